@@ -1715,6 +1715,60 @@ int settle_f_t_lookalikes(
 namespace
 {
 
+// Capitals of the broken faces that the reader, trained on few of them, takes for others of a
+// like outline (read, meant): the A, two bows over a foot, for an X, Z or R, for an A with a
+// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G.
+constexpr std::array<std::pair<char16_t, char16_t>, 6> kBrokenCapitalLookalikes = {{
+    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'},
+}};
+
+} // namespace
+
+int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The f's and t's of the word are read one for the other as well (settle_f_t_lookalikes), up
+    // to this many.
+    constexpr size_t MIN_LETTERS = 2, MOST_F_T = 3;
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::optional<std::u16string> found;
+        int twins = 0;
+        for (size_t k = 0; k + 1 < letters.size(); ++k) {
+            // A capital opens a word or a compound's part: a small letter follows it.
+            if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
+                continue;
+            for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+                if (letters[k] != read)
+                    continue;
+                std::u16string spelled = letters;
+                spelled[k] = meant;
+                std::vector<size_t> at;
+                for (size_t i = 0; i < spelled.size(); ++i)
+                    if (spelled[i] == u'f' || spelled[i] == u't')
+                        at.push_back(i);
+                if (at.size() > MOST_F_T)
+                    at.clear();
+                for (unsigned swaps = 0; swaps < (1u << at.size()); ++swaps) {
+                    std::u16string tried = spelled;
+                    for (size_t i = 0; i < at.size(); ++i)
+                        if (swaps & (1u << i))
+                            tried[at[i]] = tried[at[i]] == u'f' ? u't' : u'f';
+                    if (known(tried))
+                        found = tried, ++twins;
+                }
+            }
+        }
+        if (twins != 1)
+            return false;
+        letters = *found;
+        return true;
+    });
+}
+
+namespace
+{
+
 // Small letters whose width tells nothing of a round letter's: stems and hooks.
 bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
 
@@ -7743,6 +7797,9 @@ bool PosprocessWithROVIV::take_reading(
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
+            settle_broken_capitals(reading, known);
+            if (image)
+                settle_hooked_long_s(reading, *image, known);
             settle_touching_rn(reading, known);
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);

@@ -937,6 +937,19 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // line after one that ends in a hyphen). Returns how many words changed.
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
+// small letters with a hook at its top reaching a sixth of their height right of it, in a word
+// the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
+// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"). Its text follows. The
+// count of words changed.
+int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
+// an E as G) before a small letter, in a run of letters the lexicon does not know, put back
+// where that, with the run's f's and t's read either way (three at most), makes one word it
+// knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
+// letters. Returns how many words changed.
+int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the
@@ -1388,8 +1401,9 @@ void fold_look_alikes(RnnReading& reading);
 int settle_commas(RnnReading& reading, const LineImage& image);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
-// ("connexion." for "connexion,"). A mark that cannot be told stays. Its text follows. The count
-// of periods made commas.
+// ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
+// tail does, and one run into its letter's foot, cut from it at a thin join, that has a comma's
+// shape. A mark that cannot be told stays. Its text follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -221,6 +222,120 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
 }
 
 bool has_comma_tail(const LineImage& img, const Blot& mark, const Core& core);
+
+// A mark run into the letter before it at its foot (a heavy comma's head touching an n's serif):
+// cut at the letter's last stem, the rightmost column with ink in the middle of the small
+// letters' rows within the box and half a letter before it, and then after the last of the
+// thinnest columns of the lower ink before its widest (the serif joining them). The ink after
+// that cut, from the lower half of the small letters' rows down, is the mark; none (right < left)
+// when no stem stands there, nothing follows it, no thin join does, or what follows is too short
+// to judge (under a quarter of the small letters' height), wider than half of it, or clear of
+// the baseline.
+constexpr int MARK_ROWS_IN_X_HEIGHT = 4;
+Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int x0 = std::max(0, box.left - xh / 2), x1 = std::min(img.width - 1, box.right);
+    int stem = -1;
+    for (int x = x1; x >= x0 && stem < 0; --x)
+        if (ink_in(img, x, x, core.top + xh / 4, core.top + xh / 2 - 1))
+            stem = x;
+    if (stem < 0 || stem >= x1)
+        return Blot {};
+    const int lowTop = core.top + xh / 2, lowBottom = std::min(img.height - 1, core.baseline + xh / 2);
+    // The ink over the baseline of each column after the stem, up to the first without any.
+    std::vector<int> counts;
+    for (int x = stem + 1; x <= std::min(img.width - 1, box.right + xh / 2); ++x) {
+        int n = 0;
+        for (int y = lowTop; y <= core.baseline; ++y)
+            n += ink(img, x, y) ? 1 : 0;
+        if (n == 0 && !counts.empty())
+            break;
+        counts.push_back(n);
+    }
+    if (counts.size() < 2)
+        return Blot {};
+    // The neck: the thinnest column (the last of them) with a column twice as thick after it (a
+    // mark as thick where it meets the letter is no mark run into it but part of it).
+    std::vector<int> thickestAfter(counts.size() + 1, 0);
+    for (size_t i = counts.size(); i-- > 0;)
+        thickestAfter[i] = std::max(thickestAfter[i + 1], counts[i]);
+    std::optional<size_t> neck;
+    for (size_t i = 0; i + 1 < counts.size(); ++i)
+        if (2 * counts[i] <= thickestAfter[i + 1] && (!neck || counts[i] <= counts[*neck]))
+            neck = i;
+    if (!neck)
+        return Blot {};
+    const int left = stem + 2 + int(*neck);
+    const Blot window { left, std::min(img.width - 1, box.right + xh / 2), lowTop, lowBottom, 0 };
+    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    Blot best;
+    for (int y = lowTop; y <= lowBottom; ++y)
+        for (int x = window.left; x <= window.right; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.pixels > best.pixels)
+                best = b;
+        }
+    if (best.right < best.left || best.right >= window.right || MARK_ROWS_IN_X_HEIGHT * best.height() < xh
+        || 2 * best.width() > xh || best.bottom < core.baseline || best.top > core.baseline)
+        return Blot {};
+    return best;
+}
+
+// A comma's darkness in the grey copy, its tail under its head, spreads down: over the mark's
+// rows and the three under them (where a thin tail fades from the line's threshold), its
+// standard deviation down is 8/5 of that across at least and its mass leans to the top (a
+// skewness of 0.15 at least). A period, round or a lozenge, spreads alike both ways and evenly
+// (on drawn Fraktur pages none came over 4/3, where most commas spread 3/2 to 2; a roman face's
+// small period on a noisy or blurred page came to 3/2).
+// Its bits are taller than wide already (a dot blurred down is as wide as its shade), and a
+// quarter of the small letters' height tall (a small blurred dot's few pixels lean by chance).
+// The paper is the middle grey about the mark; other ink in the frame is left out, and on the
+// side a letter stands (`letterBefore`) the frame stops at the mark's edge.
+constexpr int GREY_SPREAD_NUM = 8, GREY_SPREAD_DEN = 5;
+constexpr double GREY_TOP_SKEW = 0.15;
+constexpr int GREY_TAIL_ROWS = 3;
+bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, bool letterBefore)
+{
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.height() < MIN_QUOTE_ROWS || mark.width() < 2
+        || mark.height() <= mark.width() || MARK_ROWS_IN_X_HEIGHT * mark.height() < core.height())
+        return false;
+    const int xh = core.height();
+    const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    std::vector<uint8_t> around;
+    for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
+        for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
+            around.push_back(uint8_t(grey_at(x, y)));
+    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
+    const int paper = around[around.size() / 2];
+    const int x0 = std::max(0, letterBefore ? mark.left : mark.left - 1), x1 = std::min(img.width - 1, mark.right + 1);
+    const int y0 = std::max(0, mark.top - 1), y1 = std::min(img.height - 1, mark.bottom + GREY_TAIL_ROWS);
+    const auto darkness = [&](int x, int y) {
+        const bool other = ink(img, x, y) && (x < mark.left || x > mark.right || y < mark.top || y > mark.bottom);
+        return other ? 0.0 : double(std::max(0, paper - grey_at(x, y)));
+    };
+    double mass = 0, mx = 0, my = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double d = darkness(x, y);
+            mass += d, mx += d * x, my += d * y;
+        }
+    if (mass <= 0)
+        return false;
+    mx /= mass, my /= mass;
+    double xx = 0, yy = 0, y3 = 0;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double d = darkness(x, y), dy = y - my;
+            xx += d * (x - mx) * (x - mx), yy += d * dy * dy, y3 += d * dy * dy * dy;
+        }
+    xx /= mass, yy /= mass, y3 /= mass;
+    return xx > 0 && yy > 0
+        && double(GREY_SPREAD_DEN * GREY_SPREAD_DEN) * yy >= double(GREY_SPREAD_NUM * GREY_SPREAD_NUM) * xx
+        && y3 >= GREY_TOP_SKEW * yy * std::sqrt(yy);
+}
 
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
 // tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
@@ -650,9 +765,13 @@ int settle_periods(RnnReading& reading, const LineImage& image)
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             const Blot mark = mark_under(image, box, core, seen);
-            if (mark.right < mark.left)
-                return false;
-            if (!is_period(image, mark, core) && is_comma(mark, core))
+            if (mark.right < mark.left) {
+                const Blot cut = mark_cut_from_letter(image, box, core, seen);
+                return cut.right >= cut.left
+                    && ((!is_period(image, cut, core) && is_comma(cut, core))
+                        || spreads_as_comma(image, cut, core, true));
+            }
+            if ((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, false))
                 return true;
             const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
             return small && fading_comma_tail(image, mark, core);
@@ -1750,6 +1869,18 @@ bool draws_every_s_long(const WordEndingS& s)
     return s.stems >= MIN_FINAL_STEMS && s.stems > s.round;
 }
 
+namespace
+{
+
+// A small letter with no ascender nor any mark over it (heavy ink runs an i's dot into its stem),
+// nor an s of either kind.
+bool rises_over_none(char16_t c)
+{
+    return std::u16string_view(u"acemnoruvwxzgpqy").find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
 {
     constexpr int MAX_JOINED_LETTERS = 2;
@@ -1773,6 +1904,12 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             return false;
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
             if (!ink_in(image, x0, x1, y, y))
+                return false;
+        return true;
+    };
+    const auto full_stem_at = [&](int x) {
+        for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
+            if (!ink(image, x, y))
                 return false;
         return true;
     };
@@ -1800,8 +1937,18 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 const bool inside = k + 1 < n
                     ? is_letter(c.text[size_t(k) + 1])
                     : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
-                esses.push_back({ &c, size_t(k), inside,
-                    stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1) });
+                bool stem = stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
+                // The reader's box of two letters lags their ink: where the s's share holds no
+                // stem, and neither the other letter nor the next character's first rises over
+                // the small letters' tops, a stem anywhere in the box or half its width after it
+                // (within the word: the next word may open with a capital) is the s's.
+                const bool last = i + 1 >= w.chars.size();
+                const bool nextLow = !last && !w.chars[i + 1].text.empty() && rises_over_none(w.chars[i + 1].text.front());
+                const int reach = last ? c.box.right : c.box.right + width / 2;
+                if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
+                    for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
+                        stem = full_stem_at(x);
+                esses.push_back({ &c, size_t(k), inside, stem });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
@@ -2836,6 +2983,93 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
             }
             changed += any;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading
+
+
+namespace rereading
+{
+
+namespace
+{
+
+// How far right of an ascender's stem its top reaches, in pixels; -1 when the box holds no stem
+// rising a third of the small letters' height over them.
+int hook_reach(const LineImage& image, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const int middle = core.top + xh / 2;
+    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
+    const int centre = (box.left + box.right) / 2;
+    int stemLeft = -1, stemRight = -1, best = 1 << 30;
+    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
+            continue;
+        int r = x;
+        while (r + 1 < image.width && ink(image, r + 1, middle))
+            ++r;
+        const int d = std::abs((x + r) / 2 - centre);
+        if (d < best)
+            best = d, stemLeft = x, stemRight = r;
+    }
+    if (stemLeft < 0)
+        return -1;
+    const int top = core.top - xh / 3;
+    if (!ink_in(image, stemLeft, stemRight, top, top))
+        return -1;
+    int reach = stemRight;
+    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
+        for (int x = stemRight + 1; x <= std::min(image.width - 1, stemRight + xh / 2); ++x)
+            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
+                reach = std::max(reach, x);
+    return reach - stemRight;
+}
+
+} // namespace
+
+int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
+    // top, cut square or slanted, hardly passes its stem.
+    constexpr int HOOK_IN_X_HEIGHT = 6;
+    // Only a text that writes the long s has one: the line must hold one already (a roman face's
+    // l has serifs the hook could be).
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || reading.text.find(u'\u017F') == std::u16string::npos)
+        return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool mended = false;
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            const std::u16string& next = w.chars[i + 1].text;
+            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+                continue;
+            if (HOOK_IN_X_HEIGHT * hook_reach(image, w.chars[i].box, core) < core.height())
+                continue;
+            // The lexicon spells the long s round: the word so spelled must be one it knows.
+            const std::u16string text = w.text();
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            round[at - a] = u's';
+            for (char16_t& ch : round)
+                if (ch == u'\u017F')
+                    ch = u's';
+            if (known(round))
+                w.chars[i].text = u"\u017F", mended = true;
+        }
+        if (mended)
+            ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -144,6 +144,81 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// A heavy face's comma whose head touches its letter's foot (by a serif) is one blob with the
+// letter: cut from it at the letter's last stem and the serif's thinnest column, its shape is
+// judged as a mark's standing alone; a period so joined stays a period, and so does ink too
+// wide to be one mark.
+TEST(Marks, ACommaRunIntoItsLettersFootIsCutFromIt)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> serif; // x0, x1, y0, y1 of the ink joining letter and mark
+        std::array<int, 4> mark;
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a comma joined by a serif", { 50, 56, 37, 39 }, { 56, 60, 33, 44 }, u',' },
+        { "a comma joined by a long serif", { 50, 60, 37, 39 }, { 60, 64, 33, 44 }, u',' },
+        { "a period joined by a serif", { 50, 56, 37, 39 }, { 56, 61, 35, 40 }, u'.' },
+        { "a comma's shape as wide as a letter", { 50, 56, 37, 39 }, { 56, 68, 33, 44 }, u'.' },
+        { "a comma's shape clear of the baseline", { 50, 56, 30, 32 }, { 56, 60, 26, 34 }, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(85, 110, 20, 40);
+        d.ink(c.serif[0], c.serif[1], c.serif[2], c.serif[3]);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 50, 66 } }, { u"B", { 85, 110 } } });
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
+// In the grey copy a comma's darkness spreads down, its tail under its head, where a period's
+// spreads alike both ways: a mark the bits make a period (a head on the baseline, its tail lost
+// to the threshold) is a comma by its grey wherever it stands (before a capital, at the line's
+// end), where a round dot's grey, a tall bar's even one, a dot too small to tell or the bits
+// alone leave it a period.
+TEST(Marks, APeriodWhoseGreySpreadsDownFromItsHeadIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> mark; // x0, x1, y0, y1 of the mark's bits
+        int tail; // the grey of columns 61..62 in the three rows under the mark (230: paper)
+        bool grey;
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a head with a fading tail under it", { 60, 64, 34, 40 }, 90, true, u',' },
+        { "a round dot", { 60, 65, 35, 40 }, 230, true, u'.' },
+        { "a round dot, a faint shade under it", { 60, 65, 35, 40 }, 200, true, u'.' },
+        { "a tall bar of even grey", { 60, 64, 32, 40 }, 230, true, u'.' },
+        { "a small dot's few rows, a shade under it", { 60, 63, 36, 40 }, 90, true, u'.' },
+        { "the bits alone", { 60, 64, 34, 40 }, 90, false, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters of both words
+        d.ink(75, 110, 20, 40);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        if (c.grey) {
+            d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+            for (int y = 0; y < d.img.height; ++y)
+                for (int x = 0; x < d.img.width; ++x) {
+                    uint8_t& g = d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)];
+                    if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        g = 40;
+                    else if (x >= 61 && x < 63 && y >= c.mark[3] && y < c.mark[3] + 3)
+                        g = uint8_t(c.tail);
+                }
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"B", { 75, 110 } } });
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // A broken face's comma is a thin stroke the threshold cuts to a round head on the baseline; the
 // grey copy keeps its tail fading under the baseline and its darkness leaning to its top. Such a
 // period before a word of small letters is a comma; before a capital (a sentence's start), a
@@ -1101,6 +1176,79 @@ TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// The reader's box of two joined letters lags their ink: a long s's stem standing after its share
+// of the box, within half the box's width after it, is its stem where neither the other letter
+// nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
+TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
+{
+    struct Case {
+        const char* what;
+        const char16_t *joined, *next;
+        int stem; // the column the long s's stem starts on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
+        { "a stem after the box, a tall letter next", u"es", u"b", 82, u"aesb" },
+        { "a stem after the box of a tall letter's", u"ls", u"e", 82, u"alse" },
+        { "a stem too far after the box", u"es", u"e", 96, u"aese" },
+        { "no stem", u"es", u"e", -1, u"aese" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 66, 20, 40);
+        d.ink(100, 120, 20, 40);
+        if (c.stem >= 0)
+            d.ink(c.stem, c.stem + 3, 8, 50);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
+// an l whose stem bears a hook reaching right over the small letters, before a letter that
+// rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
+// writes the long s; a square top, a word not known so, a tall letter after it (whose ascender
+// the hook could be) and a line with no long s leave it an l.
+TEST(Marks, AnLWithAHookedTopIsALongS)
+{
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dale" || w == u"dasb"; };
+    struct Case {
+        const char* what;
+        int hook; // columns the hook reaches right of the stem (0: a square top)
+        const char16_t *after, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a hooked top", 5, u"e", u"da\u017Fe" },
+        { "a square top", 0, u"e", u"dale" },
+        { "a hooked top, not known with an s", 5, u"o", u"dalo" },
+        { "a hooked top before a tall letter", 5, u"b", u"dalb" },
+        { "a hooked top in a line with no long s", 5, u"e", u"dale" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // "da", the small letters' rows 20..39
+        d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
+        if (c.hook > 0)
+            d.ink(64, 64 + c.hook, 6, 9);
+        d.ink(80, 110, 20, 40);
+        RnnReading r = reading_of(
+            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
+        // The line's other word writes the long s, but for the last case's.
+        const bool writesLongS = std::string(c.what).find("no long s") == std::string::npos;
+        RnnWord other;
+        add_char(other, writesLongS ? u"\u017F" : u"s", 126, 134);
+        r.words.push_back(other);
+        r.text += std::u16string(u" ") + other.chars[0].text;
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
     }
 }
 

@@ -3083,6 +3083,39 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
     EXPECT_EQ(utf8_of(tail.text), "aut auf");
 }
 
+// A broken face's A read as X, Z, R, Ä or Ά and its E read as G go back where the word is then
+// one the lexicon knows, and only one, its f's and t's read either way as well; a word known as
+// read, a capital before a capital and a word two ways known stay.
+TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"Anfang", u"Alle", u"Art", u"Eine", u"Es", u"Zeit", u"Gast",
+        u"Hintergrundauftr\u00E4ge", u"Aft", u"Att", u"HintergrundAuftr\u00E4ge" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"den Xntang dieſes", u"den Anfang dieſes", 1 }, // with a t read for the f
+        { u"Zlle", u"Alle", 1 },
+        { u"\u00C4rt,", u"Art,", 1 },
+        { u"\u0386rt", u"Art", 1 },
+        { u"Gine", u"Eine", 1 },
+        { u"Gs", u"Es", 1 },
+        { u"HintergrundRuftr\u00E4ge", u"HintergrundAuftr\u00E4ge", 1 }, // a compound's part
+        { u"Zeit", u"Zeit", 0 }, // known as read
+        { u"Gast", u"Gast", 0 },
+        { u"XLLE", u"XLLE", 0 }, // capitals: no word's opening
+        { u"Xft", u"Xft", 0 }, // two ways known: Aft, Att
+        { u"Xyz", u"Xyz", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
