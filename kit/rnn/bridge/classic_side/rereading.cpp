@@ -149,6 +149,22 @@ bool is_letter(char16_t c)
     return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
 }
 
+std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    return { a, b };
+}
+
+std::u16string trimmed_of_marks(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    return word.substr(a, b - a);
+}
+
 namespace
 {
 
@@ -159,16 +175,6 @@ bool is_capital(char16_t c)
     return (b >= u'A' && b <= u'Z') || c == u'\u00C6';
 }
 
-// Where the word's letters begin and end, the marks at its ends aside.
-std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
-{
-    size_t a = 0, b = word.size();
-    while (a < b && !is_letter(word[a]))
-        ++a;
-    while (b > a && !is_letter(word[b - 1]))
-        --b;
-    return { a, b };
-}
 
 // Each run of letters of the word, as [begin, end) places: the lexicon holds words, not the marks
 // between them ("dpkg-dcv": "dpkg", "dcv").
@@ -1677,6 +1683,43 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     });
 }
 
+namespace
+{
+
+// Where a word holds f's and t's.
+std::vector<size_t> f_t_places(const std::u16string& letters)
+{
+    std::vector<size_t> at;
+    for (size_t k = 0; k < letters.size(); ++k)
+        if (letters[k] == u'f' || letters[k] == u't')
+            at.push_back(k);
+    return at;
+}
+
+// The spellings of a word with its f's and t's read one for the other that the lexicon knows: how
+// many, the last of them in `found`. The word as it stands counts only `withItself`; a word with
+// more than `most` of them is tried as it stands alone (too many spellings to tell one).
+int known_f_t_spellings(const std::u16string& letters, size_t most, bool withItself,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    std::vector<size_t> at = f_t_places(letters);
+    if (at.size() > most)
+        at.clear();
+    int twins = 0;
+    // Bit i of `swaps` swaps the i-th.
+    for (unsigned swaps = withItself ? 0 : 1; swaps < (1u << at.size()); ++swaps) {
+        std::u16string spelled = letters;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (swaps & (1u << i))
+                spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
+        if (known(spelled))
+            found = spelled, ++twins;
+    }
+    return twins;
+}
+
+} // namespace
+
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
@@ -1688,24 +1731,11 @@ int settle_f_t_lookalikes(
         return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
     };
     return mend_letter_runs(reading, [&](std::u16string& letters) {
-        std::vector<size_t> at;
-        for (size_t k = 0; k < letters.size(); ++k)
-            if (letters[k] == u'f' || letters[k] == u't')
-                at.push_back(k);
-        if (at.empty() || at.size() > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
+        const size_t f_t = f_t_places(letters).size();
+        if (f_t == 0 || f_t > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
             return false;
-        // Each other way of reading them: bit i swaps the i-th.
         std::optional<std::u16string> found;
-        int twins = 0;
-        for (unsigned swaps = 1; swaps < (1u << at.size()); ++swaps) {
-            std::u16string spelled = letters;
-            for (size_t i = 0; i < at.size(); ++i)
-                if (swaps & (1u << i))
-                    spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
-            if (known(spelled))
-                found = spelled, ++twins;
-        }
-        if (twins != 1)
+        if (known_f_t_spellings(letters, MOST_F_T, false, known, found) != 1)
             return false;
         letters = *found;
         return true;
@@ -1743,20 +1773,7 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
                     continue;
                 std::u16string spelled = letters;
                 spelled[k] = meant;
-                std::vector<size_t> at;
-                for (size_t i = 0; i < spelled.size(); ++i)
-                    if (spelled[i] == u'f' || spelled[i] == u't')
-                        at.push_back(i);
-                if (at.size() > MOST_F_T)
-                    at.clear();
-                for (unsigned swaps = 0; swaps < (1u << at.size()); ++swaps) {
-                    std::u16string tried = spelled;
-                    for (size_t i = 0; i < at.size(); ++i)
-                        if (swaps & (1u << i))
-                            tried[at[i]] = tried[at[i]] == u'f' ? u't' : u'f';
-                    if (known(tried))
-                        found = tried, ++twins;
-                }
+                twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
             }
         }
         if (twins != 1)
@@ -6564,6 +6581,19 @@ void PosprocessWithROVIV::lines_of_text_zones(const std::function<void(int zone,
     }
 }
 
+void PosprocessWithROVIV::blobs_of_line(
+    int l, const std::function<void(int w, int b)>& blob, const std::function<void(int w)>& wordEnd)
+{
+    int wguard = words_.slots() + 1;
+    for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+        int bguard = blobs_.slots() + 1;
+        for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+            blob(w, b);
+        if (wordEnd)
+            wordEnd(w);
+    }
+}
+
 void PosprocessWithROVIV::build_blob_properties()
 {
     auto map = std::make_shared<BlobPropertyMap>();
@@ -6769,14 +6799,11 @@ void PosprocessWithROVIV::settle_page_long_s()
     }
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     lines_of_text_zones([&](int, int l) {
-        int wguard = words_.slots() + 1;
-        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
-            int bguard = blobs_.slots() + 1;
-            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
-                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
-                    if (blobs_[b].alternatives[i] == u'\u017F')
-                        blobs_[b].alternatives[i] = u's';
-        }
+        blobs_of_line(l, [&](int, int b) {
+            for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                if (blobs_[b].alternatives[i] == u'\u017F')
+                    blobs_[b].alternatives[i] = u's';
+        });
     });
 }
 
@@ -6794,14 +6821,13 @@ void PosprocessWithROVIV::settle_page_straight_quotes()
     std::vector<std::pair<int, int>> units; // the blob and its unit of each of marks' characters
     const auto gap = [&](char16_t c) { marks += c, units.emplace_back(-1, 0); };
     lines_of_text_zones([&](int, int l) {
-        int wguard = words_.slots() + 1;
-        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
-            int bguard = blobs_.slots() + 1;
-            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+        blobs_of_line(
+            l,
+            [&](int, int b) {
                 for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
                     marks += char16_t(blobs_[b].alternatives[i]), units.emplace_back(b, i);
-            gap(u' ');
-        }
+            },
+            [&](int) { gap(u' '); });
         gap(u'\n');
     });
     for (const auto& [k, mark] : straight_double_quote_mends(marks, opening, closing))

@@ -140,6 +140,9 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
 
 // A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
 bool is_letter(char16_t c);
+// Where the word's letters begin and end, the marks at its ends aside; and the word so cut.
+std::pair<size_t, size_t> span_between_marks(const std::u16string& word);
+std::u16string trimmed_of_marks(const std::u16string& word);
 
 class LineReader
 {
@@ -1773,6 +1776,9 @@ private:
     void build_blob_properties();
     void note_joined_ink();
     void lines_of_text_zones(const std::function<void(int zone, int line)>& f);
+    // Each blob of a line's words in reading order, then `wordEnd` after each word's last.
+    void blobs_of_line(int l, const std::function<void(int w, int b)>& blob,
+                       const std::function<void(int w)>& wordEnd = {});
     // The height of a line's tallest word box: a word is short enough that a skewed page's rise
     // along it stays small, where the line's box grows by the rise along the whole line.
     int tallest_word_height(int l) const;

@@ -2478,16 +2478,6 @@ int settle_descender_v(
     const SkewedCore skew = skewed_core(image, line);
     const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    // The word's letters as the lexicon holds them, the marks at its ends aside.
-    const auto letters = [](const RnnWord& w) {
-        std::u16string t = w.text();
-        size_t a = 0, b = t.size();
-        while (a < b && !is_letter(t[a]))
-            ++a;
-        while (b > a && !is_letter(t[b - 1]))
-            --b;
-        return t.substr(a, b - a);
-    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         RnnWord settled = w;
@@ -2518,7 +2508,7 @@ int settle_descender_v(
         }
         // Only into a word the lexicon knows: ink under a v that is no tail of its own (a speck, a
         // descender of the line below run into its rows) makes a word of no language.
-        if (!any || !known(letters(settled)))
+        if (!any || !known(trimmed_of_marks(settled.text())))
             continue;
         w = std::move(settled);
         ++changed;
@@ -2895,14 +2885,6 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
         return 0;
     const SkewedCore skew = skewed_core(image, line);
     const std::vector<Blot> blots = blots_of(image);
-    const auto letters = [](const std::u16string& t) {
-        size_t a = 0, b = t.size();
-        while (a < b && !is_letter(t[a]))
-            ++a;
-        while (b > a && !is_letter(t[b - 1]))
-            --b;
-        return t.substr(a, b - a);
-    };
     // The word without the marks at its ends, figures kept (the classic "showaut0" for "showauto").
     const auto between_marks = [](const std::u16string& t) {
         const auto kept = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
@@ -2915,7 +2897,7 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     };
     std::vector<bool> sure(reading.words.size());
     for (size_t n = 0; n < reading.words.size(); ++n)
-        sure[n] = known(letters(reading.words[n].text()));
+        sure[n] = known(trimmed_of_marks(reading.words[n].text()));
     std::vector<std::u16string> classicWords;
     for (size_t a = 0; a < classic.size();) {
         const size_t b = std::min(classic.find(u' ', a), classic.size());
@@ -2988,12 +2970,6 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
         spell_from_words(reading);
     return changed;
 }
-
-} // namespace rereading
-
-
-namespace rereading
-{
 
 namespace
 {
