@@ -7737,6 +7737,10 @@ bool PosprocessWithROVIV::take_reading(
             settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
+    // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
+    // straight one: the mark's own ink tells its shape, as on the line-picture roads.
+    if (image)
+        settle_quote_shapes(reading, *image);
     int pitch = 0;
     {
         std::shared_lock<std::shared_mutex> lock(resultsMutex_);
