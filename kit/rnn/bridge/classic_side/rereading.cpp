@@ -4064,6 +4064,24 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
     return at(n, m) == 1;
 }
 
+size_t letter_flag_read_as_apostrophe(
+    const std::vector<std::u16string>& blobs, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr std::u16string_view CLOSING_MARKS = u".,;:!?)]";
+    size_t last = blobs.size();
+    while (last > 0 && blobs[last - 1].size() == 1 && CLOSING_MARKS.find(blobs[last - 1][0]) != std::u16string_view::npos)
+        --last;
+    if (last == 0 || blobs[last - 1] != u"r'")
+        return std::u16string::npos;
+    std::u16string letters;
+    for (size_t k = 0; k + 1 < last; ++k)
+        letters += blobs[k];
+    letters += u'r';
+    if (!std::all_of(letters.begin(), letters.end(), is_letter) || !known(letters))
+        return std::u16string::npos;
+    return last - 1;
+}
+
 char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
 {
     constexpr size_t MIN_LETTERS = 3; // read ones: fewer leave the lexicon too many words to fit
@@ -6807,6 +6825,35 @@ void PosprocessWithROVIV::settle_page_long_s()
     });
 }
 
+void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()
+{
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            std::vector<std::u16string> texts;
+            std::vector<int> blobs;
+            int bguard = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word)
+                texts.push_back(first_alternative(blobs_[b])), blobs.push_back(b);
+            size_t flagged = std::u16string::npos;
+            {
+                std::lock_guard<std::mutex> lx(lexiconMutex_);
+                flagged = letter_flag_read_as_apostrophe(
+                    texts, [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); });
+            }
+            if (flagged == std::u16string::npos)
+                continue;
+            sblob& B = blobs_[blobs[flagged]];
+            B.alternatives[1] = 0;
+            B.nb_alternatives = 1;
+        }
+    });
+}
+
 void PosprocessWithROVIV::settle_page_straight_quotes()
 {
     char16_t opening = 0, closing = 0;
@@ -7875,6 +7922,10 @@ bool PosprocessWithROVIV::take_reading(
             settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
+    // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
+    // straight one: the mark's own ink tells its shape, as on the line-picture roads.
+    if (image)
+        settle_quote_shapes(reading, *image);
     int pitch = 0;
     {
         std::shared_lock<std::shared_mutex> lock(resultsMutex_);
@@ -8609,6 +8660,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_ordinal_rings();
     settle_page_long_s();
     settle_page_straight_quotes();
+    drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

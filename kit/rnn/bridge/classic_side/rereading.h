@@ -468,6 +468,12 @@ bool has_tilde_for_hyphen(const std::u16string& word);
 // sentence's marks and quotes around them; the letter is in the word's case (small or capital
 // where the mark opens a word of small letters). 0 when no letter or more than one fits.
 char16_t unread_letter_fill(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// Of a word's blobs (each one's first reading, in reading order), the one holding its last
+// letter r read with an apostrophe ("der'": a blackletter r's flag, cut off its stem, read as the
+// mark) whose mark is the letter's ink: it closes the word, only closing marks after it, and
+// `known` knows the word's letters without it. npos for none.
+size_t letter_flag_read_as_apostrophe(
+    const std::vector<std::u16string>& blobs, const std::function<bool(const std::u16string&)>& known);
 // The marks of a text (one character a blob, in reading order) whose brackets pair a round with
 // a square one ("[.sig oder .asc)", "(long double]"): where each such pair's square bracket is,
 // and the round one it becomes. Print pairs a bracket with its own kind, and the classic shapes
@@ -1887,6 +1893,11 @@ private:
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
     void settle_page_straight_quotes();
+    // Each word's last letter r read with an apostrophe from its one blob ("der'" for "der", the
+    // flag of a blackletter r cut off its stem) made the r alone where the lexicon knows the word
+    // without the mark: the mark's ink is the letter's. Once every task has ended: the reader
+    // reads the r whole where it reads the word again.
+    void drop_letter_flags_read_as_apostrophes();
     std::u16string first_word_after_line(int l) const;
     // The page's lexicons (null when the engine has none); read under lexiconMutex_.
     const void* lexicon_set() const { return param_ && param_->context ? param_->context->lexicon_set : nullptr; }

@@ -513,8 +513,15 @@ char16_t head_and_tail_curl(const LineImage& img, const Blot& mark, const TickSh
     int headLeft = 0, headRight = 0, l0 = 0, r0 = 0, l1 = 0, r1 = 0;
     edges(head, headLeft, headRight);
     const int end0 = headAbove ? h - 1 : 0, end1 = headAbove ? h - 2 : 1;
-    if (TAIL_DEN * (t.widths[size_t(end0)] + t.widths[size_t(end1)]) > 2 * TAIL_NUM * t.widths[size_t(head)]
-        || t.widths[size_t(end0)] == 0 || t.widths[size_t(end1)] == 0)
+    const int w0 = t.widths[size_t(end0)], w1 = t.widths[size_t(end1)], wHead = t.widths[size_t(head)];
+    // A comma-shaped tick of a sans face (a square head, a thin neck, a tail as wide as the neck's
+    // ink turned aside) ends nearly as wide as its head: a row between head and tail narrower
+    // than both tail rows tells it from a wedge, which narrows all the way.
+    int neck = wHead;
+    for (int y = std::min(head, end1) + 1; y < std::max(head, end1); ++y)
+        neck = std::min(neck, t.widths[size_t(y)]);
+    const bool necked = neck > 0 && neck < std::min(w0, w1) && std::max(w0, w1) < wHead;
+    if ((!necked && TAIL_DEN * (w0 + w1) > 2 * TAIL_NUM * wHead) || w0 == 0 || w1 == 0)
         return 0;
     edges(end0, l0, r0), edges(end1, l1, r1);
     const int leftIn = l0 + l1 - 2 * headLeft, rightIn = 2 * headRight - r0 - r1; // twice the draw-in

@@ -177,6 +177,12 @@ inline stt_lexenv* spanish()
     return env;
 }
 
+inline stt_lexenv* german()
+{
+    static stt_lexenv* env = loaded_lexicon("grm.zlex");
+    return env;
+}
+
 inline stt_lexenv* greek()
 {
     static stt_lexenv* env = loaded_lexicon("grk.zlex");

@@ -161,6 +161,7 @@ std::string text_of_exception(std::exception_ptr e)
     }
 }
 
+using rereading_test::german;
 using rereading_test::english;
 using rereading_test::greek;
 using rereading_test::spanish;
@@ -6610,6 +6611,33 @@ TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
     for (const Case& c : cases) {
         const auto known = [&](const std::u16string& w) { return lexicon_count(nullptr, c.lexicon, w).known > 0; };
         EXPECT_EQ(unread_letter_fill(c.word, known), c.letter) << utf8_of(c.word);
+    }
+}
+
+// A blackletter r's flag, cut off its stem, read with the r as an apostrophe from one blob: the
+// mark closing a word the lexicon knows without it is the letter's ink.
+TEST(RereadingRules, AnApostropheReadWithAClosingRIsItsFlag)
+{
+    ASSERT_NE(german(), nullptr);
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> blobs;
+        size_t flag; // npos: left as read
+    };
+    const size_t none = std::u16string::npos;
+    const Case cases[] = {
+        {"der' read whole", {u"d", u"e", u"r'"}, 2},
+        {"a sentence's marks after it", {u"z", u"u", u"r'", u"."}, 2},
+        {"the mark a blob of its own (its ink apart)", {u"d", u"e", u"r", u"'"}, none},
+        {"a letter after the mark", {u"r'", u"e", u"d"}, none},
+        {"no word without the mark", {u"q", u"x", u"r'"}, none},
+        {"another letter with the mark", {u"H", u"a", u"n", u"s'"}, none},
+        {"a digit among the letters", {u"d", u"3", u"r'"}, none},
+        {"no blobs", {}, none},
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return lexicon_count(nullptr, german(), w).known > 0; };
+        EXPECT_EQ(letter_flag_read_as_apostrophe(c.blobs, known), c.flag) << c.what;
     }
 }
 
