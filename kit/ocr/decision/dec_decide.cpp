@@ -1662,28 +1662,38 @@ void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, c
     }
 }
 
-void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions)
+namespace
+{
+
+// A capital read joined with `mark` in one blob, before a blob whose first reading `next_is`
+// takes: the capital alone is offered `apart_cost` behind the joined reading, and the joined
+// reading stays only where `keep_joined`.
+void offer_capitals_without_mark(std::vector<std::vector<DecReading>>& positions, char16_t mark,
+                                 bool (*next_is)(uint16_t), int apart_cost, bool keep_joined)
 {
     for (size_t k = 0; k + 1 < positions.size(); ++k) {
         const std::vector<DecReading>& next = positions[k + 1];
-        if (next.empty() || next[0].text.empty() || !dec_is_small(next[0].text[0]))
+        if (next.empty() || next[0].text.empty() || !next_is(next[0].text[0]))
             continue;
         std::vector<DecReading>& readings = positions[k];
         const size_t n = readings.size();
         std::vector<bool> dropped(n, false);
         for (size_t j = 0; j < n; ++j) {
-            const std::u16string& t = readings[j].text;
-            if (t.size() != 2 || t[1] != u',' || !dec_is_capital(t[0]))
+            const std::u16string t = readings[j].text;
+            if (t.size() != 2 || t[1] != mark || !dec_is_capital(t[0]))
                 continue;
             const std::u16string capital = t.substr(0, 1);
-            const int weight = readings[j].wocr;
+            const int weight
+                = apart_cost > 0 ? std::min(readings[j].wocr + apart_cost, int(NOT_FOUND)) : readings[j].wocr;
             const auto known = std::find_if(readings.begin(), readings.end(),
                                             [&](const DecReading& r) { return r.text == capital; });
             if (known != readings.end()) {
                 known->wocr = std::min(known->wocr, weight);
-                dropped[j] = true;
+                dropped[j] = !keep_joined;
+            } else if (keep_joined) {
+                readings.push_back(DecReading{capital, weight, readings[j].alt, readings[j].italic});
             } else {
-                readings[j].text = capital;
+                readings[j].text = capital, readings[j].wocr = weight;
             }
         }
         for (size_t j = n; j-- > 0;)
@@ -1692,29 +1702,17 @@ void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions)
     }
 }
 
+} // namespace
+
+void vek_dec_capital_tails(std::vector<std::vector<DecReading>>& positions)
+{
+    offer_capitals_without_mark(positions, u',', dec_is_small, 0, false);
+}
+
 void vek_dec_capital_quotes(std::vector<std::vector<DecReading>>& positions)
 {
     constexpr int QUOTE_APART_COST = 12;
-    for (size_t k = 0; k + 1 < positions.size(); ++k) {
-        const std::vector<DecReading>& next = positions[k + 1];
-        if (next.empty() || next[0].text.empty() || !dec_is_capital(next[0].text[0]))
-            continue;
-        std::vector<DecReading>& readings = positions[k];
-        const size_t n = readings.size();
-        for (size_t j = 0; j < n; ++j) {
-            const std::u16string t = readings[j].text;
-            if (t.size() != 2 || t[1] != u'\'' || !dec_is_capital(t[0]))
-                continue;
-            const std::u16string capital = t.substr(0, 1);
-            const int weight = std::min(readings[j].wocr + QUOTE_APART_COST, int(NOT_FOUND));
-            const auto known = std::find_if(readings.begin(), readings.end(),
-                                            [&](const DecReading& r) { return r.text == capital; });
-            if (known != readings.end())
-                known->wocr = std::min(known->wocr, weight);
-            else
-                readings.push_back(DecReading{capital, weight, readings[j].alt, readings[j].italic});
-        }
-    }
+    offer_capitals_without_mark(positions, u'\'', dec_is_capital, QUOTE_APART_COST, true);
 }
 
 void vek_dec_unread_hyphens(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,
