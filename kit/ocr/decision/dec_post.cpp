@@ -2983,6 +2983,55 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
     });
 }
 
+int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    // A hyphen's bar is twice as long as thick at least (a dot is about square), at most a third of
+    // the small letters' height thick, shorter than they are tall (a dash is longer), and its
+    // middle stands in the middle half of the small letters' height: an underscore lies on the
+    // baseline, a macron or a tilde over the letters. The line's small letters are measured only
+    // where three at least give their median top and foot.
+    constexpr int BAR_LENGTH = 2, BAR_THICKNESS = 3, LEAST_SMALL = 3;
+    static constexpr std::u16string_view SMALL = u"acemnorsuvwxz";
+    if (!dec_permitted(charset, u'-'))
+        return 0;
+    int measured = -1, top = 0, foot = 0;
+    return each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            if (B.alternatives[0] != DEC_REJECT || B.alternatives[1] != 0 || !B.rect.valid())
+                continue;
+            if (measured != l) {
+                measured = l, top = foot = 0;
+                std::vector<int> tops, feet;
+                int outer = words.slots();
+                for (int v = lines[l].leftmost_word(); words.live(v) && outer-- > 0; v = words[v].right_in_line) {
+                    int inner = blobs.slots();
+                    for (int c = words[v].leftmost_blob; blobs.live(c) && inner-- > 0; c = blobs[c].right_in_word) {
+                        const std::u16string t = vek_dec_blob_text(blobs[c]);
+                        if (t.size() == 1 && SMALL.find(t[0]) != std::u16string_view::npos && blobs[c].rect.valid())
+                            tops.push_back(blobs[c].rect.y0), feet.push_back(blobs[c].rect.y1);
+                    }
+                }
+                if (tops.size() >= size_t(LEAST_SMALL)) {
+                    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+                    std::nth_element(feet.begin(), feet.begin() + ptrdiff_t(feet.size() / 2), feet.end());
+                    top = tops[tops.size() / 2], foot = feet[feet.size() / 2];
+                }
+            }
+            const int small = foot - top, width = B.rect.x1 - B.rect.x0, height = B.rect.y1 - B.rect.y0;
+            const int middle2 = B.rect.y0 + B.rect.y1; // twice the bar's middle
+            if (small <= 0 || height <= 0 || width < BAR_LENGTH * height || BAR_THICKNESS * height > small
+                || width >= small || 4 * middle2 < 8 * top + 2 * small || 4 * middle2 > 8 * top + 6 * small)
+                continue;
+            if (vek_dec_pproc_update_blob(u"-", "UnreadBarAsHyphen", blobs[b], error) < 0)
+                return -1;
+        }
+        return 0;
+    });
+}
+
 int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                 const CellList& cells, const ZoneList& zones)
 {

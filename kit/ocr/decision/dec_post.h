@@ -300,6 +300,12 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
 // reads the hyphen's place.
 int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A blob the classifier could not read whose ink is a hyphen's bar (twice as long as thick, a third
+// of the small letters' height thick at most, shorter than they are tall, its middle in the middle
+// half of their height) is a hyphen: a face the prototypes never saw, where the bar stands between
+// quotes ("”-”") or alone, leaves it unread and the text would lose it.
+int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A period at a word's first or last place, beside a letter or digit, that is no more than half
 // as wide and half as tall as the periods between two figures on its line (their median) is a
 // speck of the page, and leaves its word. A line with no period between figures keeps its dots.

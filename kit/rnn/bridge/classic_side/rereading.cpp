@@ -7698,6 +7698,7 @@ bool PosprocessWithROVIV::take_reading(
             put_back_periods(reading, *image, image->period_x0, image->period_x1);
         put_back_sentence_periods(reading, *image, begins_with_capital, s.following);
         put_back_commas(reading, *image);
+        put_back_hyphens_beside_quotes(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

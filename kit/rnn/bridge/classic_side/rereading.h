@@ -1497,6 +1497,12 @@ int settle_hooked_commas(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// Each bar in the image read as long as a hyphen (a quarter of the small letters' height to half
+// again that, twice as long as thick, thin, in the middle of their rows) that no character of the
+// reading stands on, with a quotation mark of the reading its neighbour within a small letters'
+// height, put in as a hyphen, in the mark's word, on the bar's side of it: the reader passes over a
+// hyphen quoted alone ("”-”", „-“, »-«). Its text follows. The count put in.
+int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
 // Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
 // (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text

@@ -1155,6 +1155,100 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
 namespace
 {
 
+// A quotation mark of any language's pairs, straight or curly, single or double, low or high.
+bool is_quotation_mark(const std::u16string& t)
+{
+    return t.size() == 1 && std::u16string_view(u"\"'\u00AB\u00BB\u2018\u2019\u201A\u201B\u201C\u201D\u201E\u201F\u2039\u203A").find(t[0]) != std::u16string_view::npos;
+}
+
+// The bars in the middle of the small letters' rows, thin, standing alone, as long as a hyphen
+// (a quarter of the small letters' height at least and twice as long as thick) and shorter than a
+// dash.
+std::vector<Blot> hyphen_bars(const LineImage& img, const Core& core)
+{
+    const int xh = core.height();
+    const Blot window { 0, img.width - 1, core.top, core.baseline, 0 };
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    std::vector<Blot> bars;
+    for (int y = core.top + xh / 4; y <= core.baseline - xh / 4; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline
+                && b.width() >= 2 * b.height() && 4 * b.width() >= xh
+                && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() < DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+                bars.push_back(b);
+        }
+    return bars;
+}
+
+} // namespace
+
+int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height(), slack = xh / 4;
+    int added = 0;
+    for (const Blot& bar : hyphen_bars(image, core)) {
+        // Passed over as in put_back_dashes: no dash read over the bar's columns, no character
+        // read from them alone.
+        bool read = false;
+        // The nearest characters left and right of the bar, their words and places.
+        const RnnChar* left = nullptr;
+        const RnnChar* right = nullptr;
+        size_t rightWord = reading.words.size(), rightAt = 0, leftWord = 0, leftAt = 0;
+        const int middle = (bar.left + bar.right) / 2;
+        for (size_t k = 0; k < reading.words.size(); ++k)
+            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
+                const RnnChar& c = reading.words[k].chars[i];
+                read = read || (is_dash(c.text) && c.box.right >= bar.left && c.box.left <= bar.right)
+                    || (c.box.left >= bar.left - slack && c.box.right <= bar.right + slack);
+                const int m = (c.box.left + c.box.right) / 2;
+                if (m <= middle && (!left || m > (left->box.left + left->box.right) / 2))
+                    left = &c, leftWord = k, leftAt = i + 1;
+                if (m > middle && (!right || m < (right->box.left + right->box.right) / 2))
+                    right = &c, rightWord = k, rightAt = i;
+            }
+        // The reader passes over a hyphen set against a quotation mark ("”-”", „-“): the mark
+        // beside it stands within a small letters' height of the bar, its neighbour on that side.
+        const bool quoteRight = right && is_quotation_mark(right->text) && right->box.left - bar.right <= xh;
+        const bool quoteLeft = left && is_quotation_mark(left->text) && bar.left - left->box.right <= xh;
+        if (read || !(quoteRight || quoteLeft))
+            continue;
+        // Into the word of the mark it stands against: before a closing mark right of it, after an
+        // opening one left of it.
+        const size_t word = quoteRight ? rightWord : leftWord;
+        const size_t at = quoteRight ? rightAt : leftAt;
+        for (RnnWord& w : reading.words)
+            for (RnnChar& c : w.chars) {
+                const int m = (c.box.left + c.box.right) / 2;
+                if (m <= middle && c.box.right >= bar.left)
+                    c.box.right = bar.left - 1;
+                else if (m > middle && c.box.left <= bar.right)
+                    c.box.left = bar.right + 1;
+            }
+        RnnWord& w = reading.words[word];
+        RnnChar hyphen;
+        hyphen.text = u"-";
+        hyphen.box = { bar.left, bar.right, bar.top, bar.bottom };
+        hyphen.proba = reading.min_proba;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(at), hyphen);
+        w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+namespace
+{
+
 // No ink over a mark in its columns, half the small letters' height up: a piece come apart from
 // its letter (the foot of an s or an a on a worn scan) has its letter just above it, where an
 // italic letter's top leans out over the comma after it, higher.
