@@ -52,6 +52,73 @@ bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
 
 bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
 
+// The marks that close a quotation the mark `open` opens: the low marks close high (German „“,
+// Polish and Dutch „”), English “ closes with ”, Swedish ” with itself, guillemets either way
+// round (German »«, French «»); a double mark's closing one may be read straight ("), which the
+// page's quotes settle later. None for any other character.
+std::u16string_view closing_marks_of(char16_t open)
+{
+    switch (open) {
+    case u'\u201E':
+        return u"\u201C\u201D\"";
+    case u'\u201A':
+        return u"\u2018\u2019";
+    case u'\u201C':
+    case u'\u201D':
+        return u"\u201D\"";
+    case u'\u2018':
+        return u"\u2019";
+    case u'\u00BB':
+        return u"\u00AB";
+    case u'\u00AB':
+        return u"\u00BB";
+    default:
+        return {};
+    }
+}
+
+constexpr std::u16string_view QUOTATION_MARKS = u"\"'\u00AB\u00BB\u2018\u2019\u201A\u201B\u201C\u201D\u201E\u201F\u2039\u203A";
+bool is_quotation_mark(char16_t c) { return QUOTATION_MARKS.find(c) != std::u16string_view::npos; }
+
+// The length of t without the clause's marks that end it (the period or comma after a
+// quotation's closing mark).
+size_t without_closing_clause(const std::u16string& t, const std::array<char16_t, 10>& clause)
+{
+    size_t end = t.size();
+    while (end > 0 && std::binary_search(clause.begin(), clause.end(), t[end - 1]))
+        --end;
+    return end;
+}
+
+// Whether `first`, a word of one opening quotation mark, and `next` are one quoted word the
+// segmentation cut at the mark's side bearing (”s”, ”-”): next ends in the mark's closing one (a
+// clause's marks after it aside), holds something before it and no other quotation mark.
+// Print sets no space inside a quotation's marks.
+bool opening_mark_of_quoted_word(const std::u16string& first, const std::u16string& next,
+                                 const std::array<char16_t, 10>& clause)
+{
+    if (first.size() != 1)
+        return false;
+    const std::u16string_view closing = closing_marks_of(first[0]);
+    const size_t end = without_closing_clause(next, clause);
+    if (closing.empty() || end < 2 || closing.find(next[end - 1]) == std::u16string_view::npos)
+        return false;
+    return std::none_of(next.begin(), next.begin() + ptrdiff_t(end - 1), is_quotation_mark);
+}
+
+// The same cut before the closing mark („xx02 “,): `next` is the mark alone (a clause's marks
+// after it aside) that closes the quotation `first` opens, and first holds something after its
+// opening mark and no other quotation mark.
+bool closing_mark_of_quoted_word(const std::u16string& first, const std::u16string& next,
+                                 const std::array<char16_t, 10>& clause)
+{
+    if (first.size() < 2 || without_closing_clause(next, clause) != 1)
+        return false;
+    const std::u16string_view closing = closing_marks_of(first[0]);
+    return !closing.empty() && closing.find(next[0]) != std::u16string_view::npos
+        && std::none_of(first.begin() + 1, first.end(), is_quotation_mark);
+}
+
 // Two capitals or more and nothing else: a name in capitals that a digit may number (FILE1).
 constexpr size_t MIN_NAME_CAPITALS = 2;
 bool is_capitals_name(const std::u16string& t)
@@ -778,7 +845,10 @@ private:
             const bool single = words_[n].nb_blobs == 1;
             const std::u16string t = text(n);
             const bool setClose = i == 1 && figure_set_close(last, n);
-            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose)
+            // A quotation of one word cut at a mark's side bearing: a face's wide bearing beside
+            // the mark opens a gap as wide as the line's word spaces, but not twice as wide.
+            const bool quotedCut = i == 1 && vek_dec_quoted_word_cut(first, t) && space < 2 * gaps_.median;
+            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
                 return 0;
             widest = std::max(widest, space);
             if (single)
@@ -805,7 +875,10 @@ private:
             // the group without its marks, finds the word once its colon joins it too.
             if (i == 1 && words_[w].nb_blobs == 1 && first == std::u16string(1, EM_DASH) && space >= u)
                 return 0;
-            if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
+            // It joins whatever the lexicon says.
+            if (quotedCut)
+                forced = true;
+            else if (i == 1 && single && (all_in(t, FORCE_LEFT) || (!t.empty() && t[0] == u'-'))) {
                 forced = true;
             } else if (!forced) {
                 const int r = in_lexicon(env_, t);
@@ -1106,6 +1179,11 @@ private:
 };
 
 } // namespace
+
+bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next)
+{
+    return opening_mark_of_quoted_word(first, next, FORCE_LEFT) || closing_mark_of_quoted_word(first, next, FORCE_LEFT);
+}
 
 int vek_dec_corrected_gap(uint16_t p, uint16_t q, const sblob& a, const sblob& b)
 {

@@ -22,6 +22,12 @@ int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, Blo
 int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blobs, LineList& lines, CellList& cells,
                            ZoneList& zones, int flags);
 
+// Whether two words of a line are one quoted word cut at a side bearing of its marks: `first` an
+// opening quotation mark alone and `next` ending in its closing mark (”s”, „-“), or `first`
+// opening with the mark and `next` its closing mark alone („xx02 “,); a clause's marks may follow
+// the closing one, and neither holds another quotation mark. Print sets no space inside them.
+bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next);
+
 // The word's text: its blobs' solutions in order.
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);
 

@@ -156,6 +156,49 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
     }
 }
 
+// A quotation of one word that the segmentation cut at a side bearing of its marks (a wide
+// Swedish ”, a low mark's closing one) is one word, whatever the lexicon says, up to twice the
+// line's word space; quotations of several words, French guillemets spaced as French sets them
+// and a word holding other marks stay apart.
+TEST(WordMerge, AQuotedWordCutAtItsMarksSideBearingIsJoined)
+{
+    Lexicon words({"suffix", "eller", "mot", "schreiben"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int S = 2 * WORD_BREAK + 5; // the line's word spaces, wide as a face's spaces beside a mark
+    struct QuoteCase {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        std::vector<std::u16string> expected;
+    };
+    const QuoteCase cases[] = {
+        {"a letter in Swedish marks", {{u"suffix", 0}, {u"\u201D", S}, {u"s\u201D", S}, {u"eller", S}},
+         {u"suffix", u"\u201Ds\u201D", u"eller"}},
+        {"its closing mark read straight", {{u"suffix", 0}, {u"\u201D", S}, {u"m\"", S}, {u"eller", S}},
+         {u"suffix", u"\u201Dm\"", u"eller"}},
+        {"a hyphen quoted, a comma after it", {{u"suffix", 0}, {u"\u201D", S}, {u"-\u201D,", S}, {u"eller", S}},
+         {u"suffix", u"\u201D-\u201D,", u"eller"}},
+        {"the closing mark cut off", {{u"mot", 0}, {u"\u201Exx02", S}, {u"\u201C,", S}, {u"schreiben", S}},
+         {u"mot", u"\u201Exx02\u201C,", u"schreiben"}},
+        {"at twice the word space", {{u"suffix", 0}, {u"\u201D", S}, {u"s\u201D", 2 * S}, {u"eller", S}},
+         {u"suffix", u"\u201D", u"s\u201D", u"eller"}},
+        {"a quotation of two words", {{u"\u201D", 0}, {u"eller", S}, {u"s\u201D", S}},
+         {u"\u201D", u"eller", u"s\u201D"}},
+        {"French guillemets spaced", {{u"\u00AB", 0}, {u"mot", S}, {u"\u00BB", S}, {u"eller", S}},
+         {u"\u00AB", u"mot", u"\u00BB", u"eller"}},
+        {"another mark inside", {{u"suffix", 0}, {u"\u201D", S}, {u"a\u201Db\u201D", S}, {u"eller", S}},
+         {u"suffix", u"\u201D", u"a\u201Db\u201D", u"eller"}},
+    };
+    for (const QuoteCase& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        std::vector<std::u16string> got;
+        for (int w : p.words_of())
+            got.push_back(vek_dec_mergew_sol(p.blobs, p.words[w]));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // An em dash the segmentation set apart from the word before it, or from the word after it, at a
 // gap the break value takes for a space is a word of its own ("output — Create"), though the
 // lexicon knows the word with it; set close, it joins the word.

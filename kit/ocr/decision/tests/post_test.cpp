@@ -990,6 +990,47 @@ TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
     }
 }
 
+// A blob the classifier left unread whose ink is a hyphen's bar in the middle of the small
+// letters' rows is a hyphen; a dot, an underscore, a mark over the letters, a dash's length, a
+// thick block and a blob read as something stay.
+TEST_F(PostProcess, AnUnreadBarInTheSmallLettersMiddleIsAHyphen)
+{
+    const char16_t R = char16_t(DEC_REJECT);
+    struct Case {
+        const char* name;
+        std::u16string read; // the middle word: its unread blob (or its read one) takes the ink
+        int width, y0, y1;   // that blob's ink, in rows of the line (small letters in 10..30)
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a bar between quotes", std::u16string(u"\u201D") + R + u"\u201D", 12, 18, 22, u"\u201D-\u201D" },
+        { "a bar alone", std::u16string(1, R), 12, 18, 22, u"-" },
+        { "a bar a little low", std::u16string(1, R), 10, 21, 24, u"-" },
+        { "a dot", std::u16string(1, R), 5, 18, 23, std::u16string(1, R) },
+        { "on the baseline", std::u16string(1, R), 12, 27, 30, std::u16string(1, R) },
+        { "over the letters", std::u16string(1, R), 12, 4, 8, std::u16string(1, R) },
+        { "a dash's length", std::u16string(1, R), 24, 18, 22, std::u16string(1, R) },
+        { "a thick block", std::u16string(1, R), 16, 16, 24, std::u16string(1, R) },
+        { "read as a tilde", u"~", 12, 18, 22, u"~" },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"name", 0 }, { c.read, 25 }, { u"one", 25 } });
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y0 + 10); // small letters' height alone
+        int mark = p.words[ws[1]].leftmost_blob;
+        while (p.blobs.live(p.blobs[mark].right_in_word) && p.blobs[mark].alternatives[0] != R
+               && p.blobs[mark].alternatives[0] != u'~')
+            mark = p.blobs[mark].right_in_word;
+        vek_rect& r = p.blobs[mark].rect;
+        r.x1 = int16_t(r.x0 + c.width), r.y0 = int16_t(c.y0), r.y1 = int16_t(c.y1);
+        ASSERT_EQ(vek_dec_unread_bar_as_hyphen(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
+            << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[1]]), c.expected) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ForcedReadingsAreLoggedWhenThePostProcessingFlagIsSet)
 {
     const std::u16string strokes2(2, char16_t(DEC_STROKE));

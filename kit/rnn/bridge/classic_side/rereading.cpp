@@ -8,6 +8,7 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "dec_chars.h"
+#include "dec_merge.h"
 #include "dec_numbers.h"
 #include "dec_post.h"
 #include "dec_special.h"
@@ -2757,6 +2758,13 @@ template <typename Pair> int join_reader_words_one_classic_word_spans(RnnReading
 }
 
 } // namespace
+
+int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
+        return vek_dec_quoted_word_cut(a.text(), b.text()) && a.box.right > a.box.left && b.box.right > b.box.left;
+    });
+}
 
 int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
@@ -7938,6 +7946,7 @@ bool PosprocessWithROVIV::take_reading(
         keep_classic_hyphens(reading, classicBoxes), join_marks_the_classic_joins(reading, classicBoxes);
         join_words_in_neighbouring_cells(reading, classicBoxes, pitch);
     }
+    join_quoted_words_the_classic_joins(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

@@ -1081,6 +1081,10 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
 // it looks like a word space to the reader ("esto ." for "esto."); the classic words break by
 // the cells. Returns how many joined.
 int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// Two words of the reading joined where they are one quoted word cut at a side bearing of its marks
+// (vek_dec_quoted_word_cut: ” s”, „xx02 “,) and one classic word spans the blank between them:
+// the reader takes the blank a wide mark leaves beside it for a word space. Returns how many joined.
+int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
 // centres of neighbouring characters inside its words (at least PITCH_STEPS_LEAST of them), nine
 // in ten or more are from 3/4 to 5/4 of the pitch. A line of a proportional face that happened to

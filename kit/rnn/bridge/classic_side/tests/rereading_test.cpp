@@ -2691,6 +2691,34 @@ TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
     }
 }
 
+// A quoted word the reader cut at a side bearing of its marks joins where one classic word spans
+// both (words at 100, 140, 180... each 30 wide); a quotation of several words, and a cut the
+// classic made too, stay.
+TEST(RereadingRules, AQuotedWordTheReaderCutJoinsWhereTheClassicJoinsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"after its opening mark", {u"\u201D", u"-\u201D", u"eller"},
+         {{u"\u201D-\u201D", {100, 170, 0, 30}}, {u"eller", {180, 210, 0, 30}}}, u"\u201D-\u201D eller"},
+        {"before its closing mark", {u"\u201Exx02", u"\u201C,"}, {{u"\u201Exx02\u201C,", {100, 170, 0, 30}}},
+         u"\u201Exx02\u201C,"},
+        {"the classic cut it too", {u"\u201D", u"s\u201D"},
+         {{u"\u201D", {100, 130, 0, 30}}, {u"s\u201D", {140, 170, 0, 30}}}, u"\u201D s\u201D"},
+        {"a quotation of two words", {u"\u201D", u"a", u"b\u201D"}, {{u"\u201Dab\u201D", {100, 210, 0, 30}}},
+         u"\u201D a b\u201D"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_quoted_words_the_classic_joins(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 namespace
 {
 
