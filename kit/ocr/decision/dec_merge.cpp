@@ -53,9 +53,9 @@ bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
 bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
 
 // The marks that close a quotation the mark `open` opens: the low marks close high (German „“,
-// Polish and Dutch „”), English “ closes with ”, Swedish ” with itself, guillemets either way
-// round (German »«, French «»); a double mark's closing one may be read straight ("), which the
-// page's quotes settle later. None for any other character.
+// Polish and Dutch „”), English “ closes with ”, Swedish ” with itself; a double mark's closing
+// one may be read straight ("), which the page's quotes settle later. None for any other
+// character, guillemets among them: French sets a space inside them (« y »).
 std::u16string_view closing_marks_of(char16_t open)
 {
     switch (open) {
@@ -68,10 +68,6 @@ std::u16string_view closing_marks_of(char16_t open)
         return u"\u201D\"";
     case u'\u2018':
         return u"\u2019";
-    case u'\u00BB':
-        return u"\u00AB";
-    case u'\u00AB':
-        return u"\u00BB";
     default:
         return {};
     }
@@ -108,11 +104,12 @@ bool opening_mark_of_quoted_word(const std::u16string& first, const std::u16stri
 
 // The same cut before the closing mark („xx02 “,): `next` is the mark alone (a clause's marks
 // after it aside) that closes the quotation `first` opens, and first holds something after its
-// opening mark and no other quotation mark.
+// opening mark besides a clause's marks (a closing mark's comma is no quoted word: ”, “) and no
+// other quotation mark.
 bool closing_mark_of_quoted_word(const std::u16string& first, const std::u16string& next,
                                  const std::array<char16_t, 10>& clause)
 {
-    if (first.size() < 2 || without_closing_clause(next, clause) != 1)
+    if (first.size() < 2 || without_closing_clause(next, clause) != 1 || without_closing_clause(first, clause) < 2)
         return false;
     const std::u16string_view closing = closing_marks_of(first[0]);
     return !closing.empty() && closing.find(next[0]) != std::u16string_view::npos

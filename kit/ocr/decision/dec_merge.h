@@ -25,7 +25,8 @@ int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blo
 // Whether two words of a line are one quoted word cut at a side bearing of its marks: `first` an
 // opening quotation mark alone and `next` ending in its closing mark (”s”, „-“), or `first`
 // opening with the mark and `next` its closing mark alone („xx02 “,); a clause's marks may follow
-// the closing one, and neither holds another quotation mark. Print sets no space inside them.
+// the closing one, and neither holds another quotation mark. Print sets no space inside them;
+// French sets one inside guillemets, which are never joined so.
 bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next);
 
 // The word's text: its blobs' solutions in order.

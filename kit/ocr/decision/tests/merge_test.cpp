@@ -186,6 +186,10 @@ TEST(WordMerge, AQuotedWordCutAtItsMarksSideBearingIsJoined)
          {u"\u201D", u"eller", u"s\u201D"}},
         {"French guillemets spaced", {{u"\u00AB", 0}, {u"mot", S}, {u"\u00BB", S}, {u"eller", S}},
          {u"\u00AB", u"mot", u"\u00BB", u"eller"}},
+        {"a closing mark and its comma before an opening one", {{u"mot", 0}, {u"\u201D,", S}, {u"\u201D", S}, {u"eller", S}},
+         {u"mot", u"\u201D,", u"\u201D", u"eller"}},
+        {"French guillemets, a space lost before the closing one", {{u"\u00AB", 0}, {u"y\u00BB.", S}, {u"eller", S}},
+         {u"\u00AB", u"y\u00BB.", u"eller"}},
         {"another mark inside", {{u"suffix", 0}, {u"\u201D", S}, {u"a\u201Db\u201D", S}, {u"eller", S}},
          {u"suffix", u"\u201D", u"a\u201Db\u201D", u"eller"}},
     };

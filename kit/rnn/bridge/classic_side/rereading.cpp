@@ -7707,6 +7707,7 @@ bool PosprocessWithROVIV::take_reading(
         put_back_sentence_periods(reading, *image, begins_with_capital, s.following);
         put_back_commas(reading, *image);
         put_back_hyphens_beside_quotes(reading, *image);
+        settle_short_en_dashes(reading, *image);
     }
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)

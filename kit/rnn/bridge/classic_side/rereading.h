@@ -1507,6 +1507,10 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // height, put in as a hyphen, in the mark's word, on the bar's side of it: the reader passes over a
 // hyphen quoted alone ("”-”", „-“, »-«). Its text follows. The count put in.
 int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
+// Each en dash of a reading whose ink in the image read is one thin bar in the middle of the small
+// letters' rows, shorter than four fifths of their height, made a hyphen: an en dash is about their
+// height long or more, and the reader takes a hyphen quoted alone („-“) for the dash. The count made.
+int settle_short_en_dashes(RnnReading& reading, const LineImage& image);
 // Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
 // (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text

@@ -1185,6 +1185,36 @@ std::vector<Blot> hyphen_bars(const LineImage& img, const Core& core)
 
 } // namespace
 
+int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
+{
+    // An en dash is half an em long, about the small letters' height or more in every face; a
+    // hyphen's bar is well under it.
+    constexpr int HYPHEN_NUM = 4, HYPHEN_DEN = 5;
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const std::vector<Blot> bars = hyphen_bars(image, core);
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"\u2013")
+                continue;
+            const Blot* on = nullptr;
+            int count = 0;
+            for (const Blot& b : bars)
+                if (b.right >= c.box.left && b.left <= c.box.right)
+                    on = &b, ++count;
+            if (count == 1 && HYPHEN_DEN * on->width() < HYPHEN_NUM * xh)
+                c.text = u"-", ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
 {
     if (reading.words.empty())

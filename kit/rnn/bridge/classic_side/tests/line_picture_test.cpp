@@ -732,6 +732,49 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
     }
 }
 
+// An en dash read over a bar shorter than four fifths of the small letters' height is a hyphen
+// (a hyphen quoted alone, „-“); over an en dash's bar, or with no bar under it, it stays.
+TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        int barRight; // the bar's ink: x 98..barRight, rows 19..21; none when below 98
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a hyphen's bar", 107, u"a \u201E-\u201C b"},
+        {"just under four fifths", 109, u"a \u201E-\u201C b"},
+        {"an en dash's bar", 113, u"a \u201E\u2013\u201C b"},
+        {"no bar", 0, u"a \u201E\u2013\u201C b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(160, 180, 12, 12 + XH - 1);
+        if (c.barRight >= 98)
+            ink(98, c.barRight, 19, 21);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord a, q, b;
+        a.chars = {RnnChar{u"a", {40, 61, 0, H}, 0.9}};
+        q.chars = {RnnChar{u"\u201E", {85, 92, 0, H}, 0.9}, RnnChar{u"\u2013", {96, 110, 0, H}, 0.9},
+            RnnChar{u"\u201C", {112, 120, 0, H}, 0.9}};
+        b.chars = {RnnChar{u"b", {160, 181, 0, H}, 0.9}};
+        r.words = {a, q, b};
+        spell_from_words(r);
+        settle_short_en_dashes(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A straight quote read beside a curly single quote is the same mark read twice: the curly one
 // stays, over both boxes; a straight quote alone, or apart from it by a letter, stays.
 TEST(LinePicture, AQuoteReadTwiceIsOneMark)
