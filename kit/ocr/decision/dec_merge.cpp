@@ -53,12 +53,16 @@ bool all_in(const std::u16string& t, const std::array<char16_t, N>& table)
 bool ends_with_digit(const std::u16string& t) { return !t.empty() && dec_is_digit(t.back()); }
 
 // The marks that close a quotation the mark `open` opens: the low marks close high (German „“,
-// Polish and Dutch „”), English “ closes with ”, Swedish ” with itself; a double mark's closing
-// one may be read straight ("), which the page's quotes settle later. None for any other
-// character, guillemets among them: French sets a space inside them (« y »).
-std::u16string_view closing_marks_of(char16_t open)
+// Polish and Dutch „”), English “ closes with ”, Swedish ” with itself, guillemets either way
+// round (German »«, Russian «») where `guillemets`; a double mark's closing one may be read
+// straight ("), which the page's quotes settle later. None for any other character.
+std::u16string_view closing_marks_of(char16_t open, bool guillemets)
 {
     switch (open) {
+    case u'\u00BB':
+        return guillemets ? u"\u00AB" : u"";
+    case u'\u00AB':
+        return guillemets ? u"\u00BB" : u"";
     case u'\u201E':
         return u"\u201C\u201D\"";
     case u'\u201A':
@@ -91,11 +95,11 @@ size_t without_closing_clause(const std::u16string& t, const std::array<char16_t
 // clause's marks after it aside), holds something before it and no other quotation mark.
 // Print sets no space inside a quotation's marks.
 bool opening_mark_of_quoted_word(const std::u16string& first, const std::u16string& next,
-                                 const std::array<char16_t, 10>& clause)
+                                 const std::array<char16_t, 10>& clause, bool guillemets)
 {
     if (first.size() != 1)
         return false;
-    const std::u16string_view closing = closing_marks_of(first[0]);
+    const std::u16string_view closing = closing_marks_of(first[0], guillemets);
     const size_t end = without_closing_clause(next, clause);
     if (closing.empty() || end < 2 || closing.find(next[end - 1]) == std::u16string_view::npos)
         return false;
@@ -107,11 +111,11 @@ bool opening_mark_of_quoted_word(const std::u16string& first, const std::u16stri
 // opening mark besides a clause's marks (a closing mark's comma is no quoted word: ”, “) and no
 // other quotation mark.
 bool closing_mark_of_quoted_word(const std::u16string& first, const std::u16string& next,
-                                 const std::array<char16_t, 10>& clause)
+                                 const std::array<char16_t, 10>& clause, bool guillemets)
 {
     if (first.size() < 2 || without_closing_clause(next, clause) != 1 || without_closing_clause(first, clause) < 2)
         return false;
-    const std::u16string_view closing = closing_marks_of(first[0]);
+    const std::u16string_view closing = closing_marks_of(first[0], guillemets);
     return !closing.empty() && closing.find(next[0]) != std::u16string_view::npos
         && std::none_of(first.begin() + 1, first.end(), is_quotation_mark);
 }
@@ -844,7 +848,8 @@ private:
             const bool setClose = i == 1 && figure_set_close(last, n);
             // A quotation of one word cut at a mark's side bearing: a face's wide bearing beside
             // the mark opens a gap as wide as the line's word spaces, but not twice as wide.
-            const bool quotedCut = i == 1 && vek_dec_quoted_word_cut(first, t) && space < 2 * gaps_.median;
+            // French sets a space inside its guillemets (« y »).
+            const bool quotedCut = i == 1 && vek_dec_quoted_word_cut(first, t, !french_) && space < 2 * gaps_.median;
             if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
                 return 0;
             widest = std::max(widest, space);
@@ -1177,9 +1182,10 @@ private:
 
 } // namespace
 
-bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next)
+bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next, bool guillemets)
 {
-    return opening_mark_of_quoted_word(first, next, FORCE_LEFT) || closing_mark_of_quoted_word(first, next, FORCE_LEFT);
+    return opening_mark_of_quoted_word(first, next, FORCE_LEFT, guillemets)
+        || closing_mark_of_quoted_word(first, next, FORCE_LEFT, guillemets);
 }
 
 int vek_dec_corrected_gap(uint16_t p, uint16_t q, const sblob& a, const sblob& b)

@@ -26,8 +26,8 @@ int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blo
 // opening quotation mark alone and `next` ending in its closing mark (”s”, „-“), or `first`
 // opening with the mark and `next` its closing mark alone („xx02 “,); a clause's marks may follow
 // the closing one, and neither holds another quotation mark. Print sets no space inside them;
-// French sets one inside guillemets, which are never joined so.
-bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next);
+// guillemets count only where `guillemets` (French sets a space inside them: « y »).
+bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next, bool guillemets);
 
 // The word's text: its blobs' solutions in order.
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);

@@ -158,18 +158,20 @@ TEST(WordMerge, MarksAreJoinedOrKeptApartAsTheLanguageSetsThem)
 
 // A quotation of one word that the segmentation cut at a side bearing of its marks (a wide
 // Swedish ”, a low mark's closing one) is one word, whatever the lexicon says, up to twice the
-// line's word space; quotations of several words, French guillemets spaced as French sets them
-// and a word holding other marks stay apart.
+// line's word space, guillemets too outside French; quotations of several words, French
+// guillemets (spaced inside as French sets them) and a word holding other marks stay apart.
 TEST(WordMerge, AQuotedWordCutAtItsMarksSideBearingIsJoined)
 {
-    Lexicon words({"suffix", "eller", "mot", "schreiben"});
-    const Env env(vek_lex_set_env(words.get()));
-    ASSERT_TRUE(env);
+    const std::vector<std::string> texts = {"suffix", "eller", "mot", "schreiben"};
+    Lexicon words(texts), french(texts, 3);
+    const Env env(vek_lex_set_env(words.get())), fr(vek_lex_set_env(french.get()));
+    ASSERT_TRUE(env && fr);
     constexpr int S = 2 * WORD_BREAK + 5; // the line's word spaces, wide as a face's spaces beside a mark
     struct QuoteCase {
         const char* name;
         std::vector<std::pair<std::u16string, int>> line;
         std::vector<std::u16string> expected;
+        bool french = false;
     };
     const QuoteCase cases[] = {
         {"a letter in Swedish marks", {{u"suffix", 0}, {u"\u201D", S}, {u"s\u201D", S}, {u"eller", S}},
@@ -185,17 +187,19 @@ TEST(WordMerge, AQuotedWordCutAtItsMarksSideBearingIsJoined)
         {"a quotation of two words", {{u"\u201D", 0}, {u"eller", S}, {u"s\u201D", S}},
          {u"\u201D", u"eller", u"s\u201D"}},
         {"French guillemets spaced", {{u"\u00AB", 0}, {u"mot", S}, {u"\u00BB", S}, {u"eller", S}},
-         {u"\u00AB", u"mot", u"\u00BB", u"eller"}},
+         {u"\u00AB", u"mot", u"\u00BB", u"eller"}, true},
+        {"guillemets outside French", {{u"mot", 0}, {u"\u00ABxx01", S}, {u"\u00BB,", S}, {u"eller", S}},
+         {u"mot", u"\u00ABxx01\u00BB,", u"eller"}},
         {"a closing mark and its comma before an opening one", {{u"mot", 0}, {u"\u201D,", S}, {u"\u201D", S}, {u"eller", S}},
          {u"mot", u"\u201D,", u"\u201D", u"eller"}},
         {"French guillemets, a space lost before the closing one", {{u"\u00AB", 0}, {u"y\u00BB.", S}, {u"eller", S}},
-         {u"\u00AB", u"y\u00BB.", u"eller"}},
+         {u"\u00AB", u"y\u00BB.", u"eller"}, true},
         {"another mark inside", {{u"suffix", 0}, {u"\u201D", S}, {u"a\u201Db\u201D", S}, {u"eller", S}},
          {u"suffix", u"\u201D", u"a\u201Db\u201D", u"eller"}},
     };
     for (const QuoteCase& c : cases) {
         Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        ASSERT_EQ(merge_line(c.french ? fr : env, p), 0) << c.name;
         std::vector<std::u16string> got;
         for (int w : p.words_of())
             got.push_back(vek_dec_mergew_sol(p.blobs, p.words[w]));

@@ -2762,7 +2762,7 @@ template <typename Pair> int join_reader_words_one_classic_word_spans(RnnReading
 int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
-        return vek_dec_quoted_word_cut(a.text(), b.text()) && a.box.right > a.box.left && b.box.right > b.box.left;
+        return vek_dec_quoted_word_cut(a.text(), b.text(), true) && a.box.right > a.box.left && b.box.right > b.box.left;
     });
 }
 

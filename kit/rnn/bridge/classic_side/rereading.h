@@ -1082,7 +1082,7 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
 // the cells. Returns how many joined.
 int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // Two words of the reading joined where they are one quoted word cut at a side bearing of its marks
-// (vek_dec_quoted_word_cut: ” s”, „xx02 “,) and one classic word spans the blank between them:
+// (vek_dec_quoted_word_cut, guillemets too: ” s”, „xx02 “,) and one classic word spans the blank between them:
 // the reader takes the blank a wide mark leaves beside it for a word space. Returns how many joined.
 int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
