@@ -91,40 +91,58 @@ std::pair<size_t, size_t> widest_cluster(const std::vector<int>& values, int sla
 // table of contents' entry to its page number, which are no letters and no marks of the words.
 constexpr size_t LEADER_DOTS = 6;
 
-// The boxes without the leaders among them.
-std::vector<vek_rect> without_leaders(const std::vector<vek_rect>& boxes)
+} // namespace
+
+std::vector<bool> zn_leader_dots(const std::vector<vek_rect>& boxes)
 {
+    std::vector<bool> leader(boxes.size(), false);
     if (boxes.size() < LEADER_DOTS)
-        return boxes;
-    std::vector<vek_rect> row = boxes;
-    std::sort(row.begin(), row.end(), [](const vek_rect& a, const vek_rect& b) { return a.x0 < b.x0; });
+        return leader;
+    std::vector<size_t> order(boxes.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[a].x0 < boxes[b].x0; });
     int tallest = 0;
-    for (const vek_rect& r : row)
+    for (const vek_rect& r : boxes)
         tallest = std::max(tallest, r.y1 - r.y0);
     const int slack = std::max(1, tallest / BASELINE_SLACK);
-    const auto dot = [&](const vek_rect& r) { return 2 * (r.y1 - r.y0) <= tallest && 2 * (r.x1 - r.x0) <= tallest; };
-    const auto like = [&](const vek_rect& a, const vek_rect& b) {
+    const auto dot = [&](size_t k) {
+        const vek_rect& r = boxes[order[k]];
+        return 2 * (r.y1 - r.y0) <= tallest && 2 * (r.x1 - r.x0) <= tallest;
+    };
+    const auto like = [&](size_t i, size_t j) {
+        const vek_rect &a = boxes[order[i]], &b = boxes[order[j]];
         return std::abs((a.x1 - a.x0) - (b.x1 - b.x0)) <= slack && std::abs((a.y1 - a.y0) - (b.y1 - b.y0)) <= slack
             && std::abs(a.y1 - b.y1) <= slack;
     };
-    std::vector<bool> leader(row.size(), false);
-    for (size_t i = 0; i < row.size();) {
+    const auto x0 = [&](size_t k) { return boxes[order[k]].x0; };
+    for (size_t i = 0; i < order.size();) {
         size_t j = i + 1;
-        if (dot(row[i]) && j < row.size() && dot(row[j]) && like(row[i], row[j])) {
-            const int pitch = row[j].x0 - row[i].x0;
-            while (j + 1 < row.size() && dot(row[j + 1]) && like(row[i], row[j + 1])
-                   && std::abs(row[j + 1].x0 - row[j].x0 - pitch) <= slack)
+        if (dot(i) && j < order.size() && dot(j) && like(i, j)) {
+            const int pitch = x0(j) - x0(i);
+            while (j + 1 < order.size() && dot(j + 1) && like(i, j + 1) && std::abs(x0(j + 1) - x0(j) - pitch) <= slack)
                 ++j;
             ++j;
         }
         if (j - i >= LEADER_DOTS)
-            std::fill(leader.begin() + ptrdiff_t(i), leader.begin() + ptrdiff_t(j), true);
+            for (size_t k = i; k < j; ++k)
+                leader[order[k]] = true;
         i = j;
     }
+    return leader;
+}
+
+namespace {
+
+// The boxes without the leaders among them, left to right.
+std::vector<vek_rect> without_leaders(const std::vector<vek_rect>& boxes)
+{
+    const std::vector<bool> leader = zn_leader_dots(boxes);
     std::vector<vek_rect> kept;
-    for (size_t k = 0; k < row.size(); ++k)
+    for (size_t k = 0; k < boxes.size(); ++k)
         if (!leader[k])
-            kept.push_back(row[k]);
+            kept.push_back(boxes[k]);
+    std::sort(kept.begin(), kept.end(), [](const vek_rect& a, const vek_rect& b) { return a.x0 < b.x0; });
     return kept;
 }
 

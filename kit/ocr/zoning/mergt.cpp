@@ -6,6 +6,7 @@
 #include "zn_blocks.h"
 #include "zn_codes.h"
 #include "zn_lines.h"
+#include "zn_sides.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -570,12 +571,91 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     return give_up_group(blocks, boxes, g, members, pieces);
 }
 
+// A block's rows of ink, each its boxes whose rows overlap (a capital's or an ascender's height
+// holds the accents and dots over its row's small letters), top down, and which boxes are its
+// rows' leaders.
+struct Bands {
+    std::vector<std::vector<int>> rows;
+    std::vector<bool> leader; // by the box's place in the block's chain
+    std::vector<int> chain;
+};
+
+Bands bands_of(const stt_block& B, const CBoxList& boxes)
+{
+    Bands d;
+    d.chain = zn_chain_boxes(B.first_child, boxes);
+    std::vector<size_t> order(d.chain.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return boxes[d.chain[a]].y0 < boxes[d.chain[b]].y0; });
+    std::vector<std::vector<size_t>> at;
+    int bottom = -32768;
+    for (size_t i : order) {
+        const stt_cbox& K = boxes[d.chain[i]];
+        if (at.empty() || K.y0 >= bottom)
+            at.emplace_back();
+        at.back().push_back(i);
+        bottom = at.back().size() == 1 ? K.y1 : std::max<int>(bottom, K.y1);
+    }
+    d.leader.assign(d.chain.size(), false);
+    for (const std::vector<size_t>& row : at) {
+        std::vector<vek_rect> rects;
+        for (size_t i : row) {
+            const stt_cbox& K = boxes[d.chain[i]];
+            rects.push_back(vek_rect{K.x0, K.x1, K.y0, K.y1});
+        }
+        const std::vector<bool> dots = zn_leader_dots(rects);
+        d.rows.emplace_back();
+        for (size_t j = 0; j < row.size(); ++j) {
+            d.leader[row[j]] = dots[j];
+            d.rows.back().push_back(int(row[j]));
+        }
+    }
+    return d;
+}
+
+// Whether every row of a block ends in a leader: an item led by its dots to its amount, the dots
+// bridging what would be a ledger's gap.
+bool led_to_amount(const stt_block& B, const CBoxList& boxes)
+{
+    const Bands d = bands_of(B, boxes);
+    if (d.rows.empty())
+        return false;
+    for (const std::vector<int>& row : d.rows) {
+        int last = row.front();
+        for (int i : row)
+            if (boxes[d.chain[size_t(i)]].x1 > boxes[d.chain[size_t(last)]].x1)
+                last = i;
+        if (!d.leader[size_t(last)])
+            return false;
+    }
+    return true;
+}
+
+// The middle height of a block's boxes, its rules' slices aside, and with `leaders_aside` its
+// leaders' dots; at least its character height.
+int letters_height(const stt_block& B, const CBoxList& boxes, bool leaders_aside)
+{
+    // A leader's dots are no letters, and most of its line's boxes.
+    Bands d = bands_of(B, boxes);
+    if (!leaders_aside)
+        d.leader.assign(d.leader.size(), false);
+    std::vector<int> heights;
+    for (size_t i = 0; i < d.chain.size(); ++i)
+        if (boxes[d.chain[i]].kind != BOX_UNDERLINE && !d.leader[i])
+            heights.push_back(boxes[d.chain[i]].y1 - boxes[d.chain[i]].y0);
+    if (heights.empty())
+        return zn::char_height(B);
+    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+    return std::max<int>(zn::char_height(B), heights[heights.size() / 2]);
+}
+
 // Narrow in the block's own letters: a photocopy's specks beside a figure widen the block and
 // drag its mean height down to a period's, so the width is what the boxes half the letters'
 // height or more span.
 bool is_narrow(const stt_block& B, const CBoxList& boxes)
 {
-    const int h = std::max(1, vek_zn_letters_height(B, boxes));
+    const int h = std::max(1, letters_height(B, boxes, false));
     int x0 = B.x0, x1 = B.x0;
     bool any = false;
     for (int k : zn_chain_boxes(B.first_child, boxes))
@@ -663,14 +743,15 @@ Edges edges_of(const stt_block& B, const CBoxList& boxes)
 // right may stand nearer their items, a character or more, unless the items are set flush right
 // too: a table's columns are set a few ens apart, and so are its widest item and its widest
 // figure; columns of prose are set alike (flush left, or flush right in a script read from the
-// right), and justified prose has neither edge wandering.
+// right), and justified prose has neither edge wandering. Items led to their amounts by leaders
+// may stand as near as figures set flush right.
 bool amount_beside(const stt_block& item, const stt_block& amount, bool amounts, Edges item_edges, Edges amount_edges,
-                   int item_letters, int amount_letters)
+                   int item_letters, int amount_letters, bool item_led)
 {
     const long ci = std::max(1, int(zn::char_height(item))), ca = std::max(1, int(zn::char_height(amount)));
     const long li = std::max(1, item_letters), la = std::max(1, amount_letters);
     const long c = std::max(ci, ca), gap = amount.x0 - item.x1;
-    const bool set_apart = item_edges != Edges::FlushRight && amount_edges == Edges::FlushRight;
+    const bool set_apart = item_led || (item_edges != Edges::FlushRight && amount_edges == Edges::FlushRight);
     const bool alike = 2 * c <= 3 * std::min(ci, ca) || 2 * std::max(li, la) <= 3 * std::min(li, la);
     return (amounts || set_apart) && amount.child_count >= 2 && alike
         && gap >= (set_apart ? 1 : LEDGER_GAP_CHARS) * c && gap <= LEDGER_REACH_CHARS * c;
@@ -694,17 +775,7 @@ bool label_beside(const stt_block& label, const stt_block& value, bool on_line, 
 
 } // namespace
 
-int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes)
-{
-    std::vector<int> heights;
-    for (int k : zn_chain_boxes(B.first_child, boxes))
-        if (boxes[k].kind != BOX_UNDERLINE)
-            heights.push_back(boxes[k].y1 - boxes[k].y0);
-    if (heights.empty())
-        return zn::char_height(B);
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    return std::max<int>(zn::char_height(B), heights[heights.size() / 2]);
-}
+int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes) { return letters_height(B, boxes, true); }
 
 std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxes, int b)
 {
@@ -731,6 +802,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     std::vector<bool> amounts; // a block of amounts
     std::vector<int> letters;  // the height of its letters
     std::vector<Edges> edges;
+    std::vector<bool> led; // every row of it ends in a leader
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
             std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
@@ -744,6 +816,7 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 return boxes[k].kind == BOX_CUT_TEXT || boxes[k].kind == BOX_UNDERLINE;
             }));
             letters.push_back(vek_zn_letters_height(blocks[b], boxes));
+            led.push_back(led_to_amount(blocks[b], boxes));
         }
     const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
     const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
@@ -781,11 +854,11 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 const bool over
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
                 const bool left = O.x1 <= M.x0
-                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m])
+                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
                             && !heads_prose(S[i]))
                         || label_beside(O, M, lined[m], letters[l], letters[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l]) && !heads_prose(o))
+                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m]) && !heads_prose(o))
                         || label_beside(M, O, lined[l], letters[m], letters[l]));
                 if (over || left || right)
                     S.push_back(o);

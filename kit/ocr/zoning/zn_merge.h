@@ -40,7 +40,8 @@ int vek_zn_mergt_score(const VekError* e, BlockList& blocks, int group, int* s1,
 bool vek_zn_mergt_prose_columns(const BlockList& blocks, const std::vector<int>& members);
 // The height of a text block's letters: the median height of its boxes where that exceeds their
 // character height (its marks, accents and dots, drag that mean down, and so do the slices of a
-// fill-in line its letters were cut from, which are left out), else that height.
+// fill-in line its letters were cut from, which are left out, and so are a leader's dots, most
+// of its row's boxes), else that height.
 int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes);
 // The rows of a text block: the vertical middles of its boxes half its letters' height or more,
 // those a character apart or less taken as one row (a blurred digit run into its comma stands

@@ -29,6 +29,9 @@ int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation,
 // letters standing on one baseline, leaders between them aside (a table of contents' dots). Such a
 // line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
+// Which of a row's ink boxes are leaders: runs of six like dots at least, each under half the
+// row's tallest box each way, at one pitch and on one bottom (within an eighth of that height).
+std::vector<bool> zn_leader_dots(const std::vector<vek_rect>& boxes);
 // Whether a line's ink boxes come in two letter heights (small letters and tall ones), as words
 // do and a row of figures, capitals or marks does not.
 bool zn_lettered_row(const std::vector<vek_rect>& boxes);

@@ -340,6 +340,7 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         bool accents = false; // accents over its rows' first and third letters
         bool colon = false;   // a colon after each row
         int height = 0;       // its letters' height; 0: CHAR_HEIGHT
+        int leaderTo = 0;     // a leader of dots after each row's letters up to here
     };
     struct LedgerCase {
         const char* name;
@@ -405,6 +406,13 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
          {{100, 250, {100}, false, {}, 0, 0, {}, 0, 0, false, true, 22},
           {600, 800, {100}, false, {}, 0, 0, {}, 0, 0, false, false, 40}},
          2},
+        {"items led by dots to amounts a character and a half away",
+         {{100, 700, {100, 140, 180}, false, {{100, 300}}, 0, 0, {}, 0, 0, false, false, 0, 700},
+          {736, 790, {100, 140, 180}}},
+         1},
+        {"items as near their amounts with no leaders",
+         {{100, 300, {100, 140, 180}}, {336, 390, {100, 140, 180}}},
+         2},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
@@ -467,13 +475,15 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
                     add(end + 5, end + 10, y + h / 2 - 5, y + h / 2, uint8_t(BOX_TEXT));
                     add(end + 5, end + 10, y - 5, y, uint8_t(BOX_TEXT));
                 }
+                for (int x = end + 10; d.leaderTo > 0 && x + 6 <= d.leaderTo; x += 14)
+                    add(x, x + 6, y + h / 2 - 6, y + h / 2, uint8_t(BOX_TEXT));
                 if (d.specks > 0) {
                     add(d.x0 - d.specks, d.x0 - d.specks + 4, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
                     add(d.x1 + d.specks - 4, d.x1 + d.specks, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
                 }
             }
             ASSERT_FALSE(failed);
-            if (d.specks > 0 || d.slices > 0 || d.accents || d.colon)
+            if (d.specks > 0 || d.slices > 0 || d.accents || d.colon || d.leaderTo > 0)
                 zn::char_height(B) = int16_t(heights / B.child_count);
             B.last_child = previous;
         }
