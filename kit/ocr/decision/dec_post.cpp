@@ -851,6 +851,51 @@ MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width)
     return MarkInk::Other;
 }
 
+bool vek_dec_diaeresis_joined(const uint32_t* bits, int height, int width)
+{
+    if (!bits || height < 3 || width < 1)
+        return false;
+    const auto runs = [&](int y) {
+        std::vector<std::pair<int, int>> r;
+        for (int x = 0; x < width; ++x)
+            if (ink_at(bits, width, x, y) && (x == 0 || !ink_at(bits, width, x - 1, y)))
+                r.push_back({ x, x });
+            else if (ink_at(bits, width, x, y))
+                r.back().second = x;
+        return r;
+    };
+    int top = 0;
+    while (top < height && runs(top).empty())
+        ++top;
+    // The dots: the top rows of two runs, each run within the same two columns' spans.
+    int y = top, l0 = width, l1 = -1, r0 = width, r1 = -1;
+    for (; y < height; ++y) {
+        const auto r = runs(y);
+        if (r.size() != 2)
+            break;
+        l0 = std::min(l0, r[0].first), l1 = std::max(l1, r[0].second);
+        r0 = std::min(r0, r[1].first), r1 = std::max(r1, r[1].second);
+    }
+    const int rows = y - top;
+    if (rows < 2 || y >= height || l1 >= r0 || runs(y).size() != 1 || 3 * rows > height - top)
+        return false;
+    // Each dot about as wide as tall, the two alike.
+    const int lw = l1 - l0 + 1, rw = r1 - r0 + 1;
+    if (lw > 2 * rows + 1 || rw > 2 * rows + 1 || rows > 2 * std::min(lw, rw) + 1 || lw > 2 * rw || rw > 2 * lw)
+        return false;
+    // The letter under them, within the dots' span beside them (a letter run into it stays
+    // out): a U's or an H's stems span its width, a diaeresis sits well within it and over its
+    // middle.
+    const int dots = r1 - l0 + 1, w0 = std::max(0, l0 - dots), w1 = std::min(width - 1, r1 + dots);
+    int b0 = width, b1 = -1;
+    for (int k = y; k < height; ++k)
+        for (int x = w0; x <= w1; ++x)
+            if (ink_at(bits, width, x, k))
+                b0 = std::min(b0, x), b1 = std::max(b1, x);
+    const int body = b1 - b0 + 1;
+    return 3 * dots <= 2 * body && 6 * std::abs((l0 + r1) - (b0 + b1)) <= 2 * body;
+}
+
 MarkShape vek_dec_mark_shape(const uint32_t* bits, int height, int width)
 {
     MarkShape shape;
@@ -986,6 +1031,25 @@ const StrokeFamily* bare_vowel_family(const std::u16string& t)
         return nullptr;
     const auto k = std::find(BARE.begin(), BARE.end(), t[0]);
     return k == BARE.end() ? nullptr : &STROKE_FAMILIES[size_t(k - BARE.begin())];
+}
+
+// A blob of capitals read bare (heavy capitals touch: "LO") with one capital vowel a diaeresis
+// goes over (A, O, U): the reading with that vowel under it; empty for any other reading.
+std::u16string joined_diaeresis_of(const std::u16string& t)
+{
+    static constexpr std::u16string_view VOWELS = u"AOU", MARKED = u"\u00C4\u00D6\u00DC";
+    size_t k = t.size();
+    for (size_t j = 0; j < t.size(); ++j) {
+        if (t[j] < u'A' || t[j] > u'Z')
+            return {};
+        if (VOWELS.find(t[j]) != std::u16string_view::npos)
+            k = k == t.size() ? j : t.size() + 1;
+    }
+    if (k >= t.size())
+        return {};
+    std::u16string read = t;
+    read[k] = MARKED[VOWELS.find(t[k])];
+    return read;
 }
 
 // The letter of a stroke family that a mark's ink says; 0 where it says none of them.
@@ -1127,6 +1191,15 @@ int vek_dec_marks_by_their_ink(const VekError* error, WordList& words, BlobList&
         [&](const std::u16string& t, const auto& ink) -> std::u16string {
             if (t == u"r")
                 return marked_i_read_as_r(ink, charset);
+            if (const std::u16string to = joined_diaeresis_of(t); !to.empty()) {
+                // A heavy face runs a capital's diaeresis into its top: two dots over the
+                // letter's middle, joined to it by a single stroke, which no bare capital draws.
+                const BlobInk i = ink();
+                if (!i.bits || !std::all_of(to.begin(), to.end(), [&](char16_t c) { return dec_permitted(charset, c); })
+                    || !vek_dec_diaeresis_joined(i.bits, i.height, i.width))
+                    return {};
+                return to;
+            }
             if (const StrokeFamily* bare = bare_vowel_family(t)) {
                 // A bare vowel whose blob holds a mark standing apart above it: the shapes read
                 // the vowel alone where a small print's mark is a few pixels ("Problemloser").

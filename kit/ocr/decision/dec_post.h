@@ -38,6 +38,12 @@ int vek_dec_single_blob(const VekError* error, WordList& words, BlobList& blobs,
 enum class MarkInk { None, Ring, TwoDots, OnePiece, Other };
 MarkInk vek_dec_mark_ink(const uint32_t* bits, int height, int width);
 
+// Whether a letter's top is a diaeresis run into it: two dots side by side on its top rows (a
+// third of its height at most, each about as wide as tall), joined to it below by a single run
+// of ink, over its middle and narrower than two-thirds of its width (a U's or an H's stems
+// span it).
+bool vek_dec_diaeresis_joined(const uint32_t* bits, int height, int width);
+
 // The shape of a mark of one piece without a hole: its box, how far longer than thick its ink is
 // (its second moments' axes), the angle of its long axis over the horizontal (rows counted
 // upwards: an acute rises to the right, positive; a grave falls, negative), and whether its

@@ -2048,6 +2048,89 @@ TEST_F(PostProcess, ABlobOfSeveralLettersTakesItsMarkedLettersInk)
     }
 }
 
+// A heavy capital O whose diaeresis runs into its top by a neck; an O beside it, an L whose foot
+// touches it (one blob "LO"); a U, whose stems are two runs down to its bowl; an H-like top of
+// two runs as wide as the letter; a bare O.
+const std::vector<std::string> HEAVY_O_DOTS = { "....###..###....", "....###..###....", "....###..###....",
+    ".....########...", "...##########...", "..############..", ".####......####.", ".####......####.",
+    ".####......####.", ".####......####.", "..############..", "....########...." };
+const std::vector<std::string> HEAVY_LO_DOTS = { "...............###..###....", "...............###..###....",
+    "...............###..###....", "................########...", "###...........##########...",
+    "###..........############..", "###.........####......####.", "###.........####......####.",
+    "###.........####......####.", "###.........####......####.", "#####.......############..",
+    "########.......########...." };
+const std::vector<std::string> HEAVY_U = { ".####......####.", ".####......####.", ".####......####.",
+    ".####......####.", ".####......####.", ".####......####.", ".####......####.", ".####......####.",
+    ".####......####.", ".####......####.", "..############..", "....########...." };
+const std::vector<std::string> WIDE_TOP = { ".####......####.", ".####......####.", ".####......####.",
+    ".##############.", "..############..", "..############..", ".####......####.", ".####......####.",
+    ".####......####.", ".####......####.", "..############..", "....########...." };
+const std::vector<std::string> HEAVY_O = { ".....######.....", "...##########...", "..############..",
+    ".####......####.", ".####......####.", ".####......####.", ".####......####.", ".####......####.",
+    ".####......####.", ".####......####.", "..############..", "....########...." };
+
+TEST(DiaeresisJoined, TwoDotsRunIntoALettersTopOverItsMiddle)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> rows;
+        bool expected;
+    };
+    const Case cases[] = {
+        { "a heavy O's dots joined by a neck", HEAVY_O_DOTS, true },
+        { "the same with an L run into it", HEAVY_LO_DOTS, true },
+        { "a U's stems", HEAVY_U, false },
+        { "two runs as wide as the letter", WIDE_TOP, false },
+        { "a bare O", HEAVY_O, false },
+        { "dots standing apart (the marks' own reading)", over_a(DOTS), false },
+        { "a blank picture", { "....", "....", "...." }, false },
+    };
+    for (const Case& c : cases) {
+        const Drawn d = drawn(c.rows);
+        EXPECT_EQ(vek_dec_diaeresis_joined(d.bits.data(), d.height, d.width), c.expected) << c.name;
+    }
+    EXPECT_FALSE(vek_dec_diaeresis_joined(nullptr, 10, 10));
+}
+
+// A capital vowel read bare, alone or in a blob of capitals, whose diaeresis a heavy face runs
+// into its top is the capital under the diaeresis where the page's characters hold it.
+TEST_F(PostProcess, AHeavyCapitalsJoinedDiaeresisIsReadByItsInk)
+{
+    VekStages t = vek_stages();
+    t.alprobmp = fake_bitmap;
+    vek_stages_install(t);
+    std::vector<uint8_t> noDiaeresis(DEC_CHARSET_EXTENT, 1);
+    noDiaeresis[0xD6] = 0;
+    struct Case {
+        const char* name;
+        std::u16string read;
+        std::vector<std::string> ink;
+        const uint8_t* charset;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "an O", u"O", HEAVY_O_DOTS, nullptr, u"\u00D6" },
+        { "an L and an O in one blob", u"LO", HEAVY_LO_DOTS, nullptr, u"L\u00D6" },
+        { "a U's stems", u"U", HEAVY_U, nullptr, u"U" },
+        { "a bare O", u"O", HEAVY_O, nullptr, u"O" },
+        { "no such letter on the page", u"O", HEAVY_O_DOTS, noDiaeresis.data(), u"O" },
+        { "two vowels in the blob: whose dots is unknown", u"OA", HEAVY_LO_DOTS, nullptr, u"OA" },
+        { "a small letter in the blob", u"Lo", HEAVY_LO_DOTS, nullptr, u"Lo" },
+    };
+    for (const Case& c : cases) {
+        shape_pictures().clear();
+        shape_pictures()[5] = drawn(c.ink);
+        Page p({ { u"XYZ", 0 } });
+        const int b = p.blobs[p.words[p.words_of()[0]].leftmost_blob].right_in_word;
+        for (size_t k = 0; k < c.read.size(); ++k)
+            p.blobs[b].alternatives[k] = c.read[k];
+        p.blobs[b].alternatives[c.read.size()] = 0;
+        p.blobs[b].shape = 5;
+        ASSERT_EQ(vek_dec_marks_by_their_ink(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, library(), c.charset), 0);
+        EXPECT_EQ(vek_dec_blob_text(p.blobs[b]) == c.expected, true) << c.name;
+    }
+}
+
 TEST_F(PostProcess, ALetterAndAColonInOnePieceOfInkIsTheLetter)
 {
     VekStages t = vek_stages();

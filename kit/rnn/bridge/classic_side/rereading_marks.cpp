@@ -2502,6 +2502,29 @@ Blot whole_mark_above(const LineImage& img, const RnnBox& box, const Core& core,
     return whole.width() <= xh ? whole : mark;
 }
 
+// The diaeresis form of a capital read bare whose two dots a heavy face runs into its top
+// (vek_dec_diaeresis_joined over the box's columns, the line's rows down to its baseline); 0
+// where the capital takes none or its ink shows none.
+char16_t joined_diaeresis_over(const LineImage& img, const RnnChar& c, const Core& core)
+{
+    static constexpr std::u16string_view CAPITALS = u"AOU", MARKED = u"\u00C4\u00D6\u00DC";
+    if (c.text.size() != 1 || CAPITALS.find(c.text[0]) == std::u16string_view::npos)
+        return 0;
+    const int left = std::max(0, c.box.left), right = std::min(img.width - 1, c.box.right);
+    const int rows = std::min(img.height, core.baseline + 1);
+    if (right <= left || rows < 3)
+        return 0;
+    const int w = right - left + 1, wpr = (w + 31) / 32;
+    std::vector<uint32_t> bits(size_t(wpr) * size_t(rows), 0);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < w; ++x)
+            if (ink(img, left + x, y))
+                bits[size_t(y) * size_t(wpr) + size_t(x / 32)] |= 0x80000000u >> (x % 32);
+    if (!vek_dec_diaeresis_joined(bits.data(), rows, w))
+        return 0;
+    return MARKED[CAPITALS.find(c.text[0])];
+}
+
 } // namespace
 
 int put_back_lost_marks(RnnReading& reading, const LineImage& image,
@@ -2542,6 +2565,16 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
             if (forms.empty())
                 continue;
             const Blot ink = whole_mark_above(image, c.box, core, seen);
+            if (ink.right < ink.left && !lone) {
+                // No mark apart: a heavy capital's diaeresis run into its top tells itself.
+                if (const char16_t joined = joined_diaeresis_over(image, c, core)) {
+                    std::u16string t = text;
+                    t[offset] = joined;
+                    if (known(t))
+                        ++found, where = i, mark = joined;
+                }
+                continue;
+            }
             // A mark stands within a letter's height over the small letters and spans a third
             // of their height (a speck of noise is smaller).
             const int xh = core.height();

@@ -1808,6 +1808,44 @@ TEST(Marks, ALostMarkIsPutBackOverItsVowel)
     EXPECT_EQ(r.text, u"ate\u2019");
 }
 
+// A capital the reader read bare whose diaeresis a heavy face runs into its top (two dots over
+// its middle, joined to it by a neck) takes the diaeresis where the lexicon knows the word so.
+TEST(Marks, AHeavyCapitalsJoinedDiaeresisIsPutBack)
+{
+    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink over the capital
+    const Rects joined = { { 38, 43, 3, 8 }, { 47, 52, 3, 8 }, { 40, 50, 8, 10 } };
+    const Rects apartless = { { 30, 36, 3, 10 }, { 54, 60, 3, 10 } }; // a U's stems risen over it
+    const Rects wide = { { 30, 36, 3, 8 }, { 54, 60, 3, 8 }, { 30, 60, 8, 10 } };
+    struct Case {
+        const char* what;
+        Rects top;
+        std::vector<std::u16string> words; // the words the lexicon knows
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "two dots joined to its top", joined, { u"L\u00D6ne" }, u"L\u00D6ne" },
+        { "the marked word unknown", joined, { u"LOne" }, u"LOne" },
+        { "stems rising to the top", apartless, { u"L\u00D6ne" }, u"LOne" },
+        { "two runs as wide as the letter", wide, { u"L\u00D6ne" }, u"LOne" },
+        { "a bare capital", {}, { u"L\u00D6ne" }, u"LOne" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(0, 20, 10, 40);  // L
+        d.ink(30, 60, 10, 40); // the heavy O, round its counter
+        d.clear(36, 54, 16, 34);
+        for (const auto& m : c.top)
+            d.ink(m[0], m[1], m[2], m[3]);
+        d.ink(70, 90, 20, 40), d.ink(95, 115, 20, 40), d.ink(120, 140, 20, 40); // small letters
+        RnnReading r = reading_of({ { u"L", { 0, 20 } }, { u"O", { 30, 60 } }, { u"n", { 70, 90 } }, { u"e", { 95, 115 } } });
+        const auto known = [&](const std::u16string& w) {
+            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
+        };
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A capital vowel alone, a word of its own, takes the mark its ink's shape says where that
 // marked letter is one of the languages' ("E necessario" for "È necessario").
 TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
