@@ -1903,20 +1903,37 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // round s's top, blurred or measured a row low, is not an ascender) down into their lowest
     // quarter. A round s's middle columns cross its strokes with paper between them; a
     // neighbour's ascender or the next line's ink leaves rows bare. Fraktur's long s descends
-    // under the baseline, a Schwabacher's and a roman's stand on it.
+    // under the baseline, a Schwabacher's and a roman's stand on it. A Schwabacher's tapers to its
+    // foot, which a light scan's bits lose: under the small letters' middle the grey copy, where
+    // there is one, still holds it darker than a letter's edges are. Over it the bits alone
+    // count: a blurred round s's top is as grey.
+    constexpr uint8_t FAINT_INK = 192;
+    const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
+    const int middle = core.top + xh / 2;
+    const auto inked = [&](int x, int y) {
+        return ink(image, x, y)
+            || (grey && y > middle && x >= 0 && y >= 0 && x < image.width && y < image.height
+                && image.grey[size_t(y) * size_t(image.width) + size_t(x)] < FAINT_INK);
+    };
+    const auto row_inked = [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
     const auto stem_in = [&](int left, int right) {
         const int quarter = (right - left) / 4;
         const int x0 = left + quarter, x1 = right - quarter;
         if (x1 < x0)
             return false;
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
-            if (!ink_in(image, x0, x1, y, y))
+            if (!row_inked(x0, x1, y))
                 return false;
         return true;
     };
     const auto full_stem_at = [&](int x) {
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
-            if (!ink(image, x, y))
+            if (!inked(x, y))
                 return false;
         return true;
     };

@@ -996,7 +996,10 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 // and reaching down into their lowest quarter, is a long s, whether it descends under the baseline
 // (Fraktur) or stands on it (a Schwabacher, a roman); a round s (neither), a stem that stops in
 // the small letters' middle, one with only a descender, one whose ink above and below is apart
-// from its own (a neighbour's), and an s that ends its word stay.
+// from its own (a neighbour's), and an s that ends its word stay. A stem whose foot the bits lose
+// (a Schwabacher's tapering long s on a light scan) is one where the grey copy holds the foot
+// darker than a letter's edges, not where it holds only a pale trace; over the small letters'
+// middle the bits alone count (a blurred round s's top is as grey).
 TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
 {
     struct Case {
@@ -1005,6 +1008,8 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         bool gap; // paper across the stem in the small letters' rows
         bool last; // the s ends its word
         const char16_t* expected;
+        int greyFrom = 0, greyTo = 0; // the grey copy's stem has these rows too, as grey as
+        int grey = 255; // this
     };
     const std::vector<Case> cases = {
         { "a stem above and below", 8, 50, false, false, u"a\u017Fb" },
@@ -1014,6 +1019,9 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         { "a stem below only", 20, 50, false, false, u"asb" },
         { "ink above and below apart from the s", 8, 50, true, false, u"asb" },
         { "a stem above and below, ending the word", 8, 50, false, true, u"as" },
+        { "a stem whose faint foot the grey holds", 8, 31, false, false, u"a\u017Fb", 31, 40, 170 },
+        { "a stem over a pale trace in the grey", 8, 31, false, false, u"asb", 31, 40, 220 },
+        { "a round s whose blurred top the grey holds", 20, 40, false, false, u"asb", 8, 20, 170 },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -1022,6 +1030,16 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         d.ink(59, 62, c.top, c.bottom);
         if (c.gap)
             d.clear(55, 66, 25, 35);
+        if (c.greyTo > 0) {
+            d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 255);
+            for (int y = 0; y < d.img.height; ++y)
+                for (int x = 0; x < d.img.width; ++x)
+                    if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 0;
+            for (int y = c.greyFrom; y < c.greyTo; ++y)
+                for (int x = 59; x < 62; ++x)
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(c.grey);
+        }
         std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"a", { 10, 50 } }, { u"s", { 55, 66 } } };
         if (!c.last)
             chars.push_back({ u"b", { 75, 110 } });
