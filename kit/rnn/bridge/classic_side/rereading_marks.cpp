@@ -1955,8 +1955,26 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             if (n > MAX_JOINED_LETTERS)
                 continue;
             const int width = c.box.right - c.box.left + 1;
+            const auto is_s = [](char16_t ch) { return ch == u's' || ch == u'\u017F'; };
+            // A blackletter's joined ſſ: where the box (and half its width after it, within the
+            // word) holds two stems apart and no more, both are long, however the reader's box
+            // lags their ink. A next letter's ascender there makes a third.
+            bool twoStems = false;
+            if (n == 2 && is_s(c.text[0]) && is_s(c.text[1])) {
+                const bool last = i + 1 >= w.chars.size();
+                const int reach = std::min(image.width - 1, last ? c.box.right : c.box.right + width / 2);
+                int stems = 0;
+                bool in = false;
+                for (int x = std::max(0, c.box.left); x <= reach; ++x) {
+                    const bool at = full_stem_at(x);
+                    if (at && !in)
+                        ++stems;
+                    in = at;
+                }
+                twoStems = stems == 2;
+            }
             for (int k = 0; k < n; ++k) {
-                if (c.text[size_t(k)] != u's' && c.text[size_t(k)] != u'\u017F')
+                if (!is_s(c.text[size_t(k)]))
                     continue;
                 const bool inside = k + 1 < n
                     ? is_letter(c.text[size_t(k) + 1])
@@ -1972,6 +1990,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
                     for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
+                stem = stem || twoStems;
                 esses.push_back({ &c, size_t(k), inside, stem });
             }
         }

@@ -1229,6 +1229,37 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
     }
 }
 
+// A character of two s's (a blackletter's joined ſſ) whose box lags the ink: two stems apart in
+// the box and half its width after it are both long s's, whatever the halves of the box hold; one
+// stem leaves the halves to judge, and so does a third (the next letter's ascender).
+TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems, the second after the box", { 57, 79 }, u"a\u017F\u017Fe" },
+        { "two stems in the box's left half", { 56, 62 }, u"a\u017F\u017Fe" },
+        { "one stem in the left half", { 57 }, u"a\u017Fse" },
+        { "one stem after the box", { 79 }, u"asse" },
+        { "two stems and a tall letter's", { 57, 79, 86 }, u"a\u017Fse" },
+        { "no stem", {}, u"asse" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(100, 120, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"ss", { 55, 78 } }, { u"e", { 84, 120 } } });
+        EXPECT_EQ(r.text, std::u16string(u"asse")) << c.what;
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
