@@ -7871,8 +7871,10 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_broken_capitals(reading, known);
-            if (image)
+            if (image) {
                 settle_hooked_long_s(reading, *image, known);
+                settle_brackets_read_for_long_s(reading, *image, known);
+            }
             settle_touching_rn(reading, known);
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);

@@ -953,6 +953,14 @@ int settle_f_t_lookalikes(
 // count of words changed.
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket before a small letter, in a word that closes none after it, whose ink is one
+// stem from well over the small letters down into their lowest quarter that goes no deeper than
+// the baseline, where the word with an s in its place (and the letters after it) is one `known`
+// knows: a long s standing on the baseline with a hook at its top (a Gothic's), which the reader
+// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Its text
+// follows. The count of words changed.
+int settle_brackets_read_for_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way (three at most), makes one word it

@@ -3095,4 +3095,56 @@ int settle_hooked_long_s(
     return changed;
 }
 
+int settle_brackets_read_for_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool mended = false;
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            RnnChar& c = w.chars[i];
+            const std::u16string& next = w.chars[i + 1].text;
+            if (c.text != u"(" || next.empty() || !is_small_latin(next.front()))
+                continue;
+            const std::u16string text = w.text();
+            if (text.find(u')', at) != std::u16string::npos)
+                continue;
+            // The ink: one stem in the box's middle columns from a third of the small letters'
+            // height over them down into their lowest quarter, and none in the box's columns
+            // under the baseline, where a bracket's foot goes as deep as the descenders.
+            const int quarter = (c.box.right - c.box.left) / 4;
+            const int x0 = c.box.left + quarter, x1 = c.box.right - quarter;
+            if (x1 < x0)
+                continue;
+            bool stem = true;
+            for (int y = core.top - xh / 3; y <= core.baseline - xh / 4 && stem; ++y)
+                stem = ink_in(image, x0, x1, y, y);
+            if (!stem || ink_in(image, c.box.left, c.box.right, core.baseline + xh / 6, core.baseline + xh / 3))
+                continue;
+            // The lexicon spells the long s round: the word so spelled must be one it knows.
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            for (char16_t& ch : round)
+                if (ch == u'(' || ch == u'\u017F')
+                    ch = u's';
+            if (known(round))
+                c.text = u"\u017F", mended = true;
+        }
+        if (mended)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

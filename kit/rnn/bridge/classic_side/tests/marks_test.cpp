@@ -1260,6 +1260,45 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
     }
 }
 
+// A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
+// an opening bracket: a bracket's ink that is one stem from over the small letters down to the
+// baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
+// an s in its place; a bracket going under the baseline, a round one (no stem over the small
+// letters), a word not known so and a word that closes the bracket stay.
+TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
+{
+    const auto known = [](const std::u16string& w) { return w == u"sind" || w == u"dasind"; };
+    struct Case {
+        const char* what;
+        int top, bottom; // the rows of the bracket's stem in its middle columns
+        const char16_t *before, *after; // the word's letters before and after the bracket
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem standing on the baseline", 8, 40, u"", u"ind", u"\u017Find" },
+        { "inside a word", 8, 40, u"da", u"ind", u"da\u017Find" },
+        { "a stem going under the baseline", 8, 50, u"", u"ind", u"(ind" },
+        { "no stem over the small letters", 20, 40, u"", u"ind", u"(ind" },
+        { "a word not known with the s", 8, 40, u"", u"ank", u"(ank" },
+        { "a word closing the bracket", 8, 40, u"", u"ind)", u"(ind)" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, c.top, c.bottom);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        if (*c.before)
+            chars.push_back({ c.before, { 10, 50 } });
+        chars.push_back({ u"(", { 55, 66 } });
+        chars.push_back({ c.after, { 75, 110 } });
+        RnnReading r = reading_of(chars);
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
