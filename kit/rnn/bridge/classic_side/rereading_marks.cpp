@@ -1942,7 +1942,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     struct S {
         RnnChar* c;
         size_t k;
-        bool inside, stem;
+        bool inside, stem, afterLetter;
     };
     std::vector<S> esses;
     for (RnnWord& w : reading.words)
@@ -1991,7 +1991,9 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                     for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
                 stem = stem || twoStems;
-                esses.push_back({ &c, size_t(k), inside, stem });
+                const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
+                                               : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
+                esses.push_back({ &c, size_t(k), inside, stem, afterLetter });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
@@ -2004,11 +2006,19 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     if (tally)
         tally->stems += ending.stems, tally->round += ending.round;
     const bool everySLong = draws_every_s_long(ending);
+    // Where more of the line's word-ending s's are round than stems, the face ends its words with
+    // the round s, and a stem ending a word after its letters is the other letter that rises so
+    // there: a blackletter's ß (the long s joined to a z), which the reader takes for an s ("das"
+    // for "daß"). A line with as many stems can be a face that draws every s long.
+    const bool roundFinals = ending.round >= ending.stems;
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
-        const char16_t meant = everySLong ? u's' : s.inside && s.stem ? u'\u017F' : letter;
+        const char16_t meant = everySLong ? u's'
+            : s.inside && s.stem             ? u'\u017F'
+            : !s.inside && s.stem && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+                                                                                   : letter;
         if (meant != letter)
             letter = meant, ++changed;
     }

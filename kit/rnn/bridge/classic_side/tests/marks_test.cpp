@@ -1092,6 +1092,48 @@ TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
     }
 }
 
+// Where a line ends more of its words with round s's than with stems, or as many, a stem ending a
+// word after its letters is a blackletter's ß the reader took for an s ("das" for "daß"); one stem
+// alone shows no face, more stems than round s's are a face that draws every s long, and an s that
+// is a word by itself stays.
+TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
+        const char16_t* expected; // the words after the first
+        bool alone = false; // the first of them is the s alone
+    };
+    const std::vector<Case> cases = {
+        { "a stem among round s's", { true, false }, u" a\u00DF as" },
+        { "two stems among as many round", { true, true, false, false }, u" a\u00DF a\u00DF as as" },
+        { "one stem alone", { true }, u" as" },
+        { "more stems than round s's", { true, true, false }, u" as as as" },
+        { "an s alone as a word", { true, false }, u" s as", true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120 + 60 * int(c.finalStems.size()), 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        for (size_t k = 0; k < c.finalStems.size(); ++k) {
+            const int x = 130 + 60 * int(k);
+            const bool alone = c.alone && k == 0;
+            if (!alone)
+                d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            RnnWord w;
+            if (!alone)
+                add_char(w, u"a", x, x + 20);
+            add_char(w, u"s", x + 25, x + 36);
+            r.words.push_back(w);
+            r.text += alone ? u" s" : u" as";
+        }
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text.substr(2), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A line whose words end in no s cannot tell by itself that its face draws every s long: the
 // word-ending s's each line shows are added to the page's tally, stems and round apart, and the
 // page's judges the line with none (Sobreſcribe on a line of "haber", "otro"). A line of Fraktur
