@@ -1952,10 +1952,67 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             // blackletter): each of two takes its half of the box. The letters of a longer blob
             // (a word run together by heavy ink) are too unequal for shares to find the s.
             const int n = int(c.text.size());
-            if (n > MAX_JOINED_LETTERS)
-                continue;
             const int width = c.box.right - c.box.left + 1;
             const auto is_s = [](char16_t ch) { return ch == u's' || ch == u'\u017F'; };
+            if (n > MAX_JOINED_LETTERS) {
+                // But where such a blob holds one s inside its word and no other letter with an
+                // ascender of its own (a t's top and an i's dot hardly rise), the longest stem
+                // rising over the small letters in its box, nearer the s's share than any other
+                // letter's, is the long s's ("ſter" of a heavy Gothic).
+                size_t at = size_t(n);
+                int count = 0;
+                bool tall = false;
+                for (int k = 0; k < n; ++k) {
+                    const char16_t ch = c.text[size_t(k)];
+                    if (is_s(ch))
+                        ++count, at = size_t(k);
+                    else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
+                        tall = true;
+                }
+                if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
+                    continue;
+                // Each stem's length: the rows its ink runs over, up and down from the small
+                // letters' middle. A t's top or an i's dot that the long s's hook runs into makes a
+                // stem too, shorter: the long s's ascender (and a Fraktur's descender) stand clear.
+                const auto length_of = [&](int x) {
+                    int top = core.top + xh / 2, bottom = top;
+                    while (top > 0 && ink(image, x, top - 1))
+                        --top;
+                    while (bottom + 1 < image.height && ink(image, x, bottom + 1))
+                        ++bottom;
+                    return bottom - top + 1;
+                };
+                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                int left = -1, length = 0;
+                const int right = std::min(image.width - 1, c.box.right);
+                for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
+                    if (x <= right && full_stem_at(x)) {
+                        if (left < 0)
+                            left = x, length = 0;
+                        length = std::max(length, length_of(x));
+                        continue;
+                    }
+                    if (left < 0)
+                        continue;
+                    if (length > longest)
+                        second = longest, longest = length, runLeft = left, runRight = x - 1;
+                    else
+                        second = std::max(second, length);
+                    left = -1;
+                }
+                if (runLeft < 0 || 8 * (longest - second) < xh)
+                    continue;
+                const int centre = (runLeft + runRight) / 2;
+                int nearest = -1, distance = 1 << 30;
+                for (int k = 0; k < n; ++k) {
+                    const int d = std::abs(c.box.left + width * (2 * k + 1) / (2 * n) - centre);
+                    if (d < distance)
+                        distance = d, nearest = k;
+                }
+                if (nearest == int(at))
+                    esses.push_back({ &c, at, true, true, true });
+                continue;
+            }
             // A blackletter's joined ſſ: where the box (and half its width after it, within the
             // word) holds two stems apart and no more, both are long, however the reader's box
             // lags their ink. A next letter's ascender there makes a third.

@@ -1239,6 +1239,42 @@ TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
     }
 }
 
+// The letters of a longer blob (a heavy Gothic's "ſter") are too unequal for shares: where the blob
+// holds one s inside the word and no other letter with an ascender, its longest stem, clear of any
+// other (a t's top the hook runs into), is the long s's where the s's share is the nearest to it;
+// a stem nearer another letter's share, one no longer than the t's, a blob holding an l and one
+// with no stem leave the s.
+TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        int stem, stemBottom; // the column the long stem starts on (-1: none), the row under it
+        int tTop; // the first row of the t's stem
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a long stem in the s's share, a t's shorter", u"ster", 59, 50, 14, u"a\u017Fter" },
+        { "standing on the baseline, a t's shorter", u"ster", 59, 40, 14, u"a\u017Fter" },
+        { "the long stem nearer the t's share", u"ster", 77, 50, 20, u"aster" },
+        { "a t as long as the stem", u"ster", 59, 40, 8, u"aster" },
+        { "a blob holding an l", u"sler", 59, 50, 14, u"asler" },
+        { "no long stem", u"ster", -1, 0, 14, u"aster" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(86, 94, 20, 40);
+        d.ink(100, 108, 20, 40);
+        d.ink(72, 75, c.tTop, 40);
+        if (c.stem >= 0)
+            d.ink(c.stem, c.stem + 3, 8, c.stemBottom);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The reader's box of two joined letters lags their ink: a long s's stem standing after its share
 // of the box, within half the box's width after it, is its stem where neither the other letter
 // nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
