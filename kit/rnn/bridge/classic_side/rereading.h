@@ -946,12 +946,28 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // line after one that ends in a hyphen). Returns how many words changed.
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
+// The small k read for an f in a run of letters the lexicon does not know, where reading one or
+// both of its k's (two at most) as f, its f's and t's either way as settle_f_t_lookalikes does,
+// makes it one word it knows and only one ("kunktioniert" for "funktioniert", "Prükwert" for
+// "Prüfwert"): a blackletter's f and k share the stem and the flag at its top, and the reader,
+// trained on few such faces, takes the one for the other. Halves of words broken at a line's end
+// stay as settle_f_t_lookalikes leaves them. Returns how many words changed.
+int settle_k_read_for_f(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 // An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
 // small letters with a hook at its top reaching a sixth of their height right of it, in a word
 // the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
 // (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"). Its text follows. The
 // count of words changed.
 int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket before a small letter, in a word that closes none after it, whose ink is one
+// stem from well over the small letters down into their lowest quarter that goes no deeper than
+// the baseline, where the word with an s in its place (and the letters after it) is one `known`
+// knows: a long s standing on the baseline with a hook at its top (a Gothic's), which the reader
+// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Its text
+// follows. The count of words changed.
+int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G) before a small letter, in a run of letters the lexicon does not know, put back

@@ -2027,20 +2027,37 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // round s's top, blurred or measured a row low, is not an ascender) down into their lowest
     // quarter. A round s's middle columns cross its strokes with paper between them; a
     // neighbour's ascender or the next line's ink leaves rows bare. Fraktur's long s descends
-    // under the baseline, a Schwabacher's and a roman's stand on it.
+    // under the baseline, a Schwabacher's and a roman's stand on it. A Schwabacher's tapers to its
+    // foot, which a light scan's bits lose: under the small letters' middle the grey copy, where
+    // there is one, still holds it darker than a letter's edges are. Over it the bits alone
+    // count: a blurred round s's top is as grey.
+    constexpr uint8_t FAINT_INK = 192;
+    const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
+    const int middle = core.top + xh / 2;
+    const auto inked = [&](int x, int y) {
+        return ink(image, x, y)
+            || (grey && y > middle && x >= 0 && y >= 0 && x < image.width && y < image.height
+                && image.grey[size_t(y) * size_t(image.width) + size_t(x)] < FAINT_INK);
+    };
+    const auto row_inked = [&](int x0, int x1, int y) {
+        for (int x = x0; x <= x1; ++x)
+            if (inked(x, y))
+                return true;
+        return false;
+    };
     const auto stem_in = [&](int left, int right) {
         const int quarter = (right - left) / 4;
         const int x0 = left + quarter, x1 = right - quarter;
         if (x1 < x0)
             return false;
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
-            if (!ink_in(image, x0, x1, y, y))
+            if (!row_inked(x0, x1, y))
                 return false;
         return true;
     };
     const auto full_stem_at = [&](int x) {
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
-            if (!ink(image, x, y))
+            if (!inked(x, y))
                 return false;
         return true;
     };
@@ -2049,7 +2066,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     struct S {
         RnnChar* c;
         size_t k;
-        bool inside, stem;
+        bool inside, stem, afterLetter;
     };
     std::vector<S> esses;
     for (RnnWord& w : reading.words)
@@ -2059,11 +2076,86 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             // blackletter): each of two takes its half of the box. The letters of a longer blob
             // (a word run together by heavy ink) are too unequal for shares to find the s.
             const int n = int(c.text.size());
-            if (n > MAX_JOINED_LETTERS)
-                continue;
             const int width = c.box.right - c.box.left + 1;
+            const auto is_s = [](char16_t ch) { return ch == u's' || ch == u'\u017F'; };
+            if (n > MAX_JOINED_LETTERS) {
+                // But where such a blob holds one s inside its word and no other letter with an
+                // ascender of its own (a t's top and an i's dot hardly rise), the longest stem
+                // rising over the small letters in its box, nearer the s's share than any other
+                // letter's, is the long s's ("ſter" of a heavy Gothic).
+                size_t at = size_t(n);
+                int count = 0;
+                bool tall = false;
+                for (int k = 0; k < n; ++k) {
+                    const char16_t ch = c.text[size_t(k)];
+                    if (is_s(ch))
+                        ++count, at = size_t(k);
+                    else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
+                        tall = true;
+                }
+                if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
+                    continue;
+                // Each stem's length: the rows its ink runs over, up and down from the small
+                // letters' middle. A t's top or an i's dot that the long s's hook runs into makes a
+                // stem too, shorter: the long s's ascender (and a Fraktur's descender) stand clear.
+                const auto length_of = [&](int x) {
+                    int top = core.top + xh / 2, bottom = top;
+                    while (top > 0 && ink(image, x, top - 1))
+                        --top;
+                    while (bottom + 1 < image.height && ink(image, x, bottom + 1))
+                        ++bottom;
+                    return bottom - top + 1;
+                };
+                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                int left = -1, length = 0;
+                const int right = std::min(image.width - 1, c.box.right);
+                for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
+                    if (x <= right && full_stem_at(x)) {
+                        if (left < 0)
+                            left = x, length = 0;
+                        length = std::max(length, length_of(x));
+                        continue;
+                    }
+                    if (left < 0)
+                        continue;
+                    if (length > longest)
+                        second = longest, longest = length, runLeft = left, runRight = x - 1;
+                    else
+                        second = std::max(second, length);
+                    left = -1;
+                }
+                if (runLeft < 0 || 8 * (longest - second) < xh)
+                    continue;
+                const int centre = (runLeft + runRight) / 2;
+                int nearest = -1, distance = 1 << 30;
+                for (int k = 0; k < n; ++k) {
+                    const int d = std::abs(c.box.left + width * (2 * k + 1) / (2 * n) - centre);
+                    if (d < distance)
+                        distance = d, nearest = k;
+                }
+                if (nearest == int(at))
+                    esses.push_back({ &c, at, true, true, true });
+                continue;
+            }
+            // A blackletter's joined ſſ: where the box (and half its width after it, within the
+            // word) holds two stems apart and no more, both are long, however the reader's box
+            // lags their ink. A next letter's ascender there makes a third.
+            bool twoStems = false;
+            if (n == 2 && is_s(c.text[0]) && is_s(c.text[1])) {
+                const bool last = i + 1 >= w.chars.size();
+                const int reach = std::min(image.width - 1, last ? c.box.right : c.box.right + width / 2);
+                int stems = 0;
+                bool in = false;
+                for (int x = std::max(0, c.box.left); x <= reach; ++x) {
+                    const bool at = full_stem_at(x);
+                    if (at && !in)
+                        ++stems;
+                    in = at;
+                }
+                twoStems = stems == 2;
+            }
             for (int k = 0; k < n; ++k) {
-                if (c.text[size_t(k)] != u's' && c.text[size_t(k)] != u'\u017F')
+                if (!is_s(c.text[size_t(k)]))
                     continue;
                 const bool inside = k + 1 < n
                     ? is_letter(c.text[size_t(k) + 1])
@@ -2079,7 +2171,10 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
                     for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
-                esses.push_back({ &c, size_t(k), inside, stem });
+                stem = stem || twoStems;
+                const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
+                                               : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
+                esses.push_back({ &c, size_t(k), inside, stem, afterLetter });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
@@ -2092,11 +2187,19 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     if (tally)
         tally->stems += ending.stems, tally->round += ending.round;
     const bool everySLong = draws_every_s_long(ending);
+    // Where more of the line's word-ending s's are round than stems, the face ends its words with
+    // the round s, and a stem ending a word after its letters is the other letter that rises so
+    // there: a blackletter's ß (the long s joined to a z), which the reader takes for an s ("das"
+    // for "daß"). A line with as many stems can be a face that draws every s long.
+    const bool roundFinals = ending.round >= ending.stems;
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
-        const char16_t meant = everySLong ? u's' : s.inside && s.stem ? u'\u017F' : letter;
+        const char16_t meant = everySLong ? u's'
+            : s.inside && s.stem             ? u'\u017F'
+            : !s.inside && s.stem && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+                                                                                   : letter;
         if (meant != letter)
             letter = meant, ++changed;
     }
@@ -3207,6 +3310,58 @@ int settle_hooked_long_s(
                     ch = u's';
             if (known(round))
                 w.chars[i].text = u"\u017F", mended = true;
+        }
+        if (mended)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_brackets_read_for_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool mended = false;
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            RnnChar& c = w.chars[i];
+            const std::u16string& next = w.chars[i + 1].text;
+            if (c.text != u"(" || next.empty() || !is_small_latin(next.front()))
+                continue;
+            const std::u16string text = w.text();
+            if (text.find(u')', at) != std::u16string::npos)
+                continue;
+            // The ink: one stem in the box's middle columns from a third of the small letters'
+            // height over them down into their lowest quarter, and none in the box's columns
+            // under the baseline, where a bracket's foot goes as deep as the descenders.
+            const int quarter = (c.box.right - c.box.left) / 4;
+            const int x0 = c.box.left + quarter, x1 = c.box.right - quarter;
+            if (x1 < x0)
+                continue;
+            bool stem = true;
+            for (int y = core.top - xh / 3; y <= core.baseline - xh / 4 && stem; ++y)
+                stem = ink_in(image, x0, x1, y, y);
+            if (!stem || ink_in(image, c.box.left, c.box.right, core.baseline + xh / 6, core.baseline + xh / 3))
+                continue;
+            // The lexicon spells the long s round: the word so spelled must be one it knows.
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            for (char16_t& ch : round)
+                if (ch == u'(' || ch == u'\u017F')
+                    ch = u's';
+            if (known(round))
+                c.text = u"\u017F", mended = true;
         }
         if (mended)
             ++changed;

@@ -996,7 +996,10 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 // and reaching down into their lowest quarter, is a long s, whether it descends under the baseline
 // (Fraktur) or stands on it (a Schwabacher, a roman); a round s (neither), a stem that stops in
 // the small letters' middle, one with only a descender, one whose ink above and below is apart
-// from its own (a neighbour's), and an s that ends its word stay.
+// from its own (a neighbour's), and an s that ends its word stay. A stem whose foot the bits lose
+// (a Schwabacher's tapering long s on a light scan) is one where the grey copy holds the foot
+// darker than a letter's edges, not where it holds only a pale trace; over the small letters'
+// middle the bits alone count (a blurred round s's top is as grey).
 TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
 {
     struct Case {
@@ -1005,6 +1008,8 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         bool gap; // paper across the stem in the small letters' rows
         bool last; // the s ends its word
         const char16_t* expected;
+        int greyFrom = 0, greyTo = 0; // the grey copy's stem has these rows too, as grey as
+        int grey = 255; // this
     };
     const std::vector<Case> cases = {
         { "a stem above and below", 8, 50, false, false, u"a\u017Fb" },
@@ -1014,6 +1019,9 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         { "a stem below only", 20, 50, false, false, u"asb" },
         { "ink above and below apart from the s", 8, 50, true, false, u"asb" },
         { "a stem above and below, ending the word", 8, 50, false, true, u"as" },
+        { "a stem whose faint foot the grey holds", 8, 31, false, false, u"a\u017Fb", 31, 40, 170 },
+        { "a stem over a pale trace in the grey", 8, 31, false, false, u"asb", 31, 40, 220 },
+        { "a round s whose blurred top the grey holds", 20, 40, false, false, u"asb", 8, 20, 170 },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -1022,6 +1030,16 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         d.ink(59, 62, c.top, c.bottom);
         if (c.gap)
             d.clear(55, 66, 25, 35);
+        if (c.greyTo > 0) {
+            d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 255);
+            for (int y = 0; y < d.img.height; ++y)
+                for (int x = 0; x < d.img.width; ++x)
+                    if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                        d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 0;
+            for (int y = c.greyFrom; y < c.greyTo; ++y)
+                for (int x = 59; x < 62; ++x)
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(c.grey);
+        }
         std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"a", { 10, 50 } }, { u"s", { 55, 66 } } };
         if (!c.last)
             chars.push_back({ u"b", { 75, 110 } });
@@ -1071,6 +1089,48 @@ TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
         settle_long_s(r, d.img);
         EXPECT_EQ(r.text.substr(0, 3), std::u16string(c.expected)) << c.what;
         EXPECT_EQ(r.text.find(u"\u017F", 3), std::u16string::npos) << c.what;
+    }
+}
+
+// Where a line ends more of its words with round s's than with stems, or as many, a stem ending a
+// word after its letters is a blackletter's ß the reader took for an s ("das" for "daß"); one stem
+// alone shows no face, more stems than round s's are a face that draws every s long, and an s that
+// is a word by itself stays.
+TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
+        const char16_t* expected; // the words after the first
+        bool alone = false; // the first of them is the s alone
+    };
+    const std::vector<Case> cases = {
+        { "a stem among round s's", { true, false }, u" a\u00DF as" },
+        { "two stems among as many round", { true, true, false, false }, u" a\u00DF a\u00DF as as" },
+        { "one stem alone", { true }, u" as" },
+        { "more stems than round s's", { true, true, false }, u" as as as" },
+        { "an s alone as a word", { true, false }, u" s as", true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120 + 60 * int(c.finalStems.size()), 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        for (size_t k = 0; k < c.finalStems.size(); ++k) {
+            const int x = 130 + 60 * int(k);
+            const bool alone = c.alone && k == 0;
+            if (!alone)
+                d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            RnnWord w;
+            if (!alone)
+                add_char(w, u"a", x, x + 20);
+            add_char(w, u"s", x + 25, x + 36);
+            r.words.push_back(w);
+            r.text += alone ? u" s" : u" as";
+        }
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text.substr(2), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1179,6 +1239,42 @@ TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
     }
 }
 
+// The letters of a longer blob (a heavy Gothic's "ſter") are too unequal for shares: where the blob
+// holds one s inside the word and no other letter with an ascender, its longest stem, clear of any
+// other (a t's top the hook runs into), is the long s's where the s's share is the nearest to it;
+// a stem nearer another letter's share, one no longer than the t's, a blob holding an l and one
+// with no stem leave the s.
+TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        int stem, stemBottom; // the column the long stem starts on (-1: none), the row under it
+        int tTop; // the first row of the t's stem
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a long stem in the s's share, a t's shorter", u"ster", 59, 50, 14, u"a\u017Fter" },
+        { "standing on the baseline, a t's shorter", u"ster", 59, 40, 14, u"a\u017Fter" },
+        { "the long stem nearer the t's share", u"ster", 77, 50, 20, u"aster" },
+        { "a t as long as the stem", u"ster", 59, 40, 8, u"aster" },
+        { "a blob holding an l", u"sler", 59, 50, 14, u"asler" },
+        { "no long stem", u"ster", -1, 0, 14, u"aster" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(86, 94, 20, 40);
+        d.ink(100, 108, 20, 40);
+        d.ink(72, 75, c.tTop, 40);
+        if (c.stem >= 0)
+            d.ink(c.stem, c.stem + 3, 8, c.stemBottom);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The reader's box of two joined letters lags their ink: a long s's stem standing after its share
 // of the box, within half the box's width after it, is its stem where neither the other letter
 // nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
@@ -1207,6 +1303,76 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A character of two s's (a blackletter's joined ſſ) whose box lags the ink: two stems apart in
+// the box and half its width after it are both long s's, whatever the halves of the box hold; one
+// stem leaves the halves to judge, and so does a third (the next letter's ascender).
+TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems, the second after the box", { 57, 79 }, u"a\u017F\u017Fe" },
+        { "two stems in the box's left half", { 56, 62 }, u"a\u017F\u017Fe" },
+        { "one stem in the left half", { 57 }, u"a\u017Fse" },
+        { "one stem after the box", { 79 }, u"asse" },
+        { "two stems and a tall letter's", { 57, 79, 86 }, u"a\u017Fse" },
+        { "no stem", {}, u"asse" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(100, 120, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"ss", { 55, 78 } }, { u"e", { 84, 120 } } });
+        EXPECT_EQ(r.text, std::u16string(u"asse")) << c.what;
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
+// an opening bracket: a bracket's ink that is one stem from over the small letters down to the
+// baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
+// an s in its place; a bracket going under the baseline, a round one (no stem over the small
+// letters), a word not known so and a word that closes the bracket stay.
+TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
+{
+    const auto known = [](const std::u16string& w) { return w == u"sind" || w == u"dasind"; };
+    struct Case {
+        const char* what;
+        int top, bottom; // the rows of the bracket's stem in its middle columns
+        const char16_t *before, *after; // the word's letters before and after the bracket
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem standing on the baseline", 8, 40, u"", u"ind", u"\u017Find" },
+        { "inside a word", 8, 40, u"da", u"ind", u"da\u017Find" },
+        { "a stem going under the baseline", 8, 50, u"", u"ind", u"(ind" },
+        { "no stem over the small letters", 20, 40, u"", u"ind", u"(ind" },
+        { "a word not known with the s", 8, 40, u"", u"ank", u"(ank" },
+        { "a word closing the bracket", 8, 40, u"", u"ind)", u"(ind)" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        d.ink(59, 62, c.top, c.bottom);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        if (*c.before)
+            chars.push_back({ c.before, { 10, 50 } });
+        chars.push_back({ u"(", { 55, 66 } });
+        chars.push_back({ c.after, { 75, 110 } });
+        RnnReading r = reading_of(chars);
+        const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }

@@ -3112,6 +3112,36 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
     EXPECT_EQ(utf8_of(tail.text), "aut auf");
 }
 
+// A blackletter's small k read for an f is read again where reading one or both of the word's k's
+// as f, its f's and t's either way as well, spells one word the lexicon knows and only one; a word
+// known as read, one two ways known, one with too many k's and a short one stay.
+TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"funktioniert", u"Pr\u00FCfwert", u"kauft", u"fest", u"fat", u"tat", u"fort" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"kunktioniert,", u"funktioniert,", 1 }, // one of two k's
+        { u"Pr\u00FCkwert", u"Pr\u00FCfwert", 1 },
+        { u"kort", u"fort", 1 },
+        { u"kesf", u"fest", 1 }, // an f read for the t too
+        { u"kauft", u"kauft", 0 }, // known as read
+        { u"kat", u"kat", 0 }, // two ways known: fat, tat
+        { u"kkkort", u"kkkort", 0 }, // too many k's to tell
+        { u"ko", u"ko", 0 }, // too short to tell
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_k_read_for_f(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+    RnnReading head = spelled_reading(u"kort-");
+    EXPECT_EQ(settle_k_read_for_f(head, known), 0);
+}
+
 // A broken face's A read as X, Z, R, Ä or Ά and its E read as G go back where the word is then
 // one the lexicon knows, and only one, its f's and t's read either way as well; a word known as
 // read, a capital before a capital and a word two ways known stay.
