@@ -5209,11 +5209,24 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
             = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
         return capital ? char16_t(ch + 0x20) : ch;
     };
+    // Quotes around a word or an option's dash before it set it apart as a literal ("«xx01»", "-E").
+    const auto quotedOrOption = [](const std::u16string& w) {
+        const bool option = w.size() > 1 && (w[0] == u'-' || w[0] == 0x2013 || w[0] == 0x2014);
+        return option || std::any_of(w.begin(), w.end(), [](char16_t ch) {
+            return ch == u'"' || ch == u'\'' || ch == 0x00AB || ch == 0x00BB || ch == 0x201C || ch == 0x201D
+                || ch == 0x201E || ch == 0x2018 || ch == 0x2019;
+        });
+    };
     bool mended = false;
     for (size_t k = 0; k < c.size(); ++k) {
         if (c[k] == r[k])
             continue;
         const std::u16string inner = inner_word(c[k]);
+        // Letters and digits alone ("Н1" of a heading) are as much the line's own code as a
+        // Latin one, and the line shows no Latin the templates could read: only quotes or an
+        // option's dash around the word tell it is a Latin literal.
+        if (std::any_of(inner.begin(), inner.end(), is_ascii_digit) && !quotedOrOption(c[k]))
+            return false;
         const bool ofLine = std::any_of(inner.begin(), inner.end(), is_letter)
             && std::all_of(inner.begin(), inner.end(),
                 [&](char16_t ch) { return common::alphabet_of(ch) == line || (ch >= u'0' && ch <= u'9'); });

@@ -2223,6 +2223,13 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
             false }, // no Latin read
         { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false }, // a Latin line's templates hold x
         { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u039f\u039a", u"\u03b5\u03af\u03bd\u03b1\u03b9 OK", true }, // Greek twins
+        { u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2 ?",
+            u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 H1 \u0438 H2 ?",
+            false }, // a heading's letter and digit: nothing sets it apart as Latin
+        { u"\u0440\u0430\u0432\u0435\u043d \u041d1.", u"\u0440\u0430\u0432\u0435\u043d H1.", false },
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u041d1\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abH1\u00bb.",
+            true }, // quoted, a literal
+        { u"\u0440\u0430\u0432\u0435\u043d -\u041d1", u"\u0440\u0430\u0432\u0435\u043d -H1", true }, // an option
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
