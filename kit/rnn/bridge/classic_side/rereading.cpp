@@ -5047,6 +5047,32 @@ void confidence_of(const RnnReading& reading, size_t from, size_t to, double& me
     mean = n ? sum / double(n) : 0;
 }
 
+// The reader's Latin word `rw` over the classic word `cw` of the line's alphabet, letter for
+// letter: each letter the line has a twin of read as that twin (case aside), and at least one it
+// has no form of read as a letter of the line ("ΙΟ." for "ID."): the templates hold no D and
+// read the nearest shape they hold, however known the word they make.
+bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16string& rw, common::AlphabetE line)
+{
+    const std::u16string ci = inner_word(cw), ri = inner_word(rw);
+    if (ci.empty() || ci.size() != ri.size() || !spelled_in_latin(ri) || !spelled_in(ci, line))
+        return false;
+    const std::u16string folded = common::fold_to(ri, line);
+    const auto small = [](char16_t ch) {
+        const bool capital = (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
+        return capital ? char16_t(ch + 0x20) : ch;
+    };
+    bool untwinned = false;
+    for (size_t i = 0; i < ri.size(); ++i) {
+        if (!is_letter(ri[i]) || !is_letter(ci[i]))
+            return false;
+        if (common::alphabet_of(folded[i]) != line)
+            untwinned = true;
+        else if (small(folded[i]) != small(ci[i]))
+            return false;
+    }
+    return untwinned;
+}
+
 // The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
@@ -5267,9 +5293,26 @@ std::vector<WordStretch> latin_stretches_alone(
                 size_t end = k;
                 while (end < n && latinPair(end))
                     ++end;
-                const WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
-                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord))
+                WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
+                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord)) {
+                    // A known word of the line beside the Latin run, read in Latin letters its
+                    // templates have no form of, is of that run ("user ID" over "υ5 ΙΟ"): the run
+                    // is the line's witness of Latin.
+                    const auto nearest = [&](size_t at) {
+                        double mean = 0, least = 0;
+                        confidence_of(reading, s.readFrom + at, s.readFrom + at + 1, mean, least);
+                        return reads_untwinned_in_nearest_shapes(c[s.classicFrom + at], r[s.readFrom + at], line)
+                            && mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
+                    };
+                    const size_t before = out.empty() || out.back().classicTo <= s.classicFrom
+                        ? 0
+                        : out.back().classicTo - s.classicFrom;
+                    while (k > before && nearest(k - 1))
+                        --k, --run.classicFrom, --run.readFrom;
+                    while (end < n && !latinPair(end) && nearest(end))
+                        ++end, ++run.classicTo, ++run.readTo;
                     out.push_back(run);
+                }
                 k = std::max(end, k + 1);
             }
         } else if (stands_alone_as_latin(c, r, reading, s, line, noWord)) {

@@ -766,7 +766,9 @@ struct WordStretch {
 // words under it a word of that alphabet (digits or marks among its letters, or letters of the
 // alphabet that `known`, the page's lexicon, does not know: "ρι." for "apt."), and the reader
 // confident on the stretch's own characters (on the mean, and each better than a guess),
-// whatever it read elsewhere on the line.
+// whatever it read elsewhere on the line. A word beside such a run over a word `known` knows is
+// of the run where the reader reads the twins the classic word holds and a letter the line's
+// alphabet has no form of in another's place ("user ID" over "υ5 ΙΟ").
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The stretches of a reading of a span, refused as a whole, that mend letters the classic engine

@@ -5188,7 +5188,7 @@ std::u16string stretches_taken(const std::u16string& classic, const RnnReading& 
 {
     // The words of the cases' lines a lexicon would know.
     const std::set<std::u16string> lexicon = { u"μια", u"σε", u"ένα", u"δώσε", u"τύπου", u"Δεν", u"Είναι", u"να",
-        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или" };
+        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или", u"ΙΟ", u"ΗΟ" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -5251,6 +5251,12 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
         { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
         { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
+        { u"ένα υ5 ΙΟ. Μυστικά", u"ένα user ID. Μυστικά", 0.95, u"υ5 ΙΟ.=user ID." }, // D: no Greek form
+        { u"ένα ΙΟ υ5 να", u"ένα ID user να", 0.95, u"ΙΟ υ5=ID user" }, // before the run too
+        { u"ένα ΙΟ. Μυστικά", u"ένα ID. Μυστικά", 0.95, u"" }, // no Latin run beside the known word
+        { u"ένα υ5 ΙΟ.", u"ένα user IO.", 0.95, u"υ5=user" }, // twins alone keep the known word
+        { u"ένα υ5 ΙΟ.", u"ένα user IDE.", 0.95, u"υ5=user" }, // a letter more
+        { u"ένα υ5 ΗΟ.", u"ένα user ID.", 0.95, u"υ5=user" }, // a twin read otherwise
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
