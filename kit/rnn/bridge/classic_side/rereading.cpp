@@ -5248,10 +5248,14 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
         if (c[k] == r[k])
             continue;
         const std::u16string inner = inner_word(c[k]);
-        // Letters and digits alone ("Н1" of a heading) are as much the line's own code as a
+        // Letters and their number ("Н1" of a heading) are as much the line's own code as a
         // Latin one, and the line shows no Latin the templates could read: only quotes or an
-        // option's dash around the word tell it is a Latin literal.
-        if (std::any_of(inner.begin(), inner.end(), is_ascii_digit) && !quotedOrOption(c[k]))
+        // option's dash around the word tell it is a Latin literal. A letter between digits
+        // ("240x288") is no word of the line.
+        const auto digits = std::find_if(inner.begin(), inner.end(), is_ascii_digit);
+        const bool lettersThenNumber = digits != inner.end() && digits != inner.begin()
+            && std::all_of(inner.begin(), digits, is_letter) && std::all_of(digits, inner.end(), is_ascii_digit);
+        if (lettersThenNumber && !quotedOrOption(c[k]))
             return false;
         const bool ofLine = std::any_of(inner.begin(), inner.end(), is_letter)
             && std::all_of(inner.begin(), inner.end(),
@@ -6281,6 +6285,13 @@ int misread_foreign_letters(const std::u16string& text, const std::vector<int>& 
         : common::count_letters_foreign_to(text, languages);
 }
 
+bool reads_twins_alone(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    return (line == common::GREEK_ALPHABET || line == common::CYRILLIC_ALPHABET) && recurrent != classic
+        && common::fold_to(recurrent, line) == classic;
+}
+
 bool brings_foreign_letters(const AcceptanceInput& in)
 {
     return in.recurrentLex.known <= in.classicLex.known
@@ -6339,6 +6350,10 @@ double least_proba_read_otherwise(const RnnReading& reading, const std::u16strin
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
+        return false;
+    // The ink draws a twin of either alphabet alike: the line's own stays unless the twins are
+    // a Latin literal's (see reads_latin_twins).
+    if (!in.readsLatinTwins && reads_twins_alone(in.classic, in.recurrent))
         return false;
     // An abbreviation's round capital read otherwise and nothing else: the lexicon is no judge of
     // either spelling (see reads_abbreviation_lookalike), the reader's confidence in the capital

@@ -2230,6 +2230,8 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
         { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u041d1\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abH1\u00bb.",
             true }, // quoted, a literal
         { u"\u0440\u0430\u0432\u0435\u043d -\u041d1", u"\u0440\u0430\u0432\u0435\u043d -H1", true }, // an option
+        { u"\u0440\u0430\u0432\u0435\u043d 240\u0445288.", u"\u0440\u0430\u0432\u0435\u043d 240x288.",
+            true }, // a letter between digits is no word
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
@@ -2245,6 +2247,16 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
     EXPECT_TRUE(accept_rereading(in));
     in.mean_proba = 0.7;
     EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    // A doubted heading the reader reads in the Latin twins of its letters alone: the figures of
+    // a reading taken before.
+    in.classic = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2 ?";
+    in.recurrent = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 H1 \u0438 H2 ?";
+    in.readsLatinTwins = false;
+    in.averageWeight = 13.3, in.mean_proba = 0.955, in.min_proba = 0.582, in.classicWords = 5;
+    in.classicLex = { 1, 3, 0 }, in.recurrentLex = { 1, 3, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the ink tells no alphabet";
+    in.recurrent = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2?";
+    EXPECT_TRUE(accept_rereading(in)) << "a reading of the line's own letters";
 }
 
 TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersHyphenTaken)
