@@ -5266,7 +5266,9 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
         for (size_t i = 0; i < folded.size(); ++i)
             if (small(folded[i]) != small(c[k][i]))
                 return false;
-        if (known_with_its_number(inner, known))
+        // An option's letter is a literal however the page writes that letter ("-с" read "-c").
+        const bool option = c[k].size() > 1 && c[k][0] == u'-' && is_letter(c[k][1]);
+        if (known_with_its_number(inner, known) && !option)
             return false;
         mended = true;
     }

@@ -755,7 +755,7 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
 // word, a number after its letters aside, is no word `known` (the page's lexicon, a lone letter
 // too) knows: the templates of such a page hold no Latin letter and read a Latin name, option or
 // code in the twins they hold; a word of the page's language written in twins ("с", "ТЕМА1")
-// stays, and so does a word of letters and their number ("Н1") that no quotes or option's dash
+// stays, unless an option's dash sets it apart ("-с" read "-c"), and so does a word of letters and their number ("Н1") that no quotes or option's dash
 // set apart as a literal ("«хх01»"). accept_rereading takes it as it takes Latin words read whole.
 bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);

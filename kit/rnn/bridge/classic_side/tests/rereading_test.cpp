@@ -2232,6 +2232,8 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
         { u"\u0440\u0430\u0432\u0435\u043d -\u041d1", u"\u0440\u0430\u0432\u0435\u043d -H1", true }, // an option
         { u"\u0440\u0430\u0432\u0435\u043d 240\u0445288.", u"\u0440\u0430\u0432\u0435\u043d 240x288.",
             true }, // a letter between digits is no word
+        { u"\u0440\u0430\u0432\u0435\u043d -\u0441", u"\u0440\u0430\u0432\u0435\u043d -c",
+            true }, // the page's lone letter as an option's
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
