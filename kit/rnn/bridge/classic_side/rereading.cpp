@@ -5085,6 +5085,32 @@ void confidence_of(const RnnReading& reading, size_t from, size_t to, double& me
     mean = n ? sum / double(n) : 0;
 }
 
+// The reader's Latin word `rw` over the classic word `cw` of the line's alphabet, letter for
+// letter: each letter the line has a twin of read as that twin (case aside), and at least one it
+// has no form of read as a letter of the line ("ΙΟ." for "ID."): the templates hold no D and
+// read the nearest shape they hold, however known the word they make.
+bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16string& rw, common::AlphabetE line)
+{
+    const std::u16string ci = inner_word(cw), ri = inner_word(rw);
+    if (ci.empty() || ci.size() != ri.size() || !spelled_in_latin(ri) || !spelled_in(ci, line))
+        return false;
+    const std::u16string folded = common::fold_to(ri, line);
+    const auto small = [](char16_t ch) {
+        const bool capital = (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
+        return capital ? char16_t(ch + 0x20) : ch;
+    };
+    bool untwinned = false;
+    for (size_t i = 0; i < ri.size(); ++i) {
+        if (!is_letter(ri[i]) || !is_letter(ci[i]))
+            return false;
+        if (common::alphabet_of(folded[i]) != line)
+            untwinned = true;
+        else if (small(folded[i]) != small(ci[i]))
+            return false;
+    }
+    return untwinned;
+}
+
 // The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
@@ -5247,11 +5273,28 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
             = (ch >= u'A' && ch <= u'Z') || (ch >= 0x391 && ch <= 0x3A9 && ch != 0x3A2) || (ch >= 0x410 && ch <= 0x42F);
         return capital ? char16_t(ch + 0x20) : ch;
     };
+    // Quotes around a word or an option's dash before it set it apart as a literal ("«xx01»", "-E").
+    const auto quotedOrOption = [](const std::u16string& w) {
+        const bool option = w.size() > 1 && (w[0] == u'-' || w[0] == 0x2013 || w[0] == 0x2014);
+        return option || std::any_of(w.begin(), w.end(), [](char16_t ch) {
+            return ch == u'"' || ch == u'\'' || ch == 0x00AB || ch == 0x00BB || ch == 0x201C || ch == 0x201D
+                || ch == 0x201E || ch == 0x2018 || ch == 0x2019;
+        });
+    };
     bool mended = false;
     for (size_t k = 0; k < c.size(); ++k) {
         if (c[k] == r[k])
             continue;
         const std::u16string inner = inner_word(c[k]);
+        // Letters and their number ("Н1" of a heading) are as much the line's own code as a
+        // Latin one, and the line shows no Latin the templates could read: only quotes or an
+        // option's dash around the word tell it is a Latin literal. A letter between digits
+        // ("240x288") is no word of the line.
+        const auto digits = std::find_if(inner.begin(), inner.end(), is_ascii_digit);
+        const bool lettersThenNumber = digits != inner.end() && digits != inner.begin()
+            && std::all_of(inner.begin(), digits, is_letter) && std::all_of(digits, inner.end(), is_ascii_digit);
+        if (lettersThenNumber && !quotedOrOption(c[k]))
+            return false;
         const bool ofLine = std::any_of(inner.begin(), inner.end(), is_letter)
             && std::all_of(inner.begin(), inner.end(),
                 [&](char16_t ch) { return common::alphabet_of(ch) == line || (ch >= u'0' && ch <= u'9'); });
@@ -5261,7 +5304,9 @@ bool reads_latin_twins(const std::u16string& classic, const std::u16string& recu
         for (size_t i = 0; i < folded.size(); ++i)
             if (small(folded[i]) != small(c[k][i]))
                 return false;
-        if (known_with_its_number(inner, known))
+        // An option's letter is a literal however the page writes that letter ("-с" read "-c").
+        const bool option = c[k].size() > 1 && c[k][0] == u'-' && is_letter(c[k][1]);
+        if (known_with_its_number(inner, known) && !option)
             return false;
         mended = true;
     }
@@ -5292,9 +5337,26 @@ std::vector<WordStretch> latin_stretches_alone(
                 size_t end = k;
                 while (end < n && latinPair(end))
                     ++end;
-                const WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
-                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord))
+                WordStretch run { s.classicFrom + k, s.classicFrom + end, s.readFrom + k, s.readFrom + end };
+                if (end > k && stands_alone_as_latin(c, r, reading, run, line, noWord)) {
+                    // A known word of the line beside the Latin run, read in Latin letters its
+                    // templates have no form of, is of that run ("user ID" over "υ5 ΙΟ"): the run
+                    // is the line's witness of Latin.
+                    const auto nearest = [&](size_t at) {
+                        double mean = 0, least = 0;
+                        confidence_of(reading, s.readFrom + at, s.readFrom + at + 1, mean, least);
+                        return reads_untwinned_in_nearest_shapes(c[s.classicFrom + at], r[s.readFrom + at], line)
+                            && mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
+                    };
+                    const size_t before = out.empty() || out.back().classicTo <= s.classicFrom
+                        ? 0
+                        : out.back().classicTo - s.classicFrom;
+                    while (k > before && nearest(k - 1))
+                        --k, --run.classicFrom, --run.readFrom;
+                    while (end < n && !latinPair(end) && nearest(end))
+                        ++end, ++run.classicTo, ++run.readTo;
                     out.push_back(run);
+                }
                 k = std::max(end, k + 1);
             }
         } else if (stands_alone_as_latin(c, r, reading, s, line, noWord)) {
@@ -6263,6 +6325,13 @@ int misread_foreign_letters(const std::u16string& text, const std::vector<int>& 
         : common::count_letters_foreign_to(text, languages);
 }
 
+bool reads_twins_alone(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    return (line == common::GREEK_ALPHABET || line == common::CYRILLIC_ALPHABET) && recurrent != classic
+        && common::fold_to(recurrent, line) == classic;
+}
+
 bool brings_foreign_letters(const AcceptanceInput& in)
 {
     return in.recurrentLex.known <= in.classicLex.known
@@ -6321,6 +6390,10 @@ double least_proba_read_otherwise(const RnnReading& reading, const std::u16strin
 bool accept_rereading(const AcceptanceInput& in)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
+        return false;
+    // The ink draws a twin of either alphabet alike: the line's own stays unless the twins are
+    // a Latin literal's (see reads_latin_twins).
+    if (!in.readsLatinTwins && reads_twins_alone(in.classic, in.recurrent))
         return false;
     // An abbreviation's round capital read otherwise and nothing else: the lexicon is no judge of
     // either spelling (see reads_abbreviation_lookalike), the reader's confidence in the capital

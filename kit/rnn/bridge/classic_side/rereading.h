@@ -636,6 +636,10 @@ double least_proba_read_otherwise(const RnnReading& reading, const std::u16strin
 // compounds, so both count as unknown and a tie would take the reader's misread letters.
 bool reads_known_compound_apart(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// The classic reading is of a Greek or Cyrillic line, and the recurrent text differs from it only
+// by twins of its letters in another alphabet ("H1" for "Н1"): the ink tells neither, and
+// accept_rereading keeps the line's own unless reads_latin_twins takes the reader's.
+bool reads_twins_alone(const std::u16string& classic, const std::u16string& recurrent);
 // The letters of `text` foreign to the page's languages (common::count_letters_foreign_to: å on
 // a German page) where it holds no letter of another alphabet: in a line of Greek words on a
 // German page, the marked Latin letters are as often that text's, which the classic shapes,
@@ -751,7 +755,8 @@ bool reads_latin_words_whole(const std::u16string& classic, const std::u16string
 // word, a number after its letters aside, is no word `known` (the page's lexicon, a lone letter
 // too) knows: the templates of such a page hold no Latin letter and read a Latin name, option or
 // code in the twins they hold; a word of the page's language written in twins ("с", "ТЕМА1")
-// stays. accept_rereading takes it as it takes Latin words read whole.
+// stays, unless an option's dash sets it apart ("-с" read "-c"), and so does a word of letters and their number ("Н1") that no quotes or option's dash
+// set apart as a literal ("«хх01»"). accept_rereading takes it as it takes Latin words read whole.
 bool reads_latin_twins(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
 // Classic words [classicFrom, classicTo) of a span read as the reader's words [readFrom, readTo).
@@ -765,7 +770,9 @@ struct WordStretch {
 // words under it a word of that alphabet (digits or marks among its letters, or letters of the
 // alphabet that `known`, the page's lexicon, does not know: "ρι." for "apt."), and the reader
 // confident on the stretch's own characters (on the mean, and each better than a guess),
-// whatever it read elsewhere on the line.
+// whatever it read elsewhere on the line. A word beside such a run over a word `known` knows is
+// of the run where the reader reads the twins the classic word holds and a letter the line's
+// alphabet has no form of in another's place ("user ID" over "υ5 ΙΟ").
 std::vector<WordStretch> latin_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The stretches of a reading of a span, refused as a whole, that mend letters the classic engine

@@ -2223,6 +2223,17 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
             false }, // no Latin read
         { u"equal \u00ab\u0425\u00bb.", u"equal \u00abx\u00bb.", false }, // a Latin line's templates hold x
         { u"\u03b5\u03af\u03bd\u03b1\u03b9 \u039f\u039a", u"\u03b5\u03af\u03bd\u03b1\u03b9 OK", true }, // Greek twins
+        { u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2 ?",
+            u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 H1 \u0438 H2 ?",
+            false }, // a heading's letter and digit: nothing sets it apart as Latin
+        { u"\u0440\u0430\u0432\u0435\u043d \u041d1.", u"\u0440\u0430\u0432\u0435\u043d H1.", false },
+        { u"\u0440\u0430\u0432\u0435\u043d \u00ab\u041d1\u00bb.", u"\u0440\u0430\u0432\u0435\u043d \u00abH1\u00bb.",
+            true }, // quoted, a literal
+        { u"\u0440\u0430\u0432\u0435\u043d -\u041d1", u"\u0440\u0430\u0432\u0435\u043d -H1", true }, // an option
+        { u"\u0440\u0430\u0432\u0435\u043d 240\u0445288.", u"\u0440\u0430\u0432\u0435\u043d 240x288.",
+            true }, // a letter between digits is no word
+        { u"\u0440\u0430\u0432\u0435\u043d -\u0441", u"\u0440\u0430\u0432\u0435\u043d -c",
+            true }, // the page's lone letter as an option's
     };
     for (const Case& c : cases)
         EXPECT_EQ(reads_latin_twins(c.classic, c.recurrent, known), c.twins)
@@ -2238,6 +2249,16 @@ TEST(RereadingRules, LatinTwinsOfAWordTheCyrillicOrGreekPageDoesNotWriteAreTaken
     EXPECT_TRUE(accept_rereading(in));
     in.mean_proba = 0.7;
     EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    // A doubted heading the reader reads in the Latin twins of its letters alone: the figures of
+    // a reading taken before.
+    in.classic = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2 ?";
+    in.recurrent = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 H1 \u0438 H2 ?";
+    in.readsLatinTwins = false;
+    in.averageWeight = 13.3, in.mean_proba = 0.955, in.min_proba = 0.582, in.classicWords = 5;
+    in.classicLex = { 1, 3, 0 }, in.recurrentLex = { 1, 3, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the ink tells no alphabet";
+    in.recurrent = u"\u041d\u0435\u043e\u0431\u044f\u0437\u0430\u0442\u0435\u043b\u044c\u043d\u044b\u0435 \u041d1 \u0438 \u041d2?";
+    EXPECT_TRUE(accept_rereading(in)) << "a reading of the line's own letters";
 }
 
 TEST(RereadingRules, AHyphenTheClassicShapesReadAsATildeIsDoubtfulAndTheReadersHyphenTaken)
@@ -5239,7 +5260,7 @@ std::u16string stretches_taken(const std::u16string& classic, const RnnReading& 
 {
     // The words of the cases' lines a lexicon would know.
     const std::set<std::u16string> lexicon = { u"μια", u"σε", u"ένα", u"δώσε", u"τύπου", u"Δεν", u"Είναι", u"να",
-        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или" };
+        u"και", u"η", u"μέρα", u"το", u"ρε", u"ТЕМ", u"если", u"не", u"Программа", u"или", u"ΙΟ", u"ΗΟ" };
     const auto known = [&](std::u16string w) {
         while (!w.empty() && (w.back() == u'.' || w.back() == u','))
             w.pop_back();
@@ -5302,6 +5323,12 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
         { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
         { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
+        { u"ένα υ5 ΙΟ. Μυστικά", u"ένα user ID. Μυστικά", 0.95, u"υ5 ΙΟ.=user ID." }, // D: no Greek form
+        { u"ένα ΙΟ υ5 να", u"ένα ID user να", 0.95, u"ΙΟ υ5=ID user" }, // before the run too
+        { u"ένα ΙΟ. Μυστικά", u"ένα ID. Μυστικά", 0.95, u"" }, // no Latin run beside the known word
+        { u"ένα υ5 ΙΟ.", u"ένα user IO.", 0.95, u"υ5=user" }, // twins alone keep the known word
+        { u"ένα υ5 ΙΟ.", u"ένα user IDE.", 0.95, u"υ5=user" }, // a letter more
+        { u"ένα υ5 ΗΟ.", u"ένα user ID.", 0.95, u"υ5=user" }, // a twin read otherwise
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
