@@ -208,7 +208,58 @@ struct BlobSpan {
     int L0 = 0, w = 0; // the first column and the width of its cut
     int top = 0, bottom = 0; // its ink rows
     int M = 0; // the widest stretch the combinations and the second pass take
+    int stem = 0; // the blob's full stroke: the run three fourths of the way up its runs
 };
+
+// The horizontal runs of the ink, shortest first.
+std::vector<int> ink_runs(const Bits& ink)
+{
+    std::vector<int> runs;
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < ink.width;) {
+            if (!ink.at(x, y)) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < ink.width && ink.at(x, y))
+                ++x;
+            runs.push_back(x - x0);
+        }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+// The run `quarters` fourths of the way up the ink's runs, shortest first; 0 without ink.
+int run_at(const Bits& ink, int quarters)
+{
+    const std::vector<int> runs = ink_runs(ink);
+    return runs.empty() ? 0 : runs[std::min(runs.size() - 1, runs.size() * size_t(quarters) / 4)];
+}
+
+// A piece that reads as a lone stroke (l, I, 1, a slash) while its ink is a hairline of the
+// blob it was cut from: the thin stem or bar of a letter drawn thick and thin (the hairline
+// of an M or N), not a letter of its own. A letter's stroke is its face's full stem.
+constexpr int HAIRLINE_NUM = 3, HAIRLINE_DEN = 4; // a hairline's run against the blob's stem
+bool hairline_stroke(const stt_part& P, const Bits& ink, int stem)
+{
+    if (P.sols.nb_sol <= 0 || stem <= 0)
+        return false;
+    const std::u16string t = P.sols.solution(0);
+    if (t.size() != 1 || (std::u16string(1, char16_t(STROKE)) + u"lI1|/\\!").find(t[0]) == std::u16string::npos)
+        return false;
+    const int run = run_at(ink, 2);
+    return run > 0 && HAIRLINE_DEN * run <= HAIRLINE_NUM * stem;
+}
+
+// The readings of such a piece weigh as a poor reading at least, so that the letter read
+// whole is not given up for its strokes.
+void weigh_hairline(stt_part& P)
+{
+    for (int k = 0; k < std::min(P.sols.nb_sol, MAX_SOL); ++k)
+        P.sols.sol_weight[k] = std::max(P.sols.sol_weight[k], NOT_CUT);
+    P.weight = std::max(P.weight, NOT_CUT);
+}
 
 // Moves the blob's breaks in onto its ink and finds its ink rows. 0, or -1 (after a report
 // when the cut holds no ink rows).
@@ -332,11 +383,15 @@ int cut_pass(const GraphContext& g, const BlobSpan& b, int h0, const CutSearch& 
         const int P1 = head_part(parts, breaks, cur, Y);
         if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0 || piece_segments(P1, cur) < 0)
             return -1;
+        if (hairline_stroke(parts[P1], piece.bits, b.stem))
+            weigh_hairline(parts[P1]);
         const int P2 = fresh_part(parts, Y, nxt);
         breaks[Y].first_part = P2;
         breaks[Y].nb_parts = 1;
         if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0 || piece_segments(P2, Y) < 0)
             return -1;
+        if (hairline_stroke(parts[P2], piece.bits, b.stem))
+            weigh_hairline(parts[P2]);
         if (flag)
             cur = Y;
         if (breaks.count() >= MAX_BREAKS)
@@ -425,6 +480,7 @@ int blob_reco_aut(const GraphContext& g, int t)
     if (w <= 2 * R)
         return 0;
     const CutSearch search(crop(cut.bits, 0, w, b.top, b.bottom), R);
+    b.stem = run_at(ink, 3);
     if (cut_pass(g, b, h0, search) < 0 || combinations(g, b.M, t, U0) < 0)
         return -1;
     if (w < 13 || oper.filter_small)
