@@ -5,6 +5,7 @@
 
 #include "al_filters.h"
 #include "al_solutions.h"
+#include "dec_chars.h"
 #include "nn_dictionary.h"
 #include "vek_stages.h"
 #include "vek_logger.h"
@@ -208,7 +209,7 @@ struct BlobSpan {
     int L0 = 0, w = 0; // the first column and the width of its cut
     int top = 0, bottom = 0; // its ink rows
     int M = 0; // the widest stretch the combinations and the second pass take
-    int stem = 0; // the blob's full stroke: the run three fourths of the way up its runs
+    bool capital = false; // read whole, it reads first as a capital
 };
 
 // The horizontal runs of the ink, shortest first.
@@ -235,21 +236,6 @@ int run_at(const Bits& ink, int quarters)
 {
     const std::vector<int> runs = ink_runs(ink);
     return runs.empty() ? 0 : runs[std::min(runs.size() - 1, runs.size() * size_t(quarters) / 4)];
-}
-
-// A piece that reads as a lone stroke (l, I, 1, a slash) while its ink is a hairline of the
-// blob it was cut from: the thin stem or bar of a letter drawn thick and thin (the hairline
-// of an M or N), not a letter of its own. A letter's stroke is its face's full stem.
-constexpr int HAIRLINE_NUM = 3, HAIRLINE_DEN = 4; // a hairline's run against the blob's stem
-bool hairline_stroke(const stt_part& P, const Bits& ink, int stem)
-{
-    if (P.sols.nb_sol <= 0 || stem <= 0)
-        return false;
-    const std::u16string t = P.sols.solution(0);
-    if (t.size() != 1 || (std::u16string(1, char16_t(STROKE)) + u"lI1|/\\!").find(t[0]) == std::u16string::npos)
-        return false;
-    const int run = run_at(ink, 2);
-    return run > 0 && HAIRLINE_DEN * run <= HAIRLINE_NUM * stem;
 }
 
 // The readings of such a piece weigh as a poor reading at least, so that the letter read
@@ -383,14 +369,17 @@ int cut_pass(const GraphContext& g, const BlobSpan& b, int h0, const CutSearch& 
         const int P1 = head_part(parts, breaks, cur, Y);
         if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0 || piece_segments(P1, cur) < 0)
             return -1;
-        if (hairline_stroke(parts[P1], piece.bits, b.stem))
-            weigh_hairline(parts[P1]);
+        const Bits left = piece.bits;
         const int P2 = fresh_part(parts, Y, nxt);
         breaks[Y].first_part = P2;
         breaks[Y].nb_parts = 1;
         if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0 || piece_segments(P2, Y) < 0)
             return -1;
-        if (hairline_stroke(parts[P2], piece.bits, b.stem))
+        // Only at the ends of a capital: a piece inside it may be a stretch of a diagonal, and
+        // the thin diagonal of a small letter (an italic v) reads its strokes no worse than whole.
+        if (b.capital && cur == b.t && vek_al_hairline_stroke(parts[P1].sols, left, piece.bits))
+            weigh_hairline(parts[P1]);
+        if (b.capital && nxt == b.V && vek_al_hairline_stroke(parts[P2].sols, piece.bits, left))
             weigh_hairline(parts[P2]);
         if (flag)
             cur = Y;
@@ -480,7 +469,8 @@ int blob_reco_aut(const GraphContext& g, int t)
     if (w <= 2 * R)
         return 0;
     const CutSearch search(crop(cut.bits, 0, w, b.top, b.bottom), R);
-    b.stem = run_at(ink, 3);
+    const std::u16string whole = parts[P0].sols.nb_sol > 0 ? parts[P0].sols.solution(0) : u"";
+    b.capital = whole.size() == 1 && dec_is_capital(whole[0]);
     if (cut_pass(g, b, h0, search) < 0 || combinations(g, b.M, t, U0) < 0)
         return -1;
     if (w < 13 || oper.filter_small)
@@ -662,6 +652,19 @@ bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, co
         *x1 = std::max(*x1, c), *x2 = std::min(*x2, c);
     }
     return *x1 > leftBase && *x1 < rightBase;
+}
+
+bool vek_al_hairline_stroke(const stt_alblob& sols, const Bits& ink, const Bits& other)
+{
+    // The piece's thin runs (a fourth of the way up its runs) against the other's middle run.
+    constexpr int HAIRLINE_NUM = 2, HAIRLINE_DEN = 3;
+    if (sols.nb_sol <= 0)
+        return false;
+    const std::u16string t = sols.solution(0);
+    if (t.size() != 1 || (std::u16string(1, char16_t(STROKE)) + u"lI1|/\\!").find(t[0]) == std::u16string::npos)
+        return false;
+    const int thin = run_at(ink, 1), full = run_at(other, 2);
+    return thin > 0 && HAIRLINE_DEN * thin <= HAIRLINE_NUM * full;
 }
 
 int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, const uint8_t* grey,
