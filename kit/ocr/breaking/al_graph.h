@@ -27,6 +27,12 @@ struct GraphContext {
 // dot of a few pixels in the lower half of the line, its bottom within a row of the base line of
 // the letters before it, and within a sixth of `height` of their ink.
 bool vek_al_period_speck(const LineImage& line, const Bits& ink, int x0, int top, int bottom, int height);
+// Whether a piece of a cut, read as `sols`, is a lone stroke (l, I, 1, a slash, a bar) whose
+// ink is a hairline beside `other`, the other piece of its cut: its thin runs (a fourth of the
+// way up its runs) at most two thirds of the other's middle run. Such a piece is the thin stem
+// of a letter drawn thick and thin (the hairline stem of an M or N), not a letter of its own,
+// whose stroke would be its face's full stem.
+bool vek_al_hairline_stroke(const stt_alblob& sols, const Bits& ink, const Bits& other);
 
 // A fresh part [start, end], appended to the pool and not yet linked into a chain.
 int fresh_part(PartPool& parts, int start, int end);

@@ -5,6 +5,7 @@
 
 #include "al_filters.h"
 #include "al_solutions.h"
+#include "dec_chars.h"
 #include "nn_dictionary.h"
 #include "vek_stages.h"
 #include "vek_logger.h"
@@ -208,7 +209,43 @@ struct BlobSpan {
     int L0 = 0, w = 0; // the first column and the width of its cut
     int top = 0, bottom = 0; // its ink rows
     int M = 0; // the widest stretch the combinations and the second pass take
+    bool capital = false; // read whole, it reads first as a capital
 };
+
+// The horizontal runs of the ink, shortest first.
+std::vector<int> ink_runs(const Bits& ink)
+{
+    std::vector<int> runs;
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < ink.width;) {
+            if (!ink.at(x, y)) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < ink.width && ink.at(x, y))
+                ++x;
+            runs.push_back(x - x0);
+        }
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+// The run `quarters` fourths of the way up the ink's runs, shortest first; 0 without ink.
+int run_at(const Bits& ink, int quarters)
+{
+    const std::vector<int> runs = ink_runs(ink);
+    return runs.empty() ? 0 : runs[std::min(runs.size() - 1, runs.size() * size_t(quarters) / 4)];
+}
+
+// The readings of such a piece weigh as a poor reading at least, so that the letter read
+// whole is not given up for its strokes.
+void weigh_hairline(stt_part& P)
+{
+    for (int k = 0; k < std::min(P.sols.nb_sol, MAX_SOL); ++k)
+        P.sols.sol_weight[k] = std::max(P.sols.sol_weight[k], NOT_CUT);
+    P.weight = std::max(P.weight, NOT_CUT);
+}
 
 // Moves the blob's breaks in onto its ink and finds its ink rows. 0, or -1 (after a report
 // when the cut holds no ink rows).
@@ -332,11 +369,18 @@ int cut_pass(const GraphContext& g, const BlobSpan& b, int h0, const CutSearch& 
         const int P1 = head_part(parts, breaks, cur, Y);
         if (cut_and_recognise(g, P1, cur, Y, 1, piece) < 0 || piece_segments(P1, cur) < 0)
             return -1;
+        const Bits left = piece.bits;
         const int P2 = fresh_part(parts, Y, nxt);
         breaks[Y].first_part = P2;
         breaks[Y].nb_parts = 1;
         if (cut_and_recognise(g, P2, Y, nxt, 1, piece) < 0 || piece_segments(P2, Y) < 0)
             return -1;
+        // Only at the ends of a capital: a piece inside it may be a stretch of a diagonal, and
+        // the thin diagonal of a small letter (an italic v) reads its strokes no worse than whole.
+        if (b.capital && cur == b.t && vek_al_hairline_stroke(parts[P1].sols, left, piece.bits))
+            weigh_hairline(parts[P1]);
+        if (b.capital && nxt == b.V && vek_al_hairline_stroke(parts[P2].sols, piece.bits, left))
+            weigh_hairline(parts[P2]);
         if (flag)
             cur = Y;
         if (breaks.count() >= MAX_BREAKS)
@@ -425,6 +469,8 @@ int blob_reco_aut(const GraphContext& g, int t)
     if (w <= 2 * R)
         return 0;
     const CutSearch search(crop(cut.bits, 0, w, b.top, b.bottom), R);
+    const std::u16string whole = parts[P0].sols.nb_sol > 0 ? parts[P0].sols.solution(0) : u"";
+    b.capital = whole.size() == 1 && dec_is_capital(whole[0]);
     if (cut_pass(g, b, h0, search) < 0 || combinations(g, b.M, t, U0) < 0)
         return -1;
     if (w < 13 || oper.filter_small)
@@ -606,6 +652,19 @@ bool CutSearch::find(int leftBase, const std::vector<int>& lo, int rightBase, co
         *x1 = std::max(*x1, c), *x2 = std::min(*x2, c);
     }
     return *x1 > leftBase && *x1 < rightBase;
+}
+
+bool vek_al_hairline_stroke(const stt_alblob& sols, const Bits& ink, const Bits& other)
+{
+    // The piece's thin runs (a fourth of the way up its runs) against the other's middle run.
+    constexpr int HAIRLINE_NUM = 2, HAIRLINE_DEN = 3;
+    if (sols.nb_sol <= 0)
+        return false;
+    const std::u16string t = sols.solution(0);
+    if (t.size() != 1 || (std::u16string(1, char16_t(STROKE)) + u"lI1|/\\!").find(t[0]) == std::u16string::npos)
+        return false;
+    const int thin = run_at(ink, 1), full = run_at(other, 2);
+    return thin > 0 && HAIRLINE_DEN * thin <= HAIRLINE_NUM * full;
 }
 
 int vek_al_word(const VekError* error, const Recognizers& rec, stt_oper& oper, const uint8_t* grey,

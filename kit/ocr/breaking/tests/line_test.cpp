@@ -1,6 +1,7 @@
 // The line recogniser on words whose letters touch or are broken, set in three fonts at 8 to 12
 // points: the words it reads, and the character error rate against reading every connected
 // piece of ink as one character.
+#include "al_graph.h"
 #include "al_line.h"
 #include "al_reco.h"
 #include "al_solutions.h"
@@ -176,6 +177,62 @@ TEST(LineRecognizer, TouchingAndBrokenLettersReadRightAndHalveTheErrors)
 }
 
 
+namespace {
+
+al::Bits drawn(const std::vector<std::string>& rows)
+{
+    al::Bits b(int(rows.size()), int(rows.front().size()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            if (rows[y][x] == '#')
+                b.set(int(x), int(y));
+    return b;
+}
+
+al::stt_alblob read_as(const std::u16string& text)
+{
+    al::stt_alblob s;
+    EXPECT_TRUE(al::append_reading(s, text, 0, 0, 0));
+    return s;
+}
+
+} // namespace
+
+// The cut of a capital drawn thick and thin (a sans M at 10 points, 200 dpi, read at 300): its
+// hairline left stem with the top of the bold diagonal read as a slash is no letter beside the
+// bold diagonal; a full stem beside it is, and so is whatever does not read as a stroke.
+TEST(LineRecognizer, AStrokeCutFromACapitalIsAHairlineByItsRunsAgainstTheOtherPiece)
+{
+    const al::Bits hairline = drawn({
+        ".....##..", ".....###.", ".....###.", ".....###.", ".....####", "....#####", "....####.", "....###..",
+        "...###...", "...##....", "...##....", "...##....", "...##....", "...##....", "..###....", "..###....",
+        "..###....", "..##.....", "..##.....", ".###.....", ".###.....", ".###.....", ".###.....", "###......",
+        "###......", "###......", ".#......."});
+    const al::Bits diagonal = drawn({
+        "..##..", ".###..", "#####.", ".####.", ".#####", "..####", "..####", "...##.", "...#.."});
+    const al::Bits stem = drawn({
+        ".##....", ".##....", ".###...", "####...", "####...", "####...", "####...", "####...", "####...",
+        "#####..", ".####..", ".####..", ".####..", ".####..", ".####..", ".####..", ".#####.", "..####.",
+        "..####.", "..####.", "..####.", "..####.", "..####.", "..#####", "..#####", "...####", "....##."});
+    struct Case {
+        const char* name;
+        std::u16string read;
+        const al::Bits* piece;
+        const al::Bits* other;
+        bool hairline;
+    };
+    const Case cases[] = {
+        {"the hairline stem read as a slash", u"/", &hairline, &diagonal, true},
+        {"the hairline stem read as an l", u"l", &hairline, &diagonal, true},
+        {"the hairline stem beside a full stem", u"l", &hairline, &stem, true},
+        {"a full stem beside the diagonal", u"l", &stem, &diagonal, false},
+        {"a full stem beside the hairline", u"l", &stem, &hairline, false},
+        {"the hairline read as a letter", u"v", &hairline, &diagonal, false},
+        {"the hairline read as two strokes", u"ll", &hairline, &diagonal, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(al::vek_al_hairline_stroke(read_as(c.read), *c.piece, *c.other), c.hairline) << c.name;
+}
 
 namespace {
 

@@ -2520,6 +2520,33 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
     return kept;
 }
 
+int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        const int dots = leader_dots(c.text);
+        if (dots < 2 || dots >= LEADER_LEAST_DOTS || c.box.right <= c.box.left)
+            continue;
+        // The reader's word of dots over the classic one: the classic dots are the ink's own
+        // pieces, one a dot, where the reader may spell one dot and an ellipsis for three.
+        for (size_t k = 0; k < reading.words.size(); ++k) {
+            RnnWord& w = reading.words[k];
+            const std::u16string t = w.text();
+            const int read = leader_dots(t);
+            const int middle = (w.box.left + w.box.right) / 2;
+            if (read == 0 || read == dots || w.box.right <= w.box.left || middle < c.box.left || middle > c.box.right)
+                continue;
+            reading.words.erase(reading.words.begin() + ptrdiff_t(k));
+            insert_classic_word(reading, k, c);
+            ++kept;
+            break;
+        }
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
 namespace
 {
 // The digit and the letter it is read for in print (below, with the digits' look-alike rules).
@@ -7876,6 +7903,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_leaders(reading, classicBoxes);
+    keep_classic_ellipses(reading, classicBoxes);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);

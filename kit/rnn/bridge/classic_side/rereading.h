@@ -1193,6 +1193,11 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // a page's number, an amount) is the classic one too: the reader reads the figure beside the
 // leader's last dot with it. Returns how many leaders were kept.
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// Two or three dots of the classic reading in a word of dots alone (an ellipsis set as periods)
+// kept where an accepted recurrent reading spells a word of dots over them with another count
+// of dots (".\u2026" for "...": an ellipsis counts three): the classic dots are the ink's pieces.
+// Returns how many were kept.
+int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),

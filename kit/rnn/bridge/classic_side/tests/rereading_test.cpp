@@ -6439,6 +6439,43 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
     }
 }
 
+TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const ClassicWordBox word = { u"heruntergefahren", { 0, 200, 0, 30 } };
+    const std::vector<ClassicWordBox> three = { word, { u"...", { 215, 240, 24, 30 } } };
+    const std::vector<ClassicWordBox> two = { word, { u"..", { 215, 232, 24, 30 } } };
+    const Case cases[] = {
+        { "a dot and an ellipsis", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026", { 215, 240 } } }, three,
+          u"heruntergefahren ..." },
+        { "an ellipsis and a dot", { { u"heruntergefahren", { 0, 200 } }, { u"\u2026.", { 215, 240 } } }, three,
+          u"heruntergefahren ..." },
+        { "two dots read as an ellipsis", { { u"heruntergefahren", { 0, 200 } }, { u"\u2026", { 215, 232 } } }, two,
+          u"heruntergefahren .." },
+        // The same count of dots: the reader's spelling stays.
+        { "an ellipsis for three dots", { { u"heruntergefahren", { 0, 200 } }, { u"\u2026", { 215, 240 } } }, three,
+          u"heruntergefahren \u2026" },
+        // A word that holds more than dots, or lies off the classic dots, is the reader's.
+        { "a mark among the dots", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026!", { 215, 240 } } }, three,
+          u"heruntergefahren .\u2026!" },
+        { "dots elsewhere", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026", { 300, 330 } } }, three,
+          u"heruntergefahren .\u2026" },
+        { "a leader's dots", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026", { 215, 250 } } },
+          { word, { u"....", { 215, 250, 24, 30 } } }, u"heruntergefahren .\u2026" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = boxed_reading(c.read);
+        keep_classic_ellipses(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
+
 TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
 {
     struct Case {
