@@ -2155,6 +2155,72 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_small_capitals(RnnReading& reading, const LineImage& image)
+{
+    // Small letters no taller than the small letters' top: their ink tells that top.
+    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    // A small capital's top stands within this share of the small letters' height of theirs (a
+    // round letter overshoots by a row or two); a capital rises a third of it over them or more.
+    constexpr int AT_TOP_SHARE = 8;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    // The highest ink row of the columns of box b, -1 for none down to the base line.
+    const auto top_of = [&](const RnnBox& b, bool middle) {
+        const int margin = middle ? (b.right - b.left) / 8 : 0;
+        const int x0 = b.left + margin, x1 = b.right - margin;
+        if (x1 < x0)
+            return -1;
+        for (int y = 0; y <= core.baseline; ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return y;
+        return -1;
+    };
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos) {
+                const int t = top_of(c.box, true);
+                if (t >= 0)
+                    tops.push_back(t);
+            }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int top = tops[tops.size() / 2];
+    if (top >= core.baseline)
+        return 0;
+    const int slack = std::max(1, (core.baseline - top + 1) / AT_TOP_SHARE);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // A small letter of its own shape in the word (not a twin of its capital's shape, nor a
+        // stroke a small capital I may be read as): a word of small capitals alone keeps them.
+        const bool witness = std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
+            if (c.text.size() != 1)
+                return false;
+            const char16_t b = bare_letter(c.text[0]);
+            return b >= u'a' && b <= u'z' && std::u16string_view(u"cosuvwxzijl").find(b) == std::u16string_view::npos;
+        });
+        if (!witness)
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || c.text[0] < u'A' || c.text[0] > u'Z')
+                continue;
+            // The whole box, so that no part of a capital's ink rises over the small letters
+            // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
+            const int t = top_of(c.box, false);
+            if (t < 0 || std::abs(t - top) > slack)
+                continue;
+            c.text[0] = char16_t(c.text[0] + 0x20);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image)
 {
     // Small letters whose mark stands above them; the ring of å may be joined to its letter, ç
