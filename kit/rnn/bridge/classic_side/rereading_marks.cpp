@@ -2159,13 +2159,14 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
 {
     // Small letters no taller than the small letters' top: their ink tells that top.
     constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
-    constexpr size_t MIN_SHORT_LETTERS = 3;
-    // A small capital's top stands within this share of the small letters' height of theirs (a
-    // round letter overshoots by a row or two); a capital rises a third of it over them or more.
+    // A small capital's top stands within this share of the small letters' height of its
+    // neighbour's (a round letter overshoots by a row or two); a capital rises a third of it over
+    // them or more.
     constexpr int AT_TOP_SHARE = 8;
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
+    const int slack = std::max(1, core.height() / AT_TOP_SHARE);
     // The highest ink row of the columns of box b, -1 for none down to the base line.
     const auto top_of = [&](const RnnBox& b, bool middle) {
         const int margin = middle ? (b.right - b.left) / 8 : 0;
@@ -2177,21 +2178,9 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
                 return y;
         return -1;
     };
-    std::vector<int> tops;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos) {
-                const int t = top_of(c.box, true);
-                if (t >= 0)
-                    tops.push_back(t);
-            }
-    if (tops.size() < MIN_SHORT_LETTERS)
-        return 0;
-    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
-    const int top = tops[tops.size() / 2];
-    if (top >= core.baseline)
-        return 0;
-    const int slack = std::max(1, (core.baseline - top + 1) / AT_TOP_SHARE);
+    const auto is_short = [&](const RnnChar& c) {
+        return c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos;
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         // A small letter of its own shape in the word (not a twin of its capital's shape, nor a
@@ -2204,15 +2193,32 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
         });
         if (!witness)
             continue;
-        for (RnnChar& c : w.chars) {
+        std::vector<size_t> lowered;
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            const RnnChar& c = w.chars[k];
             if (c.text.size() != 1 || c.text[0] < u'A' || c.text[0] > u'Z')
                 continue;
+            // Measured against the nearest short letter of the word, not the line's: a skewed or
+            // curved line's small letters stand higher at one end than at the other.
+            int near = -1;
+            for (size_t d = 1; near < 0 && d < w.chars.size(); ++d) {
+                if (k + d < w.chars.size() && is_short(w.chars[k + d]))
+                    near = int(k + d);
+                else if (k >= d && is_short(w.chars[k - d]))
+                    near = int(k - d);
+            }
+            if (near < 0)
+                continue;
+            const int small = top_of(w.chars[size_t(near)].box, true);
             // The whole box, so that no part of a capital's ink rises over the small letters
             // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
             const int t = top_of(c.box, false);
-            if (t < 0 || std::abs(t - top) > slack)
+            if (small < 0 || t < 0 || std::abs(t - small) > slack)
                 continue;
-            c.text[0] = char16_t(c.text[0] + 0x20);
+            lowered.push_back(k);
+        }
+        for (size_t k : lowered) {
+            w.chars[k].text[0] = char16_t(w.chars[k].text[0] + 0x20);
             ++changed;
         }
     }

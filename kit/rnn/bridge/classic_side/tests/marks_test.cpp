@@ -1726,23 +1726,27 @@ TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
 }
 
 // A capital of the reader's among small letters of their own shape is small where its ink stands
-// at their height; one rising over them, or a word with no such small letter, keeps its case.
+// at their height beside it; one rising over them, or a word with no such small letter, keeps its
+// case.
 TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
 {
     struct Case {
         const char* what;
-        std::u16string read; // four letters, the first drawn as `first` says, the others small
-        int firstTop;        // the first letter's top row (the small letters' is 20)
-        bool footOnly;       // its box holds no more of it than its foot
+        std::u16string read;     // four letters
+        std::array<int, 4> tops; // each letter's top row (the small letters' is 20 unless told)
+        bool footOnly;           // the capital's box holds no more of it than its foot
         std::u16string expected;
     };
     const std::vector<Case> cases = {
-        { "a small capital L", u"Lame", 20, false, u"lame" },
-        { "a small capital inside the word", u"aHen", 20, false, u"ahen" },
-        { "a round letter's overshoot", u"Dame", 19, false, u"dame" },
-        { "a capital rising over them", u"Lame", 10, false, u"Lame" },
-        { "a box holding a capital's foot alone", u"Lame", 10, true, u"Lame" },
-        { "no small letter of its own shape", u"Doso", 20, false, u"Doso" },
+        { "a small capital L", u"Lame", { 20, 20, 20, 20 }, false, u"lame" },
+        { "a small capital inside the word", u"aHen", { 20, 20, 20, 20 }, false, u"ahen" },
+        { "a round letter's overshoot", u"Dame", { 19, 20, 20, 20 }, false, u"dame" },
+        { "a capital rising over them", u"Lame", { 10, 20, 20, 20 }, false, u"Lame" },
+        { "a box holding a capital's foot alone", u"Lame", { 10, 20, 20, 20 }, true, u"Lame" },
+        { "no small letter of its own shape", u"Doso", { 20, 20, 20, 20 }, false, u"Doso" },
+        // A curved line: the letters after the one beside it stand higher, at the capital's top.
+        { "a capital over the small letter beside it", u"Lame", { 12, 22, 12, 12 }, false, u"Lame" },
+        { "a small capital at the small letter beside it", u"Lame", { 22, 22, 12, 12 }, false, u"lame" },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -1750,13 +1754,11 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
         for (size_t k = 0; k < c.read.size(); ++k) {
             const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
             const bool capital = c.read[k] >= u'A' && c.read[k] <= u'Z';
-            if (!capital)
-                d.letter(x0, x1, 20, 40);
-            else if (!c.footOnly)
-                d.letter(x0, x1, c.firstTop, 40);
-            else {
-                d.letter(x0 - 6, x0 - 4, c.firstTop, 40); // its stem, left of the box
+            if (capital && c.footOnly) {
+                d.letter(x0 - 6, x0 - 4, c.tops[k], 40); // its stem, left of the box
                 d.ink(x0 - 4, x1, 37, 40);
+            } else {
+                d.letter(x0, x1, c.tops[k], 40);
             }
             chars.push_back({ c.read.substr(k, 1), { x0, x1 } });
         }
