@@ -2209,7 +2209,16 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
             }
             if (near < 0)
                 continue;
-            const int small = top_of(w.chars[size_t(near)].box, true);
+            // The short letter's own columns: the reader's boxes overlap, and a capital's arm
+            // reaching into its neighbour's box (Va, We) would set its top there.
+            RnnBox own = w.chars[size_t(near)].box;
+            if (near > int(k))
+                own.left = std::max(own.left, c.box.right + 1);
+            else
+                own.right = std::min(own.right, c.box.left - 1);
+            const int quarter = (own.right - own.left) / 4;
+            own.left += quarter, own.right -= quarter;
+            const int small = top_of(own, false);
             // The whole box, so that no part of a capital's ink rises over the small letters
             // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
             const int t = top_of(c.box, false);

@@ -1736,6 +1736,7 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
         std::array<int, 4> tops; // each letter's top row (the small letters' is 20 unless told)
         bool footOnly;           // the capital's box holds no more of it than its foot
         std::u16string expected;
+        int overlap = 0;         // the box after the capital's reaches this far into it
     };
     const std::vector<Case> cases = {
         { "a small capital L", u"Lame", { 20, 20, 20, 20 }, false, u"lame" },
@@ -1747,6 +1748,8 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
         // A curved line: the letters after the one beside it stand higher, at the capital's top.
         { "a capital over the small letter beside it", u"Lame", { 12, 22, 12, 12 }, false, u"Lame" },
         { "a small capital at the small letter beside it", u"Lame", { 22, 22, 12, 12 }, false, u"lame" },
+        // The reader's boxes overlap: the capital's arm in its neighbour's box is not its top.
+        { "a capital's arm in the box beside it", u"Vame", { 10, 20, 20, 20 }, false, u"Vame", 10 },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -1760,7 +1763,7 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
             } else {
                 d.letter(x0, x1, c.tops[k], 40);
             }
-            chars.push_back({ c.read.substr(k, 1), { x0, x1 } });
+            chars.push_back({ c.read.substr(k, 1), { k == 1 ? x0 - c.overlap : x0, x1 } });
         }
         RnnReading r = reading_of(chars);
         settle_small_capitals(r, d.img);
