@@ -2181,6 +2181,21 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
     const auto is_short = [&](const RnnChar& c) {
         return c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos;
     };
+    // The line's small letters' top, which the capital must stand at too: the reader's boxes may
+    // miss a capital's ink, and one measure alone reads a capital's sliver as a small letter.
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (is_short(c)) {
+                const int t = top_of(c.box, true);
+                if (t >= 0)
+                    tops.push_back(t);
+            }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int lineTop = tops[tops.size() / 2];
     int changed = 0;
     for (RnnWord& w : reading.words) {
         // A small letter of its own shape in the word (not a twin of its capital's shape, nor a
@@ -2222,7 +2237,7 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
             // The whole box, so that no part of a capital's ink rises over the small letters
             // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
             const int t = top_of(c.box, false);
-            if (small < 0 || t < 0 || std::abs(t - small) > slack)
+            if (small < 0 || t < 0 || std::abs(t - small) > slack || std::abs(t - lineTop) > slack)
                 continue;
             lowered.push_back(k);
         }

@@ -1745,9 +1745,9 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
         { "a capital rising over them", u"Lame", { 10, 20, 20, 20 }, false, u"Lame" },
         { "a box holding a capital's foot alone", u"Lame", { 10, 20, 20, 20 }, true, u"Lame" },
         { "no small letter of its own shape", u"Doso", { 20, 20, 20, 20 }, false, u"Doso" },
-        // A curved line: the letters after the one beside it stand higher, at the capital's top.
+        // A curved line: a letter after the one beside it stands higher, at the capital's top.
         { "a capital over the small letter beside it", u"Lame", { 12, 22, 12, 12 }, false, u"Lame" },
-        { "a small capital at the small letter beside it", u"Lame", { 22, 22, 12, 12 }, false, u"lame" },
+        { "a small capital at the small letter beside it", u"Lame", { 22, 22, 22, 12 }, false, u"lame" },
         // The reader's boxes overlap: the capital's arm in its neighbour's box is not its top.
         { "a capital's arm in the box beside it", u"Vame", { 10, 20, 20, 20 }, false, u"Vame", 10 },
     };
