@@ -742,6 +742,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_twin_letters_in_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_lines_at_the_small_height(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_twin_capitals_inside_sentences(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_small_capitals_among_small_letters(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_capitals_lost_mark(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_inverted_exclamation(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_raised_strokes_quotation(charset, error, *lines, *words, *blobs, *cells, *zones) < 0

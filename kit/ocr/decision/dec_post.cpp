@@ -1963,6 +1963,79 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
     return 0;
 }
 
+int vek_dec_small_capitals_among_small_letters(const VekError* error, WordList& words, BlobList& blobs,
+                                                const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                                const uint8_t* charset)
+{
+    constexpr uint16_t UNMEASURED = BLOB_DROPCAP | BLOB_SUPERSCRIPT | BLOB_SUBSCRIPT;
+    // The capital stands within this share (percent) of the line's small letters' height.
+    constexpr int AT_SMALL_PERCENT = 12;
+    // Small letters measured on the line before their height is trusted.
+    constexpr size_t MIN_SMALL = 3;
+    std::vector<std::pair<int, char16_t>> changes;
+    int line = -1, small = 0, tall = 0;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != line) {
+            line = l;
+            small = median_sure_height(words, blobs, lines[l], CASE_TELLING_SMALL, MIN_SMALL);
+            // The capitals that stand clearly over the small letters: the face's small capitals
+            // would pull a plain median down to the small height.
+            std::vector<int> heights;
+            int wg = words.slots();
+            for (int v = lines[l].leftmost_word(); small > 0 && words.live(v) && wg-- > 0; v = words[v].right_in_line) {
+                int bg = blobs.slots();
+                for (int b = words[v].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
+                    const sblob& B = blobs[b];
+                    const char16_t c = char16_t(B.alternatives[0]);
+                    const int rows = B.rect.y1 - B.rect.y0;
+                    if (c != 0 && B.alternatives[1] == 0 && CASE_TELLING_CAPITALS.find(c) != std::u16string_view::npos
+                        && 100 * small <= SMALL_UNDER_CAPITAL_PERCENT * rows)
+                        heights.push_back(rows);
+                }
+            }
+            tall = 0;
+            if (!heights.empty()) {
+                std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+                tall = heights[heights.size() / 2];
+            }
+        }
+        if (small <= 0)
+            return 0;
+        // The word's capitals at the small height, and whether a small letter of its own shape
+        // stands beside them (not o, s, ... nor the strokes i, j, l, which a small capital's
+        // misreading may give): a word set all in small capitals keeps them.
+        std::vector<std::pair<int, char16_t>> members;
+        bool witness = false;
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const sblob& B = blobs[b];
+            const std::u16string t = vek_dec_blob_text(B);
+            if (t.size() != 1)
+                continue;
+            const char16_t c = t[0];
+            if (dec_is_letter(c) && dec_is_small(c) && c != DEC_STROKE && !dec_case_twin(c)
+                && std::u16string_view(u"ijl").find(c) == std::u16string_view::npos)
+                witness = true;
+            if (c < u'A' || c > u'Z' || (B.style & UNMEASURED))
+                continue;
+            const int rows = B.rect.y1 - B.rect.y0;
+            const char16_t lower = char16_t(c + 0x20);
+            if (100 * std::abs(rows - small) <= AT_SMALL_PERCENT * small && (tall == 0 || 2 * rows < small + tall)
+                && dec_permitted(charset, lower))
+                members.emplace_back(b, lower);
+        }
+        if (witness)
+            changes.insert(changes.end(), members.begin(), members.end());
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (auto [b, lower] : changes)
+        if (vek_dec_pproc_update_blob(std::u16string(1, lower), "SmallCapitalAmongSmallLetters", blobs[b], error) < 0)
+            return -1;
+    return 0;
+}
+
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
                                  const uint8_t* charset)

@@ -218,6 +218,13 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
 int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& words, BlobList& blobs,
                                            const LineList& lines, const CellList& cells, const ZoneList& zones,
                                            const uint8_t* charset);
+// A capital letter standing at the height of its line's small letters (and clearly under the
+// line's capitals, where it has any) in a word that also holds a small letter of its own shape
+// (a, é, h; not o, s, nor a stroke) is that small letter: faces that draw some small letters as small capitals (La for
+// la, cHaQue, DéBUT). A word of small capitals alone keeps them; nothing tells their case.
+int vek_dec_small_capitals_among_small_letters(const VekError* error, WordList& words, BlobList& blobs,
+                                                const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                                const uint8_t* charset);
 // A stroke read as a small l that begins a word or a part of it (after a hyphen or a capital)
 // and stands before a capital that begins a run of capitals or ends the word is the capital I:
 // User-lD, lD, FlLEs, also where one blob reads the stroke and the capital together. No word

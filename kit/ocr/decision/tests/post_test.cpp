@@ -2645,6 +2645,41 @@ TEST_F(PostProcess, ATwinCapitalInsideASentenceAtTheSmallHeightIsSmall)
     }
 }
 
+// A capital at the small letters' height in a word that holds small letters of their own shape is
+// a small letter a face draws as a small capital; a word of such capitals alone keeps them.
+TEST_F(PostProcess, ASmallCapitalAmongSmallLettersIsSmall)
+{
+    constexpr int SMALL = 20, CAPITAL = 28;
+    struct Case {
+        const char* name;
+        std::u16string line;
+        std::u16string atSmall; // capitals drawn at the small letters' height
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a word's first letter", u"La carte de Nemo", u"LD", "la carte de Nemo/" },
+        { "inside the word", u"cHaQue nom DéBUT", u"HQBUT", "chaque nom D\xE9" "but/" },
+        { "as tall as capitals", u"La carte de Nemo", u"", "La carte de Nemo/" },
+        { "a word of small capitals alone", u"DU nom des PDF", u"DUPF", "DU nom des PDF/" },
+        { "no small letter of its own shape", u"Hos nom des", u"H", "Hos nom des/" },
+        { "too few small letters on the line", u"La ou", u"L", "La ou/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.line });
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                sblob& B = p.blobs[b];
+                const char16_t t = char16_t(B.alternatives[0]);
+                const bool small = dec_is_small(t) || c.atSmall.find(t) != std::u16string::npos;
+                B.rect.y0 = int16_t(B.rect.y1 - (small ? SMALL : CAPITAL));
+            }
+        ASSERT_EQ(
+            vek_dec_small_capitals_among_small_letters(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // A small l before capitals is the capital I where it begins the word or a part of it; before a
 // capital and a small letter, or after a small letter, it stays.
 TEST_F(PostProcess, AStrokeReadLBeforeCapitalsIsTheCapitalI)

@@ -7828,6 +7828,7 @@ bool PosprocessWithROVIV::take_reading(
         settle_periods(reading, *image), settle_colons(reading, *image), settle_hooked_commas(reading, *image);
         drop_speck_periods(reading, *image);
         settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
+        settle_small_capitals(reading, *image);
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
         // The reader passes over a light face's small period (one the classic lines dropped as a

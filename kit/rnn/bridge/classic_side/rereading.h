@@ -1558,6 +1558,13 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // character, a tick of its own or before the first word's letters, with such ink: the raised number
 // a footnote opens with ("¹ Exit with"), made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
+// Each capital (A to Z) of a reading's word that also holds a small letter of its own shape (a,
+// é, h; not o, s, nor a stroke) whose ink in the image read stands no higher than the word's
+// nearest short small letter and than the line's (its top at theirs, none above in its box) made
+// that small letter: a face that draws some small letters as small capitals ("La" for la,
+// "cHaQue"), which the reader, scaling the line to its rows, reads as capitals. A word of small
+// capitals alone keeps them. Its text follows. The count changed.
+int settle_small_capitals(RnnReading& reading, const LineImage& image);
 // Whether the columns left..right of the image read hold, wholly in the upper half of the small
 // letters' rows and above, ink standing alone that is two thirds of their height tall or more: a
 // raised figure, not a quote's tick or an apostrophe. Its ink's box into `figure` when given.

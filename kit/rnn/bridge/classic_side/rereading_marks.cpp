@@ -2382,6 +2382,102 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_small_capitals(RnnReading& reading, const LineImage& image)
+{
+    // Small letters no taller than the small letters' top: their ink tells that top.
+    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
+    // A small capital's top stands within this share of the small letters' height of its
+    // neighbour's (a round letter overshoots by a row or two); a capital rises a third of it over
+    // them or more.
+    constexpr int AT_TOP_SHARE = 8;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int slack = std::max(1, core.height() / AT_TOP_SHARE);
+    // The highest ink row of the columns of box b, -1 for none down to the base line.
+    const auto top_of = [&](const RnnBox& b, bool middle) {
+        const int margin = middle ? (b.right - b.left) / 8 : 0;
+        const int x0 = b.left + margin, x1 = b.right - margin;
+        if (x1 < x0)
+            return -1;
+        for (int y = 0; y <= core.baseline; ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return y;
+        return -1;
+    };
+    const auto is_short = [&](const RnnChar& c) {
+        return c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos;
+    };
+    // The line's small letters' top, which the capital must stand at too: the reader's boxes may
+    // miss a capital's ink, and one measure alone reads a capital's sliver as a small letter.
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (is_short(c)) {
+                const int t = top_of(c.box, true);
+                if (t >= 0)
+                    tops.push_back(t);
+            }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int lineTop = tops[tops.size() / 2];
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // A small letter of its own shape in the word (not a twin of its capital's shape, nor a
+        // stroke a small capital I may be read as): a word of small capitals alone keeps them.
+        const bool witness = std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
+            if (c.text.size() != 1)
+                return false;
+            const char16_t b = bare_letter(c.text[0]);
+            return b >= u'a' && b <= u'z' && std::u16string_view(u"cosuvwxzijl").find(b) == std::u16string_view::npos;
+        });
+        if (!witness)
+            continue;
+        std::vector<size_t> lowered;
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            const RnnChar& c = w.chars[k];
+            if (c.text.size() != 1 || c.text[0] < u'A' || c.text[0] > u'Z')
+                continue;
+            // Measured against the nearest short letter of the word, not the line's: a skewed or
+            // curved line's small letters stand higher at one end than at the other.
+            int near = -1;
+            for (size_t d = 1; near < 0 && d < w.chars.size(); ++d) {
+                if (k + d < w.chars.size() && is_short(w.chars[k + d]))
+                    near = int(k + d);
+                else if (k >= d && is_short(w.chars[k - d]))
+                    near = int(k - d);
+            }
+            if (near < 0)
+                continue;
+            // The short letter's own columns: the reader's boxes overlap, and a capital's arm
+            // reaching into its neighbour's box (Va, We) would set its top there.
+            RnnBox own = w.chars[size_t(near)].box;
+            if (near > int(k))
+                own.left = std::max(own.left, c.box.right + 1);
+            else
+                own.right = std::min(own.right, c.box.left - 1);
+            const int quarter = (own.right - own.left) / 4;
+            own.left += quarter, own.right -= quarter;
+            const int small = top_of(own, false);
+            // The whole box, so that no part of a capital's ink rises over the small letters
+            // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
+            const int t = top_of(c.box, false);
+            if (small < 0 || t < 0 || std::abs(t - small) > slack || std::abs(t - lineTop) > slack)
+                continue;
+            lowered.push_back(k);
+        }
+        for (size_t k : lowered) {
+            w.chars[k].text[0] = char16_t(w.chars[k].text[0] + 0x20);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image)
 {
     // Small letters whose mark stands above them; the ring of å may be joined to its letter, ç

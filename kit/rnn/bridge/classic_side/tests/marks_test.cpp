@@ -1891,6 +1891,52 @@ TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
     }
 }
 
+// A capital of the reader's among small letters of their own shape is small where its ink stands
+// at their height beside it; one rising over them, or a word with no such small letter, keeps its
+// case.
+TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
+{
+    struct Case {
+        const char* what;
+        std::u16string read;     // four letters
+        std::array<int, 4> tops; // each letter's top row (the small letters' is 20 unless told)
+        bool footOnly;           // the capital's box holds no more of it than its foot
+        std::u16string expected;
+        int overlap = 0;         // the box after the capital's reaches this far into it
+    };
+    const std::vector<Case> cases = {
+        { "a small capital L", u"Lame", { 20, 20, 20, 20 }, false, u"lame" },
+        { "a small capital inside the word", u"aHen", { 20, 20, 20, 20 }, false, u"ahen" },
+        { "a round letter's overshoot", u"Dame", { 19, 20, 20, 20 }, false, u"dame" },
+        { "a capital rising over them", u"Lame", { 10, 20, 20, 20 }, false, u"Lame" },
+        { "a box holding a capital's foot alone", u"Lame", { 10, 20, 20, 20 }, true, u"Lame" },
+        { "no small letter of its own shape", u"Doso", { 20, 20, 20, 20 }, false, u"Doso" },
+        // A curved line: a letter after the one beside it stands higher, at the capital's top.
+        { "a capital over the small letter beside it", u"Lame", { 12, 22, 12, 12 }, false, u"Lame" },
+        { "a small capital at the small letter beside it", u"Lame", { 22, 22, 22, 12 }, false, u"lame" },
+        // The reader's boxes overlap: the capital's arm in its neighbour's box is not its top.
+        { "a capital's arm in the box beside it", u"Vame", { 10, 20, 20, 20 }, false, u"Vame", 10 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (size_t k = 0; k < c.read.size(); ++k) {
+            const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
+            const bool capital = c.read[k] >= u'A' && c.read[k] <= u'Z';
+            if (capital && c.footOnly) {
+                d.letter(x0 - 6, x0 - 4, c.tops[k], 40); // its stem, left of the box
+                d.ink(x0 - 4, x1, 37, 40);
+            } else {
+                d.letter(x0, x1, c.tops[k], 40);
+            }
+            chars.push_back({ c.read.substr(k, 1), { k == 1 ? x0 - c.overlap : x0, x1 } });
+        }
+        RnnReading r = reading_of(chars);
+        settle_small_capitals(r, d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // Rows of every width (a byte and less, whole bytes, eight bytes and more) in rows padded with
 // stray bits past the width: the count is that of the ink pixels read one by one.
 TEST(RowInk, CountsThePixelsOfTheWidthOrColumnsAlone)
