@@ -569,8 +569,9 @@ bool holds_baseline_dot(const std::u16string& t)
 
 bool is_dash(const std::u16string& t) { return t == u"-" || t == u"\u2013" || t == u"\u2014"; }
 
-// The bars in the middle of the small letters' rows, thin, standing alone and as long as a dash.
-std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
+// The bars in the middle of the small letters' rows, thin and standing alone, whose length `keep`
+// takes (given the bar and the small letters' height).
+template <typename Keep> std::vector<Blot> middle_bars(const LineImage& img, const Core& core, Keep keep)
 {
     const int xh = core.height();
     const Blot window { 0, img.width - 1, core.top, core.baseline, 0 };
@@ -582,10 +583,38 @@ std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
                 continue;
             const Blot b = blot_at(img, x, y, window, seen);
             if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline
-                && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+                && keep(b, xh))
                 bars.push_back(b);
         }
     return bars;
+}
+
+// The middle bars as long as a dash.
+std::vector<Blot> dash_bars(const LineImage& img, const Core& core)
+{
+    return middle_bars(img, core, [](const Blot& b, int xh) {
+        return DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh;
+    });
+}
+
+// The middle bars as long as a hyphen (a quarter of the small letters' height at least and twice
+// as long as thick) and shorter than a dash.
+std::vector<Blot> hyphen_bars(const LineImage& img, const Core& core)
+{
+    return middle_bars(img, core, [](const Blot& b, int xh) {
+        return b.width() >= 2 * b.height() && 4 * b.width() >= xh
+            && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() < DASH_LENGTH_PER_X_HEIGHT_NUM * xh;
+    });
+}
+
+// Whether the reading holds a character `is` takes.
+template <typename Is> bool reads_any(const RnnReading& reading, Is is)
+{
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (is(c.text))
+                return true;
+    return false;
 }
 
 // The line's small-letter rows, or a core with no baseline when the picture is malformed or its
@@ -1161,27 +1190,6 @@ bool is_quotation_mark(const std::u16string& t)
     return t.size() == 1 && std::u16string_view(u"\"'\u00AB\u00BB\u2018\u2019\u201A\u201B\u201C\u201D\u201E\u201F\u2039\u203A").find(t[0]) != std::u16string_view::npos;
 }
 
-// The bars in the middle of the small letters' rows, thin, standing alone, as long as a hyphen
-// (a quarter of the small letters' height at least and twice as long as thick) and shorter than a
-// dash.
-std::vector<Blot> hyphen_bars(const LineImage& img, const Core& core)
-{
-    const int xh = core.height();
-    const Blot window { 0, img.width - 1, core.top, core.baseline, 0 };
-    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
-    std::vector<Blot> bars;
-    for (int y = core.top + xh / 4; y <= core.baseline - xh / 4; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
-                continue;
-            const Blot b = blot_at(img, x, y, window, seen);
-            if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.top > core.top && b.bottom < core.baseline
-                && b.width() >= 2 * b.height() && 4 * b.width() >= xh
-                && DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() < DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
-                bars.push_back(b);
-        }
-    return bars;
-}
 
 } // namespace
 
@@ -1190,7 +1198,8 @@ int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
     // An en dash is half an em long, about the small letters' height or more in every face; a
     // hyphen's bar is well under it.
     constexpr int HYPHEN_NUM = 4, HYPHEN_DEN = 5;
-    if (reading.words.empty())
+    // The bars are measured only where there is an en dash to settle: most lines have none.
+    if (!reads_any(reading, [](const std::u16string& t) { return t == u"\u2013"; }))
         return 0;
     const Core core = measured_core(image);
     if (core.baseline < 0)
@@ -1217,7 +1226,8 @@ int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
 
 int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
 {
-    if (reading.words.empty())
+    // A bar is put back only beside a quotation mark of the reading: most lines have none.
+    if (!reads_any(reading, is_quotation_mark))
         return 0;
     const Core core = measured_core(image);
     if (core.baseline < 0)
