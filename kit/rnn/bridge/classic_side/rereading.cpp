@@ -7820,26 +7820,33 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
     return out;
 }
 
+void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
+{
+    settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
+    drop_speck_periods(reading, image);
+    settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
+    settle_small_capitals(reading, image);
+    // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash opening a
+    // line, "— När"): its bar is two small letters' height long, a hyphen's under one.
+    settle_dashes(reading, image);
+    // The strokes of script letters the reader took for marks, and the marks it passed over.
+    drop_strokes_read_as_marks(reading, image), split_words_at_joining_strokes(reading, image);
+    // The reader passes over a light face's small period (one the classic lines dropped as a
+    // speck, that the picture took in after its word) as it does a script face's commas.
+    if (image.period_x0 < image.period_x1)
+        put_back_periods(reading, image, image.period_x0, image.period_x1);
+    put_back_sentence_periods(reading, image, begins_with_capital, following);
+    put_back_commas(reading, image);
+    put_back_hyphens_beside_quotes(reading, image);
+    settle_short_en_dashes(reading, image);
+}
+
 bool PosprocessWithROVIV::take_reading(
     const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image, bool readAgain)
 {
     fold_look_alikes(reading);
-    if (image) {
-        settle_periods(reading, *image), settle_colons(reading, *image), settle_hooked_commas(reading, *image);
-        drop_speck_periods(reading, *image);
-        settle_raised_ones(reading, *image), settle_dotted_hyphens(reading, *image);
-        settle_small_capitals(reading, *image);
-        // The strokes of script letters the reader took for marks, and the marks it passed over.
-        drop_strokes_read_as_marks(reading, *image), split_words_at_joining_strokes(reading, *image);
-        // The reader passes over a light face's small period (one the classic lines dropped as a
-        // speck, that the picture took in after its word) as it does a script face's commas.
-        if (image->period_x0 < image->period_x1)
-            put_back_periods(reading, *image, image->period_x0, image->period_x1);
-        put_back_sentence_periods(reading, *image, begins_with_capital, s.following);
-        put_back_commas(reading, *image);
-        put_back_hyphens_beside_quotes(reading, *image);
-        settle_short_en_dashes(reading, *image);
-    }
+    if (image)
+        settle_reread_marks_by_ink(reading, *image, s.following);
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)
         hyphen_at_reading_end(reading);

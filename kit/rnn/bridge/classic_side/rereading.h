@@ -1539,6 +1539,11 @@ int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
 // letters' rows, shorter than four fifths of their height, made a hyphen: an en dash is about their
 // height long or more, and the reader takes a hyphen quoted alone („-“) for the dash. The count made.
 int settle_short_en_dashes(RnnReading& reading, const LineImage& image);
+// The marks of a re-read line's reading mended by their ink in the line's picture, in order:
+// periods, colons, commas, raised ones, dotted hyphens and dashes settled, strokes read as marks
+// dropped, the periods, commas and quoted hyphens the reader passed over put back, short en dashes
+// made hyphens. `following` is the text after the reading on its line.
+void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following);
 // Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
 // (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
 // closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text

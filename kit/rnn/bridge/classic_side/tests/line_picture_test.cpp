@@ -581,6 +581,53 @@ TEST(LinePicture, AHyphenAsLongAsADashIsADash)
     }
 }
 
+// A re-read line's hyphen over a dash's bar is a dash there too, standing alone between words (the
+// reader's "- När" for "— När") or inside one; a hyphen's bar stays a hyphen.
+TEST(LinePicture, AReReadLinesHyphenAsLongAsADashIsADash)
+{
+    constexpr int W = 200, H = 40, XH = 16; // small letters in rows 12..27
+    struct Case {
+        const char* what;
+        int barLeft, barRight; // the bar's ink, rows 19..20
+        bool ownWord;          // the hyphen read as a word of its own
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a dash's bar alone between words", 84, 115, true, u"a \u2014 b"},
+        {"a dash's bar inside a word", 84, 115, false, u"a\u2014b"},
+        {"a hyphen's bar alone between words", 94, 103, true, u"a - b"},
+        {"a hyphen's bar inside a word", 94, 103, false, u"a-b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        ink(40, 60, 12, 12 + XH - 1); // the letters either side
+        ink(140, 160, 12, 12 + XH - 1);
+        ink(c.barLeft, c.barRight, 19, 20);
+        RnnReading r;
+        r.has_line = true;
+        const RnnChar a { u"a", { 40, 61, 0, H }, 0.9 }, hyphen { u"-", { 95, 105, 0, H }, 0.9 },
+            b { u"b", { 140, 161, 0, H }, 0.9 };
+        RnnWord w1, w2, w3;
+        if (c.ownWord) {
+            w1.chars = { a }, w2.chars = { hyphen }, w3.chars = { b };
+            r.words = { w1, w2, w3 };
+        } else {
+            w1.chars = { a, hyphen, b };
+            r.words = { w1 };
+        }
+        spell_from_words(r);
+        settle_reread_marks_by_ink(r, img, u"");
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A hyphen the reader read at a word's end whose ink is a dot in the small letters' rows is the
 // period a face sets raised; a hyphen's bar, and a dot inside a word, stay as read.
 TEST(LinePicture, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
