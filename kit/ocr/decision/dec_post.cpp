@@ -3233,8 +3233,26 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
         const vek_rect& r = blobs[b].rect;
         return SPECK_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_IN_PERIOD * (r.y1 - r.y0) <= tall;
     };
+    // Grain a third of the periods' size or less set apart after a word is a word of one period
+    // alone; a period set apart by the page is as large as the others.
+    constexpr int SPECK_ALONE_IN_PERIOD = 3;
+    const auto lone_speck = [&](int l, int w) {
+        const int b = words[w].leftmost_blob;
+        const int before = words[w].left_in_line;
+        if (!dot(b) || blobs.live(blobs[b].right_in_word) || !words.live(before)
+            || !beside_letter(words[before].rightmost_blob))
+            return false;
+        const auto found = period.find(l);
+        if (found == period.end())
+            return false;
+        const auto [wide, tall] = found->second;
+        const vek_rect& r = blobs[b].rect;
+        return SPECK_ALONE_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_ALONE_IN_PERIOD * (r.y1 - r.y0) <= tall;
+    };
     walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const int first = words[w].leftmost_blob;
+        if (blobs.live(first) && lone_speck(l, w))
+            drops.push_back({ l, w, first });
         if (!blobs.live(first) || !blobs.live(blobs[first].right_in_word))
             return 0;
         int last = first, guard = blobs.slots();

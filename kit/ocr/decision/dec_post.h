@@ -321,7 +321,8 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A period at a word's first or last place, beside a letter or digit, that is no more than half
 // as wide and half as tall as the periods between two figures on its line (their median) is a
-// speck of the page, and leaves its word. A line with no period between figures keeps its dots.
+// speck of the page, and leaves its word; a word of one period after a letter or digit, a third of
+// those periods or less, leaves the line. A line with no period between figures keeps its dots.
 int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                 const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and

@@ -955,6 +955,39 @@ TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
     }
 }
 
+// Grain set apart after a word, a word of one period a third of the line's periods between
+// figures or less, leaves the line; a larger one, one after a mark and one on a line with no such
+// period to measure by stay.
+TEST_F(PostProcess, ASpeckReadAsAPeriodAloneAfterAWordLeavesTheLine)
+{
+    struct Case {
+        const char* name;
+        std::u16string first, before; // the first word's periods are 9 x 9
+        int side;                     // the lone period's ink, side x side
+        size_t words;                 // left on the line
+    };
+    const Case cases[] = {
+        { "a speck a third of the periods", u"1.2", u"ab", 3, 3 },
+        { "a dot a little larger", u"1.2", u"ab", 4, 4 },
+        { "no period between figures to measure by", u"he", u"ab", 3, 4 },
+        { "after a bracket", u"1.2", u"(ab)", 3, 4 },
+    };
+    for (const Case& c : cases) {
+        Page p({ { c.first, 0 }, { c.before, 25 }, { u".", 45 }, { u"cd", 60 } });
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    const int side = w == p.words_of()[0] ? 9 : c.side;
+                    vek_rect& r = p.blobs[b].rect;
+                    r.x1 = int16_t(r.x0 + side), r.y0 = int16_t(r.y1 - side);
+                }
+        ASSERT_EQ(vek_dec_specks_read_as_dots(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        const std::vector<int> ws = p.words_of();
+        ASSERT_EQ(ws.size(), c.words) << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws.back()]), u"cd") << c.name;
+    }
+}
+
 // A hyphen read at a word's end whose blob is a dot, about as wide as tall, is the period a face
 // sets raised; a bar, a hyphen inside a word or alone, and a speck stay.
 TEST_F(PostProcess, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
