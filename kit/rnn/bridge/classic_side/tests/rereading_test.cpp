@@ -7062,7 +7062,7 @@ TEST(RereadingRules, APageOfRoundSInsideWordsSetsNoLongS)
     std::vector<std::u16string> withOneLong = tenInside;
     withOneLong.push_back(u"\u017Farde");
     std::vector<std::u16string> withTwoLong = withOneLong;
-    withTwoLong.push_back(u"Sammans\u017Fatta");
+    withTwoLong.push_back(u"Samman\u017Fatta");
     std::vector<std::u16string> finals(40, u"Haus");
     finals.push_back(u"\u017Farde");
     std::vector<std::u16string> blackletter;
@@ -7071,7 +7071,7 @@ TEST(RereadingRules, APageOfRoundSInsideWordsSetsNoLongS)
     blackletter.push_back(u"besser");
     const Case cases[] = {
         { withOneLong, true, "twenty round s's inside words, one long s" },
-        { withTwoLong, true, "twenty-one round s's, two long s's" },
+        { withTwoLong, true, "twenty round s's, two long s's" },
         { std::vector<std::u16string>(2, u"besser"), false, "too few round s's to tell" },
         { finals, false, "round s's that end words only: every printer sets them round" },
         { blackletter, false, "a blackletter page: long s's outnumber the round" },
@@ -7097,7 +7097,7 @@ TEST(RereadingRules, ALongSOnAPageThatSetsNoneIsTheLetterTheLexiconKnows)
     };
     const Case cases[] = {
         { u"\u017Farde", u"harde" }, // a script face's h
-        { u"Sammans\u017Fatta,", u"Sammansatta," }, // round s known; the mark after it stays
+        { u"Samman\u017Fatta,", u"Sammansatta," }, // round s known; the mark after it stays
         { u"Escape\u017Fequenzen", u"Escapesequenzen" },
         { u"au\u017Fer", u"au\u00DFer" }, // a blackletter's sharp s
         { u"\u017Fcrire", u"scrire" }, // no letter makes a known word: round s
