@@ -1938,6 +1938,44 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
     });
 }
 
+bool sets_no_long_s(const std::vector<std::u16string>& words)
+{
+    // One line's worth of s's tells no habit; a long-s page's misread round s's stay few beside
+    // its long ones.
+    constexpr int MIN_ROUND_PLACES = 10, ROUND_PER_LONG = 10;
+    int round = 0, longS = 0;
+    for (const std::u16string& w : words)
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (w[i] == LONG_S)
+                ++longS;
+            else if (w[i] == u's' && i + 1 < w.size() && is_letter(w[i + 1]))
+                ++round;
+        }
+    return round >= MIN_ROUND_PLACES && round >= ROUND_PER_LONG * longS;
+}
+
+std::u16string without_long_s(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    std::u16string out = word;
+    for (const auto& [begin, end] : letter_runs(word)) {
+        std::u16string round = word.substr(begin, end - begin);
+        std::vector<LetterChange> tries;
+        for (size_t i = 0; i < round.size(); ++i)
+            if (round[i] == LONG_S) {
+                round[i] = u's';
+                for (const char16_t c : std::u16string_view(u"hfl\u00DF"))
+                    tries.push_back({ i, c });
+            }
+        if (tries.empty())
+            continue;
+        if (!known(round))
+            if (const std::optional<LetterChange> meant = sole_known_change(round, tries, known))
+                round[meant->at] = meant->letter;
+        out.replace(begin, end - begin, round);
+    }
+    return out;
+}
+
 namespace
 {
 // What opens a word before its first letter: quotation marks and brackets.
@@ -6950,8 +6988,10 @@ void PosprocessWithROVIV::settle_page_long_s()
 {
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
-        if (!draws_every_s_long(pageEndingS_))
+        if (!draws_every_s_long(pageEndingS_)) {
+            settle_long_s_of_roman_page();
             return;
+        }
     }
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     lines_of_text_zones([&](int, int l) {
@@ -6961,6 +7001,43 @@ void PosprocessWithROVIV::settle_page_long_s()
                     blobs_[b].alternatives[i] = u's';
         });
     });
+}
+
+void PosprocessWithROVIV::settle_long_s_of_roman_page()
+{
+    // Every word of the page as decided, with the blob and unit of each of its characters.
+    struct Word {
+        std::u16string text;
+        std::vector<std::pair<int, int>> units;
+    };
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<Word> words(1);
+    lines_of_text_zones([&](int, int l) {
+        blobs_of_line(
+            l,
+            [&](int, int b) {
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    words.back().text.push_back(char16_t(blobs_[b].alternatives[i])), words.back().units.emplace_back(b, i);
+            },
+            [&](int) { words.emplace_back(); });
+    });
+    std::vector<std::u16string> texts;
+    bool anyLong = false;
+    for (const Word& w : words)
+        texts.push_back(w.text), anyLong = anyLong || w.text.find(LONG_S) != std::u16string::npos;
+    if (!anyLong || !sets_no_long_s(texts))
+        return;
+    std::lock_guard<std::mutex> lx(lexiconMutex_);
+    const void* lexicon = lexicon_set();
+    const auto known = [&](const std::u16string& t) { return lexicon && in_lexicon(error_, lexicon, t); };
+    for (const Word& w : words) {
+        if (w.text.find(LONG_S) == std::u16string::npos)
+            continue;
+        const std::u16string meant = without_long_s(w.text, known);
+        for (size_t k = 0; k < meant.size() && k < w.units.size(); ++k)
+            if (meant[k] != w.text[k])
+                blobs_[w.units[k].first].alternatives[w.units[k].second] = meant[k];
+    }
 }
 
 void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()

@@ -1023,6 +1023,15 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // stem from well above the small letters, which the reader and settle_long_s take for a book's
 // long s. Returns how many words changed.
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Whether a page's words show a print that sets no long s: ten round s's at least where a long-s
+// printer sets ſ (followed by a letter of their word: at its start and inside it), ten times as
+// many as the long s's read. A page that sets it shows about as many long s's as such round ones.
+bool sets_no_long_s(const std::vector<std::u16string>& words);
+// `word` with each long s of its runs of letters made the letter `known` knows in its place:
+// round s where the round spelling is known, else the one other letter (h, f, l, ß) whose change
+// alone makes a known word, else round s. A page that sets no long s never printed one: the
+// reader's long s there is a misread letter.
+std::u16string without_long_s(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::u16string& classic = {}, bool firstOpensSentence = false);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
@@ -1943,6 +1952,8 @@ private:
     // cannot tell it by itself, and the long s never ends a word in any spelling that writes it.
     // Once every task has ended.
     void settle_page_long_s();
+    // On a page whose print sets no long s (sets_no_long_s), each long s read made the letter meant.
+    void settle_long_s_of_roman_page();
     // The page's straight double marks that straight_double_quote_mends finds, in a language that
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.

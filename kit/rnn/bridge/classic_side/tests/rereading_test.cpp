@@ -7048,6 +7048,67 @@ TEST(RereadingRules, ALongSTheLexiconKnowsAsAnHOrAnFIsThatLetter)
     }
 }
 
+// A page whose round s's stand where a long-s printer sets ſ, many of them and hardly a long s,
+// never printed one; a page that sets it shows about as many long s's as such round ones.
+TEST(RereadingRules, APageOfRoundSInsideWordsSetsNoLongS)
+{
+    // Ten words with an s that a long-s printer sets long ("sein", "Haus" ends on a round s).
+    const std::vector<std::u16string> tenInside(10, u"besser");
+    struct Case {
+        std::vector<std::u16string> words;
+        bool setsNone;
+        const char* what;
+    };
+    std::vector<std::u16string> withOneLong = tenInside;
+    withOneLong.push_back(u"\u017Farde");
+    std::vector<std::u16string> withTwoLong = withOneLong;
+    withTwoLong.push_back(u"Samman\u017Fatta");
+    std::vector<std::u16string> finals(40, u"Haus");
+    finals.push_back(u"\u017Farde");
+    std::vector<std::u16string> blackletter;
+    for (int i = 0; i < 12; ++i)
+        blackletter.push_back(u"be\u017F\u017Fer"), blackletter.push_back(u"\u017Fein"), blackletter.push_back(u"Haus");
+    blackletter.push_back(u"besser");
+    const Case cases[] = {
+        { withOneLong, true, "twenty round s's inside words, one long s" },
+        { withTwoLong, true, "twenty round s's, two long s's" },
+        { std::vector<std::u16string>(2, u"besser"), false, "too few round s's to tell" },
+        { finals, false, "round s's that end words only: every printer sets them round" },
+        { blackletter, false, "a blackletter page: long s's outnumber the round" },
+        { {}, false, "an empty page" },
+    };
+    std::vector<std::u16string> fewer(4, u"besser");
+    fewer.push_back(u"ist"), fewer.push_back(u"\u017Fo");
+    EXPECT_FALSE(sets_no_long_s(fewer)) << "nine round s's";
+    fewer.push_back(u"sie");
+    EXPECT_TRUE(sets_no_long_s(fewer)) << "ten round s's, one long";
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_no_long_s(c.words), c.setsNone) << c.what;
+}
+
+// On such a page a long s is a misread letter: the one the lexicon knows in its place, else round s.
+TEST(RereadingRules, ALongSOnAPageThatSetsNoneIsTheLetterTheLexiconKnows)
+{
+    const std::set<std::u16string> words
+        = { u"harde", u"Sammansatta", u"fat", u"hat", u"Escapesequenzen", u"au\u00DFer", u"las", u"sla" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct Case {
+        const char16_t *read, *expected;
+    };
+    const Case cases[] = {
+        { u"\u017Farde", u"harde" }, // a script face's h
+        { u"Samman\u017Fatta,", u"Sammansatta," }, // round s known; the mark after it stays
+        { u"Escape\u017Fequenzen", u"Escapesequenzen" },
+        { u"au\u017Fer", u"au\u00DFer" }, // a blackletter's sharp s
+        { u"\u017Fcrire", u"scrire" }, // no letter makes a known word: round s
+        { u"\u017Fat", u"sat" }, // h and f both known: the lexicon cannot tell, round s
+        { u"\u017Fla-la\u017F", u"sla-las" }, // each run of letters alone
+        { u"besser", u"besser" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(without_long_s(c.read, known)), utf8_of(c.expected)) << utf8_of(c.read);
+}
+
 // A reader's word the lexicon does not know, two edits at most from the known classic word in its
 // place, takes the classic word: the reader split or joined a wide letter of a face it never saw.
 TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
