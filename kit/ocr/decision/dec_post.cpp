@@ -917,10 +917,15 @@ MarkShape vek_dec_mark_shape(const uint32_t* bits, int height, int width)
         return n;
     };
     // A circumflex's apex is narrow; a diaeresis blurred into one piece is wide at its top too.
+    // Its arms part in its lower half, though one may end a row below the other (a scan's uneven
+    // edge), leaving its last row a single run.
     int apex = 0;
     for (int x = x0; x <= x1; ++x)
         apex += ink_at(bits, width, x, m.top) ? 1 : 0;
-    shape.armsBelow = shape.height >= 2 && runs(m.end - 1) >= 2 && runs(m.top) == 1 && 2 * apex <= shape.width;
+    bool parted = false;
+    for (int y = m.top + shape.height / 2; y < m.end && !parted; ++y)
+        parted = runs(y) >= 2;
+    shape.armsBelow = shape.height >= 2 && parted && runs(m.top) == 1 && 2 * apex <= shape.width;
     shape.armsAbove = shape.height >= 2 && runs(m.top) >= 2 && runs(m.end - 1) == 1;
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (int y = m.top; y < m.end; ++y)

@@ -1814,6 +1814,9 @@ const std::vector<std::string> RING = { "...####...", "..#....#..", "..#....#.."
 const std::vector<std::string> DOTS = { "..##..##..", "..##..##.." };
 const std::vector<std::string> ACUTE = { ".....##...", "....##....", "...##....." };
 const std::vector<std::string> CIRCUMFLEX = { "....##....", "...#..#...", "..#....#.." };
+// A heavy circumflex whose right arm ends a row below its left, as a scan's edge leaves it.
+const std::vector<std::string> CIRCUMFLEX_UNEVEN
+    = { "....###...", "....####..", "...#####..", "..###.###.", ".###....##", ".........#" };
 // A ring on a stem that joins it to the body, as a small face sets it.
 const std::vector<std::string> RING_ON_A_STEM
     = { "...####...", "..#....#..", "..#....#..", "...####...", "....##....", "....##...." };
@@ -1873,6 +1876,7 @@ TEST(MarkStroke, AMarksShapeTellsADotFromAnAccent)
         { "a grave falls to the right", over_a(GRAVE), MarkStroke::Grave },
         { "a flat face's acute", over_a(FLAT_ACUTE), MarkStroke::Acute },
         { "a circumflex: two arms under one apex", over_a(CIRCUMFLEX), MarkStroke::Circumflex },
+        { "a circumflex whose arms end a row apart", over_a(CIRCUMFLEX_UNEVEN), MarkStroke::Circumflex },
         { "a round dot", over_a(ROUND_DOT), MarkStroke::Dot },
         { "a diamond dot", over_a(DIAMOND_DOT), MarkStroke::Dot },
         { "a tilde lies flat", over_a(TILDE), MarkStroke::Unknown },

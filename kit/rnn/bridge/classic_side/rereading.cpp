@@ -8081,6 +8081,9 @@ bool PosprocessWithROVIV::take_reading(
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
                 [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+        settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
+            return lexicon && lexicon_count(error_, lexicon, word).known > 0;
+        });
     }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.

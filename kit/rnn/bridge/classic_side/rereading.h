@@ -1649,6 +1649,15 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
 // word leave the word as read. Its text follows. The count marked.
 int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
                         const std::function<bool(char16_t)>& ofLanguages);
+// Each vowel of a reading under a diaeresis whose mark's ink is one caret (one piece, a narrow
+// apex over two arms: vek_dec_mark_stroke's circumflex) takes the circumflex, and one under a
+// circumflex whose ink is two dots apart takes the diaeresis: the reader, trained mostly on
+// German blackletter, reads an Antiqua word's circumflex as the dots it sees far more often
+// ("cöte" for "côte"). The ink's mark must stand apart over the small letters, a third of their
+// height across; a word the lexicon (`known`) knows as read and not so spelled stays. Its text
+// follows. The count changed.
+int settle_diaeresis_circumflex(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

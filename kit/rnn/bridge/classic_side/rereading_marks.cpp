@@ -2814,6 +2814,69 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+namespace
+{
+
+// The form of the marked vowel `form` under the mark `accent` instead (0 where it has none).
+char16_t form_with_accent(char16_t form, Accent accent)
+{
+    for (const MarkedVowel& v : kMarkedVowels)
+        if (v.forms.find(form) != std::u16string_view::npos)
+            for (char16_t other : v.forms)
+                if (accent_of(other) == accent)
+                    return other;
+    return 0;
+}
+
+} // namespace
+
+int settle_diaeresis_circumflex(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        size_t offset = 0;
+        for (RnnChar& c : w.chars) {
+            const size_t at = offset;
+            offset += c.text.size();
+            if (c.text.size() != 1)
+                continue;
+            const Accent read = accent_of(c.text[0]);
+            if (read != Accent::Diaeresis && read != Accent::Circumflex)
+                continue;
+            // The mark's own ink, standing apart over the small letters and a third of their
+            // height across (a speck is smaller).
+            const Blot mark = whole_mark_above(image, c.box, core, seen);
+            if (mark.right < mark.left || core.top - mark.bottom > xh
+                || MARK_SPAN_IN_X_HEIGHT * std::max(mark.width(), mark.height()) < xh)
+                continue;
+            const Accent shape = accent_in(image, mark);
+            const Accent other = read == Accent::Diaeresis ? Accent::Circumflex : Accent::Diaeresis;
+            if (shape != other)
+                continue;
+            const char16_t form = form_with_accent(c.text[0], other);
+            if (form == 0)
+                continue;
+            std::u16string t = text;
+            t[at] = form;
+            // The ink decides, but a word the lexicon knows as read is not spelled as one it does not.
+            if (known(text) && !known(t))
+                continue;
+            c.text = std::u16string(1, form);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_doubled_quotes(RnnReading& reading)
 {
     int dropped = 0;

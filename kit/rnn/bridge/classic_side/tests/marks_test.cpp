@@ -2095,6 +2095,60 @@ TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
     }
 }
 
+// A vowel read under a diaeresis whose mark is one caret takes the circumflex ("c\u00F6te" for
+// "c\u00F4te"), one read under a circumflex whose mark is two dots the diaeresis; a mark whose ink
+// says neither, or says the mark read, leaves it.
+TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
+{
+    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink over the vowel
+    // A caret: a narrow apex over two arms spreading down, over the vowel's middle (column 65).
+    Rects caret;
+    for (int k = 0; k < 7; ++k)
+        caret.push_back({ 64 - k, 67 - k, 8 + k, 9 + k }), caret.push_back({ 64 + k, 67 + k, 8 + k, 9 + k });
+    // Its left arm a row shorter than its right, as a scan's edge leaves it.
+    Rects uneven(caret.begin(), caret.end() - 2);
+    uneven.push_back(caret.back());
+    const Rects dots = { { 58, 62, 11, 15 }, { 68, 72, 11, 15 } };
+    const Rects bar = { { 58, 72, 11, 15 } };      // two dots blurred into one flat piece
+    const Rects speck = { { 64, 66, 13, 15 } };    // too small to judge
+    struct Case {
+        const char* what;
+        std::u16string vowel; // as read
+        Rects mark;
+        std::vector<std::u16string> words; // the words the lexicon knows
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a caret read as two dots", u"\u00F6", caret, {}, u"c\u00F4te" },
+        { "a caret of uneven arms read as two dots", u"\u00F6", uneven, {}, u"c\u00F4te" },
+        { "an e's caret read as two dots", u"\u00EB", caret, {}, u"c\u00EAte" },
+        { "two dots read as a caret", u"\u00F4", dots, {}, u"c\u00F6te" },
+        { "two dots read as two dots", u"\u00F6", dots, {}, u"c\u00F6te" },
+        { "a caret read as a caret", u"\u00F4", caret, {}, u"c\u00F4te" },
+        { "dots blurred into a bar", u"\u00F6", bar, {}, u"c\u00F6te" },
+        { "a speck", u"\u00F6", speck, {}, u"c\u00F6te" },
+        { "no ink over the vowel", u"\u00F6", {}, {}, u"c\u00F6te" },
+        { "the word as read known, the caret's not", u"\u00F6", caret, { u"c\u00F6te" }, u"c\u00F6te" },
+        { "both known: the ink tells", u"\u00F6", caret, { u"c\u00F6te", u"c\u00F4te" }, u"c\u00F4te" },
+        { "a y has no circumflex", u"\u00FF", caret, {}, u"c\u00FFte" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 30, 20, 40); // c
+        d.ink(55, 75, 20, 40); // the vowel
+        d.ink(82, 88, 8, 40);  // t, its stem rising over the small letters
+        d.ink(95, 115, 20, 40); // e
+        for (const auto& m : c.mark)
+            d.ink(m[0], m[1], m[2], m[3]);
+        RnnReading r = reading_of({ { u"c", { 10, 30 } }, { c.vowel, { 55, 75 } }, { u"t", { 79, 91 } }, { u"e", { 95, 115 } } });
+        const auto known = [&](const std::u16string& w) {
+            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
+        };
+        settle_diaeresis_circumflex(r, d.img, known);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
