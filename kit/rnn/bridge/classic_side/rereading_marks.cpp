@@ -2833,6 +2833,13 @@ char16_t form_with_accent(char16_t form, Accent accent)
 int settle_diaeresis_circumflex(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
+    const auto twoDotsOrCaret = [](const std::u16string& t) {
+        const Accent a = t.size() == 1 ? accent_of(t[0]) : Accent::Unknown;
+        return a == Accent::Diaeresis || a == Accent::Circumflex;
+    };
+    // The line is measured only where the reader read one of the two marks: most lines hold none.
+    if (!reads_any(reading, twoDotsOrCaret))
+        return 0;
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
