@@ -120,6 +120,39 @@ bool closing_mark_of_quoted_word(const std::u16string& first, const std::u16stri
         && std::none_of(first.begin() + 1, first.end(), is_quotation_mark);
 }
 
+// The bracket of a word that is a closing bracket alone, a clause's marks after it aside (")",
+// "],", ")."), or 0.
+constexpr std::u16string_view CLAUSE_AFTER_BRACKET = u"!,.:;?";
+char16_t lone_closing_bracket(const std::u16string& t)
+{
+    if (t.empty() || (t[0] != u')' && t[0] != u']'))
+        return 0;
+    const bool clause = std::all_of(t.begin() + 1, t.end(), [](char16_t c) {
+        return CLAUSE_AFTER_BRACKET.find(c) != std::u16string_view::npos;
+    });
+    return clause ? t[0] : 0;
+}
+
+} // namespace
+
+void DecOpenBrackets::read(const std::u16string& t)
+{
+    for (char16_t c : t) {
+        if (c == u'(')
+            ++round;
+        else if (c == u')' && round > 0)
+            --round;
+        else if (c == u'[')
+            ++square;
+        else if (c == u']' && square > 0)
+            --square;
+    }
+}
+
+bool DecOpenBrackets::opens(char16_t close) const { return close == u')' ? round > 0 : close == u']' && square > 0; }
+
+namespace {
+
 // Two capitals or more and nothing else: a name in capitals that a digit may number (FILE1).
 constexpr size_t MIN_NAME_CAPITALS = 2;
 bool is_capitals_name(const std::u16string& t)
@@ -348,8 +381,10 @@ constexpr size_t MIN_GAPS_INSIDE_PIECES = 3;
 
 class LineMerge {
 public:
-    LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags)
-        : env_(env)
+    LineMerge(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, line& L, int flags,
+              DecOpenBrackets above = {})
+        : above_(above)
+        , env_(env)
         , max_group_(maxGroup)
         , words_(words)
         , blobs_(blobs)
@@ -382,6 +417,16 @@ public:
                 w = words_[w].right_in_line;
         }
         return 0;
+    }
+
+    // The brackets the line leaves open, those of the line above aside.
+    DecOpenBrackets open_at_end() const
+    {
+        DecOpenBrackets open;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
+            open.read(text(w));
+        return open;
     }
 
     // The words set apart inside the line alone, before the passes that judge a word by its
@@ -849,7 +894,8 @@ private:
             // A quotation of one word cut at a mark's side bearing: a face's wide bearing beside
             // the mark opens a gap as wide as the line's word spaces, but not twice as wide.
             // French sets a space inside its guillemets (« y »).
-            const bool quotedCut = i == 1 && vek_dec_quoted_word_cut(first, t, !french_) && space < 2 * gaps_.median;
+            const bool quotedCut = (i == 1 && vek_dec_quoted_word_cut(first, t, !french_) && space < 2 * gaps_.median)
+                || (i == 1 && closes_open_bracket(last, t, space));
             if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
                 return 0;
             widest = std::max(widest, space);
@@ -1131,6 +1177,26 @@ private:
             && LETTER_GAP_DEN * space < LETTER_GAP_NUM * gaps_.median;
     }
 
+    // Whether the word `next`, a closing bracket alone, closes one that the line opened up to and
+    // with the word `last`, or the line above left open ("(or standard input )", "(or" ending
+    // the line above "standard output )."): the bracket's side bearing set it apart, as print
+    // sets no space inside brackets. Its gap stays under twice the line's word spaces, which a
+    // lost character between them would pass.
+    bool closes_open_bracket(int last, const std::u16string& next, int space) const
+    {
+        const char16_t close = lone_closing_bracket(next);
+        if (close == 0 || gaps_.count < MIN_GAPS_FOR_WORD_SPACE || space >= 2 * gaps_.median)
+            return false;
+        DecOpenBrackets open = above_;
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            open.read(text(w));
+            if (w == last)
+                return open.opens(close);
+        }
+        return false;
+    }
+
     // Moves the blobs of the words after w up to `through` into w and removes those words.
     void join(int w, int through, int count)
     {
@@ -1166,6 +1232,7 @@ private:
         W.lexicon = int16_t(DEC_WORD);
     }
 
+    DecOpenBrackets above_; // the brackets the line above left open
     const stt_lexenv* env_;
     int max_group_;
     WordList& words_;
@@ -1250,6 +1317,16 @@ int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blo
 int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
                        CellList& cells, ZoneList& zones, int flags)
 {
-    return each_line_merged(lines, cells, zones,
-                            [&](line& L) { return LineMerge(env, maxGroup, words, blobs, L, flags).run(); });
+    // A line takes the brackets its line above left open, as the zone or cell reads on.
+    const line* previous = nullptr;
+    DecOpenBrackets above;
+    return each_line_merged(lines, cells, zones, [&](line& L) {
+        if (!(lines.live(L.prev_in_parent) && &lines[L.prev_in_parent] == previous))
+            above = {};
+        LineMerge merge(env, maxGroup, words, blobs, L, flags, above);
+        const int r = merge.run();
+        above = merge.open_at_end();
+        previous = &L;
+        return r;
+    });
 }

@@ -29,6 +29,16 @@ int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blo
 // guillemets count only where `guillemets` (French sets a space inside them: « y »).
 bool vek_dec_quoted_word_cut(const std::u16string& first, const std::u16string& next, bool guillemets);
 
+// The round and square brackets a text leaves open: a closing bracket set apart from its word
+// closes one of them at its side bearing, not at a word space.
+struct DecOpenBrackets {
+    int round = 0;
+    int square = 0;
+    void read(const std::u16string& t);
+    // Whether `close` (")" or "]") closes a bracket left open.
+    bool opens(char16_t close) const;
+};
+
 // The word's text: its blobs' solutions in order.
 std::u16string vek_dec_mergew_sol(const BlobList& blobs, const word& w);
 

@@ -207,6 +207,53 @@ TEST(WordMerge, AQuotedWordCutAtItsMarksSideBearingIsJoined)
     }
 }
 
+// A closing bracket set apart from its word by its side bearing ("input ),") joins the word where
+// a bracket of its kind is open before it on the line or was left open by the line above; not
+// where none is, nor at a gap twice the line's word spaces (a character lost between them).
+TEST(WordMerge, AClosingBracketCutAtItsSideBearingJoinsTheWordWhereOneIsOpen)
+{
+    Lexicon words(std::vector<std::string>{"or", "standard", "input", "output", "writing", "to", "see"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int S = 2 * WORD_BREAK + 5; // the line's word spaces, wider than the break value
+    using Line = std::vector<std::pair<std::u16string, int>>;
+    struct BracketCase {
+        const char* name;
+        std::vector<Line> lines;
+        std::vector<std::u16string> expected; // the last line's words
+    };
+    const BracketCase cases[] = {
+        {"opened on the line", {{{u"(or", 0}, {u"standard", S}, {u"input", S}, {u"),", S}, {u"writing", S}}},
+         {u"(or", u"standard", u"input),", u"writing"}},
+        {"a square one", {{{u"[see", 0}, {u"standard", S}, {u"input", S}, {u"].", S}, {u"writing", S}}},
+         {u"[see", u"standard", u"input].", u"writing"}},
+        {"opened on the line above",
+         {{{u"writing", 0}, {u"to", S}, {u"output", S}, {u"(or", S}}, {{u"standard", 0}, {u"output", S}, {u").", S}, {u"writing", S}}},
+         {u"standard", u"output).", u"writing"}},
+        {"closed on the line above",
+         {{{u"writing", 0}, {u"to", S}, {u"(or)", S}, {u"see", S}}, {{u"standard", 0}, {u"output", S}, {u").", S}, {u"writing", S}}},
+         {u"standard", u"output", u").", u"writing"}},
+        {"none open", {{{u"or", 0}, {u"standard", S}, {u"input", S}, {u"),", S}, {u"writing", S}}},
+         {u"or", u"standard", u"input", u"),", u"writing"}},
+        {"closed before it", {{{u"(or)", 0}, {u"standard", S}, {u"input", S}, {u")", S}, {u"writing", S}}},
+         {u"(or)", u"standard", u"input", u")", u"writing"}},
+        {"the other kind open", {{{u"[see", 0}, {u"standard", S}, {u"input", S}, {u")", S}, {u"writing", S}}},
+         {u"[see", u"standard", u"input", u")", u"writing"}},
+        {"at twice the word space", {{{u"(or", 0}, {u"standard", S}, {u"input", S}, {u")", 2 * S}, {u"writing", S}}},
+         {u"(or", u"standard", u"input", u")", u"writing"}},
+    };
+    for (const BracketCase& c : cases) {
+        Page p(c.lines.front());
+        for (size_t l = 1; l < c.lines.size(); ++l)
+            p.add_line(c.lines[l]);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        std::vector<std::u16string> got;
+        for (int w : p.words_of())
+            got.push_back(vek_dec_mergew_sol(p.blobs, p.words[w]));
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
 // An em dash the segmentation set apart from the word before it, or from the word after it, at a
 // gap the break value takes for a space is a word of its own ("output — Create"), though the
 // lexicon knows the word with it; set close, it joins the word.

@@ -2861,6 +2861,36 @@ int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<C
     });
 }
 
+int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    const auto lone_closing = [](const std::u16string& t) {
+        return !t.empty() && (t[0] == u')' || t[0] == u']')
+            && std::all_of(t.begin() + 1, t.end(), [](char16_t c) { return std::u16string_view(u"!,.:;?").find(c) != std::u16string_view::npos; });
+    };
+    // The classic word over the blank closes its bracket there too, read either way round.
+    const auto classic_closes = [&](const RnnWord& a, const RnnWord& b) {
+        return std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
+            size_t end = c.text.size();
+            while (end > 0 && std::u16string_view(u"!,.:;?").find(c.text[end - 1]) != std::u16string_view::npos)
+                --end;
+            return c.box.left < a.box.right && c.box.right > b.box.left && end > 1
+                && (c.text[end - 1] == u')' || c.text[end - 1] == u']');
+        });
+    };
+    return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
+        const std::u16string tb = b.text();
+        if (!lone_closing(tb) || a.box.right <= a.box.left || b.box.right <= b.box.left)
+            return false;
+        DecOpenBrackets open;
+        for (const RnnWord& w : reading.words) {
+            open.read(w.text());
+            if (&w == &a)
+                break;
+        }
+        return open.opens(tb[0]) || classic_closes(a, b);
+    });
+}
+
 int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     const auto closing = [](char16_t c) { return std::u16string_view(u".,;:!?)]").find(c) != std::u16string_view::npos; };
@@ -8170,6 +8200,7 @@ bool PosprocessWithROVIV::take_reading(
         join_words_in_neighbouring_cells(reading, classicBoxes, pitch);
     }
     join_quoted_words_the_classic_joins(reading, classicBoxes);
+    join_brackets_the_classic_joins(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the

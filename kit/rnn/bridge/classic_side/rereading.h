@@ -1117,6 +1117,11 @@ int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicW
 // (vek_dec_quoted_word_cut, guillemets too: ” s”, „xx02 “,) and one classic word spans the blank between them:
 // the reader takes the blank a wide mark leaves beside it for a word space. Returns how many joined.
 int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// Two words of the reading joined where the second is a closing bracket alone (a clause's marks
+// after it aside: "input ),") and one classic word spans the blank between them, where the
+// reading opened a bracket of its kind before it or that classic word ends in a closing bracket:
+// the reader takes the bracket's side bearing for a word space. Returns how many joined.
+int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
 // centres of neighbouring characters inside its words (at least PITCH_STEPS_LEAST of them), nine
 // in ten or more are from 3/4 to 5/4 of the pitch. A line of a proportional face that happened to

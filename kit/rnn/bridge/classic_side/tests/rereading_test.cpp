@@ -2740,6 +2740,37 @@ TEST(RereadingRules, AQuotedWordTheReaderCutJoinsWhereTheClassicJoinsIt)
     }
 }
 
+// A closing bracket the reader set apart from its word joins it where one classic word spans both
+// and a bracket of its kind is open before it in the reading, or that classic word ends in a
+// closing bracket (one the line above opened); not where the classic cut it too, nor where
+// neither tells of an open bracket (words at 100, 140, 180... each 30 wide).
+TEST(RereadingRules, AClosingBracketTheReaderSetApartJoinsWhereTheClassicJoinsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        std::vector<ClassicWordBox> classic;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"opened before it", {u"(or", u"input", u"),"},
+         {{u"(or", {100, 130, 0, 30}}, {u"input),", {140, 210, 0, 30}}}, u"(or input),"},
+        {"opened on the line above, the classic closing it", {u"output", u")."},
+         {{u"output].", {100, 170, 0, 30}}}, u"output)."},
+        {"the classic cut it too", {u"(or", u"input", u")"},
+         {{u"(or", {100, 130, 0, 30}}, {u"input", {140, 170, 0, 30}}, {u")", {180, 210, 0, 30}}}, u"(or input )"},
+        {"none open, the classic word no bracket's", {u"output", u")"}, {{u"output1", {100, 170, 0, 30}}},
+         u"output )"},
+        {"the other kind open", {u"[or", u"input", u")"},
+         {{u"[or", {100, 130, 0, 30}}, {u"inputl", {140, 210, 0, 30}}}, u"[or input )"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_brackets_the_classic_joins(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 namespace
 {
 
