@@ -3310,7 +3310,9 @@ int settle_hooked_long_s(
     // the line must hold one already, or its sure l's must show the face's l bears no hook: an l
     // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
     // a small letter after it (an ascender or the next word could pass for a hook).
-    bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
+    const bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    bool squareLs = false;
     if (!writesLongS) {
         int plain = 0;
         for (const RnnWord& w : reading.words) {
@@ -3330,9 +3332,9 @@ int settle_hooked_long_s(
                 ++plain;
             }
         }
-        writesLongS = plain > 0;
+        squareLs = plain > 0;
     }
-    if (!writesLongS)
+    if (!writesLongS && !squareLs)
         return 0;
     int changed = 0;
     for (RnnWord& w : reading.words) {
@@ -3353,6 +3355,8 @@ int settle_hooked_long_s(
             // The lexicon spells the long s round: the word so spelled must be one it knows.
             const std::u16string text = w.text();
             if (!known(round_at(text, at, pair ? 2 : 1)))
+                continue;
+            if (!writesLongS && known(trimmed_of_marks(text)))
                 continue;
             w.chars[i].text = u"\u017F", mended = true;
             if (pair)

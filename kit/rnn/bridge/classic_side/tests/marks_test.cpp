@@ -1383,11 +1383,13 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // writes the long s, or its sure l's (in words known as read and not with an s) bear no hook; a
 // doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
 // it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
-// is hooked too (a face whose l has such a top), leave it an l.
+// is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
+// does a word the lexicon knows as read.
 TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) {
-        return w == u"dase" || w == u"dale" || w == u"dasb" || w == u"dasse" || w == u"dalle" || w == u"alo";
+        return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
+            || w == u"dala";
     };
     enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L };
     struct Case {
@@ -1404,6 +1406,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a hooked top before a tall letter", 5, u"b", u"dalb" },
         { "a hooked top in a line with no long s", 5, u"e", u"dale", ROUND_S },
         { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
+        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
         { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
         { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
         { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
