@@ -964,8 +964,11 @@ int settle_k_read_for_f(
 // An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
 // small letters with a hook at its top reaching a sixth of their height right of it, in a word
 // the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
-// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"). Its text follows. The
-// count of words changed.
+// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"); two l's so, the second's
+// hook measured and the first's up to the second's box, a doubled one ("lallen" for "laſſen").
+// Only on a line that writes a long s already, or whose sure l's (in words known as read and not
+// with an s there, before a small letter) all show a square top, one at least. Its text follows.
+// The count of words changed.
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one

@@ -3417,9 +3417,9 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 namespace
 {
 
-// How far right of an ascender's stem its top reaches, in pixels; -1 when the box holds no stem
-// rising a third of the small letters' height over them.
-int hook_reach(const LineImage& image, const RnnBox& box, const Core& core)
+// How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
+// when the box holds no stem rising a third of the small letters' height over them.
+int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)
 {
     const int xh = core.height();
     const int middle = core.top + xh / 2;
@@ -3443,7 +3443,7 @@ int hook_reach(const LineImage& image, const RnnBox& box, const Core& core)
         return -1;
     int reach = stemRight;
     for (int y = std::max(0, core.top - xh); y < core.top; ++y)
-        for (int x = stemRight + 1; x <= std::min(image.width - 1, stemRight + xh / 2); ++x)
+        for (int x = stemRight + 1; x <= std::min({ image.width - 1, stemRight + xh / 2, limit }); ++x)
             if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
                 reach = std::max(reach, x);
     return reach - stemRight;
@@ -3457,35 +3457,86 @@ int settle_hooked_long_s(
     // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
     // top, cut square or slanted, hardly passes its stem.
     constexpr int HOOK_IN_X_HEIGHT = 6;
-    // Only a text that writes the long s has one: the line must hold one already (a roman face's
-    // l has serifs the hook could be).
     const Core core = measured_core(image);
-    if (core.baseline < 0 || reading.text.find(u'\u017F') == std::u16string::npos)
+    if (core.baseline < 0)
+        return 0;
+    const auto hooked = [&](const RnnBox& box, int limit) {
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+    };
+    // The letters from `at` on in the word `text`, bounded by its letters, with an s for each of
+    // the `count` letters there and for any long s.
+    const auto round_at = [](const std::u16string& text, size_t at, size_t count) {
+        size_t a = at, b = at + count;
+        while (a > 0 && is_letter(text[a - 1]))
+            --a;
+        while (b < text.size() && is_letter(text[b]))
+            ++b;
+        std::u16string round = text.substr(a, b - a);
+        for (size_t k = 0; k < count; ++k)
+            round[at - a + k] = u's';
+        for (char16_t& ch : round)
+            if (ch == u'\u017F')
+                ch = u's';
+        return round;
+    };
+    const auto low_after = [](const RnnWord& w, size_t i) {
+        return i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && rises_over_none(w.chars[i + 1].text.front());
+    };
+    // Only a text that writes the long s has one (a roman face's l has serifs the hook could be):
+    // the line must hold one already, or its sure l's must show the face's l bears no hook: an l
+    // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
+    // a small letter after it (an ascender or the next word could pass for a hook).
+    // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
+    const bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    bool squareLs = false;
+    if (!writesLongS) {
+        int plain = 0;
+        for (const RnnWord& w : reading.words) {
+            const std::u16string text = w.text();
+            if (!known(trimmed_of_marks(text)))
+                continue;
+            size_t at = 0;
+            for (size_t i = 0; i < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+                if (w.chars[i].text != u"l" || !low_after(w, i) || known(round_at(text, at, 1)))
+                    continue;
+                if (i > 0 && w.chars[i - 1].text == u"l" && known(round_at(text, at - 1, 2)))
+                    continue;
+                if (hook_reach(image, w.chars[i].box, core) < 0)
+                    continue;
+                if (hooked(w.chars[i].box, 1 << 30))
+                    return 0;
+                ++plain;
+            }
+        }
+        squareLs = plain > 0;
+    }
+    if (!writesLongS && !squareLs)
         return 0;
     int changed = 0;
     for (RnnWord& w : reading.words) {
         bool mended = false;
         size_t at = 0;
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
-            const std::u16string& next = w.chars[i + 1].text;
-            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+            if (w.chars[i].text != u"l")
                 continue;
-            if (HOOK_IN_X_HEIGHT * hook_reach(image, w.chars[i].box, core) < core.height())
+            // A doubled long s read "ll": the second's hook is free to be measured, the first's
+            // reaches over to the second's stem, which is not its own ink.
+            const bool pair = w.chars[i + 1].text == u"l" && low_after(w, i + 1);
+            if (!pair && !low_after(w, i))
+                continue;
+            if (!hooked(w.chars[pair ? i + 1 : i].box, 1 << 30))
+                continue;
+            if (pair && !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
                 continue;
             // The lexicon spells the long s round: the word so spelled must be one it knows.
             const std::u16string text = w.text();
-            size_t a = at, b = at + 1;
-            while (a > 0 && is_letter(text[a - 1]))
-                --a;
-            while (b < text.size() && is_letter(text[b]))
-                ++b;
-            std::u16string round = text.substr(a, b - a);
-            round[at - a] = u's';
-            for (char16_t& ch : round)
-                if (ch == u'\u017F')
-                    ch = u's';
-            if (known(round))
-                w.chars[i].text = u"\u017F", mended = true;
+            if (!known(round_at(text, at, pair ? 2 : 1)))
+                continue;
+            if (!writesLongS && known(trimmed_of_marks(text)))
+                continue;
+            w.chars[i].text = u"\u017F", mended = true;
+            if (pair)
+                w.chars[i + 1].text = u"\u017F", at += w.chars[i].text.size(), ++i;
         }
         if (mended)
             ++changed;

@@ -1380,38 +1380,79 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
-// writes the long s; a square top, a word not known so, a tall letter after it (whose ascender
-// the hook could be) and a line with no long s leave it an l.
+// writes the long s, or its sure l's (in words known as read and not with an s) bear no hook; a
+// doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
+// it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
+// is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
+// does a word the lexicon knows as read.
 TEST(Marks, AnLWithAHookedTopIsALongS)
 {
-    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dale" || w == u"dasb"; };
+    const auto known = [](const std::u16string& w) {
+        return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
+            || w == u"dala";
+    };
+    enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L };
     struct Case {
         const char* what;
         int hook; // columns the hook reaches right of the stem (0: a square top)
         const char16_t *after, *expected;
+        Other other = LONG_S; // the line's other word: "ſ", "s", or "alo" with a square or hooked l
+        int firstHook = -1; // for a doubled letter, the first l's hook (-1: a single l)
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", u"da\u017Fe" },
         { "a square top", 0, u"e", u"dale" },
         { "a hooked top, not known with an s", 5, u"o", u"dalo" },
         { "a hooked top before a tall letter", 5, u"b", u"dalb" },
-        { "a hooked top in a line with no long s", 5, u"e", u"dale" },
+        { "a hooked top in a line with no long s", 5, u"e", u"dale", ROUND_S },
+        { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
+        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
+        { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
+        { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
+        { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
+        { "two hooked tops in a line whose sure l is square", 5, u"e", u"da\u017F\u017Fe", PLAIN_L, 5 },
+        { "a square top before a hooked one", 5, u"e", u"dalle", LONG_S, 0 },
     };
     for (const Case& c : cases) {
-        Drawn d(140, 60);
+        Drawn d(220, 60);
         d.ink(10, 50, 20, 40); // "da", the small letters' rows 20..39
-        d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
-        if (c.hook > 0)
-            d.ink(64, 64 + c.hook, 6, 9);
-        d.ink(80, 110, 20, 40);
-        RnnReading r = reading_of(
-            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { 78, 112 } } });
-        // The line's other word writes the long s, but for the last case's.
-        const bool writesLongS = std::string(c.what).find("no long s") == std::string::npos;
+        const bool pair = c.firstHook >= 0;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars
+            = { { u"d", { 10, 30 } }, { u"a", { 31, 50 } } };
+        if (pair) {
+            // The first stem on 56..58, the second on 66..68: the second's stem lies within a
+            // hook's reach of the first, whose hook is its own ink only up to the second's box.
+            d.ink(56, 59, 6, 40);
+            if (c.firstHook > 0)
+                d.ink(59, 59 + c.firstHook, 6, 9);
+            chars.push_back({ u"l", { 52, 63 } });
+            d.ink(66, 69, 6, 40);
+            if (c.hook > 0)
+                d.ink(69, 69 + c.hook, 6, 9);
+            chars.push_back({ u"l", { 64, 76 } });
+        } else {
+            d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
+            if (c.hook > 0)
+                d.ink(64, 64 + c.hook, 6, 9);
+            chars.push_back({ u"l", { 56, 68 } });
+        }
+        d.ink(84, 110, 20, 40);
+        chars.push_back({ c.after, { 82, 112 } });
+        RnnReading r = reading_of(chars);
         RnnWord other;
-        add_char(other, writesLongS ? u"\u017F" : u"s", 126, 134);
+        if (c.other == LONG_S || c.other == ROUND_S) {
+            add_char(other, c.other == LONG_S ? u"\u017F" : u"s", 126, 134);
+        } else {
+            // "alo": known as read, not as "aso"; its l's top is the face's.
+            d.ink(130, 146, 20, 40);
+            d.ink(152, 156, 6, 40);
+            if (c.other == HOOKED_L)
+                d.ink(156, 161, 6, 9);
+            d.ink(168, 190, 20, 40);
+            add_char(other, u"a", 128, 148), add_char(other, u"l", 149, 162), add_char(other, u"o", 166, 192);
+        }
         r.words.push_back(other);
-        r.text += std::u16string(u" ") + other.chars[0].text;
+        r.text += u" " + other.text();
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
