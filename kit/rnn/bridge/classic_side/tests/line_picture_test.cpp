@@ -21,6 +21,23 @@ using namespace rereading;
 namespace
 {
 
+// A white bilevel line picture, width × height.
+LineImage blank_line(int width, int height)
+{
+    LineImage img;
+    img.width = width, img.height = height, img.bytes_per_row = (width + 7) / 8;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(height), 0);
+    return img;
+}
+
+// Ink over the columns x0..x1 and rows y0..y1, both ends included.
+void lay_ink(LineImage& img, int x0, int x1, int y0, int y1)
+{
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+}
+
 // A reader that keeps the image it was given and answers with the words it was told, each
 // character 12 pixels wide from the image's left.
 class TellingReader : public LineReader
@@ -557,14 +574,8 @@ TEST(LinePicture, AHyphenAsLongAsADashIsADash)
         {"a block as thick as half a letter", 84, 115, 16, 23, u"a-b"},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1); // the letters either side
         ink(140, 160, 12, 12 + XH - 1);
         ink(c.barLeft, c.barRight, c.barTop, c.barBottom);
@@ -599,14 +610,8 @@ TEST(LinePicture, AReReadLinesHyphenAsLongAsADashIsADash)
         {"a hyphen's bar inside a word", 94, 103, false, u"a-b"},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1); // the letters either side
         ink(140, 160, 12, 12 + XH - 1);
         ink(c.barLeft, c.barRight, 19, 20);
@@ -647,14 +652,8 @@ TEST(LinePicture, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
         {"a dot inside a word", 96, 101, 17, 22, true, u"a-b"},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1); // the letters either side
         ink(140, 160, 12, 12 + XH - 1);
         ink(c.inkLeft, c.inkRight, c.inkTop, c.inkBottom);
@@ -693,14 +692,8 @@ TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
         {"read as another mark", {{{u"a", a}, {u"~", onBar}, {u"b", b}}}, u"a~b", 140},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1);
         ink(140, 160, 12, 12 + XH - 1);
         ink(84, 115, 19, 20);
@@ -754,14 +747,8 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
             u"a \u201D \u201D b"},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1);
         ink(160, 180, 12, 12 + XH - 1);
         ink(98, c.barRight, 19, 21);
@@ -796,14 +783,8 @@ TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)
         {"no bar", 0, u"a \u201E\u2013\u201C b"},
     };
     for (const Case& c : cases) {
-        LineImage img;
-        img.width = W, img.height = H, img.bytes_per_row = (W + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * H, 0);
-        auto ink = [&](int x0, int x1, int y0, int y1) {
-            for (int y = y0; y <= y1; ++y)
-                for (int x = x0; x <= x1; ++x)
-                    img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        };
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
         ink(40, 60, 12, 12 + XH - 1);
         ink(160, 180, 12, 12 + XH - 1);
         if (c.barRight >= 98)
