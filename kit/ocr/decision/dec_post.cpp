@@ -1713,7 +1713,7 @@ constexpr int TWIN_AT_CAPITAL_PERCENT = 90, SMALL_UNDER_CAPITAL_PERCENT = 80;
 // The median height of line l's blobs read surely (one character) as one of `letters`; 0 with
 // fewer than `atLeast` of them.
 int median_sure_height(const WordList& words, const BlobList& blobs, const ::line& L, std::u16string_view letters,
-                       size_t atLeast)
+                       size_t atLeast, int leastRows = 0)
 {
     std::vector<int> heights;
     int wg = words.slots();
@@ -1722,7 +1722,8 @@ int median_sure_height(const WordList& words, const BlobList& blobs, const ::lin
         for (int b = words[w].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             const char16_t c = char16_t(B.alternatives[0]);
-            if (c != 0 && B.alternatives[1] == 0 && letters.find(c) != std::u16string_view::npos)
+            if (c != 0 && B.alternatives[1] == 0 && letters.find(c) != std::u16string_view::npos
+                && B.rect.y1 - B.rect.y0 >= leastRows)
                 heights.push_back(B.rect.y1 - B.rect.y0);
         }
     }
@@ -1730,6 +1731,16 @@ int median_sure_height(const WordList& words, const BlobList& blobs, const ::lin
         return 0;
     std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
     return heights[heights.size() / 2];
+}
+
+// Each blob of `changes` given its one character, for the reason named; -1 where one fails.
+int read_blobs_as(const std::vector<std::pair<int, char16_t>>& changes, const char* reason, BlobList& blobs,
+                  const VekError* error)
+{
+    for (auto [b, c] : changes)
+        if (vek_dec_pproc_update_blob(std::u16string(1, c), reason, blobs[b], error) < 0)
+            return -1;
+    return 0;
 }
 
 // Whether word w's text is two capitals at least and no small letter.
@@ -1898,10 +1909,7 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
             error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
         return -1;
     }
-    for (auto [b, small] : changes)
-        if (vek_dec_pproc_update_blob(std::u16string(1, small), "TwinLineAtTheSmallHeight", blobs[b], error) < 0)
-            return -1;
-    return 0;
+    return read_blobs_as(changes, "TwinLineAtTheSmallHeight", blobs, error);
 }
 
 int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& words, BlobList& blobs,
@@ -1962,10 +1970,7 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
     });
     if (walked < 0)
         return -1;
-    for (auto [b, twin] : changes)
-        if (vek_dec_pproc_update_blob(std::u16string(1, twin), "TwinCapitalInsideSentence", blobs[b], error) < 0)
-            return -1;
-    return 0;
+    return read_blobs_as(changes, "TwinCapitalInsideSentence", blobs, error);
 }
 
 int vek_dec_small_capitals_among_small_letters(const VekError* error, WordList& words, BlobList& blobs,
@@ -1985,24 +1990,8 @@ int vek_dec_small_capitals_among_small_letters(const VekError* error, WordList& 
             small = median_sure_height(words, blobs, lines[l], CASE_TELLING_SMALL, MIN_SMALL);
             // The capitals that stand clearly over the small letters: the face's small capitals
             // would pull a plain median down to the small height.
-            std::vector<int> heights;
-            int wg = words.slots();
-            for (int v = lines[l].leftmost_word(); small > 0 && words.live(v) && wg-- > 0; v = words[v].right_in_line) {
-                int bg = blobs.slots();
-                for (int b = words[v].leftmost_blob; blobs.live(b) && bg-- > 0; b = blobs[b].right_in_word) {
-                    const sblob& B = blobs[b];
-                    const char16_t c = char16_t(B.alternatives[0]);
-                    const int rows = B.rect.y1 - B.rect.y0;
-                    if (c != 0 && B.alternatives[1] == 0 && CASE_TELLING_CAPITALS.find(c) != std::u16string_view::npos
-                        && 100 * small <= SMALL_UNDER_CAPITAL_PERCENT * rows)
-                        heights.push_back(rows);
-                }
-            }
-            tall = 0;
-            if (!heights.empty()) {
-                std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
-                tall = heights[heights.size() / 2];
-            }
+            const int clearlyOver = (100 * small + SMALL_UNDER_CAPITAL_PERCENT - 1) / SMALL_UNDER_CAPITAL_PERCENT;
+            tall = small > 0 ? median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, 1, clearlyOver) : 0;
         }
         if (small <= 0)
             return 0;
@@ -2035,10 +2024,7 @@ int vek_dec_small_capitals_among_small_letters(const VekError* error, WordList& 
     });
     if (walked < 0)
         return -1;
-    for (auto [b, lower] : changes)
-        if (vek_dec_pproc_update_blob(std::u16string(1, lower), "SmallCapitalAmongSmallLetters", blobs[b], error) < 0)
-            return -1;
-    return 0;
+    return read_blobs_as(changes, "SmallCapitalAmongSmallLetters", blobs, error);
 }
 
 int vek_dec_inverted_exclamation(const VekError* error, const stt_lexenv* env, WordList& words, BlobList& blobs,
