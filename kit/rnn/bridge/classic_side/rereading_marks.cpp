@@ -26,7 +26,25 @@
 namespace rereading
 {
 
-int row_ink(const LineImage& img, int y)
+namespace
+{
+
+// The build targets baseline x86-64, where a bit count is a call into the compiler's run time a
+// word: a leaders page's wide enlarged lines counted row by row for their small letters' rows
+// made a few hundred million of them. Where the processor has the instruction (asked once), the
+// same loops are compiled to use it.
+#if defined(__x86_64__)
+#define MARKS_POPCNT_TARGET __attribute__((target("popcnt")))
+const bool kPopcnt = [] {
+    __builtin_cpu_init(); // this may run before the compiler's run time has asked
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#else
+#define MARKS_POPCNT_TARGET
+const bool kPopcnt = false;
+#endif
+
+inline __attribute__((always_inline)) int row_ink_of(const LineImage& img, int y)
 {
     const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
     const int whole = img.width / 8, rest = img.width % 8;
@@ -44,7 +62,7 @@ int row_ink(const LineImage& img, int y)
 }
 
 // A byte at a time, the stretch's end bytes masked.
-int ink_between(const LineImage& img, int y, int x0, int x1)
+inline __attribute__((always_inline)) int ink_between_of(const LineImage& img, int y, int x0, int x1)
 {
     if (x1 < x0)
         return 0;
@@ -57,6 +75,21 @@ int ink_between(const LineImage& img, int y, int x0, int x1)
     for (int b = b0 + 1; b < b1; ++b)
         n += __builtin_popcount(row[b]);
     return n;
+}
+
+MARKS_POPCNT_TARGET int row_ink_popcnt(const LineImage& img, int y) { return row_ink_of(img, y); }
+MARKS_POPCNT_TARGET int ink_between_popcnt(const LineImage& img, int y, int x0, int x1)
+{
+    return ink_between_of(img, y, x0, x1);
+}
+
+} // namespace
+
+int row_ink(const LineImage& img, int y) { return kPopcnt ? row_ink_popcnt(img, y) : row_ink_of(img, y); }
+
+int ink_between(const LineImage& img, int y, int x0, int x1)
+{
+    return kPopcnt ? ink_between_popcnt(img, y, x0, x1) : ink_between_of(img, y, x0, x1);
 }
 
 namespace
