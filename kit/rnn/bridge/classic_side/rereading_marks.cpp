@@ -226,6 +226,29 @@ Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector
     return b;
 }
 
+// `seen` cleared over the columns x0..x1 of the rows y0..y1, within the picture. A search for one
+// character's mark starts its blots in a few columns and follows them within its window only,
+// so that it marks nothing else: clearing those alone, not the whole line for every character,
+// leaves it as clean as it needs (an enlarged line of leaders is a megabyte).
+void clear_seen(std::vector<uint8_t>& seen, const LineImage& img, int x0, int x1, int y0, int y1)
+{
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
+    y0 = std::max(0, y0), y1 = std::min(img.height - 1, y1);
+    if (x1 < x0)
+        return;
+    for (int y = y0; y <= y1; ++y)
+        std::fill_n(seen.begin() + ptrdiff_t(y) * img.width + x0, x1 - x0 + 1, uint8_t(0));
+}
+
+// `seen` cleared over the window and the columns box_left..box_right of the rows y0..y1 where
+// the blots start.
+void clear_seen(std::vector<uint8_t>& seen, const LineImage& img, const Blot& window, int box_left, int box_right,
+    int y0, int y1)
+{
+    clear_seen(seen, img, std::min(window.left, box_left), std::max(window.right, box_right),
+        std::min(window.top, y0), std::max(window.bottom, y1));
+}
+
 // The mark under a character's box: the ink wholly in the lower half of the small letters' rows
 // (or under their top `share`) and below, within the box's columns and half a letter beside
 // them, nearest the box's middle. None (right < left) when no such ink stands alone there (a
@@ -235,7 +258,7 @@ Blot mark_under(const LineImage& img, const RnnBox& box, const Core& core, std::
     const int xh = core.height();
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), core.top,
         img.height - 1, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, box.left, box.right, core.top + xh / share, window.bottom);
     const int middle = (box.left + box.right) / 2;
     Blot best;
     for (int y = core.top + xh / share; y <= window.bottom; ++y)
@@ -301,7 +324,7 @@ Blot mark_cut_from_letter(const LineImage& img, const RnnBox& box, const Core& c
         return Blot {};
     const int left = stem + 2 + int(*neck);
     const Blot window { left, std::min(img.width - 1, box.right + xh / 2), lowTop, lowBottom, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, window.left, window.right, lowTop, lowBottom);
     Blot best;
     for (int y = lowTop; y <= lowBottom; ++y)
         for (int x = window.left; x <= window.right; ++x) {
@@ -416,7 +439,7 @@ Blot bar_under(const LineImage& img, const RnnBox& box, const Core& core, std::v
     const int xh = core.height();
     const Blot window { std::max(0, box.left - 2 * xh), std::min(img.width - 1, box.right + 2 * xh), core.top,
         core.baseline, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, box.left, box.right, core.top, core.baseline);
     Blot best;
     for (int y = core.top; y <= core.baseline; ++y)
         for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
@@ -439,7 +462,7 @@ Blot mark_above(const LineImage& img, const RnnBox& box, const Core& core, std::
     const int xh = core.height();
     const int lowest = core.top + xh / 2;
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, box.left, box.right, 0, lowest - 1);
     const int middle = (box.left + box.right) / 2;
     Blot best;
     for (int y = 0; y < lowest; ++y)
@@ -1896,7 +1919,7 @@ int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std:
     const int xh = core.height();
     const int lowest = core.top + xh / 2;
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, box.left, box.right, 0, lowest - 1);
     const int middle = (box.left + box.right) / 2;
     int across = 0, left = 0, right = 0;
     for (int y = 0; y < lowest; ++y)
@@ -2730,7 +2753,7 @@ Blot whole_mark_above(const LineImage& img, const RnnBox& box, const Core& core,
     const int xh = core.height();
     const int lowest = core.top + xh / 2;
     const Blot window { std::max(0, mark.left - xh), std::min(img.width - 1, mark.right + xh), 0, lowest, 0 };
-    std::fill(seen.begin(), seen.end(), uint8_t(0));
+    clear_seen(seen, img, window, window.left + 1, window.right - 1, mark.top, mark.bottom);
     Blot whole = mark;
     for (int y = mark.top; y <= mark.bottom; ++y)
         for (int x = window.left + 1; x < window.right; ++x) {
