@@ -229,9 +229,15 @@ Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector
 // `seen` cleared over the columns x0..x1 of the rows y0..y1, within the picture. A search for one
 // character's mark starts its blots in a few columns and follows them within its window only,
 // so that it marks nothing else: clearing those alone, not the whole line for every character,
-// leaves it as clean as it needs (an enlarged line of leaders is a megabyte).
+// leaves it as clean as it needs (an enlarged line of leaders is a megabyte). A `seen` not yet
+// of the picture's size is made so, clear.
 void clear_seen(std::vector<uint8_t>& seen, const LineImage& img, int x0, int x1, int y0, int y1)
 {
+    // Made at the line's first search: most lines read no character the caller looks at.
+    if (seen.size() != size_t(img.width) * size_t(img.height)) {
+        seen.assign(size_t(img.width) * size_t(img.height), 0);
+        return;
+    }
     x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
     y0 = std::max(0, y0), y1 = std::min(img.height - 1, y1);
     if (x1 < x0)
@@ -738,7 +744,7 @@ int settle_marks(
         return 0;
     std::optional<SkewedCore> skew; // measured at the first mark met
     const std::u16string_view mark(read);
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
@@ -881,7 +887,7 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
     const auto digit_or_letter = [](const std::u16string& t) {
         return !t.empty() && (is_letter(t.back()) || (t.back() >= u'0' && t.back() <= u'9'));
     };
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     struct Dot {
         size_t word, at;
         Blot ink;
@@ -1159,7 +1165,7 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const size_t n = w.chars.size();
@@ -1875,7 +1881,7 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
     const Core core = measured_core(image);
     if (core.baseline < 0 || heavy_ink(image, core))
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
         if (letter != u'i')
             return 0;
@@ -1973,7 +1979,7 @@ int settle_ring_marks(RnnReading& reading, const LineImage& picture,
     const Core core = measured_core(image);
     if (core.baseline < 0 || heavy_ink(image, core))
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
         const char16_t twin = ring_twin(letter);
         if (!twin || !writes(twin))
@@ -2279,7 +2285,7 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
@@ -2337,7 +2343,7 @@ bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* fi
     const Core core = measured_core(image);
     if (core.baseline < 0 || right < left)
         return false;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     const Blot mark = mark_above(image, RnnBox { left, right, 0, 0 }, core, seen);
     if (mark.right < mark.left || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
         return false;
@@ -2355,7 +2361,7 @@ bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* f
     const Core core = measured_core(image);
     if (core.baseline < 0 || right < left)
         return false;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     const Blot mark = mark_under(image, RnnBox { left, right, 0, 0 }, core, seen, TOP_SHARE);
     if (mark.right < mark.left || mark.bottom <= core.baseline || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
         return false;
@@ -2403,7 +2409,7 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0)
         return 0;
     const int xh = core.height();
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     const auto raised_one = [&](const RnnChar& c) {
         if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos)
             return false;
@@ -2798,7 +2804,7 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     // The mark's ink is claimed by no other character: a quote or an apostrophe the reader read
     // stands there on its own.
     const auto claimed = [&](const Blot& mark, const RnnChar* own) {
@@ -2899,7 +2905,7 @@ int settle_diaeresis_circumflex(
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    std::vector<uint8_t> seen; // sized by the first search
     const int xh = core.height();
     int changed = 0;
     for (RnnWord& w : reading.words) {
