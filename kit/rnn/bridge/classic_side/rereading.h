@@ -105,6 +105,14 @@ int row_ink(const LineImage& img, int y);
 // Those of its columns x0..x1 (inclusive, 0 <= x0, x1 < width).
 int ink_between(const LineImage& img, int y, int x0, int x1);
 
+// A blot of a line image's ink, its pixels connected eight ways: its box (inclusive) and pixels.
+struct InkBlot {
+    int left = 0, right = -1, top = 0, bottom = -1, pixels = 0;
+};
+// The blots of the ink of the rows top..bottom (the rows outside them taken for paper) that reach
+// into the rows from..to, in the order a walk of those rows, each left to right, first meets them.
+std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to);
+
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);
 

@@ -92,6 +92,90 @@ int ink_between(const LineImage& img, int y, int x0, int x1)
     return kPopcnt ? ink_between_popcnt(img, y, x0, x1) : ink_between_of(img, y, x0, x1);
 }
 
+std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to)
+{
+    // The rows' runs of ink, those of each row joined to the runs of the row above that touch
+    // them (a column apart at most), each blot known by its first run: a run a pixel costs
+    // nothing to follow, where a fill from pixel to pixel asks eight neighbours of each.
+    top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
+    struct Run {
+        int y, x0, x1;
+    };
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    const auto root = [&](int i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    const auto join = [&](int a, int b) {
+        a = root(a), b = root(b);
+        if (a != b)
+            parent[size_t(std::max(a, b))] = std::min(a, b); // the earlier run stays the blot's
+    };
+    const auto at = [](const uint8_t* row, int x) { return (row[x >> 3] & (0x80u >> (x & 7))) != 0; };
+    size_t above = 0; // the runs of the row above are [above, first of this row)
+    for (int y = top; y <= bottom; ++y) {
+        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+        const size_t first = runs.size();
+        for (int x = 0; x < img.width;) {
+            if ((x & 7) == 0 && row[x >> 3] == 0) {
+                x += 8;
+                continue;
+            }
+            if (!at(row, x)) {
+                ++x;
+                continue;
+            }
+            int end = x + 1;
+            while (end < img.width) {
+                if ((end & 7) == 0 && row[end >> 3] == 0xFF)
+                    end += 8;
+                else if (at(row, end))
+                    ++end;
+                else
+                    break;
+            }
+            end = std::min(end, img.width);
+            runs.push_back({ y, x, end - 1 });
+            parent.push_back(int(parent.size()));
+            x = end;
+        }
+        size_t q = above;
+        for (size_t c = first; c < runs.size(); ++c) {
+            while (q < first && runs[q].x1 + 1 < runs[c].x0)
+                ++q;
+            for (size_t k = q; k < first && runs[k].x0 <= runs[c].x1 + 1; ++k)
+                join(int(k), int(c));
+        }
+        above = first;
+    }
+    std::vector<InkBlot> of(runs.size());
+    std::vector<int> met(runs.size(), -1); // of a blot's first run: its first run in from..to
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const size_t r = size_t(root(int(i)));
+        const Run& run = runs[i];
+        InkBlot& b = of[r];
+        if (r == i)
+            b = { run.x0, run.x1, run.y, run.y, 0 };
+        b.left = std::min(b.left, run.x0), b.right = std::max(b.right, run.x1);
+        b.bottom = std::max(b.bottom, run.y); // runs come row after row: the top is the first's
+        b.pixels += run.x1 - run.x0 + 1;
+        if (met[r] < 0 && run.y >= from && run.y <= to)
+            met[r] = int(i);
+    }
+    std::vector<std::pair<int, size_t>> order;
+    for (size_t r = 0; r < runs.size(); ++r)
+        if (met[r] >= 0)
+            order.emplace_back(met[r], r);
+    std::sort(order.begin(), order.end());
+    std::vector<InkBlot> blots;
+    blots.reserve(order.size());
+    for (const auto& [m, r] : order)
+        blots.push_back(of[r]);
+    return blots;
+}
+
 namespace
 {
 
@@ -1364,17 +1448,10 @@ bool clear_above(const LineImage& img, const Blot& mark, const Core& core)
 template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, const Core& core, Keep keep)
 {
     const int xh = core.height();
-    const Blot window { 0, image.width - 1, core.top, image.height - 1, 0 };
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     std::vector<Blot> kept;
-    for (int y = core.top + xh / 2; y <= core.baseline; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
-                continue;
-            const Blot b = blot_at(image, x, y, window, seen);
-            if (keep(b))
-                kept.push_back(b);
-        }
+    for (const InkBlot& i : ink_blots(image, core.top, image.height - 1, core.top + xh / 2, core.baseline))
+        if (const Blot b { i.left, i.right, i.top, i.bottom, i.pixels }; keep(b))
+            kept.push_back(b);
     return kept;
 }
 
@@ -3034,13 +3111,9 @@ namespace
 // Every blot of the image, eight ways connected.
 std::vector<Blot> blots_of(const LineImage& image)
 {
-    const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     std::vector<Blot> blots;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (ink(image, x, y) && !seen[size_t(y) * size_t(image.width) + size_t(x)])
-                blots.push_back(blot_at(image, x, y, window, seen));
+    for (const InkBlot& b : ink_blots(image, 0, image.height - 1, 0, image.height - 1))
+        blots.push_back({ b.left, b.right, b.top, b.bottom, b.pixels });
     return blots;
 }
 
@@ -3389,7 +3462,8 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     if (line.baseline < 0)
         return 0;
     const SkewedCore skew = skewed_core(image, line);
-    const std::vector<Blot> blots = blots_of(image);
+    // Found at the first letter of a pair met: a line of figures or leaders holds none.
+    std::optional<std::vector<Blot>> blots;
     // The word without the marks at its ends, figures kept (the classic "showaut0" for "showauto").
     const auto between_marks = [](const std::u16string& t) {
         const auto kept = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
@@ -3415,7 +3489,11 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     int changed = 0;
     for (const InkTwins& pair : kInkTwins) {
         const auto of_pair = [&](char16_t c) { return c == pair.first || c == pair.second; };
-        const auto shape_of = [&](const RnnChar& c) { return pair.shape(image, blots, c.box, core_beside(skew, c.box)); };
+        const auto shape_of = [&](const RnnChar& c) {
+            if (!blots)
+                blots = blots_of(image);
+            return pair.shape(image, *blots, c.box, core_beside(skew, c.box));
+        };
         // The line's own shapes: how the pair's letters in words the lexicon knows as read look.
         // A letter is made the other only where the line shows the other so shaped and never the
         // letter itself so (a face whose t has a hook of its own, or whose f has none).

@@ -2008,6 +2008,58 @@ TEST(RowInk, CountsThePixelsOfTheWidthOrColumnsAlone)
     }
 }
 
+// The blots of random ink, sparse to solid, in rows padded with stray bits past the width, within
+// bands of rows and met in bands inside them: those a fill from pixel to pixel finds, walking the
+// met rows left to right, in that order and of the same boxes and pixels.
+TEST(InkBlots, AreThoseAFillFromPixelToPixelMeets)
+{
+    std::mt19937 rng(41);
+    for (int round = 0; round < 400; ++round) {
+        LineImage img;
+        img.width = 1 + int(rng() % 90), img.height = 1 + int(rng() % 30);
+        img.bytes_per_row = (img.width + 7) / 8 + int(rng() % 2);
+        img.bits.resize(size_t(img.bytes_per_row) * size_t(img.height));
+        const unsigned density = rng() % 5;
+        for (auto& b : img.bits)
+            b = density == 0 ? 0xFF : density == 1 ? 0 : uint8_t(rng() & rng() & (density == 2 ? rng() : 0xFFu));
+        const auto ink = [&](int x, int y) {
+            return x >= 0 && x < img.width && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+        };
+        const int top = int(rng() % unsigned(img.height)), bottom = top + int(rng() % unsigned(img.height - top));
+        const int from = top + int(rng() % unsigned(bottom - top + 1)), to = from + int(rng() % unsigned(bottom - from + 1));
+        std::vector<InkBlot> want;
+        std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+        for (int y = from; y <= to; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                if (!ink(x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                    continue;
+                InkBlot b { x, x, y, y, 0 };
+                std::vector<std::pair<int, int>> todo { { x, y } };
+                seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
+                while (!todo.empty()) {
+                    const auto [px, py] = todo.back();
+                    todo.pop_back();
+                    ++b.pixels;
+                    b.left = std::min(b.left, px), b.right = std::max(b.right, px);
+                    b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
+                    for (int ny = std::max(top, py - 1); ny <= std::min(bottom, py + 1); ++ny)
+                        for (int nx = px - 1; nx <= px + 1; ++nx)
+                            if (ink(nx, ny) && !seen[size_t(ny) * size_t(img.width) + size_t(nx)]) {
+                                seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
+                                todo.push_back({ nx, ny });
+                            }
+                }
+                want.push_back(b);
+            }
+        const std::vector<InkBlot> got = ink_blots(img, top, bottom, from, to);
+        ASSERT_EQ(got.size(), want.size()) << "round " << round;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const auto box = [](const InkBlot& b) { return std::array<int, 5> { b.left, b.right, b.top, b.bottom, b.pixels }; };
+            ASSERT_EQ(box(got[i]), box(want[i])) << "round " << round << " blot " << i;
+        }
+    }
+}
+
 // A vowel the reader read bare under a mark's ink takes the one mark that makes its word one the
 // lexicon knows, the one its ink's shape says; the accent of a slanted letter stands right of the
 // letter's middle.
