@@ -621,6 +621,18 @@ bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& z
         && size_t(std::count_if(zeros.begin(), zeros.end(), [](int z) { return z >= LINING; })) >= MIN_ZEROS;
 }
 
+bool vek_dec_ten_is_to(int one64, int zero64, int foot64, int tall64, const std::vector<int>& zeros)
+{
+    constexpr int X = 64;
+    // The t rises over the small letters by a quarter of their height, a lining one as far as
+    // the ascenders, by a half: the one must stay under two thirds of the way from the small
+    // letters to the line's ascenders, which must themselves rise a third over the small letters.
+    constexpr int RISEN = X * 4 / 3;
+    if (tall64 < RISEN || 3 * one64 >= X + 2 * tall64 || one64 <= X * 9 / 10)
+        return false;
+    return vek_dec_zero_is_small_o(zero64, foot64, zeros);
+}
+
 int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                               const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {
@@ -632,7 +644,10 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
     try {
         struct Small {
             int height = 0, foot = 0; // median height and foot row of the short letters
+            int tall = 0;             // median height of the ascenders, 0 with under two
         };
+        constexpr std::u16string_view ASCENDING = u"bdhkl";
+        constexpr size_t MIN_TALL = 2;
         const std::vector<int> order = vek_dec_page_lines(zones, cells, lines);
         std::vector<Small> small(order.size());
         const auto median = [](std::vector<int> v) {
@@ -650,17 +665,19 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
         std::vector<int> zeros;
         for (size_t i = 0; i < order.size(); ++i) {
             const int l = order[i];
-            std::vector<int> heights, feet;
+            std::vector<int> heights, feet, tall;
             int guard = words.slots();
             for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
                 for (int b : members_of(w)) {
                     const std::u16string t = vek_dec_blob_text(blobs[b]);
                     if (t.size() == 1 && SHORT.find(t[0]) != SHORT.npos)
                         heights.push_back(blobs[b].rect.y1 - blobs[b].rect.y0), feet.push_back(blobs[b].rect.y1);
+                    if (t.size() == 1 && ASCENDING.find(t[0]) != ASCENDING.npos)
+                        tall.push_back(blobs[b].rect.y1 - blobs[b].rect.y0);
                 }
             if (heights.size() < MIN_SHORT)
                 continue;
-            small[i] = {median(heights), median(feet)};
+            small[i] = {median(heights), median(feet), tall.size() >= MIN_TALL ? median(tall) : 0};
             if (small[i].height <= 0)
                 continue;
             guard = words.slots();
@@ -677,6 +694,20 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
             int guard = words.slots();
             for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
                 const std::vector<int> m = members_of(w);
+                const int H = small[i].height;
+                // "to" read "10": both blobs measured against each other's foot, not the line's
+                // (a photographed page's lines slope).
+                if (m.size() == 2 && small[i].tall > 0 && permitted(charset, u't')
+                    && vek_dec_blob_text(blobs[m[0]]) == u"1" && vek_dec_blob_text(blobs[m[1]]) == u"0") {
+                    const vek_rect &one = blobs[m[0]].rect, &zero = blobs[m[1]].rect;
+                    if (vek_dec_ten_is_to(64 * (one.y1 - one.y0) / H, 64 * (zero.y1 - zero.y0) / H,
+                                          64 * (zero.y1 - one.y1) / H, 64 * small[i].tall / H, zeros)) {
+                        if (vek_dec_pproc_update_blob(u"t", "SmallTo", blobs[m[0]], error) < 0
+                            || vek_dec_pproc_update_blob(u"o", "SmallTo", blobs[m[1]], error) < 0)
+                            return -1;
+                        continue;
+                    }
+                }
                 if (m.empty() || vek_dec_blob_text(blobs[m[0]]) != u"0")
                     continue;
                 bool marks = true;

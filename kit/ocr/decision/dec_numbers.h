@@ -127,7 +127,12 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
 // an o and a zero differ by their height alone, which the classifier normalises away ("null 0 0"
 // for "null o 0").
 bool vek_dec_zero_is_small_o(int height64, int foot64, const std::vector<int>& zeros);
-// The rule above on every word of the page. 0, or -1 when out of memory.
+// Whether a word read "10" is "to" by its heights: its zero the small o by the rule above (its
+// foot measured from the one's), its one risen over the small letters clearly less than the
+// line's ascenders (b d h k l, rising a third over the small letters at least), as a t rises.
+// Heights in 64ths of the small letters'.
+bool vek_dec_ten_is_to(int one64, int zero64, int foot64, int tall64, const std::vector<int>& zeros);
+// The rules above on every word of the page. 0, or -1 when out of memory.
 int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                               const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens

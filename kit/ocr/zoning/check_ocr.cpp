@@ -166,7 +166,11 @@ private:
     int geometry();
     int doubtful(std::vector<int>& listed);
     int trial(const std::vector<int>& listed);
-    bool printed_rows(int z) const;
+    // Whether the zone's lines are printed rows; the lines set aside as slivers beside them added
+    // to `slivers`.
+    bool printed_rows(int z, std::vector<int>* slivers = nullptr) const;
+    // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
+    int keep_rows(int z);
     bool lettered(int z) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
@@ -332,21 +336,40 @@ int CheckOcr::doubtful(std::vector<int>& listed)
     return 0;
 }
 
-bool CheckOcr::printed_rows(int z) const
+bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
 {
     const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
     if (chain.empty())
         return false;
+    std::vector<std::vector<vek_rect>> inks;
     for (int l : chain) {
         std::vector<vek_rect> ink;
         int guard = boxes_.slots();
         for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
             if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
                 ink.push_back(boxes_[b].rect);
-        if (!zn_printed_row(ink))
-            return false;
+        inks.push_back(std::move(ink));
     }
+    std::vector<size_t> aside;
+    if (!zn_printed_rows(inks, &aside))
+        return false;
+    if (slivers)
+        for (size_t i : aside)
+            slivers->push_back(chain[i]);
     return true;
+}
+
+int CheckOcr::keep_rows(int z)
+{
+    std::vector<int> slivers;
+    if (!printed_rows(z, &slivers))
+        return 0;
+    for (int l : slivers) {
+        log_.line("dropping line ", l, " of zone ", z, ": a sliver beside its rows");
+        if (drop_line(z, l) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 int CheckOcr::trial(const std::vector<int>& doubtfulZones)
@@ -358,6 +381,8 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     std::vector<int> listed = doubtfulZones;
     while (!listed.empty() && !favour_ && printed_rows(listed.back())) {
         log_.line("keeping zone ", listed.back(), " as text: its lines are printed rows");
+        if (keep_rows(listed.back()) < 0)
+            return -1;
         listed.pop_back();
     }
     if (listed.empty())
@@ -414,6 +439,8 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
         // baseline are text all the same, so that they are read rather than dropped as a picture.
         if (!favour_ && printed_rows(order[i])) {
             log_.line("keeping zone ", order[i], " as text: its lines are printed rows");
+            if (keep_rows(order[i]) < 0)
+                return -1;
             continue;
         }
         bad.push_back(order[i]);
@@ -810,6 +837,46 @@ bool zn_printed_row(const std::vector<vek_rect>& all)
     if (letters < ROW_LETTERS && second == 0)
         return false;
     return (first + second) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
+}
+
+bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector<size_t>* slivers)
+{
+    // A line of one slender box that stands within the height of a printed row beside it, and is
+    // no taller, is a sliver (the ground of a dark bar showing through where the binarization cut
+    // it), no row of its own: it neither makes the zone a picture nor counts as text. A drop
+    // capital beside the rows is taller than they are, a mark of its own wider.
+    constexpr int SLENDER = 4;
+    std::vector<bool> printed(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        printed[i] = zn_printed_row(rows[i]);
+    std::vector<size_t> aside;
+    long held = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (printed[i]) {
+            ++held;
+            continue;
+        }
+        if (rows[i].size() != 1)
+            return false;
+        const vek_rect& s = rows[i].front();
+        if (SLENDER * (s.x1 - s.x0) > s.y1 - s.y0)
+            return false;
+        bool beside = false;
+        for (size_t j = 0; j < rows.size() && !beside; ++j) {
+            if (j == i || !printed[j])
+                continue;
+            int top = rows[j].front().y0, foot = rows[j].front().y1;
+            for (const vek_rect& r : rows[j])
+                top = std::min<int>(top, r.y0), foot = std::max<int>(foot, r.y1);
+            beside = s.y1 > top && s.y0 < foot && s.y1 - s.y0 <= foot - top;
+        }
+        if (!beside)
+            return false;
+        aside.push_back(i);
+    }
+    if (slivers)
+        *slivers = aside;
+    return held > 0;
 }
 
 bool zn_lettered_row(const std::vector<vek_rect>& boxes)

@@ -29,6 +29,9 @@ int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation,
 // letters standing on one baseline, leaders between them aside (a table of contents' dots). Such a
 // line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
+// Whether the lines of a zone (each its boxes) are printed rows, a line of one slender box within
+// the height of a printed row beside it set aside as a sliver (its index added to `slivers`).
+bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector<size_t>* slivers = nullptr);
 // Which of a row's ink boxes are leaders: runs of six like dots at least, each under half the
 // row's tallest box each way, at one pitch and on one bottom (within an eighth of that height).
 std::vector<bool> zn_leader_dots(const std::vector<vek_rect>& boxes);

@@ -585,6 +585,31 @@ TEST(SmallZero, AZeroOfTheSmallLettersHeightIsTheOWhereThePagesZerosAreTaller)
         EXPECT_EQ(vek_dec_zero_is_small_o(c.height, c.foot, c.zeros), c.small) << c.what;
 }
 
+// A word read 10 whose zero is the small o and whose one rises over the small letters as a t does,
+// clearly short of the line's ascenders, is "to"; a ten of lining figures, one whose one is as tall
+// as the ascenders, a line without ascenders to measure by, and a page of old-style figures stay.
+TEST(SmallZero, ATenOfASmallRoundZeroAndAShortOneIsTo)
+{
+    struct TenCase {
+        const char* what;
+        int one, zero, foot, tall; // in 64ths of the small letters' height
+        std::vector<int> zeros;
+        bool to;
+    };
+    const std::vector<TenCase> cases = {
+        { "a photographed page's to", 69, 67, 3, 90, { 86, 84, 88, 67 }, true },
+        { "a sharp to", 80, 64, 0, 94, { 86, 84, 88 }, true },
+        { "a ten of lining figures", 90, 88, 0, 94, { 86, 84, 88 }, false },
+        { "a one as tall as the ascenders", 92, 64, 0, 94, { 86, 84, 88 }, false },
+        { "no ascenders risen over the small letters", 69, 64, 0, 70, { 86, 84, 88 }, false },
+        { "old-style figures", 69, 64, 0, 90, { 64, 66, 62, 64 }, false },
+        { "a zero hanging under the one", 69, 64, 30, 90, { 86, 84, 88 }, false },
+        { "a one under the small letters' height", 50, 64, 0, 90, { 86, 84, 88 }, false },
+    };
+    for (const TenCase& c : cases)
+        EXPECT_EQ(vek_dec_ten_is_to(c.one, c.zero, c.foot, c.tall, c.zeros), c.to) << c.what;
+}
+
 // A word of I strokes read as small l's, V and X is the Roman number where the run, its l's taken
 // as I, is written as its value is; words of the languages and runs that are no number stay.
 TEST(RomanStrokes, SmallLsWithVAndXWrittenAsANumberAreItsI)

@@ -192,4 +192,39 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
         EXPECT_EQ(zn_printed_row(c.boxes), c.text) << c.name;
 }
 
+// The lines of a zone: every line a printed row, or a sliver of one box within the height of a
+// printed row beside it (the ground of a dark bar showing through); a sliver alone, one apart
+// from the rows, or a line of specks makes the zone no printed rows.
+TEST(PrintedRows, SetsASliverBesideARowAside)
+{
+    const vek_rect sliver = { 600, 604, int16_t(BASE - 50), int16_t(BASE - 20) };
+    const vek_rect apart = { 600, 604, int16_t(BASE + 100), int16_t(BASE + 130) };
+    const struct {
+        const char* name;
+        std::vector<std::vector<vek_rect>> rows;
+        bool text;
+    } cases[] = {
+        { "two rows of letters", { heading(), capitals(12) }, true },
+        { "a sliver sorted before the row it stands beside", { { sliver }, heading(), capitals(12) }, true },
+        { "a sliver apart from every row", { { apart }, heading() }, false },
+        { "a sliver beside specks only", { { sliver }, halftone() }, false },
+        { "a sliver alone", { { sliver } }, false },
+        { "a row and a line of specks", { heading(), halftone() }, false },
+        { "a drop capital beside the rows", { { letter(0, 20, 110) }, heading(), capitals(12) }, false },
+        { "a mark of its own beside a row", { { letter(600, 20, 30) }, heading() }, false },
+        { "a row and a line of no ink", { heading(), {} }, false },
+        { "no lines", {}, false },
+    };
+    for (const auto& c : cases) {
+        std::vector<size_t> slivers;
+        EXPECT_EQ(zn_printed_rows(c.rows, &slivers), c.text) << c.name;
+        if (c.text)
+            for (size_t i : slivers)
+                EXPECT_EQ(c.rows[i].size(), 1u) << c.name << ": line " << i << " set aside";
+    }
+    std::vector<size_t> slivers;
+    ASSERT_TRUE(zn_printed_rows({ heading(), { sliver }, capitals(12) }, &slivers));
+    EXPECT_EQ(slivers, std::vector<size_t> { 1 }) << "the sliver is the line set aside";
+}
+
 } // namespace
