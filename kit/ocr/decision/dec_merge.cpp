@@ -867,12 +867,31 @@ private:
         return true;
     }
 
+    // A word of closing marks alone takes a closing mark after it at a gap well under the line's
+    // word spaces (":)." of a smiley, "?)"): the marks' wide side bearings pass the break value,
+    // while print sets a space between two marks only as wide as its word spaces. The marks
+    // French sets apart stay apart. 1 when joined, else 0.
+    int join_marks_at_letter_gap(int w)
+    {
+        const int n = words_[w].right_in_line;
+        if (!words_.live(n) || words_[n].nb_blobs != 1)
+            return 0;
+        const std::u16string t = text(n);
+        const int space = words_[n].rect.x0 - words_[w].rect.x1;
+        if (!closes_at_letter_gap(t, space) || (french_ && all_in(t, SPACED_IN_FRENCH)))
+            return 0;
+        join(w, n, 1);
+        return 1;
+    }
+
     // 1 when a join was made, 0 when not, -1 on failure.
     int try_group(int w)
     {
         const std::u16string first = text(w);
-        if (first.empty() || all_in(first, NO_TRIM_RIGHT) || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
+        if (first.empty() || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
             return 0;
+        if (all_in(first, NO_TRIM_RIGHT))
+            return join_marks_at_letter_gap(w);
         bool forced = words_[w].nb_blobs == 1 && (all_in(first, NO_TENDENCY) || all_in(first, OPENING_INVERTED));
         int hits = 0;
         if (!forced) {

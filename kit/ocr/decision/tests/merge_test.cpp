@@ -543,6 +543,16 @@ TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
             { "so", ".", "or" } },
         { "an opening mark stays", { { u"so", 0 }, { u"(", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
             { "so", "(", "or", "is" } },
+        // A word of marks alone takes them too (a smiley after a French space: "encore :).").
+        { "marks after marks", { { u"so", 0 }, { u":", SPACE }, { u")", CELL_GAP }, { u".", CELL_GAP }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ":).", "or", "is" } },
+        { "marks after marks at the word space", { { u"so", 0 }, { u":", SPACE }, { u")", SPACE }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ":", ")", "or", "is" } },
+        { "a letter after marks stays", { { u"so", 0 }, { u")", SPACE }, { u"a", CELL_GAP }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ")", "a", "or", "is" } },
     };
     for (const Case& c : cases) {
         Page p(c.line);
