@@ -648,6 +648,18 @@ std::u16string with_plain_powers(std::u16string text)
     return text;
 }
 
+std::u16string with_periods_for_ellipses(const std::u16string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (c == u'\u2026')
+            out += u"...";
+        else
+            out += c;
+    return out;
+}
+
 std::u16string figures_of_number(const std::u16string& word)
 {
     std::u16string out = word;
@@ -2578,6 +2590,30 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
             insert_classic_word(reading, k, c);
             ++kept;
             break;
+        }
+    }
+    // The classic decision reads an ellipsis glyph where the page's three periods stand closer
+    // than its dots: the reader's three periods over that word are the glyph.
+    for (const ClassicWordBox& c : classic) {
+        size_t glyphs = size_t(std::count(c.text.begin(), c.text.end(), u'\u2026'));
+        if (glyphs == 0 || c.box.right <= c.box.left)
+            continue;
+        for (RnnWord& w : reading.words) {
+            const int middle = (w.box.left + w.box.right) / 2;
+            if (w.box.right <= w.box.left || middle < c.box.left || middle > c.box.right)
+                continue;
+            const auto period = [&](size_t i) { return i < w.chars.size() && w.chars[i].text == u"."; };
+            for (size_t i = 0; i + 2 < w.chars.size() && glyphs > 0; ++i) {
+                if (!period(i) || !period(i + 1) || !period(i + 2) || (i > 0 && period(i - 1)) || period(i + 3))
+                    continue;
+                RnnChar& first = w.chars[i];
+                first.text = u"\u2026";
+                first.box.right = w.chars[i + 2].box.right;
+                first.proba = std::min({ first.proba, w.chars[i + 1].proba, w.chars[i + 2].proba });
+                w.chars.erase(w.chars.begin() + ptrdiff_t(i) + 1, w.chars.begin() + ptrdiff_t(i) + 3);
+                --glyphs;
+                ++kept;
+            }
         }
     }
     if (kept > 0)
@@ -8347,7 +8383,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.first = lines_[s.line].leftmost_word();
                 s.reverse = lines_[s.line].inverted == 1;
             }
-            s.classic = with_plain_powers(R.vekString);
+            s.classic = with_periods_for_ellipses(with_plain_powers(R.vekString));
             s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.marksOfLetters = marksLines.count(R.order) > 0;
@@ -8643,7 +8679,7 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
     text += g.vekString;
     if (right != -1)
         text += u' ' + wordTexts[right];
-    s.classic = with_plain_powers(text);
+    s.classic = with_periods_for_ellipses(with_plain_powers(text));
     if (s.stop == -1)
         s.following = first_word_after_line(s.line);
     else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())

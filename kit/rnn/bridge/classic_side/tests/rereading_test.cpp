@@ -6498,6 +6498,17 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
           u"heruntergefahren .\u2026" },
         { "a leader's dots", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026", { 215, 250 } } },
           { word, { u"....", { 215, 250, 24, 30 } } }, u"heruntergefahren .\u2026" },
+        // The classic decision told the glyph from three periods by its dots' pitch: the reader's
+        // three periods over it are the glyph.
+        { "three periods over the classic glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 215, 240 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
+        { "three periods after marks", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB,...", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,\u2026" },
+        // Four periods over it count other dots: the classic word, as above.
+        { "four periods over the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"....", { 215, 240 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
+        { "three periods off the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 300, 330 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren ..." },
     };
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
@@ -6505,6 +6516,14 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
+}
+
+// The reader spells an ellipsis glyph's dots as periods: the classic text it is judged against
+// spells them so too.
+TEST(RereadingRules, TheClassicTextJudgedAgainstTheReaderSpellsAnEllipsisAsPeriods)
+{
+    EXPECT_EQ(utf8_of(with_periods_for_ellipses(u"\u00BB,\u2026 et \u2026")), utf8_of(u"\u00BB,... et ..."));
+    EXPECT_EQ(utf8_of(with_periods_for_ellipses(u"a.. b")), utf8_of(u"a.. b"));
 }
 
 TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
