@@ -754,7 +754,6 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_unread_bar_as_hyphen(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_specks_read_as_dots(error, *lines, *words, *blobs, *cells, *zones) < 0
-        || vek_dec_ellipsis_glyphs(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_bracket_read_as_colon(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_brackets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
@@ -767,6 +766,9 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
             return -1;
         dump(error, DEC_LOG_POST, "</DEC_MERGE_WORD>\n");
     }
+    // After the merge: the word merge joins a word's own three periods to it, the glyph it does not.
+    if (vek_dec_ellipsis_glyphs(charset, error, *lines, *words, *blobs, *cells, *zones) < 0)
+        return -1;
     // After the merge: a word in capitals cut at a letter gap is whole only then.
     if (vek_dec_stroke_before_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;

@@ -7227,6 +7227,12 @@ bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& aver
             for (const uint16_t* p = t; *p; ++p, ++n)
                 text.push_back(char16_t(*p));
             free_with_hook(t);
+            // An ellipsis glyph is judged as the three periods the reader spells it.
+            const size_t glyphs = size_t(std::count(text.end() - n, text.end(), u'\u2026'));
+            if (glyphs > 0) {
+                text = text.substr(0, text.size() - size_t(n)) + with_periods_for_ellipses(text.substr(text.size() - size_t(n)));
+                n += 2 * int(glyphs);
+            }
             text.push_back(u' ');
             int sum = 0, worst = 0;
             if (vek_dtw_stringweight(error_, c ? c->shapes : nullptr, c ? c->classifier : nullptr,
@@ -8581,7 +8587,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
 {
     const stt_segocr* ctx = param_ ? param_->context : nullptr;
     const word& Wd = words_[w];
-    const std::u16string text = word_text(w);
+    const std::u16string text = with_periods_for_ellipses(word_text(w));
     uint8_t weight = 255;
     if (lexicon) {
         std::vector<uint16_t> units(text.begin(), text.end());
