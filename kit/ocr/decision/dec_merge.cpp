@@ -358,6 +358,8 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// Letters tracked far past the line's word spaces: so many make a word the lexicon may lack.
+constexpr int MIN_FAR_SPACED_LETTERS = 4;
 // A word the lexicon lacks holds so many letters that differ.
 constexpr size_t MIN_DISTINCT_LETTERS = 3;
 // Two letters set apart, the shortest word set apart.
@@ -792,7 +794,12 @@ private:
         std::u16string distinct = read;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        if (letter_count(read) < size_t(MIN_LEXICON_SPACED_LETTERS) || letter_count(t) <= digits
+        // Letters tracked half as far again as the line's word spaces are set apart whatever
+        // bounds them: lone words stand at those spaces. Four of them are a word there ("b y t e").
+        const bool far = word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE
+            && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
+        const size_t least = far ? size_t(MIN_FAR_SPACED_LETTERS) : size_t(MIN_LEXICON_SPACED_LETTERS);
+        if (letter_count(read) < least || letter_count(t) <= digits
             || distinct.size() < MIN_DISTINCT_LETTERS
             || !dec_is_letter(read.front()) || !dec_is_letter(read.back())
             || !std::all_of(read.begin(), read.end(), [](char16_t c) { return dec_is_letter(c) || c == u'-'; }))
@@ -811,9 +818,7 @@ private:
         }
         if ((left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right))))
             return true;
-        // Letters tracked half as far again as the line's word spaces are set apart whatever
-        // bounds them: lone words stand at those spaces.
-        return word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
+        return far;
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its

@@ -732,8 +732,8 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
 }
 
 // A word tracked among untracked ones is bounded by gaps wider than its letters' (the tracking
-// widens its word spaces too): where it holds five letters or more it is a word though the
-// lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
+// widens its word spaces too): where it holds five letters or more (four, tracked half as far
+// again as the line's word spaces) it is a word though the lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
 // a hyphen set apart among its letters kept. One pair of its letters may stand closer than the
 // others (an f's hook, a kerned pair).
 TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
@@ -784,6 +784,12 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
         { "tracked far past the line's word spaces, whatever bounds it",
             line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 45, 48), { { u"house", 45 }, { u"cat", 24 } } }),
             { "house", "word", "cat", "qzvxkw", "house", "cat" } },
+        { "four letters tracked far past them (b y t e)",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvx", 35, 48), { { u"house", 35 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "qzvx", "house", "cat" } },
+        { "three letters tracked so: too few",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzv", 35, 48), { { u"house", 35 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "q", "z", "v", "house", "cat" } },
         { "tracked a little past them, bounded as wide",
             line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 30, 30), { { u"house", 30 }, { u"cat", 24 } } }),
             { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
