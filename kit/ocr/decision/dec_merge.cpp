@@ -418,6 +418,7 @@ public:
             if (r == 0) // no join: go on; after a join the word is examined again
                 w = words_[w].right_in_line;
         }
+        join_tracked_endings();
         return 0;
     }
 
@@ -743,6 +744,56 @@ private:
         join(letters.front(), letters.back(), int(letters.size()) - 1);
         join_closing_mark(letters.front(), right, widest);
         return 1;
+    }
+
+    // The bracketed endings of the line's words set apart (join_bracketed_ending): a word of
+    // three letters or more whose every gap passes the line's break value, as the segmentation
+    // or the runs above joined it.
+    void join_tracked_endings()
+    {
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            if (words_[w].nb_blobs < MIN_SPACED_LETTERS)
+                continue;
+            const std::vector<int> inner = inner_gaps(w);
+            const std::u16string t = text(w);
+            if (inner.empty() || *std::min_element(inner.begin(), inner.end()) <= line_.break_value
+                || !std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c); }))
+                continue;
+            const int widest = *std::max_element(inner.begin(), inner.end());
+            if (join_bracketed_ending(w, widest))
+                join_closing_mark(w, words_[w].right_in_line, widest);
+        }
+    }
+
+    // A word set apart takes its bracketed ending set apart as its letters are ("DIRECTORY(ies)",
+    // "FILE(s)"): an opening bracket alone, lone letters, and a last letter with the closing
+    // bracket, each at a gap under a third over the word's widest. True when joined.
+    bool join_bracketed_ending(int w, int widest)
+    {
+        int n = words_[w].right_in_line, last = w, count = 0;
+        if (!words_.live(n) || words_[n].nb_blobs != 1 || text(n) != u"(")
+            return false;
+        for (int guard = words_.slots(); words_.live(n) && guard-- > 0; last = n, n = words_[n].right_in_line) {
+            if (RUN_SPLIT_DEN * gap(last, n) >= RUN_SPLIT_NUM * widest)
+                return false;
+            ++count;
+            if (count == 1)
+                continue; // the opening bracket
+            // The last letters and the bracket, a clause's marks after it ("s)", "s),").
+            const std::u16string t = text(n);
+            const size_t close = t.find(u')');
+            const bool closes = close != std::u16string::npos && close > 0 && words_[n].nb_blobs == int(t.size())
+                && std::all_of(t.begin(), t.begin() + ptrdiff_t(close), [](char16_t c) { return dec_is_letter(c); })
+                && (close + 1 == t.size() || all_in(t.substr(close + 1), FORCE_LEFT));
+            if (closes) {
+                join(w, n, count);
+                return true;
+            }
+            if (!is_lone_character(n) || !dec_is_letter(t[0]))
+                return false;
+        }
+        return false;
     }
 
     // A closing mark after a word set apart at its letters' gap is the word's (the tracking

@@ -814,6 +814,55 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
     }
 }
 
+// A word set apart by tracking takes its bracketed ending set apart as its letters are
+// ("DIRECTORY(ies),"): the opening bracket, lone letters and the last letter with the closing
+// bracket, at the word's own letter gaps. A word whose letters stand close, and an ending a word
+// space away, keep it apart.
+TEST(WordMerge, ATrackedWordTakesItsBracketedEnding)
+{
+    Lexicon words({ "the", "if", "they", "are" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct Part {
+        std::u16string text;
+        int gap, inner; // before the word, between its blobs
+    };
+    struct TrackedCase {
+        const char* name;
+        int tracked, opening; // the word's letter gaps, the gap before its opening bracket
+        std::vector<std::string> expected;
+    };
+    const TrackedCase cases[] = {
+        { "tracked", 30, 30, { "the", "DIR(ies),", "if", "they", "are" } },
+        { "a word space before the bracket", 30, 60, { "the", "DIR", "(", "i", "e", "s)", ",", "if", "they", "are" } },
+    };
+    for (const TrackedCase& c : cases) {
+        const std::vector<Part> parts = { { u"the", 0, 2 }, { u"DIR", 30, c.tracked }, { u"(", c.opening, 0 },
+            { u"i", 30, 0 }, { u"e", 30, 0 }, { u"s)", 30, 30 }, { u",", 30, 0 }, { u"if", 30, 2 },
+            { u"they", 15, 2 }, { u"are", 15, 2 } };
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const Part& part : parts)
+            line.push_back({ part.text, part.gap });
+        Page p(line);
+        p.lines[p.line_index].break_value = 8;
+        // The blobs laid out at the parts' gaps.
+        const std::vector<int> ws = p.words_of();
+        int x = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            x += parts[k].gap;
+            word& W = p.words[ws[k]];
+            W.rect.x0 = int16_t(x);
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                p.blobs[b].rect.x0 = int16_t(x), p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+                x += dectest::GLYPH_WIDTH + (p.blobs[b].right_in_word >= 0 ? parts[k].inner : 0);
+            }
+            W.rect.x1 = int16_t(x);
+        }
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // The segmentation keeps a few letters of a word set apart together where their gaps fall under
 // the break value ("m o di fi c a re"): such a piece is part of the run where its letters stand
 // at about the run's gaps, and a word of its own where they stand as a word's do.
