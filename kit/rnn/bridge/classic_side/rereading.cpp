@@ -7969,6 +7969,59 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
     return out;
 }
 
+namespace
+{
+bool is_opening_bracket(const std::u16string& t) { return t == u"(" || t == u"["; }
+} // namespace
+
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
+{
+    std::vector<std::pair<int, int>> ink;
+    for (const auto& word : blobColumns)
+        ink.insert(ink.end(), word.begin(), word.end());
+    std::sort(ink.begin(), ink.end());
+    // The ink's blank about column x: 0 inside a blob or off the ink.
+    const auto blank_at = [&](int x) {
+        int right = INT_MIN;
+        for (const auto& [x0, x1] : ink) {
+            if (x0 > x && right != INT_MIN && right <= x)
+                return x0 - right;
+            if (x0 <= x && x < x1)
+                return 0;
+            right = std::max(right, x1);
+        }
+        return 0;
+    };
+    const std::vector<int> spaces = reader_spaces(reading, originX);
+    std::vector<int> blanks;
+    for (size_t k = 0; k < spaces.size(); ++k)
+        if (!reading.words[k].chars.empty() && !is_opening_bracket(reading.words[k].chars.back().text))
+            blanks.push_back(blank_at(spaces[k]));
+    constexpr size_t LEAST_SPACES = 3;
+    if (blanks.size() < LEAST_SPACES)
+        return 0;
+    std::nth_element(blanks.begin(), blanks.begin() + ptrdiff_t(blanks.size() / 2), blanks.end());
+    const int middle = blanks[blanks.size() / 2];
+    int joined = 0;
+    for (size_t k = spaces.size(); k-- > 0;) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty() || !is_opening_bracket(w.chars.back().text) || reading.words[k + 1].chars.empty())
+            continue;
+        if (3 * blank_at(spaces[k]) >= 2 * middle)
+            continue;
+        RnnWord& next = reading.words[k + 1];
+        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
+        w.box = { std::min(w.box.left, next.box.left), std::max(w.box.right, next.box.right),
+            std::min(w.box.top, next.box.top), std::max(w.box.bottom, next.box.bottom) };
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
@@ -8061,6 +8114,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_leaders(reading, classicBoxes);
     keep_classic_ellipses(reading, classicBoxes);
+    join_after_opening_brackets(reading, span_blob_columns(s), ox);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);

@@ -590,6 +590,13 @@ bool reader_spacing_fits_ink(
 // The page columns where the reader's words part: midway between each word's box and the next's,
 // the reading's image at `originX`.
 std::vector<int> reader_spaces(const RnnReading& reading, int originX);
+// Two words of an accepted reading joined where the first ends in an opening bracket and the ink's
+// blank at the reader's space between them (`blobColumns`, the classic blobs' columns on the page;
+// the reading's boxes from `originX`) is under two thirds of the middle blank at its other spaces,
+// three of them at least: print sets no space after an opening bracket, and the reader takes the
+// bracket's side bearing for one ("FILE( s)"). Returns how many joined.
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
