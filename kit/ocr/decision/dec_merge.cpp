@@ -358,6 +358,8 @@ constexpr int EVEN_GAPS_NUM = 3, EVEN_GAPS_DEN = 2;
 constexpr int RUN_SPLIT_NUM = 4, RUN_SPLIT_DEN = 3;
 // Letters set apart at the line's word space: so many in a row, joined where the lexicon knows them.
 constexpr int MIN_LEXICON_SPACED_LETTERS = 5;
+// Letters tracked far past the line's word spaces: so many make a word the lexicon may lack.
+constexpr int MIN_FAR_SPACED_LETTERS = 4;
 // A word the lexicon lacks holds so many letters that differ.
 constexpr size_t MIN_DISTINCT_LETTERS = 3;
 // Two letters set apart, the shortest word set apart.
@@ -416,6 +418,7 @@ public:
             if (r == 0) // no join: go on; after a join the word is examined again
                 w = words_[w].right_in_line;
         }
+        join_tracked_endings();
         return 0;
     }
 
@@ -743,6 +746,56 @@ private:
         return 1;
     }
 
+    // The bracketed endings of the line's words set apart (join_bracketed_ending): a word of
+    // three letters or more whose every gap passes the line's break value, as the segmentation
+    // or the runs above joined it.
+    void join_tracked_endings()
+    {
+        int guard = words_.slots();
+        for (int w = line_.leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            if (words_[w].nb_blobs < MIN_SPACED_LETTERS)
+                continue;
+            const std::vector<int> inner = inner_gaps(w);
+            const std::u16string t = text(w);
+            if (inner.empty() || *std::min_element(inner.begin(), inner.end()) <= line_.break_value
+                || !std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_letter(c); }))
+                continue;
+            const int widest = *std::max_element(inner.begin(), inner.end());
+            if (join_bracketed_ending(w, widest))
+                join_closing_mark(w, words_[w].right_in_line, widest);
+        }
+    }
+
+    // A word set apart takes its bracketed ending set apart as its letters are ("DIRECTORY(ies)",
+    // "FILE(s)"): an opening bracket alone, lone letters, and a last letter with the closing
+    // bracket, each at a gap under a third over the word's widest. True when joined.
+    bool join_bracketed_ending(int w, int widest)
+    {
+        int n = words_[w].right_in_line, last = w, count = 0;
+        if (!words_.live(n) || words_[n].nb_blobs != 1 || text(n) != u"(")
+            return false;
+        for (int guard = words_.slots(); words_.live(n) && guard-- > 0; last = n, n = words_[n].right_in_line) {
+            if (RUN_SPLIT_DEN * gap(last, n) >= RUN_SPLIT_NUM * widest)
+                return false;
+            ++count;
+            if (count == 1)
+                continue; // the opening bracket
+            // The last letters and the bracket, a clause's marks after it ("s)", "s),").
+            const std::u16string t = text(n);
+            const size_t close = t.find(u')');
+            const bool closes = close != std::u16string::npos && close > 0 && words_[n].nb_blobs == int(t.size())
+                && std::all_of(t.begin(), t.begin() + ptrdiff_t(close), [](char16_t c) { return dec_is_letter(c); })
+                && (close + 1 == t.size() || all_in(t.substr(close + 1), FORCE_LEFT));
+            if (closes) {
+                join(w, n, count);
+                return true;
+            }
+            if (!is_lone_character(n) || !dec_is_letter(t[0]))
+                return false;
+        }
+        return false;
+    }
+
     // A closing mark after a word set apart at its letters' gap is the word's (the tracking
     // sets it apart as it sets the letters), but for the marks French sets apart.
     void join_closing_mark(int w, int mark, int widest)
@@ -792,7 +845,12 @@ private:
         std::u16string distinct = read;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-        if (letter_count(read) < size_t(MIN_LEXICON_SPACED_LETTERS) || letter_count(t) <= digits
+        // Letters tracked half as far again as the line's word spaces are set apart whatever
+        // bounds them: lone words stand at those spaces. Four of them are a word there ("b y t e").
+        const bool far = word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE
+            && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
+        const size_t least = far ? size_t(MIN_FAR_SPACED_LETTERS) : size_t(MIN_LEXICON_SPACED_LETTERS);
+        if (letter_count(read) < least || letter_count(t) <= digits
             || distinct.size() < MIN_DISTINCT_LETTERS
             || !dec_is_letter(read.front()) || !dec_is_letter(read.back())
             || !std::all_of(read.begin(), read.end(), [](char16_t c) { return dec_is_letter(c) || c == u'-'; }))
@@ -811,9 +869,7 @@ private:
         }
         if ((left < 0 || wider(gap(left, letters.front()))) && (right < 0 || wider(gap(last, right))))
             return true;
-        // Letters tracked half as far again as the line's word spaces are set apart whatever
-        // bounds them: lone words stand at those spaces.
-        return word_gap_ > 0 && gaps_.count >= MIN_GAPS_FOR_WORD_SPACE && FAR_LETTERS_DEN * middle >= FAR_LETTERS_NUM * word_gap_;
+        return far;
     }
 
     // A list's number that begins the line with its period set apart ("1 .": a narrow 1 in its
@@ -867,12 +923,31 @@ private:
         return true;
     }
 
+    // A word of closing marks alone takes a closing mark after it at a gap well under the line's
+    // word spaces (":)." of a smiley, "?)"): the marks' wide side bearings pass the break value,
+    // while print sets a space between two marks only as wide as its word spaces. The marks
+    // French sets apart stay apart. 1 when joined, else 0.
+    int join_marks_at_letter_gap(int w)
+    {
+        const int n = words_[w].right_in_line;
+        if (!words_.live(n) || words_[n].nb_blobs != 1)
+            return 0;
+        const std::u16string t = text(n);
+        const int space = words_[n].rect.x0 - words_[w].rect.x1;
+        if (!closes_at_letter_gap(t, space) || (french_ && all_in(t, SPACED_IN_FRENCH)))
+            return 0;
+        join(w, n, 1);
+        return 1;
+    }
+
     // 1 when a join was made, 0 when not, -1 on failure.
     int try_group(int w)
     {
         const std::u16string first = text(w);
-        if (first.empty() || all_in(first, NO_TRIM_RIGHT) || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
+        if (first.empty() || max_group_ <= 1 || !words_.live(words_[w].right_in_line))
             return 0;
+        if (all_in(first, NO_TRIM_RIGHT))
+            return join_marks_at_letter_gap(w);
         bool forced = words_[w].nb_blobs == 1 && (all_in(first, NO_TENDENCY) || all_in(first, OPENING_INVERTED));
         int hits = 0;
         if (!forced) {

@@ -766,6 +766,9 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
             return -1;
         dump(error, DEC_LOG_POST, "</DEC_MERGE_WORD>\n");
     }
+    // After the merge: the word merge joins a word's own three periods to it, the glyph it does not.
+    if (vek_dec_ellipsis_glyphs(charset, error, *lines, *words, *blobs, *cells, *zones) < 0)
+        return -1;
     // After the merge: a word in capitals cut at a letter gap is whole only then.
     if (vek_dec_stroke_before_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;

@@ -3262,6 +3262,117 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
     return 0;
 }
 
+namespace
+{
+
+// An ellipsis glyph's dots stand wider apart than a face's three periods set in a row: its
+// advance is most often a third of an em a dot, a period's a quarter. A page's runs of three dots
+// whose pitch (to the x-height of their line) is this much over the page's narrowest are the glyph,
+// up to where a word space between them (periods spaced apart) would widen it.
+constexpr int GLYPH_PITCH_NUM = 6, GLYPH_PITCH_DEN = 5;    // over 6/5 of the narrowest
+constexpr int SPACED_PITCH_NUM = 8, SPACED_PITCH_DEN = 5;  // up to 8/5 of it
+constexpr int ELLIPSIS_DOTS = 3;
+
+// Three dots in a row along a line's blobs (one blob may hold two or all of them), no other dot
+// beside them.
+struct DotRun {
+    int line;
+    std::vector<std::pair<int, int>> blobs; // (word, blob) in line order
+    int pitch1000;                          // the dots' pitch in thousandths of the x-height
+};
+
+bool all_periods(const std::u16string& t)
+{
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t c) { return c == u'.'; });
+}
+
+} // namespace
+
+int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones)
+{
+    constexpr char16_t ELLIPSIS = 0x2026;
+    // The languages' sets hold no ellipsis (the shapes know no such glyph): it reads the periods'
+    // ink, so it goes where periods may.
+    if (!dec_permitted(charset, u'.'))
+        return 0;
+    // Each line's small letters' height, a line without any taking its neighbour's.
+    const std::vector<int> small = vek_dec_page_small_heights(zones, cells, lines, words, blobs);
+    std::vector<DotRun> runs;
+    std::vector<std::pair<int, int>> chain; // the line's (word, blob) pairs
+    int current = -1;
+    const auto close_line = [&]() {
+        for (size_t i = 0; i < chain.size();) {
+            if (!all_periods(vek_dec_blob_text(blobs[chain[i].second]))) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            int dots = 0;
+            while (j < chain.size() && all_periods(vek_dec_blob_text(blobs[chain[j].second])))
+                dots += int(vek_dec_blob_text(blobs[chain[j++].second]).size());
+            const int xheight = size_t(current) < small.size() ? small[size_t(current)] : 0;
+            if (dots == ELLIPSIS_DOTS && xheight > 0) {
+                // A dot is as wide as tall: the tallest of the run's blobs tells its size where a
+                // blob holds two dots.
+                int size = 0;
+                for (size_t k = i; k < j; ++k)
+                    size = std::max(size, blobs[chain[k].second].rect.y1 - blobs[chain[k].second].rect.y0);
+                const int span = blobs[chain[j - 1].second].rect.x1 - blobs[chain[i].second].rect.x0;
+                // Dots no taller than half the small letters (no commas or strokes read so).
+                if (size > 0 && 2 * size <= xheight && span > size) {
+                    DotRun run{ current, {}, 1000 * (span - size) / ((ELLIPSIS_DOTS - 1) * xheight) };
+                    run.blobs.assign(chain.begin() + ptrdiff_t(i), chain.begin() + ptrdiff_t(j));
+                    runs.push_back(std::move(run));
+                }
+            }
+            i = j;
+        }
+        chain.clear();
+    };
+    const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
+        if (l != current) {
+            if (current >= 0)
+                close_line();
+            current = l;
+        }
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            chain.emplace_back(w, b);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (current >= 0)
+        close_line();
+    if (runs.size() < 2)
+        return 0;
+    // The witness: the page's narrowest run, three periods of its face.
+    const int narrowest = std::min_element(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
+        return a.pitch1000 < b.pitch1000;
+    })->pitch1000;
+    for (const DotRun& run : runs) {
+        if (GLYPH_PITCH_DEN * run.pitch1000 <= GLYPH_PITCH_NUM * narrowest
+            || SPACED_PITCH_DEN * run.pitch1000 > SPACED_PITCH_NUM * narrowest)
+            continue;
+        const auto [w, first] = run.blobs.front();
+        vek_rect box = blobs[first].rect;
+        for (const auto& [ww, b] : run.blobs) {
+            const vek_rect& r = blobs[b].rect;
+            box = { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1) };
+        }
+        if (vek_dec_pproc_update_blob(std::u16string(1, ELLIPSIS), "EllipsisGlyph", blobs[first], error) < 0)
+            return -1;
+        blobs[first].rect = box;
+        for (size_t k = 1; k < run.blobs.size(); ++k)
+            drop_blob(lines, words, blobs, run.line, run.blobs[k].first, run.blobs[k].second);
+        word& W = words[w];
+        W.rect = { std::min(W.rect.x0, box.x0), std::max(W.rect.x1, box.x1), std::min(W.rect.y0, box.y0),
+            std::max(W.rect.y1, box.y1) };
+    }
+    return 0;
+}
+
 int vek_dec_dots_on_the_base_line(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones)
 {

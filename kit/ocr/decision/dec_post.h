@@ -325,6 +325,14 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
 // those periods or less, leaves the line. A line with no period between figures keeps its dots.
 int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                 const CellList& cells, const ZoneList& zones);
+// Three dots in a row on a line (their blobs read as periods, one blob may hold two of them, no
+// other period beside them) whose pitch, to the line's x-height, stands over 6/5 of the page's
+// narrowest such run and up to 8/5 of it are one ellipsis glyph (U+2026): a face sets its
+// ellipsis' dots wider apart than three periods, which the narrowest run is on the page. The
+// first blob reads it and takes the others' ink. A page with one run, or runs all alike, keeps
+// its periods.
+int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
+    BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and
 // digits about it on its line (the higher of the median bottoms of its own word's and of the
 // nearest words with letters before and after it, so that descenders do not count), within half

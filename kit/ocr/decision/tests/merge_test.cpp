@@ -543,6 +543,16 @@ TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
             { "so", ".", "or" } },
         { "an opening mark stays", { { u"so", 0 }, { u"(", CELL_GAP }, { u"or", SPACE }, { u"is", SPACE } },
             { "so", "(", "or", "is" } },
+        // A word of marks alone takes them too (a smiley after a French space: "encore :).").
+        { "marks after marks", { { u"so", 0 }, { u":", SPACE }, { u")", CELL_GAP }, { u".", CELL_GAP }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ":).", "or", "is" } },
+        { "marks after marks at the word space", { { u"so", 0 }, { u":", SPACE }, { u")", SPACE }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ":", ")", "or", "is" } },
+        { "a letter after marks stays", { { u"so", 0 }, { u")", SPACE }, { u"a", CELL_GAP }, { u"or", SPACE },
+            { u"is", SPACE } },
+            { "so", ")", "a", "or", "is" } },
     };
     for (const Case& c : cases) {
         Page p(c.line);
@@ -722,8 +732,8 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
 }
 
 // A word tracked among untracked ones is bounded by gaps wider than its letters' (the tracking
-// widens its word spaces too): where it holds five letters or more it is a word though the
-// lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
+// widens its word spaces too): where it holds five letters or more (four, tracked half as far
+// again as the line's word spaces) it is a word though the lexicon lacks it (a name, a word of another language), its look-alike digits read as letters,
 // a hyphen set apart among its letters kept. One pair of its letters may stand closer than the
 // others (an f's hook, a kerned pair).
 TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
@@ -774,6 +784,12 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
         { "tracked far past the line's word spaces, whatever bounds it",
             line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 45, 48), { { u"house", 45 }, { u"cat", 24 } } }),
             { "house", "word", "cat", "qzvxkw", "house", "cat" } },
+        { "four letters tracked far past them (b y t e)",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvx", 35, 48), { { u"house", 35 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "qzvx", "house", "cat" } },
+        { "three letters tracked so: too few",
+            line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzv", 35, 48), { { u"house", 35 }, { u"cat", 24 } } }),
+            { "house", "word", "cat", "q", "z", "v", "house", "cat" } },
         { "tracked a little past them, bounded as wide",
             line({ house, { { u"word", 24 }, { u"cat", 24 } }, run(u"qzvxkw", 30, 30), { { u"house", 30 }, { u"cat", 24 } } }),
             { "house", "word", "cat", "q", "z", "v", "x", "k", "w", "house", "cat" } },
@@ -795,6 +811,55 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
         ASSERT_EQ(merge_line(env, p), 0) << c.name;
         EXPECT_EQ(p.texts(), c.expected) << c.name;
         EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
+// A word set apart by tracking takes its bracketed ending set apart as its letters are
+// ("DIRECTORY(ies),"): the opening bracket, lone letters and the last letter with the closing
+// bracket, at the word's own letter gaps. A word whose letters stand close, and an ending a word
+// space away, keep it apart.
+TEST(WordMerge, ATrackedWordTakesItsBracketedEnding)
+{
+    Lexicon words({ "the", "if", "they", "are" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct Part {
+        std::u16string text;
+        int gap, inner; // before the word, between its blobs
+    };
+    struct TrackedCase {
+        const char* name;
+        int tracked, opening; // the word's letter gaps, the gap before its opening bracket
+        std::vector<std::string> expected;
+    };
+    const TrackedCase cases[] = {
+        { "tracked", 30, 30, { "the", "DIR(ies),", "if", "they", "are" } },
+        { "a word space before the bracket", 30, 60, { "the", "DIR", "(", "i", "e", "s)", ",", "if", "they", "are" } },
+    };
+    for (const TrackedCase& c : cases) {
+        const std::vector<Part> parts = { { u"the", 0, 2 }, { u"DIR", 30, c.tracked }, { u"(", c.opening, 0 },
+            { u"i", 30, 0 }, { u"e", 30, 0 }, { u"s)", 30, 30 }, { u",", 30, 0 }, { u"if", 30, 2 },
+            { u"they", 15, 2 }, { u"are", 15, 2 } };
+        std::vector<std::pair<std::u16string, int>> line;
+        for (const Part& part : parts)
+            line.push_back({ part.text, part.gap });
+        Page p(line);
+        p.lines[p.line_index].break_value = 8;
+        // The blobs laid out at the parts' gaps.
+        const std::vector<int> ws = p.words_of();
+        int x = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            x += parts[k].gap;
+            word& W = p.words[ws[k]];
+            W.rect.x0 = int16_t(x);
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                p.blobs[b].rect.x0 = int16_t(x), p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+                x += dectest::GLYPH_WIDTH + (p.blobs[b].right_in_word >= 0 ? parts[k].inner : 0);
+            }
+            W.rect.x1 = int16_t(x);
+        }
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
     }
 }
 

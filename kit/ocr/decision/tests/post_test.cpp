@@ -955,6 +955,56 @@ TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
     }
 }
 
+// A page's three periods stand at their face's period advance; an ellipsis glyph's dots stand
+// wider apart (a third of an em each against a quarter). A run of three dots whose pitch, to the
+// line's small letters, is over 6/5 of the page's narrowest run is the glyph, up to 8/5 of it
+// (periods spaced at a word space). Runs alike, a run alone and four dots keep their periods.
+TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
+{
+    struct Case {
+        const char* name;
+        std::u16string second; // the second run of dots (or a word)
+        int pitch;             // its dots' pitch; the first run's is 10
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        { "an ellipsis beside three periods", u"...", 13, { u"ame", u"...", u"man", u"\u2026", u"ear" } },
+        { "dots alike", u"...", 11, { u"ame", u"...", u"man", u"...", u"ear" } },
+        { "periods spaced apart", u"...", 20, { u"ame", u"...", u"man", u"...", u"ear" } },
+        { "four dots", u"....", 13, { u"ame", u"...", u"man", u"....", u"ear" } },
+        { "a run alone on the page", u"mar", 13, { u"ame", u"...", u"man", u"mar", u"ear" } },
+    };
+    constexpr int XHEIGHT = 20, DOT = 4;
+    for (const Case& c : cases) {
+        Page p({ { u"ame", 0 }, { u"...", 25 }, { u"man", 25 }, { c.second, 25 }, { u"ear", 25 } });
+        const std::vector<int> ws = p.words_of();
+        for (size_t k = 0; k < ws.size(); ++k) {
+            const int pitch = k == 1 ? 10 : c.pitch;
+            int x = p.words[ws[k]].rect.x0;
+            for (int b = p.words[ws[k]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                vek_rect& r = p.blobs[b].rect;
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    r.x0 = int16_t(x), r.x1 = int16_t(x + DOT), r.y0 = int16_t(r.y1 - DOT);
+                    x += pitch;
+                } else {
+                    r.y0 = int16_t(r.y1 - XHEIGHT);
+                }
+            }
+        }
+        ASSERT_EQ(vek_dec_ellipsis_glyphs(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        const std::vector<int> after = p.words_of();
+        ASSERT_EQ(after.size(), c.expected.size()) << c.name;
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[after[k]]), c.expected[k]) << c.name;
+        if (c.expected[3] == u"\u2026") {
+            // The glyph's blob takes the three dots' ink.
+            const vek_rect& r = p.blobs[p.words[after[3]].leftmost_blob].rect;
+            EXPECT_EQ(r.x1 - r.x0, 2 * c.pitch + DOT) << c.name;
+            EXPECT_EQ(p.words[after[3]].nb_blobs, 1) << c.name;
+        }
+    }
+}
+
 // Grain set apart after a word, a word of one period a third of the line's periods between
 // figures or less, leaves the line; a larger one, one after a mark and one on a line with no such
 // period to measure by stay.

@@ -648,6 +648,18 @@ std::u16string with_plain_powers(std::u16string text)
     return text;
 }
 
+std::u16string with_periods_for_ellipses(const std::u16string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char16_t c : text)
+        if (c == u'\u2026')
+            out += u"...";
+        else
+            out += c;
+    return out;
+}
+
 std::u16string figures_of_number(const std::u16string& word)
 {
     std::u16string out = word;
@@ -2578,6 +2590,30 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
             insert_classic_word(reading, k, c);
             ++kept;
             break;
+        }
+    }
+    // The classic decision reads an ellipsis glyph where the page's three periods stand closer
+    // than its dots: the reader's three periods over that word are the glyph.
+    for (const ClassicWordBox& c : classic) {
+        size_t glyphs = size_t(std::count(c.text.begin(), c.text.end(), u'\u2026'));
+        if (glyphs == 0 || c.box.right <= c.box.left)
+            continue;
+        for (RnnWord& w : reading.words) {
+            const int middle = (w.box.left + w.box.right) / 2;
+            if (w.box.right <= w.box.left || middle < c.box.left || middle > c.box.right)
+                continue;
+            const auto period = [&](size_t i) { return i < w.chars.size() && w.chars[i].text == u"."; };
+            for (size_t i = 0; i + 2 < w.chars.size() && glyphs > 0; ++i) {
+                if (!period(i) || !period(i + 1) || !period(i + 2) || (i > 0 && period(i - 1)) || period(i + 3))
+                    continue;
+                RnnChar& first = w.chars[i];
+                first.text = u"\u2026";
+                first.box.right = w.chars[i + 2].box.right;
+                first.proba = std::min({ first.proba, w.chars[i + 1].proba, w.chars[i + 2].proba });
+                w.chars.erase(w.chars.begin() + ptrdiff_t(i) + 1, w.chars.begin() + ptrdiff_t(i) + 3);
+                --glyphs;
+                ++kept;
+            }
         }
     }
     if (kept > 0)
@@ -7191,6 +7227,12 @@ bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& aver
             for (const uint16_t* p = t; *p; ++p, ++n)
                 text.push_back(char16_t(*p));
             free_with_hook(t);
+            // An ellipsis glyph is judged as the three periods the reader spells it.
+            const size_t glyphs = size_t(std::count(text.end() - n, text.end(), u'\u2026'));
+            if (glyphs > 0) {
+                text = text.substr(0, text.size() - size_t(n)) + with_periods_for_ellipses(text.substr(text.size() - size_t(n)));
+                n += 2 * int(glyphs);
+            }
             text.push_back(u' ');
             int sum = 0, worst = 0;
             if (vek_dtw_stringweight(error_, c ? c->shapes : nullptr, c ? c->classifier : nullptr,
@@ -7927,6 +7969,59 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
     return out;
 }
 
+namespace
+{
+bool is_opening_bracket(const std::u16string& t) { return t == u"(" || t == u"["; }
+} // namespace
+
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
+{
+    std::vector<std::pair<int, int>> ink;
+    for (const auto& word : blobColumns)
+        ink.insert(ink.end(), word.begin(), word.end());
+    std::sort(ink.begin(), ink.end());
+    // The ink's blank about column x: 0 inside a blob or off the ink.
+    const auto blank_at = [&](int x) {
+        int right = INT_MIN;
+        for (const auto& [x0, x1] : ink) {
+            if (x0 > x && right != INT_MIN && right <= x)
+                return x0 - right;
+            if (x0 <= x && x < x1)
+                return 0;
+            right = std::max(right, x1);
+        }
+        return 0;
+    };
+    const std::vector<int> spaces = reader_spaces(reading, originX);
+    std::vector<int> blanks;
+    for (size_t k = 0; k < spaces.size(); ++k)
+        if (!reading.words[k].chars.empty() && !is_opening_bracket(reading.words[k].chars.back().text))
+            blanks.push_back(blank_at(spaces[k]));
+    constexpr size_t LEAST_SPACES = 3;
+    if (blanks.size() < LEAST_SPACES)
+        return 0;
+    std::nth_element(blanks.begin(), blanks.begin() + ptrdiff_t(blanks.size() / 2), blanks.end());
+    const int middle = blanks[blanks.size() / 2];
+    int joined = 0;
+    for (size_t k = spaces.size(); k-- > 0;) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty() || !is_opening_bracket(w.chars.back().text) || reading.words[k + 1].chars.empty())
+            continue;
+        if (3 * blank_at(spaces[k]) >= 2 * middle)
+            continue;
+        RnnWord& next = reading.words[k + 1];
+        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
+        w.box = { std::min(w.box.left, next.box.left), std::max(w.box.right, next.box.right),
+            std::min(w.box.top, next.box.top), std::max(w.box.bottom, next.box.bottom) };
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
@@ -8019,6 +8114,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_leaders(reading, classicBoxes);
     keep_classic_ellipses(reading, classicBoxes);
+    join_after_opening_brackets(reading, span_blob_columns(s), ox);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
@@ -8347,7 +8443,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 s.first = lines_[s.line].leftmost_word();
                 s.reverse = lines_[s.line].inverted == 1;
             }
-            s.classic = with_plain_powers(R.vekString);
+            s.classic = with_periods_for_ellipses(with_plain_powers(R.vekString));
             s.following = first_word_after_line(s.line);
             s.averageWeight = R.averageWeight;
             s.marksOfLetters = marksLines.count(R.order) > 0;
@@ -8545,7 +8641,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
 {
     const stt_segocr* ctx = param_ ? param_->context : nullptr;
     const word& Wd = words_[w];
-    const std::u16string text = word_text(w);
+    const std::u16string text = with_periods_for_ellipses(word_text(w));
     uint8_t weight = 255;
     if (lexicon) {
         std::vector<uint16_t> units(text.begin(), text.end());
@@ -8643,7 +8739,7 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
     text += g.vekString;
     if (right != -1)
         text += u' ' + wordTexts[right];
-    s.classic = with_plain_powers(text);
+    s.classic = with_periods_for_ellipses(with_plain_powers(text));
     if (s.stop == -1)
         s.following = first_word_after_line(s.line);
     else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())

@@ -598,6 +598,13 @@ bool reader_spacing_fits_ink(
 // The page columns where the reader's words part: midway between each word's box and the next's,
 // the reading's image at `originX`.
 std::vector<int> reader_spaces(const RnnReading& reading, int originX);
+// Two words of an accepted reading joined where the first ends in an opening bracket and the ink's
+// blank at the reader's space between them (`blobColumns`, the classic blobs' columns on the page;
+// the reading's boxes from `originX`) is under two thirds of the middle blank at its other spaces,
+// three of them at least: print sets no space after an opening bracket, and the reader takes the
+// bracket's side bearing for one ("FILE( s)"). Returns how many joined.
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
@@ -1220,8 +1227,9 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // Two or three dots of the classic reading in a word of dots alone (an ellipsis set as periods)
 // kept where an accepted recurrent reading spells a word of dots over them with another count
-// of dots (".\u2026" for "...": an ellipsis counts three): the classic dots are the ink's pieces.
-// Returns how many were kept.
+// of dots (".\u2026" for "..."): the classic dots are the ink's pieces. An ellipsis the classic
+// decision read in a word (it measured the dots' pitch against the page's three periods) is kept
+// where the reader spells three periods alone in a word over it. Returns how many were kept.
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
@@ -1454,6 +1462,10 @@ std::u16string figures_of_number(const std::u16string& word);
 // re-reading's rules take a raised figure from the classic text as the figure the shapes read and
 // judge by its place what it is (keep_classic_raised_figures).
 std::u16string with_plain_powers(std::u16string text);
+// The text with each ellipsis glyph (U+2026) written as three periods: the reader spells the
+// glyph's dots as periods, so a line is judged on its letters as before the classic decision
+// told the glyph from three periods; keep_classic_ellipses puts the glyph back.
+std::u16string with_periods_for_ellipses(const std::u16string& text);
 // A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
 // about it that would make it a name or an option, no period that would make it an abbreviation
 // (p., v.), which mixed text writes in its other alphabet as often as not.

@@ -6498,10 +6498,65 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
           u"heruntergefahren .\u2026" },
         { "a leader's dots", { { u"heruntergefahren", { 0, 200 } }, { u".\u2026", { 215, 250 } } },
           { word, { u"....", { 215, 250, 24, 30 } } }, u"heruntergefahren .\u2026" },
+        // The classic decision told the glyph from three periods by its dots' pitch: the reader's
+        // three periods over it are the glyph.
+        { "three periods over the classic glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 215, 240 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
+        { "three periods after marks", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB,...", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,\u2026" },
+        // Four periods over it count other dots: the classic word, as above.
+        { "four periods over the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"....", { 215, 240 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
+        { "three periods off the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 300, 330 } } },
+          { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren ..." },
     };
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
         keep_classic_ellipses(r, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// The reader spells an ellipsis glyph's dots as periods: the classic text it is judged against
+// spells them so too.
+TEST(RereadingRules, TheClassicTextJudgedAgainstTheReaderSpellsAnEllipsisAsPeriods)
+{
+    EXPECT_EQ(utf8_of(with_periods_for_ellipses(u"\u00BB,\u2026 et \u2026")), utf8_of(u"\u00BB,... et ..."));
+    EXPECT_EQ(utf8_of(with_periods_for_ellipses(u"a.. b")), utf8_of(u"a.. b"));
+}
+
+// Print sets no space after an opening bracket: where the reader spaces one ("FILE( s)") and the
+// ink's blank there is well under its blanks at the line's other spaces, the two words are one.
+TEST(RereadingRules, AReaderSpaceAfterAnOpeningBracketGoesWhereTheInkHasNone)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
+        int blank; // the ink's blank after the bracket
+        const char16_t* expected;
+    };
+    const std::vector<std::pair<std::u16string, std::pair<int, int>>> line = { { u"the", { 0, 30 } },
+        { u"FILE(", { 45, 95 } }, { u"s)", { 100, 115 } }, { u"is", { 130, 150 } }, { u"ok", { 165, 185 } } };
+    const Case cases[] = {
+        { "the bracket's side bearing", line, 4, u"the FILE(s) is ok" },
+        { "a word space after the bracket", line, 15, u"the FILE( s) is ok" },
+        { "too few spaces to measure", { { u"FILE(", { 45, 95 } }, { u"s)", { 100, 115 } }, { u"is", { 130, 150 } } }, 4,
+          u"FILE( s) is" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = boxed_reading(c.read);
+        // The ink: a blob a word, the bracket's own at the first word's end.
+        std::vector<std::vector<std::pair<int, int>>> ink;
+        for (const auto& [text, at] : c.read) {
+            if (text == u"FILE(")
+                ink.push_back({ { 45, 85 }, { 88, 95 } });
+            else if (text == u"s)")
+                ink.push_back({ { 95 + c.blank, 107 + c.blank }, { 109 + c.blank, 115 + c.blank } });
+            else
+                ink.push_back({ { at.first, at.second } });
+        }
+        join_after_opening_brackets(r, ink, 0);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
