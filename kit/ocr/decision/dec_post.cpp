@@ -3630,7 +3630,9 @@ int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words,
         if (alphabet != common::GREEK_ALPHABET && alphabet != common::CYRILLIC_ALPHABET)
             return 0;
         const std::u16string read = word_text_of(words, blobs, w);
-        const std::u16string latin = common::fold_latin_patterns(read);
+        std::u16string latin = common::fold_latin_patterns(read);
+        if (latin == read && words.live(words[w].right_in_line))
+            latin = common::fold_code_label(read, word_text_of(words, blobs, words[w].right_in_line));
         const std::u16string folded = latin != read ? latin : common::fold_look_alikes_by_runs(read, alphabet);
         if (folded == read || folded.size() != read.size())
             return 0;

@@ -3080,6 +3080,10 @@ TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
             u"\u041D\u0443\u0436\u043D\u043E \u0415\u0421\u041B\u0418" },
         { "a Latin line", u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em",
             u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em" },
+        { "a code's label", u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 1992 (\u03A1/\u039D 0335-4397-\u0397) \u03B1\u03C0\u03AC",
+            u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 1992 (P/N 0335-4397-H) \u03B1\u03C0\u03AC" },
+        { "a label before a word", u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC",
+            u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC" },
     };
     for (const Case& c : cases) {
         Page p = page_of({ c.line });
