@@ -279,8 +279,9 @@ std::u16string roman_number_of_twins(const std::u16string& t, size_t from, size_
 
 // A code of capitals and figures: parts joined by hyphens or slashes, two at least, one with a
 // figure, no more than three letters in a row (more make a word: "ΑΡΧΕΙΟ-2"), every letter a
-// capital with a Latin twin and one at least a Greek or Cyrillic one ("ΡΟ-2020-1739", "А706/59").
-bool is_code_of_twin_capitals(const std::u16string& t)
+// capital with a Latin twin and one at least a Greek or Cyrillic one ("ΡΟ-2020-1739", "А706/59");
+// without `twinNeeded`, any Latin capitals too, and no twin asked ("0335-4397-H").
+bool is_code_of_twin_capitals(const std::u16string& t, bool twinNeeded = true)
 {
     constexpr size_t MAX_LETTERS_IN_A_ROW = 3;
     const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
@@ -302,15 +303,55 @@ bool is_code_of_twin_capitals(const std::u16string& t)
             figure = true, row = 0;
         } else {
             const LookAlike* l = look_alike(c);
-            if (!l || l->latin < u'A' || l->latin > u'Z' || ++row > MAX_LETTERS_IN_A_ROW)
+            // (A code already in Latin capitals may hold ones without twins: "4397-R".)
+            const bool latinCapital = !twinNeeded && c >= u'A' && c <= u'Z';
+            if ((!l && !latinCapital) || (l && (l->latin < u'A' || l->latin > u'Z')) || ++row > MAX_LETTERS_IN_A_ROW)
                 return false;
-            twin |= c != l->latin;
+            twin |= c != (l ? l->latin : c);
         }
     }
-    return parts >= 2 && figure && twin;
+    return parts >= 2 && figure && (twin || !twinNeeded);
+}
+
+// A code's label: capitals with Latin twins, one to three a part, two parts at least joined by
+// slashes and no figure ("Ρ/Ν"), one at least a Greek or Cyrillic twin.
+bool is_label_of_twin_capitals(const std::u16string& t)
+{
+    constexpr size_t MAX_LETTERS_IN_A_PART = 3;
+    size_t a = 0, b = t.size();
+    while (a < b && !is_alphabet_letter(t[a]))
+        ++a;
+    while (b > a && !is_alphabet_letter(t[b - 1]))
+        --b;
+    size_t parts = 1, row = 0;
+    bool twin = false;
+    for (size_t k = a; k < b; ++k) {
+        const char16_t c = t[k];
+        if (c == u'/') {
+            if (row == 0)
+                return false;
+            ++parts, row = 0;
+            continue;
+        }
+        const LookAlike* l = look_alike(c);
+        if (!l || l->latin < u'A' || l->latin > u'Z' || ++row > MAX_LETTERS_IN_A_PART)
+            return false;
+        twin |= c != l->latin;
+    }
+    return parts >= 2 && row > 0 && twin;
 }
 
 } // namespace
+
+std::u16string fold_code_label(const std::u16string& token, const std::u16string& next)
+{
+    if (!is_label_of_twin_capitals(token) || !is_code_of_twin_capitals(next, false))
+        return token;
+    // The code's letters: one at least, or the figures alone tell no alphabet.
+    if (std::none_of(next.begin(), next.end(), is_alphabet_letter))
+        return token;
+    return fold_to(token, LATIN_ALPHABET);
+}
 
 std::u16string fold_latin_patterns(const std::u16string& token)
 {

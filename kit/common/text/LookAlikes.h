@@ -56,4 +56,11 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
 // ones are those (т m, п n, и u, к k, м m: "example.coт"). Other tokens are returned as they are.
 std::u16string fold_latin_patterns(const std::u16string& token);
 
+// A code's label made Latin: a token of capitals with Latin twins, one to three a part, joined by
+// slashes ("Ρ/Ν", "(Р/N"), before `next`, a code of capitals and figures joined by hyphens or
+// slashes that holds a letter ("0335-4397-H)"): a label is written in the letters of the code it
+// names (fold_latin_patterns makes such a code Latin), though alone it tells no alphabet.
+// Other tokens are returned as they are.
+std::u16string fold_code_label(const std::u16string& token, const std::u16string& next);
+
 } // namespace common

@@ -1923,6 +1923,11 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
     constexpr std::u16string_view ROUND_SMALL = u"ae" u"\u0430\u0435";
     // Small letters measured on the line before their height is trusted.
     constexpr size_t MIN_SMALL = 3;
+    // A word of twin capitals alone is judged from two letters: a lone one may be an initial.
+    constexpr size_t MIN_TWIN_WORD = 2;
+    // Marks that open a quoted or bracketed word before its first letter (a guillemet's chevrons
+    // read as brackets: "{(").
+    static constexpr std::u16string_view OPENING_MARKS = u"\u00AB\u201E\u201C\u2018\"'([{<";
     std::vector<std::pair<int, char16_t>> changes;
     int line = -1, small = 0, capital = 0;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
@@ -1933,9 +1938,20 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
                 : 0;
             capital = median_sure_height(words, blobs, lines[l], CASE_TELLING_CAPITALS, 1);
         }
-        const word& W = words[w];
-        const int first = W.leftmost_blob;
-        if (small <= 0 || !blobs.live(first))
+        if (small <= 0)
+            return 0;
+        // The word's blobs after its opening quotes or bracket («или»).
+        int first = words[w].leftmost_blob;
+        int guard = blobs.slots();
+        const auto opening = [&](int b) {
+            const std::u16string o = vek_dec_blob_text(blobs[b]);
+            return !o.empty() && std::all_of(o.begin(), o.end(), [](char16_t c) {
+                return OPENING_MARKS.find(c) != std::u16string_view::npos;
+            });
+        };
+        while (blobs.live(first) && guard-- > 0 && opening(first))
+            first = blobs[first].right_in_word;
+        if (!blobs.live(first))
             return 0;
         const std::u16string t = vek_dec_blob_text(blobs[first]);
         if (t.size() != 1 || SHAPE_TWIN_CAPITALS.find(t[0]) == std::u16string_view::npos)
@@ -1943,13 +1959,21 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
         const char16_t twin = char16_t(dec_case_twin(t[0]));
         if (!twin || !dec_permitted(charset, twin))
             return 0;
-        // Small letters after it, up to the marks that end the word.
+        // Small letters after it, up to the marks that end the word; or twin capitals alone.
+        std::vector<std::pair<int, char16_t>> twins { { first, twin } };
         size_t letters = 0;
         bool marks = false;
-        int guard = blobs.slots();
         for (int b = blobs[first].right_in_word; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            for (char16_t c : vek_dec_blob_text(blobs[b])) {
-                if (dec_is_letter(c) && !marks && dec_is_small(c) && c != DEC_STROKE)
+            const std::u16string bt = vek_dec_blob_text(blobs[b]);
+            const char16_t smallTwin = bt.size() == 1 && !marks && SHAPE_TWIN_CAPITALS.find(bt[0]) != std::u16string_view::npos
+                ? char16_t(dec_case_twin(bt[0]))
+                : 0;
+            if (smallTwin && letters == 0 && dec_permitted(charset, smallTwin)) {
+                twins.emplace_back(b, smallTwin);
+                continue;
+            }
+            for (char16_t c : bt) {
+                if (dec_is_letter(c) && !marks && dec_is_small(c) && c != DEC_STROKE && twins.size() == 1)
                     ++letters;
                 else if (dec_is_symbol(c) && c != DEC_REJECT)
                     marks = true;
@@ -1957,15 +1981,18 @@ int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& word
                     return 0;
             }
         }
-        if (letters == 0)
+        if (letters == 0 && twins.size() < MIN_TWIN_WORD)
             return 0;
         // Inside a sentence: the word before ends in a small letter or a comma.
         const std::u16string before = word_before(words, blobs, lines, l, w);
         if (before.empty() || !((dec_is_small(before.back()) && dec_is_letter(before.back())) || before.back() == u','))
             return 0;
-        const int rows = blobs[first].rect.y1 - blobs[first].rect.y0;
-        if (100 * std::abs(rows - small) <= AT_SMALL_PERCENT * small && (capital == 0 || 2 * rows < small + capital))
-            changes.emplace_back(first, twin);
+        const auto atSmall = [&](int b) {
+            const int rows = blobs[b].rect.y1 - blobs[b].rect.y0;
+            return 100 * std::abs(rows - small) <= AT_SMALL_PERCENT * small && (capital == 0 || 2 * rows < small + capital);
+        };
+        if (std::all_of(twins.begin(), twins.end(), [&](const std::pair<int, char16_t>& m) { return atSmall(m.first); }))
+            changes.insert(changes.end(), twins.begin(), twins.end());
         return 0;
     });
     if (walked < 0)
@@ -3714,7 +3741,9 @@ int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words,
         if (alphabet != common::GREEK_ALPHABET && alphabet != common::CYRILLIC_ALPHABET)
             return 0;
         const std::u16string read = word_text_of(words, blobs, w);
-        const std::u16string latin = common::fold_latin_patterns(read);
+        std::u16string latin = common::fold_latin_patterns(read);
+        if (latin == read && words.live(words[w].right_in_line))
+            latin = common::fold_code_label(read, word_text_of(words, blobs, words[w].right_in_line));
         const std::u16string folded = latin != read ? latin : common::fold_look_alikes_by_runs(read, alphabet);
         if (folded == read || folded.size() != read.size())
             return 0;

@@ -215,6 +215,8 @@ int vek_dec_twin_lines_at_the_small_height(const VekError* error, WordList& word
 // Cyrillic ones) inside a sentence (the word before ends in a small letter or a comma), standing
 // at the height of its line's small letters (whose capitals, where it has any, stand clearly
 // taller), is that small letter: the shapes cannot tell the case, the ink and the sentence can.
+// So is a word of such capitals alone, two at least, each at that height, its opening quotes or
+// bracket aside («или» read «ИЛИ»).
 int vek_dec_twin_capitals_inside_sentences(const VekError* error, WordList& words, BlobList& blobs,
                                            const LineList& lines, const CellList& cells, const ZoneList& zones,
                                            const uint8_t* charset);

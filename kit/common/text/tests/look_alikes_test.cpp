@@ -141,3 +141,25 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
     for (const auto& [in, out] : cases)
         EXPECT_EQ(utf8_of(fold_latin_patterns(in)), utf8_of(out)) << utf8_of(in);
 }
+
+TEST(LookAlikes, ACodesLabelTakesTheCodesLatinLetters)
+{
+    struct Case {
+        const char16_t *token, *next, *folded;
+    };
+    const Case cases[] = {
+        { u"(\u03A1/\u039D", u"0335-4397-H)", u"(P/N" }, // Greek twins before a Latin code
+        { u"\u0420/N", u"9510-7810-F", u"P/N" }, // a Cyrillic twin beside a Latin capital
+        { u"\u03A1/\u039D", u"0335-4397-\u0397)", u"P/N" }, // the code itself in twins
+        { u"\u03A1/\u039D", u"\u03C3\u03C4\u03BF", u"\u03A1/\u039D" }, // before a word
+        { u"\u03A1/\u039D", u"0335-4397", u"\u03A1/\u039D" }, // figures alone tell no alphabet
+        { u"\u03A1/\u039D", u"2020", u"\u03A1/\u039D" }, // a number: no code
+        { u"\u03A1\u039D", u"0335-4397-H", u"\u03A1\u039D" }, // no slash: a word of its own
+        { u"\u0391\u03A1\u03A7\u0395/\u039D", u"0335-4397-H", u"\u0391\u03A1\u03A7\u0395/\u039D" }, // a word part
+        { u"\u03A0/\u039D", u"0335-4397-H", u"\u03A0/\u039D" }, // Π has no Latin twin
+        { u"P/N", u"0335-4397-H", u"P/N" }, // Latin already
+        { u"/\u039D", u"0335-4397-H", u"/\u039D" }, // one part
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8_of(fold_code_label(c.token, c.next)), utf8_of(c.folded)) << utf8_of(c.token) << " " << utf8_of(c.next);
+}

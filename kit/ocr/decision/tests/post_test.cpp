@@ -2715,21 +2715,42 @@ TEST_F(PostProcess, ATwinCapitalInsideASentenceAtTheSmallHeightIsSmall)
         { "a capital of its own shape", u"revoked by", u"Dan neat name", SMALL, "revoked by/Dan neat name/" },
         { "a capital after it", u"revoked by", u"SOn neat name", SMALL, "revoked by/SOn neat name/" },
         { "a lone letter", u"revoked by", u"S neat name", SMALL, "revoked by/S neat name/" },
+        // A word of such capitals alone, each at the small height.
+        { "a word of twin capitals", u"revoked by", u"COW neat name", SMALL, "revoked by/cow neat name/" },
+        { "twin capitals in guillemets", u"revoked by", u"\u00ABCOW\u00BB. neat name", SMALL, "revoked by/\xAB" "cow\xBB. neat name/" },
+        { "twin capitals as tall as capitals", u"revoked by", u"COW neat name", CAPITAL, "revoked by/COW neat name/" },
+        { "a capital of its own shape among them", u"revoked by", u"CAT neat name", SMALL, "revoked by/CAT neat name/" },
+        { "twin capitals after a sentence's end", u"revoked.", u"COW neat name", SMALL, "revoked./COW neat name/" },
     };
-    for (const Case& c : cases) {
-        Page p = page_of({ c.before, c.line });
+    // The letters' heights by their case; the capitals of the second line's first word at `height`.
+    const auto measure = [&](Page& p, int height) {
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
                 sblob& B = p.blobs[b];
                 B.rect.y0 = int16_t(B.rect.y1 - (dec_is_capital(B.alternatives[0]) ? CAPITAL : SMALL));
             }
         const int second = p.lines[p.zones[p.zone].first_child].next_in_parent;
-        sblob& first = p.blobs[p.words[p.words_of(second).front()].leftmost_blob];
-        first.rect.y0 = int16_t(first.rect.y1 - c.height);
+        for (int b = p.words[p.words_of(second).front()].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            if (dec_is_capital(p.blobs[b].alternatives[0]))
+                p.blobs[b].rect.y0 = int16_t(p.blobs[b].rect.y1 - height);
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ c.before, c.line });
+        measure(p, c.height);
         ASSERT_EQ(vek_dec_twin_capitals_inside_sentences(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
             << c.name;
         EXPECT_EQ(joined(p), c.expected) << c.name;
     }
+    // A Cyrillic word the templates read in capitals, its guillemets read as brackets ("{(ИЛИ>>.").
+    Page p = page_of({ u"\u043E\u043F\u0435\u0440\u0430\u0446\u0438\u0435\u0439",
+        u"{(\u0418\u041B\u0418>>. \u0437\u0430\u043C\u0435\u0442\u0438\u043C \u0437\u043D\u0430\u0447\u0435\u043D\u0438\u044F" });
+    measure(p, SMALL);
+    ASSERT_EQ(vek_dec_twin_capitals_inside_sentences(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0);
+    const int second = p.lines[p.zones[p.zone].first_child].next_in_parent;
+    std::u16string read;
+    for (int b = p.words[p.words_of(second).front()].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+        read += vek_dec_blob_text(p.blobs[b]);
+    EXPECT_EQ(read == u"{(\u0438\u043B\u0438>>.", true);
 }
 
 // A capital at the small letters' height in a word that holds small letters of their own shape is
@@ -3109,6 +3130,10 @@ TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
             u"\u041D\u0443\u0436\u043D\u043E \u0415\u0421\u041B\u0418" },
         { "a Latin line", u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em",
             u"see \u043Erd\u0435r@\u0435x\u0430mpl\u0435.\u0441\u043Em" },
+        { "a code's label", u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 1992 (\u03A1/\u039D 0335-4397-\u0397) \u03B1\u03C0\u03AC",
+            u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 1992 (P/N 0335-4397-H) \u03B1\u03C0\u03AC" },
+        { "a label before a word", u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC",
+            u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC" },
     };
     for (const Case& c : cases) {
         Page p = page_of({ c.line });

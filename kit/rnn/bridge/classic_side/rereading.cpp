@@ -5272,9 +5272,12 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
 
 } // namespace
 
-bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent)
+bool reads_latin_words_whole(
+    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
 {
-    const common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    common::AlphabetE line = common::major_letter_alphabet(classic, true);
+    if (line == common::UNKNOWN_ALPHABET)
+        line = common::major_letter_alphabet(reference, true);
     if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
         return false;
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
@@ -6564,7 +6567,7 @@ bool accept_rereading(const AcceptanceInput& in)
               || mends_word_lookalikes(in.classic, in.recurrent) || reads_split_one_whole(in.classic, in.recurrent)
               || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
-    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent) || in.readsLatinTwins)
+    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent, in.reference) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
@@ -6901,6 +6904,23 @@ void PosprocessWithROVIV::note_joined_ink()
         lines.push_back(std::move(b));
     });
     joinedInk_ = find_joined_ink(lines);
+}
+
+std::u16string PosprocessWithROVIV::alphabet_reference(const Span& s)
+{
+    if (s.isLine || common::major_letter_alphabet(s.classic, true) != common::UNKNOWN_ALPHABET)
+        return s.classic;
+    std::u16string text;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        if (!lines_.live(s.line))
+            return s.classic;
+        int guard = words_.slots() + 1;
+        for (int w = lines_[s.line].leftmost_word(); words_.live(w) && guard-- > 0; w = words_[w].right_in_line)
+            text += word_text(w) + u' ';
+    }
+    const common::AlphabetE line = common::major_letter_alphabet(text, true);
+    return line == common::GREEK_ALPHABET || line == common::CYRILLIC_ALPHABET ? text : s.classic;
 }
 
 std::u16string PosprocessWithROVIV::word_text(int w)
@@ -8071,6 +8091,7 @@ bool PosprocessWithROVIV::take_reading(
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
+    in.reference = alphabet_reference(s);
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
     in.needsKnown = s.needsKnown;
@@ -8085,8 +8106,8 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         const std::u16string classicJoined = classic_pieces_joined(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
-        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, s.classic));
-        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic));
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference));
+        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference));
         in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });

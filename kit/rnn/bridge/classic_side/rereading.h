@@ -618,6 +618,9 @@ int join_after_opening_brackets(
 struct AcceptanceInput {
     std::u16string classic;
     std::u16string recurrent;
+    // The classic text whose letters tell the span's alphabet: the span's own, else its line's
+    // (a word span of digits and marks, "[(_)2567", tells none).
+    std::u16string reference;
     double averageWeight = 0; // the classic weight per character
     bool marksOfLetters = false; // read as marks of letters' height: in doubt whatever its weight
     double mean_proba = 0, min_proba = 1;
@@ -763,7 +766,9 @@ bool reads_split_one_whole(const std::u16string& classic, const std::u16string& 
 // is no such stretch. So is a stretch the reader reads as a code of Latin letters and digits
 // whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
 // "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
-bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The line's alphabet is that of `reference`'s telling letters where `classic`'s tell none.
+bool reads_latin_words_whole(
+    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference = {});
 // The classic reading is of a Greek or Cyrillic line, and the recurrent text has the classic one's
 // words, each the same or read in Latin letters that are all twins of the classic word's letters
 // (the same shape, case aside: "«x»" for "«Х»", "-P." for "-Р.", digits kept), where the classic
@@ -1964,6 +1969,9 @@ private:
     int previous_word_id(int w);
     int next_word_id(int w);
     std::u16string word_text(int w);
+    // The classic text whose letters tell span `s`'s alphabet (AcceptanceInput::reference): its
+    // own, else, where it tells none, its whole line's when that is Greek or Cyrillic.
+    std::u16string alphabet_reference(const Span& s);
     // Each line's first word as the classic engine read it, noted before any task runs, so that
     // what a rule sees of the next line does not hang on which task ran first.
     void note_first_words();

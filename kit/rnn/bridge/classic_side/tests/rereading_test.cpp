@@ -5255,6 +5255,33 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     for (const Case& c : cases)
         EXPECT_EQ(reads_latin_words_whole(c.classic, c.recurrent), c.latin)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // A span of words whose classic text holds no letter takes its line's alphabet.
+    struct Spanned {
+        const char16_t *classic, *recurrent, *reference;
+        bool latin;
+    };
+    const Spanned spans[] = {
+        { u"[(_)2567 5214", u"RU2567 5214", u"[(_)2567 5214 8105 раз. Создание файла.", true },
+        { u"[(_)2567 5214", u"RU2567 5214", u"[(_)2567 5214 8105 times. Made a file.", false }, // a Latin line
+        { u"[(_)2567 5214", u"RU2567 5214", u"", false }, // no line to tell
+        { u"[(_)2567 5214", u"RU2567 5214", u"[(_)2567 5214", false }, // the line tells none either
+        { u"ТЕМ, если", u"TERM, если", u"the line is", true }, // the span's own letters tell
+    };
+    for (const Spanned& c : spans)
+        EXPECT_EQ(reads_latin_words_whole(c.classic, c.recurrent, c.reference), c.latin)
+            << utf8_of(c.classic) << " / " << utf8_of(c.reference);
+    {
+        // The reader's code on a Cyrillic line, the classic span of marks and digits.
+        AcceptanceInput span;
+        span.classic = u"[(_)2567 5214", span.recurrent = u"RU2567 5214";
+        span.reference = u"[(_)2567 5214 8105 0117 9125 раз. Создание разрежённого файла.";
+        span.averageWeight = 13, span.mean_proba = 0.96, span.min_proba = 0.767, span.classicWords = 1;
+        span.classicLex = { 0, 0, 0 }, span.recurrentLex = { 0, 0, 0 };
+        EXPECT_TRUE(accept_rereading(span));
+        // Untold, the span's alphabet lets the code count as a word the lexicon does not know.
+        span.reference.clear(), span.recurrentLex = { 0, 1, 0 };
+        EXPECT_FALSE(accept_rereading(span)) << "no letters to tell the span's alphabet";
+    }
     // Readings the tie's floors refused (the classic marks count as an unknown word, the Latin
     // word as none): the reader's confidence decides.
     AcceptanceInput in;
