@@ -3307,15 +3307,88 @@ Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// A b's or an h's foot right of its ascender: a b's bowl closes along the baseline, ink under
+// every column between its stem and its right side (First); an h's leg stands apart from its
+// stem, columns between the two bare from the small letters' middle down (Second; an early
+// roman's leg curving in under the arch still leaves them so). Unknown where the letter's ink is
+// joined to its neighbours, rises too little over the small letters or leaves a gap too narrow
+// to tell from a bowl's broken foot.
+Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    // An ascender rises a third of the small letters' height over them; a leg's gap is a sixth
+    // of that height wide and two columns at least.
+    constexpr int ASCENDER_IN_X_HEIGHT = 3, GAP_IN_X_HEIGHT = 6, MIN_GAP = 2;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || b.bottom < core.baseline - 1)
+        return Likeness::Unknown;
+    // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape.
+    std::vector<uint8_t> own(size_t(image.width) * size_t(image.height), 0);
+    bool found = false;
+    for (int y = b.top; y <= b.bottom && !found; ++y)
+        for (int x = b.left; x <= b.right && !found; ++x)
+            if (ink(image, x, y)) {
+                const Blot o = blot_at(image, x, y, b, own);
+                found = o.left == b.left && o.right == b.right && o.top == b.top && o.bottom == b.bottom;
+                if (!found)
+                    std::fill(own.begin(), own.end(), uint8_t(0));
+            }
+    if (!found)
+        return Likeness::Unknown;
+    const auto mine = [&](int x, int y) { return own[size_t(y) * size_t(image.width) + size_t(x)] != 0; };
+    // The stem's right edge: the middle of the ascender's rows' (their top third aside, where a
+    // wedge serif slants).
+    std::vector<int> rights;
+    for (int y = b.top + (core.top - b.top) / 3; y < core.top; ++y) {
+        int right = -1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (mine(x, y))
+                right = x;
+        if (right >= 0)
+            rights.push_back(right);
+    }
+    if (rights.empty())
+        return Likeness::Unknown;
+    const int stemRight = median_of(rights);
+    // The rightmost ink of the small letters' rows: the bowl's side or the leg.
+    int side = -1;
+    for (int y = core.top; y <= core.baseline; ++y)
+        for (int x = b.right; x > stemRight; --x)
+            if (mine(x, y)) {
+                side = std::max(side, x);
+                break;
+            }
+    if (side <= stemRight + MIN_GAP)
+        return Likeness::Unknown;
+    // The widest run of columns between the stem and the side bare of the blot's ink from the
+    // small letters' middle down.
+    const int middle = core.top + xh / 2;
+    int gap = 0, run = 0;
+    for (int x = stemRight + 1; x < side; ++x) {
+        bool bare = true;
+        for (int y = middle; y <= b.bottom && bare; ++y)
+            bare = !mine(x, y);
+        run = bare ? run + 1 : 0;
+        gap = std::max(gap, run);
+    }
+    if (gap == 0)
+        return Likeness::First;
+    if (gap >= std::max(MIN_GAP, xh / GAP_IN_X_HEIGHT))
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
     char16_t first, second;
     Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
 };
-constexpr std::array<InkTwins, 2> kInkTwins = { {
+constexpr std::array<InkTwins, 3> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
+    { u'b', u'h', bowl_foot },
 } };
 
 } // namespace

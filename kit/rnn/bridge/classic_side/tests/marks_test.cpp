@@ -2487,6 +2487,63 @@ TEST(Marks, AnFOrATIsTheLetterItsTopOverTheBarTells)
     }
 }
 
+// A b or an h of a word the lexicon lacks is the letter its foot tells (a bowl closed along the
+// baseline, or a leg standing apart from the stem) where the known words' b's and h's, or the
+// classic word, agree: an early roman's h, its leg curving in, is the reader's b ("passpbrase").
+TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
+{
+    enum Foot { Bowl, Leg, Serifs };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Foot>> sure; // a known word's letters after an a
+        std::pair<char16_t, Foot> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a leg read b, the known h's with legs", { { u'h', Leg } }, { u'b', Leg }, u"", u"oh" },
+        { "a leg read b, the classic word with an h", {}, { u'b', Leg }, u"oh", u"oh" },
+        { "a leg read b, no witness", {}, { u'b', Leg }, u"ob", u"ob" },
+        { "a bowl read b", { { u'h', Leg } }, { u'b', Bowl }, u"", u"ob" },
+        { "a bowl read h, the known b's with bowls", { { u'b', Bowl } }, { u'h', Bowl }, u"", u"ob" },
+        { "the known b's open too: a face whose bowl is open", { { u'b', Leg }, { u'h', Leg } }, { u'b', Leg }, u"",
+            u"ob" },
+        { "foot serifs all but meeting tell nothing", { { u'h', Leg } }, { u'b', Serifs }, u"oh", u"ob" },
+    };
+    const std::vector<std::u16string> words = { u"ab", u"ah", u"abh" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Foot>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, foot] : letters) {
+                d.ink(x + 1, x + 3, 6, 40); // the ascender's stem
+                d.ink(x + 1, x + 11, 20, 22); // the arch or the bowl's top
+                d.ink(x + 9, x + 11, 20, 40); // the leg or the bowl's side
+                if (foot == Bowl)
+                    d.ink(x + 1, x + 11, 38, 40);
+                if (foot == Serifs)
+                    d.ink(x + 1, x + 5, 38, 40), d.ink(x + 7, x + 11, 38, 40);
+                add_char(w, std::u16string(1, read), x, x + 11);
+                x += 14;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(80, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
 // bowl, or straight down from its right side) where the known words' g's and q's, or the classic
 // word, agree.
