@@ -1528,6 +1528,13 @@ int settle_descender_v(
 // word it lacks. Its text follows. The count of words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each small letter of a reading whose character's box holds two blots of letter height that no
+// other character's box of its word holds, each as wide and as tall as the middle of the line's
+// same letters read one to a box (within a fifth; two of them at least), read twice: the reader
+// at its line's scale reads a doubled letter once in a face it never saw ("Sobrescribe" for
+// "Sobreescribe"), and the lexicon knows both spellings as often as not, so the ink alone
+// decides. Its text follows. The count of letters doubled.
+int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

@@ -3487,6 +3487,83 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int settle_letters_read_once(RnnReading& reading, const LineImage& image)
+{
+    // Two witnesses at least: one letter read so might itself be two.
+    constexpr int MIN_WITNESSES = 2;
+    // A blot is one of the line's letter's where its width and height are within a fifth of the
+    // middle ones of that letter's (a broken letter's pieces are half its width or less).
+    constexpr int LIKE_NUM = 5, LIKE_DEN = 4;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    // The blots of letter height standing wholly within a character's columns (a pixel of slack).
+    const auto blots_within = [&](const RnnBox& box) {
+        std::vector<Blot> in;
+        for (const Blot& b : blots)
+            if (b.left >= box.left - 1 && b.right <= box.right + 1 && 2 * b.height() >= line.height()
+                && b.top <= line.baseline && b.bottom >= line.top)
+                in.push_back(b);
+        std::sort(in.begin(), in.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+        return in;
+    };
+    const auto like = [](int v, int middle) { return LIKE_DEN * v <= LIKE_NUM * middle && LIKE_NUM * v >= LIKE_DEN * middle; };
+    // Each small letter the line reads two of in one character's box, with the shapes of its
+    // letters read one to a box.
+    struct Letter {
+        std::vector<int> widths, heights;
+    };
+    std::array<Letter, 26> shapes;
+    // A blot another character's box of the word holds too is that character's (the reader's
+    // boxes overlap where letters kern).
+    const auto claimed_elsewhere = [&](size_t n, size_t i, const Blot& b) {
+        const std::vector<RnnChar>& chars = reading.words[n].chars;
+        for (size_t j = 0; j < chars.size(); ++j)
+            if (j != i && b.left >= chars[j].box.left - 1 && b.right <= chars[j].box.right + 1)
+                return true;
+        return false;
+    };
+    struct Twice {
+        size_t word, at;
+        Blot a, b;
+    };
+    std::vector<Twice> twice;
+    for (size_t n = 0; n < reading.words.size(); ++n)
+        for (size_t i = 0; i < reading.words[n].chars.size(); ++i) {
+            const RnnChar& c = reading.words[n].chars[i];
+            if (c.text.size() != 1 || c.text[0] < u'a' || c.text[0] > u'z')
+                continue;
+            const std::vector<Blot> in = blots_within(c.box);
+            Letter& l = shapes[size_t(c.text[0] - u'a')];
+            if (in.size() == 1)
+                l.widths.push_back(in[0].width()), l.heights.push_back(in[0].height());
+            else if (in.size() == 2 && in[0].right < in[1].left && !claimed_elsewhere(n, i, in[0])
+                && !claimed_elsewhere(n, i, in[1]))
+                twice.push_back({ n, i, in[0], in[1] });
+        }
+    int changed = 0;
+    // From the line's end: a letter put in shifts none of those still to judge.
+    for (auto t = twice.rbegin(); t != twice.rend(); ++t) {
+        RnnWord& w = reading.words[t->word];
+        const RnnChar& c = w.chars[t->at];
+        const Letter& l = shapes[size_t(c.text[0] - u'a')];
+        if (int(l.widths.size()) < MIN_WITNESSES)
+            continue;
+        const int width = median_of(l.widths), height = median_of(l.heights);
+        if (!like(t->a.width(), width) || !like(t->b.width(), width) || !like(t->a.height(), height)
+            || !like(t->b.height(), height))
+            continue;
+        RnnChar second = c;
+        w.chars[t->at].box.right = t->a.right, second.box.left = t->b.left;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(t->at) + 1, second);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 

@@ -2544,6 +2544,60 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
     }
 }
 
+// A letter whose box holds two blots each of the line's same letter's size is that letter twice;
+// one wide blot, a letter's broken halves, a blot the next letter's box holds too, or too few of
+// the letter read alone to measure, leave it once.
+TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
+{
+    struct Piece {
+        int x0, x1; // columns [x0, x1) of a blot of the small letters' rows
+    };
+    struct Case {
+        const char* what;
+        int witnesses; // e's read one to a box, each 8 columns wide
+        std::vector<Piece> ink; // the doubted e's box is columns 60..80
+        int nextLeft; // the box of the r after it starts here
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two e's in one box", 2, { { 61, 69 }, { 71, 79 } }, 82, u"seer" },
+        { "one e in a wide box", 2, { { 61, 69 } }, 82, u"ser" },
+        { "one wide blot", 2, { { 61, 79 } }, 82, u"ser" },
+        { "a letter's broken halves", 2, { { 61, 65 }, { 67, 71 } }, 82, u"ser" },
+        { "the next letter's box holds the second blot", 2, { { 61, 69 }, { 71, 79 } }, 70, u"ser" },
+        { "one e alone to measure by", 1, { { 61, 69 }, { 71, 79 } }, 82, u"ser" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord witnesses;
+        for (int k = 0; k < c.witnesses; ++k) {
+            d.letter(10 + 12 * k, 18 + 12 * k, 20, 40);
+            add_char(witnesses, u"e", 9 + 12 * k, 19 + 12 * k);
+        }
+        r.words.push_back(witnesses);
+        RnnWord w;
+        d.letter(50, 58, 20, 40);
+        add_char(w, u"s", 49, 59);
+        for (const Piece& p : c.ink)
+            d.letter(p.x0, p.x1, 20, 40);
+        add_char(w, u"e", 60, 80);
+        d.letter(92, 98, 20, 40);
+        add_char(w, u"r", c.nextLeft, 99);
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"ser";
+        EXPECT_EQ(settle_letters_read_once(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        if (changes) {
+            ASSERT_EQ(r.words.back().chars.size(), 4u) << c.what;
+            EXPECT_EQ(r.words.back().chars[1].box.right, c.ink[0].x1 - 1) << c.what;
+            EXPECT_EQ(r.words.back().chars[2].box.left, c.ink[1].x0) << c.what;
+        }
+    }
+}
+
 // A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
 // bowl, or straight down from its right side) where the known words' g's and q's, or the classic
 // word, agree.
