@@ -2912,6 +2912,28 @@ int settle_doubled_quotes(RnnReading& reading)
     return dropped;
 }
 
+namespace
+{
+
+// The character a word's widest gap between two of its characters' boxes stands before, where
+// that gap is twice as wide as any other of the word's and a quarter of the line's small
+// letters' height at least; 0 for none.
+size_t lone_widest_gap(const RnnWord& w, int xh)
+{
+    size_t at = 0;
+    int widest = 0, next = 0;
+    for (size_t i = 1; i < w.chars.size(); ++i) {
+        const int gap = w.chars[i].box.left - w.chars[i - 1].box.right - 1;
+        if (gap > widest)
+            next = widest, widest = gap, at = i;
+        else
+            next = std::max(next, gap);
+    }
+    return 4 * widest >= xh && widest >= 2 * std::max(next, 1) ? at : 0;
+}
+
+} // namespace
+
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -2922,6 +2944,7 @@ int settle_descender_v(
     const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
+    std::vector<std::pair<size_t, std::pair<RnnWord, RnnWord>>> parts;
     for (RnnWord& w : reading.words) {
         RnnWord settled = w;
         bool any = false;
@@ -2951,9 +2974,34 @@ int settle_descender_v(
         }
         // Only into a word the lexicon knows: ink under a v that is no tail of its own (a speck, a
         // descender of the line below run into its rows) makes a word of no language.
-        if (!any || !known(trimmed_of_marks(settled.text())))
+        if (!any)
             continue;
-        w = std::move(settled);
+        if (known(trimmed_of_marks(settled.text()))) {
+            w = std::move(settled);
+            ++changed;
+            continue;
+        }
+        // Or into two it knows, parted at the word's one wide gap: the reader, missing the tail,
+        // read "you" as no word and ran it into the word before ("ifvou").
+        const size_t at = lone_widest_gap(settled, line.height());
+        if (at == 0)
+            continue;
+        RnnWord after;
+        after.chars.assign(settled.chars.begin() + ptrdiff_t(at), settled.chars.end());
+        settled.chars.resize(at);
+        if (!known(trimmed_of_marks(settled.text())) || !known(trimmed_of_marks(after.text())))
+            continue;
+        parts.push_back({ size_t(&w - reading.words.data()), { std::move(settled), std::move(after) } });
+    }
+    // From the line's end: a word put in shifts none of those still to part.
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+        RnnWord& w = reading.words[p->first];
+        RnnWord after = std::move(p->second.second);
+        w.chars = std::move(p->second.first.chars);
+        w.box.right = w.chars.back().box.right;
+        after.box = w.box;
+        after.box.left = after.chars.front().box.left, after.box.right = std::max(after.box.right, after.chars.back().box.right);
+        reading.words.insert(reading.words.begin() + ptrdiff_t(p->first) + 1, std::move(after));
         ++changed;
     }
     if (changed > 0)

@@ -2228,6 +2228,51 @@ TEST(Marks, AVWithAYsTailIsAY)
     }
 }
 
+// A v with a y's tail in a word the lexicon lacks parts it into two words it knows at the word's
+// one wide gap ("ifvou" for "if you"); a gap no wider than a letter's own, or two as wide, part
+// nothing, nor does a part the lexicon does not know.
+TEST(Marks, AVWithAYsTailPartsTheWordRunIntoTheOneBefore)
+{
+    const std::vector<std::u16string> words = { u"of", u"you" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    struct Case {
+        const char* what;
+        const char16_t* read; // five letters, ten columns apart
+        int gap; // columns more after the second letter
+        int gapAfterFourth; // columns more after the fourth
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a wide gap after the first word", u"ofvou", 8, 0, u"of you" },
+        { "a gap as narrow as the letters'", u"ofvou", 3, 0, u"ofvou" },
+        { "two wide gaps", u"ofvou", 8, 6, u"ofvou" },
+        { "the first part unknown", u"ozvou", 8, 0, u"ozvou" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (int k = 0; k < 5; ++k) {
+            d.letter(x + 2, x + 9, 20, 40); // each letter's body, rows 20..39
+            if (k == 2)
+                d.ink(x + 4, x + 6, 30, 50); // the y's tail
+            add_char(w, std::u16string(1, c.read[k]), x, x + 9);
+            x += 10 + (k == 1 ? c.gap : 0) + (k == 3 ? c.gapAfterFourth : 0);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_descender_v(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        if (changes) {
+            ASSERT_EQ(r.words.size(), 2u) << c.what;
+            EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left) << c.what;
+        }
+    }
+}
+
 // A round character of a code's part of figures is the O where its ink is a fifth wider than the
 // line's figures, and the zero where it is no wider beside such an O; a fixed pitch face's O, two
 // rounds run together, a word's part and a word that is no code keep what was read.
