@@ -3542,6 +3542,11 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
     // A blot is one of the line's letter's where its width and height are within a fifth of the
     // middle ones of that letter's (a broken letter's pieces are half its width or less).
     constexpr int LIKE_NUM = 5, LIKE_DEN = 4;
+    // The box of a letter read once for two is nine tenths of twice the letter's boxes wide at least.
+    constexpr int BOX_NUM = 10, BOX_DEN = 9;
+    constexpr int TWIN_ROWS_IN_X_HEIGHT = 8, TWIN_WIDTH_IN = 8, TWIN_INK_IN = 5;
+    // Letters read twice are round or of two stems: three fifths of the small letters' height wide.
+    constexpr int ROUND_WIDTH_NUM = 3, ROUND_WIDTH_IN = 5;
     const Core line = measured_core(image);
     if (line.baseline < 0)
         return 0;
@@ -3560,16 +3565,18 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
     // Each small letter the line reads two of in one character's box, with the shapes of its
     // letters read one to a box.
     struct Letter {
-        std::vector<int> widths, heights;
+        std::vector<int> widths, heights, boxes;
     };
     std::array<Letter, 26> shapes;
-    // A blot another character's box of the word holds too is that character's (the reader's
-    // boxes overlap where letters kern).
+    // A blot a quarter of whose columns another character's box of the word reaches over is
+    // that character's, or torn from it (the reader's boxes overlap where letters kern).
     const auto claimed_elsewhere = [&](size_t n, size_t i, const Blot& b) {
         const std::vector<RnnChar>& chars = reading.words[n].chars;
-        for (size_t j = 0; j < chars.size(); ++j)
-            if (j != i && b.left >= chars[j].box.left - 1 && b.right <= chars[j].box.right + 1)
+        for (size_t j = 0; j < chars.size(); ++j) {
+            const int shared = std::min(b.right, chars[j].box.right) - std::max(b.left, chars[j].box.left) + 1;
+            if (j != i && 4 * shared > b.width())
                 return true;
+        }
         return false;
     };
     struct Twice {
@@ -3585,7 +3592,8 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
             const std::vector<Blot> in = blots_within(c.box);
             Letter& l = shapes[size_t(c.text[0] - u'a')];
             if (in.size() == 1)
-                l.widths.push_back(in[0].width()), l.heights.push_back(in[0].height());
+                l.widths.push_back(in[0].width()), l.heights.push_back(in[0].height()),
+                    l.boxes.push_back(c.box.right - c.box.left + 1);
             else if (in.size() == 2 && in[0].right < in[1].left && !claimed_elsewhere(n, i, in[0])
                 && !claimed_elsewhere(n, i, in[1]))
                 twice.push_back({ n, i, in[0], in[1] });
@@ -3598,9 +3606,39 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
         const Letter& l = shapes[size_t(c.text[0] - u'a')];
         if (int(l.widths.size()) < MIN_WITNESSES)
             continue;
-        const int width = median_of(l.widths), height = median_of(l.heights);
+        const int width = median_of(l.widths), height = median_of(l.heights), box = median_of(l.boxes);
+        // A letter of one stem (i, l, t) is as narrow as a round letter's torn half.
+        if (ROUND_WIDTH_IN * width < ROUND_WIDTH_NUM * line.height())
+            continue;
+        // The reader gave the two letters the room of two: a box of one letter and a neighbour's
+        // piece is narrower.
+        if (BOX_NUM * (c.box.right - c.box.left + 1) < BOX_DEN * 2 * box)
+            continue;
         if (!like(t->a.width(), width) || !like(t->b.width(), width) || !like(t->a.height(), height)
             || !like(t->b.height(), height))
+            continue;
+        // And the two are one shape twice: the same rows within an eighth of the small letters'
+        // height, widths within an eighth of each other's, ink within a fifth.
+        const int rows = std::max(1, line.height() / TWIN_ROWS_IN_X_HEIGHT);
+        if (std::abs(t->a.top - t->b.top) > rows || std::abs(t->a.bottom - t->b.bottom) > rows
+            || TWIN_WIDTH_IN * std::abs(t->a.width() - t->b.width()) > std::max(t->a.width(), t->b.width())
+            || TWIN_INK_IN * std::abs(t->a.pixels - t->b.pixels) > std::max(t->a.pixels, t->b.pixels))
+            continue;
+        // Not a letter's two halves torn apart (a fax's o, its arcs apart): their columns' ink
+        // matches the other's turned round better than as it stands.
+        const auto columns = [&](const Blot& b) {
+            std::vector<int> n(size_t(b.width()), 0);
+            for (int x = b.left; x <= b.right; ++x)
+                for (int y = b.top; y <= b.bottom; ++y)
+                    n[size_t(x - b.left)] += ink(image, x, y);
+            return n;
+        };
+        const std::vector<int> ca = columns(t->a), cb = columns(t->b);
+        const size_t span = std::min(ca.size(), cb.size());
+        int asRead = 0, turned = 0;
+        for (size_t k = 0; k < span; ++k)
+            asRead += std::abs(ca[k] - cb[k]), turned += std::abs(ca[k] - cb[cb.size() - 1 - k]);
+        if (asRead > turned)
             continue;
         RnnChar second = c;
         w.chars[t->at].box.right = t->a.right, second.box.left = t->b.left;

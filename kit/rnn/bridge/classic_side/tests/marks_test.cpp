@@ -2589,56 +2589,78 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
     }
 }
 
-// A letter whose box holds two blots each of the line's same letter's size is that letter twice;
-// one wide blot, a letter's broken halves, a blot the next letter's box holds too, or too few of
-// the letter read alone to measure, leave it once.
+// A letter whose box holds two blots each of the line's same letter's size and shape is that
+// letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
+// holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
 TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
 {
-    struct Piece {
-        int x0, x1; // columns [x0, x1) of a blot of the small letters' rows
-    };
+    enum Ink { Two, One, Wide, Halves, Torn };
     struct Case {
         const char* what;
-        int witnesses; // e's read one to a box, each 8 columns wide
-        std::vector<Piece> ink; // the doubted e's box is columns 60..80
-        int nextLeft; // the box of the r after it starts here
+        int witnesses; // e's read one to a box
+        int width; // each e's width (the small letters are 20 rows tall)
+        Ink ink; // in the doubted e's box
+        bool nextReachesIn; // the box of the r after it reaches over the second blot
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "two e's in one box", 2, { { 61, 69 }, { 71, 79 } }, 82, u"seer" },
-        { "one e in a wide box", 2, { { 61, 69 } }, 82, u"ser" },
-        { "one wide blot", 2, { { 61, 79 } }, 82, u"ser" },
-        { "a letter's broken halves", 2, { { 61, 65 }, { 67, 71 } }, 82, u"ser" },
-        { "the next letter's box holds the second blot", 2, { { 61, 69 }, { 71, 79 } }, 70, u"ser" },
-        { "one e alone to measure by", 1, { { 61, 69 }, { 71, 79 } }, 82, u"ser" },
+        { "two e's in one box", 2, 13, Two, false, u"seer" },
+        { "one e in a wide box", 2, 13, One, false, u"ser" },
+        { "one wide blot", 2, 13, Wide, false, u"ser" },
+        { "a letter's broken halves", 2, 13, Halves, false, u"ser" },
+        { "a round letter's arcs torn apart", 2, 13, Torn, false, u"ser" },
+        { "the next letter's box reaches over the second blot", 2, 13, Two, true, u"ser" },
+        { "one e alone to measure by", 1, 13, Two, false, u"ser" },
+        { "letters as narrow as a stem's", 2, 8, Two, false, u"ser" },
     };
     for (const Case& c : cases) {
-        Drawn d(200, 60);
+        const int w = c.width;
+        Drawn d(240, 60);
         RnnReading r;
         r.has_line = true;
         RnnWord witnesses;
         for (int k = 0; k < c.witnesses; ++k) {
-            d.letter(10 + 12 * k, 18 + 12 * k, 20, 40);
-            add_char(witnesses, u"e", 9 + 12 * k, 19 + 12 * k);
+            const int x = 10 + (w + 3) * k;
+            d.letter(x, x + w, 20, 40);
+            add_char(witnesses, u"e", x - 1, x + w);
         }
         r.words.push_back(witnesses);
-        RnnWord w;
-        d.letter(50, 58, 20, 40);
-        add_char(w, u"s", 49, 59);
-        for (const Piece& p : c.ink)
-            d.letter(p.x0, p.x1, 20, 40);
-        add_char(w, u"e", 60, 80);
-        d.letter(92, 98, 20, 40);
-        add_char(w, u"r", c.nextLeft, 99);
-        r.words.push_back(w);
+        RnnWord word;
+        d.letter(44, 56, 20, 40);
+        add_char(word, u"s", 43, 57);
+        const int first = 61, second = 63 + w;
+        switch (c.ink) {
+        case Two:
+            d.letter(first, first + w, 20, 40), d.letter(second, second + w, 20, 40);
+            break;
+        case One:
+            d.letter(first, first + w, 20, 40);
+            break;
+        case Wide:
+            d.letter(first, second + w, 20, 40);
+            break;
+        case Halves:
+            d.letter(first, first + w / 2, 20, 40), d.letter(first + w / 2 + 2, first + w, 20, 40);
+            break;
+        case Torn: // an arc opening right, then one opening left
+            for (const int x : { first, second })
+                d.ink(x, x + w, 20, 22), d.ink(x, x + w, 38, 40);
+            d.ink(first, first + 3, 20, 40), d.ink(second + w - 3, second + w, 20, 40);
+            break;
+        }
+        add_char(word, u"e", 60, second + w + 1);
+        const int rx = second + w + 8;
+        d.letter(rx, rx + 7, 20, 40);
+        add_char(word, u"r", c.nextReachesIn ? second + 4 : rx - 1, rx + 8);
+        r.words.push_back(word);
         spell_from_words(r);
         const bool changes = std::u16string(c.expected) != u"ser";
         EXPECT_EQ(settle_letters_read_once(r, d.img), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
         if (changes) {
             ASSERT_EQ(r.words.back().chars.size(), 4u) << c.what;
-            EXPECT_EQ(r.words.back().chars[1].box.right, c.ink[0].x1 - 1) << c.what;
-            EXPECT_EQ(r.words.back().chars[2].box.left, c.ink[1].x0) << c.what;
+            EXPECT_EQ(r.words.back().chars[1].box.right, first + w - 1) << c.what;
+            EXPECT_EQ(r.words.back().chars[2].box.left, second) << c.what;
         }
     }
 }
