@@ -3371,16 +3371,17 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
     if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
         || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || b.bottom < core.baseline - 1)
         return Likeness::Unknown;
-    // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape.
-    std::vector<uint8_t> own(size_t(image.width) * size_t(image.height), 0);
+    // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape. Each
+    // blot met in the box is filled once; the one spanning the whole box is filled again alone.
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0), own(seen.size(), 0);
     bool found = false;
     for (int y = b.top; y <= b.bottom && !found; ++y)
         for (int x = b.left; x <= b.right && !found; ++x)
-            if (ink(image, x, y)) {
-                const Blot o = blot_at(image, x, y, b, own);
+            if (ink(image, x, y) && !seen[size_t(y) * size_t(image.width) + size_t(x)]) {
+                const Blot o = blot_at(image, x, y, b, seen);
                 found = o.left == b.left && o.right == b.right && o.top == b.top && o.bottom == b.bottom;
-                if (!found)
-                    std::fill(own.begin(), own.end(), uint8_t(0));
+                if (found)
+                    blot_at(image, x, y, b, own);
             }
     if (!found)
         return Likeness::Unknown;
@@ -3475,6 +3476,14 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     for (const InkTwins& pair : kInkTwins) {
         const auto of_pair = [&](char16_t c) { return c == pair.first || c == pair.second; };
         const auto shape_of = [&](const RnnChar& c) { return pair.shape(image, blots, c.box, core_beside(skew, c.box)); };
+        // The known words' letters are measured only where a word the lexicon lacks holds one of
+        // the pair: most lines hold none.
+        bool doubted = false;
+        for (size_t n = 0; n < reading.words.size() && !doubted; ++n)
+            for (const RnnChar& c : reading.words[n].chars)
+                doubted |= !sure[n] && c.text.size() == 1 && of_pair(c.text[0]);
+        if (!doubted)
+            continue;
         // The line's own shapes: how the pair's letters in words the lexicon knows as read look.
         // A letter is made the other only where the line shows the other so shaped and never the
         // letter itself so (a face whose t has a hook of its own, or whose f has none).
@@ -3547,6 +3556,19 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
     constexpr int TWIN_ROWS_IN_X_HEIGHT = 8, TWIN_WIDTH_IN = 8, TWIN_INK_IN = 5;
     // Letters read twice are round or of two stems: three fifths of the small letters' height wide.
     constexpr int ROUND_WIDTH_NUM = 3, ROUND_WIDTH_IN = 5;
+    // The ink is looked at only where a letter's box is about two of its kind's wide (the middle
+    // of the line's boxes of that letter, itself among them): most lines hold none.
+    std::array<std::vector<int>, 26> boxWidths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && c.text[0] >= u'a' && c.text[0] <= u'z')
+                boxWidths[size_t(c.text[0] - u'a')].push_back(c.box.right - c.box.left + 1);
+    bool wide = false;
+    for (const std::vector<int>& v : boxWidths)
+        if (int(v.size()) > MIN_WITNESSES)
+            wide |= BOX_NUM * *std::max_element(v.begin(), v.end()) >= BOX_DEN * 2 * median_of(v);
+    if (!wide)
+        return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
         return 0;
