@@ -1514,18 +1514,22 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
 // whose y has a short one ("vet" for "yet", "vou"), and the lexicon knows both spellings as often
-// as not; where the word with the y is one the lexicon knows. Its text follows. The count of
-// words changed.
+// as not; where the word with the y is one the lexicon knows, or where the word's one wide gap
+// (twice any other of its gaps, a quarter of the small letters' height at least) parts it into
+// two it knows, the reader having run "you" into the word before ("ifvou"): then two words. Its
+// text follows. The count of words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each letter of a pair of one body (f and t, g and q) in a reading's word the lexicon does not
+// Each letter of a pair of one body (f and t, g and q, b and h) in a reading's word the lexicon does not
 // know read as the other where its ink says so and a witness agrees: the pair's letters in the
 // reading's known words so shaped and never the letter itself so, or the classic word
 // (`classic`, the classic text of the words read) with the other letter there. An f's hook
 // reaches right of its stem over its bar, a t's stem rises plain; a g's tail sweeps back under
-// its bowl, a q's goes straight down. The reader at its line's scale takes a geometric sans's t
-// for an f ("aufenficati", "scripfs") and a q for a g ("unig"), and the lexicon cannot mend a
-// word it lacks. Its text follows. The count of words changed.
+// its bowl, a q's goes straight down; a b's bowl closes along the baseline, an h's leg stands
+// apart from its stem. The reader at its line's scale takes a geometric sans's t for an f
+// ("aufenficati", "scripfs"), a q for a g ("unig") and an early roman's h, its leg curving in,
+// for a b ("passpbrase"), and the lexicon cannot mend a word it lacks. Its text follows. The
+// count of words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no

@@ -3373,7 +3373,25 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
         return Likeness::Unknown;
     // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape. Each
     // blot met in the box is filled once; the one spanning the whole box is filled again alone.
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0), own(seen.size(), 0);
+    // The marks are kept from letter to letter (each thread its own), cleared over the box alone.
+    thread_local std::vector<uint8_t> seen, own;
+    const size_t area = size_t(image.width) * size_t(image.height);
+    if (seen.size() < area)
+        seen.resize(area, 0), own.resize(area, 0);
+    struct Clear {
+        std::vector<uint8_t>& a;
+        std::vector<uint8_t>& b;
+        const Blot& box;
+        int width;
+        ~Clear()
+        {
+            for (int y = box.top; y <= box.bottom; ++y) {
+                const size_t row = size_t(y) * size_t(width);
+                std::fill(a.begin() + ptrdiff_t(row + size_t(box.left)), a.begin() + ptrdiff_t(row + size_t(box.right) + 1), uint8_t(0));
+                std::fill(b.begin() + ptrdiff_t(row + size_t(box.left)), b.begin() + ptrdiff_t(row + size_t(box.right) + 1), uint8_t(0));
+            }
+        }
+    } clear { seen, own, b, image.width };
     bool found = false;
     for (int y = b.top; y <= b.bottom && !found; ++y)
         for (int x = b.left; x <= b.right && !found; ++x)
