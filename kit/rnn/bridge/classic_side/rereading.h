@@ -1539,20 +1539,31 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face
 // whose y has a short one ("vet" for "yet", "vou"), and the lexicon knows both spellings as often
-// as not; where the word with the y is one the lexicon knows. Its text follows. The count of
-// words changed.
+// as not; where the word with the y is one the lexicon knows, or where the word's one wide gap
+// (twice any other of its gaps, a quarter of the small letters' height at least) parts it into
+// two it knows, the reader having run "you" into the word before ("ifvou"): then two words. Its
+// text follows. The count of words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each letter of a pair of one body (f and t, g and q) in a reading's word the lexicon does not
+// Each letter of a pair of one body (f and t, g and q, b and h) in a reading's word the lexicon does not
 // know read as the other where its ink says so and a witness agrees: the pair's letters in the
 // reading's known words so shaped and never the letter itself so, or the classic word
 // (`classic`, the classic text of the words read) with the other letter there. An f's hook
 // reaches right of its stem over its bar, a t's stem rises plain; a g's tail sweeps back under
-// its bowl, a q's goes straight down. The reader at its line's scale takes a geometric sans's t
-// for an f ("aufenficati", "scripfs") and a q for a g ("unig"), and the lexicon cannot mend a
-// word it lacks. Its text follows. The count of words changed.
+// its bowl, a q's goes straight down; a b's bowl closes along the baseline, an h's leg stands
+// apart from its stem. The reader at its line's scale takes a geometric sans's t for an f
+// ("aufenficati", "scripfs"), a q for a g ("unig") and an early roman's h, its leg curving in,
+// for a b ("passpbrase"), and the lexicon cannot mend a word it lacks. Its text follows. The
+// count of words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each small letter of a reading whose character's box holds two blots of letter height that no
+// other character's box of its word holds, each as wide and as tall as the middle of the line's
+// same letters read one to a box (within a fifth; two of them at least), read twice: the reader
+// at its line's scale reads a doubled letter once in a face it never saw ("Sobrescribe" for
+// "Sobreescribe"), and the lexicon knows both spellings as often as not, so the ink alone
+// decides. Its text follows. The count of letters doubled.
+int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

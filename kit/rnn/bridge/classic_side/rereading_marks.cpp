@@ -3051,6 +3051,28 @@ int settle_doubled_quotes(RnnReading& reading)
     return dropped;
 }
 
+namespace
+{
+
+// The character a word's widest gap between two of its characters' boxes stands before, where
+// that gap is twice as wide as any other of the word's and a quarter of the line's small
+// letters' height at least; 0 for none.
+size_t lone_widest_gap(const RnnWord& w, int xh)
+{
+    size_t at = 0;
+    int widest = 0, next = 0;
+    for (size_t i = 1; i < w.chars.size(); ++i) {
+        const int gap = w.chars[i].box.left - w.chars[i - 1].box.right - 1;
+        if (gap > widest)
+            next = widest, widest = gap, at = i;
+        else
+            next = std::max(next, gap);
+    }
+    return 4 * widest >= xh && widest >= 2 * std::max(next, 1) ? at : 0;
+}
+
+} // namespace
+
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -3061,6 +3083,7 @@ int settle_descender_v(
     const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int changed = 0;
+    std::vector<std::pair<size_t, std::pair<RnnWord, RnnWord>>> parts;
     for (RnnWord& w : reading.words) {
         RnnWord settled = w;
         bool any = false;
@@ -3090,9 +3113,34 @@ int settle_descender_v(
         }
         // Only into a word the lexicon knows: ink under a v that is no tail of its own (a speck, a
         // descender of the line below run into its rows) makes a word of no language.
-        if (!any || !known(trimmed_of_marks(settled.text())))
+        if (!any)
             continue;
-        w = std::move(settled);
+        if (known(trimmed_of_marks(settled.text()))) {
+            w = std::move(settled);
+            ++changed;
+            continue;
+        }
+        // Or into two it knows, parted at the word's one wide gap: the reader, missing the tail,
+        // read "you" as no word and ran it into the word before ("ifvou").
+        const size_t at = lone_widest_gap(settled, line.height());
+        if (at == 0)
+            continue;
+        RnnWord after;
+        after.chars.assign(settled.chars.begin() + ptrdiff_t(at), settled.chars.end());
+        settled.chars.resize(at);
+        if (!known(trimmed_of_marks(settled.text())) || !known(trimmed_of_marks(after.text())))
+            continue;
+        parts.push_back({ size_t(&w - reading.words.data()), { std::move(settled), std::move(after) } });
+    }
+    // From the line's end: a word put in shifts none of those still to part.
+    for (auto p = parts.rbegin(); p != parts.rend(); ++p) {
+        RnnWord& w = reading.words[p->first];
+        RnnWord after = std::move(p->second.second);
+        w.chars = std::move(p->second.first.chars);
+        w.box.right = w.chars.back().box.right;
+        after.box = w.box;
+        after.box.left = after.chars.front().box.left, after.box.right = std::max(after.box.right, after.chars.back().box.right);
+        reading.words.insert(reading.words.begin() + ptrdiff_t(p->first) + 1, std::move(after));
         ++changed;
     }
     if (changed > 0)
@@ -3442,15 +3490,107 @@ Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// A b's or an h's foot right of its ascender: a b's bowl closes along the baseline, ink under
+// every column between its stem and its right side (First); an h's leg stands apart from its
+// stem, columns between the two bare from the small letters' middle down (Second; an early
+// roman's leg curving in under the arch still leaves them so). Unknown where the letter's ink is
+// joined to its neighbours, rises too little over the small letters or leaves a gap too narrow
+// to tell from a bowl's broken foot.
+Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    // An ascender rises a third of the small letters' height over them; a leg's gap is a sixth
+    // of that height wide and two columns at least.
+    constexpr int ASCENDER_IN_X_HEIGHT = 3, GAP_IN_X_HEIGHT = 6, MIN_GAP = 2;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || b.bottom < core.baseline - 1)
+        return Likeness::Unknown;
+    // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape. Each
+    // blot met in the box is filled once; the one spanning the whole box is filled again alone.
+    // The marks are kept from letter to letter (each thread its own), cleared over the box alone.
+    thread_local std::vector<uint8_t> seen, own;
+    const size_t area = size_t(image.width) * size_t(image.height);
+    if (seen.size() < area)
+        seen.resize(area, 0), own.resize(area, 0);
+    struct Clear {
+        std::vector<uint8_t>& a;
+        std::vector<uint8_t>& b;
+        const Blot& box;
+        int width;
+        ~Clear()
+        {
+            for (int y = box.top; y <= box.bottom; ++y) {
+                const size_t row = size_t(y) * size_t(width);
+                std::fill(a.begin() + ptrdiff_t(row + size_t(box.left)), a.begin() + ptrdiff_t(row + size_t(box.right) + 1), uint8_t(0));
+                std::fill(b.begin() + ptrdiff_t(row + size_t(box.left)), b.begin() + ptrdiff_t(row + size_t(box.right) + 1), uint8_t(0));
+            }
+        }
+    } clear { seen, own, b, image.width };
+    bool found = false;
+    for (int y = b.top; y <= b.bottom && !found; ++y)
+        for (int x = b.left; x <= b.right && !found; ++x)
+            if (ink(image, x, y) && !seen[size_t(y) * size_t(image.width) + size_t(x)]) {
+                const Blot o = blot_at(image, x, y, b, seen);
+                found = o.left == b.left && o.right == b.right && o.top == b.top && o.bottom == b.bottom;
+                if (found)
+                    blot_at(image, x, y, b, own);
+            }
+    if (!found)
+        return Likeness::Unknown;
+    const auto mine = [&](int x, int y) { return own[size_t(y) * size_t(image.width) + size_t(x)] != 0; };
+    // The stem's right edge: the middle of the ascender's rows' (their top third aside, where a
+    // wedge serif slants).
+    std::vector<int> rights;
+    for (int y = b.top + (core.top - b.top) / 3; y < core.top; ++y) {
+        int right = -1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (mine(x, y))
+                right = x;
+        if (right >= 0)
+            rights.push_back(right);
+    }
+    if (rights.empty())
+        return Likeness::Unknown;
+    const int stemRight = median_of(rights);
+    // The rightmost ink of the small letters' rows: the bowl's side or the leg.
+    int side = -1;
+    for (int y = core.top; y <= core.baseline; ++y)
+        for (int x = b.right; x > stemRight; --x)
+            if (mine(x, y)) {
+                side = std::max(side, x);
+                break;
+            }
+    if (side <= stemRight + MIN_GAP)
+        return Likeness::Unknown;
+    // The widest run of columns between the stem and the side bare of the blot's ink from the
+    // small letters' middle down.
+    const int middle = core.top + xh / 2;
+    int gap = 0, run = 0;
+    for (int x = stemRight + 1; x < side; ++x) {
+        bool bare = true;
+        for (int y = middle; y <= b.bottom && bare; ++y)
+            bare = !mine(x, y);
+        run = bare ? run + 1 : 0;
+        gap = std::max(gap, run);
+    }
+    if (gap == 0)
+        return Likeness::First;
+    if (gap >= std::max(MIN_GAP, xh / GAP_IN_X_HEIGHT))
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
     char16_t first, second;
     Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
 };
-constexpr std::array<InkTwins, 2> kInkTwins = { {
+constexpr std::array<InkTwins, 3> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
+    { u'b', u'h', bowl_foot },
 } };
 
 } // namespace
@@ -3494,6 +3634,14 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 blots = blots_of(image);
             return pair.shape(image, *blots, c.box, core_beside(skew, c.box));
         };
+        // The known words' letters are measured only where a word the lexicon lacks holds one of
+        // the pair: most lines hold none.
+        bool doubted = false;
+        for (size_t n = 0; n < reading.words.size() && !doubted; ++n)
+            for (const RnnChar& c : reading.words[n].chars)
+                doubted |= !sure[n] && c.text.size() == 1 && of_pair(c.text[0]);
+        if (!doubted)
+            continue;
         // The line's own shapes: how the pair's letters in words the lexicon knows as read look.
         // A letter is made the other only where the line shows the other so shaped and never the
         // letter itself so (a face whose t has a hook of its own, or whose f has none).
@@ -3548,6 +3696,134 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
             }
             changed += any;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_letters_read_once(RnnReading& reading, const LineImage& image)
+{
+    // Two witnesses at least: one letter read so might itself be two.
+    constexpr int MIN_WITNESSES = 2;
+    // A blot is one of the line's letter's where its width and height are within a fifth of the
+    // middle ones of that letter's (a broken letter's pieces are half its width or less).
+    constexpr int LIKE_NUM = 5, LIKE_DEN = 4;
+    // The box of a letter read once for two is nine tenths of twice the letter's boxes wide at least.
+    constexpr int BOX_NUM = 10, BOX_DEN = 9;
+    constexpr int TWIN_ROWS_IN_X_HEIGHT = 8, TWIN_WIDTH_IN = 8, TWIN_INK_IN = 5;
+    // Letters read twice are round or of two stems: three fifths of the small letters' height wide.
+    constexpr int ROUND_WIDTH_NUM = 3, ROUND_WIDTH_IN = 5;
+    // The ink is looked at only where a letter's box is about two of its kind's wide (the middle
+    // of the line's boxes of that letter, itself among them): most lines hold none.
+    std::array<std::vector<int>, 26> boxWidths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && c.text[0] >= u'a' && c.text[0] <= u'z')
+                boxWidths[size_t(c.text[0] - u'a')].push_back(c.box.right - c.box.left + 1);
+    bool wide = false;
+    for (const std::vector<int>& v : boxWidths)
+        if (int(v.size()) > MIN_WITNESSES)
+            wide |= BOX_NUM * *std::max_element(v.begin(), v.end()) >= BOX_DEN * 2 * median_of(v);
+    if (!wide)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    // The blots of letter height standing wholly within a character's columns (a pixel of slack).
+    const auto blots_within = [&](const RnnBox& box) {
+        std::vector<Blot> in;
+        for (const Blot& b : blots)
+            if (b.left >= box.left - 1 && b.right <= box.right + 1 && 2 * b.height() >= line.height()
+                && b.top <= line.baseline && b.bottom >= line.top)
+                in.push_back(b);
+        std::sort(in.begin(), in.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+        return in;
+    };
+    const auto like = [](int v, int middle) { return LIKE_DEN * v <= LIKE_NUM * middle && LIKE_NUM * v >= LIKE_DEN * middle; };
+    // Each small letter the line reads two of in one character's box, with the shapes of its
+    // letters read one to a box.
+    struct Letter {
+        std::vector<int> widths, heights, boxes;
+    };
+    std::array<Letter, 26> shapes;
+    // A blot a quarter of whose columns another character's box of the word reaches over is
+    // that character's, or torn from it (the reader's boxes overlap where letters kern).
+    const auto claimed_elsewhere = [&](size_t n, size_t i, const Blot& b) {
+        const std::vector<RnnChar>& chars = reading.words[n].chars;
+        for (size_t j = 0; j < chars.size(); ++j) {
+            const int shared = std::min(b.right, chars[j].box.right) - std::max(b.left, chars[j].box.left) + 1;
+            if (j != i && 4 * shared > b.width())
+                return true;
+        }
+        return false;
+    };
+    struct Twice {
+        size_t word, at;
+        Blot a, b;
+    };
+    std::vector<Twice> twice;
+    for (size_t n = 0; n < reading.words.size(); ++n)
+        for (size_t i = 0; i < reading.words[n].chars.size(); ++i) {
+            const RnnChar& c = reading.words[n].chars[i];
+            if (c.text.size() != 1 || c.text[0] < u'a' || c.text[0] > u'z')
+                continue;
+            const std::vector<Blot> in = blots_within(c.box);
+            Letter& l = shapes[size_t(c.text[0] - u'a')];
+            if (in.size() == 1)
+                l.widths.push_back(in[0].width()), l.heights.push_back(in[0].height()),
+                    l.boxes.push_back(c.box.right - c.box.left + 1);
+            else if (in.size() == 2 && in[0].right < in[1].left && !claimed_elsewhere(n, i, in[0])
+                && !claimed_elsewhere(n, i, in[1]))
+                twice.push_back({ n, i, in[0], in[1] });
+        }
+    int changed = 0;
+    // From the line's end: a letter put in shifts none of those still to judge.
+    for (auto t = twice.rbegin(); t != twice.rend(); ++t) {
+        RnnWord& w = reading.words[t->word];
+        const RnnChar& c = w.chars[t->at];
+        const Letter& l = shapes[size_t(c.text[0] - u'a')];
+        if (int(l.widths.size()) < MIN_WITNESSES)
+            continue;
+        const int width = median_of(l.widths), height = median_of(l.heights), box = median_of(l.boxes);
+        // A letter of one stem (i, l, t) is as narrow as a round letter's torn half.
+        if (ROUND_WIDTH_IN * width < ROUND_WIDTH_NUM * line.height())
+            continue;
+        // The reader gave the two letters the room of two: a box of one letter and a neighbour's
+        // piece is narrower.
+        if (BOX_NUM * (c.box.right - c.box.left + 1) < BOX_DEN * 2 * box)
+            continue;
+        if (!like(t->a.width(), width) || !like(t->b.width(), width) || !like(t->a.height(), height)
+            || !like(t->b.height(), height))
+            continue;
+        // And the two are one shape twice: the same rows within an eighth of the small letters'
+        // height, widths within an eighth of each other's, ink within a fifth.
+        const int rows = std::max(1, line.height() / TWIN_ROWS_IN_X_HEIGHT);
+        if (std::abs(t->a.top - t->b.top) > rows || std::abs(t->a.bottom - t->b.bottom) > rows
+            || TWIN_WIDTH_IN * std::abs(t->a.width() - t->b.width()) > std::max(t->a.width(), t->b.width())
+            || TWIN_INK_IN * std::abs(t->a.pixels - t->b.pixels) > std::max(t->a.pixels, t->b.pixels))
+            continue;
+        // Not a letter's two halves torn apart (a fax's o, its arcs apart): their columns' ink
+        // matches the other's turned round better than as it stands.
+        const auto columns = [&](const Blot& b) {
+            std::vector<int> n(size_t(b.width()), 0);
+            for (int x = b.left; x <= b.right; ++x)
+                for (int y = b.top; y <= b.bottom; ++y)
+                    n[size_t(x - b.left)] += ink(image, x, y);
+            return n;
+        };
+        const std::vector<int> ca = columns(t->a), cb = columns(t->b);
+        const size_t span = std::min(ca.size(), cb.size());
+        int asRead = 0, turned = 0;
+        for (size_t k = 0; k < span; ++k)
+            asRead += std::abs(ca[k] - cb[k]), turned += std::abs(ca[k] - cb[cb.size() - 1 - k]);
+        if (asRead > turned)
+            continue;
+        RnnChar second = c;
+        w.chars[t->at].box.right = t->a.right, second.box.left = t->b.left;
+        w.chars.insert(w.chars.begin() + ptrdiff_t(t->at) + 1, second);
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);

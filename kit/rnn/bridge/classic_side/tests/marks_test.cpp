@@ -2280,6 +2280,51 @@ TEST(Marks, AVWithAYsTailIsAY)
     }
 }
 
+// A v with a y's tail in a word the lexicon lacks parts it into two words it knows at the word's
+// one wide gap ("ifvou" for "if you"); a gap no wider than a letter's own, or two as wide, part
+// nothing, nor does a part the lexicon does not know.
+TEST(Marks, AVWithAYsTailPartsTheWordRunIntoTheOneBefore)
+{
+    const std::vector<std::u16string> words = { u"of", u"you" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    struct Case {
+        const char* what;
+        const char16_t* read; // five letters, ten columns apart
+        int gap; // columns more after the second letter
+        int gapAfterFourth; // columns more after the fourth
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a wide gap after the first word", u"ofvou", 8, 0, u"of you" },
+        { "a gap as narrow as the letters'", u"ofvou", 3, 0, u"ofvou" },
+        { "two wide gaps", u"ofvou", 8, 6, u"ofvou" },
+        { "the first part unknown", u"ozvou", 8, 0, u"ozvou" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (int k = 0; k < 5; ++k) {
+            d.letter(x + 2, x + 9, 20, 40); // each letter's body, rows 20..39
+            if (k == 2)
+                d.ink(x + 4, x + 6, 30, 50); // the y's tail
+            add_char(w, std::u16string(1, c.read[k]), x, x + 9);
+            x += 10 + (k == 1 ? c.gap : 0) + (k == 3 ? c.gapAfterFourth : 0);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_descender_v(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        if (changes) {
+            ASSERT_EQ(r.words.size(), 2u) << c.what;
+            EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left) << c.what;
+        }
+    }
+}
+
 // A round character of a code's part of figures is the O where its ink is a fifth wider than the
 // line's figures, and the zero where it is no wider beside such an O; a fixed pitch face's O, two
 // rounds run together, a word's part and a word that is no code keep what was read.
@@ -2535,6 +2580,139 @@ TEST(Marks, AnFOrATIsTheLetterItsTopOverTheBarTells)
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
         if (!c.sure.empty()) {
             EXPECT_TRUE(known(r.words.front().text())) << c.what;
+        }
+    }
+}
+
+// A b or an h of a word the lexicon lacks is the letter its foot tells (a bowl closed along the
+// baseline, or a leg standing apart from the stem) where the known words' b's and h's, or the
+// classic word, agree: an early roman's h, its leg curving in, is the reader's b ("passpbrase").
+TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
+{
+    enum Foot { Bowl, Leg, Serifs };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Foot>> sure; // a known word's letters after an a
+        std::pair<char16_t, Foot> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a leg read b, the known h's with legs", { { u'h', Leg } }, { u'b', Leg }, u"", u"oh" },
+        { "a leg read b, the classic word with an h", {}, { u'b', Leg }, u"oh", u"oh" },
+        { "a leg read b, no witness", {}, { u'b', Leg }, u"ob", u"ob" },
+        { "a bowl read b", { { u'h', Leg } }, { u'b', Bowl }, u"", u"ob" },
+        { "a bowl read h, the known b's with bowls", { { u'b', Bowl } }, { u'h', Bowl }, u"", u"ob" },
+        { "the known b's open too: a face whose bowl is open", { { u'b', Leg }, { u'h', Leg } }, { u'b', Leg }, u"",
+            u"ob" },
+        { "foot serifs all but meeting tell nothing", { { u'h', Leg } }, { u'b', Serifs }, u"oh", u"ob" },
+    };
+    const std::vector<std::u16string> words = { u"ab", u"ah", u"abh" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Foot>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, foot] : letters) {
+                d.ink(x + 1, x + 3, 6, 40); // the ascender's stem
+                d.ink(x + 1, x + 11, 20, 22); // the arch or the bowl's top
+                d.ink(x + 9, x + 11, 20, 40); // the leg or the bowl's side
+                if (foot == Bowl)
+                    d.ink(x + 1, x + 11, 38, 40);
+                if (foot == Serifs)
+                    d.ink(x + 1, x + 5, 38, 40), d.ink(x + 7, x + 11, 38, 40);
+                add_char(w, std::u16string(1, read), x, x + 11);
+                x += 14;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(80, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A letter whose box holds two blots each of the line's same letter's size and shape is that
+// letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
+// holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
+TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
+{
+    enum Ink { Two, One, Wide, Halves, Torn };
+    struct Case {
+        const char* what;
+        int witnesses; // e's read one to a box
+        int width; // each e's width (the small letters are 20 rows tall)
+        Ink ink; // in the doubted e's box
+        bool nextReachesIn; // the box of the r after it reaches over the second blot
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two e's in one box", 2, 13, Two, false, u"seer" },
+        { "one e in a wide box", 2, 13, One, false, u"ser" },
+        { "one wide blot", 2, 13, Wide, false, u"ser" },
+        { "a letter's broken halves", 2, 13, Halves, false, u"ser" },
+        { "a round letter's arcs torn apart", 2, 13, Torn, false, u"ser" },
+        { "the next letter's box reaches over the second blot", 2, 13, Two, true, u"ser" },
+        { "one e alone to measure by", 1, 13, Two, false, u"ser" },
+        { "letters as narrow as a stem's", 2, 8, Two, false, u"ser" },
+    };
+    for (const Case& c : cases) {
+        const int w = c.width;
+        Drawn d(240, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord witnesses;
+        for (int k = 0; k < c.witnesses; ++k) {
+            const int x = 10 + (w + 3) * k;
+            d.letter(x, x + w, 20, 40);
+            add_char(witnesses, u"e", x - 1, x + w);
+        }
+        r.words.push_back(witnesses);
+        RnnWord word;
+        d.letter(44, 56, 20, 40);
+        add_char(word, u"s", 43, 57);
+        const int first = 61, second = 63 + w;
+        switch (c.ink) {
+        case Two:
+            d.letter(first, first + w, 20, 40), d.letter(second, second + w, 20, 40);
+            break;
+        case One:
+            d.letter(first, first + w, 20, 40);
+            break;
+        case Wide:
+            d.letter(first, second + w, 20, 40);
+            break;
+        case Halves:
+            d.letter(first, first + w / 2, 20, 40), d.letter(first + w / 2 + 2, first + w, 20, 40);
+            break;
+        case Torn: // an arc opening right, then one opening left
+            for (const int x : { first, second })
+                d.ink(x, x + w, 20, 22), d.ink(x, x + w, 38, 40);
+            d.ink(first, first + 3, 20, 40), d.ink(second + w - 3, second + w, 20, 40);
+            break;
+        }
+        add_char(word, u"e", 60, second + w + 1);
+        const int rx = second + w + 8;
+        d.letter(rx, rx + 7, 20, 40);
+        add_char(word, u"r", c.nextReachesIn ? second + 4 : rx - 1, rx + 8);
+        r.words.push_back(word);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"ser";
+        EXPECT_EQ(settle_letters_read_once(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        if (changes) {
+            ASSERT_EQ(r.words.back().chars.size(), 4u) << c.what;
+            EXPECT_EQ(r.words.back().chars[1].box.right, first + w - 1) << c.what;
+            EXPECT_EQ(r.words.back().chars[2].box.left, second) << c.what;
         }
     }
 }
