@@ -1663,6 +1663,7 @@ extern "C" {
 int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
 int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
                                 uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
+int vek_may_be_line_picture(const unsigned char* grey, uint64_t width, uint64_t height);
 int vek_set_nb_threads_in_roviv_reprocessing(stt_infos* env, int32_t count);
 int vek_set_debug_roviv_postprocessing(stt_infos* env, uint64_t flag);
 int vek_set_debug_segmentation(stt_infos* env, uint64_t flag);
@@ -1726,9 +1727,16 @@ void hand_rereader(const Options& o, Engine& e)
 // when it is one text line whose reading stands without the classic one. The reader searches
 // its reading through the languages' lexicons (a clone of the re-reader, whose own decoding the
 // page road keeps): on single lines of faces and books it never saw, the search reads better
-// than the likeliest character of every step.
+// than the likeliest character of every step. A page of many lines is known as such before the
+// clone is made and its lexicons loaded, which it would never use.
 bool read_line_picture_first(const Options& o, const Engine& e, const Picture& p, std::string& text)
 {
+    std::vector<uint8_t> grey;
+    if (p.bilevel)
+        grey = grey_of_bilevel(p);
+    const unsigned char* pixels = p.bilevel ? grey.data() : p.pixels.data();
+    if (vek_may_be_line_picture(pixels, uint64_t(p.width), uint64_t(p.height)) == 0)
+        return false;
     struct Clone {
         roviv_engine* engine = nullptr;
         ~Clone() { roviv_close(engine); }
@@ -1736,11 +1744,8 @@ bool read_line_picture_first(const Options& o, const Engine& e, const Picture& p
     if (roviv_clone_engine(e.rereader, &clone.engine) != 0 || !clone.engine)
         return false;
     search_through_lexicons(o, clone.engine);
-    std::vector<uint8_t> grey;
-    if (p.bilevel)
-        grey = grey_of_bilevel(p);
     std::vector<wchar_t> buffer(TEXT_BUFFER);
-    const int status = vek_read_line_picture_first(e.env, clone.engine, p.bilevel ? grey.data() : p.pixels.data(),
+    const int status = vek_read_line_picture_first(e.env, clone.engine, pixels,
                                                    uint64_t(p.width), uint64_t(p.height), uint64_t(p.dpi),
                                                    buffer.data(), int64_t(buffer.size()));
     if (status != 1)

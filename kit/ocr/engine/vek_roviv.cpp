@@ -205,6 +205,25 @@ VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine,
     }
 }
 
+// 0 when the picture cannot be one line read first (vek_read_line_picture_first then answers 0
+// too), so that the caller need not make the engine to read it; 1 when it may be; -3 for bad
+// arguments. A module whose step cannot tell says 1.
+VEK_EXPORT int vek_may_be_line_picture(const unsigned char* grey, uint64_t width, uint64_t height)
+{
+    if (!grey || width == 0 || height == 0 || width > VEK_MAX_COORDINATE || height > VEK_MAX_COORDINATE)
+        return -3;
+    const auto& st = vek_stages();
+    if (!st.vek_roviv_line_picture_first)
+        return 0;
+    if (!st.vek_roviv_may_be_line_picture)
+        return 1;
+    try {
+        return st.vek_roviv_may_be_line_picture(grey, int(width), int(height)) ? 1 : 0;
+    } catch (...) {
+        return 1; // the reading itself then says what went wrong
+    }
+}
+
 VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
                                      uint64_t resolution, wchar_t* text, int64_t capacity)
 {

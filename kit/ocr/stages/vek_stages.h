@@ -552,6 +552,9 @@ struct VekStages {
     int (*vek_roviv_line_picture_first)(const VekError* error, roviv_engine* engine, const void* lexicon,
                                         const uint8_t* grey, int width, int height, int resolution,
                                         std::u16string& text) = nullptr;
+    // Whether a picture can be one text line the step above reads whole (one band of ink): 0 when
+    // it cannot, so that the caller spares the engine it would read it with.
+    int (*vek_roviv_may_be_line_picture)(const uint8_t* grey, int width, int height) = nullptr;
     // A picture of one text line read whole as the line road reads it, with no classic reading to
     // judge it: 1 and the reading (prepared and settled as the one above), 0 when the picture is
     // not one line.

@@ -28,6 +28,7 @@ int vekE_set_env_arabicocr(stt_infos* env, int flag, roviv_engine* engine, uint6
 int vek_set_debug_roviv(stt_infos* env, uint64_t value);
 int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
                                 uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
+int vek_may_be_line_picture(const unsigned char* grey, uint64_t width, uint64_t height);
 int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
                           uint64_t resolution, wchar_t* text, int64_t capacity);
 }
@@ -301,6 +302,51 @@ TEST(Roviv, LinePictureReadFirstThroughTheInterface)
     EXPECT_EQ(vek_read_line_picture_first(env, engine, grey.data(), 40, 10, 300, text, 0), -3);
     vekD_destroy_vek(env);
     vekE_logger_destroy(logger);
+}
+
+// Whether a picture may be one line read first, asked before the caller makes the engine to read
+// it with: the stage's answer; a module with no reading first says no, one whose stage cannot
+// tell (or fails to) says it may, so that the reading itself decides; bad pictures are refused.
+TEST(Roviv, WhetherAPictureMayBeALineReadFirst)
+{
+    static int g_answer = 0;
+    static bool g_throw = false;
+    struct Case {
+        const char* what;
+        bool reads_first, checks;
+        int answer;
+        bool fails;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"one line", true, true, 1, false, 1},
+        {"many lines", true, true, 0, false, 0},
+        {"the check fails", true, true, 0, true, 1},
+        {"no check in the module", true, false, 0, false, 1},
+        {"no reading first in the module", false, true, 1, false, 0},
+    };
+    const std::vector<unsigned char> grey(size_t(40) * 10, 255);
+    for (const Case& c : cases) {
+        VekStages table = fakes::all();
+        table.vek_roviv_line_picture_first = nullptr;
+        if (c.reads_first)
+            table.vek_roviv_line_picture_first = [](const VekError*, roviv_engine*, const void*, const uint8_t*, int,
+                                                    int, int, std::u16string&) { return 0; };
+        table.vek_roviv_may_be_line_picture = nullptr;
+        if (c.checks)
+            table.vek_roviv_may_be_line_picture = [](const uint8_t*, int, int) {
+                if (g_throw)
+                    throw "the check failed";
+                return g_answer;
+            };
+        fakes::Installed stages(table);
+        g_answer = c.answer, g_throw = c.fails;
+        EXPECT_EQ(vek_may_be_line_picture(grey.data(), 40, 10), c.status) << c.what;
+    }
+    EXPECT_EQ(vek_may_be_line_picture(nullptr, 40, 10), -3);
+    EXPECT_EQ(vek_may_be_line_picture(grey.data(), 0, 10), -3);
+    EXPECT_EQ(vek_may_be_line_picture(grey.data(), 40, 0), -3);
+    EXPECT_EQ(vek_may_be_line_picture(grey.data(), 40, 40000), -3);
 }
 
 // A picture given as one line, read whole with no classic reading to judge it: the reading, 0 for

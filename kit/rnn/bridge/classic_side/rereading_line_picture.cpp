@@ -120,14 +120,23 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
         return {};
     std::vector<int> counts(size_t(height), 0);
     int most = 0, left = width, right = -1;
+    // Each row's ink counted in a loop without branches (a page's every pixel passes through it);
+    // its ends sought only on rows that hold ink.
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
+        int count = 0;
         for (int x = 0; x < width; ++x)
-            if (row[x] <= RNN_INK_THRESHOLD) {
-                ++counts[size_t(y)];
-                left = std::min(left, x), right = std::max(right, x);
-            }
-        most = std::max(most, counts[size_t(y)]);
+            count += row[x] <= RNN_INK_THRESHOLD;
+        counts[size_t(y)] = count;
+        if (count == 0)
+            continue;
+        int first = 0, last = width - 1;
+        while (row[first] > RNN_INK_THRESHOLD)
+            ++first;
+        while (row[last] > RNN_INK_THRESHOLD)
+            --last;
+        left = std::min(left, first), right = std::max(right, last);
+        most = std::max(most, count);
     }
     if (most == 0)
         return {};

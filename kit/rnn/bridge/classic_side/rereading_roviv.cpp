@@ -317,6 +317,9 @@ void vek_install_rereading(VekStages& s)
         rereading::RovivLineReader reader(engine, false);
         return rereading::read_line_picture_first(error, reader, lexicon, grey, width, height, resolution, text);
     };
+    s.vek_roviv_may_be_line_picture = [](const uint8_t* grey, int width, int height) {
+        return rereading::line_picture_rows(grey, width, height, false).rows() > 0 ? 1 : 0;
+    };
     s.vek_roviv_line_picture = [](roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
                                   std::u16string& text) {
         if (!engine)

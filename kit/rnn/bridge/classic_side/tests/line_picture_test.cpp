@@ -8,6 +8,7 @@
 #include "dec_lexenv.h"
 #include "lexicon.h"
 #include "text/Languages.h"
+#include "vek_stages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 using namespace rereading;
+
+void vek_install_rereading(VekStages& s);
 
 namespace
 {
@@ -401,6 +404,11 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
         // taller than half an inch, and it is one line still.
         {"a low resolution guess", picture({{10, 290, 12, 28}}), {u"the", u"good", u"text"}, 0.95, 1, 24},
     };
+    // The module's check before the engine is made says a picture may be one line exactly where
+    // the reader is asked to read it: a page of many lines spares the engine, a line is read.
+    VekStages stages;
+    vek_install_rereading(stages);
+    ASSERT_NE(stages.vek_roviv_may_be_line_picture, nullptr);
     for (const Case& c : cases) {
         TellingReader reader;
         reader.words = c.words;
@@ -410,6 +418,7 @@ TEST(LinePicture, AOneLinePictureIsReadBeforeTheClassicEngine)
                   c.status)
             << c.what;
         EXPECT_EQ(text, c.status == 1 ? u"the good text" : u"") << c.what;
+        EXPECT_EQ(stages.vek_roviv_may_be_line_picture(c.grey.data(), W, H), reader.reads > 0 ? 1 : 0) << c.what;
     }
     TellingReader reader;
     reader.words = {u"text"};
