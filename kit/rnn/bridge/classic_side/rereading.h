@@ -1461,7 +1461,9 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
 // tail does, and one run into its letter's foot, cut from it at a thin join, that has a comma's
-// shape. A mark that cannot be told stays. Its text follows. The count of periods made commas.
+// shape. Before a word of small letters, so is one whose bits narrow from their top to a point
+// on the baseline (a Gothic face's wedge of a comma). A mark that cannot be told stays. Its text
+// follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two

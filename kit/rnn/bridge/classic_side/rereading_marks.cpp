@@ -788,6 +788,43 @@ bool is_small_latin(char16_t c)
 
 } // namespace
 
+namespace
+{
+
+// A comma cut as a wedge that stands on the baseline (a Gothic face's, whose tail at a page's
+// scale hardly passes it): the bits' rows, from the widest (in the mark's upper third) down,
+// never widen, its foot half as wide as that row or less, the mark half again as tall as that
+// row at least and no wider than a comma's head, ending within an eighth of the small letters'
+// height of the baseline. A period, round or a lozenge, is widest at its middle, and a square
+// dot ends as wide as it starts.
+constexpr int WEDGE_HEIGHT_PER_WIDTH_NUM = 3, WEDGE_HEIGHT_PER_WIDTH_DEN = 2;
+constexpr int WEDGE_MIN_ROWS = 4;
+bool wedge_comma(const LineImage& img, const Blot& mark, const Core& core)
+{
+    const int xh = core.height();
+    if (mark.right < mark.left || mark.height() < WEDGE_MIN_ROWS || COMMA_HEAD_IN_X_HEIGHT * mark.width() > xh
+        || PERIOD_DROP_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+        return false;
+    std::vector<int> widths;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int lo = mark.right + 1, hi = mark.left - 1;
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, y))
+                lo = std::min(lo, x), hi = std::max(hi, x);
+        widths.push_back(hi >= lo ? hi - lo + 1 : 0);
+    }
+    const size_t widest = size_t(std::max_element(widths.begin(), widths.end()) - widths.begin());
+    if (3 * widest >= widths.size() || 2 * widths.back() > widths[widest] || widths.back() <= 0
+        || WEDGE_HEIGHT_PER_WIDTH_DEN * mark.height() < WEDGE_HEIGHT_PER_WIDTH_NUM * widths[widest])
+        return false;
+    for (size_t k = widest + 1; k < widths.size(); ++k)
+        if (widths[k] > widths[k - 1])
+            return false;
+    return true;
+}
+
+} // namespace
+
 int settle_periods(RnnReading& reading, const LineImage& image)
 {
     // The steps ending a word that a word of small letters follows on the line: no sentence ends
@@ -800,17 +837,17 @@ int settle_periods(RnnReading& reading, const LineImage& image)
     }
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
             const Blot mark = mark_under(image, box, core, seen);
             if (mark.right < mark.left) {
                 const Blot cut = mark_cut_from_letter(image, box, core, seen);
                 return cut.right >= cut.left
                     && ((!is_period(image, cut, core) && is_comma(cut, core))
-                        || spreads_as_comma(image, cut, core, true));
+                        || spreads_as_comma(image, cut, core, true) || (small && wedge_comma(image, cut, core)));
             }
             if ((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, false))
                 return true;
-            const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
-            return small && fading_comma_tail(image, mark, core);
+            return small && (fading_comma_tail(image, mark, core) || wedge_comma(image, mark, core));
         });
 }
 

@@ -270,6 +270,45 @@ TEST(Marks, APeriodWhoseGreyFadesUnderTheBaselineBeforeASmallLetterIsAComma)
     }
 }
 
+// A Gothic face's comma is a wedge standing on the baseline, its tail hardly under it at a page's
+// scale: bits narrowing row by row from their top to a point. Before a word of small letters such
+// a period is a comma; a lozenge (widest at its middle), a wedge standing on its point's other end,
+// an even bar, a wedge too short to tell, or one before a capital stays a period.
+TEST(Marks, APeriodNarrowingToAPointOnTheBaselineBeforeASmallLetterIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> rows; // the mark's widths row by row, its last row on the baseline (39)
+        char16_t next; // the next word's first letter
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a wedge before a small letter", { 4, 4, 3, 3, 2, 2, 1 }, u'b', u',' },
+        { "a wedge, its top row round", { 2, 4, 4, 3, 3, 1 }, u'b', u',' },
+        { "a wedge before a capital", { 4, 4, 3, 3, 2, 2, 1 }, u'B', u'.' },
+        { "a tall lozenge", { 1, 2, 3, 4, 3, 2, 1 }, u'b', u'.' },
+        { "a wedge standing on its head", { 1, 2, 2, 3, 3, 4, 4 }, u'b', u'.' },
+        { "an even bar", { 4, 4, 4, 4, 4, 4, 4 }, u'b', u'.' },
+        { "a dot narrowing down", { 4, 4, 3, 2, 1 }, u'b', u'.' },
+        { "a wedge of three rows", { 3, 2, 1 }, u'b', u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters of both words
+        d.ink(75, 110, 20, 40);
+        const int top = 40 - int(c.rows.size());
+        for (size_t k = 0; k < c.rows.size(); ++k)
+            d.ink(60, 60 + c.rows[k], top + int(k), top + int(k) + 1);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } } });
+        RnnWord next;
+        add_char(next, std::u16string(1, c.next), 75, 110);
+        r.words.push_back(next);
+        r.text = std::u16string(u"a. ") + c.next;
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // Grain of a copied page beside a word reads as a period at its start or end; the line's periods
 // between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
 // speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a
