@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -795,10 +796,11 @@ namespace
 // scale hardly passes it): the bits' rows, from the widest (in the mark's upper third) down,
 // never widen, its foot half as wide as that row or less, the mark half again as tall as that
 // row at least and no wider than a comma's head, ending within an eighth of the small letters'
-// height of the baseline. A period, round or a lozenge, is widest at its middle, and a square
-// dot ends as wide as it starts.
+// height of the baseline. A period, round or a lozenge, is widest at its middle, and a round or
+// square dot keeps its width down to its last rows.
 constexpr int WEDGE_HEIGHT_PER_WIDTH_NUM = 3, WEDGE_HEIGHT_PER_WIDTH_DEN = 2;
 constexpr int WEDGE_MIN_ROWS = 4;
+constexpr int WEDGE_LOWER_IN_UPPER_NUM = 3, WEDGE_LOWER_IN_UPPER_DEN = 4;
 bool wedge_comma(const LineImage& img, const Blot& mark, const Core& core)
 {
     const int xh = core.height();
@@ -820,7 +822,12 @@ bool wedge_comma(const LineImage& img, const Blot& mark, const Core& core)
     for (size_t k = widest + 1; k < widths.size(); ++k)
         if (widths[k] > widths[k - 1])
             return false;
-    return true;
+    // Narrowing all the way: its lower half's rows hold three quarters of its upper half's ink
+    // at most, where a round dot keeps its width down to its last rows.
+    const size_t half = widths.size() / 2;
+    const int upper = std::accumulate(widths.begin(), widths.begin() + ptrdiff_t(half), 0);
+    const int lower = std::accumulate(widths.end() - ptrdiff_t(half), widths.end(), 0);
+    return WEDGE_LOWER_IN_UPPER_DEN * lower <= WEDGE_LOWER_IN_UPPER_NUM * upper;
 }
 
 } // namespace

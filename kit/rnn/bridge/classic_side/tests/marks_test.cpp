@@ -272,8 +272,8 @@ TEST(Marks, APeriodWhoseGreyFadesUnderTheBaselineBeforeASmallLetterIsAComma)
 
 // A Gothic face's comma is a wedge standing on the baseline, its tail hardly under it at a page's
 // scale: bits narrowing row by row from their top to a point. Before a word of small letters such
-// a period is a comma; a lozenge (widest at its middle), a wedge standing on its point's other end,
-// an even bar, a wedge too short to tell, or one before a capital stays a period.
+// a period is a comma; a lozenge (widest at its middle), a round dot, a wedge standing on its
+// point's other end, an even bar, a wedge too short to tell, or one before a capital stays a period.
 TEST(Marks, APeriodNarrowingToAPointOnTheBaselineBeforeASmallLetterIsAComma)
 {
     struct Case {
@@ -287,6 +287,7 @@ TEST(Marks, APeriodNarrowingToAPointOnTheBaselineBeforeASmallLetterIsAComma)
         { "a wedge, its top row round", { 2, 4, 4, 3, 3, 1 }, u'b', u',' },
         { "a wedge before a capital", { 4, 4, 3, 3, 2, 2, 1 }, u'B', u'.' },
         { "a tall lozenge", { 1, 2, 3, 4, 3, 2, 1 }, u'b', u'.' },
+        { "a round dot", { 2, 4, 4, 4, 4, 2 }, u'b', u'.' },
         { "a wedge standing on its head", { 1, 2, 2, 3, 3, 4, 4 }, u'b', u'.' },
         { "an even bar", { 4, 4, 4, 4, 4, 4, 4 }, u'b', u'.' },
         { "a dot narrowing down", { 4, 4, 3, 2, 1 }, u'b', u'.' },
