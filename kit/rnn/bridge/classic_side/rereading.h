@@ -1530,6 +1530,14 @@ int settle_descender_v(
 // word it lacks. Its text follows. The count of words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// A k that stands on its stem alone in the small letters' lowest third (no leg apart from it)
+// made an f, in a word the lexicon knows so spelled, even where it knows the word as read
+// ("entkernte" for "entfernte"): a blackletter's f and k share the stem and the flag at its top,
+// and only the k's leg tells them. Only on a line whose other known words show the measure holds
+// in its face: a k or an f among them measured, every k on a leg and every f on a stem. Its text
+// follows. The count of words changed.
+int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

@@ -3461,6 +3461,95 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 namespace
 {
 
+// A k's leg against an f's stem under its bar, in the rows of the small letters' lowest third
+// (their last sixth aside, where a foot's serif spreads): a k stands there on two strokes, its
+// stem and its leg apart (Second), an f on its stem alone, one run no wider than twice the
+// thinnest of those rows (First); unknown where the letter's ink is joined to its neighbours or
+// the rows hold neither so.
+Likeness leg_under(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || b.bottom < core.baseline - xh / 6 || b.top > core.top)
+        return Likeness::Unknown;
+    int two = 0, one = 0, rows = 0, thinnest = 1 << 30, widest = 0;
+    for (int y = core.baseline - xh / 3; y <= core.baseline - xh / 6; ++y, ++rows) {
+        int runs = 0, lo = b.right + 1, hi = b.left - 1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (ink(image, x, y)) {
+                runs += x == b.left || !ink(image, x - 1, y);
+                lo = std::min(lo, x), hi = std::max(hi, x);
+            }
+        if (runs >= 2)
+            ++two;
+        else if (runs == 1)
+            ++one, thinnest = std::min(thinnest, hi - lo + 1), widest = std::max(widest, hi - lo + 1);
+    }
+    if (rows == 0)
+        return Likeness::Unknown;
+    if (two == rows)
+        return Likeness::Second;
+    if (one == rows && widest <= 2 * thinnest)
+        return Likeness::First;
+    return Likeness::Unknown;
+}
+
+} // namespace
+
+int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    const auto shape_of = [&](const RnnChar& c) { return leg_under(image, blots, c.box, core_beside(skew, c.box)); };
+    // The line's witnesses: the k's of other words the lexicon knows as read all stand on a leg
+    // (none on a stem alone, which would say the measure fails this face), and its f's so known
+    // on a stem alone, one k or f at least.
+    const auto witnesses = [&](size_t except) {
+        bool any = false;
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            if (n == except || !known(trimmed_of_marks(reading.words[n].text())))
+                continue;
+            for (const RnnChar& c : reading.words[n].chars) {
+                if (c.text != u"k" && c.text != u"f")
+                    continue;
+                const Likeness shape = shape_of(c);
+                if (shape == (c.text == u"k" ? Likeness::First : Likeness::Second))
+                    return false;
+                any |= shape != Likeness::Unknown;
+            }
+        }
+        return any;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        std::vector<size_t> stems;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            if (w.chars[i].text == u"k" && shape_of(w.chars[i]) == Likeness::First)
+                stems.push_back(i);
+        if (stems.empty())
+            continue;
+        RnnWord spelled = w;
+        for (size_t i : stems)
+            spelled.chars[i].text.assign(1, u'f');
+        if (!known(trimmed_of_marks(spelled.text())) || !witnesses(n))
+            continue;
+        w = spelled;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
 // How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
 // when the box holds no stem rising a third of the small letters' height over them.
 int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)

@@ -2458,6 +2458,69 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     }
 }
 
+// A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
+// small letters' lowest third, tells them. A k standing on its stem alone is an f where the
+// lexicon knows the word so (even where it knows it as read), on a line whose other known
+// words' k's stand on legs and f's on stems; a k on a leg stays, and so does a stem without
+// such a witness or without the word.
+TEST(Marks, AKStandingOnItsStemAloneIsAnF)
+{
+    enum Shape { Leg, Stem };
+    struct Letter {
+        char16_t read;
+        Shape shape;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Letter> sure; // a known word's letter after an a, from column 10
+        Shape doubt; // the shape of the k after an e, from column 80
+        bool fKnown; // the lexicon knows "ef"
+        const char16_t* expected; // the second word
+    };
+    const std::vector<Case> cases = {
+        { "a k on its stem, the known k on a leg", { { u'k', Leg } }, Stem, true, u"ef" },
+        { "a k on its stem, the known f on its stem", { { u'f', Stem } }, Stem, true, u"ef" },
+        { "a k on a leg", { { u'k', Leg } }, Leg, true, u"ek" },
+        { "no witness", {}, Stem, true, u"ek" },
+        { "the known k on its stem: no measure in this face", { { u'k', Stem } }, Stem, true, u"ek" },
+        { "the known f on a leg", { { u'f', Leg } }, Stem, true, u"ek" },
+        { "the word with an f unknown", { { u'k', Leg } }, Stem, false, u"ek" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ak", u"af", u"ek" };
+        if (c.fKnown)
+            words.push_back(u"ef");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, char16_t first, const std::vector<Letter>& letters) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const Letter& l : letters) {
+                d.ink(x + 2, x + 5, 4, 40); // the stem and its flag
+                d.ink(x + 2, x + 11, 4, 7);
+                if (l.shape == Leg) // the arm from the stem and the leg down from it
+                    d.ink(x + 5, x + 11, 24, 28), d.ink(x + 8, x + 11, 28, 40);
+                else // the bar
+                    d.ink(x + 2, x + 11, 20, 23);
+                add_char(w, std::u16string(1, l.read), x, x + 12);
+                x += 14;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, u'a', c.sure);
+        word(80, u'e', { { u'k', c.doubt } });
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_k_read_for_f_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An f or a t of a word the lexicon lacks is the letter the ink of its top tells (a hook beside
 // the stem over the bar, or a plain stem) where a witness agrees: the known words' f's and t's so
 // shaped, and never the letter itself so, or the classic word with that letter there.
