@@ -8114,6 +8114,9 @@ bool PosprocessWithROVIV::take_reading(
         settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
             return lexicon && lexicon_count(error_, lexicon, word).known > 0;
         });
+        if (lexicon)
+            settle_flat_topped_a(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.

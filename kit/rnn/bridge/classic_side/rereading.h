@@ -1676,6 +1676,13 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::
 // follows. The count changed.
 int settle_diaeresis_circumflex(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each Ä of a reading over which the image read holds no mark (no dots apart, none run into its
+// top) and whose ink opens with a bar (one of its first four rows one run three quarters of the
+// letter's width or more) made the A, where the lexicon (`known`) knows the word so: a broken face's A carries a
+// flat bar over its apex, which the reader takes for the dots ("Ändere" for "Andere"). Its text
+// follows. The count of words changed.
+int settle_flat_topped_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

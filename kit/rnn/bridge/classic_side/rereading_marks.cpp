@@ -3547,6 +3547,60 @@ int settle_k_read_for_f_by_ink(
     return changed;
 }
 
+int settle_flat_topped_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The bar over the apex: one of the ink's first rows (its ends may slant) is one run three
+    // quarters of the letter's width or more, where an A's apex is narrow.
+    constexpr int BAR_ROWS = 4, BAR_IN_WIDTH_NUM = 3, BAR_IN_WIDTH_DEN = 4;
+    const auto capitalAWithDiaeresis = [](const std::u16string& t) { return t == u"\u00C4"; };
+    if (!reads_any(reading, capitalAWithDiaeresis))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        RnnWord bare = w;
+        bool any = false;
+        for (RnnChar& c : bare.chars) {
+            if (!capitalAWithDiaeresis(c.text))
+                continue;
+            // No dots apart over it, nor two run into its top.
+            const Blot mark = whole_mark_above(image, c.box, core, seen);
+            RnnChar plain = c;
+            plain.text = u"A";
+            if (mark.right >= mark.left || joined_diaeresis_over(image, plain, core) != 0)
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || b.top >= core.top || b.bottom < core.baseline - core.height() / 4
+                || b.height() <= 2 * BAR_ROWS)
+                continue;
+            bool flat = false;
+            for (int y = b.top; y < b.top + BAR_ROWS && !flat; ++y) {
+                int runs = 0, lo = b.right + 1, hi = b.left - 1;
+                for (int x = b.left; x <= b.right; ++x)
+                    if (ink(image, x, y)) {
+                        runs += x == b.left || !ink(image, x - 1, y);
+                        lo = std::min(lo, x), hi = std::max(hi, x);
+                    }
+                flat = runs == 1 && BAR_IN_WIDTH_DEN * (hi - lo + 1) >= BAR_IN_WIDTH_NUM * b.width();
+            }
+            if (flat)
+                c.text = u"A", any = true;
+        }
+        if (!any || !known(trimmed_of_marks(bare.text())))
+            continue;
+        w = bare;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 

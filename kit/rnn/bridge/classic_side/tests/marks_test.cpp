@@ -2230,6 +2230,52 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
     }
 }
 
+// A broken face's A carries a flat bar over its apex, which the reader takes for a diaeresis: an
+// Ä with no dots apart over it whose ink opens with a bar across it is the A where the lexicon
+// knows the word so; an A under two dots, one with a narrow apex, or one whose word the lexicon
+// lacks stays as read.
+TEST(Marks, AFlatToppedAReadWithADiaeresisIsTheA)
+{
+    using Rects = std::vector<std::array<int, 4>>;
+    // The A's legs from row 14 down, its bar across them; its top from row 8 (a capital's).
+    const Rects legs = { { 40, 44, 14, 40 }, { 52, 56, 14, 40 }, { 40, 56, 28, 31 } };
+    const Rects flat = { { 38, 58, 8, 11 }, { 44, 52, 11, 14 } }; // the bar over the apex
+    const Rects apex = { { 46, 50, 8, 11 }, { 43, 53, 11, 14 } }; // narrow, widening down
+    const Rects dots = { { 42, 46, 1, 5 }, { 50, 54, 1, 5 } };
+    struct Case {
+        const char* what;
+        std::vector<Rects> ink;
+        bool known; // the lexicon knows "Ab"
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar over the apex", { legs, flat }, true, u"Ab" },
+        { "a bar, two dots over it", { legs, flat, dots }, true, u"\u00C4b" },
+        { "a narrow apex", { legs, apex }, true, u"\u00C4b" },
+        { "the word with an A unknown", { legs, flat }, false, u"\u00C4b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 30, 20, 40); // a small letter before the word, for the line's rows
+        for (const Rects& part : c.ink)
+            for (const auto& m : part)
+                d.ink(m[0], m[1], m[2], m[3]);
+        d.ink(62, 66, 6, 40), d.letter(62, 76, 20, 40); // b
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, u"\u00C4", 36, 60);
+        add_char(w, u"b", 62, 76);
+        r.words.push_back(w);
+        spell_from_words(r);
+        std::vector<std::u16string> words = { u"o" };
+        if (c.known)
+            words.push_back(u"Ab");
+        const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
+        EXPECT_EQ(settle_flat_topped_a(r, d.img, known), c.expected == u"Ab" ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
