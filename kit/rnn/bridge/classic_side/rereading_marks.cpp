@@ -3500,6 +3500,24 @@ Likeness leg_under(const LineImage& image, const std::vector<Blot>& blots, const
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
+    // The line is measured only where a word read with a k is one the lexicon knows with an f
+    // for one or all of its k's: most lines hold none.
+    const auto f_spelling_known = [&](const RnnWord& w) {
+        RnnWord all = w;
+        bool any = false;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            if (w.chars[i].text != u"k")
+                continue;
+            RnnWord one = w;
+            one.chars[i].text.assign(1, u'f'), all.chars[i].text.assign(1, u'f');
+            if (known(trimmed_of_marks(one.text())))
+                return true;
+            any = true;
+        }
+        return any && known(trimmed_of_marks(all.text()));
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), f_spelling_known))
+        return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
         return 0;
@@ -3571,7 +3589,7 @@ int settle_flat_topped_a(
             // No dots apart over it, nor two run into its top.
             const Blot mark = whole_mark_above(image, c.box, core, seen);
             RnnChar plain = c;
-            plain.text = u"A";
+            plain.text.assign(1, u'A');
             if (mark.right >= mark.left || joined_diaeresis_over(image, plain, core) != 0)
                 continue;
             const Blot b = largest_blot_in(blots, c.box);
