@@ -8145,6 +8145,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_k_read_for_f_by_ink(reading, *image, known);
+                settle_small_z_read_as_figure(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });

@@ -3619,6 +3619,66 @@ int settle_flat_topped_a(
     return changed;
 }
 
+int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
+{
+    // A figure rises a quarter of the small letters' height over them at least; a z's top stands
+    // within an eighth of theirs.
+    constexpr int FIGURE_RISE_IN_X_HEIGHT = 4, Z_TOP_IN_X_HEIGHT = 8;
+    const auto z_like = [](const std::u16string& t) { return t == u"2" || t == u"3"; };
+    if (!reads_any(reading, z_like))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    // How far the ink of a character's box rises over the small letters; none for no ink.
+    const auto rise_of = [&](const RnnChar& c) -> std::optional<int> {
+        const Blot b = largest_blot_in(blots, c.box);
+        if (b.right < b.left)
+            return std::nullopt;
+        return core_beside(skew, c.box).top - b.top;
+    };
+    // The figures of the line's words of figures alone all rise over the small letters (none of
+    // a face whose figures stand at their height).
+    for (const RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::none_of(t.begin(), t.end(), is_letter))
+            for (const RnnChar& c : w.chars)
+                if (c.text.size() == 1 && is_digit(c.text[0]))
+                    if (const std::optional<int> rise = rise_of(c);
+                        rise && FIGURE_RISE_IN_X_HEIGHT * *rise < core_beside(skew, c.box).height())
+                        return 0;
+    }
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::count_if(t.begin(), t.end(), is_digit) != 1 || std::none_of(t.begin(), t.end(), is_letter))
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            if (!z_like(c.text))
+                continue;
+            // Beside a small letter, or alone between marks before a letter ("(2.B.").
+            const auto small_at = [&](size_t k) {
+                return k < w.chars.size() && !w.chars[k].text.empty() && is_small_latin(w.chars[k].text.back());
+            };
+            if (!small_at(i + 1) && !(i > 0 && small_at(i - 1)) && !std::any_of(t.begin(), t.end(), [](char16_t ch) { return dec_is_capital(ch); }))
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const std::optional<int> rise = rise_of(c);
+            if (!rise || Z_TOP_IN_X_HEIGHT * std::abs(*rise) > core.height())
+                continue;
+            c.text.assign(1, u'z');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 

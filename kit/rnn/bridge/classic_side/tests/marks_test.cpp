@@ -2230,6 +2230,54 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
     }
 }
 
+// A figure rises over the small letters; a roman z stands at their height, and a blackletter's
+// hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
+// top stands at the small letters' is the z, unless the line's words of figures alone show
+// figures at their height (a face's old-style figures); a figure rising over them stays, and so
+// do two figures in one word.
+TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
+{
+    struct Case {
+        const char* what;
+        std::u16string word; // read, its figures drawn from column 52 on, one each 12 columns
+        std::array<int, 2> rows; // of its figures' ink
+        std::array<int, 2> others; // rows of the ink of a word of figures after it (none: 0, 0)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a 2 at the small letters' height", u"x2", { 20, 40 }, { 0, 0 }, u"xz" },
+        { "a 3 hanging under the baseline", u"x3", { 20, 46 }, { 0, 0 }, u"xz" },
+        { "a 2 rising over the small letters", u"x2", { 8, 40 }, { 0, 0 }, u"x2" },
+        { "the line's figures rising", u"x2", { 20, 40 }, { 8, 40 }, u"xz" },
+        { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
+        { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
+        { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.letter(10, 30, 20, 40); // a word before, for the line's rows
+        d.letter(38, 48, 20, 40); // x
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, c.word.substr(0, 1), 36, 50);
+        for (size_t k = 1; k < c.word.size(); ++k) {
+            const int x = 52 + 12 * int(k - 1);
+            d.ink(x, x + 9, c.rows[0], c.rows[1]);
+            add_char(w, c.word.substr(k, 1), x - 1, x + 10);
+        }
+        r.words.push_back(w);
+        if (c.others[1] > c.others[0]) {
+            RnnWord figures;
+            d.ink(120, 129, c.others[0], c.others[1]), d.ink(132, 141, c.others[0], c.others[1]);
+            add_char(figures, u"1", 119, 130), add_char(figures, u"2", 131, 142);
+            r.words.push_back(figures);
+        }
+        spell_from_words(r);
+        EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
 // A broken face's A carries a flat bar over its apex, which the reader takes for a diaeresis: an
 // Ä with no dots apart over it whose ink opens with a bar across it is the A where the lexicon
 // knows the word so; an A under two dots, one with a narrow apex, or one whose word the lexicon
