@@ -1538,12 +1538,11 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// A 2 or a 3, the one figure of a word of letters (beside a small letter, or in a word with a
-// capital: "x2", "(2.B."), whose ink's top stands at the small letters' top made the small z:
-// a figure rises over them, where a roman z stands at their height and a blackletter's, hanging
-// under the baseline, reads as a 3. Only on a line whose words of figures alone show figures
-// rising over the small letters (a face's figures set at their height leave it). Its text
-// follows. The count of letters changed.
+// A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
+// stands at the small letters' top made the small z: a figure rises over them, where a roman z
+// stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on
+// a line whose words of figures alone show figures rising over the small letters (a face's
+// figures set at their height leave it). Its text follows. The count of letters changed.
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks

@@ -3660,11 +3660,12 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
             RnnChar& c = w.chars[i];
             if (!z_like(c.text))
                 continue;
-            // Beside a small letter, or alone between marks before a letter ("(2.B.").
+            // Beside a small letter: after capitals, a figure numbers the word ("FICHIER2"),
+            // and the line's rows may be the capitals'.
             const auto small_at = [&](size_t k) {
-                return k < w.chars.size() && !w.chars[k].text.empty() && is_small_latin(w.chars[k].text.back());
+                return k < w.chars.size() && w.chars[k].text.size() == 1 && is_small_latin(w.chars[k].text[0]);
             };
-            if (!small_at(i + 1) && !(i > 0 && small_at(i - 1)) && !std::any_of(t.begin(), t.end(), [](char16_t ch) { return dec_is_capital(ch); }))
+            if (!small_at(i + 1) && !(i > 0 && small_at(i - 1)))
                 continue;
             const Core core = core_beside(skew, c.box);
             const std::optional<int> rise = rise_of(c);

@@ -2234,7 +2234,7 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
 // hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
 // top stands at the small letters' is the z, unless the line's words of figures alone show
 // figures at their height (a face's old-style figures); a figure rising over them stays, and so
-// do two figures in one word.
+// do two figures in one word and a figure numbering a word of capitals.
 TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
 {
     struct Case {
@@ -2252,6 +2252,7 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
         { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
         { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
         { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+        { "a 2 numbering a word of capitals", u"X2", { 20, 40 }, { 0, 0 }, u"X2" },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
