@@ -1778,9 +1778,10 @@ namespace
 
 // Capitals of the broken faces that the reader, trained on few of them, takes for others of a
 // like outline (read, meant): the A, two bows over a foot, for an X, Z or R, for an A with a
-// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G.
-constexpr std::array<std::pair<char16_t, char16_t>, 6> kBrokenCapitalLookalikes = {{
-    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'},
+// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G; and the
+// small f, a stem under a flag crossed by its bar, for that E.
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes = {{
+    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'}, {u'E', u'f'},
 }};
 
 } // namespace

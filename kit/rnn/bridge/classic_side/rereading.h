@@ -980,7 +980,7 @@ int settle_hooked_long_s(
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
-// an E as G) before a small letter, in a run of letters the lexicon does not know, put back
+// an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way (three at most), makes one word it
 // knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
 // letters. Returns how many words changed.
