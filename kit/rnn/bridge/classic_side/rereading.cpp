@@ -1790,9 +1790,10 @@ namespace
 
 // Capitals of the broken faces that the reader, trained on few of them, takes for others of a
 // like outline (read, meant): the A, two bows over a foot, for an X, Z or R, for an A with a
-// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G.
-constexpr std::array<std::pair<char16_t, char16_t>, 6> kBrokenCapitalLookalikes = {{
-    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'},
+// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G; and the
+// small f, a stem under a flag crossed by its bar, for that E.
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes = {{
+    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'}, {u'E', u'f'},
 }};
 
 } // namespace
@@ -8231,6 +8232,9 @@ bool PosprocessWithROVIV::take_reading(
         settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
             return lexicon && lexicon_count(error_, lexicon, word).known > 0;
         });
+        if (lexicon)
+            settle_flat_topped_a(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.
@@ -8259,6 +8263,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_letters_read_once(reading, *image);
+                settle_k_read_for_f_by_ink(reading, *image, known);
+                settle_small_z_read_as_figure(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });

@@ -1000,7 +1000,7 @@ int settle_hooked_long_s(
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
-// an E as G) before a small letter, in a run of letters the lexicon does not know, put back
+// an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way (three at most), makes one word it
 // knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
 // letters. Returns how many words changed.
@@ -1486,7 +1486,9 @@ int settle_commas(RnnReading& reading, const LineImage& image);
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
 // tail does, and one run into its letter's foot, cut from it at a thin join, that has a comma's
-// shape. A mark that cannot be told stays. Its text follows. The count of periods made commas.
+// shape. Before a word of small letters, so is one whose bits narrow from their top to a point
+// on the baseline (a Gothic face's wedge of a comma). A mark that cannot be told stays. Its text
+// follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
@@ -1564,6 +1566,20 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 // "Sobreescribe"), and the lexicon knows both spellings as often as not, so the ink alone
 // decides. Its text follows. The count of letters doubled.
 int settle_letters_read_once(RnnReading& reading, const LineImage& image);
+// A k that stands on its stem alone in the small letters' lowest third (no leg apart from it)
+// made an f, in a word the lexicon knows so spelled, even where it knows the word as read
+// ("entkernte" for "entfernte"): a blackletter's f and k share the stem and the flag at its top,
+// and only the k's leg tells them. Only on a line whose other known words show the measure holds
+// in its face: a k or an f among them measured, every k on a leg and every f on a stem. Its text
+// follows. The count of words changed.
+int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
+// stands at the small letters' top made the small z: a figure rises over them, where a roman z
+// stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on
+// a line whose words of figures alone show figures rising over the small letters (a face's
+// figures set at their height leave it). Its text follows. The count of letters changed.
+int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
@@ -1701,6 +1717,13 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::
 // height across; a word the lexicon (`known`) knows as read and not so spelled stays. Its text
 // follows. The count changed.
 int settle_diaeresis_circumflex(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each Ä of a reading over which the image read holds no mark (no dots apart, none run into its
+// top) and whose ink opens with a bar (one of its first four rows one run three quarters of the
+// letter's width or more) made the A, where the lexicon (`known`) knows the word so: a broken face's A carries a
+// flat bar over its apex, which the reader takes for the dots ("Ändere" for "Andere"). Its text
+// follows. The count of words changed.
+int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only

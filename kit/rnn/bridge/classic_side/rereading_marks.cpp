@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -934,6 +935,49 @@ bool is_small_latin(char16_t c)
 
 } // namespace
 
+namespace
+{
+
+// A comma cut as a wedge that stands on the baseline (a Gothic face's, whose tail at a page's
+// scale hardly passes it): the bits' rows, from the widest (in the mark's upper third) down,
+// never widen, its foot half as wide as that row or less, the mark half again as tall as that
+// row at least and no wider than a comma's head, ending within an eighth of the small letters'
+// height of the baseline. A period, round or a lozenge, is widest at its middle, and a round or
+// square dot keeps its width down to its last rows.
+constexpr int WEDGE_HEIGHT_PER_WIDTH_NUM = 3, WEDGE_HEIGHT_PER_WIDTH_DEN = 2;
+constexpr int WEDGE_MIN_ROWS = 4;
+constexpr int WEDGE_LOWER_IN_UPPER_NUM = 3, WEDGE_LOWER_IN_UPPER_DEN = 4;
+bool wedge_comma(const LineImage& img, const Blot& mark, const Core& core)
+{
+    const int xh = core.height();
+    if (mark.right < mark.left || mark.height() < WEDGE_MIN_ROWS || COMMA_HEAD_IN_X_HEIGHT * mark.width() > xh
+        || PERIOD_DROP_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+        return false;
+    std::vector<int> widths;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int lo = mark.right + 1, hi = mark.left - 1;
+        for (int x = mark.left; x <= mark.right; ++x)
+            if (ink(img, x, y))
+                lo = std::min(lo, x), hi = std::max(hi, x);
+        widths.push_back(hi >= lo ? hi - lo + 1 : 0);
+    }
+    const size_t widest = size_t(std::max_element(widths.begin(), widths.end()) - widths.begin());
+    if (3 * widest >= widths.size() || 2 * widths.back() > widths[widest] || widths.back() <= 0
+        || WEDGE_HEIGHT_PER_WIDTH_DEN * mark.height() < WEDGE_HEIGHT_PER_WIDTH_NUM * widths[widest])
+        return false;
+    for (size_t k = widest + 1; k < widths.size(); ++k)
+        if (widths[k] > widths[k - 1])
+            return false;
+    // Narrowing all the way: its lower half's rows hold three quarters of its upper half's ink
+    // at most, where a round dot keeps its width down to its last rows.
+    const size_t half = widths.size() / 2;
+    const int upper = std::accumulate(widths.begin(), widths.begin() + ptrdiff_t(half), 0);
+    const int lower = std::accumulate(widths.end() - ptrdiff_t(half), widths.end(), 0);
+    return WEDGE_LOWER_IN_UPPER_DEN * lower <= WEDGE_LOWER_IN_UPPER_NUM * upper;
+}
+
+} // namespace
+
 int settle_periods(RnnReading& reading, const LineImage& image)
 {
     // The steps ending a word that a word of small letters follows on the line: no sentence ends
@@ -946,17 +990,17 @@ int settle_periods(RnnReading& reading, const LineImage& image)
     }
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
             const Blot mark = mark_under(image, box, core, seen);
             if (mark.right < mark.left) {
                 const Blot cut = mark_cut_from_letter(image, box, core, seen);
                 return cut.right >= cut.left
                     && ((!is_period(image, cut, core) && is_comma(cut, core))
-                        || spreads_as_comma(image, cut, core, true));
+                        || spreads_as_comma(image, cut, core, true) || (small && wedge_comma(image, cut, core)));
             }
             if ((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, false))
                 return true;
-            const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
-            return small && fading_comma_tail(image, mark, core);
+            return small && (fading_comma_tail(image, mark, core) || wedge_comma(image, mark, core));
         });
 }
 
@@ -3824,6 +3868,228 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
         w.chars[t->at].box.right = t->a.right, second.box.left = t->b.left;
         w.chars.insert(w.chars.begin() + ptrdiff_t(t->at) + 1, second);
         ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// A k's leg against an f's stem under its bar, in the rows of the small letters' lowest third
+// (their last sixth aside, where a foot's serif spreads): a k stands there on two strokes, its
+// stem and its leg apart (Second), an f on its stem alone, one run no wider than twice the
+// thinnest of those rows (First); unknown where the letter's ink is joined to its neighbours or
+// the rows hold neither so.
+Likeness leg_under(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || b.bottom < core.baseline - xh / 6 || b.top > core.top)
+        return Likeness::Unknown;
+    int two = 0, one = 0, rows = 0, thinnest = 1 << 30, widest = 0;
+    for (int y = core.baseline - xh / 3; y <= core.baseline - xh / 6; ++y, ++rows) {
+        int runs = 0, lo = b.right + 1, hi = b.left - 1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (ink(image, x, y)) {
+                runs += x == b.left || !ink(image, x - 1, y);
+                lo = std::min(lo, x), hi = std::max(hi, x);
+            }
+        if (runs >= 2)
+            ++two;
+        else if (runs == 1)
+            ++one, thinnest = std::min(thinnest, hi - lo + 1), widest = std::max(widest, hi - lo + 1);
+    }
+    if (rows == 0)
+        return Likeness::Unknown;
+    if (two == rows)
+        return Likeness::Second;
+    if (one == rows && widest <= 2 * thinnest)
+        return Likeness::First;
+    return Likeness::Unknown;
+}
+
+} // namespace
+
+int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The line is measured only where a word read with a k is one the lexicon knows with an f
+    // for one or all of its k's: most lines hold none.
+    const auto f_spelling_known = [&](const RnnWord& w) {
+        RnnWord all = w;
+        bool any = false;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            if (w.chars[i].text != u"k")
+                continue;
+            RnnWord one = w;
+            one.chars[i].text.assign(1, u'f'), all.chars[i].text.assign(1, u'f');
+            if (known(trimmed_of_marks(one.text())))
+                return true;
+            any = true;
+        }
+        return any && known(trimmed_of_marks(all.text()));
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), f_spelling_known))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    const auto shape_of = [&](const RnnChar& c) { return leg_under(image, blots, c.box, core_beside(skew, c.box)); };
+    // The line's witnesses: the k's of other words the lexicon knows as read all stand on a leg
+    // (none on a stem alone, which would say the measure fails this face), and its f's so known
+    // on a stem alone, one k or f at least.
+    const auto witnesses = [&](size_t except) {
+        bool any = false;
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            if (n == except || !known(trimmed_of_marks(reading.words[n].text())))
+                continue;
+            for (const RnnChar& c : reading.words[n].chars) {
+                if (c.text != u"k" && c.text != u"f")
+                    continue;
+                const Likeness shape = shape_of(c);
+                if (shape == (c.text == u"k" ? Likeness::First : Likeness::Second))
+                    return false;
+                any |= shape != Likeness::Unknown;
+            }
+        }
+        return any;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        std::vector<size_t> stems;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            if (w.chars[i].text == u"k" && shape_of(w.chars[i]) == Likeness::First)
+                stems.push_back(i);
+        if (stems.empty())
+            continue;
+        RnnWord spelled = w;
+        for (size_t i : stems)
+            spelled.chars[i].text.assign(1, u'f');
+        if (!known(trimmed_of_marks(spelled.text())) || !witnesses(n))
+            continue;
+        w = spelled;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_flat_topped_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The bar over the apex: one of the ink's first rows (its ends may slant) is one run three
+    // quarters of the letter's width or more, where an A's apex is narrow.
+    constexpr int BAR_ROWS = 4, BAR_IN_WIDTH_NUM = 3, BAR_IN_WIDTH_DEN = 4;
+    const auto capitalAWithDiaeresis = [](const std::u16string& t) { return t == u"\u00C4"; };
+    if (!reads_any(reading, capitalAWithDiaeresis))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        RnnWord bare = w;
+        bool any = false;
+        for (RnnChar& c : bare.chars) {
+            if (!capitalAWithDiaeresis(c.text))
+                continue;
+            // No dots apart over it, nor two run into its top.
+            const Blot mark = whole_mark_above(image, c.box, core, seen);
+            RnnChar plain = c;
+            plain.text.assign(1, u'A');
+            if (mark.right >= mark.left || joined_diaeresis_over(image, plain, core) != 0)
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || b.top >= core.top || b.bottom < core.baseline - core.height() / 4
+                || b.height() <= 2 * BAR_ROWS)
+                continue;
+            bool flat = false;
+            for (int y = b.top; y < b.top + BAR_ROWS && !flat; ++y) {
+                int runs = 0, lo = b.right + 1, hi = b.left - 1;
+                for (int x = b.left; x <= b.right; ++x)
+                    if (ink(image, x, y)) {
+                        runs += x == b.left || !ink(image, x - 1, y);
+                        lo = std::min(lo, x), hi = std::max(hi, x);
+                    }
+                flat = runs == 1 && BAR_IN_WIDTH_DEN * (hi - lo + 1) >= BAR_IN_WIDTH_NUM * b.width();
+            }
+            if (flat)
+                c.text = u"A", any = true;
+        }
+        if (!any || !known(trimmed_of_marks(bare.text())))
+            continue;
+        w = bare;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
+{
+    // A figure rises a quarter of the small letters' height over them at least; a z's top stands
+    // within an eighth of theirs.
+    constexpr int FIGURE_RISE_IN_X_HEIGHT = 4, Z_TOP_IN_X_HEIGHT = 8;
+    const auto z_like = [](const std::u16string& t) { return t == u"2" || t == u"3"; };
+    if (!reads_any(reading, z_like))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    // How far the ink of a character's box rises over the small letters; none for no ink.
+    const auto rise_of = [&](const RnnChar& c) -> std::optional<int> {
+        const Blot b = largest_blot_in(blots, c.box);
+        if (b.right < b.left)
+            return std::nullopt;
+        return core_beside(skew, c.box).top - b.top;
+    };
+    // The figures of the line's words of figures alone all rise over the small letters (none of
+    // a face whose figures stand at their height).
+    for (const RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::none_of(t.begin(), t.end(), is_letter))
+            for (const RnnChar& c : w.chars)
+                if (c.text.size() == 1 && is_digit(c.text[0]))
+                    if (const std::optional<int> rise = rise_of(c);
+                        rise && FIGURE_RISE_IN_X_HEIGHT * *rise < core_beside(skew, c.box).height())
+                        return 0;
+    }
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::count_if(t.begin(), t.end(), is_digit) != 1 || std::none_of(t.begin(), t.end(), is_letter))
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            if (!z_like(c.text))
+                continue;
+            // Beside a small letter: after capitals, a figure numbers the word ("FICHIER2"),
+            // and the line's rows may be the capitals'.
+            const auto small_at = [&](size_t k) {
+                return k < w.chars.size() && w.chars[k].text.size() == 1 && is_small_latin(w.chars[k].text[0]);
+            };
+            if (!small_at(i + 1) && !(i > 0 && small_at(i - 1)))
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const std::optional<int> rise = rise_of(c);
+            if (!rise || Z_TOP_IN_X_HEIGHT * std::abs(*rise) > core.height())
+                continue;
+            c.text.assign(1, u'z');
+            ++changed;
+        }
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -270,6 +270,46 @@ TEST(Marks, APeriodWhoseGreyFadesUnderTheBaselineBeforeASmallLetterIsAComma)
     }
 }
 
+// A Gothic face's comma is a wedge standing on the baseline, its tail hardly under it at a page's
+// scale: bits narrowing row by row from their top to a point. Before a word of small letters such
+// a period is a comma; a lozenge (widest at its middle), a round dot, a wedge standing on its
+// point's other end, an even bar, a wedge too short to tell, or one before a capital stays a period.
+TEST(Marks, APeriodNarrowingToAPointOnTheBaselineBeforeASmallLetterIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> rows; // the mark's widths row by row, its last row on the baseline (39)
+        char16_t next; // the next word's first letter
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a wedge before a small letter", { 4, 4, 3, 3, 2, 2, 1 }, u'b', u',' },
+        { "a wedge, its top row round", { 2, 4, 4, 3, 3, 1 }, u'b', u',' },
+        { "a wedge before a capital", { 4, 4, 3, 3, 2, 2, 1 }, u'B', u'.' },
+        { "a tall lozenge", { 1, 2, 3, 4, 3, 2, 1 }, u'b', u'.' },
+        { "a round dot", { 2, 4, 4, 4, 4, 2 }, u'b', u'.' },
+        { "a wedge standing on its head", { 1, 2, 2, 3, 3, 4, 4 }, u'b', u'.' },
+        { "an even bar", { 4, 4, 4, 4, 4, 4, 4 }, u'b', u'.' },
+        { "a dot narrowing down", { 4, 4, 3, 2, 1 }, u'b', u'.' },
+        { "a wedge of three rows", { 3, 2, 1 }, u'b', u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters of both words
+        d.ink(75, 110, 20, 40);
+        const int top = 40 - int(c.rows.size());
+        for (size_t k = 0; k < c.rows.size(); ++k)
+            d.ink(60, 60 + c.rows[k], top + int(k), top + int(k) + 1);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } } });
+        RnnWord next;
+        add_char(next, std::u16string(1, c.next), 75, 110);
+        r.words.push_back(next);
+        r.text = std::u16string(u"a. ") + c.next;
+        EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // Grain of a copied page beside a word reads as a period at its start or end; the line's periods
 // between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
 // speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a
@@ -2242,6 +2282,101 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
     }
 }
 
+// A figure rises over the small letters; a roman z stands at their height, and a blackletter's
+// hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
+// top stands at the small letters' is the z, unless the line's words of figures alone show
+// figures at their height (a face's old-style figures); a figure rising over them stays, and so
+// do two figures in one word and a figure numbering a word of capitals.
+TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
+{
+    struct Case {
+        const char* what;
+        std::u16string word; // read, its figures drawn from column 52 on, one each 12 columns
+        std::array<int, 2> rows; // of its figures' ink
+        std::array<int, 2> others; // rows of the ink of a word of figures after it (none: 0, 0)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a 2 at the small letters' height", u"x2", { 20, 40 }, { 0, 0 }, u"xz" },
+        { "a 3 hanging under the baseline", u"x3", { 20, 46 }, { 0, 0 }, u"xz" },
+        { "a 2 rising over the small letters", u"x2", { 8, 40 }, { 0, 0 }, u"x2" },
+        { "the line's figures rising", u"x2", { 20, 40 }, { 8, 40 }, u"xz" },
+        { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
+        { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
+        { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+        { "a 2 numbering a word of capitals", u"X2", { 20, 40 }, { 0, 0 }, u"X2" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.letter(10, 30, 20, 40); // a word before, for the line's rows
+        d.letter(38, 48, 20, 40); // x
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, c.word.substr(0, 1), 36, 50);
+        for (size_t k = 1; k < c.word.size(); ++k) {
+            const int x = 52 + 12 * int(k - 1);
+            d.ink(x, x + 9, c.rows[0], c.rows[1]);
+            add_char(w, c.word.substr(k, 1), x - 1, x + 10);
+        }
+        r.words.push_back(w);
+        if (c.others[1] > c.others[0]) {
+            RnnWord figures;
+            d.ink(120, 129, c.others[0], c.others[1]), d.ink(132, 141, c.others[0], c.others[1]);
+            add_char(figures, u"1", 119, 130), add_char(figures, u"2", 131, 142);
+            r.words.push_back(figures);
+        }
+        spell_from_words(r);
+        EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
+// A broken face's A carries a flat bar over its apex, which the reader takes for a diaeresis: an
+// Ä with no dots apart over it whose ink opens with a bar across it is the A where the lexicon
+// knows the word so; an A under two dots, one with a narrow apex, or one whose word the lexicon
+// lacks stays as read.
+TEST(Marks, AFlatToppedAReadWithADiaeresisIsTheA)
+{
+    using Rects = std::vector<std::array<int, 4>>;
+    // The A's legs from row 14 down, its bar across them; its top from row 8 (a capital's).
+    const Rects legs = { { 40, 44, 14, 40 }, { 52, 56, 14, 40 }, { 40, 56, 28, 31 } };
+    const Rects flat = { { 38, 58, 8, 11 }, { 44, 52, 11, 14 } }; // the bar over the apex
+    const Rects apex = { { 46, 50, 8, 11 }, { 43, 53, 11, 14 } }; // narrow, widening down
+    const Rects dots = { { 42, 46, 1, 5 }, { 50, 54, 1, 5 } };
+    struct Case {
+        const char* what;
+        std::vector<Rects> ink;
+        bool known; // the lexicon knows "Ab"
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar over the apex", { legs, flat }, true, u"Ab" },
+        { "a bar, two dots over it", { legs, flat, dots }, true, u"\u00C4b" },
+        { "a narrow apex", { legs, apex }, true, u"\u00C4b" },
+        { "the word with an A unknown", { legs, flat }, false, u"\u00C4b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 30, 20, 40); // a small letter before the word, for the line's rows
+        for (const Rects& part : c.ink)
+            for (const auto& m : part)
+                d.ink(m[0], m[1], m[2], m[3]);
+        d.ink(62, 66, 6, 40), d.letter(62, 76, 20, 40); // b
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, u"\u00C4", 36, 60);
+        add_char(w, u"b", 62, 76);
+        r.words.push_back(w);
+        spell_from_words(r);
+        std::vector<std::u16string> words = { u"o" };
+        if (c.known)
+            words.push_back(u"Ab");
+        const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
+        EXPECT_EQ(settle_flat_topped_a(r, d.img, known), c.expected == u"Ab" ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
@@ -2512,6 +2647,69 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
         EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
         d.img.grey.clear(); // the bits alone: one blot, one run a row
         EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0], true)) << c.what;
+    }
+}
+
+// A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
+// small letters' lowest third, tells them. A k standing on its stem alone is an f where the
+// lexicon knows the word so (even where it knows it as read), on a line whose other known
+// words' k's stand on legs and f's on stems; a k on a leg stays, and so does a stem without
+// such a witness or without the word.
+TEST(Marks, AKStandingOnItsStemAloneIsAnF)
+{
+    enum Shape { Leg, Stem };
+    struct Letter {
+        char16_t read;
+        Shape shape;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Letter> sure; // a known word's letter after an a, from column 10
+        Shape doubt; // the shape of the k after an e, from column 80
+        bool fKnown; // the lexicon knows "ef"
+        const char16_t* expected; // the second word
+    };
+    const std::vector<Case> cases = {
+        { "a k on its stem, the known k on a leg", { { u'k', Leg } }, Stem, true, u"ef" },
+        { "a k on its stem, the known f on its stem", { { u'f', Stem } }, Stem, true, u"ef" },
+        { "a k on a leg", { { u'k', Leg } }, Leg, true, u"ek" },
+        { "no witness", {}, Stem, true, u"ek" },
+        { "the known k on its stem: no measure in this face", { { u'k', Stem } }, Stem, true, u"ek" },
+        { "the known f on a leg", { { u'f', Leg } }, Stem, true, u"ek" },
+        { "the word with an f unknown", { { u'k', Leg } }, Stem, false, u"ek" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ak", u"af", u"ek" };
+        if (c.fKnown)
+            words.push_back(u"ef");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, char16_t first, const std::vector<Letter>& letters) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const Letter& l : letters) {
+                d.ink(x + 2, x + 5, 4, 40); // the stem and its flag
+                d.ink(x + 2, x + 11, 4, 7);
+                if (l.shape == Leg) // the arm from the stem and the leg down from it
+                    d.ink(x + 5, x + 11, 24, 28), d.ink(x + 8, x + 11, 28, 40);
+                else // the bar
+                    d.ink(x + 2, x + 11, 20, 23);
+                add_char(w, std::u16string(1, l.read), x, x + 12);
+                x += 14;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, u'a', c.sure);
+        word(80, u'e', { { u'k', c.doubt } });
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_k_read_for_f_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
     }
 }
 

@@ -3194,13 +3194,13 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
 }
 
-// A broken face's A read as X, Z, R, Ä or Ά and its E read as G go back where the word is then
+// A broken face's A read as X, Z, R, Ä or Ά, its E read as G and its f read as E go back where the word is then
 // one the lexicon knows, and only one, its f's and t's read either way as well; a word known as
 // read, a capital before a capital and a word two ways known stay.
 TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = { u"Anfang", u"Alle", u"Art", u"Eine", u"Es", u"Zeit", u"Gast",
-        u"Hintergrundauftr\u00E4ge", u"Aft", u"Att", u"HintergrundAuftr\u00E4ge" };
+        u"Hintergrundauftr\u00E4ge", u"Aft", u"Att", u"HintergrundAuftr\u00E4ge", u"für", u"kleine" };
     const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
     struct Case {
         const char16_t *read, *expected;
@@ -3213,6 +3213,8 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
         { u"\u0386rt", u"Art", 1 },
         { u"Gine", u"Eine", 1 },
         { u"Gs", u"Es", 1 },
+        { u"Eür", u"für", 1 }, // a small f read as the E
+        { u"Eür kleine", u"für kleine", 1 },
         { u"HintergrundRuftr\u00E4ge", u"HintergrundAuftr\u00E4ge", 1 }, // a compound's part
         { u"Zeit", u"Zeit", 0 }, // known as read
         { u"Gast", u"Gast", 0 },
