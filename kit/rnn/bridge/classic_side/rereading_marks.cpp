@@ -2020,6 +2020,42 @@ bool rises_over_none(char16_t c)
     return std::u16string_view(u"acemnoruvwxzgpqy").find(c) != std::u16string_view::npos;
 }
 
+// How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
+// when the box holds no stem rising a third of the small letters' height over them.
+int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)
+{
+    const int xh = core.height();
+    const int middle = core.top + xh / 2;
+    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
+    const int centre = (box.left + box.right) / 2;
+    int stemLeft = -1, stemRight = -1, best = 1 << 30;
+    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
+            continue;
+        int r = x;
+        while (r + 1 < image.width && ink(image, r + 1, middle))
+            ++r;
+        const int d = std::abs((x + r) / 2 - centre);
+        if (d < best)
+            best = d, stemLeft = x, stemRight = r;
+    }
+    if (stemLeft < 0)
+        return -1;
+    const int top = core.top - xh / 3;
+    if (!ink_in(image, stemLeft, stemRight, top, top))
+        return -1;
+    int reach = stemRight;
+    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
+        for (int x = stemRight + 1; x <= std::min({ image.width - 1, stemRight + xh / 2, limit }); ++x)
+            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
+                reach = std::max(reach, x);
+    return reach - stemRight;
+}
+
+// A long s's hook reaches a sixth of the small letters' height right of its stem at least; an
+// l's top, cut square or slanted, hardly passes its stem.
+constexpr int HOOK_IN_X_HEIGHT = 6;
+
 } // namespace
 
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
@@ -2181,6 +2217,19 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
                     for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
+                // So too after an i or before a t ("ist"), whose dot and top rise a little: there
+                // only a stem whose top hooks right as a long s's does, in the s's share or past
+                // it. A t's top, an i's dot run into its stem, stand straight.
+                const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
+                const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
+                if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
+                    for (int x = c.box.left + width / 2, left = -1; x <= std::min(image.width - 1, reach) + 1 && !stem; ++x) {
+                        const bool at = x <= std::min(image.width - 1, reach) && full_stem_at(x);
+                        if (at && left < 0)
+                            left = x;
+                        else if (!at && left >= 0)
+                            stem = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh, left = -1;
+                    }
                 stem = stem || twoStems;
                 const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
                                                : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
@@ -3414,49 +3463,9 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
-namespace
-{
-
-// How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
-// when the box holds no stem rising a third of the small letters' height over them.
-int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)
-{
-    const int xh = core.height();
-    const int middle = core.top + xh / 2;
-    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
-    const int centre = (box.left + box.right) / 2;
-    int stemLeft = -1, stemRight = -1, best = 1 << 30;
-    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
-        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
-            continue;
-        int r = x;
-        while (r + 1 < image.width && ink(image, r + 1, middle))
-            ++r;
-        const int d = std::abs((x + r) / 2 - centre);
-        if (d < best)
-            best = d, stemLeft = x, stemRight = r;
-    }
-    if (stemLeft < 0)
-        return -1;
-    const int top = core.top - xh / 3;
-    if (!ink_in(image, stemLeft, stemRight, top, top))
-        return -1;
-    int reach = stemRight;
-    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
-        for (int x = stemRight + 1; x <= std::min({ image.width - 1, stemRight + xh / 2, limit }); ++x)
-            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
-                reach = std::max(reach, x);
-    return reach - stemRight;
-}
-
-} // namespace
-
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
-    // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
-    // top, cut square or slanted, hardly passes its stem.
-    constexpr int HOOK_IN_X_HEIGHT = 6;
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;

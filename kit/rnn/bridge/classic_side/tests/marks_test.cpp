@@ -1278,6 +1278,8 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
 // The reader's box of two joined letters lags their ink: a long s's stem standing after its share
 // of the box, within half the box's width after it, is its stem where neither the other letter
 // nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
+// After an i or before a t ("ist"), whose dot and top rise a little, only a stem whose top hooks
+// right is the long s's, and only one past the i's share.
 TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
 {
     struct Case {
@@ -1285,6 +1287,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         const char16_t *joined, *next;
         int stem; // the column the long s's stem starts on
         const char16_t* expected;
+        int hook = 0; // the columns its top reaches right of it
     };
     const std::vector<Case> cases = {
         { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
@@ -1292,6 +1295,10 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         { "a stem after the box of a tall letter's", u"ls", u"e", 82, u"alse" },
         { "a stem too far after the box", u"es", u"e", 96, u"aese" },
         { "no stem", u"es", u"e", -1, u"aese" },
+        { "a hooked stem after the box of an i's, a t next", u"is", u"t", 82, u"ai\u017Ft", 6 },
+        { "a straight stem after the box of an i's, a t next", u"is", u"t", 82, u"aist" },
+        { "a hooked stem after the box of an i's, a tall letter next", u"is", u"b", 82, u"aisb", 6 },
+        { "a hooked stem in the i's share", u"is", u"t", 58, u"aist", 6 },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -1300,6 +1307,8 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         d.ink(100, 120, 20, 40);
         if (c.stem >= 0)
             d.ink(c.stem, c.stem + 3, 8, 50);
+        if (c.hook > 0)
+            d.ink(c.stem + 3, c.stem + 3 + c.hook, 8, 11);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
