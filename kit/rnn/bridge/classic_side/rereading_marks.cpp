@@ -3496,7 +3496,13 @@ int settle_hooked_long_s(
     // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
     // a small letter after it (an ascender or the next word could pass for a hook).
     // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
-    const bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    // A line holds a long s too where its s's stems show one, which settle_long_s reads so only
+    // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one.
+    bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    if (!writesLongS) {
+        RnnReading stems = reading;
+        writesLongS = settle_long_s(stems, image) > 0 && stems.text.find(u'\u017F') != std::u16string::npos;
+    }
     bool squareLs = false;
     if (!writesLongS) {
         int plain = 0;

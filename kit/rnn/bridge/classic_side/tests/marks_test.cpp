@@ -1389,7 +1389,7 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
-// writes the long s, or its sure l's (in words known as read and not with an s) bear no hook; a
+// writes the long s (as read, or in an s whose ink is a long s's stem), or its sure l's (in words known as read and not with an s) bear no hook; a
 // doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
 // it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
 // is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
@@ -1400,7 +1400,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
             || w == u"dala";
     };
-    enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L };
+    enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L, STEM_S };
     struct Case {
         const char* what;
         int hook; // columns the hook reaches right of the stem (0: a square top)
@@ -1417,6 +1417,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
         { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
         { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
+        { "a hooked top in a line whose s's stem shows a long s, known as read", 5, u"a", u"da\u017Fa", STEM_S },
         { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
         { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
         { "two hooked tops in a line whose sure l is square", 5, u"e", u"da\u017F\u017Fe", PLAIN_L, 5 },
@@ -1452,13 +1453,15 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         if (c.other == LONG_S || c.other == ROUND_S) {
             add_char(other, c.other == LONG_S ? u"\u017F" : u"s", 126, 134);
         } else {
-            // "alo": known as read, not as "aso"; its l's top is the face's.
+            // "alo": known as read, not as "aso"; its l's top is the face's. "aso": the s's ink a
+            // long s's stem, rising over the small letters and descending under them.
             d.ink(130, 146, 20, 40);
-            d.ink(152, 156, 6, 40);
+            d.ink(152, 156, 6, c.other == STEM_S ? 50 : 40);
             if (c.other == HOOKED_L)
                 d.ink(156, 161, 6, 9);
             d.ink(168, 190, 20, 40);
-            add_char(other, u"a", 128, 148), add_char(other, u"l", 149, 162), add_char(other, u"o", 166, 192);
+            add_char(other, u"a", 128, 148), add_char(other, c.other == STEM_S ? u"s" : u"l", 149, 162);
+            add_char(other, u"o", 166, 192);
         }
         r.words.push_back(other);
         r.text += u" " + other.text();
