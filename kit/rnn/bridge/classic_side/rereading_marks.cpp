@@ -2113,6 +2113,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         RnnChar* c;
         size_t k;
         bool inside, stem, afterLetter;
+        bool sharp = false; // a word's last s whose ink is a ß's: its stem hooked, at its box's left
     };
     std::vector<S> esses;
     for (RnnWord& w : reading.words)
@@ -2233,7 +2234,31 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 stem = stem || twoStems;
                 const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
                                                : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
-                esses.push_back({ &c, size_t(k), inside, stem, afterLetter });
+                // A ß (the long s joined to a z) read as a word's last s stands its stem at the
+                // box's left edge, the z's body across the middle columns: a stem in the box's
+                // left half whose top hooks right as a long s's does, joined to the ink up to the
+                // box's middle (no bare column between: a lagging box's l or long s before a
+                // round s stands apart), is the ß's. It is neither stem nor round s of the
+                // line's endings: its shape is its own witness.
+                bool sharp = false;
+                const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
+                const auto joined_to_middle = [&](int from) {
+                    for (int x = from; x <= middleColumn; ++x)
+                        if (!ink_in(image, x, x, core.top, core.baseline))
+                            return false;
+                    return true;
+                };
+                if (!stem && !inside && n == 1 && afterLetter)
+                    for (int x = std::max(0, c.box.left), left = -1; x <= middleColumn + 1 && !sharp; ++x) {
+                        const bool at = x <= middleColumn && full_stem_at(x);
+                        if (at && left < 0)
+                            left = x;
+                        else if (!at && left >= 0)
+                            sharp = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh
+                                && joined_to_middle(x),
+                            left = -1;
+                    }
+                esses.push_back({ &c, size_t(k), inside, stem, afterLetter, sharp });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
@@ -2241,7 +2266,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
     WordEndingS ending;
     for (const S& s : esses)
-        if (!s.inside)
+        if (!s.inside && !s.sharp)
             ++(s.stem ? ending.stems : ending.round);
     if (tally)
         tally->stems += ending.stems, tally->round += ending.round;
@@ -2257,7 +2282,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         // A final s is never made long, whatever its ink.
         const char16_t meant = everySLong ? u's'
             : s.inside && s.stem             ? u'\u017F'
-            : !s.inside && s.stem && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+            : !s.inside && (s.stem || s.sharp) && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;

@@ -1134,6 +1134,57 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
     }
 }
 
+// A Gothic ß read as a word's last s stands its stem at the box's left edge, the z's body across
+// the middle columns, which hold no stem: a stem there whose top hooks right, joined to the body,
+// is the ß, alone on its line too, but not where the line's other endings show a face that draws
+// every s long. A square top and a stem standing apart from a round s (a lagging box's l before
+// it) stay.
+TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
+{
+    struct Case {
+        const char* what;
+        int hook; // the columns the stem's top reaches right of it
+        int body; // the first column of the body after the stem's (+3: joined)
+        std::vector<bool> others; // each other word ends with an s: a stem or round
+        const char16_t* expected; // the word
+    };
+    const std::vector<Case> cases = {
+        { "a hooked stem joined to the body", 5, 3, { false }, u"a\u00DF" },
+        { "alone on its line", 5, 3, {}, u"a\u00DF" },
+        { "a square stem joined to the body", 0, 3, { false }, u"as" },
+        { "a hooked stem apart from the body", 5, 6, { false }, u"as" },
+        { "other endings stems", 5, 3, { true, true }, u"as" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(320, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        // The word "as": its s's box on 155..174, the middle columns 160..169.
+        d.ink(130, 150, 20, 40);
+        d.ink(155, 158, 8, 40);
+        if (c.hook > 0)
+            d.ink(158, 158 + c.hook, 8, 11);
+        d.ink(155 + c.body, 175, 20, 24); // the z's top, then its bowl
+        d.ink(170, 175, 20, 40);
+        RnnWord w;
+        add_char(w, u"a", 130, 150), add_char(w, u"s", 155, 174);
+        r.words.push_back(w);
+        r.text += u" as";
+        for (size_t k = 0; k < c.others.size(); ++k) {
+            const int x = 190 + 60 * int(k);
+            d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.others[k] ? 8 : 20, c.others[k] ? 50 : 40);
+            RnnWord other;
+            add_char(other, u"a", x, x + 20), add_char(other, u"s", x + 25, x + 36);
+            r.words.push_back(other);
+            r.text += u" as";
+        }
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.words[1].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A line whose words end in no s cannot tell by itself that its face draws every s long: the
 // word-ending s's each line shows are added to the page's tally, stems and round apart, and the
 // page's judges the line with none (Sobreſcribe on a line of "haber", "otro"). A line of Fraktur
