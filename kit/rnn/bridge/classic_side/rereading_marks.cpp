@@ -2140,6 +2140,37 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                     else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
                         tall = true;
                 }
+                // A blackletter's ſſi is one blob too: where s's open it and the rest rises over
+                // none (an i's dot aside), as many stems across the s's shares of its box as it
+                // has s's are theirs, each long. A round s's top hardly passes the small letters'
+                // (a quarter of their height over them is well clear: a short-necked face's long
+                // s rises little more than a third); the i's dot, which heavy ink runs into its
+                // stem, stands in its own share.
+                const size_t opening = c.text.find_first_not_of(u"s\u017F");
+                if (count >= 2 && opening == size_t(count)
+                    && std::all_of(c.text.begin() + count, c.text.end(),
+                        [](char16_t ch) { return rises_over_none(ch) || ch == u'i'; })) {
+                    const auto tall_at = [&](int x) {
+                        for (int y = core.top - xh / 4; y <= core.baseline - xh / 4; ++y)
+                            if (!inked(x, y))
+                                return false;
+                        return true;
+                    };
+                    // Columns of a worn stem that the bits lose part it no more than an eighth
+                    // of the small letters' height; two long s's stand further apart.
+                    int stems = 0, last = -(1 << 20);
+                    const int shares = std::min(image.width - 1, c.box.left + width * count / n - 1);
+                    for (int x = std::max(0, c.box.left); x <= shares; ++x) {
+                        if (!tall_at(x))
+                            continue;
+                        stems += 8 * (x - last - 1) > xh;
+                        last = x;
+                    }
+                    if (stems == count)
+                        for (int k = 0; k < count; ++k)
+                            esses.push_back({ &c, size_t(k), true, true, true });
+                    continue;
+                }
                 if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
                     continue;
                 // Each stem's length: the rows its ink runs over, up and down from the small

@@ -1326,6 +1326,44 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
     }
 }
 
+// A blackletter's ſſi read as one character "ssi": as many stems across the s's shares of the box
+// as it has s's, rising a quarter of the small letters' height over them at least, are long s's,
+// whatever the i's dot (run into its stem or not) and however short their necks; one stem, none,
+// stems too short for an ascender, and a blob with a tall letter leave it.
+TEST(Marks, AsManyStemsInABlobOfEssesAsItsEssesAreLongEsses)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        std::vector<int> stems; // the columns the stems start on
+        int top; // their first row
+        bool dotJoined; // the i's dot run into its stem
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems", u"ssi", { 58, 70 }, 8, false, u"a\u017F\u017Fi" },
+        { "two stems, short necked", u"ssi", { 58, 70 }, 14, false, u"a\u017F\u017Fi" },
+        { "two stems, the i's dot run into its stem", u"ssi", { 58, 70 }, 8, true, u"a\u017F\u017Fi" },
+        { "one stem", u"ssi", { 58 }, 8, false, u"assi" },
+        { "no stem", u"ssi", {}, 8, false, u"assi" },
+        { "stems hardly over the small letters", u"ssi", { 58, 70 }, 17, false, u"assi" },
+        { "a tall letter in the blob", u"ssl", { 58, 70 }, 8, false, u"assl" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 80, 20, 24); // the s's tops and the i
+        for (int x : c.stems)
+            d.ink(x, x + 3, c.top, 50);
+        d.ink(84, 88, c.dotJoined ? 12 : 20, 40);
+        if (!c.dotJoined)
+            d.ink(84, 88, 12, 16);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 90 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The reader's box of two joined letters lags their ink: a long s's stem standing after its share
 // of the box, within half the box's width after it, is its stem where neither the other letter
 // nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
