@@ -3553,9 +3553,17 @@ int settle_hooked_long_s(
     // a small letter after it (an ascender or the next word could pass for a hook).
     // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
     // A line holds a long s too where its s's stems show one, which settle_long_s reads so only
-    // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one.
+    // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
+    // only where an l before a small letter is hooked at all.
     bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
-    if (!writesLongS) {
+    const auto any_hooked_l = [&]() {
+        for (const RnnWord& w : reading.words)
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                if (w.chars[i].text == u"l" && low_after(w, i) && hooked(w.chars[i].box, 1 << 30))
+                    return true;
+        return false;
+    };
+    if (!writesLongS && any_hooked_l()) {
         RnnReading stems = reading;
         writesLongS = settle_long_s(stems, image) > 0 && stems.text.find(u'\u017F') != std::u16string::npos;
     }
