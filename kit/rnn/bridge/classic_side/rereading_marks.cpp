@@ -2203,6 +2203,42 @@ bool rises_over_none(char16_t c)
     return std::u16string_view(u"acemnoruvwxzgpqy").find(c) != std::u16string_view::npos;
 }
 
+// How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
+// when the box holds no stem rising a third of the small letters' height over them.
+int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)
+{
+    const int xh = core.height();
+    const int middle = core.top + xh / 2;
+    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
+    const int centre = (box.left + box.right) / 2;
+    int stemLeft = -1, stemRight = -1, best = 1 << 30;
+    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
+        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
+            continue;
+        int r = x;
+        while (r + 1 < image.width && ink(image, r + 1, middle))
+            ++r;
+        const int d = std::abs((x + r) / 2 - centre);
+        if (d < best)
+            best = d, stemLeft = x, stemRight = r;
+    }
+    if (stemLeft < 0)
+        return -1;
+    const int top = core.top - xh / 3;
+    if (!ink_in(image, stemLeft, stemRight, top, top))
+        return -1;
+    int reach = stemRight;
+    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
+        for (int x = stemRight + 1; x <= std::min({ image.width - 1, stemRight + xh / 2, limit }); ++x)
+            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
+                reach = std::max(reach, x);
+    return reach - stemRight;
+}
+
+// A long s's hook reaches a sixth of the small letters' height right of its stem at least; an
+// l's top, cut square or slanted, hardly passes its stem.
+constexpr int HOOK_IN_X_HEIGHT = 6;
+
 } // namespace
 
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
@@ -2260,6 +2296,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         RnnChar* c;
         size_t k;
         bool inside, stem, afterLetter;
+        bool sharp = false; // a word's last s whose ink is a ß's: its stem hooked, at its box's left
     };
     std::vector<S> esses;
     for (RnnWord& w : reading.words)
@@ -2285,6 +2322,37 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         ++count, at = size_t(k);
                     else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
                         tall = true;
+                }
+                // A blackletter's ſſi is one blob too: where s's open it and the rest rises over
+                // none (an i's dot aside), as many stems across the s's shares of its box as it
+                // has s's are theirs, each long. A round s's top hardly passes the small letters'
+                // (a quarter of their height over them is well clear: a short-necked face's long
+                // s rises little more than a third); the i's dot, which heavy ink runs into its
+                // stem, stands in its own share.
+                const size_t opening = c.text.find_first_not_of(u"s\u017F");
+                if (count >= 2 && opening == size_t(count)
+                    && std::all_of(c.text.begin() + count, c.text.end(),
+                        [](char16_t ch) { return rises_over_none(ch) || ch == u'i'; })) {
+                    const auto tall_at = [&](int x) {
+                        for (int y = core.top - xh / 4; y <= core.baseline - xh / 4; ++y)
+                            if (!inked(x, y))
+                                return false;
+                        return true;
+                    };
+                    // Columns of a worn stem that the bits lose part it no more than an eighth
+                    // of the small letters' height; two long s's stand further apart.
+                    int stems = 0, last = -(1 << 20);
+                    const int shares = std::min(image.width - 1, c.box.left + width * count / n - 1);
+                    for (int x = std::max(0, c.box.left); x <= shares; ++x) {
+                        if (!tall_at(x))
+                            continue;
+                        stems += 8 * (x - last - 1) > xh;
+                        last = x;
+                    }
+                    if (stems == count)
+                        for (int k = 0; k < count; ++k)
+                            esses.push_back({ &c, size_t(k), true, true, true });
+                    continue;
                 }
                 if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
                     continue;
@@ -2364,10 +2432,47 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
                     for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
                         stem = full_stem_at(x);
+                // So too after an i or before a t ("ist"), whose dot and top rise a little: there
+                // only a stem whose top hooks right as a long s's does, in the s's share or past
+                // it. A t's top, an i's dot run into its stem, stand straight.
+                const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
+                const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
+                if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
+                    for (int x = c.box.left + width / 2, left = -1; x <= std::min(image.width - 1, reach) + 1 && !stem; ++x) {
+                        const bool at = x <= std::min(image.width - 1, reach) && full_stem_at(x);
+                        if (at && left < 0)
+                            left = x;
+                        else if (!at && left >= 0)
+                            stem = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh, left = -1;
+                    }
                 stem = stem || twoStems;
                 const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
                                                : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
-                esses.push_back({ &c, size_t(k), inside, stem, afterLetter });
+                // A ß (the long s joined to a z) read as a word's last s stands its stem at the
+                // box's left edge, the z's body across the middle columns: a stem in the box's
+                // left half whose top hooks right as a long s's does, joined to the ink up to the
+                // box's middle (no bare column between: a lagging box's l or long s before a
+                // round s stands apart), is the ß's. It is neither stem nor round s of the
+                // line's endings: its shape is its own witness.
+                bool sharp = false;
+                const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
+                const auto joined_to_middle = [&](int from) {
+                    for (int x = from; x <= middleColumn; ++x)
+                        if (!ink_in(image, x, x, core.top, core.baseline))
+                            return false;
+                    return true;
+                };
+                if (!stem && !inside && n == 1 && afterLetter)
+                    for (int x = std::max(0, c.box.left), left = -1; x <= middleColumn + 1 && !sharp; ++x) {
+                        const bool at = x <= middleColumn && full_stem_at(x);
+                        if (at && left < 0)
+                            left = x;
+                        else if (!at && left >= 0)
+                            sharp = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh
+                                && joined_to_middle(x),
+                            left = -1;
+                    }
+                esses.push_back({ &c, size_t(k), inside, stem, afterLetter, sharp });
             }
         }
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
@@ -2375,7 +2480,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
     WordEndingS ending;
     for (const S& s : esses)
-        if (!s.inside)
+        if (!s.inside && !s.sharp)
             ++(s.stem ? ending.stems : ending.round);
     if (tally)
         tally->stems += ending.stems, tally->round += ending.round;
@@ -2391,7 +2496,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         // A final s is never made long, whatever its ink.
         const char16_t meant = everySLong ? u's'
             : s.inside && s.stem             ? u'\u017F'
-            : !s.inside && s.stem && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+            : !s.inside && (s.stem || s.sharp) && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;
@@ -4096,49 +4201,9 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-namespace
-{
-
-// How far right of an ascender's stem its top reaches, in pixels, ink right of `limit` aside; -1
-// when the box holds no stem rising a third of the small letters' height over them.
-int hook_reach(const LineImage& image, const RnnBox& box, const Core& core, int limit = 1 << 30)
-{
-    const int xh = core.height();
-    const int middle = core.top + xh / 2;
-    // The stem: the run of ink across the small letters' middle row nearest the box's middle.
-    const int centre = (box.left + box.right) / 2;
-    int stemLeft = -1, stemRight = -1, best = 1 << 30;
-    for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x) {
-        if (!ink(image, x, middle) || (x > 0 && ink(image, x - 1, middle) && x > box.left))
-            continue;
-        int r = x;
-        while (r + 1 < image.width && ink(image, r + 1, middle))
-            ++r;
-        const int d = std::abs((x + r) / 2 - centre);
-        if (d < best)
-            best = d, stemLeft = x, stemRight = r;
-    }
-    if (stemLeft < 0)
-        return -1;
-    const int top = core.top - xh / 3;
-    if (!ink_in(image, stemLeft, stemRight, top, top))
-        return -1;
-    int reach = stemRight;
-    for (int y = std::max(0, core.top - xh); y < core.top; ++y)
-        for (int x = stemRight + 1; x <= std::min({ image.width - 1, stemRight + xh / 2, limit }); ++x)
-            if (ink(image, x, y) && ink_in(image, x - 1, x, y - 1, y + 1))
-                reach = std::max(reach, x);
-    return reach - stemRight;
-}
-
-} // namespace
-
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
-    // The hook reaches a sixth of the small letters' height right of the stem at least; an l's
-    // top, cut square or slanted, hardly passes its stem.
-    constexpr int HOOK_IN_X_HEIGHT = 6;
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
@@ -4169,7 +4234,21 @@ int settle_hooked_long_s(
     // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
     // a small letter after it (an ascender or the next word could pass for a hook).
     // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
-    const bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    // A line holds a long s too where its s's stems show one, which settle_long_s reads so only
+    // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
+    // only where an l before a small letter is hooked at all.
+    bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    const auto any_hooked_l = [&]() {
+        for (const RnnWord& w : reading.words)
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                if (w.chars[i].text == u"l" && low_after(w, i) && hooked(w.chars[i].box, 1 << 30))
+                    return true;
+        return false;
+    };
+    if (!writesLongS && any_hooked_l()) {
+        RnnReading stems = reading;
+        writesLongS = settle_long_s(stems, image) > 0 && stems.text.find(u'\u017F') != std::u16string::npos;
+    }
     bool squareLs = false;
     if (!writesLongS) {
         int plain = 0;

@@ -1174,6 +1174,57 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
     }
 }
 
+// A Gothic ß read as a word's last s stands its stem at the box's left edge, the z's body across
+// the middle columns, which hold no stem: a stem there whose top hooks right, joined to the body,
+// is the ß, alone on its line too, but not where the line's other endings show a face that draws
+// every s long. A square top and a stem standing apart from a round s (a lagging box's l before
+// it) stay.
+TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
+{
+    struct Case {
+        const char* what;
+        int hook; // the columns the stem's top reaches right of it
+        int body; // the first column of the body after the stem's (+3: joined)
+        std::vector<bool> others; // each other word ends with an s: a stem or round
+        const char16_t* expected; // the word
+    };
+    const std::vector<Case> cases = {
+        { "a hooked stem joined to the body", 5, 3, { false }, u"a\u00DF" },
+        { "alone on its line", 5, 3, {}, u"a\u00DF" },
+        { "a square stem joined to the body", 0, 3, { false }, u"as" },
+        { "a hooked stem apart from the body", 5, 6, { false }, u"as" },
+        { "other endings stems", 5, 3, { true, true }, u"as" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(320, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        // The word "as": its s's box on 155..174, the middle columns 160..169.
+        d.ink(130, 150, 20, 40);
+        d.ink(155, 158, 8, 40);
+        if (c.hook > 0)
+            d.ink(158, 158 + c.hook, 8, 11);
+        d.ink(155 + c.body, 175, 20, 24); // the z's top, then its bowl
+        d.ink(170, 175, 20, 40);
+        RnnWord w;
+        add_char(w, u"a", 130, 150), add_char(w, u"s", 155, 174);
+        r.words.push_back(w);
+        r.text += u" as";
+        for (size_t k = 0; k < c.others.size(); ++k) {
+            const int x = 190 + 60 * int(k);
+            d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.others[k] ? 8 : 20, c.others[k] ? 50 : 40);
+            RnnWord other;
+            add_char(other, u"a", x, x + 20), add_char(other, u"s", x + 25, x + 36);
+            r.words.push_back(other);
+            r.text += u" as";
+        }
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.words[1].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A line whose words end in no s cannot tell by itself that its face draws every s long: the
 // word-ending s's each line shows are added to the page's tally, stems and round apart, and the
 // page's judges the line with none (Sobreſcribe on a line of "haber", "otro"). A line of Fraktur
@@ -1315,9 +1366,49 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
     }
 }
 
+// A blackletter's ſſi read as one character "ssi": as many stems across the s's shares of the box
+// as it has s's, rising a quarter of the small letters' height over them at least, are long s's,
+// whatever the i's dot (run into its stem or not) and however short their necks; one stem, none,
+// stems too short for an ascender, and a blob with a tall letter leave it.
+TEST(Marks, AsManyStemsInABlobOfEssesAsItsEssesAreLongEsses)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        std::vector<int> stems; // the columns the stems start on
+        int top; // their first row
+        bool dotJoined; // the i's dot run into its stem
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems", u"ssi", { 58, 70 }, 8, false, u"a\u017F\u017Fi" },
+        { "two stems, short necked", u"ssi", { 58, 70 }, 14, false, u"a\u017F\u017Fi" },
+        { "two stems, the i's dot run into its stem", u"ssi", { 58, 70 }, 8, true, u"a\u017F\u017Fi" },
+        { "one stem", u"ssi", { 58 }, 8, false, u"assi" },
+        { "no stem", u"ssi", {}, 8, false, u"assi" },
+        { "stems hardly over the small letters", u"ssi", { 58, 70 }, 17, false, u"assi" },
+        { "a tall letter in the blob", u"ssl", { 58, 70 }, 8, false, u"assl" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 80, 20, 24); // the s's tops and the i
+        for (int x : c.stems)
+            d.ink(x, x + 3, c.top, 50);
+        d.ink(84, 88, c.dotJoined ? 12 : 20, 40);
+        if (!c.dotJoined)
+            d.ink(84, 88, 12, 16);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 90 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The reader's box of two joined letters lags their ink: a long s's stem standing after its share
 // of the box, within half the box's width after it, is its stem where neither the other letter
 // nor the next one rises over the small letters (whose ascender it could be), and not otherwise.
+// After an i or before a t ("ist"), whose dot and top rise a little, only a stem whose top hooks
+// right is the long s's, and only one past the i's share.
 TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
 {
     struct Case {
@@ -1325,6 +1416,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         const char16_t *joined, *next;
         int stem; // the column the long s's stem starts on
         const char16_t* expected;
+        int hook = 0; // the columns its top reaches right of it
     };
     const std::vector<Case> cases = {
         { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
@@ -1332,6 +1424,10 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         { "a stem after the box of a tall letter's", u"ls", u"e", 82, u"alse" },
         { "a stem too far after the box", u"es", u"e", 96, u"aese" },
         { "no stem", u"es", u"e", -1, u"aese" },
+        { "a hooked stem after the box of an i's, a t next", u"is", u"t", 82, u"ai\u017Ft", 6 },
+        { "a straight stem after the box of an i's, a t next", u"is", u"t", 82, u"aist" },
+        { "a hooked stem after the box of an i's, a tall letter next", u"is", u"b", 82, u"aisb", 6 },
+        { "a hooked stem in the i's share", u"is", u"t", 58, u"aist", 6 },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -1340,6 +1436,8 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         d.ink(100, 120, 20, 40);
         if (c.stem >= 0)
             d.ink(c.stem, c.stem + 3, 8, 50);
+        if (c.hook > 0)
+            d.ink(c.stem + 3, c.stem + 3 + c.hook, 8, 11);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
@@ -1420,7 +1518,7 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
-// writes the long s, or its sure l's (in words known as read and not with an s) bear no hook; a
+// writes the long s (as read, or in an s whose ink is a long s's stem), or its sure l's (in words known as read and not with an s) bear no hook; a
 // doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
 // it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
 // is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
@@ -1431,7 +1529,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
             || w == u"dala";
     };
-    enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L };
+    enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L, STEM_S };
     struct Case {
         const char* what;
         int hook; // columns the hook reaches right of the stem (0: a square top)
@@ -1448,6 +1546,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
         { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
         { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
+        { "a hooked top in a line whose s's stem shows a long s, known as read", 5, u"a", u"da\u017Fa", STEM_S },
         { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
         { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
         { "two hooked tops in a line whose sure l is square", 5, u"e", u"da\u017F\u017Fe", PLAIN_L, 5 },
@@ -1483,13 +1582,15 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         if (c.other == LONG_S || c.other == ROUND_S) {
             add_char(other, c.other == LONG_S ? u"\u017F" : u"s", 126, 134);
         } else {
-            // "alo": known as read, not as "aso"; its l's top is the face's.
+            // "alo": known as read, not as "aso"; its l's top is the face's. "aso": the s's ink a
+            // long s's stem, rising over the small letters and descending under them.
             d.ink(130, 146, 20, 40);
-            d.ink(152, 156, 6, 40);
+            d.ink(152, 156, 6, c.other == STEM_S ? 50 : 40);
             if (c.other == HOOKED_L)
                 d.ink(156, 161, 6, 9);
             d.ink(168, 190, 20, 40);
-            add_char(other, u"a", 128, 148), add_char(other, u"l", 149, 162), add_char(other, u"o", 166, 192);
+            add_char(other, u"a", 128, 148), add_char(other, c.other == STEM_S ? u"s" : u"l", 149, 162);
+            add_char(other, u"o", 166, 192);
         }
         r.words.push_back(other);
         r.text += u" " + other.text();
