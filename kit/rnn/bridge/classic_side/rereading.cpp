@@ -5895,7 +5895,9 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
 int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic)
 {
     return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        // An option's letter (-l, -I) is any stroke; keep_classic_option_letters judges it.
         if (p.b != p.a + 1 || p.cb != p.ca + 1 || p.text[p.a] != u'l' || p.classic[p.ca] != u'I'
+            || is_option_name(p.classic)
             || p.text.compare(0, p.a, p.classic, 0, p.ca) != 0 || p.text.substr(p.b) != p.classic.substr(p.cb))
             return false;
         set_letters(w, p.classic);

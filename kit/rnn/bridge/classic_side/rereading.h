@@ -1252,7 +1252,7 @@ int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classi
 // foot and serifs. Returns how many were kept.
 int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
 // A word of one stroke the classic engine read as the capital I, marks around it aside ("I",
-// "„I“,"), where the reader read an l, the marks the same: the I. A lone l is a word of no
+// "„I“,"; no option's "-I"), where the reader read an l, the marks the same: the I. A lone l is a word of no
 // language here, and the decision reads a stroke alone as l only after a number; the reader,
 // trained on words, takes the stroke for the small letter, which a sans face draws as the I.
 // Returns how many were kept.
