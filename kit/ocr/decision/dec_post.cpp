@@ -483,11 +483,12 @@ std::vector<bool> vek_dec_number_words(const WordList& words, const BlobList& bl
 namespace
 {
 
-// Whether a blob's shape tops its stroke with serifs both ways, as an I and never a one is drawn.
-bool topped_with_serifs(stt_al* shapes, const sblob& b)
+// How a blob's shape tops its stroke: serifs both ways as an I and never a one is drawn, or a
+// bare stem without the flag of a one.
+DecStrokeTop stroke_top_of(stt_al* shapes, const sblob& b)
 {
     const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
-    return m.bits && vek_dec_stroke_top(m.bits, m.height, m.width) == DecStrokeTop::Serifs;
+    return m.bits ? vek_dec_stroke_top(m.bits, m.height, m.width) : DecStrokeTop::Unknown;
 }
 
 } // namespace
@@ -544,7 +545,8 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             changes.push_back({ b, u'l' });
             return 0;
         }
-        const bool serifs = (c == u'l' || c == u'I') && topped_with_serifs(shapes, blobs[b]);
+        const DecStrokeTop top = c == u'l' || c == u'I' ? stroke_top_of(shapes, blobs[b]) : DecStrokeTop::Unknown;
+        const bool serifs = top == DecStrokeTop::Serifs;
         if (c == u'l') {
             if (afterNumber)
                 return 0;
@@ -552,7 +554,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             // a sentence.
             const bool numbering = (previous.empty() || ends_sentence(previous)) && !next.empty() && dec_is_capital(next[0]);
             const bool pronoun = englishI > 0 && !amongNumbers && !numbering;
-            changes.push_back({b, pronoun || (serifs && dec_permitted(charset, u'I')) ? u'I' : digit});
+            // A bare stem with no number about is no one, whose flag shows a pixel at least: a
+            // letter's name in prose (S pour sizeof(short), I pour), where a lone l is no word.
+            const bool bare = top == DecStrokeTop::Bar && !amongNumbers;
+            changes.push_back({b, pronoun || ((serifs || bare) && dec_permitted(charset, u'I')) ? u'I' : digit});
             return 0;
         }
         // A number that begins a sentence before a capital: a list's or a note's (1 Un simple).

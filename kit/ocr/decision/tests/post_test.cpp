@@ -3192,6 +3192,11 @@ TEST_F(PostProcess, ALoneStrokeAmongNumbersToppedWithSerifsIsTheI)
         {"I numbering a sentence, with serifs", u"impresion. I Un simple", stroke_picture(2, 12), "impresion. I Un simple/"},
         {"l with serifs", u"than l allows", stroke_picture(2, 12), "than I allows/"},
         {"l with a flag", u"than l allows", stroke_picture(2, 8), "than 1 allows/"},
+        // No flag, not a pixel of it, and no number about: the letter's name, never the figure.
+        {"l of a bare stem", u"sizeof(short), l pour", stroke_picture(6, 8), "sizeof(short), I pour/"},
+        {"l of a bare stem among numbers", u"iguais, l se 2", stroke_picture(6, 8), "iguais, 1 se 2/"},
+        {"l of a bare stem after a number", u"add 5 l water", stroke_picture(6, 8), "add 5 l water/"},
+        {"l without a picture", u"sizeof(short), l pour", std::nullopt, "sizeof(short), 1 pour/"},
     };
     for (const Case& c : cases) {
         shape_pictures().clear();

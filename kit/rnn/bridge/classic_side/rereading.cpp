@@ -5932,6 +5932,19 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
     });
 }
 
+int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic)
+{
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        // An option's letter (-l, -I) is any stroke; keep_classic_option_letters judges it.
+        if (p.b != p.a + 1 || p.cb != p.ca + 1 || p.text[p.a] != u'l' || p.classic[p.ca] != u'I'
+            || is_option_name(p.classic)
+            || p.text.compare(0, p.a, p.classic, 0, p.ca) != 0 || p.text.substr(p.b) != p.classic.substr(p.cb))
+            return false;
+        set_letters(w, p.classic);
+        return true;
+    });
+}
+
 int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic)
 {
     constexpr char16_t SHARP_S = u'\u00DF';
@@ -8143,6 +8156,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
     keep_classic_option_letters(reading, s.classic);
+    keep_classic_lone_capital_i(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.

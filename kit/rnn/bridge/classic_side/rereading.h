@@ -1265,6 +1265,12 @@ int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classi
 // the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
 // foot and serifs. Returns how many were kept.
 int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
+// A word of one stroke the classic engine read as the capital I, marks around it aside ("I",
+// "„I“,"; no option's "-I"), where the reader read an l, the marks the same: the I. A lone l is a word of no
+// language here, and the decision reads a stroke alone as l only after a number; the reader,
+// trained on words, takes the stroke for the small letter, which a sans face draws as the I.
+// Returns how many were kept.
+int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic);
 // A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
 // two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
 // sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."

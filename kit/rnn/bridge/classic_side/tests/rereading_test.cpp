@@ -6943,6 +6943,21 @@ TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigi
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_option_letters(r, classic); });
 }
 
+TEST(RereadingRules, ALoneCapitalITheClassicReadIsKeptFromTheReadersL)
+{
+    const ClassicCase cases[] = {
+        {u"sizeof(short), l pour", u"sizeof(short), I pour", u"sizeof(short), I pour"},
+        {u"für „l“ für", u"für „I“ für", u"für „I“ für"},        // quotes around it
+        {u"short), l, pour", u"short), I, pour", u"short), I, pour"}, // a comma after it
+        {u"short), l pour", u"short), 1 pour", u"short), l pour"},   // the classic figure is judged elsewhere
+        {u"short), „l pour", u"short), „I“ pour", u"short), „l pour"}, // the marks read otherwise
+        {u"be -l STRING", u"be -I STRING", u"be -l STRING"},     // an option is no lone stroke
+        {u"den Il pour", u"den II pour", u"den Il pour"},         // a word of two
+        {u"a l b", u"a I", u"a l b"},                             // words not paired
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_lone_capital_i(r, classic); });
+}
+
 TEST(RereadingRules, AClassicFinalSharpSIsKeptFromTheReadersS)
 {
     const ClassicCase cases[] = {
