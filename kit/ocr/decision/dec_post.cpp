@@ -556,7 +556,10 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
             const bool pronoun = englishI > 0 && !amongNumbers && !numbering;
             // A bare stem with no number about is no one, whose flag shows a pixel at least: a
             // letter's name in prose (S pour sizeof(short), I pour), where a lone l is no word.
-            const bool bare = top == DecStrokeTop::Bar && !amongNumbers;
+            // Before a capital it may be a code's first letter split from it (1 NV-2026), which
+            // the re-reading joins again only to a figure.
+            const bool beforeCapital = !next.empty() && dec_is_capital(next[0]);
+            const bool bare = top == DecStrokeTop::Bar && !amongNumbers && !beforeCapital;
             changes.push_back({b, pronoun || ((serifs || bare) && dec_permitted(charset, u'I')) ? u'I' : digit});
             return 0;
         }

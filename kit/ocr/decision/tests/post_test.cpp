@@ -3197,6 +3197,7 @@ TEST_F(PostProcess, ALoneStrokeAmongNumbersToppedWithSerifsIsTheI)
         {"l of a bare stem among numbers", u"iguais, l se 2", stroke_picture(6, 8), "iguais, 1 se 2/"},
         {"l of a bare stem after a number", u"add 5 l water", stroke_picture(6, 8), "add 5 l water/"},
         {"l without a picture", u"sizeof(short), l pour", std::nullopt, "sizeof(short), 1 pour/"},
+        {"l of a bare stem before a capital", u"Facture l NV-2026", stroke_picture(6, 8), "Facture 1 NV-2026/"},
     };
     for (const Case& c : cases) {
         shape_pictures().clear();
