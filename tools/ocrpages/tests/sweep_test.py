@@ -1,0 +1,48 @@
+"""The sweep's page comparison: its fast edit distance agrees with the table's on texts with
+Unicode, repeats and empty sides, and cmp tells a better page from a worse one."""
+import contextlib
+import io
+import os
+import random
+import sys
+import tempfile
+import unittest
+from types import SimpleNamespace
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import ocr_compare  # noqa: E402
+import sweep  # noqa: E402
+
+
+class SweepTest(unittest.TestCase):
+    def test_distance_is_the_tables(self):
+        cases = [("", ""), ("", "abc"), ("abc", ""), ("kitten", "sitting"), ("für ſie", "fur sie"),
+                 ("a" * 70, "a" * 69 + "b"), ("ab" * 40, "ba" * 40)]
+        rng = random.Random(7)
+        for _ in range(400):
+            cases.append(("".join(rng.choice("ab ſ") for _ in range(rng.randint(0, 90))),
+                          "".join(rng.choice("abc") for _ in range(rng.randint(0, 90)))))
+        for a, b in cases:
+            self.assertEqual(sweep.levenshtein(a, b), ocr_compare.edit_distance(a, b), (a, b))
+
+    def test_cmp_tells_better_from_worse(self):
+        with tempfile.TemporaryDirectory() as work:
+            for run, errors in (("old", (5, 2, 0)), ("new", (3, 4, 0))):
+                os.makedirs(os.path.join(work, run))
+                with open(os.path.join(work, run, "pages.tsv"), "w", encoding="utf-8") as f:
+                    f.write("set\tpage\tstatus\tseconds\tcharacters\terrors\tmatched\ttruth_words\tread_words\tkeys\n")
+                    for page, e in zip("abc", errors):
+                        f.write("s\t%s\t0\t0.1\t100\t%d\t9\t10\t10\ts/all\n" % (page, e))
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                sweep.cmp(SimpleNamespace(old=os.path.join(work, "old"), new=os.path.join(work, "new"), top=10))
+            text = out.getvalue()
+            self.assertIn("better: 1 pages, -2 errors", text)
+            self.assertIn("worse: 1 pages, +2 errors", text)
+            self.assertIn("s/a", text.split("worse")[0])
+            self.assertIn("s/b", text.split("worse")[1])
+
+
+if __name__ == "__main__":
+    unittest.main()
