@@ -404,9 +404,10 @@ TEST(RaisedOrdinal, ARingAfterANumberIsTheMasculineIndicatorWhereTheLanguagesWri
     }
 }
 
-TEST(RaisedOrdinal, TheLanguagesOfSpainAndPortugalWriteTheIndicators)
+TEST(RaisedOrdinal, TheLanguagesOfSpainPortugalAndItalyWriteTheIndicators)
 {
     EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::PORTUGUESE}));
+    EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::ITALIAN})); // 1º maggio, 3ª classe
     EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::ENGLISH, common::SPANISH}));
     EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::ENGLISH}));
     EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::GERMAN, common::FRENCH}));

@@ -3742,9 +3742,10 @@ TEST(RereadingRules, ARaisedRingAfterANumberBecomesTheOrdinalIndicatorOnceThePag
         std::vector<int> languages;
         const char16_t* expected;
     };
-    const std::vector<int> portuguese{common::PORTUGUESE}, english{common::ENGLISH};
+    const std::vector<int> portuguese{common::PORTUGUESE}, italian{common::ITALIAN}, english{common::ENGLISH};
     const Case cases[] = {
         {{u"o", u"1\u00B0,", u"de"}, 110, portuguese, u"o 1\u00BA, de"},
+        {{u"essere", u"18\u00B0", u"validati"}, 110, italian, u"essere 18\u00BA validati"},
         {{u"o", u"18\u00B0"}, 110, portuguese, u"o 18\u00BA"},
         {{u"a", u"18\u00B0", u"C"}, 110, portuguese, u"a 18\u00B0 C"},    // a temperature
         {{u"o", u"1\u00B0,", u"de"}, 120, portuguese, u"o 1\u00B0, de"}, // on the base line
