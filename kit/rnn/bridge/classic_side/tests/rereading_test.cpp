@@ -3687,6 +3687,25 @@ TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
 }
 
+// A plus sign the classic shapes read between letters, where the reader read a letter: the
+// classic word, unless the reader's is a known word.
+TEST(RereadingRules, APlusBetweenLettersIsKeptFromTheClassicReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"butter"; };
+    const ClassicCase cases[] = {
+        { u"directories ukrwx, minus", u"directories u+rwx, minus", u"directories u+rwx, minus" },
+        { u"mit utrw erzeugt", u"mit u+rw erzeugt", u"mit u+rw erzeugt" },
+        { u"some butter here", u"some bu+ter here", u"some butter here" },  // a known word
+        { u"mode ukrwz", u"mode u+rwx", u"mode ukrwz" },                    // another letter read otherwise
+        { u"sum 1k2", u"sum 1+2", u"sum 1k2" },                             // between figures
+        { u"the C++ code", u"the C++ code", u"the C++ code" },              // read alike
+        { u"mode u.rwx", u"mode u+rwx", u"mode u.rwx" },                    // a mark read there
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_plus_between_letters(r, classic, known);
+    });
+}
+
 // A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
 // classic capital; units, options and other letters stay the reader's.
 TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
