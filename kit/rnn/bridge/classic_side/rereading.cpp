@@ -6471,6 +6471,29 @@ int keep_classic_plus_between_letters(
     });
 }
 
+int keep_classic_numbering_one(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    constexpr std::u16string_view STROKES = u"1Il|]";
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const size_t at = read.find(u'!');
+        if (read.size() != word.size() || at == std::u16string::npos || STROKES.find(word[at]) == STROKES.npos
+            || read.compare(0, at, word, 0, at) != 0 || read.compare(at + 1, std::u16string::npos, word, at + 1) != 0)
+            return std::optional<std::u16string>();
+        // The capitals run from the word's first letter to the mark; letters after it are another word's.
+        size_t a = 0;
+        while (a < at && !is_letter(read[a]))
+            ++a;
+        if (at - a < MIN_CAPITALS || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(at), is_capital)
+            || (at + 1 < read.size() && is_letter(read[at + 1])) || !known(read.substr(a, at - a)))
+            return std::optional<std::u16string>();
+        std::u16string numbered = read;
+        numbered[at] = u'1';
+        return std::optional(numbered);
+    });
+}
+
 int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
 {
     constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
@@ -7981,6 +8004,7 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
             std::lock_guard<std::mutex> lock(lexiconMutex_);
             keep_classic_marks(part, under, inLexicon, following);
             keep_classic_plus_between_letters(part, under, inLexicon);
+            keep_classic_numbering_one(part, under, inLexicon);
         }
         if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text)
             || unpairs_brackets(under, part.text))
@@ -8206,8 +8230,9 @@ bool PosprocessWithROVIV::take_reading(
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
-        keep_classic_plus_between_letters(
-            reading, s.classic, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+        const auto known = [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); };
+        keep_classic_plus_between_letters(reading, s.classic, known);
+        keep_classic_numbering_one(reading, s.classic, known);
     }
     keep_classic_opening_I(reading, s.classic);
     const RnnReading read = reading;

@@ -3706,6 +3706,24 @@ TEST(RereadingRules, APlusBetweenLettersIsKeptFromTheClassicReading)
     });
 }
 
+// A known name of capitals the reader closes with an exclamation mark where the classic shapes
+// read one stroke: the name numbered by a one.
+TEST(RereadingRules, ANameOfCapitalsTheReaderClosesWithAnExclamationMarkIsNumberedByTheClassicStroke)
+{
+    const auto known = [](const std::u16string& w) { return w == u"FICHIER" || w == u"FICHERO" || w == u"STOP"; };
+    const ClassicCase cases[] = {
+        { u"le FICHIER! existant", u"le FICHIERI existant", u"le FICHIER1 existant" },
+        { u"un FICHERO!", u"un FICHERO1", u"un FICHERO1" },
+        { u"al FICHERO!, la", u"al FICHERO], la", u"al FICHERO1, la" },
+        { u"STOP! now", u"STOP! now", u"STOP! now" },          // the classic mark too
+        { u"STOP! now", u"STOP. now", u"STOP! now" },          // no stroke there
+        { u"le MOTX! de", u"le MOTXI de", u"le MOTX! de" },    // no known name
+        { u"le Fichier! de", u"le FichierI de", u"le Fichier! de" }, // no name of capitals
+        { u"a X! b", u"a XI b", u"a X! b" },                    // one capital
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_numbering_one(r, classic, known); });
+}
+
 // A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
 // classic capital; units, options and other letters stay the reader's.
 TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
