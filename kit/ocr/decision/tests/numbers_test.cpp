@@ -536,6 +536,28 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
 
 // Serifs are the I's, a bar read as the one the I, a flag read as the I the one or, taller than
 // the figures, the l; what the top does not tell stays as read.
+// The I ending a word of capitals is the one numbering a name where its top shows a flag: the
+// blob to judge.
+TEST(StrokeTop, TheIEndingAWordOfCapitalsMayBeTheOneNumberingAName)
+{
+    struct Case {
+        std::vector<std::u16string> texts;
+        int at;
+    };
+    const Case cases[] = {
+        {{u"S", u"K", u"I", u"P", u"I"}, 4},
+        {{u"F", u"I", u"C", u"H", u"I", u"E", u"R", u"I", u","}, 7}, // a closing mark after it
+        {{u"T", u"E", u"I"}, 2},
+        {{u"X", u"I"}, -1},                                          // one capital before it
+        {{u"S", u"k", u"I"}, -1},                                    // a small letter
+        {{u"S", u"K", u"I", u"P", u"l"}, -1},                        // an l: the lexicon's rule
+        {{u"A", u"2", u"I"}, -1},                                    // a figure: a code's
+        {{}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_numbered_name_stroke(c.texts), c.at) << c.texts.size();
+}
+
 TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
 {
     struct ChoiceCase {
