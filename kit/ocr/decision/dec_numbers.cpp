@@ -522,16 +522,25 @@ char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText
 
 int vek_dec_numbered_name_stroke(const std::vector<std::u16string>& texts)
 {
-    constexpr size_t MIN_CAPITALS = 2;
-    size_t end = texts.size();
-    while (end > 0 && texts[end - 1].size() == 1 && !alphanumeric(texts[end - 1][0]))
+    constexpr size_t MIN_BEFORE = 2;
+    const auto mark = [](const std::u16string& t) { return t.size() == 1 && !alphanumeric(t[0]); };
+    size_t begin = 0, end = texts.size();
+    while (end > 0 && mark(texts[end - 1]))
         --end;
-    if (end < MIN_CAPITALS + 1 || texts[end - 1] != u"I")
+    while (begin < end && mark(texts[begin]))
+        ++begin;
+    if (end < begin + MIN_BEFORE + 1 || texts[end - 1] != u"I")
         return -1;
-    for (size_t k = 0; k + 1 < end; ++k)
-        if (texts[k].empty() || !std::all_of(texts[k].begin(), texts[k].end(), [](char16_t c) { return dec_is_capital(c); }))
+    bool capitals = true;
+    for (size_t k = begin; k + 1 < end; ++k) {
+        const std::u16string& t = texts[k];
+        if (t.empty() || !std::all_of(t.begin(), t.end(), alphanumeric))
             return -1;
-    return int(end - 1);
+        capitals = capitals && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_capital(c); });
+    }
+    // Capitals, or a name's letters and figures that end in a figure (xx0I).
+    const std::u16string& before = texts[end - 2];
+    return capitals || (before.size() == 1 && dec_is_digit(before[0])) ? int(end - 1) : -1;
 }
 
 DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)

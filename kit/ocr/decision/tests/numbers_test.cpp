@@ -551,7 +551,9 @@ TEST(StrokeTop, TheIEndingAWordOfCapitalsMayBeTheOneNumberingAName)
         {{u"X", u"I"}, -1},                                          // one capital before it
         {{u"S", u"k", u"I"}, -1},                                    // a small letter
         {{u"S", u"K", u"I", u"P", u"l"}, -1},                        // an l: the lexicon's rule
-        {{u"A", u"2", u"I"}, -1},                                    // a figure: a code's
+        {{u"\u00AB", u"x", u"x", u"0", u"I", u"\u00BB", u","}, 4},   // after a figure, in quotes
+        {{u"x", u"2", u"y", u"I"}, -1},                              // a small letter before it
+        {{u"x", u"-", u"0", u"I"}, -1},                              // a mark amid the word
         {{}, -1},
     };
     for (const Case& c : cases)
