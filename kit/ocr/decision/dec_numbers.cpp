@@ -112,6 +112,23 @@ bool beside_on_row(const vek_rect& left, const vek_rect& right)
         && right.x0 - left.x1 <= MAX_GAP_HEIGHTS * h;
 }
 
+// The I numbering a name (vek_dec_numbered_name_stroke) of a word (members, their texts), where
+// its top shows a flag: the one. A serif face's I has serifs both ways and a sans face's is a bar
+// (DATEI, XII keep theirs); the shapes read a serif face's one as the I. 1 when it changed, 0
+// when not, -1 on failure.
+int settle_numbered_name_stroke(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                                BlobList& blobs, stt_al* shapes, const uint8_t* charset, const VekError* error)
+{
+    const int at = vek_dec_numbered_name_stroke(texts);
+    if (at < 0 || size_t(at) >= members.size() || !permitted(charset, u'1') || !vek_stages().alprobmp || !shapes)
+        return 0;
+    sblob& b = blobs[members[size_t(at)]];
+    const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
+    if (!m.bits || vek_dec_stroke_top(m.bits, m.height, m.width) != DecStrokeTop::Flag)
+        return 0;
+    return vek_dec_pproc_update_blob(u"1", "NumberedName", b, error) < 0 ? -1 : 1;
+}
+
 // The strokes of a code's parts with a figure (members, their texts) settled by their tops
 // (vek_dec_stroke_choice) where `chosen` has nothing for them yet; a flag told against the
 // figures' height, two of them at least.
@@ -503,6 +520,29 @@ char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText
     return chosen;
 }
 
+int vek_dec_numbered_name_stroke(const std::vector<std::u16string>& texts)
+{
+    constexpr size_t MIN_BEFORE = 2;
+    const auto mark = [](const std::u16string& t) { return t.size() == 1 && !alphanumeric(t[0]); };
+    size_t begin = 0, end = texts.size();
+    while (end > 0 && mark(texts[end - 1]))
+        --end;
+    while (begin < end && mark(texts[begin]))
+        ++begin;
+    if (end < begin + MIN_BEFORE + 1 || texts[end - 1] != u"I")
+        return -1;
+    bool capitals = true;
+    for (size_t k = begin; k + 1 < end; ++k) {
+        const std::u16string& t = texts[k];
+        if (t.empty() || !std::all_of(t.begin(), t.end(), alphanumeric))
+            return -1;
+        capitals = capitals && std::all_of(t.begin(), t.end(), [](char16_t c) { return dec_is_capital(c); });
+    }
+    // Capitals, or a name's letters and figures that end in a figure (xx0I).
+    const std::u16string& before = texts[end - 2];
+    return capitals || (before.size() == 1 && dec_is_digit(before[0])) ? int(end - 1) : -1;
+}
+
 DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
 {
     // Fewer rows show no serif apart from the stem.
@@ -750,8 +790,11 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                     texts.push_back(vek_dec_blob_text(blobs[b]));
                     text += texts.back();
                 }
-                if (!vek_dec_is_code(text))
+                if (!vek_dec_is_code(text)) {
+                    if (settle_numbered_name_stroke(members, texts, blobs, shapes, charset, error) < 0)
+                        return -1;
                     continue;
+                }
                 // The texts of each blob's shape; a shape the library cannot give has none.
                 std::vector<std::vector<DecShapeText>> listed(members.size());
                 for (size_t k = 0; k < members.size(); ++k) {

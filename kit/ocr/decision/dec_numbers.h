@@ -115,8 +115,13 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
-// The rules above on every blob of a code on the page, with the texts of its shape in `shapes`.
-// 0, or -1 when out of memory.
+// The blob of a word (its blobs' texts) that may be the one numbering a name: the I that ends it
+// after two capitals at least, or after letters and figures that end in a figure, marks around
+// them at most (SKIPI, FICHIERI, «xx0I»). -1 where there is none. Its top tells
+// (vek_dec_stroke_top): a flag is the one's.
+int vek_dec_numbered_name_stroke(const std::vector<std::u16string>& texts);
+// The rules above on every blob of a code on the page, with the texts of its shape in `shapes`;
+// on a word of capitals that is no code, the one numbering it. 0, or -1 when out of memory.
 int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                         const CellList& cells, const ZoneList& zones, stt_al* shapes, const uint8_t* charset);
 // Whether a word's zero is the small letter o by its height: a word of one blob read 0 (marks of

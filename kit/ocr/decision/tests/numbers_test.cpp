@@ -404,9 +404,10 @@ TEST(RaisedOrdinal, ARingAfterANumberIsTheMasculineIndicatorWhereTheLanguagesWri
     }
 }
 
-TEST(RaisedOrdinal, TheLanguagesOfSpainAndPortugalWriteTheIndicators)
+TEST(RaisedOrdinal, TheLanguagesOfSpainPortugalAndItalyWriteTheIndicators)
 {
     EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::PORTUGUESE}));
+    EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::ITALIAN})); // 1º maggio, 3ª classe
     EXPECT_TRUE(vek_dec_writes_ordinal_indicators({common::ENGLISH, common::SPANISH}));
     EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::ENGLISH}));
     EXPECT_FALSE(vek_dec_writes_ordinal_indicators({common::GERMAN, common::FRENCH}));
@@ -535,6 +536,30 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
 
 // Serifs are the I's, a bar read as the one the I, a flag read as the I the one or, taller than
 // the figures, the l; what the top does not tell stays as read.
+// The I ending a word of capitals is the one numbering a name where its top shows a flag: the
+// blob to judge.
+TEST(StrokeTop, TheIEndingAWordOfCapitalsMayBeTheOneNumberingAName)
+{
+    struct Case {
+        std::vector<std::u16string> texts;
+        int at;
+    };
+    const Case cases[] = {
+        {{u"S", u"K", u"I", u"P", u"I"}, 4},
+        {{u"F", u"I", u"C", u"H", u"I", u"E", u"R", u"I", u","}, 7}, // a closing mark after it
+        {{u"T", u"E", u"I"}, 2},
+        {{u"X", u"I"}, -1},                                          // one capital before it
+        {{u"S", u"k", u"I"}, -1},                                    // a small letter
+        {{u"S", u"K", u"I", u"P", u"l"}, -1},                        // an l: the lexicon's rule
+        {{u"\u00AB", u"x", u"x", u"0", u"I", u"\u00BB", u","}, 4},   // after a figure, in quotes
+        {{u"x", u"2", u"y", u"I"}, -1},                              // a small letter before it
+        {{u"x", u"-", u"0", u"I"}, -1},                              // a mark amid the word
+        {{}, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_numbered_name_stroke(c.texts), c.at) << c.texts.size();
+}
+
 TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
 {
     struct ChoiceCase {

@@ -6450,6 +6450,50 @@ int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& class
     });
 }
 
+int keep_classic_plus_between_letters(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        if (read.size() != word.size() || read == word || word.find(u'+') == std::u16string::npos)
+            return std::optional<std::u16string>();
+        for (size_t k = 0; k < word.size(); ++k) {
+            if (read[k] == word[k])
+                continue;
+            const bool plus = word[k] == u'+' && k > 0 && k + 1 < word.size() && is_letter(word[k - 1])
+                && is_letter(word[k + 1]) && is_letter(read[k]);
+            if (!plus)
+                return std::optional<std::u16string>();
+        }
+        const auto [a, b] = span_between_marks(read);
+        if (a < b && known(read.substr(a, b - a)))
+            return std::optional<std::u16string>();
+        return std::optional(word);
+    });
+}
+
+int keep_classic_numbering_one(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_CAPITALS = 2;
+    constexpr std::u16string_view STROKES = u"1Il|]";
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const size_t at = read.find(u'!');
+        if (read.size() != word.size() || at == std::u16string::npos || STROKES.find(word[at]) == STROKES.npos
+            || read.compare(0, at, word, 0, at) != 0 || read.compare(at + 1, std::u16string::npos, word, at + 1) != 0)
+            return std::optional<std::u16string>();
+        // The capitals run from the word's first letter to the mark; letters after it are another word's.
+        size_t a = 0;
+        while (a < at && !is_letter(read[a]))
+            ++a;
+        if (at - a < MIN_CAPITALS || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(at), is_capital)
+            || (at + 1 < read.size() && is_letter(read[at + 1])) || !known(read.substr(a, at - a)))
+            return std::optional<std::u16string>();
+        std::u16string numbered = read;
+        numbered[at] = u'1';
+        return std::optional(numbered);
+    });
+}
+
 int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
 {
     constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
@@ -7959,6 +8003,8 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
         {
             std::lock_guard<std::mutex> lock(lexiconMutex_);
             keep_classic_marks(part, under, inLexicon, following);
+            keep_classic_plus_between_letters(part, under, inLexicon);
+            keep_classic_numbering_one(part, under, inLexicon);
         }
         if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text)
             || unpairs_brackets(under, part.text))
@@ -8181,6 +8227,13 @@ bool PosprocessWithROVIV::take_reading(
     }
     keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
     keep_classic_unlike_figures(reading, s.classic);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        const auto known = [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); };
+        keep_classic_plus_between_letters(reading, s.classic, known);
+        keep_classic_numbering_one(reading, s.classic, known);
+    }
     keep_classic_opening_I(reading, s.classic);
     const RnnReading read = reading;
     keep_classic_letters_of_languages(reading, s.classic, in.languages);

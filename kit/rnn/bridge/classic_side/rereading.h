@@ -1387,6 +1387,21 @@ int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& c
 // Look-alikes (0 and O, 1 and l, 5 and S) are left to the rules that know them. Returns how
 // many were kept.
 int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic);
+// A plus sign the classic shapes read between two letters ("u+rwx", a file mode), where the reader
+// read a letter in its place ("ukrwx") and the rest of the word alike: the classic word, where the
+// reader's is no word the lexicon knows (`known`). A plus's two bars cross at the small letters'
+// middle, which no letter's strokes do; the reader, trained on words, takes it for a k or a t.
+// Returns how many were kept.
+int keep_classic_plus_between_letters(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
+// A name of capitals the lexicon knows (`known`), two at least, that the reader closes with an
+// exclamation mark where the classic shapes read one stroke there (a one, I, l, a bar or a
+// bracket: "FICHIER!" against "FICHIERI"), the rest of the word alike: the name numbered by a one
+// ("FICHIER1"). The classic shapes cut an exclamation mark's dot apart from its stem; one stroke
+// to the foot is the figure, which the reader, trained on words, takes for the mark. Returns how
+// many were kept.
+int keep_classic_numbering_one(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 // A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
 // classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
 // while In and Im open many; a sans face draws the two strokes alike, the classic shapes told

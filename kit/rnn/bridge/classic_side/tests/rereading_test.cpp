@@ -3687,6 +3687,43 @@ TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
 }
 
+// A plus sign the classic shapes read between letters, where the reader read a letter: the
+// classic word, unless the reader's is a known word.
+TEST(RereadingRules, APlusBetweenLettersIsKeptFromTheClassicReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"butter"; };
+    const ClassicCase cases[] = {
+        { u"directories ukrwx, minus", u"directories u+rwx, minus", u"directories u+rwx, minus" },
+        { u"mit utrw erzeugt", u"mit u+rw erzeugt", u"mit u+rw erzeugt" },
+        { u"some butter here", u"some bu+ter here", u"some butter here" },  // a known word
+        { u"mode ukrwz", u"mode u+rwx", u"mode ukrwz" },                    // another letter read otherwise
+        { u"sum 1k2", u"sum 1+2", u"sum 1k2" },                             // between figures
+        { u"the C++ code", u"the C++ code", u"the C++ code" },              // read alike
+        { u"mode u.rwx", u"mode u+rwx", u"mode u.rwx" },                    // a mark read there
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
+        keep_classic_plus_between_letters(r, classic, known);
+    });
+}
+
+// A known name of capitals the reader closes with an exclamation mark where the classic shapes
+// read one stroke: the name numbered by a one.
+TEST(RereadingRules, ANameOfCapitalsTheReaderClosesWithAnExclamationMarkIsNumberedByTheClassicStroke)
+{
+    const auto known = [](const std::u16string& w) { return w == u"FICHIER" || w == u"FICHERO" || w == u"STOP"; };
+    const ClassicCase cases[] = {
+        { u"le FICHIER! existant", u"le FICHIERI existant", u"le FICHIER1 existant" },
+        { u"un FICHERO!", u"un FICHERO1", u"un FICHERO1" },
+        { u"al FICHERO!, la", u"al FICHERO], la", u"al FICHERO1, la" },
+        { u"STOP! now", u"STOP! now", u"STOP! now" },          // the classic mark too
+        { u"STOP! now", u"STOP. now", u"STOP! now" },          // no stroke there
+        { u"le MOTX! de", u"le MOTXI de", u"le MOTX! de" },    // no known name
+        { u"le Fichier! de", u"le FichierI de", u"le Fichier! de" }, // no name of capitals
+        { u"a X! b", u"a XI b", u"a X! b" },                    // one capital
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_numbering_one(r, classic, known); });
+}
+
 // A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
 // classic capital; units, options and other letters stay the reader's.
 TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
@@ -3742,9 +3779,10 @@ TEST(RereadingRules, ARaisedRingAfterANumberBecomesTheOrdinalIndicatorOnceThePag
         std::vector<int> languages;
         const char16_t* expected;
     };
-    const std::vector<int> portuguese{common::PORTUGUESE}, english{common::ENGLISH};
+    const std::vector<int> portuguese{common::PORTUGUESE}, italian{common::ITALIAN}, english{common::ENGLISH};
     const Case cases[] = {
         {{u"o", u"1\u00B0,", u"de"}, 110, portuguese, u"o 1\u00BA, de"},
+        {{u"essere", u"18\u00B0", u"validati"}, 110, italian, u"essere 18\u00BA validati"},
         {{u"o", u"18\u00B0"}, 110, portuguese, u"o 18\u00BA"},
         {{u"a", u"18\u00B0", u"C"}, 110, portuguese, u"a 18\u00B0 C"},    // a temperature
         {{u"o", u"1\u00B0,", u"de"}, 120, portuguese, u"o 1\u00B0, de"}, // on the base line
