@@ -5291,6 +5291,50 @@ bool reads_latin_words_whole(
 namespace
 {
 
+// The classic word `cw`, with a letter, holds a digit or a mark the reader's word `rw` in its place
+// does not ("«ар':»" against "«apt»"): the templates read the letter they hold no shape of as
+// its pieces.
+bool holds_pieces_against(const std::u16string& cw, const std::u16string& rw)
+{
+    if (!std::any_of(cw.begin(), cw.end(), is_letter))
+        return false;
+    std::u16string marks = rw;
+    for (char16_t c : cw) {
+        if (is_letter(c))
+            continue;
+        const size_t at = marks.find(c);
+        if (at == std::u16string::npos)
+            return true;
+        marks.erase(at, 1);
+    }
+    return false;
+}
+
+} // namespace
+
+bool reads_latin_words_over_pieces(
+    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
+{
+    if (!reads_latin_words_whole(classic, recurrent, reference))
+        return false;
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    const std::vector<WordStretch> stretches = stretches_read_otherwise(c, r);
+    return std::all_of(stretches.begin(), stretches.end(), [&](const WordStretch& s) {
+        const size_t n = s.classicTo - s.classicFrom;
+        if (n > s.readTo - s.readFrom)
+            return true;
+        if (n < s.readTo - s.readFrom)
+            return false;
+        for (size_t k = 0; k < n; ++k)
+            if (!holds_pieces_against(c[s.classicFrom + k], r[s.readFrom + k]))
+                return false;
+        return true;
+    });
+}
+
+namespace
+{
+
 // A word's inner characters (the punctuation around it aside) no word is spelled with: a mark
 // other than ' - . among them, or a digit with letters on both sides ("1<λειδί", "ΑΡΧΕ!01",
 // "συμμετρ11<ό"). The classic templates read the pieces of a letter they hold no shape of so; a
@@ -6584,6 +6628,13 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent, in.reference) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
+        return true;
+    // The lexicon counts no Latin word of such a line, and the classic pieces in their place as
+    // the short words of the line they spell by chance: it judges neither, the reader's
+    // confidence does, each character it reads otherwise better than a guess.
+    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    if (in.mean_proba >= LATIN_WORDS_MEAN && leastOtherwise >= LATIN_STRETCH_LEAST
+        && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference))
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles

@@ -769,6 +769,16 @@ bool reads_split_one_whole(const std::u16string& classic, const std::u16string& 
 // The line's alphabet is that of `reference`'s telling letters where `classic`'s tell none.
 bool reads_latin_words_whole(
     const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference = {});
+// reads_latin_words_whole holds, and each stretch of Latin words stands over the pieces the
+// templates broke them into: more classic words than the reader's ("{:г19 па !1'1е," for
+// "trigname,"), or as many, each with a digit or a mark the reader's word in its place does not
+// hold ("«ар(:»" for "«apt»").
+// The lexicon counts no Latin word of the line, but such pieces as the short words of the line
+// they spell by chance (па, ар): accept_rereading then lets the reader's confidence judge them.
+// A word of the line read in Latin letters ("ТЕМ," for "TERM,", "На" for "Ha") stays the
+// lexicon's to judge.
+bool reads_latin_words_over_pieces(
+    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference = {});
 // The classic reading is of a Greek or Cyrillic line, and the recurrent text has the classic one's
 // words, each the same or read in Latin letters that are all twins of the classic word's letters
 // (the same shape, case aside: "«x»" for "«Х»", "-P." for "-Р.", digits kept), where the classic

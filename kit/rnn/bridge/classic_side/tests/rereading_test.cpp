@@ -5315,6 +5315,46 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+TEST(RereadingRules, LatinWordsOverPiecesAreJudgedByTheReader)
+{
+    // The templates break a Latin word into pieces that may spell a short word of the line (па,
+    // ар): the lexicon knows them, and counts no Latin word.
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool pieces;
+    };
+    const Case cases[] = {
+        { u"{:г19 па !1'1е, vег51оп.", u"trigname, version.", true }, // more pieces than words
+        { u"- Программы «ар(:» или", u"- Программы «apt» или", true }, // marks in the t's place
+        { u"- Программы «ар':» или", u"- Программы «apt» или", true },
+        { u"ТЕМ, если не", u"TERM, если не", false }, // a word of the line, its R lost
+        { u"P/N 6555-5469-G На старых", u"P/N 6555-5469-G Ha старых", false }, // a word read as its twins
+        { u"ρ:Ι:'1οίο ΙΙ) να", u"photo ID va", false }, // a Greek word among the pieces
+        { u"- Программы «арт» или", u"- Программы «apt» или", false }, // no Latin stretch
+        { u"- Программы «ар(:» или", u"- Программы «ар(:» или", false }, // nothing read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_latin_words_over_pieces(c.classic, c.recurrent), c.pieces)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The lexicon knows a piece and no Latin word: the reader's confidence decides.
+    AcceptanceInput in;
+    in.classic = u"{:г19 па !1'1е, vег51оп.", in.recurrent = u"trigname, version.";
+    in.averageWeight = 74.2, in.mean_proba = 0.992, in.min_proba = 0.934, in.classicWords = 4;
+    in.classicLex = { 1, 4, 0 }, in.recurrentLex = { 0, 0, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.75;
+    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    in.mean_proba = 0.992, in.min_proba = 0.1;
+    EXPECT_FALSE(accept_rereading(in)) << "a character no better than a guess";
+    in.classic = u"- Программы «ар(:» или", in.recurrent = u"- Программы «apt» или";
+    in.averageWeight = 27.1, in.mean_proba = 0.975, in.min_proba = 0.778, in.classicWords = 4;
+    in.classicLex = { 3, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"P/N 6555-5469-G На старых", in.recurrent = u"P/N 6555-5469-G Ha старых";
+    in.classicLex = { 2, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "a word of the line read in its Latin twins";
+}
+
 // The stretches taken alone, "classic=reader" each, apart by '|'.
 std::u16string stretches_taken(const std::u16string& classic, const RnnReading& r)
 {
