@@ -5243,6 +5243,27 @@ bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16s
     return untwinned;
 }
 
+// The classic text `classic` holds the twins of the reader's Latin text `read` in the line's
+// alphabet alone, in order, and fewer characters than its letters or marks `read` does not
+// hold: the templates kept the twins and lost the other letters or broke them into marks.
+bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read, common::AlphabetE line)
+{
+    const std::u16string kept = letters_in(common::fold_to(read, line), line), twins = letters_in(classic, line);
+    const auto letters = [](const std::u16string& t) { return size_t(std::count_if(t.begin(), t.end(), is_letter)); };
+    if (twins.empty() || twins != kept || letters(classic) != twins.size())
+        return false;
+    std::u16string marks = read;
+    for (char16_t ch : classic) {
+        if (is_letter(ch) || ch == u' ')
+            continue;
+        const size_t at = marks.find(ch);
+        if (at == std::u16string::npos)
+            return true;
+        marks.erase(at, 1);
+    }
+    return twins.size() < letters(read);
+}
+
 // The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
@@ -5268,7 +5289,13 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
         return false;
     double mean = 0, least = 0;
     confidence_of(reading, s.readFrom, s.readTo, mean, least);
-    return mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
+    if (mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST)
+        return true;
+    // The classic words are the Latin words' twins alone, the letters the templates have no
+    // form of lost or read as marks ("€ρ", "ρ" for "cp"): the ink tells the word Latin, and the
+    // reader's unsure letter of a short word weighs on its mean; each character better than
+    // even does.
+    return least >= UNKNOWN_PLACE_LEAST && keeps_twins_alone(joined(c, s.classicFrom, s.classicTo), read, line);
 }
 
 } // namespace

@@ -5429,6 +5429,16 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"ένα υ5 ΙΟ.", u"ένα user IO.", 0.95, u"υ5=user" }, // twins alone keep the known word
         { u"ένα υ5 ΙΟ.", u"ένα user IDE.", 0.95, u"υ5=user" }, // a letter more
         { u"ένα υ5 ΗΟ.", u"ένα user ID.", 0.95, u"υ5=user" }, // a twin read otherwise
+        // Unsure on the mean: taken where the classic words are the twins alone, the rest lost
+        // or broken into marks, each character better than even.
+        { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.6, u"ρ=cp" },
+        { u"η €ρ δημιουργεί", u"η cp δημιουργεί", 0.6, u"€ρ=cp" },
+        { u"η (;ρ δημιουργεί", u"η cp δημιουργεί", 0.6, u"(;ρ=cp" },
+        { u"τύπου Ρ (;Ρ2. Δεν", u"τύπου PGP2. Δεν", 0.6, u"Ρ (;Ρ2.=PGP2." },
+        { u"η (;ρ δημιουργεί", u"η cp δημιουργεί", 0.45, u"" }, // a character no better than even
+        { u"η ορ δημιουργεί", u"η cp δημιουργεί", 0.6, u"" }, // a classic letter that is no twin
+        { u"η ρ δημιουργεί", u"η cpu δημιουργεί", 0.6, u"" }, // u has a Greek twin the classic lost
+        { u"μια ρ1ιοιο 10 σε", u"μια photo ID οε", 0.6, u"" }, // other letters than the twins
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
