@@ -5243,14 +5243,33 @@ bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16s
     return untwinned;
 }
 
-// The classic text `classic` holds the twins of the reader's Latin text `read` in the line's
-// alphabet alone, in order, and fewer characters than its letters or marks `read` does not
-// hold: the templates kept the twins and lost the other letters or broke them into marks.
-bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read, common::AlphabetE line)
+// The reader's text lost a quote or a bracket that opens the classic text before its letters or
+// closes it after them ("«Н\x1FР»" read "HUP»"): it misread the word's ends. Marks that open or
+// close no word among them ("(;ρ") are pieces of a letter, no ends.
+bool loses_quotes_at_ends(const std::u16string& classic, const std::u16string& read)
 {
-    const std::u16string kept = letters_in(common::fold_to(read, line), line), twins = letters_in(classic, line);
-    const auto letters = [](const std::u16string& t) { return size_t(std::count_if(t.begin(), t.end(), is_letter)); };
-    if (twins.empty() || twins != kept || letters(classic) != twins.size())
+    constexpr std::u16string_view CLOSING = u")]}\"\u00BB\u201D\u203A", AFTER_WORDS = u")]}\"'\u00BB\u2019\u201D\u203A.,;:!?";
+    const auto first = std::find_if(classic.begin(), classic.end(), is_letter);
+    const auto last = std::find_if(classic.rbegin(), classic.rend(), is_letter).base();
+    const auto in = [](std::u16string_view set) { return [set](char16_t ch) { return set.find(ch) != set.npos; }; };
+    const auto count = [](auto from, auto to, char16_t ch) { return std::count(from, to, ch); };
+    const auto lost = [&](auto from, auto to, std::u16string_view quotes) {
+        return std::any_of(from, to, [&](char16_t ch) {
+            return in(quotes)(ch) && count(read.begin(), read.end(), ch) < count(classic.begin(), classic.end(), ch);
+        });
+    };
+    if (first == classic.end())
+        return false;
+    return (std::all_of(classic.begin(), first, in(OPENING_MARKS)) && lost(classic.begin(), first, OPENING_MARKS))
+        || (std::all_of(last, classic.end(), in(AFTER_WORDS)) && lost(last, classic.end(), CLOSING));
+}
+
+// The classic text holds a digit or a mark (a reject too) that the reader's text in its place does
+// not ("«ар':»" against "«apt»"): the templates read a letter they hold no shape of as its pieces;
+// unless the reader lost a quote at its ends.
+bool holds_marks_against(const std::u16string& classic, const std::u16string& read)
+{
+    if (loses_quotes_at_ends(classic, read))
         return false;
     std::u16string marks = read;
     for (char16_t ch : classic) {
@@ -5261,7 +5280,19 @@ bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read
             return true;
         marks.erase(at, 1);
     }
-    return twins.size() < letters(read);
+    return false;
+}
+
+// The classic text `classic` holds the twins of the reader's Latin text `read` in the line's
+// alphabet alone, in order, and fewer characters than its letters or marks `read` does not
+// hold: the templates kept the twins and lost the other letters or broke them into marks.
+bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read, common::AlphabetE line)
+{
+    const std::u16string kept = letters_in(common::fold_to(read, line), line), twins = letters_in(classic, line);
+    const auto letters = [](const std::u16string& t) { return size_t(std::count_if(t.begin(), t.end(), is_letter)); };
+    if (twins.empty() || twins != kept || letters(classic) != twins.size())
+        return false;
+    return holds_marks_against(classic, read) || (twins.size() < letters(read) && !loses_quotes_at_ends(classic, read));
 }
 
 // The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
@@ -5318,25 +5349,6 @@ bool reads_latin_words_whole(
 namespace
 {
 
-// The classic word `cw`, with a letter, holds a digit or a mark the reader's word `rw` in its place
-// does not ("«ар':»" against "«apt»"): the templates read the letter they hold no shape of as
-// its pieces.
-bool holds_pieces_against(const std::u16string& cw, const std::u16string& rw)
-{
-    if (!std::any_of(cw.begin(), cw.end(), is_letter))
-        return false;
-    std::u16string marks = rw;
-    for (char16_t c : cw) {
-        if (is_letter(c))
-            continue;
-        const size_t at = marks.find(c);
-        if (at == std::u16string::npos)
-            return true;
-        marks.erase(at, 1);
-    }
-    return false;
-}
-
 } // namespace
 
 bool reads_latin_words_over_pieces(
@@ -5352,9 +5364,11 @@ bool reads_latin_words_over_pieces(
             return true;
         if (n < s.readTo - s.readFrom)
             return false;
-        for (size_t k = 0; k < n; ++k)
-            if (!holds_pieces_against(c[s.classicFrom + k], r[s.readFrom + k]))
+        for (size_t k = 0; k < n; ++k) {
+            const std::u16string& cw = c[s.classicFrom + k];
+            if (!std::any_of(cw.begin(), cw.end(), is_letter) || !holds_marks_against(cw, r[s.readFrom + k]))
                 return false;
+        }
         return true;
     });
 }
@@ -6630,6 +6644,15 @@ bool accept_rereading(const AcceptanceInput& in)
         return true;
     if (in.readsClassicUnknowns && lexiconKnowsNoLess)
         return true;
+    // Latin words of a Greek or Cyrillic line over the pieces the templates broke them into: the
+    // lexicon counts no Latin word, and the pieces as the short words of the line they spell by
+    // chance; it judges neither, nor do the classic weights, as sure of pieces as of letters. The
+    // reader's confidence does, each character it reads otherwise better than a guess; unsure on
+    // the mean, better than even.
+    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
+    if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference))
+        return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
         return false;
@@ -6655,13 +6678,6 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent, in.reference) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
-        return true;
-    // The lexicon counts no Latin word of such a line, and the classic pieces in their place as
-    // the short words of the line they spell by chance: it judges neither, the reader's
-    // confidence does, each character it reads otherwise better than a guess.
-    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
-    if (in.mean_proba >= LATIN_WORDS_MEAN && leastOtherwise >= LATIN_STRETCH_LEAST
-        && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference))
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles

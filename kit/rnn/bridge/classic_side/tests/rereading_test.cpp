@@ -5330,6 +5330,7 @@ TEST(RereadingRules, LatinWordsOverPiecesAreJudgedByTheReader)
         { u"ТЕМ, если не", u"TERM, если не", false }, // a word of the line, its R lost
         { u"P/N 6555-5469-G На старых", u"P/N 6555-5469-G Ha старых", false }, // a word read as its twins
         { u"ρ:Ι:'1οίο ΙΙ) να", u"photo ID va", false }, // a Greek word among the pieces
+        { u"- Программы «Н\x1FР» или", u"- Программы HUP» или", false }, // the reader lost a quote
         { u"- Программы «арт» или", u"- Программы «apt» или", false }, // no Latin stretch
         { u"- Программы «ар(:» или", u"- Программы «ар(:» или", false }, // nothing read otherwise
     };
@@ -5343,13 +5344,24 @@ TEST(RereadingRules, LatinWordsOverPiecesAreJudgedByTheReader)
     in.classicLex = { 1, 4, 0 }, in.recurrentLex = { 0, 0, 0 };
     EXPECT_TRUE(accept_rereading(in));
     in.mean_proba = 0.75;
-    EXPECT_FALSE(accept_rereading(in)) << "not confident enough";
+    EXPECT_TRUE(accept_rereading(in)) << "unsure on the mean, each character better than even";
+    in.min_proba = 0.45;
+    EXPECT_FALSE(accept_rereading(in)) << "unsure on the mean, a character no better than even";
     in.mean_proba = 0.992, in.min_proba = 0.1;
     EXPECT_FALSE(accept_rereading(in)) << "a character no better than a guess";
     in.classic = u"- Программы «ар(:» или", in.recurrent = u"- Программы «apt» или";
     in.averageWeight = 27.1, in.mean_proba = 0.975, in.min_proba = 0.778, in.classicWords = 4;
     in.classicLex = { 3, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
     EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"«Р:1:РЕ», или", in.recurrent = u"«PIPE», или"; // twins alone, one read as its pieces
+    in.averageWeight = 8.4, in.mean_proba = 0.75, in.min_proba = 0.479, in.leastReadOtherwise = 0.626;
+    in.classicLex = { 1, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"«Н\x1FР» или номером", in.recurrent = u"HUP» или номером";
+    in.averageWeight = 119, in.mean_proba = 0.78, in.min_proba = 0.388, in.leastReadOtherwise = 0.666;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the reader lost the opening quote";
+    in.leastReadOtherwise = 2;
     in.classic = u"P/N 6555-5469-G На старых", in.recurrent = u"P/N 6555-5469-G Ha старых";
     in.classicLex = { 2, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "a word of the line read in its Latin twins";
@@ -5439,6 +5451,7 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"η ορ δημιουργεί", u"η cp δημιουργεί", 0.6, u"" }, // a classic letter that is no twin
         { u"η ρ δημιουργεί", u"η cpu δημιουργεί", 0.6, u"" }, // u has a Greek twin the classic lost
         { u"μια ρ1ιοιο 10 σε", u"μια photo ID οε", 0.6, u"" }, // other letters than the twins
+        { u"в «Н\x1FР» или", u"в HUP» или", 0.6, u"" }, // the reader lost the opening quote
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
