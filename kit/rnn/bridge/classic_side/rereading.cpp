@@ -1162,10 +1162,33 @@ int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
 
 } // namespace
 
+namespace
+{
+
+// The word without the marks between its letters that the reader's word `read` in its place does
+// not hold (a hyphen or an apostrophe a word holds aside): a speck the classic shapes read as a
+// mark ("соста.вить").
+std::u16string without_specks_between_letters(const std::u16string& word, const std::u16string& read)
+{
+    const auto first = std::find_if(word.begin(), word.end(), is_letter);
+    const auto last = std::find_if(word.rbegin(), word.rend(), is_letter).base();
+    if (first >= last)
+        return word;
+    std::u16string out(word.begin(), first);
+    for (auto it = first; it != last; ++it)
+        if (is_letter(*it) || *it == u'-' || *it == u'\'' || read.find(*it) != std::u16string::npos)
+            out += *it;
+    return out.append(last, word.end());
+}
+
+} // namespace
+
 int keep_classic_case(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
-        return differs_by_small_twins(read, word) ? std::optional(small_letters_taken(read, word)) : std::nullopt;
+        // A speck between the classic word's letters tells nothing of their case.
+        const std::u16string letters = without_specks_between_letters(word, read);
+        return differs_by_small_twins(read, letters) ? std::optional(small_letters_taken(read, letters)) : std::nullopt;
     });
 }
 

@@ -5809,6 +5809,9 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         { u"параметры -с", u"параметры -C", u"параметры -c", 1 }, // an option's letter the reader's
         { u"файл «соо»", u"файл «COO»", u"файл «coo»", 1 }, // a word's letters the reader's alphabet
         { u"o0", u"OO", u"OO", 0 }, // a digit is no letter's twin
+        { u"соста.вить", u"Составить", u"составить", 1 }, // a speck between the classic letters
+        { u"сос:та.вить", u"Составить", u"составить", 1 },
+        { u"соста.вить", u"Сотавить", u"Сотавить", 0 }, // another word without the speck
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
