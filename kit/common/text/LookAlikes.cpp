@@ -362,7 +362,9 @@ namespace
 bool is_option_of_twin(const std::u16string& t)
 {
     constexpr std::u16string_view AFTER = u".,;:)";
-    if (t.size() < 2 || t.size() > 3 || t[0] != u'-' || (t.size() == 3 && AFTER.find(t[2]) == std::u16string_view::npos))
+    if (t.size() < 2 || t.size() > 3 || t[0] != u'-')
+        return false;
+    if (t.size() == 3 && AFTER.find(t[2]) == std::u16string_view::npos)
         return false;
     const LookAlike* l = look_alike(t[1]);
     return l && l->latin && l->latin != t[1];

@@ -5271,7 +5271,8 @@ bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16s
 // close no word among them ("(;ρ") are pieces of a letter, no ends.
 bool loses_quotes_at_ends(const std::u16string& classic, const std::u16string& read)
 {
-    constexpr std::u16string_view CLOSING = u")]}\"\u00BB\u201D\u203A", AFTER_WORDS = u")]}\"'\u00BB\u2019\u201D\u203A.,;:!?";
+    constexpr std::u16string_view CLOSING = u")]}\"\u00BB\u201D\u203A";
+    constexpr std::u16string_view AFTER_WORDS = u")]}\"'\u00BB\u2019\u201D\u203A.,;:!?";
     const auto first = std::find_if(classic.begin(), classic.end(), is_letter);
     const auto last = std::find_if(classic.rbegin(), classic.rend(), is_letter).base();
     const auto in = [](std::u16string_view set) { return [set](char16_t ch) { return set.find(ch) != set.npos; }; };
@@ -5307,8 +5308,9 @@ bool holds_marks_against(const std::u16string& classic, const std::u16string& re
 }
 
 // The classic text `classic` holds the twins of the reader's Latin text `read` in the line's
-// alphabet alone, in order, and fewer characters than its letters or marks `read` does not
-// hold: the templates kept the twins and lost the other letters or broke them into marks.
+// alphabet and no other letter, in order, and besides them marks `read` does not hold or nothing
+// for its other letters: the templates kept the twins and broke the other letters into marks or
+// lost them.
 bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read, common::AlphabetE line)
 {
     const std::u16string kept = letters_in(common::fold_to(read, line), line), twins = letters_in(classic, line);
@@ -5368,11 +5370,6 @@ bool reads_latin_words_whole(
         return reads_latin_stretch(joined(c, s.classicFrom, s.classicTo), joined(r, s.readFrom, s.readTo), line);
     });
 }
-
-namespace
-{
-
-} // namespace
 
 bool reads_latin_words_over_pieces(
     const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
