@@ -984,9 +984,11 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
 
 } // namespace
 
-std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference)
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference, common::AlphabetE page)
 {
-    const common::AlphabetE line = common::major_letter_alphabet(reference, true);
+    common::AlphabetE line = common::major_letter_alphabet(reference, true);
+    if (line == common::UNKNOWN_ALPHABET)
+        line = page;
     if (line == common::UNKNOWN_ALPHABET)
         return text;
     std::u16string out;
@@ -5356,12 +5358,14 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
 
 } // namespace
 
-bool reads_latin_words_whole(
-    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference, common::AlphabetE page)
 {
     common::AlphabetE line = common::major_letter_alphabet(classic, true);
     if (line == common::UNKNOWN_ALPHABET)
         line = common::major_letter_alphabet(reference, true);
+    if (line == common::UNKNOWN_ALPHABET)
+        line = page;
     if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
         return false;
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
@@ -5371,10 +5375,10 @@ bool reads_latin_words_whole(
     });
 }
 
-bool reads_latin_words_over_pieces(
-    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
+bool reads_latin_words_over_pieces(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference, common::AlphabetE page)
 {
-    if (!reads_latin_words_whole(classic, recurrent, reference))
+    if (!reads_latin_words_whole(classic, recurrent, reference, page))
         return false;
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
     const std::vector<WordStretch> stretches = stretches_read_otherwise(c, r);
@@ -6654,6 +6658,16 @@ bool accept_rereading(const AcceptanceInput& in)
     if (in.mean_proba >= SPLIT_LETTERS_MEAN && in.leastReadOtherwise <= 1 && in.leastReadOtherwise >= ABBREVIATION_LEAST
         && reads_abbreviation_lookalikes(in.classic, in.recurrent))
         return true;
+    // Latin words of a Greek or Cyrillic line over the pieces the templates broke them into: the
+    // lexicon counts no Latin word, and the pieces as the short words of the line they spell by
+    // chance; it judges neither (nor can it know the Latin words more where a span was read for
+    // its unknown words), nor do the classic weights, as sure of pieces as of letters. The
+    // reader's confidence does, each character it reads otherwise better than a guess; unsure on
+    // the mean, better than even.
+    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
+    if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference, in.page))
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
@@ -6663,15 +6677,6 @@ bool accept_rereading(const AcceptanceInput& in)
     if ((in.mendsGarbledWords || in.mendsCapitalPieces) && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
         return true;
     if (in.readsClassicUnknowns && lexiconKnowsNoLess)
-        return true;
-    // Latin words of a Greek or Cyrillic line over the pieces the templates broke them into: the
-    // lexicon counts no Latin word, and the pieces as the short words of the line they spell by
-    // chance; it judges neither, nor do the classic weights, as sure of pieces as of letters. The
-    // reader's confidence does, each character it reads otherwise better than a guess; unsure on
-    // the mean, better than even.
-    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
-    const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
-    if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference))
         return true;
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
@@ -6695,7 +6700,8 @@ bool accept_rereading(const AcceptanceInput& in)
               || mends_word_lookalikes(in.classic, in.recurrent) || reads_split_one_whole(in.classic, in.recurrent)
               || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
-    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent, in.reference) || in.readsLatinTwins)
+    const bool readsLatinWords
+        = (reads_latin_words_whole(in.classic, in.recurrent, in.reference, in.page) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
@@ -7723,6 +7729,15 @@ bool PosprocessWithROVIV::low_quotations_close_left() const
     return std::find(CLOSING_LEFT.begin(), CLOSING_LEFT.end(), language) != CLOSING_LEFT.end();
 }
 
+common::AlphabetE PosprocessWithROVIV::page_alphabet() const
+{
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return common::UNKNOWN_ALPHABET;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    return common::get_alphabet_of_language(common::Language(common::LanguageE(language))).value;
+}
+
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
     const void* lexicon = lexicon_set();
@@ -8220,6 +8235,7 @@ bool PosprocessWithROVIV::take_reading(
     in.classic = s.classic;
     in.recurrent = reading.text;
     in.reference = alphabet_reference(s);
+    in.page = page_alphabet();
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
     in.needsKnown = s.needsKnown;
@@ -8234,8 +8250,8 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         const std::u16string classicJoined = classic_pieces_joined(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
-        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference));
-        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference));
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference, in.page));
+        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference, in.page));
         in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });

@@ -5361,6 +5361,22 @@ TEST(RereadingRules, LatinWordsOverPiecesAreJudgedByTheReader)
     in.averageWeight = 119, in.mean_proba = 0.78, in.min_proba = 0.388, in.leastReadOtherwise = 0.666;
     in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
     EXPECT_FALSE(accept_rereading(in)) << "the reader lost the opening quote";
+    {
+        // A table's cell of twins and a mark: neither it nor its line tells an alphabet; the
+        // page's language does. Read for its unknown word, the lexicon can know no Latin one.
+        AcceptanceInput cell;
+        cell.classic = u"ОО:", cell.recurrent = u"OSOZ", cell.reference = u"ОО:";
+        cell.averageWeight = 465, cell.mean_proba = 0.894, cell.min_proba = 0.751, cell.classicWords = 1;
+        cell.classicLex = { 0, 1, 0 }, cell.recurrentLex = { 0, 0, 0 }, cell.needsKnown = true;
+        EXPECT_FALSE(accept_rereading(cell)) << "no alphabet told";
+        cell.page = common::CYRILLIC_ALPHABET;
+        EXPECT_TRUE(accept_rereading(cell));
+        cell.page = common::LATIN_ALPHABET;
+        EXPECT_FALSE(accept_rereading(cell)) << "a Latin page's templates read Latin words";
+        EXPECT_TRUE(reads_latin_words_whole(u"ОО:", u"OSOZ", u"", common::CYRILLIC_ALPHABET));
+        EXPECT_FALSE(reads_latin_words_whole(u"ОО: is", u"OSOZ is", u"", common::CYRILLIC_ALPHABET))
+            << "the line's own letters tell before the page";
+    }
     in.leastReadOtherwise = 2;
     in.classic = u"P/N 6555-5469-G На старых", in.recurrent = u"P/N 6555-5469-G Ha старых";
     in.classicLex = { 2, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
