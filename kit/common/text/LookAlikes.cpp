@@ -353,9 +353,28 @@ std::u16string fold_code_label(const std::u16string& token, const std::u16string
     return fold_to(token, LATIN_ALPHABET);
 }
 
+namespace
+{
+
+// A command's option of one letter with a Latin twin ("-с", "-Е,"): a hyphen, the letter, at most a
+// mark that ends a sentence or closes a bracket after it. An option is named in Latin letters, and
+// no Greek or Cyrillic word is written so.
+bool is_option_of_twin(const std::u16string& t)
+{
+    constexpr std::u16string_view AFTER = u".,;:)";
+    if (t.size() < 2 || t.size() > 3 || t[0] != u'-')
+        return false;
+    if (t.size() == 3 && AFTER.find(t[2]) == std::u16string_view::npos)
+        return false;
+    const LookAlike* l = look_alike(t[1]);
+    return l && l->latin && l->latin != t[1];
+}
+
+} // namespace
+
 std::u16string fold_latin_patterns(const std::u16string& token)
 {
-    if (is_code_of_twin_capitals(token))
+    if (is_code_of_twin_capitals(token) || is_option_of_twin(token))
         return fold_to(token, LATIN_ALPHABET);
     if (is_mail_address(token) || has_scheme(token)) {
         // Small Cyrillic letters whose italic or small-capital forms are Latin ones (т m, п n,

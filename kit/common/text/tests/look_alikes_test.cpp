@@ -121,6 +121,15 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         { u"0335-4397-\u0397)", u"0335-4397-H)" },
         { u"(\u0425758/37)", u"(X758/37)" },
         { u"\u0410706/59", u"A706/59" },
+        // A command's option of one letter, its twin Latin.
+        { u"-\u0441", u"-c" },
+        { u"-\u0415,", u"-E," },
+        { u"-\u03BF)", u"-o)" },
+        { u"-\u0441\u043E", u"-\u0441\u043E" }, // two letters: a word's part
+        { u"-\u0434", u"-\u0434" }, // д has no Latin twin
+        { u"-c", u"-c" }, // Latin already
+        { u"\u0441-", u"\u0441-" }, // no option
+        { u"-\u0441-", u"-\u0441-" },
         // Not such patterns: kept as read.
         { u"\u0391\u03A1\u03A7\u0395\u0399\u039F-2", u"\u0391\u03A1\u03A7\u0395\u0399\u039F-2" }, // a word
         { u"\u041D1", u"\u041D1" }, // no joint

@@ -984,9 +984,11 @@ int marks_from(std::u16string& word, const std::u16string& classic, Next next, b
 
 } // namespace
 
-std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference)
+std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference, common::AlphabetE page)
 {
-    const common::AlphabetE line = common::major_letter_alphabet(reference, true);
+    common::AlphabetE line = common::major_letter_alphabet(reference, true);
+    if (line == common::UNKNOWN_ALPHABET)
+        line = page;
     if (line == common::UNKNOWN_ALPHABET)
         return text;
     std::u16string out;
@@ -1162,10 +1164,33 @@ int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
 
 } // namespace
 
+namespace
+{
+
+// The word without the marks between its letters that the reader's word `read` in its place does
+// not hold (a hyphen or an apostrophe a word holds aside): a speck the classic shapes read as a
+// mark ("соста.вить").
+std::u16string without_specks_between_letters(const std::u16string& word, const std::u16string& read)
+{
+    const auto first = std::find_if(word.begin(), word.end(), is_letter);
+    const auto last = std::find_if(word.rbegin(), word.rend(), is_letter).base();
+    if (first >= last)
+        return word;
+    std::u16string out(word.begin(), first);
+    for (auto it = first; it != last; ++it)
+        if (is_letter(*it) || *it == u'-' || *it == u'\'' || read.find(*it) != std::u16string::npos)
+            out += *it;
+    return out.append(last, word.end());
+}
+
+} // namespace
+
 int keep_classic_case(RnnReading& reading, const std::u16string& classic)
 {
     return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
-        return differs_by_small_twins(read, word) ? std::optional(small_letters_taken(read, word)) : std::nullopt;
+        // A speck between the classic word's letters tells nothing of their case.
+        const std::u16string letters = without_specks_between_letters(word, read);
+        return differs_by_small_twins(read, letters) ? std::optional(small_letters_taken(read, letters)) : std::nullopt;
     });
 }
 
@@ -5243,6 +5268,60 @@ bool reads_untwinned_in_nearest_shapes(const std::u16string& cw, const std::u16s
     return untwinned;
 }
 
+// The reader's text lost a quote or a bracket that opens the classic text before its letters or
+// closes it after them ("«Н\x1FР»" read "HUP»"): it misread the word's ends. Marks that open or
+// close no word among them ("(;ρ") are pieces of a letter, no ends.
+bool loses_quotes_at_ends(const std::u16string& classic, const std::u16string& read)
+{
+    constexpr std::u16string_view CLOSING = u")]}\"\u00BB\u201D\u203A";
+    constexpr std::u16string_view AFTER_WORDS = u")]}\"'\u00BB\u2019\u201D\u203A.,;:!?";
+    const auto first = std::find_if(classic.begin(), classic.end(), is_letter);
+    const auto last = std::find_if(classic.rbegin(), classic.rend(), is_letter).base();
+    const auto in = [](std::u16string_view set) { return [set](char16_t ch) { return set.find(ch) != set.npos; }; };
+    const auto count = [](auto from, auto to, char16_t ch) { return std::count(from, to, ch); };
+    const auto lost = [&](auto from, auto to, std::u16string_view quotes) {
+        return std::any_of(from, to, [&](char16_t ch) {
+            return in(quotes)(ch) && count(read.begin(), read.end(), ch) < count(classic.begin(), classic.end(), ch);
+        });
+    };
+    if (first == classic.end())
+        return false;
+    return (std::all_of(classic.begin(), first, in(OPENING_MARKS)) && lost(classic.begin(), first, OPENING_MARKS))
+        || (std::all_of(last, classic.end(), in(AFTER_WORDS)) && lost(last, classic.end(), CLOSING));
+}
+
+// The classic text holds a digit or a mark (a reject too) that the reader's text in its place does
+// not ("«ар':»" against "«apt»"): the templates read a letter they hold no shape of as its pieces;
+// unless the reader lost a quote at its ends.
+bool holds_marks_against(const std::u16string& classic, const std::u16string& read)
+{
+    if (loses_quotes_at_ends(classic, read))
+        return false;
+    std::u16string marks = read;
+    for (char16_t ch : classic) {
+        if (is_letter(ch) || ch == u' ')
+            continue;
+        const size_t at = marks.find(ch);
+        if (at == std::u16string::npos)
+            return true;
+        marks.erase(at, 1);
+    }
+    return false;
+}
+
+// The classic text `classic` holds the twins of the reader's Latin text `read` in the line's
+// alphabet and no other letter, in order, and besides them marks `read` does not hold or nothing
+// for its other letters: the templates kept the twins and broke the other letters into marks or
+// lost them.
+bool keeps_twins_alone(const std::u16string& classic, const std::u16string& read, common::AlphabetE line)
+{
+    const std::u16string kept = letters_in(common::fold_to(read, line), line), twins = letters_in(classic, line);
+    const auto letters = [](const std::u16string& t) { return size_t(std::count_if(t.begin(), t.end(), is_letter)); };
+    if (twins.empty() || twins != kept || letters(classic) != twins.size())
+        return false;
+    return holds_marks_against(classic, read) || (twins.size() < letters(read) && !loses_quotes_at_ends(classic, read));
+}
+
 // The reader's words [r0, r1) stand alone for the classic words [c0, c1): Latin words with a
 // letter the line's alphabet has no form of, in the place of classic words none of which is a
 // word of that alphabet, read confidently on their own characters.
@@ -5268,23 +5347,53 @@ bool stands_alone_as_latin(const std::vector<std::u16string>& c, const std::vect
         return false;
     double mean = 0, least = 0;
     confidence_of(reading, s.readFrom, s.readTo, mean, least);
-    return mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST;
+    if (mean >= LATIN_WORDS_MEAN && least >= LATIN_STRETCH_LEAST)
+        return true;
+    // The classic words are the Latin words' twins alone, the letters the templates have no
+    // form of lost or read as marks ("€ρ", "ρ" for "cp"): the ink tells the word Latin, and the
+    // reader's unsure letter of a short word weighs on its mean; each character better than
+    // even does.
+    return least >= UNKNOWN_PLACE_LEAST && keeps_twins_alone(joined(c, s.classicFrom, s.classicTo), read, line);
 }
 
 } // namespace
 
-bool reads_latin_words_whole(
-    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference)
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference, common::AlphabetE page)
 {
     common::AlphabetE line = common::major_letter_alphabet(classic, true);
     if (line == common::UNKNOWN_ALPHABET)
         line = common::major_letter_alphabet(reference, true);
+    if (line == common::UNKNOWN_ALPHABET)
+        line = page;
     if (line != common::GREEK_ALPHABET && line != common::CYRILLIC_ALPHABET)
         return false;
     const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
     const std::vector<WordStretch> stretches = stretches_read_otherwise(c, r);
     return !stretches.empty() && std::all_of(stretches.begin(), stretches.end(), [&](const WordStretch& s) {
         return reads_latin_stretch(joined(c, s.classicFrom, s.classicTo), joined(r, s.readFrom, s.readTo), line);
+    });
+}
+
+bool reads_latin_words_over_pieces(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference, common::AlphabetE page)
+{
+    if (!reads_latin_words_whole(classic, recurrent, reference, page))
+        return false;
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    const std::vector<WordStretch> stretches = stretches_read_otherwise(c, r);
+    return std::all_of(stretches.begin(), stretches.end(), [&](const WordStretch& s) {
+        const size_t n = s.classicTo - s.classicFrom;
+        if (n > s.readTo - s.readFrom)
+            return true;
+        if (n < s.readTo - s.readFrom)
+            return false;
+        for (size_t k = 0; k < n; ++k) {
+            const std::u16string& cw = c[s.classicFrom + k];
+            if (!std::any_of(cw.begin(), cw.end(), is_letter) || !holds_marks_against(cw, r[s.readFrom + k]))
+                return false;
+        }
+        return true;
     });
 }
 
@@ -6593,6 +6702,16 @@ bool accept_rereading(const AcceptanceInput& in)
     if (in.mean_proba >= SPLIT_LETTERS_MEAN && in.leastReadOtherwise <= 1 && in.leastReadOtherwise >= ABBREVIATION_LEAST
         && reads_abbreviation_lookalikes(in.classic, in.recurrent))
         return true;
+    // Latin words of a Greek or Cyrillic line over the pieces the templates broke them into: the
+    // lexicon counts no Latin word, and the pieces as the short words of the line they spell by
+    // chance; it judges neither (nor can it know the Latin words more where a span was read for
+    // its unknown words), nor do the classic weights, as sure of pieces as of letters. The
+    // reader's confidence does, each character it reads otherwise better than a guess; unsure on
+    // the mean, better than even.
+    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
+    if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference, in.page))
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
@@ -6625,7 +6744,8 @@ bool accept_rereading(const AcceptanceInput& in)
               || mends_word_lookalikes(in.classic, in.recurrent) || reads_split_one_whole(in.classic, in.recurrent)
               || mends_foreign_letters(in.classic, in.recurrent, in.languages))
         && in.mean_proba >= SPLIT_LETTERS_MEAN;
-    const bool readsLatinWords = (reads_latin_words_whole(in.classic, in.recurrent, in.reference) || in.readsLatinTwins)
+    const bool readsLatinWords
+        = (reads_latin_words_whole(in.classic, in.recurrent, in.reference, in.page) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
         return true;
@@ -7653,6 +7773,15 @@ bool PosprocessWithROVIV::low_quotations_close_left() const
     return std::find(CLOSING_LEFT.begin(), CLOSING_LEFT.end(), language) != CLOSING_LEFT.end();
 }
 
+common::AlphabetE PosprocessWithROVIV::page_alphabet() const
+{
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return common::UNKNOWN_ALPHABET;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    return common::get_alphabet_of_language(common::Language(common::LanguageE(language))).value;
+}
+
 bool PosprocessWithROVIV::right_quotation_marks() const
 {
     const void* lexicon = lexicon_set();
@@ -8152,6 +8281,7 @@ bool PosprocessWithROVIV::take_reading(
     in.classic = s.classic;
     in.recurrent = reading.text;
     in.reference = alphabet_reference(s);
+    in.page = page_alphabet();
     in.averageWeight = s.averageWeight;
     in.marksOfLetters = s.marksOfLetters;
     in.needsKnown = s.needsKnown;
@@ -8166,8 +8296,8 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         const std::u16string classicJoined = classic_pieces_joined(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
-        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference));
-        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference));
+        in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference, in.page));
+        in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference, in.page));
         in.languages = lexicon_languages(lexicon);
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });

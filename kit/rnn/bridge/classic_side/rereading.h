@@ -643,6 +643,9 @@ struct AcceptanceInput {
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
     bool readAgain = false;
+    // The page language's alphabet: a span and line of twins and marks alone (a table's cell,
+    // "ОО:") tell none, and a Greek or Cyrillic page's templates read Latin words so.
+    common::AlphabetE page = common::UNKNOWN_ALPHABET;
 };
 bool accept_rereading(const AcceptanceInput& in);
 // The least likely of the reading's characters that the classic text does not share, matched by
@@ -766,9 +769,20 @@ bool reads_split_one_whole(const std::u16string& classic, const std::u16string& 
 // is no such stretch. So is a stretch the reader reads as a code of Latin letters and digits
 // whose letters the classic words hold, in either case, without its digits ("«ХХ◊◊»," for
 // "«xx00»,"); a code whose digits the classic words kept ("ТЕМА1") has no alphabet to tell.
-// The line's alphabet is that of `reference`'s telling letters where `classic`'s tell none.
-bool reads_latin_words_whole(
-    const std::u16string& classic, const std::u16string& recurrent, const std::u16string& reference = {});
+// The line's alphabet is that of `reference`'s telling letters where `classic`'s tell none, and
+// `page` where neither tells.
+bool reads_latin_words_whole(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference = {}, common::AlphabetE page = common::UNKNOWN_ALPHABET);
+// reads_latin_words_whole holds, and each stretch of Latin words stands over the pieces the
+// templates broke them into: more classic words than the reader's ("{:г19 па !1'1е," for
+// "trigname,"), or as many, each with a digit or a mark the reader's word in its place does not
+// hold ("«ар(:»" for "«apt»").
+// The lexicon counts no Latin word of the line, but such pieces as the short words of the line
+// they spell by chance (па, ар): accept_rereading then lets the reader's confidence judge them.
+// A word of the line read in Latin letters ("ТЕМ," for "TERM,", "На" for "Ha") stays the
+// lexicon's to judge.
+bool reads_latin_words_over_pieces(const std::u16string& classic, const std::u16string& recurrent,
+    const std::u16string& reference = {}, common::AlphabetE page = common::UNKNOWN_ALPHABET);
 // The classic reading is of a Greek or Cyrillic line, and the recurrent text has the classic one's
 // words, each the same or read in Latin letters that are all twins of the classic word's letters
 // (the same shape, case aside: "«x»" for "«Х»", "-P." for "-Р.", digits kept), where the classic
@@ -1758,8 +1772,10 @@ void spell_from_words(RnnReading& reading);
 // "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's
 // languages cannot judge such words: the classic templates read them as marks and digits, which
 // count as no word, while the reader's Latin spelling would count as a word unknown, and the
-// acceptance test would keep the marks. A reference whose letters tell no alphabet keeps the text.
-std::u16string words_of_alphabet(const std::u16string& text, const std::u16string& reference);
+// acceptance test would keep the marks. A reference whose letters tell no alphabet takes `page`'s;
+// where that is unknown too, the text is kept.
+std::u16string words_of_alphabet(
+    const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
 
 // ---- Lines joined through the leading (heavy print set close) -----------------------------------
 
@@ -2009,6 +2025,8 @@ private:
     // And closes them with “ (German, Czech, Russian, …), where Dutch, Polish or Hungarian close
     // them with ”.
     bool low_quotations_close_left() const;
+    // The alphabet of the page's master language, unknown without a lexicon.
+    common::AlphabetE page_alphabet() const;
     // The page's ink, reversed for a line in reverse video.
     PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's

@@ -5353,6 +5353,74 @@ TEST(RereadingRules, LatinWordsOfGreekAndCyrillicLinesAreFound)
     EXPECT_FALSE(accept_rereading(in)) << "the lexicon knows fewer of its words";
 }
 
+TEST(RereadingRules, LatinWordsOverPiecesAreJudgedByTheReader)
+{
+    // The templates break a Latin word into pieces that may spell a short word of the line (па,
+    // ар): the lexicon knows them, and counts no Latin word.
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool pieces;
+    };
+    const Case cases[] = {
+        { u"{:г19 па !1'1е, vег51оп.", u"trigname, version.", true }, // more pieces than words
+        { u"- Программы «ар(:» или", u"- Программы «apt» или", true }, // marks in the t's place
+        { u"- Программы «ар':» или", u"- Программы «apt» или", true },
+        { u"ТЕМ, если не", u"TERM, если не", false }, // a word of the line, its R lost
+        { u"P/N 6555-5469-G На старых", u"P/N 6555-5469-G Ha старых", false }, // a word read as its twins
+        { u"ρ:Ι:'1οίο ΙΙ) να", u"photo ID va", false }, // a Greek word among the pieces
+        { u"- Программы «Н\x1FР» или", u"- Программы HUP» или", false }, // the reader lost a quote
+        { u"- Программы «арт» или", u"- Программы «apt» или", false }, // no Latin stretch
+        { u"- Программы «ар(:» или", u"- Программы «ар(:» или", false }, // nothing read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reads_latin_words_over_pieces(c.classic, c.recurrent), c.pieces)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // The lexicon knows a piece and no Latin word: the reader's confidence decides.
+    AcceptanceInput in;
+    in.classic = u"{:г19 па !1'1е, vег51оп.", in.recurrent = u"trigname, version.";
+    in.averageWeight = 74.2, in.mean_proba = 0.992, in.min_proba = 0.934, in.classicWords = 4;
+    in.classicLex = { 1, 4, 0 }, in.recurrentLex = { 0, 0, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.75;
+    EXPECT_TRUE(accept_rereading(in)) << "unsure on the mean, each character better than even";
+    in.min_proba = 0.45;
+    EXPECT_FALSE(accept_rereading(in)) << "unsure on the mean, a character no better than even";
+    in.mean_proba = 0.992, in.min_proba = 0.1;
+    EXPECT_FALSE(accept_rereading(in)) << "a character no better than a guess";
+    in.classic = u"- Программы «ар(:» или", in.recurrent = u"- Программы «apt» или";
+    in.averageWeight = 27.1, in.mean_proba = 0.975, in.min_proba = 0.778, in.classicWords = 4;
+    in.classicLex = { 3, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"«Р:1:РЕ», или", in.recurrent = u"«PIPE», или"; // twins alone, one read as its pieces
+    in.averageWeight = 8.4, in.mean_proba = 0.75, in.min_proba = 0.479, in.leastReadOtherwise = 0.626;
+    in.classicLex = { 1, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_TRUE(accept_rereading(in));
+    in.classic = u"«Н\x1FР» или номером", in.recurrent = u"HUP» или номером";
+    in.averageWeight = 119, in.mean_proba = 0.78, in.min_proba = 0.388, in.leastReadOtherwise = 0.666;
+    in.classicLex = { 2, 3, 0 }, in.recurrentLex = { 2, 2, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "the reader lost the opening quote";
+    {
+        // A table's cell of twins and a mark: neither it nor its line tells an alphabet; the
+        // page's language does. Read for its unknown word, the lexicon can know no Latin one.
+        AcceptanceInput cell;
+        cell.classic = u"ОО:", cell.recurrent = u"OSOZ", cell.reference = u"ОО:";
+        cell.averageWeight = 465, cell.mean_proba = 0.894, cell.min_proba = 0.751, cell.classicWords = 1;
+        cell.classicLex = { 0, 1, 0 }, cell.recurrentLex = { 0, 0, 0 }, cell.needsKnown = true;
+        EXPECT_FALSE(accept_rereading(cell)) << "no alphabet told";
+        cell.page = common::CYRILLIC_ALPHABET;
+        EXPECT_TRUE(accept_rereading(cell));
+        cell.page = common::LATIN_ALPHABET;
+        EXPECT_FALSE(accept_rereading(cell)) << "a Latin page's templates read Latin words";
+        EXPECT_TRUE(reads_latin_words_whole(u"ОО:", u"OSOZ", u"", common::CYRILLIC_ALPHABET));
+        EXPECT_FALSE(reads_latin_words_whole(u"ОО: is", u"OSOZ is", u"", common::CYRILLIC_ALPHABET))
+            << "the line's own letters tell before the page";
+    }
+    in.leastReadOtherwise = 2;
+    in.classic = u"P/N 6555-5469-G На старых", in.recurrent = u"P/N 6555-5469-G Ha старых";
+    in.classicLex = { 2, 2, 0 }, in.recurrentLex = { 1, 2, 0 };
+    EXPECT_FALSE(accept_rereading(in)) << "a word of the line read in its Latin twins";
+}
+
 // The stretches taken alone, "classic=reader" each, apart by '|'.
 std::u16string stretches_taken(const std::u16string& classic, const RnnReading& r)
 {
@@ -5427,6 +5495,17 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"ένα υ5 ΙΟ.", u"ένα user IO.", 0.95, u"υ5=user" }, // twins alone keep the known word
         { u"ένα υ5 ΙΟ.", u"ένα user IDE.", 0.95, u"υ5=user" }, // a letter more
         { u"ένα υ5 ΗΟ.", u"ένα user ID.", 0.95, u"υ5=user" }, // a twin read otherwise
+        // Unsure on the mean: taken where the classic words are the twins alone, the rest lost
+        // or broken into marks, each character better than even.
+        { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.6, u"ρ=cp" },
+        { u"η €ρ δημιουργεί", u"η cp δημιουργεί", 0.6, u"€ρ=cp" },
+        { u"η (;ρ δημιουργεί", u"η cp δημιουργεί", 0.6, u"(;ρ=cp" },
+        { u"τύπου Ρ (;Ρ2. Δεν", u"τύπου PGP2. Δεν", 0.6, u"Ρ (;Ρ2.=PGP2." },
+        { u"η (;ρ δημιουργεί", u"η cp δημιουργεί", 0.45, u"" }, // a character no better than even
+        { u"η ορ δημιουργεί", u"η cp δημιουργεί", 0.6, u"" }, // a classic letter that is no twin
+        { u"η ρ δημιουργεί", u"η cpu δημιουργεί", 0.6, u"" }, // u has a Greek twin the classic lost
+        { u"μια ρ1ιοιο 10 σε", u"μια photo ID οε", 0.6, u"" }, // other letters than the twins
+        { u"в «Н\x1FР» или", u"в HUP» или", 0.6, u"" }, // the reader lost the opening quote
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
@@ -5784,6 +5863,9 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
         { u"параметры -с", u"параметры -C", u"параметры -c", 1 }, // an option's letter the reader's
         { u"файл «соо»", u"файл «COO»", u"файл «coo»", 1 }, // a word's letters the reader's alphabet
         { u"o0", u"OO", u"OO", 0 }, // a digit is no letter's twin
+        { u"соста.вить", u"Составить", u"составить", 1 }, // a speck between the classic letters
+        { u"сос:та.вить", u"Составить", u"составить", 1 },
+        { u"соста.вить", u"Сотавить", u"Сотавить", 0 }, // another word without the speck
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
