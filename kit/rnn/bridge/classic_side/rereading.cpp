@@ -1798,29 +1798,38 @@ constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes 
 
 } // namespace
 
-int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+std::optional<std::u16string> broken_capital_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
 {
     // The f's and t's of the word are read one for the other as well (settle_f_t_lookalikes), up
     // to this many.
     constexpr size_t MIN_LETTERS = 2, MOST_F_T = 3;
-    return mend_letter_runs(reading, [&](std::u16string& letters) {
-        if (letters.size() < MIN_LETTERS || known(letters))
-            return false;
-        std::optional<std::u16string> found;
-        int twins = 0;
-        for (size_t k = 0; k + 1 < letters.size(); ++k) {
-            // A capital opens a word or a compound's part: a small letter follows it.
-            if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
+    if (letters.size() < MIN_LETTERS || known(letters))
+        return std::nullopt;
+    std::optional<std::u16string> found;
+    int twins = 0;
+    for (size_t k = 0; k + 1 < letters.size(); ++k) {
+        // A capital opens a word or a compound's part: a small letter follows it.
+        if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
+            continue;
+        for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+            if (letters[k] != read)
                 continue;
-            for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
-                if (letters[k] != read)
-                    continue;
-                std::u16string spelled = letters;
-                spelled[k] = meant;
-                twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
-            }
+            std::u16string spelled = letters;
+            spelled[k] = meant;
+            twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
         }
-        if (twins != 1)
+    }
+    if (twins != 1)
+        return std::nullopt;
+    return found;
+}
+
+int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        const std::optional<std::u16string> found = broken_capital_spelling(letters, known);
+        if (!found)
             return false;
         letters = *found;
         return true;
@@ -8265,6 +8274,12 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_k_read_for_f(reading, known, tailFirst);
+            // A round s read as the a is often in a word whose broken capital is misread too
+            // ("Xuarichtung" for "Ausrichtung"): the capitals are settled next.
+            if (image)
+                settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
+                    return known(word) || broken_capital_spelling(word, known).has_value();
+                });
             settle_broken_capitals(reading, known);
             if (image) {
                 settle_hooked_long_s(reading, *image, known);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -1006,6 +1007,10 @@ int settle_brackets_read_for_long_s(
 // knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The one spelling of a run of letters the lexicon (`known`) does not know that
+// settle_broken_capitals would give it, if any.
+std::optional<std::u16string> broken_capital_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the
@@ -1580,6 +1585,13 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // in its face: a k or an f among them measured, every k on a leg and every f on a stem. Its text
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each a of a word the lexicon (`known`) does not know as read whose ink, a blot of its own,
+// closes two counters one over the other made the s, where the lexicon knows the word so: a
+// blackletter's round s drawn as an 8 (Jessen) is read as the a, whose bowl closes one ("Falla"
+// for "Falls", "Ea" for "Es"). Not on a line where an a of a word known as read closes two. Its
+// text follows. The count of words changed.
+int settle_round_s_read_as_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
 // stands at the small letters' top made the small z: a figure rises over them, where a roman z

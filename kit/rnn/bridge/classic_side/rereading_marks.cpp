@@ -4140,6 +4140,113 @@ int settle_flat_topped_a(
     return changed;
 }
 
+namespace
+{
+
+// The counters a character's ink closes: the runs of paper (four ways connected) within its
+// blot's box that reach none of the box's sides, each a pixel at least.
+std::vector<Blot> counters_of(const LineImage& image, const Blot& b)
+{
+    std::vector<Blot> counters;
+    if (b.right < b.left || b.left < 0 || b.top < 0 || b.right >= image.width || b.bottom >= image.height)
+        return counters;
+    const int w = b.width(), h = b.height();
+    // 0 paper not yet reached, 1 ink, 2 paper reached.
+    std::vector<uint8_t> at(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at[size_t(y) * size_t(w) + size_t(x)] = ink(image, b.left + x, b.top + y) ? 1 : 0;
+    std::vector<std::pair<int, int>> todo;
+    const auto fill = [&](int x0, int y0, Blot* run) {
+        todo.assign(1, { x0, y0 });
+        at[size_t(y0) * size_t(w) + size_t(x0)] = 2;
+        bool open = false;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            open |= x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            if (run) {
+                run->left = std::min(run->left, b.left + x), run->right = std::max(run->right, b.left + x);
+                run->top = std::min(run->top, b.top + y), run->bottom = std::max(run->bottom, b.top + y);
+                ++run->pixels;
+            }
+            constexpr int STEPS[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
+            for (const auto& s : STEPS) {
+                const int nx = x + s[0], ny = y + s[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h || at[size_t(ny) * size_t(w) + size_t(nx)] != 0)
+                    continue;
+                at[size_t(ny) * size_t(w) + size_t(nx)] = 2;
+                todo.push_back({ nx, ny });
+            }
+        }
+        return open;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (at[size_t(y) * size_t(w) + size_t(x)] == 0) {
+                Blot run { b.left + x, b.left + x, b.top + y, b.top + y, 0 };
+                if (!fill(x, y, &run))
+                    counters.push_back(run);
+            }
+    return counters;
+}
+
+// A blackletter's round s drawn as an 8 (Jessen): its ink, a blot of its own, closes two counters
+// one over the other, the upper one's rows all over the lower one's; an a closes one, its bowl.
+bool closes_two_stacked_counters(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box)
+{
+    const Blot b = largest_blot_in(blots, box);
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+        return false;
+    const std::vector<Blot> counters = counters_of(image, b);
+    if (counters.size() != 2)
+        return false;
+    const Blot& upper = counters[0].top <= counters[1].top ? counters[0] : counters[1];
+    const Blot& lower = &upper == &counters[0] ? counters[1] : counters[0];
+    return upper.bottom < lower.top;
+}
+
+} // namespace
+
+int settle_round_s_read_as_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const auto reads_a = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"a"; });
+    };
+    const auto unknown_with_a
+        = [&](const RnnWord& w) { return reads_a(w) && !known(trimmed_of_marks(w.text())); };
+    if (std::none_of(reading.words.begin(), reading.words.end(), unknown_with_a))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    const auto eight = [&](const RnnChar& c) { return c.text == u"a" && closes_two_stacked_counters(image, blots, c.box); };
+    // The measure holds in the line's face only where no a of a word the lexicon knows as read
+    // closes two counters.
+    for (const RnnWord& w : reading.words)
+        if (known(trimmed_of_marks(w.text())) && std::any_of(w.chars.begin(), w.chars.end(), eight))
+            return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!unknown_with_a(w))
+            continue;
+        RnnWord spelled = w;
+        bool any = false;
+        for (RnnChar& c : spelled.chars)
+            if (eight(c))
+                c.text = u"s", any = true;
+        if (!any || !known(trimmed_of_marks(spelled.text())))
+            continue;
+        w = spelled;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands

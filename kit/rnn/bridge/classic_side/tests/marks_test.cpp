@@ -2751,6 +2751,66 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     }
 }
 
+// A blackletter's round s drawn as an 8 is read as the a: an a of an unknown word whose ink
+// closes two counters one over the other is the s where the lexicon knows the word so; an a
+// closing one counter (its bowl) or two side by side stays, and so does a word known as read,
+// one the lexicon lacks with the s, and every word of a line where a known word's a closes two.
+TEST(Marks, ARoundSReadAsTheAIsTheSWhereItsInkClosesTwoCounters)
+{
+    enum Shape { Bowl, Eight, SideBySide };
+    struct Case {
+        const char* what;
+        Shape shape; // the doubted a's, after an E
+        std::vector<std::u16string> lexicon;
+        std::optional<Shape> witness; // the a of a known "da" before the word
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an 8", Eight, { u"Es" }, std::nullopt, u"Es" },
+        { "an 8, a known a with its bowl", Eight, { u"Es", u"da" }, Bowl, u"Es" },
+        { "a bowl", Bowl, { u"Es" }, std::nullopt, u"Ea" },
+        { "two counters side by side", SideBySide, { u"Es" }, std::nullopt, u"Ea" },
+        { "the word with an s unknown", Eight, {}, std::nullopt, u"Ea" },
+        { "the word known as read", Eight, { u"Es", u"Ea" }, std::nullopt, u"Ea" },
+        { "a known a closing two: no measure in this face", Eight, { u"Es", u"da" }, Eight, u"Ea" },
+    };
+    // The letter's ink in [x, x + 12) over the small letters' rows 20..39, its counters cleared.
+    const auto draw = [](Drawn& d, int x, Shape shape) {
+        d.ink(x, x + 12, 20, 40);
+        if (shape == Eight)
+            d.clear(x + 3, x + 9, 23, 28), d.clear(x + 3, x + 9, 32, 37);
+        else if (shape == Bowl)
+            d.clear(x + 3, x + 9, 26, 37);
+        else
+            d.clear(x + 2, x + 5, 23, 37), d.clear(x + 7, x + 10, 23, 37);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        if (c.witness) {
+            RnnWord w;
+            d.letter(10, 22, 20, 40);
+            add_char(w, u"d", 9, 23);
+            draw(d, 26, *c.witness);
+            add_char(w, u"a", 25, 39);
+            r.words.push_back(w);
+        }
+        RnnWord w;
+        d.letter(80, 92, 20, 40);
+        add_char(w, u"E", 79, 93);
+        draw(d, 96, c.shape);
+        add_char(w, u"a", 95, 109);
+        r.words.push_back(w);
+        spell_from_words(r);
+        const auto known
+            = [&](const std::u16string& t) { return std::find(c.lexicon.begin(), c.lexicon.end(), t) != c.lexicon.end(); };
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_round_s_read_as_a(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
