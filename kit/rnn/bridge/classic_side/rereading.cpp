@@ -8276,10 +8276,12 @@ bool PosprocessWithROVIV::take_reading(
             settle_k_read_for_f(reading, known, tailFirst);
             // A round s read as the a is often in a word whose broken capital is misread too
             // ("Xuarichtung" for "Ausrichtung"): the capitals are settled next.
-            if (image)
+            if (image) {
+                settle_round_s_read_twice(reading, *image);
                 settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
                     return known(word) || broken_capital_spelling(word, known).has_value();
                 });
+            }
             settle_broken_capitals(reading, known);
             if (image) {
                 settle_hooked_long_s(reading, *image, known);

@@ -1593,6 +1593,12 @@ int settle_k_read_for_f_by_ink(
 // text follows. The count of words changed.
 int settle_round_s_read_as_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each character read as ss whose ink, a blot of its own within the small letters' rows, closes
+// two counters one over the other made one s: the reader reads a blackletter's round s drawn as
+// an 8 (Jessen), as wide as two letters, as ss ("dass" for "das"); two s's close four, an ß rises
+// over the small letters. The lexicon knows both spellings as often as not, so the ink alone
+// decides. Its text follows. The count of words changed.
+int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
 // stands at the small letters' top made the small z: a figure rises over them, where a roman z
 // stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on

@@ -4193,9 +4193,8 @@ std::vector<Blot> counters_of(const LineImage& image, const Blot& b)
 
 // A blackletter's round s drawn as an 8 (Jessen): its ink, a blot of its own, closes two counters
 // one over the other, the upper one's rows all over the lower one's; an a closes one, its bowl.
-bool closes_two_stacked_counters(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box)
+bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const RnnBox& box)
 {
-    const Blot b = largest_blot_in(blots, box);
     if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
         return false;
     const std::vector<Blot> counters = counters_of(image, b);
@@ -4222,7 +4221,9 @@ int settle_round_s_read_as_a(
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
     const std::vector<Blot> blots = blots_of(image);
-    const auto eight = [&](const RnnChar& c) { return c.text == u"a" && closes_two_stacked_counters(image, blots, c.box); };
+    const auto eight = [&](const RnnChar& c) {
+        return c.text == u"a" && closes_two_stacked_counters(image, largest_blot_in(blots, c.box), c.box);
+    };
     // The measure holds in the line's face only where no a of a word the lexicon knows as read
     // closes two counters.
     for (const RnnWord& w : reading.words)
@@ -4241,6 +4242,47 @@ int settle_round_s_read_as_a(
             continue;
         w = spelled;
         ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_round_s_read_twice(RnnReading& reading, const LineImage& image)
+{
+    // A letter's ink rises this share of the small letters' height over them at most; a speck
+    // is under this share of it.
+    constexpr int RISE_IN_X_HEIGHT = 4, SPECK_IN_LETTER = 4;
+    const auto twice = [](const std::u16string& t) { return t == u"ss"; };
+    if (!reads_any(reading, twice))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool any = false;
+        for (RnnChar& c : w.chars) {
+            if (!twice(c.text))
+                continue;
+            // An 8 stands within the small letters' rows, where an ß's long s rises over them;
+            // and it is the box's one letter, specks aside.
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || RISE_IN_X_HEIGHT * (core.top - b.top) > core.height()
+                || !closes_two_stacked_counters(image, b, c.box))
+                continue;
+            const bool alone = std::none_of(blots.begin(), blots.end(), [&](const Blot& o) {
+                const int middle = (o.left + o.right) / 2;
+                return middle >= c.box.left && middle <= c.box.right && SPECK_IN_LETTER * o.pixels >= b.pixels
+                    && (o.left != b.left || o.top != b.top || o.pixels != b.pixels);
+            });
+            if (!alone)
+                continue;
+            c.text = u"s";
+            any = true;
+        }
+        changed += any;
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -2811,6 +2811,50 @@ TEST(Marks, ARoundSReadAsTheAIsTheSWhereItsInkClosesTwoCounters)
     }
 }
 
+// The reader reads a round s drawn as an 8, as wide as two letters, as one character ss: its ink,
+// one blot in the small letters' rows closing two counters one over the other, is one s; two 8's
+// in the box, a blot rising over the small letters (an ß's long s) and a bowl stay ss.
+TEST(Marks, ARoundSReadAsSsIsOneSWhereItsInkIsOneEight)
+{
+    struct Case {
+        const char* what;
+        int top; // the letter's ink from this row to row 40, the small letters' from row 20
+        int eights; // 8's side by side in the box, a bowl for none
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "one 8", 20, 1, u"das" },
+        { "two 8's", 20, 2, u"dass" },
+        { "rising over the small letters", 6, 1, u"dass" },
+        { "a bowl", 20, 0, u"dass" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        d.letter(10, 22, 20, 40), add_char(w, u"d", 9, 23);
+        d.letter(26, 38, 20, 40), add_char(w, u"a", 25, 39);
+        if (c.eights == 0)
+            d.ink(42, 58, c.top, 40), d.clear(45, 55, c.top + 6, 37);
+        for (int k = 0; k < c.eights; ++k) {
+            const int x = 42 + 16 * k, width = c.eights == 1 ? 18 : 13;
+            d.ink(x, x + width, c.top, 40);
+            d.clear(x + 3, x + width - 3, c.top + 3, 28), d.clear(x + 3, x + width - 3, 32, 37);
+        }
+        add_char(w, u"ss", 41, c.eights == 2 ? 73 : 61);
+        r.words.push_back(w);
+        d.letter(90, 102, 20, 40); // a word after, for the line's rows
+        RnnWord after;
+        add_char(after, u"o", 89, 103);
+        r.words.push_back(after);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"dass";
+        EXPECT_EQ(settle_round_s_read_twice(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
