@@ -1796,6 +1796,51 @@ constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes 
     {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'}, {u'E', u'f'},
 }};
 
+// And those it reads as two letters, the first a capital (read, its second letter, meant): the
+// Ü, its bow's right side a stem apart under the dots, for a C or a U and an l.
+constexpr std::array<std::tuple<char16_t, char16_t, char16_t>, 2> kBrokenCapitalPairs = {{
+    {u'C', u'l', u'\u00DC'}, {u'U', u'l', u'\u00DC'},
+}};
+
+// The letters of a broken face the reader takes one for another inside its words (read, meant):
+// the f, t and k, one stem under a flag, a bar or an arm, for each other, and the t, as low as
+// the small letters, for the r.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 3> kBrokenFaceLetters = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"},
+}};
+
+// The spellings of a word with its broken face's letters (kBrokenFaceLetters) read as the others
+// they may be, itself among them, that the lexicon knows: how many, the last of them in `found`.
+// A word with more than `most` of those letters is tried as it stands alone.
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    std::vector<std::pair<size_t, std::u16string_view>> at;
+    for (size_t k = 0; k < letters.size(); ++k)
+        for (const auto& [read, meant] : kBrokenFaceLetters)
+            if (letters[k] == read)
+                at.push_back({ k, meant });
+    if (at.size() > most)
+        at.clear();
+    int twins = 0;
+    std::u16string spelled = letters;
+    // Each letter in turn as read, then as each of the others it may be.
+    const std::function<void(size_t)> spell = [&](size_t i) {
+        if (i == at.size()) {
+            if (known(spelled))
+                found = spelled, ++twins;
+            return;
+        }
+        const size_t k = at[i].first;
+        spell(i + 1);
+        for (char16_t meant : at[i].second)
+            spelled[k] = meant, spell(i + 1);
+        spelled[k] = letters[k];
+    };
+    spell(0);
+    return twins;
+}
+
 } // namespace
 
 std::optional<std::u16string> broken_capital_spelling(
@@ -1817,12 +1862,59 @@ std::optional<std::u16string> broken_capital_spelling(
                 continue;
             std::u16string spelled = letters;
             spelled[k] = meant;
-            twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
+            twins += known_broken_face_spellings(spelled, MOST_F_T, known, found);
         }
     }
     if (twins != 1)
         return std::nullopt;
     return found;
+}
+
+int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word's f's, t's and k's are read as their lookalikes as well, up to this many.
+    constexpr size_t MOST_LOOKALIKES = 3;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        for (size_t i = 0; i + 2 < w.chars.size(); ++i) {
+            const std::u16string& first = w.chars[i].text;
+            const std::u16string& second = w.chars[i + 1].text;
+            const std::u16string& after = w.chars[i + 2].text;
+            // The pair opens a word or a compound's part: no letter before it, a small one after.
+            if (first.size() != 1 || second.size() != 1 || after.empty() || !is_letter(after[0]) || is_capital(after[0])
+                || (i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back())))
+                continue;
+            const auto pair = std::find_if(kBrokenCapitalPairs.begin(), kBrokenCapitalPairs.end(),
+                [&](const auto& p) { return std::get<0>(p) == first[0] && std::get<1>(p) == second[0]; });
+            if (pair == kBrokenCapitalPairs.end())
+                continue;
+            size_t at = 0; // where the pair's letter stands in the word's text
+            for (size_t k = 0; k < i; ++k)
+                at += w.chars[k].text.size();
+            const std::u16string text = w.text();
+            size_t end = at;
+            while (end < text.size() && is_letter(text[end]))
+                ++end;
+            if (known(text.substr(at, end - at)))
+                continue;
+            RnnWord merged = w;
+            merged.chars[i].text.assign(1, std::get<2>(*pair));
+            merged.chars[i].box.right = std::max(merged.chars[i].box.right, merged.chars[i + 1].box.right);
+            merged.chars.erase(merged.chars.begin() + ptrdiff_t(i + 1));
+            std::u16string spelled = merged.text();
+            std::optional<std::u16string> found;
+            if (known_broken_face_spellings(spelled.substr(at, end - 1 - at), MOST_LOOKALIKES, known, found) != 1)
+                continue;
+            spelled.replace(at, found->size(), *found);
+            set_letters(merged, spelled);
+            w = merged;
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
@@ -8283,6 +8375,7 @@ bool PosprocessWithROVIV::take_reading(
                 });
             }
             settle_broken_capitals(reading, known);
+            settle_broken_capital_pairs(reading, known);
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);

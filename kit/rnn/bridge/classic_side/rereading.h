@@ -1007,6 +1007,12 @@ int settle_brackets_read_for_long_s(
 // knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
+// lexicon does not know, before a small letter, made that capital where that, with the run's f's,
+// t's and k's read as their lookalikes (three at most), makes one word it knows and only one
+// ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
+// words changed.
+int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(
