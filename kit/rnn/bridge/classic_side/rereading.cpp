@@ -8389,6 +8389,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_small_z_read_as_figure(reading, *image);
+                settle_lone_o_read_as_zero(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });

@@ -1605,6 +1605,11 @@ int settle_round_s_read_as_a(
 // over the small letters. The lexicon knows both spellings as often as not, so the ink alone
 // decides. Its text follows. The count of words changed.
 int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
+// A word of one small o, marks aside, whose ink rises a sixth of the small letters' height over
+// them, twice as far as the line's o's inside words at least, and stands on the baseline made the
+// figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
+// o rises so. Its text follows. The count changed.
+int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
 // A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
 // stands at the small letters' top made the small z: a figure rises over them, where a roman z
 // stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on

@@ -4350,6 +4350,58 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
+{
+    // A figure rises a sixth of the small letters' height over them at least, where an o's top
+    // stands at theirs (its overshoot a pixel), and stands on the baseline, within an eighth of
+    // their height.
+    constexpr int FIGURE_RISE_IN_X_HEIGHT = 6, FOOT_IN_X_HEIGHT = 8;
+    const auto lone_o = [](const RnnWord& w) { return trimmed_of_marks(w.text()) == u"o"; };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_o))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || line.height() < MIN_X_HEIGHT)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    // How far the ink of a character's box rises over the small letters; none for no ink.
+    const auto rise_of = [&](const RnnChar& c) -> std::optional<int> {
+        const Blot b = largest_blot_in(blots, c.box);
+        if (b.right < b.left)
+            return std::nullopt;
+        return core_beside(skew, c.box).top - b.top;
+    };
+    // The line's o's inside words: a zero rises over them by twice their rise at least (their
+    // overshoot is the face's).
+    int wordsO = 0;
+    for (const RnnWord& w : reading.words)
+        if (!lone_o(w))
+            for (const RnnChar& c : w.chars)
+                if (c.text == u"o")
+                    if (const std::optional<int> rise = rise_of(c))
+                        wordsO = std::max(wordsO, *rise);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!lone_o(w))
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"o")
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const Blot b = largest_blot_in(blots, c.box);
+            const int rise = core.top - b.top;
+            if (b.right < b.left || FIGURE_RISE_IN_X_HEIGHT * rise < core.height() || rise < 2 * wordsO
+                || FOOT_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > core.height())
+                continue;
+            c.text.assign(1, u'0');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

@@ -2855,6 +2855,42 @@ TEST(Marks, ARoundSReadAsSsIsOneSWhereItsInkIsOneEight)
     }
 }
 
+// A face's round zero read as a lone small o is the figure where its ink rises over the small
+// letters (a sixth of their height) and twice as far as the line's o's inside words, its foot on
+// the baseline; an o at their height, one whose word's o's rise as far, and one hanging under the
+// baseline stay.
+TEST(Marks, ALoneORisingOverTheSmallLettersIsTheZero)
+{
+    struct Case {
+        const char* what;
+        int top, bottom; // the lone o's ink rows, the small letters' 20..39
+        int wordTop; // the top of the o inside the word before it
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "rising a quarter", 15, 40, 20, u"0" },
+        { "at the small letters' height", 20, 40, 20, u"o" },
+        { "the word's o rising as far", 15, 40, 17, u"o" },
+        { "hanging under the baseline", 15, 48, 20, u"o" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord word, lone;
+        d.letter(10, 22, 20, 40), add_char(word, u"d", 9, 23);
+        d.ink(26, 38, c.wordTop, 40), d.clear(29, 35, c.wordTop + 3, 37), add_char(word, u"o", 25, 39);
+        d.letter(42, 54, 20, 40), add_char(word, u"n", 41, 55);
+        d.ink(70, 82, c.top, c.bottom), d.clear(73, 79, c.top + 3, c.bottom - 3), add_char(lone, u"o", 69, 83);
+        add_char(lone, u",", 84, 88);
+        r.words = { word, lone };
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"o";
+        EXPECT_EQ(settle_lone_o_read_as_zero(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected) + u",") << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
