@@ -8370,6 +8370,7 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xuarichtung" for "Ausrichtung"): the capitals are settled next.
             if (image) {
                 settle_round_s_read_twice(reading, *image);
+                put_back_round_s_passed_over(reading, *image, known);
                 settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
                     return known(word) || broken_capital_spelling(word, known).has_value();
                 });

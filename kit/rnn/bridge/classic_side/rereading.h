@@ -1610,6 +1610,14 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// A letter's character (not an s) whose box holds two blots of letter height side by side, one
+// of them, within the small letters' rows, closing two counters one over the other and the
+// other not, given the s it passed over on that blot's side, where the lexicon (`known`) knows
+// the word so: the reader, at its line's scale, gives a blackletter's round s drawn as an 8
+// (Jessen) no character of its own beside a round letter ("e," for "es,", "ein" for "sein").
+// Its text follows. The count of words changed.
+int put_back_round_s_passed_over(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
 // stands at the small letters' top made the small z: a figure rises over them, where a roman z
 // stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on

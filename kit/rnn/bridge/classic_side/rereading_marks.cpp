@@ -4289,6 +4289,60 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int put_back_round_s_passed_over(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // An 8 stands within the small letters' rows (an ascender rises over them by this share of
+    // their height at least); a letter's ink is half their height tall at least.
+    constexpr int RISE_IN_X_HEIGHT = 4;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    const std::vector<Blot> blots = blots_of(image);
+    // The blots of letter height standing wholly within a character's columns (a pixel of slack),
+    // left to right.
+    const auto blots_within = [&](const RnnBox& box) {
+        std::vector<Blot> in;
+        for (const Blot& b : blots)
+            if (b.left >= box.left - 1 && b.right <= box.right + 1 && 2 * b.height() >= xh && b.top <= core.baseline
+                && b.bottom >= core.top)
+                in.push_back(b);
+        std::sort(in.begin(), in.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+        return in;
+    };
+    const auto eight = [&](const Blot& b) {
+        return RISE_IN_X_HEIGHT * (core.top - b.top) <= xh && closes_two_stacked_counters(image, b, RnnBox { b.left, b.right, 0, 0 });
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            const RnnChar& c = w.chars[i];
+            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.text == u"s")
+                continue;
+            const std::vector<Blot> in = blots_within(c.box);
+            if (in.size() != 2 || in[0].right >= in[1].left || eight(in[0]) == eight(in[1]))
+                continue;
+            const bool after = eight(in[1]);
+            RnnWord spelled = w;
+            RnnChar s = c;
+            s.text = u"s";
+            s.box.left = after ? in[1].left : in[0].left, s.box.right = after ? in[1].right : in[0].right;
+            RnnChar& letter = spelled.chars[i];
+            letter.box.left = after ? letter.box.left : in[1].left, letter.box.right = after ? in[0].right : letter.box.right;
+            spelled.chars.insert(spelled.chars.begin() + ptrdiff_t(after ? i + 1 : i), s);
+            if (!known(trimmed_of_marks(spelled.text())))
+                continue;
+            w = spelled;
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands

@@ -2891,6 +2891,54 @@ TEST(Marks, ALoneORisingOverTheSmallLettersIsTheZero)
     }
 }
 
+// The reader gives a round s drawn as an 8 beside a round letter no character of its own: a
+// letter's box holding its own ink and an 8 apart (two counters one over the other, within the
+// small letters' rows) takes the s on the 8's side where the lexicon knows the word so; two
+// letters neither an 8, two 8's, an 8 rising over the small letters and a word unknown so stay.
+TEST(Marks, ARoundSPassedOverBesideALetterIsPutBack)
+{
+    enum Ink { Plain, Eight, TallEight };
+    struct Case {
+        const char* what;
+        Ink first, second; // the two blots in the e's box, left to right
+        std::vector<std::u16string> lexicon;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an 8 after the e", Plain, Eight, { u"es", u"sein" }, u"es" },
+        { "an 8 before the e", Eight, Plain, { u"es", u"se" }, u"se" },
+        { "two plain blots", Plain, Plain, { u"es" }, u"e" },
+        { "two 8's", Eight, Eight, { u"es" }, u"e" },
+        { "an 8 rising over the small letters", Plain, TallEight, { u"es" }, u"e" },
+        { "the word unknown with the s", Plain, Eight, {}, u"e" },
+    };
+    // A blot in [x, x + 12) over the small letters' rows 20..39 (a tall one from row 6): an e's
+    // bowl closing one counter, or an 8's two.
+    const auto draw = [](Drawn& d, int x, Ink ink) {
+        const int top = ink == TallEight ? 6 : 20;
+        d.ink(x, x + 12, top, 40);
+        if (ink == Plain)
+            d.clear(x + 3, x + 9, top + 3, 28), d.clear(x + 3, x + 12, 31, 37);
+        else
+            d.clear(x + 3, x + 9, top + 3, 28), d.clear(x + 3, x + 9, 32, 37);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.letter(80, 92, 20, 40); // a word after, for the line's rows
+        draw(d, 10, c.first), draw(d, 26, c.second);
+        RnnReading r = reading_of({ { u"e", { 9, 39 } } });
+        RnnWord after;
+        add_char(after, u"o", 79, 93);
+        r.words.push_back(after);
+        spell_from_words(r);
+        const auto known = [&](const std::u16string& t) { return std::find(c.lexicon.begin(), c.lexicon.end(), t) != c.lexicon.end(); };
+        const bool changes = std::u16string(c.expected) != u"e";
+        EXPECT_EQ(put_back_round_s_passed_over(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.words.front().chars.size(), changes ? 2u : 1u) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
