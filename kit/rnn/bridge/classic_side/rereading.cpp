@@ -1846,9 +1846,9 @@ int known_broken_face_spellings(const std::u16string& letters, size_t most,
 std::optional<std::u16string> broken_capital_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
 {
-    // The f's and t's of the word are read one for the other as well (settle_f_t_lookalikes), up
+    // The word's f's, t's and k's are read as their lookalikes as well (kBrokenFaceLetters), up
     // to this many.
-    constexpr size_t MIN_LETTERS = 2, MOST_F_T = 3;
+    constexpr size_t MIN_LETTERS = 2, MOST_LOOKALIKES = 3;
     if (letters.size() < MIN_LETTERS || known(letters))
         return std::nullopt;
     std::optional<std::u16string> found;
@@ -1862,7 +1862,7 @@ std::optional<std::u16string> broken_capital_spelling(
                 continue;
             std::u16string spelled = letters;
             spelled[k] = meant;
-            twins += known_broken_face_spellings(spelled, MOST_F_T, known, found);
+            twins += known_broken_face_spellings(spelled, MOST_LOOKALIKES, known, found);
         }
     }
     if (twins != 1)
@@ -8366,8 +8366,9 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_k_read_for_f(reading, known, tailFirst);
-            // A round s read as the a is often in a word whose broken capital is misread too
-            // ("Xuarichtung" for "Ausrichtung"): the capitals are settled next.
+            // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
+            // last is often in a word whose broken capital is misread too ("Xuarichtung" for
+            // "Ausrichtung"), settled next.
             if (image) {
                 settle_round_s_read_twice(reading, *image);
                 put_back_round_s_passed_over(reading, *image, known);

@@ -1003,9 +1003,10 @@ int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
-// where that, with the run's f's and t's read either way (three at most), makes one word it
-// knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
-// letters. Returns how many words changed.
+// where that, with the run's f's and t's read either way, its t's as r's and its k's as f's too
+// (three such letters at most), makes one word it knows and only one ("Xntang" for "Anfang",
+// "Gine" for "Eine", "Eüt" for "für"). `known` judges a run of letters. Returns how many words
+// changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
 // lexicon does not know, before a small letter, made that capital where that, with the run's f's,

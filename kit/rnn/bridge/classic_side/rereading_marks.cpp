@@ -4295,6 +4295,19 @@ int put_back_round_s_passed_over(
     // An 8 stands within the small letters' rows (an ascender rises over them by this share of
     // their height at least); a letter's ink is half their height tall at least.
     constexpr int RISE_IN_X_HEIGHT = 4;
+    // The ink is looked at only where a letter's box is half as wide again as the middle of the
+    // line's letters' boxes: it holds the s's room too. Most lines hold none.
+    constexpr int ROOM_NUM = 3, ROOM_DEN = 2;
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]))
+                widths.push_back(c.box.right - c.box.left + 1);
+    if (widths.empty())
+        return 0;
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    if (ROOM_DEN * widest < ROOM_NUM * median_of(widths))
+        return 0;
     const Core core = measured_core(image);
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;

@@ -2924,11 +2924,11 @@ TEST(Marks, ARoundSPassedOverBesideALetterIsPutBack)
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
-        d.letter(80, 92, 20, 40); // a word after, for the line's rows
         draw(d, 10, c.first), draw(d, 26, c.second);
         RnnReading r = reading_of({ { u"e", { 9, 39 } } });
-        RnnWord after;
-        add_char(after, u"o", 79, 93);
+        RnnWord after; // a word after, for the line's rows and its letters' width
+        for (int x = 80; x < 128; x += 16)
+            d.letter(x, x + 12, 20, 40), add_char(after, u"o", x - 1, x + 13);
         r.words.push_back(after);
         spell_from_words(r);
         const auto known = [&](const std::u16string& t) { return std::find(c.lexicon.begin(), c.lexicon.end(), t) != c.lexicon.end(); };
