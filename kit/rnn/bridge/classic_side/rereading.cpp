@@ -1821,31 +1821,132 @@ constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes 
     {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'}, {u'E', u'f'},
 }};
 
+// And those it reads as two letters, the first a capital (read, its second letter, meant): the
+// Ü, its bow's right side a stem apart under the dots, for a C or a U and an l.
+constexpr std::array<std::tuple<char16_t, char16_t, char16_t>, 2> kBrokenCapitalPairs = {{
+    {u'C', u'l', u'\u00DC'}, {u'U', u'l', u'\u00DC'},
+}};
+
+// The letters of a broken face the reader takes one for another inside its words (read, meant):
+// the f, t and k, one stem under a flag, a bar or an arm, for each other, and the t, as low as
+// the small letters, for the r.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 3> kBrokenFaceLetters = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"},
+}};
+
+// The spellings of a word with its broken face's letters (kBrokenFaceLetters) read as the others
+// they may be, itself among them, that the lexicon knows: how many, the last of them in `found`.
+// A word with more than `most` of those letters is tried as it stands alone.
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    std::vector<std::pair<size_t, std::u16string_view>> at;
+    for (size_t k = 0; k < letters.size(); ++k)
+        for (const auto& [read, meant] : kBrokenFaceLetters)
+            if (letters[k] == read)
+                at.push_back({ k, meant });
+    if (at.size() > most)
+        at.clear();
+    int twins = 0;
+    std::u16string spelled = letters;
+    // Each letter in turn as read, then as each of the others it may be.
+    const std::function<void(size_t)> spell = [&](size_t i) {
+        if (i == at.size()) {
+            if (known(spelled))
+                found = spelled, ++twins;
+            return;
+        }
+        const size_t k = at[i].first;
+        spell(i + 1);
+        for (char16_t meant : at[i].second)
+            spelled[k] = meant, spell(i + 1);
+        spelled[k] = letters[k];
+    };
+    spell(0);
+    return twins;
+}
+
 } // namespace
+
+std::optional<std::u16string> broken_capital_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word's f's, t's and k's are read as their lookalikes as well (kBrokenFaceLetters), up
+    // to this many.
+    constexpr size_t MIN_LETTERS = 2, MOST_LOOKALIKES = 3;
+    if (letters.size() < MIN_LETTERS || known(letters))
+        return std::nullopt;
+    std::optional<std::u16string> found;
+    int twins = 0;
+    for (size_t k = 0; k + 1 < letters.size(); ++k) {
+        // A capital opens a word or a compound's part: a small letter follows it.
+        if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
+            continue;
+        for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+            if (letters[k] != read)
+                continue;
+            std::u16string spelled = letters;
+            spelled[k] = meant;
+            twins += known_broken_face_spellings(spelled, MOST_LOOKALIKES, known, found);
+        }
+    }
+    if (twins != 1)
+        return std::nullopt;
+    return found;
+}
+
+int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word's f's, t's and k's are read as their lookalikes as well, up to this many.
+    constexpr size_t MOST_LOOKALIKES = 3;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        for (size_t i = 0; i + 2 < w.chars.size(); ++i) {
+            const std::u16string& first = w.chars[i].text;
+            const std::u16string& second = w.chars[i + 1].text;
+            const std::u16string& after = w.chars[i + 2].text;
+            // The pair opens a word or a compound's part: no letter before it, a small one after.
+            if (first.size() != 1 || second.size() != 1 || after.empty() || !is_letter(after[0]) || is_capital(after[0])
+                || (i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back())))
+                continue;
+            const auto pair = std::find_if(kBrokenCapitalPairs.begin(), kBrokenCapitalPairs.end(),
+                [&](const auto& p) { return std::get<0>(p) == first[0] && std::get<1>(p) == second[0]; });
+            if (pair == kBrokenCapitalPairs.end())
+                continue;
+            size_t at = 0; // where the pair's letter stands in the word's text
+            for (size_t k = 0; k < i; ++k)
+                at += w.chars[k].text.size();
+            const std::u16string text = w.text();
+            size_t end = at;
+            while (end < text.size() && is_letter(text[end]))
+                ++end;
+            if (known(text.substr(at, end - at)))
+                continue;
+            RnnWord merged = w;
+            merged.chars[i].text.assign(1, std::get<2>(*pair));
+            merged.chars[i].box.right = std::max(merged.chars[i].box.right, merged.chars[i + 1].box.right);
+            merged.chars.erase(merged.chars.begin() + ptrdiff_t(i + 1));
+            std::u16string spelled = merged.text();
+            std::optional<std::u16string> found;
+            if (known_broken_face_spellings(spelled.substr(at, end - 1 - at), MOST_LOOKALIKES, known, found) != 1)
+                continue;
+            spelled.replace(at, found->size(), *found);
+            set_letters(merged, spelled);
+            w = merged;
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
 
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
-    // The f's and t's of the word are read one for the other as well (settle_f_t_lookalikes), up
-    // to this many.
-    constexpr size_t MIN_LETTERS = 2, MOST_F_T = 3;
     return mend_letter_runs(reading, [&](std::u16string& letters) {
-        if (letters.size() < MIN_LETTERS || known(letters))
-            return false;
-        std::optional<std::u16string> found;
-        int twins = 0;
-        for (size_t k = 0; k + 1 < letters.size(); ++k) {
-            // A capital opens a word or a compound's part: a small letter follows it.
-            if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
-                continue;
-            for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
-                if (letters[k] != read)
-                    continue;
-                std::u16string spelled = letters;
-                spelled[k] = meant;
-                twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
-            }
-        }
-        if (twins != 1)
+        const std::optional<std::u16string> found = broken_capital_spelling(letters, known);
+        if (!found)
             return false;
         letters = *found;
         return true;
@@ -8448,7 +8549,18 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_k_read_for_f(reading, known, tailFirst);
+            // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
+            // last is often in a word whose broken capital is misread too ("Xuarichtung" for
+            // "Ausrichtung"), settled next.
+            if (image) {
+                settle_round_s_read_twice(reading, *image);
+                put_back_round_s_passed_over(reading, *image, known);
+                settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
+                    return known(word) || broken_capital_spelling(word, known).has_value();
+                });
+            }
             settle_broken_capitals(reading, known);
+            settle_broken_capital_pairs(reading, known);
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);
@@ -8462,6 +8574,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_small_z_read_as_figure(reading, *image);
+                settle_lone_o_read_as_zero(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });

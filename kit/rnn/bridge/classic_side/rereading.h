@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -1016,10 +1017,21 @@ int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
-// where that, with the run's f's and t's read either way (three at most), makes one word it
-// knows and only one ("Xntang" for "Anfang", "Gine" for "Eine"). `known` judges a run of
-// letters. Returns how many words changed.
+// where that, with the run's f's and t's read either way, its t's as r's and its k's as f's too
+// (three such letters at most), makes one word it knows and only one ("Xntang" for "Anfang",
+// "Gine" for "Eine", "Eüt" for "für"). `known` judges a run of letters. Returns how many words
+// changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
+// lexicon does not know, before a small letter, made that capital where that, with the run's f's,
+// t's and k's read as their lookalikes (three at most), makes one word it knows and only one
+// ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
+// words changed.
+int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The one spelling of a run of letters the lexicon (`known`) does not know that
+// settle_broken_capitals would give it, if any.
+std::optional<std::u16string> broken_capital_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
 // letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
 // round letters), in a run of letters `known` does not know and knows with one of the two: the
@@ -1609,6 +1621,32 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // in its face: a k or an f among them measured, every k on a leg and every f on a stem. Its text
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each a of a word the lexicon (`known`) does not know as read whose ink, a blot of its own,
+// closes two counters one over the other made the s, where the lexicon knows the word so: a
+// blackletter's round s drawn as an 8 (Jessen) is read as the a, whose bowl closes one ("Falla"
+// for "Falls", "Ea" for "Es"). Not on a line where an a of a word known as read closes two. Its
+// text follows. The count of words changed.
+int settle_round_s_read_as_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each character read as ss whose ink, a blot of its own within the small letters' rows, closes
+// two counters one over the other made one s: the reader reads a blackletter's round s drawn as
+// an 8 (Jessen), as wide as two letters, as ss ("dass" for "das"); two s's close four, an ß rises
+// over the small letters. The lexicon knows both spellings as often as not, so the ink alone
+// decides. Its text follows. The count of words changed.
+int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
+// A word of one small o, marks aside, whose ink rises a sixth of the small letters' height over
+// them, twice as far as the line's o's inside words at least, and stands on the baseline made the
+// figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
+// o rises so. Its text follows. The count changed.
+int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// A letter's character (not an s) whose box holds two blots of letter height side by side, one
+// of them, within the small letters' rows, closing two counters one over the other and the
+// other not, given the s it passed over on that blot's side, where the lexicon (`known`) knows
+// the word so: the reader, at its line's scale, gives a blackletter's round s drawn as an 8
+// (Jessen) no character of its own beside a round letter ("e," for "es,", "ein" for "sein").
+// Its text follows. The count of words changed.
+int put_back_round_s_passed_over(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
 // stands at the small letters' top made the small z: a figure rises over them, where a roman z

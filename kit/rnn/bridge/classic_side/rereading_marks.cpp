@@ -4140,6 +4140,222 @@ int settle_flat_topped_a(
     return changed;
 }
 
+namespace
+{
+
+// The counters a character's ink closes: the runs of paper (four ways connected) within its
+// blot's box that reach none of the box's sides, each a pixel at least.
+std::vector<Blot> counters_of(const LineImage& image, const Blot& b)
+{
+    std::vector<Blot> counters;
+    if (b.right < b.left || b.left < 0 || b.top < 0 || b.right >= image.width || b.bottom >= image.height)
+        return counters;
+    const int w = b.width(), h = b.height();
+    // 0 paper not yet reached, 1 ink, 2 paper reached.
+    std::vector<uint8_t> at(size_t(w) * size_t(h), 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            at[size_t(y) * size_t(w) + size_t(x)] = ink(image, b.left + x, b.top + y) ? 1 : 0;
+    std::vector<std::pair<int, int>> todo;
+    const auto fill = [&](int x0, int y0, Blot* run) {
+        todo.assign(1, { x0, y0 });
+        at[size_t(y0) * size_t(w) + size_t(x0)] = 2;
+        bool open = false;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            open |= x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            if (run) {
+                run->left = std::min(run->left, b.left + x), run->right = std::max(run->right, b.left + x);
+                run->top = std::min(run->top, b.top + y), run->bottom = std::max(run->bottom, b.top + y);
+                ++run->pixels;
+            }
+            constexpr int STEPS[4][2] = { { 1, 0 }, { -1, 0 }, { 0, 1 }, { 0, -1 } };
+            for (const auto& s : STEPS) {
+                const int nx = x + s[0], ny = y + s[1];
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h || at[size_t(ny) * size_t(w) + size_t(nx)] != 0)
+                    continue;
+                at[size_t(ny) * size_t(w) + size_t(nx)] = 2;
+                todo.push_back({ nx, ny });
+            }
+        }
+        return open;
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (at[size_t(y) * size_t(w) + size_t(x)] == 0) {
+                Blot run { b.left + x, b.left + x, b.top + y, b.top + y, 0 };
+                if (!fill(x, y, &run))
+                    counters.push_back(run);
+            }
+    return counters;
+}
+
+// A blackletter's round s drawn as an 8 (Jessen): its ink, a blot of its own, closes two counters
+// one over the other, the upper one's rows all over the lower one's; an a closes one, its bowl.
+bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const RnnBox& box)
+{
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+        return false;
+    const std::vector<Blot> counters = counters_of(image, b);
+    if (counters.size() != 2)
+        return false;
+    const Blot& upper = counters[0].top <= counters[1].top ? counters[0] : counters[1];
+    const Blot& lower = &upper == &counters[0] ? counters[1] : counters[0];
+    return upper.bottom < lower.top;
+}
+
+} // namespace
+
+int settle_round_s_read_as_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const auto reads_a = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"a"; });
+    };
+    const auto unknown_with_a
+        = [&](const RnnWord& w) { return reads_a(w) && !known(trimmed_of_marks(w.text())); };
+    if (std::none_of(reading.words.begin(), reading.words.end(), unknown_with_a))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    const auto eight = [&](const RnnChar& c) {
+        return c.text == u"a" && closes_two_stacked_counters(image, largest_blot_in(blots, c.box), c.box);
+    };
+    // The measure holds in the line's face only where no a of a word the lexicon knows as read
+    // closes two counters.
+    for (const RnnWord& w : reading.words)
+        if (known(trimmed_of_marks(w.text())) && std::any_of(w.chars.begin(), w.chars.end(), eight))
+            return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!unknown_with_a(w))
+            continue;
+        RnnWord spelled = w;
+        bool any = false;
+        for (RnnChar& c : spelled.chars)
+            if (eight(c))
+                c.text = u"s", any = true;
+        if (!any || !known(trimmed_of_marks(spelled.text())))
+            continue;
+        w = spelled;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_round_s_read_twice(RnnReading& reading, const LineImage& image)
+{
+    // A letter's ink rises this share of the small letters' height over them at most; a speck
+    // is under this share of it.
+    constexpr int RISE_IN_X_HEIGHT = 4, SPECK_IN_LETTER = 4;
+    const auto twice = [](const std::u16string& t) { return t == u"ss"; };
+    if (!reads_any(reading, twice))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool any = false;
+        for (RnnChar& c : w.chars) {
+            if (!twice(c.text))
+                continue;
+            // An 8 stands within the small letters' rows, where an ß's long s rises over them;
+            // and it is the box's one letter, specks aside.
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || RISE_IN_X_HEIGHT * (core.top - b.top) > core.height()
+                || !closes_two_stacked_counters(image, b, c.box))
+                continue;
+            const bool alone = std::none_of(blots.begin(), blots.end(), [&](const Blot& o) {
+                const int middle = (o.left + o.right) / 2;
+                return middle >= c.box.left && middle <= c.box.right && SPECK_IN_LETTER * o.pixels >= b.pixels
+                    && (o.left != b.left || o.top != b.top || o.pixels != b.pixels);
+            });
+            if (!alone)
+                continue;
+            c.text = u"s";
+            any = true;
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int put_back_round_s_passed_over(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // An 8 stands within the small letters' rows (an ascender rises over them by this share of
+    // their height at least); a letter's ink is half their height tall at least.
+    constexpr int RISE_IN_X_HEIGHT = 4;
+    // The ink is looked at only where a letter's box is half as wide again as the middle of the
+    // line's letters' boxes: it holds the s's room too. Most lines hold none.
+    constexpr int ROOM_NUM = 3, ROOM_DEN = 2;
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]))
+                widths.push_back(c.box.right - c.box.left + 1);
+    if (widths.empty())
+        return 0;
+    const int widest = *std::max_element(widths.begin(), widths.end());
+    if (ROOM_DEN * widest < ROOM_NUM * median_of(widths))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    const std::vector<Blot> blots = blots_of(image);
+    // The blots of letter height standing wholly within a character's columns (a pixel of slack),
+    // left to right.
+    const auto blots_within = [&](const RnnBox& box) {
+        std::vector<Blot> in;
+        for (const Blot& b : blots)
+            if (b.left >= box.left - 1 && b.right <= box.right + 1 && 2 * b.height() >= xh && b.top <= core.baseline
+                && b.bottom >= core.top)
+                in.push_back(b);
+        std::sort(in.begin(), in.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+        return in;
+    };
+    const auto eight = [&](const Blot& b) {
+        return RISE_IN_X_HEIGHT * (core.top - b.top) <= xh && closes_two_stacked_counters(image, b, RnnBox { b.left, b.right, 0, 0 });
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            const RnnChar& c = w.chars[i];
+            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.text == u"s")
+                continue;
+            const std::vector<Blot> in = blots_within(c.box);
+            if (in.size() != 2 || in[0].right >= in[1].left || eight(in[0]) == eight(in[1]))
+                continue;
+            const bool after = eight(in[1]);
+            RnnWord spelled = w;
+            RnnChar s = c;
+            s.text = u"s";
+            s.box.left = after ? in[1].left : in[0].left, s.box.right = after ? in[1].right : in[0].right;
+            RnnChar& letter = spelled.chars[i];
+            letter.box.left = after ? letter.box.left : in[1].left, letter.box.right = after ? in[0].right : letter.box.right;
+            spelled.chars.insert(spelled.chars.begin() + ptrdiff_t(after ? i + 1 : i), s);
+            if (!known(trimmed_of_marks(spelled.text())))
+                continue;
+            w = spelled;
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands
@@ -4193,6 +4409,58 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
             if (!rise || Z_TOP_IN_X_HEIGHT * std::abs(*rise) > core.height())
                 continue;
             c.text.assign(1, u'z');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
+{
+    // A figure rises a sixth of the small letters' height over them at least, where an o's top
+    // stands at theirs (its overshoot a pixel), and stands on the baseline, within an eighth of
+    // their height.
+    constexpr int FIGURE_RISE_IN_X_HEIGHT = 6, FOOT_IN_X_HEIGHT = 8;
+    const auto lone_o = [](const RnnWord& w) { return trimmed_of_marks(w.text()) == u"o"; };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_o))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || line.height() < MIN_X_HEIGHT)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    // How far the ink of a character's box rises over the small letters; none for no ink.
+    const auto rise_of = [&](const RnnChar& c) -> std::optional<int> {
+        const Blot b = largest_blot_in(blots, c.box);
+        if (b.right < b.left)
+            return std::nullopt;
+        return core_beside(skew, c.box).top - b.top;
+    };
+    // The line's o's inside words: a zero rises over them by twice their rise at least (their
+    // overshoot is the face's).
+    int wordsO = 0;
+    for (const RnnWord& w : reading.words)
+        if (!lone_o(w))
+            for (const RnnChar& c : w.chars)
+                if (c.text == u"o")
+                    if (const std::optional<int> rise = rise_of(c))
+                        wordsO = std::max(wordsO, *rise);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!lone_o(w))
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"o")
+                continue;
+            const Core core = core_beside(skew, c.box);
+            const Blot b = largest_blot_in(blots, c.box);
+            const int rise = core.top - b.top;
+            if (b.right < b.left || FIGURE_RISE_IN_X_HEIGHT * rise < core.height() || rise < 2 * wordsO
+                || FOOT_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > core.height())
+                continue;
+            c.text.assign(1, u'0');
             ++changed;
         }
     }

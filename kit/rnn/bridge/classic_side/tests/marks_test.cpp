@@ -2751,6 +2751,194 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     }
 }
 
+// A blackletter's round s drawn as an 8 is read as the a: an a of an unknown word whose ink
+// closes two counters one over the other is the s where the lexicon knows the word so; an a
+// closing one counter (its bowl) or two side by side stays, and so does a word known as read,
+// one the lexicon lacks with the s, and every word of a line where a known word's a closes two.
+TEST(Marks, ARoundSReadAsTheAIsTheSWhereItsInkClosesTwoCounters)
+{
+    enum Shape { Bowl, Eight, SideBySide };
+    struct Case {
+        const char* what;
+        Shape shape; // the doubted a's, after an E
+        std::vector<std::u16string> lexicon;
+        std::optional<Shape> witness; // the a of a known "da" before the word
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an 8", Eight, { u"Es" }, std::nullopt, u"Es" },
+        { "an 8, a known a with its bowl", Eight, { u"Es", u"da" }, Bowl, u"Es" },
+        { "a bowl", Bowl, { u"Es" }, std::nullopt, u"Ea" },
+        { "two counters side by side", SideBySide, { u"Es" }, std::nullopt, u"Ea" },
+        { "the word with an s unknown", Eight, {}, std::nullopt, u"Ea" },
+        { "the word known as read", Eight, { u"Es", u"Ea" }, std::nullopt, u"Ea" },
+        { "a known a closing two: no measure in this face", Eight, { u"Es", u"da" }, Eight, u"Ea" },
+    };
+    // The letter's ink in [x, x + 12) over the small letters' rows 20..39, its counters cleared.
+    const auto draw = [](Drawn& d, int x, Shape shape) {
+        d.ink(x, x + 12, 20, 40);
+        if (shape == Eight)
+            d.clear(x + 3, x + 9, 23, 28), d.clear(x + 3, x + 9, 32, 37);
+        else if (shape == Bowl)
+            d.clear(x + 3, x + 9, 26, 37);
+        else
+            d.clear(x + 2, x + 5, 23, 37), d.clear(x + 7, x + 10, 23, 37);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        if (c.witness) {
+            RnnWord w;
+            d.letter(10, 22, 20, 40);
+            add_char(w, u"d", 9, 23);
+            draw(d, 26, *c.witness);
+            add_char(w, u"a", 25, 39);
+            r.words.push_back(w);
+        }
+        RnnWord w;
+        d.letter(80, 92, 20, 40);
+        add_char(w, u"E", 79, 93);
+        draw(d, 96, c.shape);
+        add_char(w, u"a", 95, 109);
+        r.words.push_back(w);
+        spell_from_words(r);
+        const auto known
+            = [&](const std::u16string& t) { return std::find(c.lexicon.begin(), c.lexicon.end(), t) != c.lexicon.end(); };
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_round_s_read_as_a(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// The reader reads a round s drawn as an 8, as wide as two letters, as one character ss: its ink,
+// one blot in the small letters' rows closing two counters one over the other, is one s; two 8's
+// in the box, a blot rising over the small letters (an ß's long s) and a bowl stay ss.
+TEST(Marks, ARoundSReadAsSsIsOneSWhereItsInkIsOneEight)
+{
+    struct Case {
+        const char* what;
+        int top; // the letter's ink from this row to row 40, the small letters' from row 20
+        int eights; // 8's side by side in the box, a bowl for none
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "one 8", 20, 1, u"das" },
+        { "two 8's", 20, 2, u"dass" },
+        { "rising over the small letters", 6, 1, u"dass" },
+        { "a bowl", 20, 0, u"dass" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        d.letter(10, 22, 20, 40), add_char(w, u"d", 9, 23);
+        d.letter(26, 38, 20, 40), add_char(w, u"a", 25, 39);
+        if (c.eights == 0)
+            d.ink(42, 58, c.top, 40), d.clear(45, 55, c.top + 6, 37);
+        for (int k = 0; k < c.eights; ++k) {
+            const int x = 42 + 16 * k, width = c.eights == 1 ? 18 : 13;
+            d.ink(x, x + width, c.top, 40);
+            d.clear(x + 3, x + width - 3, c.top + 3, 28), d.clear(x + 3, x + width - 3, 32, 37);
+        }
+        add_char(w, u"ss", 41, c.eights == 2 ? 73 : 61);
+        r.words.push_back(w);
+        d.letter(90, 102, 20, 40); // a word after, for the line's rows
+        RnnWord after;
+        add_char(after, u"o", 89, 103);
+        r.words.push_back(after);
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"dass";
+        EXPECT_EQ(settle_round_s_read_twice(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A face's round zero read as a lone small o is the figure where its ink rises over the small
+// letters (a sixth of their height) and twice as far as the line's o's inside words, its foot on
+// the baseline; an o at their height, one whose word's o's rise as far, and one hanging under the
+// baseline stay.
+TEST(Marks, ALoneORisingOverTheSmallLettersIsTheZero)
+{
+    struct Case {
+        const char* what;
+        int top, bottom; // the lone o's ink rows, the small letters' 20..39
+        int wordTop; // the top of the o inside the word before it
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "rising a quarter", 15, 40, 20, u"0" },
+        { "at the small letters' height", 20, 40, 20, u"o" },
+        { "the word's o rising as far", 15, 40, 17, u"o" },
+        { "hanging under the baseline", 15, 48, 20, u"o" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord word, lone;
+        d.letter(10, 22, 20, 40), add_char(word, u"d", 9, 23);
+        d.ink(26, 38, c.wordTop, 40), d.clear(29, 35, c.wordTop + 3, 37), add_char(word, u"o", 25, 39);
+        d.letter(42, 54, 20, 40), add_char(word, u"n", 41, 55);
+        d.ink(70, 82, c.top, c.bottom), d.clear(73, 79, c.top + 3, c.bottom - 3), add_char(lone, u"o", 69, 83);
+        add_char(lone, u",", 84, 88);
+        r.words = { word, lone };
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected) != u"o";
+        EXPECT_EQ(settle_lone_o_read_as_zero(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected) + u",") << c.what;
+    }
+}
+
+// The reader gives a round s drawn as an 8 beside a round letter no character of its own: a
+// letter's box holding its own ink and an 8 apart (two counters one over the other, within the
+// small letters' rows) takes the s on the 8's side where the lexicon knows the word so; two
+// letters neither an 8, two 8's, an 8 rising over the small letters and a word unknown so stay.
+TEST(Marks, ARoundSPassedOverBesideALetterIsPutBack)
+{
+    enum Ink { Plain, Eight, TallEight };
+    struct Case {
+        const char* what;
+        Ink first, second; // the two blots in the e's box, left to right
+        std::vector<std::u16string> lexicon;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an 8 after the e", Plain, Eight, { u"es", u"sein" }, u"es" },
+        { "an 8 before the e", Eight, Plain, { u"es", u"se" }, u"se" },
+        { "two plain blots", Plain, Plain, { u"es" }, u"e" },
+        { "two 8's", Eight, Eight, { u"es" }, u"e" },
+        { "an 8 rising over the small letters", Plain, TallEight, { u"es" }, u"e" },
+        { "the word unknown with the s", Plain, Eight, {}, u"e" },
+    };
+    // A blot in [x, x + 12) over the small letters' rows 20..39 (a tall one from row 6): an e's
+    // bowl closing one counter, or an 8's two.
+    const auto draw = [](Drawn& d, int x, Ink ink) {
+        const int top = ink == TallEight ? 6 : 20;
+        d.ink(x, x + 12, top, 40);
+        if (ink == Plain)
+            d.clear(x + 3, x + 9, top + 3, 28), d.clear(x + 3, x + 12, 31, 37);
+        else
+            d.clear(x + 3, x + 9, top + 3, 28), d.clear(x + 3, x + 9, 32, 37);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        draw(d, 10, c.first), draw(d, 26, c.second);
+        RnnReading r = reading_of({ { u"e", { 9, 39 } } });
+        RnnWord after; // a word after, for the line's rows and its letters' width
+        for (int x = 80; x < 128; x += 16)
+            d.letter(x, x + 12, 20, 40), add_char(after, u"o", x - 1, x + 13);
+        r.words.push_back(after);
+        spell_from_words(r);
+        const auto known = [&](const std::u16string& t) { return std::find(c.lexicon.begin(), c.lexicon.end(), t) != c.lexicon.end(); };
+        const bool changes = std::u16string(c.expected) != u"e";
+        EXPECT_EQ(put_back_round_s_passed_over(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.words.front().chars.size(), changes ? 2u : 1u) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known

@@ -3200,7 +3200,7 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
 TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = { u"Anfang", u"Alle", u"Art", u"Eine", u"Es", u"Zeit", u"Gast",
-        u"Hintergrundauftr\u00E4ge", u"Aft", u"Att", u"HintergrundAuftr\u00E4ge", u"für", u"kleine" };
+        u"Hintergrundauftr\u00E4ge", u"Aft", u"Att", u"HintergrundAuftr\u00E4ge", u"für", u"kleine", u"Erforderliche" };
     const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
     struct Case {
         const char16_t *read, *expected;
@@ -3215,6 +3215,9 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
         { u"Gs", u"Es", 1 },
         { u"Eür", u"für", 1 }, // a small f read as the E
         { u"Eür kleine", u"für kleine", 1 },
+        { u"Eüt", u"für", 1 }, // and its r read as a t
+        { u"Änkang", u"Anfang", 1 }, // and its f read as a k
+        { u"Grkorderliche", u"Erforderliche", 1 },
         { u"HintergrundRuftr\u00E4ge", u"HintergrundAuftr\u00E4ge", 1 }, // a compound's part
         { u"Zeit", u"Zeit", 0 }, // known as read
         { u"Gast", u"Gast", 0 },
@@ -3226,6 +3229,41 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A broken face's Ü read as two letters, a C or a U and an l, opening a word the lexicon lacks,
+// is one Ü where the word is then one it knows (its f's, t's and k's read as their lookalikes too),
+// and only one; a word known as read, a pair inside a word and one before a capital stay.
+TEST(RereadingRules, ABrokenFacesCapitalReadAsTwoLettersIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"\u00DCbereinstimmung", u"\u00DCbrigens", u"Clown", u"\u00DCberlaufen",
+        u"Ulme", u"\u00DClme" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"der Clbereinstimmung,", u"der \u00DCbereinstimmung,", 1 },
+        { u"Ulbrigens", u"\u00DCbrigens", 1 },
+        { u"Clberlauten", u"\u00DCberlaufen", 1 }, // its f read as a t
+        { u"Clown", u"Clown", 0 }, // known as read
+        { u"Ulme", u"Ulme", 0 },
+        { u"xClbrigens", u"xClbrigens", 0 }, // inside a word
+        { u"ClBrigens", u"ClBrigens", 0 }, // before a capital
+        { u"Clxyz", u"Clxyz", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        // One character a letter, as the reader reads them.
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.read))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        RnnReading r = spelled_reading(apart);
+        const size_t chars = r.words.back().chars.size();
+        EXPECT_EQ(settle_broken_capital_pairs(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(r.words.back().chars.size(), chars - size_t(c.changed)) << utf8_of(c.read); // the pair's two made one
     }
 }
 
