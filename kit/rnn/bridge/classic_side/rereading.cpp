@@ -5291,6 +5291,24 @@ bool reads_latin_words_whole(
 namespace
 {
 
+// The letters before a word's plural ending set in brackets ("FILE(s)", "DIRECTORY(ies)",
+// "Datei(en)"), or none when it has no such ending. Manuals write an optional plural so; the
+// lexicon knows the word before the bracket. Other letters in brackets are no ending ("printf(l)"
+// is a manual page's section number misread).
+std::u16string stem_before_bracketed_ending(const std::u16string& w)
+{
+    static const std::u16string_view ENDINGS[] = { u"s", u"es", u"ies", u"e", u"n", u"en", u"er", u"x" };
+    const std::u16string inner = inner_word(w);
+    const size_t open = inner.find(u'(');
+    if (open == std::u16string::npos || open == 0)
+        return {};
+    const std::u16string ending = inner.substr(open + 1), stem = inner.substr(0, open);
+    if (std::find(std::begin(ENDINGS), std::end(ENDINGS), ending) == std::end(ENDINGS)
+        || !std::all_of(stem.begin(), stem.end(), is_letter) || w.find(u"(" + ending + u")") == std::u16string::npos)
+        return {};
+    return stem;
+}
+
 // A word's inner characters (the punctuation around it aside) no word is spelled with: a mark
 // other than ' - . among them, or a digit with letters on both sides ("1<λειδί", "ΑΡΧΕ!01",
 // "συμμετρ11<ό"). The classic templates read the pieces of a letter they hold no shape of so; a
@@ -5301,18 +5319,22 @@ bool is_garbled_word(const std::u16string& w)
     const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const auto firstLetter = std::find_if(inner.begin(), inner.end(), is_letter);
     const auto lastLetter = std::find_if(inner.rbegin(), inner.rend(), is_letter).base();
-    if (firstLetter == inner.end())
+    if (firstLetter == inner.end() || !stem_before_bracketed_ending(w).empty())
         return false;
     const bool mark = std::any_of(inner.begin(), inner.end(),
         [&](char16_t c) { return !is_letter(c) && !digit(c) && c != u'\'' && c != u'-' && c != u'.' && c != 0x2019; });
     return mark || std::any_of(firstLetter, lastLetter, digit);
 }
 
-// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), is known.
+// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), or its ending in brackets
+// (DIRECTORY(ies): DIRECTORY), is known.
 bool known_with_its_number(const std::u16string& w, const std::function<bool(const std::u16string&)>& known)
 {
     if (known(w))
         return true;
+    const std::u16string stem = stem_before_bracketed_ending(w);
+    if (!stem.empty())
+        return known(stem);
     const std::u16string inner = inner_word(w);
     size_t end = inner.size();
     while (end > 0 && inner[end - 1] >= u'0' && inner[end - 1] <= u'9')

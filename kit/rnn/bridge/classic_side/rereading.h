@@ -672,8 +672,9 @@ std::vector<int> lexicon_languages(const void* lexicon);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
 // spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
 // "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
-// (a number after its letters aside) spelled as words are, or a Latin word of a Greek or Cyrillic
-// line as reads_latin_words_whole finds one ("Ε'ΌΡ." for "EOF."). The classic templates read a letter
+// (a number after its letters, or an ending in brackets, aside: "FILE1", "FILE(s)") spelled as
+// words are, or a Latin word of a Greek or Cyrillic line as reads_latin_words_whole finds one
+// ("Ε'ΌΡ." for "EOF."). The classic templates read a letter
 // they hold no shape of as its pieces, each as sure as any letter: the classic weights tell
 // nothing there, and the lexicon judges the reader's word. accept_rereading takes such a reading
 // whatever the classic weights when the reader is likely enough on the mean and the lexicon knows

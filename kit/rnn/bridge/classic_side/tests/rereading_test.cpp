@@ -2040,7 +2040,8 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
 {
     // The lexicon of these cases: the words as they are spelled, the punctuation around them aside.
     const std::set<std::u16string> lexicon
-        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
+        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig",
+            u"DIRECTORY", u"the" };
     const auto known = [&](const std::u16string& w) {
         size_t a = 0, b = w.size();
         while (a < b && std::u16string_view(u"«(\"").find(w[a]) != std::u16string_view::npos)
@@ -2070,6 +2071,14 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
         { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", true }, // a Latin word beside
         { u"Το κλειδί Ε'ΌΡ.", u"Το κλειδί EOF.", false }, // a Latin word alone: no mend
         { u"the f:le Ε'ΌΡ.", u"the file EOF.", false }, // no Latin word read as Greek in a Latin line
+        // A plural's ending in brackets after a known word (a manual's "FILE(s)") spells a word.
+        { u"tl1e DIR.l::.'t...'IIUR.Y(ies),", u"the DIRECTORY(ies),", true },
+        { u"the f:le(s)", u"the file(s)", true },
+        { u"the f:le", u"the fiel(s)", false }, // the word before the bracket unknown
+        { u"the f:le", u"the file(l)", false }, // no plural's ending (a section number misread)
+        { u"the f:le", u"the file(ss)", false },
+        { u"the f:le", u"the (s)", false }, // no word before the bracket
+        { u"the f:le", u"the file(s", false }, // the bracket left open
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_garbled_words(c.classic, c.recurrent, known), c.mends)
