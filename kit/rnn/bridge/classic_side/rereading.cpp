@@ -56,6 +56,10 @@ constexpr double TIE_LEAST = 0.5;
 constexpr double SURE_TIE_LEAST = 0.9;
 // Words broken by marks that put a line in doubt however known its other words (garbled_words).
 constexpr int GARBLED_LINE_WORDS = 3;
+// A page of a dozen lines at least, three quarters of them at four times the classic weights'
+// threshold of doubt or more, is misread throughout.
+constexpr size_t DOUBTFUL_PAGE_LINES = 12, DOUBTFUL_PAGE_NUM = 3, DOUBTFUL_PAGE_DEN = 4;
+constexpr double FAR_IN_DOUBT = 4;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A reading that only spells as lexicon words the classic words spelled as no word is, likely
@@ -4471,6 +4475,12 @@ bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std
         || (tail.size() >= MIN_OTHER && known_with(tail, true));
 }
 
+bool misread_throughout(size_t lines, const std::vector<double>& doubts)
+{
+    const size_t far = size_t(std::count_if(doubts.begin(), doubts.end(), [](double d) { return d >= FAR_IN_DOUBT; }));
+    return lines >= DOUBTFUL_PAGE_LINES && DOUBTFUL_PAGE_DEN * far >= DOUBTFUL_PAGE_NUM * lines;
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -8485,6 +8495,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     });
     const size_t N = records.size();
     const bool camera = param_ && param_->context && param_->context->camera_picture;
+    std::vector<double> doubts; // of the lines in doubt
+    for (const auto& r : records)
+        if (r->reprocessWholeElement)
+            doubts.push_back(r->totalScoreDivScoreThreshold);
+    const bool throughout = depthRatio_ > 0 && misread_throughout(N, doubts);
     size_t c = 0;
     // The lines chosen are read once the page's widening is known; the progress is reported as
     // each is handed to the readers, as when every line was handed on as soon as it was chosen.
@@ -8499,7 +8514,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // line is read again; the acceptance test keeps the classic reading where it stands.
         const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
         const bool everyLine = reprocessAll_ || (camera && depthRatio_ > 0);
-        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
+        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth || throughout))) {
             Span s;
             s.line = R.order;
             {

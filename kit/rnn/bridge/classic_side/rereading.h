@@ -529,6 +529,11 @@ bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std
     const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
+// A page of `lines` lines (a dozen at least) whose lines in doubt, by `doubts` (each one's classic
+// weights over their threshold), are three quarters of them at four times the threshold or more:
+// misread throughout (a fax's broken letters, a face the templates never saw), its every line
+// in doubt is read again whatever the depth.
+bool misread_throughout(size_t lines, const std::vector<double>& doubts);
 
 // The recurrent text, spaces aside, is the classic one with only letters, digits or a word's own
 // punctuation (the period of "end.") cut from its start or end: the reader missed ink at the

@@ -7296,3 +7296,33 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
 }
+
+TEST(RereadingRules, APageMisreadThroughoutIsReadAgainWholeWhateverTheDepth)
+{
+    // The classic weights' doubt of each line in doubt, over their threshold.
+    const auto doubts = [](size_t far, size_t near) {
+        std::vector<double> d(far, 9.0);
+        d.insert(d.end(), near, 1.5);
+        return d;
+    };
+    struct Case {
+        size_t lines;
+        std::vector<double> doubts;
+        bool throughout;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 32, doubts(32, 0), true, "a fax: every line far in doubt" },
+        { 32, doubts(24, 8), true, "three quarters far in doubt" },
+        { 32, doubts(23, 9), false, "fewer than three quarters" },
+        { 32, doubts(8, 24), false, "every line in doubt, most of them near the threshold" },
+        { 32, doubts(4, 0), false, "a clean page's few doubtful lines" },
+        { 8, doubts(8, 0), false, "too few lines to tell a page from a few bad lines" },
+        { 12, doubts(9, 0), true, "a dozen lines" },
+        { 12, { 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0 }, true, "four times the threshold is far" },
+        { 12, { 3.9, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0 }, false, "under four times is not" },
+        { 0, {}, false, "no lines" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(misread_throughout(c.lines, c.doubts), c.throughout) << c.what;
+}
