@@ -5354,6 +5354,35 @@ bool known_with_its_number(const std::u16string& w, const std::function<bool(con
 
 } // namespace
 
+int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    const auto letter_at = [](const std::u16string& t, bool last) { return !t.empty() && is_letter(last ? t.back() : t.front()); };
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        if (std::count(text.begin(), text.end(), u'.') != 1)
+            continue;
+        for (size_t i = 1; i + 1 < w.chars.size(); ++i) {
+            const std::u16string &before = w.chars[i - 1].text, &after = w.chars[i + 1].text;
+            if (w.chars[i].text != u"." || !letter_at(before, true) || !letter_at(after, false))
+                continue;
+            // A small letter before a capital is an abbreviation's (Ph.D), no speck.
+            if (!is_capital(before.back()) && is_capital(after.front()))
+                break;
+            std::u16string without = text;
+            without.erase(without.find(u'.'), 1);
+            if (!known_with_its_number(without, known) || known_with_its_number(text, known))
+                break;
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i));
+            ++dropped;
+            break;
+        }
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known)
 {
@@ -8122,6 +8151,13 @@ bool PosprocessWithROVIV::take_reading(
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, lexicon_set(),
                                   param_ && param_->context ? param_->context->allowed : nullptr);
+    }
+    {
+        // The speck of a broken letter read as a period inside a word ("FIL.E2" for FILE2).
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        drop_specks_read_inside_words(
+            reading, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
     }
     keep_classic_case(reading, s.classic);
     keep_classic_rings(reading, s.classic);

@@ -7326,3 +7326,27 @@ TEST(RereadingRules, APageMisreadThroughoutIsReadAgainWholeWhateverTheDepth)
     for (const Case& c : cases)
         EXPECT_EQ(misread_throughout(c.lines, c.doubts), c.throughout) << c.what;
 }
+
+TEST(RereadingRules, ASpeckReadAsAPeriodInsideAWordIsDroppedWhereTheLexiconKnowsTheWordWithout)
+{
+    const std::set<std::u16string> lexicon = { u"FILE", u"Le", u"the", u"PhD", u"US", u"file", u"txt" };
+    const auto known = [&](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (b > a && std::u16string_view(u".,;:)").find(w[b - 1]) != std::u16string_view::npos)
+            --b;
+        return lexicon.count(w.substr(a, b - a)) > 0;
+    };
+    const ClassicCase cases[] = {
+        { u"F|I|L|.|E|2 the", u"", u"FILE2 the" }, // a broken letter's speck; the word's number aside
+        { u"L|.|e the", u"", u"Le the" },
+        { u"t|h|e F|I|L|.|E|2,", u"", u"the FILE2," }, // the mark after the word stays
+        { u"P|h|.|D", u"", u"Ph.D" }, // a small letter before a capital: an abbreviation
+        { u"f|i|l|e|.|t|x|t", u"", u"file.txt" }, // unknown without the period
+        { u"e|.|g|.", u"", u"e.g." }, // a word of two periods
+        { u"F|I|L|E|.|1", u"", u"FILE.1" }, // no letter after it
+        { u".|F|I|L|E", u"", u".FILE" }, // none before it
+        { u"F|I|L|E|.", u"", u"FILE." }, // a sentence's end
+        { u"t|h|e", u"", u"the" },
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t*) { drop_specks_read_inside_words(r, known); });
+}
