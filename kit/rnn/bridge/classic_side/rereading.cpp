@@ -5354,29 +5354,54 @@ bool known_with_its_number(const std::u16string& w, const std::function<bool(con
 
 } // namespace
 
-int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+namespace
 {
-    const auto letter_at = [](const std::u16string& t, bool last) { return !t.empty() && is_letter(last ? t.back() : t.front()); };
+
+// The unit at `at` of the word's text taken out of the character holding it (a step of the
+// lexicon holds a letter with its mark, "E."); a character left empty goes.
+void erase_unit_of_word(RnnWord& w, size_t at)
+{
+    for (size_t i = 0; i < w.chars.size(); at -= w.chars[i].text.size(), ++i) {
+        if (at >= w.chars[i].text.size())
+            continue;
+        w.chars[i].text.erase(at, 1);
+        if (w.chars[i].text.empty())
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i));
+        return;
+    }
+}
+
+} // namespace
+
+int drop_specks_read_inside_words(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const auto read_so_by_classic = [&](const std::u16string& w) {
+        return std::any_of(classicWords.begin(), classicWords.end(),
+            [&](const std::u16string& c) { return inner_word(c) == inner_word(w); });
+    };
     int dropped = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = w.text();
-        if (std::count(text.begin(), text.end(), u'.') != 1)
+        const size_t at = text.find(u'.');
+        if (std::count(text.begin(), text.end(), u'.') != 1 || at == 0 || at + 1 >= text.size()
+            || !is_letter(text[at - 1]))
             continue;
-        for (size_t i = 1; i + 1 < w.chars.size(); ++i) {
-            const std::u16string &before = w.chars[i - 1].text, &after = w.chars[i + 1].text;
-            if (w.chars[i].text != u"." || !letter_at(before, true) || !letter_at(after, false))
-                continue;
-            // A small letter before a capital is an abbreviation's (Ph.D), no speck.
-            if (!is_capital(before.back()) && is_capital(after.front()))
-                break;
-            std::u16string without = text;
-            without.erase(without.find(u'.'), 1);
-            if (!known_with_its_number(without, known) || known_with_its_number(text, known))
-                break;
-            w.chars.erase(w.chars.begin() + ptrdiff_t(i));
-            ++dropped;
-            break;
-        }
+        const char16_t next = text[at + 1];
+        const bool figure = is_ascii_digit(next);
+        // A small letter before a capital is an abbreviation's (Ph.D), no speck.
+        if ((!is_letter(next) && !figure) || (!is_capital(text[at - 1]) && is_capital(next)))
+            continue;
+        std::u16string without = text;
+        without.erase(at, 1);
+        // Before a figure the period may part a word from its number (Fig.2): only where the
+        // classic shapes read the word without it.
+        if (!known_with_its_number(without, known) || (figure && !read_so_by_classic(without))
+            || (!figure && known_with_its_number(text, known)))
+            continue;
+        erase_unit_of_word(w, at);
+        ++dropped;
     }
     if (dropped > 0)
         spell_from_words(reading);
@@ -8157,7 +8182,8 @@ bool PosprocessWithROVIV::take_reading(
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         drop_specks_read_inside_words(
-            reading, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+            reading, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); },
+            s.classic);
     }
     keep_classic_case(reading, s.classic);
     keep_classic_rings(reading, s.classic);

@@ -689,9 +689,11 @@ bool mends_garbled_words(const std::u16string& classic, const std::u16string& re
 // Each period the reading holds inside a word of one period, between two letters (a small one
 // before a capital aside: Ph.D), that `known` does not know with it and knows without it (its
 // number after its letters aside) dropped: the reader reads the speck of a broken or smeared
-// letter as a period ("FIL.E2", "L.e"), and no word is spelled so. Its text follows. The count
-// dropped.
-int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// letter as a period ("FIL.E2", "L.e"), and no word is spelled so. So is one between a letter
+// and a figure ("FILE.1") where the `classic` text reads the word without it. Its text follows.
+// The count dropped.
+int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::u16string& classic = {});
 // The classic text with the space taken out between two of its words wherever the classic
 // engine cut one word in two at a mark ("thin' gs:" where the reader reads "things:"): the mark
 // stands at the cut, the pieces' letters and digits are those of the reader's word there, and

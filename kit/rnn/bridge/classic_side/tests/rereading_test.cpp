@@ -7343,10 +7343,14 @@ TEST(RereadingRules, ASpeckReadAsAPeriodInsideAWordIsDroppedWhereTheLexiconKnows
         { u"P|h|.|D", u"", u"Ph.D" }, // a small letter before a capital: an abbreviation
         { u"f|i|l|e|.|t|x|t", u"", u"file.txt" }, // unknown without the period
         { u"e|.|g|.", u"", u"e.g." }, // a word of two periods
-        { u"F|I|L|E|.|1", u"", u"FILE.1" }, // no letter after it
+        { u"F|I|L|E|.|1", u"", u"FILE.1" }, // a figure after it: a word and its number (Fig.2)
+        { u"F|I|L|E|.|1 the", u"FILE1 tlie", u"FILE1 the" }, // unless the classic shapes saw none
+        { u"F|I|L|E|.|1", u"FlLE1", u"FILE.1" },
+        { u"F|I|L|E.|1 the", u"FILE1 the", u"FILE1 the" }, // the period in a step with its letter
+        { u"F|I|L.|E|2", u"", u"FILE2" },
         { u".|F|I|L|E", u"", u".FILE" }, // none before it
         { u"F|I|L|E|.", u"", u"FILE." }, // a sentence's end
         { u"t|h|e", u"", u"the" },
     };
-    expect_readings(cases, [&](RnnReading& r, const char16_t*) { drop_specks_read_inside_words(r, known); });
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { drop_specks_read_inside_words(r, known, classic); });
 }
