@@ -2902,6 +2902,13 @@ int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<C
     });
 }
 
+namespace
+{
+
+std::u16string stem_before_bracketed_ending(const std::u16string& w);
+
+} // namespace
+
 int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     const auto lone_closing = [](const std::u16string& t) {
@@ -2920,7 +2927,13 @@ int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<Class
     };
     return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
         const std::u16string tb = b.text();
-        if (!lone_closing(tb) || a.box.right <= a.box.left || b.box.right <= b.box.left)
+        if (a.box.right <= a.box.left || b.box.right <= b.box.left)
+            return false;
+        // A plural's ending in brackets set apart from its word ("DIRECTORY (ies)"): no text
+        // parts them.
+        if (!tb.empty() && tb[0] == u'(' && !stem_before_bracketed_ending(a.text() + tb).empty())
+            return true;
+        if (!lone_closing(tb))
             return false;
         DecOpenBrackets open;
         for (const RnnWord& w : reading.words) {

@@ -1158,7 +1158,8 @@ int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<C
 // Two words of the reading joined where the second is a closing bracket alone (a clause's marks
 // after it aside: "input ),") and one classic word spans the blank between them, where the
 // reading opened a bracket of its kind before it or that classic word ends in a closing bracket:
-// the reader takes the bracket's side bearing for a word space. Returns how many joined.
+// the reader takes the bracket's side bearing for a word space. So where the second is a plural's
+// ending in brackets ("DIRECTORY (ies),"). Returns how many joined.
 int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
 // centres of neighbouring characters inside its words (at least PITCH_STEPS_LEAST of them), nine

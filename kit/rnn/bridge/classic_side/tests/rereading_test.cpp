@@ -2772,6 +2772,11 @@ TEST(RereadingRules, AClosingBracketTheReaderSetApartJoinsWhereTheClassicJoinsIt
          u"output )"},
         {"the other kind open", {u"[or", u"input", u")"},
          {{u"[or", {100, 130, 0, 30}}, {u"inputl", {140, 210, 0, 30}}}, u"[or input )"},
+        {"a plural's ending in brackets", {u"the", u"DIRECTORY", u"(ies),"},
+         {{u"the", {100, 130, 0, 30}}, {u"DIRECTORY(ies),", {140, 210, 0, 30}}}, u"the DIRECTORY(ies),"},
+        {"the classic parted it too", {u"FILE", u"(s)"},
+         {{u"FILE", {100, 130, 0, 30}}, {u"(s)", {140, 170, 0, 30}}}, u"FILE (s)"},
+        {"a word in brackets", {u"FILE", u"(or"}, {{u"FILE(or", {100, 170, 0, 30}}}, u"FILE (or"},
     };
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
