@@ -56,6 +56,10 @@ constexpr double TIE_LEAST = 0.5;
 constexpr double SURE_TIE_LEAST = 0.9;
 // Words broken by marks that put a line in doubt however known its other words (garbled_words).
 constexpr int GARBLED_LINE_WORDS = 3;
+// A page of a dozen lines at least, three quarters of them at four times the classic weights'
+// threshold of doubt or more, is misread throughout.
+constexpr size_t DOUBTFUL_PAGE_LINES = 12, DOUBTFUL_PAGE_NUM = 3, DOUBTFUL_PAGE_DEN = 4;
+constexpr double FAR_IN_DOUBT = 4;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
 // A reading that only spells as lexicon words the classic words spelled as no word is, likely
@@ -3024,6 +3028,13 @@ int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<C
     });
 }
 
+namespace
+{
+
+std::u16string stem_before_bracketed_ending(const std::u16string& w);
+
+} // namespace
+
 int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     const auto lone_closing = [](const std::u16string& t) {
@@ -3042,7 +3053,13 @@ int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<Class
     };
     return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
         const std::u16string tb = b.text();
-        if (!lone_closing(tb) || a.box.right <= a.box.left || b.box.right <= b.box.left)
+        if (a.box.right <= a.box.left || b.box.right <= b.box.left)
+            return false;
+        // A plural's ending in brackets set apart from its word ("DIRECTORY (ies)"): no text
+        // parts them.
+        if (!tb.empty() && tb[0] == u'(' && !stem_before_bracketed_ending(a.text() + tb).empty())
+            return true;
+        if (!lone_closing(tb))
             return false;
         DecOpenBrackets open;
         for (const RnnWord& w : reading.words) {
@@ -4597,6 +4614,12 @@ bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std
         || (tail.size() >= MIN_OTHER && known_with(tail, true));
 }
 
+bool misread_throughout(size_t lines, const std::vector<double>& doubts)
+{
+    const size_t far = size_t(std::count_if(doubts.begin(), doubts.end(), [](double d) { return d >= FAR_IN_DOUBT; }));
+    return lines >= DOUBTFUL_PAGE_LINES && DOUBTFUL_PAGE_DEN * far >= DOUBTFUL_PAGE_NUM * lines;
+}
+
 bool mostly_unknown(const LexiconCount& n)
 {
     return n.words > 0 && 2 * n.known < n.words;
@@ -5501,6 +5524,24 @@ bool reads_latin_words_over_pieces(const std::u16string& classic, const std::u16
 namespace
 {
 
+// The letters before a word's plural ending set in brackets ("FILE(s)", "DIRECTORY(ies)",
+// "Datei(en)"), or none when it has no such ending. Manuals write an optional plural so; the
+// lexicon knows the word before the bracket. Other letters in brackets are no ending ("printf(l)"
+// is a manual page's section number misread).
+std::u16string stem_before_bracketed_ending(const std::u16string& w)
+{
+    static const std::u16string_view ENDINGS[] = { u"s", u"es", u"ies", u"e", u"n", u"en", u"er", u"x" };
+    const std::u16string inner = inner_word(w);
+    const size_t open = inner.find(u'(');
+    if (open == std::u16string::npos || open == 0)
+        return {};
+    const std::u16string ending = inner.substr(open + 1), stem = inner.substr(0, open);
+    if (std::find(std::begin(ENDINGS), std::end(ENDINGS), ending) == std::end(ENDINGS)
+        || !std::all_of(stem.begin(), stem.end(), is_letter) || w.find(u"(" + ending + u")") == std::u16string::npos)
+        return {};
+    return stem;
+}
+
 // A word's inner characters (the punctuation around it aside) no word is spelled with: a mark
 // other than ' - . among them, or a digit with letters on both sides ("1<λειδί", "ΑΡΧΕ!01",
 // "συμμετρ11<ό"). The classic templates read the pieces of a letter they hold no shape of so; a
@@ -5511,18 +5552,22 @@ bool is_garbled_word(const std::u16string& w)
     const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const auto firstLetter = std::find_if(inner.begin(), inner.end(), is_letter);
     const auto lastLetter = std::find_if(inner.rbegin(), inner.rend(), is_letter).base();
-    if (firstLetter == inner.end())
+    if (firstLetter == inner.end() || !stem_before_bracketed_ending(w).empty())
         return false;
     const bool mark = std::any_of(inner.begin(), inner.end(),
         [&](char16_t c) { return !is_letter(c) && !digit(c) && c != u'\'' && c != u'-' && c != u'.' && c != 0x2019; });
     return mark || std::any_of(firstLetter, lastLetter, digit);
 }
 
-// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), is known.
+// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), or its ending in brackets
+// (DIRECTORY(ies): DIRECTORY), is known.
 bool known_with_its_number(const std::u16string& w, const std::function<bool(const std::u16string&)>& known)
 {
     if (known(w))
         return true;
+    const std::u16string stem = stem_before_bracketed_ending(w);
+    if (!stem.empty())
+        return known(stem);
     const std::u16string inner = inner_word(w);
     size_t end = inner.size();
     while (end > 0 && inner[end - 1] >= u'0' && inner[end - 1] <= u'9')
@@ -5531,6 +5576,60 @@ bool known_with_its_number(const std::u16string& w, const std::function<bool(con
 }
 
 } // namespace
+
+namespace
+{
+
+// The unit at `at` of the word's text taken out of the character holding it (a step of the
+// lexicon holds a letter with its mark, "E."); a character left empty goes.
+void erase_unit_of_word(RnnWord& w, size_t at)
+{
+    for (size_t i = 0; i < w.chars.size(); at -= w.chars[i].text.size(), ++i) {
+        if (at >= w.chars[i].text.size())
+            continue;
+        w.chars[i].text.erase(at, 1);
+        if (w.chars[i].text.empty())
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i));
+        return;
+    }
+}
+
+} // namespace
+
+int drop_specks_read_inside_words(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const auto read_so_by_classic = [&](const std::u16string& w) {
+        return std::any_of(classicWords.begin(), classicWords.end(),
+            [&](const std::u16string& c) { return inner_word(c) == inner_word(w); });
+    };
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const size_t at = text.find(u'.');
+        if (std::count(text.begin(), text.end(), u'.') != 1 || at == 0 || at + 1 >= text.size()
+            || !is_letter(text[at - 1]))
+            continue;
+        const char16_t next = text[at + 1];
+        const bool figure = is_ascii_digit(next);
+        // A small letter before a capital is an abbreviation's (Ph.D), no speck.
+        if ((!is_letter(next) && !figure) || (!is_capital(text[at - 1]) && is_capital(next)))
+            continue;
+        std::u16string without = text;
+        without.erase(at, 1);
+        // Before a figure the period may part a word from its number (Fig.2): only where the
+        // classic shapes read the word without it.
+        if (!known_with_its_number(without, known) || (figure && !read_so_by_classic(without))
+            || (!figure && known_with_its_number(text, known)))
+            continue;
+        erase_unit_of_word(w, at);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
 
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known)
@@ -8367,6 +8466,14 @@ bool PosprocessWithROVIV::take_reading(
         settle_lookalikes_by_lexicon(reading, lexicon_set(),
                                   param_ && param_->context ? param_->context->allowed : nullptr);
     }
+    {
+        // The speck of a broken letter read as a period inside a word ("FIL.E2" for FILE2).
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        drop_specks_read_inside_words(
+            reading, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); },
+            s.classic);
+    }
     keep_classic_case(reading, s.classic);
     keep_classic_rings(reading, s.classic);
     {
@@ -8759,6 +8866,11 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
     });
     const size_t N = records.size();
     const bool camera = param_ && param_->context && param_->context->camera_picture;
+    std::vector<double> doubts; // of the lines in doubt
+    for (const auto& r : records)
+        if (r->reprocessWholeElement)
+            doubts.push_back(r->totalScoreDivScoreThreshold);
+    const bool throughout = depthRatio_ > 0 && misread_throughout(N, doubts);
     size_t c = 0;
     // The lines chosen are read once the page's widening is known; the progress is reported as
     // each is handed to the readers, as when every line was handed on as soon as it was chosen.
@@ -8773,7 +8885,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // line is read again; the acceptance test keeps the classic reading where it stands.
         const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
         const bool everyLine = reprocessAll_ || (camera && depthRatio_ > 0);
-        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth))) {
+        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth || throughout))) {
             Span s;
             s.line = R.order;
             {

@@ -530,6 +530,11 @@ bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std
     const std::u16string& word, const std::u16string& next);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
+// A page of `lines` lines (a dozen at least) whose lines in doubt, by `doubts` (each one's classic
+// weights over their threshold), are three quarters of them at four times the threshold or more:
+// misread throughout (a fax's broken letters, a face the templates never saw), its every line
+// in doubt is read again whatever the depth.
+bool misread_throughout(size_t lines, const std::vector<double>& doubts);
 
 // The recurrent text, spaces aside, is the classic one with only letters, digits or a word's own
 // punctuation (the period of "end.") cut from its start or end: the reader missed ink at the
@@ -676,14 +681,23 @@ std::vector<int> lexicon_languages(const void* lexicon);
 // The recurrent text has the classic one's words, each the same or, where the classic word is
 // spelled as no word is (a mark other than ' - . among its letters, or a digit between them:
 // "1<λειδί" for "κλειδί", "ΑΡΧΕ!01" for "ΑΡΧΕΙΟ1") and unknown to `known`, a word `known` knows
-// (a number after its letters aside) spelled as words are, or a Latin word of a Greek or Cyrillic
-// line as reads_latin_words_whole finds one ("Ε'ΌΡ." for "EOF."). The classic templates read a letter
+// (a number after its letters, or an ending in brackets, aside: "FILE1", "FILE(s)") spelled as
+// words are, or a Latin word of a Greek or Cyrillic line as reads_latin_words_whole finds one
+// ("Ε'ΌΡ." for "EOF."). The classic templates read a letter
 // they hold no shape of as its pieces, each as sure as any letter: the classic weights tell
 // nothing there, and the lexicon judges the reader's word. accept_rereading takes such a reading
 // whatever the classic weights when the reader is likely enough on the mean and the lexicon knows
 // no fewer words.
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known);
+// Each period the reading holds inside a word of one period, between two letters (a small one
+// before a capital aside: Ph.D), that `known` does not know with it and knows without it (its
+// number after its letters aside) dropped: the reader reads the speck of a broken or smeared
+// letter as a period ("FIL.E2", "L.e"), and no word is spelled so. So is one between a letter
+// and a figure ("FILE.1") where the `classic` text reads the word without it. Its text follows.
+// The count dropped.
+int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::u16string& classic = {});
 // The classic text with the space taken out between two of its words wherever the classic
 // engine cut one word in two at a mark ("thin' gs:" where the reader reads "things:"): the mark
 // stands at the cut, the pieces' letters and digits are those of the reader's word there, and
@@ -1170,7 +1184,8 @@ int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<C
 // Two words of the reading joined where the second is a closing bracket alone (a clause's marks
 // after it aside: "input ),") and one classic word spans the blank between them, where the
 // reading opened a bracket of its kind before it or that classic word ends in a closing bracket:
-// the reader takes the bracket's side bearing for a word space. Returns how many joined.
+// the reader takes the bracket's side bearing for a word space. So where the second is a plural's
+// ending in brackets ("DIRECTORY (ies),"). Returns how many joined.
 int join_brackets_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A line's reader characters stand one a cell of `pitch` pixels: of the steps between the
 // centres of neighbouring characters inside its words (at least PITCH_STEPS_LEAST of them), nine

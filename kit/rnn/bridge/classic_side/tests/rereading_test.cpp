@@ -2040,7 +2040,8 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
 {
     // The lexicon of these cases: the words as they are spelled, the punctuation around them aside.
     const std::set<std::u16string> lexicon
-        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig" };
+        = { u"κλειδί", u"Το", u"δεν", u"και", u"συμμετρικό", u"παρακαλώ", u"ΑΡΧΕΙΟ", u"file", u"ID", u"3D", u"fig",
+            u"DIRECTORY", u"the" };
     const auto known = [&](const std::u16string& w) {
         size_t a = 0, b = w.size();
         while (a < b && std::u16string_view(u"«(\"").find(w[a]) != std::u16string_view::npos)
@@ -2070,6 +2071,14 @@ TEST(RereadingRules, AReadingThatSpellsTheClassicGarbledWordsAsLexiconWordsIsTak
         { u"παρα1<αλώ δώσε Ε'ΌΡ.", u"παρακαλώ δώσε EOF.", true }, // a Latin word beside
         { u"Το κλειδί Ε'ΌΡ.", u"Το κλειδί EOF.", false }, // a Latin word alone: no mend
         { u"the f:le Ε'ΌΡ.", u"the file EOF.", false }, // no Latin word read as Greek in a Latin line
+        // A plural's ending in brackets after a known word (a manual's "FILE(s)") spells a word.
+        { u"tl1e DIR.l::.'t...'IIUR.Y(ies),", u"the DIRECTORY(ies),", true },
+        { u"the f:le(s)", u"the file(s)", true },
+        { u"the f:le", u"the fiel(s)", false }, // the word before the bracket unknown
+        { u"the f:le", u"the file(l)", false }, // no plural's ending (a section number misread)
+        { u"the f:le", u"the file(ss)", false },
+        { u"the f:le", u"the (s)", false }, // no word before the bracket
+        { u"the f:le", u"the file(s", false }, // the bracket left open
     };
     for (const Case& c : cases)
         EXPECT_EQ(mends_garbled_words(c.classic, c.recurrent, known), c.mends)
@@ -2763,6 +2772,11 @@ TEST(RereadingRules, AClosingBracketTheReaderSetApartJoinsWhereTheClassicJoinsIt
          u"output )"},
         {"the other kind open", {u"[or", u"input", u")"},
          {{u"[or", {100, 130, 0, 30}}, {u"inputl", {140, 210, 0, 30}}}, u"[or input )"},
+        {"a plural's ending in brackets", {u"the", u"DIRECTORY", u"(ies),"},
+         {{u"the", {100, 130, 0, 30}}, {u"DIRECTORY(ies),", {140, 210, 0, 30}}}, u"the DIRECTORY(ies),"},
+        {"the classic parted it too", {u"FILE", u"(s)"},
+         {{u"FILE", {100, 130, 0, 30}}, {u"(s)", {140, 170, 0, 30}}}, u"FILE (s)"},
+        {"a word in brackets", {u"FILE", u"(or"}, {{u"FILE(or", {100, 170, 0, 30}}}, u"FILE (or"},
     };
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
@@ -7444,4 +7458,62 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
         { u"Le \"mot\"", u"\"Le \"mot\"", u"Le \"mot\"" }, // straight marks open as they close
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
+}
+
+TEST(RereadingRules, APageMisreadThroughoutIsReadAgainWholeWhateverTheDepth)
+{
+    // The classic weights' doubt of each line in doubt, over their threshold.
+    const auto doubts = [](size_t far, size_t near) {
+        std::vector<double> d(far, 9.0);
+        d.insert(d.end(), near, 1.5);
+        return d;
+    };
+    struct Case {
+        size_t lines;
+        std::vector<double> doubts;
+        bool throughout;
+        const char* what;
+    };
+    const Case cases[] = {
+        { 32, doubts(32, 0), true, "a fax: every line far in doubt" },
+        { 32, doubts(24, 8), true, "three quarters far in doubt" },
+        { 32, doubts(23, 9), false, "fewer than three quarters" },
+        { 32, doubts(8, 24), false, "every line in doubt, most of them near the threshold" },
+        { 32, doubts(4, 0), false, "a clean page's few doubtful lines" },
+        { 8, doubts(8, 0), false, "too few lines to tell a page from a few bad lines" },
+        { 12, doubts(9, 0), true, "a dozen lines" },
+        { 12, { 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0 }, true, "four times the threshold is far" },
+        { 12, { 3.9, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0, 4.0 }, false, "under four times is not" },
+        { 0, {}, false, "no lines" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(misread_throughout(c.lines, c.doubts), c.throughout) << c.what;
+}
+
+TEST(RereadingRules, ASpeckReadAsAPeriodInsideAWordIsDroppedWhereTheLexiconKnowsTheWordWithout)
+{
+    const std::set<std::u16string> lexicon = { u"FILE", u"Le", u"the", u"PhD", u"US", u"file", u"txt" };
+    const auto known = [&](const std::u16string& w) {
+        size_t a = 0, b = w.size();
+        while (b > a && std::u16string_view(u".,;:)").find(w[b - 1]) != std::u16string_view::npos)
+            --b;
+        return lexicon.count(w.substr(a, b - a)) > 0;
+    };
+    const ClassicCase cases[] = {
+        { u"F|I|L|.|E|2 the", u"", u"FILE2 the" }, // a broken letter's speck; the word's number aside
+        { u"L|.|e the", u"", u"Le the" },
+        { u"t|h|e F|I|L|.|E|2,", u"", u"the FILE2," }, // the mark after the word stays
+        { u"P|h|.|D", u"", u"Ph.D" }, // a small letter before a capital: an abbreviation
+        { u"f|i|l|e|.|t|x|t", u"", u"file.txt" }, // unknown without the period
+        { u"e|.|g|.", u"", u"e.g." }, // a word of two periods
+        { u"F|I|L|E|.|1", u"", u"FILE.1" }, // a figure after it: a word and its number (Fig.2)
+        { u"F|I|L|E|.|1 the", u"FILE1 tlie", u"FILE1 the" }, // unless the classic shapes saw none
+        { u"F|I|L|E|.|1", u"FlLE1", u"FILE.1" },
+        { u"F|I|L|E.|1 the", u"FILE1 the", u"FILE1 the" }, // the period in a step with its letter
+        { u"F|I|L.|E|2", u"", u"FILE2" },
+        { u".|F|I|L|E", u"", u".FILE" }, // none before it
+        { u"F|I|L|E|.", u"", u"FILE." }, // a sentence's end
+        { u"t|h|e", u"", u"the" },
+    };
+    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { drop_specks_read_inside_words(r, known, classic); });
 }
