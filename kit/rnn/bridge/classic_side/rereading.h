@@ -1554,16 +1554,18 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // text follows. The count of words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each letter of a pair of one body (f and t, g and q, b and h) in a reading's word the lexicon does not
-// know read as the other where its ink says so and a witness agrees: the pair's letters in the
-// reading's known words so shaped and never the letter itself so, or the classic word
-// (`classic`, the classic text of the words read) with the other letter there. An f's hook
-// reaches right of its stem over its bar, a t's stem rises plain; a g's tail sweeps back under
-// its bowl, a q's goes straight down; a b's bowl closes along the baseline, an h's leg stands
-// apart from its stem. The reader at its line's scale takes a geometric sans's t for an f
-// ("aufenficati", "scripfs"), a q for a g ("unig") and an early roman's h, its leg curving in,
-// for a b ("passpbrase"), and the lexicon cannot mend a word it lacks. Its text follows. The
-// count of words changed.
+// Each letter of a pair of one body (f and t, g and q, b and h, p and y) in a reading's word the
+// lexicon does not know read as the other where its ink says so and a witness agrees: the pair's
+// letters in the reading's known words so shaped and never the letter itself so, the classic
+// word (`classic`, the classic text of the words read) with the other letter there, or the
+// lexicon knowing the word with it. An f's hook reaches right of its stem over its bar, a t's
+// stem rises plain; a g's tail sweeps back under its bowl, a q's goes straight down; a b's bowl
+// closes along the baseline, an h's leg stands apart from its stem; a p's bowl is as wide low as
+// high, a y's arms draw in to where they meet. The reader at its line's scale takes a geometric
+// sans's t for an f ("aufenficati", "scripfs"), a q for a g ("unig"), an early roman's h, its
+// leg curving in, for a b ("passpbrase") and a blackletter y, its arm closing on its stem, for a
+// p ("Onlp"), and the lexicon cannot mend a word it lacks. Its text follows. The count of words
+// changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no

@@ -3730,16 +3730,48 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
     return Likeness::Unknown;
 }
 
+// A y's body over its tail: its arms narrow down to where they meet, its right side drawing in
+// by a fifth of the body's width (Second; a blackletter y's arm closing on its stem, "map", as a
+// roman's two arms). A body that does not draw in tells nothing (First is never told): a p's bowl
+// is as wide low as high, and so is a fraktur y's. Unknown too where the letter's ink is joined
+// to its neighbours or reaches too little under the baseline to be either.
+Likeness body_taper(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_BODY = 5; // columns of a body to measure
+    constexpr int TAIL_IN_X_HEIGHT = 4; // a tail reaches a quarter of the small letters' height down
+    constexpr int BAND_IN_X_HEIGHT = 4; // the upper and the lower rows measured: a quarter each
+    // A y rises to the small letters' height and no further: a top a fifth of it off is another
+    // letter's, or a core measured amiss.
+    constexpr int TOP_OFF_IN_X_HEIGHT = 5;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || TAIL_IN_X_HEIGHT * (b.bottom - core.baseline) < xh || xh < 2 * BAND_IN_X_HEIGHT
+        || TOP_OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh)
+        return Likeness::Unknown;
+    const auto [bodyLeft, bodyRight] = ink_edges(image, std::max(b.top, core.top), core.baseline + 1, b.left, b.right);
+    const int body = bodyRight - bodyLeft + 1;
+    const int band = xh / BAND_IN_X_HEIGHT;
+    const int upper = ink_edges(image, core.top + 1, core.top + 1 + band, b.left, b.right).second;
+    const int lower = ink_edges(image, core.baseline - band, core.baseline, b.left, b.right).second;
+    if (body < MIN_BODY || upper < bodyLeft || lower < bodyLeft)
+        return Likeness::Unknown;
+    if (5 * (upper - lower) >= body)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
     char16_t first, second;
     Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
 };
-constexpr std::array<InkTwins, 3> kInkTwins = { {
+constexpr std::array<InkTwins, 4> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
+    { u'p', u'y', body_taper },
 } };
 
 } // namespace
@@ -3840,7 +3872,13 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 const char16_t other = first ? pair.second : pair.first;
                 const bool classicOther = twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other;
                 const Likeness shape = shape_of(c);
-                if (shape == (first ? Likeness::Second : Likeness::First) && (tells || classicOther))
+                if (shape != (first ? Likeness::Second : Likeness::First))
+                    continue;
+                // The lexicon is a third witness: it knows the word with the other letter ("Only"
+                // for "Onlp" on a line whose known words hold neither).
+                std::u16string turned = reading.words[n].text();
+                const bool knownOther = at < turned.size() && (turned[at] = other, known(trimmed_of_marks(turned)));
+                if (tells || classicOther || knownOther)
                     c.text = std::u16string(1, other), any = true;
             }
             changed += any;

@@ -2940,6 +2940,71 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
     }
 }
 
+// A p of a word the lexicon lacks is a y where its arms draw in to where they meet and the known
+// words' y's so shaped, the classic word or the lexicon's word with the y agree: a blackletter y,
+// its right arm closing on a stem that goes down as a p's, is the reader's p ("Onlp"). A body as
+// wide low as high tells nothing: a fraktur y's is a p's.
+TEST(Marks, APOrAYIsTheLetterItsBodyTells)
+{
+    enum Body { Bowl, Taper, Standing };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Body>> sure; // a known word's letters after an a
+        std::pair<char16_t, Body> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool yKnown; // the lexicon knows "oy"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "arms drawing in read p, the known y's drawing in", { { u'y', Taper } }, { u'p', Taper }, u"", false, u"oy" },
+        { "arms drawing in read p, the known p's round: no witness", { { u'p', Bowl } }, { u'p', Taper }, u"", false,
+            u"op" },
+        { "arms drawing in read p, the lexicon knows the y", {}, { u'p', Taper }, u"", true, u"oy" },
+        { "arms drawing in read p, the classic word with a y", {}, { u'p', Taper }, u"oy", false, u"oy" },
+        { "arms drawing in read p, no witness", {}, { u'p', Taper }, u"op", false, u"op" },
+        { "a round bowl read p", { { u'p', Bowl } }, { u'p', Bowl }, u"", true, u"op" },
+        { "a round bowl read y stays: a fraktur y's body is a p's", { { u'y', Taper } }, { u'y', Bowl }, u"op", false,
+            u"oy" },
+        { "the known p's drawing in too: a face whose p narrows", { { u'p', Taper }, { u'y', Taper } },
+            { u'p', Taper }, u"", false, u"op" },
+        { "no tail under the baseline tells nothing", { { u'p', Bowl } }, { u'p', Standing }, u"oy", true, u"op" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ap", u"ay", u"apy", u"ayp", u"ayy", u"app" };
+        if (c.yKnown)
+            words.push_back(u"oy");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Body>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, body] : letters) {
+                d.ink(x + 1, x + 4, 20, body == Standing ? 40 : 50); // the stem, down under the baseline
+                d.ink(x + 1, x + 13, 20, 23); // the bowl's top or the arms' tops
+                if (body == Taper) // the right arm drawing in to the stem at the baseline
+                    for (int y = 20; y < 40; ++y)
+                        d.ink(x + 10 - (y - 20) * 7 / 20, x + 13 - (y - 20) * 7 / 20, y, y + 1);
+                else // the bowl's side and its foot
+                    d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
