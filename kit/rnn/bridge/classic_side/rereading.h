@@ -640,6 +640,7 @@ struct AcceptanceInput {
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
+    bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
     bool readAgain = false;
@@ -1568,6 +1569,13 @@ int settle_descender_v(
 // changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Whether the reading differs from the classic text of its words (`classic`) word for word in
+// letters of one body alone (f and t, g and q, b and h, p and y: see settle_twin_letters_by_ink),
+// one at least, and each such letter's ink is shaped as the reader reads it: an early roman's h
+// whose leg curves in reads b in the classic shapes and h in the reader's ("Sicherbeitsstufe"),
+// and a lexicon that lacks the word knows neither spelling, where the ink tells them apart. A
+// character of several letters gives each an equal share of its box.
+bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader

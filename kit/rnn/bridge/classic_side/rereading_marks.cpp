@@ -3889,6 +3889,65 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    std::vector<std::u16string> classicWords;
+    for (size_t a = 0; a < classic.size();) {
+        const size_t b = std::min(classic.find(u' ', a), classic.size());
+        if (b > a)
+            classicWords.push_back(classic.substr(a, b - a));
+        a = b + 1;
+    }
+    if (classicWords.size() != reading.words.size())
+        return false;
+    const auto twins_of = [](char16_t ours, char16_t theirs) -> const InkTwins* {
+        for (const InkTwins& pair : kInkTwins)
+            if ((ours == pair.first && theirs == pair.second) || (ours == pair.second && theirs == pair.first))
+                return &pair;
+        return nullptr;
+    };
+    // The letters read otherwise, each with its box and its pair: any other change and the ink is
+    // no judge. A character of several letters (the reader's "hr" in one step) gives each an
+    // equal share of its box.
+    struct Change {
+        RnnBox box;
+        char16_t ours;
+        const InkTwins* pair;
+    };
+    std::vector<Change> changed;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string& theirs = classicWords[n];
+        if (w.text().size() != theirs.size())
+            return false;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                if (c.text[size_t(i)] == theirs[at])
+                    continue;
+                const InkTwins* pair = twins_of(c.text[size_t(i)], theirs[at]);
+                if (!pair || width < k)
+                    return false;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                changed.push_back({ box, c.text[size_t(i)], pair });
+            }
+        }
+    }
+    if (changed.empty())
+        return false;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return false;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    return std::all_of(changed.begin(), changed.end(), [&](const Change& c) {
+        const Likeness shape = c.pair->shape(image, blots, c.box, core_beside(skew, c.box));
+        return shape == (c.ours == c.pair->first ? Likeness::First : Likeness::Second);
+    });
+}
+
 int settle_letters_read_once(RnnReading& reading, const LineImage& image)
 {
     // Two witnesses at least: one letter read so might itself be two.

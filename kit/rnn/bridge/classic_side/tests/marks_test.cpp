@@ -3005,6 +3005,58 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
+// A reading differs from the classic words in twins of one body alone, each shaped as the reader
+// reads it: an h whose leg stands apart read for the classic b ("passphrase" for "passpbrase"),
+// also inside a character of two letters; a bowl read h, another letter read otherwise or the
+// words not matching leave the classic text its judge.
+TEST(Marks, ReadingTwinsTheInkTellsDiffersFromTheClassicByThemAlone)
+{
+    enum Foot { Bowl, Leg };
+    struct Case {
+        const char* what;
+        Foot foot; // of the letter after the o
+        const char16_t* read; // the reader's characters over the o, that letter and the r, "|" apart
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a leg read h for the classic b", Leg, u"o|h|r", u"ox obr", true },
+        { "a leg read h in a character of two letters", Leg, u"o|hr", u"ox obr", true },
+        { "a bowl read h", Bowl, u"o|h|r", u"ox obr", false },
+        { "another letter read otherwise too", Leg, u"o|h|r", u"ox obt", false },
+        { "the same text", Leg, u"o|h|r", u"ox ohr", false },
+        { "the classic words apart", Leg, u"o|h|r", u"ox ob r", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        r.words.push_back(first);
+        d.letter(82, 89, 20, 40); // the o
+        d.ink(91, 93, 6, 40), d.ink(91, 101, 20, 22), d.ink(99, 101, 20, 40); // the stem, arch and leg
+        if (c.foot == Bowl)
+            d.ink(91, 101, 38, 40);
+        d.ink(106, 108, 20, 40), d.ink(106, 112, 20, 22); // the r
+        const std::u16string read = c.read;
+        const int columns[][2] = { { 80, 89 }, { 90, 102 }, { 104, 113 } };
+        RnnWord second;
+        size_t from = 0, k = 0;
+        while (from <= read.size()) {
+            const size_t bar = std::min(read.find(u'|', from), read.size());
+            const std::u16string text = read.substr(from, bar - from);
+            const int right = columns[std::min(k + text.size() - 1, size_t(2))][1];
+            add_char(second, text, columns[k][0], right);
+            k += text.size(), from = bar + 1;
+        }
+        r.words.push_back(second);
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
