@@ -3761,17 +3761,47 @@ Likeness body_taper(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// An i's or an l's stem: an i's stands at the small letters' height under a dot apart (First),
+// an l's rises a third of that height over them with nothing above it (Second); unknown where
+// the letter's ink is joined to its neighbours, does not stand on the baseline, or rises between
+// the two ("piat-" for "plat-").
+Likeness stem_reach(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int SMALL_IN_X_HEIGHT = 5, ASCENDER_IN_X_HEIGHT = 3;
+    // A dot stands within three quarters of the small letters' height over the stem, a row apart.
+    constexpr int DOT_REACH_NUM = 3, DOT_REACH_DEN = 4;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || std::abs(b.bottom - core.baseline) * SMALL_IN_X_HEIGHT > xh || 2 * b.width() > xh
+        || xh < SMALL_IN_X_HEIGHT)
+        return Likeness::Unknown;
+    const int rise = core.top - b.top;
+    const bool dot = b.top >= 2
+        && ink_in(image, b.left, b.right, std::max(0, b.top - DOT_REACH_NUM * xh / DOT_REACH_DEN), b.top - 2);
+    if (SMALL_IN_X_HEIGHT * std::abs(rise) <= xh && dot)
+        return Likeness::First;
+    if (ASCENDER_IN_X_HEIGHT * rise >= xh && !dot)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
     char16_t first, second;
     Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
+    // Whether the ink alone may make the reader's first letter the second: an l's plain top is
+    // also an i's whose dot ran into its stem on a worn scan ("MlB" for "MiB"), where a dot apart
+    // is ink no l has.
+    bool overrulesFirst = true;
 };
-constexpr std::array<InkTwins, 4> kInkTwins = { {
+constexpr std::array<InkTwins, 5> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
     { u'p', u'y', body_taper },
+    { u'i', u'l', stem_reach, false },
 } };
 
 } // namespace
@@ -3869,6 +3899,8 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 if (c.text.size() != 1 || !of_pair(c.text[0]))
                     continue;
                 const bool first = c.text[0] == pair.first;
+                if (first && !pair.overrulesFirst)
+                    continue;
                 const char16_t other = first ? pair.second : pair.first;
                 const bool classicOther = twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other;
                 const Likeness shape = shape_of(c);

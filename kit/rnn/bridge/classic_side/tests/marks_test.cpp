@@ -3005,6 +3005,63 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
+// An l of a word the lexicon lacks is an i where its stem stands at the small letters' height
+// under a dot apart and the known words' i's and l's, the classic word or the lexicon's word with
+// the i agree; a tall stem read i stays (a worn i's dot runs into its stem).
+TEST(Marks, AnIOrAnLIsTheLetterItsStemTells)
+{
+    enum Stem { Dotted, Tall, Bare };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Stem>> sure; // a known word's letters after an a
+        std::pair<char16_t, Stem> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool iKnown; // the lexicon knows "oi"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a dotted stem read l, the known i's dotted", { { u'i', Dotted } }, { u'l', Dotted }, u"", false, u"oi" },
+        { "a tall stem read i stays: a worn i's dot runs into its stem", { { u'l', Tall } }, { u'i', Tall }, u"ol",
+            false, u"oi" },
+        { "a dotted stem read l, the lexicon knows the i", {}, { u'l', Dotted }, u"ol", true, u"oi" },
+        { "a dotted stem read l, no witness", {}, { u'l', Dotted }, u"ol", false, u"ol" },
+        { "a tall stem read l", { { u'i', Dotted } }, { u'l', Tall }, u"", true, u"ol" },
+        { "the known l's dotted: no measure in this face", { { u'l', Dotted }, { u'i', Dotted } }, { u'l', Dotted },
+            u"", false, u"ol" },
+        { "a short stem without a dot tells nothing", { { u'i', Dotted } }, { u'l', Bare }, u"oi", true, u"ol" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ai", u"al", u"ail", u"ali", u"aii", u"all" };
+        if (c.iKnown)
+            words.push_back(u"oi");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Stem>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, stem] : letters) {
+                d.ink(x + 2, x + 5, stem == Tall ? 6 : 20, 40);
+                if (stem == Dotted)
+                    d.ink(x + 2, x + 5, 13, 17);
+                add_char(w, std::u16string(1, read), x, x + 7);
+                x += 9;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A reading differs from the classic words in twins of one body alone, each shaped as the reader
 // reads it: an h whose leg stands apart read for the classic b ("passphrase" for "passpbrase"),
 // also inside a character of two letters; a bowl read h, another letter read otherwise or the
