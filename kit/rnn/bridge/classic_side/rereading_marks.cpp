@@ -3786,6 +3786,36 @@ Likeness stem_reach(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// An e's middle: its bar runs across the middle fifth of its rows from its left side into the
+// right quarter of its columns, where a c opens (Second). An open middle tells nothing (First is
+// never told): a thin or slanted bar comes apart from the e's side ("passphrasc"). Unknown too
+// where the letter's ink is joined to its neighbours, does not stand at the small letters'
+// height, or is too small to measure.
+Likeness middle_bar(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_SIZE = 5; // columns and rows of a letter to measure
+    constexpr int OFF_IN_X_HEIGHT = 5; // its top and foot within a fifth of the small letters' height
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || b.width() < MIN_SIZE || b.height() < MIN_SIZE || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh
+        || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Likeness::Unknown;
+    const int h = b.height(), w = b.width();
+    const int y0 = b.top + 2 * h / 5, y1 = b.top + (3 * h + 4) / 5; // the middle fifth, rounded out
+    const int quarter = b.right - (w - 1) / 4;
+    for (int y = y0; y <= y1; ++y) {
+        int x = b.left;
+        while (x <= b.right && !ink(image, x, y))
+            ++x;
+        while (x <= b.right && ink(image, x, y))
+            ++x;
+        if (x > quarter && 4 * (x - b.left) >= 3 * w) // one run from the left side into the quarter
+            return Likeness::Second;
+    }
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
@@ -3796,12 +3826,13 @@ struct InkTwins {
     // is ink no l has.
     bool overrulesFirst = true;
 };
-constexpr std::array<InkTwins, 5> kInkTwins = { {
+constexpr std::array<InkTwins, 6> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
     { u'p', u'y', body_taper },
     { u'i', u'l', stem_reach, false },
+    { u'c', u'e', middle_bar },
 } };
 
 } // namespace

@@ -3062,6 +3062,62 @@ TEST(Marks, AnIOrAnLIsTheLetterItsStemTells)
     }
 }
 
+// A c of a word the lexicon lacks is an e where a bar runs across its middle and the known
+// words' c's and e's, the classic word or the lexicon's word with the e agree; an open middle
+// read e stays (a thin bar comes apart from the e's side).
+TEST(Marks, ACIsAnEWhereABarRunsAcrossItsMiddle)
+{
+    enum Middle { Bar, Open };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Middle>> sure; // a known word's letters after an a
+        std::pair<char16_t, Middle> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool eKnown; // the lexicon knows "oe"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar read c, the known e's barred", { { u'e', Bar } }, { u'c', Bar }, u"", false, u"oe" },
+        { "a bar read c, the classic word with an e", {}, { u'c', Bar }, u"oe", false, u"oe" },
+        { "a bar read c, the lexicon knows the e", {}, { u'c', Bar }, u"oc", true, u"oe" },
+        { "a bar read c, no witness", {}, { u'c', Bar }, u"oc", false, u"oc" },
+        { "an open middle read c", { { u'e', Bar } }, { u'c', Open }, u"", true, u"oc" },
+        { "an open middle read e stays", { { u'c', Open } }, { u'e', Open }, u"oc", false, u"oe" },
+        { "the known c's barred too: no measure in this face", { { u'c', Bar }, { u'e', Bar } }, { u'c', Bar }, u"",
+            false, u"oc" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ac", u"ae", u"ace", u"aec", u"acc", u"aee" };
+        if (c.eKnown)
+            words.push_back(u"oe");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Middle>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, middle] : letters) {
+                d.ink(x + 1, x + 4, 20, 40), d.ink(x + 1, x + 13, 20, 23), d.ink(x + 1, x + 13, 37, 40); // the c
+                if (middle == Bar) // the eye's right side and its bar
+                    d.ink(x + 10, x + 13, 20, 32), d.ink(x + 1, x + 13, 29, 32);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A reading differs from the classic words in twins of one body alone, each shaped as the reader
 // reads it: an h whose leg stands apart read for the classic b ("passphrase" for "passpbrase"),
 // also inside a character of two letters; a bowl read h, another letter read otherwise or the
