@@ -1573,8 +1573,9 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, g and q, b and h, p and y, i and l, c and e: see
-// settle_twin_letters_by_ink), one at least, and each such letter's ink is shaped as the reader
-// reads it: an early roman's h whose leg curves in reads b in the classic shapes and h in the
+// settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
+// is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
+// it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the
 // reader's ("Sicherbeitsstufe"), and a lexicon that lacks the word knows neither spelling, where
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);

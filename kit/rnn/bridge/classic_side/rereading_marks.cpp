@@ -3969,13 +3969,22 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
                 return &pair;
         return nullptr;
     };
-    // The letters read otherwise, each with its box and its pair: any other change and the ink is
-    // no judge. A character of several letters (the reader's "hr" in one step) gives each an
-    // equal share of its box.
+    // The letters read otherwise, each with its box and its pair (none: a period read for the
+    // classic comma, or a comma for its period, the other twins of one head): any other change
+    // and the ink is no judge. A character of several letters (the reader's "hr" in one step)
+    // gives each an equal share of its box.
     struct Change {
         RnnBox box;
         char16_t ours;
         const InkTwins* pair;
+        bool last; // no letter nor figure after it in its word
+    };
+    const auto last_at = [](const std::u16string& word, size_t at) {
+        return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
+                            [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
+    };
+    const auto end_marks = [](char16_t ours, char16_t theirs) {
+        return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
     };
     std::vector<Change> changed;
     for (size_t n = 0; n < reading.words.size(); ++n) {
@@ -3990,11 +3999,11 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
                 if (c.text[size_t(i)] == theirs[at])
                     continue;
                 const InkTwins* pair = twins_of(c.text[size_t(i)], theirs[at]);
-                if (!pair || width < k)
+                if ((!pair && !end_marks(c.text[size_t(i)], theirs[at])) || width < k)
                     return false;
                 RnnBox box = c.box;
                 box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
-                changed.push_back({ box, c.text[size_t(i)], pair });
+                changed.push_back({ box, c.text[size_t(i)], pair, last_at(theirs, at) });
             }
         }
     }
@@ -4005,8 +4014,18 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
         return false;
     const SkewedCore skew = skewed_core(image, line);
     const std::vector<Blot> blots = blots_of(image);
+    std::vector<uint8_t> seen; // sized by the first mark's search
     return std::all_of(changed.begin(), changed.end(), [&](const Change& c) {
-        const Likeness shape = c.pair->shape(image, blots, c.box, core_beside(skew, c.box));
+        const Core core = core_beside(skew, c.box);
+        if (!c.pair) {
+            const Blot mark = mark_under(image, c.box, core, seen);
+            // A period only where the word's letters and figures end: a geometric sans's comma
+            // between figures is as round ("2,6%"); a comma by its tail curling under its head.
+            return mark.right >= mark.left
+                && (c.ours == u'.' ? c.last && is_period(image, mark, core)
+                                   : !is_period(image, mark, core) && has_comma_tail(image, mark, core));
+        }
+        const Likeness shape = c.pair->shape(image, blots, c.box, core);
         return shape == (c.ours == c.pair->first ? Likeness::First : Likeness::Second);
     });
 }

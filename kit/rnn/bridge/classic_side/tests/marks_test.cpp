@@ -3170,6 +3170,49 @@ TEST(Marks, ReadingTwinsTheInkTellsDiffersFromTheClassicByThemAlone)
     }
 }
 
+// A reading that differs from the classic words by a period for a comma, or a comma for a
+// period, alone is told by the ink under that mark: a round dot on the baseline where the word's
+// letters and figures end is a period ("1." for "1,"), a tail curling under its head a comma; a
+// dot between figures tells nothing (a geometric sans's comma is as round).
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
+{
+    enum Ink { Dot, Tail };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark after "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a dot read as a period for the classic comma", Dot, u".", u"ox ab,", true },
+        { "a tail read as a period for the classic comma", Tail, u".", u"ox ab,", false },
+        { "a tail read as a comma for the classic period", Tail, u",", u"ox ab.", true },
+        { "a dot read as a comma for the classic period", Dot, u",", u"ox ab.", false },
+        { "a dot read as a period between figures", Dot, u".", u"ox ab,5", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40), d.letter(92, 99, 20, 40);
+        add_char(second, u"a", 80, 89), add_char(second, u"b", 90, 99);
+        if (c.ink == Dot)
+            d.ink(102, 106, 36, 40);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(102, 106, 35, 40), d.ink(104, 106, 40, 44), d.ink(102, 104, 44, 47);
+        add_char(second, c.read, 100, 108);
+        if (std::u16string(c.classic).back() == u'5')
+            d.letter(112, 119, 20, 40), add_char(second, u"5", 110, 119);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
