@@ -3835,6 +3835,93 @@ constexpr std::array<InkTwins, 6> kInkTwins = { {
     { u'c', u'e', middle_bar },
 } };
 
+// The words of a text, parted at its spaces.
+std::vector<std::u16string> spaced_words(const std::u16string& text)
+{
+    std::vector<std::u16string> words;
+    for (size_t a = 0; a < text.size();) {
+        const size_t b = std::min(text.find(u' ', a), text.size());
+        if (b > a)
+            words.push_back(text.substr(a, b - a));
+        a = b + 1;
+    }
+    return words;
+}
+
+// A character the reader reads otherwise than the classic text, and where: its box (a share of
+// the reader's character of several letters), its pair of one body (none: a period read for the
+// classic comma, or a comma for its period, the twins of one head), and whether no letter nor
+// figure of its word follows it.
+struct TwinChange {
+    RnnBox box;
+    char16_t ours;
+    const InkTwins* pair;
+    bool last;
+};
+
+// The reading's changes from the classic words, word for word; none where another change stands
+// (a letter of no pair, a word of another length, another count of words), the ink then no
+// judge. A character of several letters (the reader's "hr" in one step) gives each an equal
+// share of its box.
+std::optional<std::vector<TwinChange>> twin_changes(
+    const RnnReading& reading, const std::vector<std::u16string>& classicWords)
+{
+    if (classicWords.size() != reading.words.size())
+        return std::nullopt;
+    const auto twins_of = [](char16_t ours, char16_t theirs) -> const InkTwins* {
+        for (const InkTwins& pair : kInkTwins)
+            if ((ours == pair.first && theirs == pair.second) || (ours == pair.second && theirs == pair.first))
+                return &pair;
+        return nullptr;
+    };
+    const auto end_marks = [](char16_t ours, char16_t theirs) {
+        return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
+    };
+    const auto last_at = [](const std::u16string& word, size_t at) {
+        return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
+                            [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
+    };
+    std::vector<TwinChange> changes;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const std::u16string& theirs = classicWords[n];
+        if (reading.words[n].text().size() != theirs.size())
+            return std::nullopt;
+        size_t at = 0;
+        for (const RnnChar& c : reading.words[n].chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)];
+                if (ours == theirs[at])
+                    continue;
+                const InkTwins* pair = twins_of(ours, theirs[at]);
+                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                    return std::nullopt;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                changes.push_back({ box, ours, pair, last_at(theirs, at) });
+            }
+        }
+    }
+    return changes;
+}
+
+// Whether the ink under a change is shaped as the reader reads it. A period only where the
+// word's letters and figures end: a geometric sans's comma between figures is as round ("2,6%");
+// a comma by its tail curling under its head.
+bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, const Core& core,
+    const TwinChange& c, std::vector<uint8_t>& seen)
+{
+    if (c.pair) {
+        const Likeness read = c.ours == c.pair->first ? Likeness::First : Likeness::Second;
+        return c.pair->shape(image, blots, c.box, core) == read;
+    }
+    const Blot mark = mark_under(image, c.box, core, seen);
+    if (mark.right < mark.left)
+        return false;
+    return c.ours == u'.' ? c.last && is_period(image, mark, core)
+                          : !is_period(image, mark, core) && has_comma_tail(image, mark, core);
+}
+
 } // namespace
 
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
@@ -3859,13 +3946,7 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     std::vector<bool> sure(reading.words.size());
     for (size_t n = 0; n < reading.words.size(); ++n)
         sure[n] = known(trimmed_of_marks(reading.words[n].text()));
-    std::vector<std::u16string> classicWords;
-    for (size_t a = 0; a < classic.size();) {
-        const size_t b = std::min(classic.find(u' ', a), classic.size());
-        if (b > a)
-            classicWords.push_back(classic.substr(a, b - a));
-        a = b + 1;
-    }
+    const std::vector<std::u16string> classicWords = spaced_words(classic);
     // One other letter may differ too ("showaut0" beside "showaufo"), for the lexicon to judge.
     constexpr int MOST_OTHERS = 1;
     int changed = 0;
@@ -3940,7 +4021,9 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 // The lexicon is a third witness: it knows the word with the other letter ("Only"
                 // for "Onlp" on a line whose known words hold neither).
                 std::u16string turned = reading.words[n].text();
-                const bool knownOther = at < turned.size() && (turned[at] = other, known(trimmed_of_marks(turned)));
+                bool knownOther = false;
+                if (at < turned.size())
+                    turned[at] = other, knownOther = known(trimmed_of_marks(turned));
                 if (tells || classicOther || knownOther)
                     c.text = std::u16string(1, other), any = true;
             }
@@ -3954,60 +4037,8 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
 {
-    std::vector<std::u16string> classicWords;
-    for (size_t a = 0; a < classic.size();) {
-        const size_t b = std::min(classic.find(u' ', a), classic.size());
-        if (b > a)
-            classicWords.push_back(classic.substr(a, b - a));
-        a = b + 1;
-    }
-    if (classicWords.size() != reading.words.size())
-        return false;
-    const auto twins_of = [](char16_t ours, char16_t theirs) -> const InkTwins* {
-        for (const InkTwins& pair : kInkTwins)
-            if ((ours == pair.first && theirs == pair.second) || (ours == pair.second && theirs == pair.first))
-                return &pair;
-        return nullptr;
-    };
-    // The letters read otherwise, each with its box and its pair (none: a period read for the
-    // classic comma, or a comma for its period, the other twins of one head): any other change
-    // and the ink is no judge. A character of several letters (the reader's "hr" in one step)
-    // gives each an equal share of its box.
-    struct Change {
-        RnnBox box;
-        char16_t ours;
-        const InkTwins* pair;
-        bool last; // no letter nor figure after it in its word
-    };
-    const auto last_at = [](const std::u16string& word, size_t at) {
-        return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
-                            [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
-    };
-    const auto end_marks = [](char16_t ours, char16_t theirs) {
-        return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
-    };
-    std::vector<Change> changed;
-    for (size_t n = 0; n < reading.words.size(); ++n) {
-        const RnnWord& w = reading.words[n];
-        const std::u16string& theirs = classicWords[n];
-        if (w.text().size() != theirs.size())
-            return false;
-        size_t at = 0;
-        for (const RnnChar& c : w.chars) {
-            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
-            for (int i = 0; i < k; ++i, ++at) {
-                if (c.text[size_t(i)] == theirs[at])
-                    continue;
-                const InkTwins* pair = twins_of(c.text[size_t(i)], theirs[at]);
-                if ((!pair && !end_marks(c.text[size_t(i)], theirs[at])) || width < k)
-                    return false;
-                RnnBox box = c.box;
-                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
-                changed.push_back({ box, c.text[size_t(i)], pair, last_at(theirs, at) });
-            }
-        }
-    }
-    if (changed.empty())
+    const std::optional<std::vector<TwinChange>> changes = twin_changes(reading, spaced_words(classic));
+    if (!changes || changes->empty())
         return false;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -4015,18 +4046,8 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     const SkewedCore skew = skewed_core(image, line);
     const std::vector<Blot> blots = blots_of(image);
     std::vector<uint8_t> seen; // sized by the first mark's search
-    return std::all_of(changed.begin(), changed.end(), [&](const Change& c) {
-        const Core core = core_beside(skew, c.box);
-        if (!c.pair) {
-            const Blot mark = mark_under(image, c.box, core, seen);
-            // A period only where the word's letters and figures end: a geometric sans's comma
-            // between figures is as round ("2,6%"); a comma by its tail curling under its head.
-            return mark.right >= mark.left
-                && (c.ours == u'.' ? c.last && is_period(image, mark, core)
-                                   : !is_period(image, mark, core) && has_comma_tail(image, mark, core));
-        }
-        const Likeness shape = c.pair->shape(image, blots, c.box, core);
-        return shape == (c.ours == c.pair->first ? Likeness::First : Likeness::Second);
+    return std::all_of(changes->begin(), changes->end(), [&](const TwinChange& c) {
+        return ink_shows_reading(image, blots, core_beside(skew, c.box), c, seen);
     });
 }
 
