@@ -62,6 +62,9 @@ constexpr size_t DOUBTFUL_PAGE_LINES = 12, DOUBTFUL_PAGE_NUM = 3, DOUBTFUL_PAGE_
 constexpr double FAR_IN_DOUBT = 4;
 // A reading that only joins the classic engine's c and l into d, confident on the mean.
 constexpr double SPLIT_LETTERS_MEAN = 0.9;
+// A reading that only reads letters of one body as the twins their ink shows, confident on the
+// mean.
+constexpr double INK_TWINS_MEAN = 0.9;
 // A reading that only spells as lexicon words the classic words spelled as no word is, likely
 // enough on the mean: the floor a doubted classic line asks of any reading.
 constexpr double GARBLED_WORDS_MEAN = 0.6;
@@ -6912,12 +6915,17 @@ bool accept_rereading(const AcceptanceInput& in)
     const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
     if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference, in.page))
         return true;
+    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
+    // The reader's letters for the classic ones are twins of one body whose ink shows the
+    // reader's ("Sicherheitsstufe" for "Sicherbeitsstufe"): the ink judges where the lexicon
+    // knows neither.
+    if (in.readsTwinsTheInkTells && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
         return false;
-    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
-        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     if ((in.mendsGarbledWords || in.mendsCapitalPieces) && lexiconKnowsNoLess && in.mean_proba >= GARBLED_WORDS_MEAN)
         return true;
     if (in.readsClassicUnknowns && lexiconKnowsNoLess)
@@ -8511,6 +8519,7 @@ bool PosprocessWithROVIV::take_reading(
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
+    in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);

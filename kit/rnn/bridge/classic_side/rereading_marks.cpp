@@ -3730,17 +3730,197 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
     return Likeness::Unknown;
 }
 
+// A y's body over its tail: its arms narrow down to where they meet, its right side drawing in
+// by a fifth of the body's width (Second; a blackletter y's arm closing on its stem, "map", as a
+// roman's two arms). A body that does not draw in tells nothing (First is never told): a p's bowl
+// is as wide low as high, and so is a fraktur y's. Unknown too where the letter's ink is joined
+// to its neighbours or reaches too little under the baseline to be either.
+Likeness body_taper(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_BODY = 5; // columns of a body to measure
+    constexpr int TAIL_IN_X_HEIGHT = 4; // a tail reaches a quarter of the small letters' height down
+    constexpr int BAND_IN_X_HEIGHT = 4; // the upper and the lower rows measured: a quarter each
+    // A y rises to the small letters' height and no further: a top a fifth of it off is another
+    // letter's, or a core measured amiss.
+    constexpr int TOP_OFF_IN_X_HEIGHT = 5;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || TAIL_IN_X_HEIGHT * (b.bottom - core.baseline) < xh || xh < 2 * BAND_IN_X_HEIGHT
+        || TOP_OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh)
+        return Likeness::Unknown;
+    const auto [bodyLeft, bodyRight] = ink_edges(image, std::max(b.top, core.top), core.baseline + 1, b.left, b.right);
+    const int body = bodyRight - bodyLeft + 1;
+    const int band = xh / BAND_IN_X_HEIGHT;
+    const int upper = ink_edges(image, core.top + 1, core.top + 1 + band, b.left, b.right).second;
+    const int lower = ink_edges(image, core.baseline - band, core.baseline, b.left, b.right).second;
+    if (body < MIN_BODY || upper < bodyLeft || lower < bodyLeft)
+        return Likeness::Unknown;
+    if (5 * (upper - lower) >= body)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
+// An i's or an l's stem: an i's stands at the small letters' height under a dot apart (First),
+// an l's rises a third of that height over them with nothing above it (Second); unknown where
+// the letter's ink is joined to its neighbours, does not stand on the baseline, or rises between
+// the two ("piat-" for "plat-").
+Likeness stem_reach(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int SMALL_IN_X_HEIGHT = 5, ASCENDER_IN_X_HEIGHT = 3;
+    // A dot stands within three quarters of the small letters' height over the stem, a row apart.
+    constexpr int DOT_REACH_NUM = 3, DOT_REACH_DEN = 4;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || std::abs(b.bottom - core.baseline) * SMALL_IN_X_HEIGHT > xh || 2 * b.width() > xh
+        || xh < SMALL_IN_X_HEIGHT)
+        return Likeness::Unknown;
+    const int rise = core.top - b.top;
+    const bool dot = b.top >= 2
+        && ink_in(image, b.left, b.right, std::max(0, b.top - DOT_REACH_NUM * xh / DOT_REACH_DEN), b.top - 2);
+    if (SMALL_IN_X_HEIGHT * std::abs(rise) <= xh && dot)
+        return Likeness::First;
+    if (ASCENDER_IN_X_HEIGHT * rise >= xh && !dot)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
+// An e's middle: its bar runs across the middle fifth of its rows from its left side into the
+// right quarter of its columns, where a c opens (Second). An open middle tells nothing (First is
+// never told): a thin or slanted bar comes apart from the e's side ("passphrasc"). Unknown too
+// where the letter's ink is joined to its neighbours, does not stand at the small letters'
+// height, or is too small to measure.
+Likeness middle_bar(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_SIZE = 5; // columns and rows of a letter to measure
+    constexpr int OFF_IN_X_HEIGHT = 5; // its top and foot within a fifth of the small letters' height
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || b.width() < MIN_SIZE || b.height() < MIN_SIZE || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh
+        || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Likeness::Unknown;
+    const int h = b.height(), w = b.width();
+    const int y0 = b.top + 2 * h / 5, y1 = b.top + (3 * h + 4) / 5; // the middle fifth, rounded out
+    const int quarter = b.right - (w - 1) / 4;
+    for (int y = y0; y <= y1; ++y) {
+        int x = b.left;
+        while (x <= b.right && !ink(image, x, y))
+            ++x;
+        while (x <= b.right && ink(image, x, y))
+            ++x;
+        if (x > quarter && 4 * (x - b.left) >= 3 * w) // one run from the left side into the quarter
+            return Likeness::Second;
+    }
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
     char16_t first, second;
     Likeness (*shape)(const LineImage&, const std::vector<Blot>&, const RnnBox&, const Core&);
+    // Whether the ink alone may make the reader's first letter the second: an l's plain top is
+    // also an i's whose dot ran into its stem on a worn scan ("MlB" for "MiB"), where a dot apart
+    // is ink no l has.
+    bool overrulesFirst = true;
 };
-constexpr std::array<InkTwins, 3> kInkTwins = { {
+constexpr std::array<InkTwins, 6> kInkTwins = { {
     { u'f', u't', stem_top },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
+    { u'p', u'y', body_taper },
+    { u'i', u'l', stem_reach, false },
+    { u'c', u'e', middle_bar },
 } };
+
+// The words of a text, parted at its spaces.
+std::vector<std::u16string> spaced_words(const std::u16string& text)
+{
+    std::vector<std::u16string> words;
+    for (size_t a = 0; a < text.size();) {
+        const size_t b = std::min(text.find(u' ', a), text.size());
+        if (b > a)
+            words.push_back(text.substr(a, b - a));
+        a = b + 1;
+    }
+    return words;
+}
+
+// A character the reader reads otherwise than the classic text, and where: its box (a share of
+// the reader's character of several letters), its pair of one body (none: a period read for the
+// classic comma, or a comma for its period, the twins of one head), and whether no letter nor
+// figure of its word follows it.
+struct TwinChange {
+    RnnBox box;
+    char16_t ours;
+    const InkTwins* pair;
+    bool last;
+};
+
+// The reading's changes from the classic words, word for word; none where another change stands
+// (a letter of no pair, a word of another length, another count of words), the ink then no
+// judge. A character of several letters (the reader's "hr" in one step) gives each an equal
+// share of its box.
+std::optional<std::vector<TwinChange>> twin_changes(
+    const RnnReading& reading, const std::vector<std::u16string>& classicWords)
+{
+    if (classicWords.size() != reading.words.size())
+        return std::nullopt;
+    const auto twins_of = [](char16_t ours, char16_t theirs) -> const InkTwins* {
+        for (const InkTwins& pair : kInkTwins)
+            if ((ours == pair.first && theirs == pair.second) || (ours == pair.second && theirs == pair.first))
+                return &pair;
+        return nullptr;
+    };
+    const auto end_marks = [](char16_t ours, char16_t theirs) {
+        return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
+    };
+    const auto last_at = [](const std::u16string& word, size_t at) {
+        return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
+                            [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
+    };
+    std::vector<TwinChange> changes;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const std::u16string& theirs = classicWords[n];
+        if (reading.words[n].text().size() != theirs.size())
+            return std::nullopt;
+        size_t at = 0;
+        for (const RnnChar& c : reading.words[n].chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)];
+                if (ours == theirs[at])
+                    continue;
+                const InkTwins* pair = twins_of(ours, theirs[at]);
+                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                    return std::nullopt;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                changes.push_back({ box, ours, pair, last_at(theirs, at) });
+            }
+        }
+    }
+    return changes;
+}
+
+// Whether the ink under a change is shaped as the reader reads it. A period only where the
+// word's letters and figures end: a geometric sans's comma between figures is as round ("2,6%");
+// a comma by its tail curling under its head.
+bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, const Core& core,
+    const TwinChange& c, std::vector<uint8_t>& seen)
+{
+    if (c.pair) {
+        const Likeness read = c.ours == c.pair->first ? Likeness::First : Likeness::Second;
+        return c.pair->shape(image, blots, c.box, core) == read;
+    }
+    const Blot mark = mark_under(image, c.box, core, seen);
+    if (mark.right < mark.left)
+        return false;
+    return c.ours == u'.' ? c.last && is_period(image, mark, core)
+                          : !is_period(image, mark, core) && has_comma_tail(image, mark, core);
+}
 
 } // namespace
 
@@ -3766,13 +3946,7 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     std::vector<bool> sure(reading.words.size());
     for (size_t n = 0; n < reading.words.size(); ++n)
         sure[n] = known(trimmed_of_marks(reading.words[n].text()));
-    std::vector<std::u16string> classicWords;
-    for (size_t a = 0; a < classic.size();) {
-        const size_t b = std::min(classic.find(u' ', a), classic.size());
-        if (b > a)
-            classicWords.push_back(classic.substr(a, b - a));
-        a = b + 1;
-    }
+    const std::vector<std::u16string> classicWords = spaced_words(classic);
     // One other letter may differ too ("showaut0" beside "showaufo"), for the lexicon to judge.
     constexpr int MOST_OTHERS = 1;
     int changed = 0;
@@ -3837,10 +4011,20 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 if (c.text.size() != 1 || !of_pair(c.text[0]))
                     continue;
                 const bool first = c.text[0] == pair.first;
+                if (first && !pair.overrulesFirst)
+                    continue;
                 const char16_t other = first ? pair.second : pair.first;
                 const bool classicOther = twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other;
                 const Likeness shape = shape_of(c);
-                if (shape == (first ? Likeness::Second : Likeness::First) && (tells || classicOther))
+                if (shape != (first ? Likeness::Second : Likeness::First))
+                    continue;
+                // The lexicon is a third witness: it knows the word with the other letter ("Only"
+                // for "Onlp" on a line whose known words hold neither).
+                std::u16string turned = reading.words[n].text();
+                bool knownOther = false;
+                if (at < turned.size())
+                    turned[at] = other, knownOther = known(trimmed_of_marks(turned));
+                if (tells || classicOther || knownOther)
                     c.text = std::u16string(1, other), any = true;
             }
             changed += any;
@@ -3849,6 +4033,22 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     if (changed > 0)
         spell_from_words(reading);
     return changed;
+}
+
+bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    const std::optional<std::vector<TwinChange>> changes = twin_changes(reading, spaced_words(classic));
+    if (!changes || changes->empty())
+        return false;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return false;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    std::vector<uint8_t> seen; // sized by the first mark's search
+    return std::all_of(changes->begin(), changes->end(), [&](const TwinChange& c) {
+        return ink_shows_reading(image, blots, core_beside(skew, c.box), c, seen);
+    });
 }
 
 int settle_letters_read_once(RnnReading& reading, const LineImage& image)

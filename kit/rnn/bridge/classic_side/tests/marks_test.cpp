@@ -3128,6 +3128,279 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
     }
 }
 
+// A p of a word the lexicon lacks is a y where its arms draw in to where they meet and the known
+// words' y's so shaped, the classic word or the lexicon's word with the y agree: a blackletter y,
+// its right arm closing on a stem that goes down as a p's, is the reader's p ("Onlp"). A body as
+// wide low as high tells nothing: a fraktur y's is a p's.
+TEST(Marks, APOrAYIsTheLetterItsBodyTells)
+{
+    enum Body { Bowl, Taper, Standing };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Body>> sure; // a known word's letters after an a
+        std::pair<char16_t, Body> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool yKnown; // the lexicon knows "oy"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "arms drawing in read p, the known y's drawing in", { { u'y', Taper } }, { u'p', Taper }, u"", false, u"oy" },
+        { "arms drawing in read p, the known p's round: no witness", { { u'p', Bowl } }, { u'p', Taper }, u"", false,
+            u"op" },
+        { "arms drawing in read p, the lexicon knows the y", {}, { u'p', Taper }, u"", true, u"oy" },
+        { "arms drawing in read p, the classic word with a y", {}, { u'p', Taper }, u"oy", false, u"oy" },
+        { "arms drawing in read p, no witness", {}, { u'p', Taper }, u"op", false, u"op" },
+        { "a round bowl read p", { { u'p', Bowl } }, { u'p', Bowl }, u"", true, u"op" },
+        { "a round bowl read y stays: a fraktur y's body is a p's", { { u'y', Taper } }, { u'y', Bowl }, u"op", false,
+            u"oy" },
+        { "the known p's drawing in too: a face whose p narrows", { { u'p', Taper }, { u'y', Taper } },
+            { u'p', Taper }, u"", false, u"op" },
+        { "no tail under the baseline tells nothing", { { u'p', Bowl } }, { u'p', Standing }, u"oy", true, u"op" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ap", u"ay", u"apy", u"ayp", u"ayy", u"app" };
+        if (c.yKnown)
+            words.push_back(u"oy");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Body>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, body] : letters) {
+                d.ink(x + 1, x + 4, 20, body == Standing ? 40 : 50); // the stem, down under the baseline
+                d.ink(x + 1, x + 13, 20, 23); // the bowl's top or the arms' tops
+                if (body == Taper) // the right arm drawing in to the stem at the baseline
+                    for (int y = 20; y < 40; ++y)
+                        d.ink(x + 10 - (y - 20) * 7 / 20, x + 13 - (y - 20) * 7 / 20, y, y + 1);
+                else // the bowl's side and its foot
+                    d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An l of a word the lexicon lacks is an i where its stem stands at the small letters' height
+// under a dot apart and the known words' i's and l's, the classic word or the lexicon's word with
+// the i agree; a tall stem read i stays (a worn i's dot runs into its stem).
+TEST(Marks, AnIOrAnLIsTheLetterItsStemTells)
+{
+    enum Stem { Dotted, Tall, Bare };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Stem>> sure; // a known word's letters after an a
+        std::pair<char16_t, Stem> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool iKnown; // the lexicon knows "oi"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a dotted stem read l, the known i's dotted", { { u'i', Dotted } }, { u'l', Dotted }, u"", false, u"oi" },
+        { "a tall stem read i stays: a worn i's dot runs into its stem", { { u'l', Tall } }, { u'i', Tall }, u"ol",
+            false, u"oi" },
+        { "a dotted stem read l, the lexicon knows the i", {}, { u'l', Dotted }, u"ol", true, u"oi" },
+        { "a dotted stem read l, no witness", {}, { u'l', Dotted }, u"ol", false, u"ol" },
+        { "a tall stem read l", { { u'i', Dotted } }, { u'l', Tall }, u"", true, u"ol" },
+        { "the known l's dotted: no measure in this face", { { u'l', Dotted }, { u'i', Dotted } }, { u'l', Dotted },
+            u"", false, u"ol" },
+        { "a short stem without a dot tells nothing", { { u'i', Dotted } }, { u'l', Bare }, u"oi", true, u"ol" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ai", u"al", u"ail", u"ali", u"aii", u"all" };
+        if (c.iKnown)
+            words.push_back(u"oi");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Stem>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, stem] : letters) {
+                d.ink(x + 2, x + 5, stem == Tall ? 6 : 20, 40);
+                if (stem == Dotted)
+                    d.ink(x + 2, x + 5, 13, 17);
+                add_char(w, std::u16string(1, read), x, x + 7);
+                x += 9;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A c of a word the lexicon lacks is an e where a bar runs across its middle and the known
+// words' c's and e's, the classic word or the lexicon's word with the e agree; an open middle
+// read e stays (a thin bar comes apart from the e's side).
+TEST(Marks, ACIsAnEWhereABarRunsAcrossItsMiddle)
+{
+    enum Middle { Bar, Open };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Middle>> sure; // a known word's letters after an a
+        std::pair<char16_t, Middle> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool eKnown; // the lexicon knows "oe"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a bar read c, the known e's barred", { { u'e', Bar } }, { u'c', Bar }, u"", false, u"oe" },
+        { "a bar read c, the classic word with an e", {}, { u'c', Bar }, u"oe", false, u"oe" },
+        { "a bar read c, the lexicon knows the e", {}, { u'c', Bar }, u"oc", true, u"oe" },
+        { "a bar read c, no witness", {}, { u'c', Bar }, u"oc", false, u"oc" },
+        { "an open middle read c", { { u'e', Bar } }, { u'c', Open }, u"", true, u"oc" },
+        { "an open middle read e stays", { { u'c', Open } }, { u'e', Open }, u"oc", false, u"oe" },
+        { "the known c's barred too: no measure in this face", { { u'c', Bar }, { u'e', Bar } }, { u'c', Bar }, u"",
+            false, u"oc" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"ac", u"ae", u"ace", u"aec", u"acc", u"aee" };
+        if (c.eKnown)
+            words.push_back(u"oe");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Middle>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 10;
+            for (const auto& [read, middle] : letters) {
+                d.ink(x + 1, x + 4, 20, 40), d.ink(x + 1, x + 13, 20, 23), d.ink(x + 1, x + 13, 37, 40); // the c
+                if (middle == Bar) // the eye's right side and its bar
+                    d.ink(x + 10, x + 13, 20, 32), d.ink(x + 1, x + 13, 29, 32);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A reading differs from the classic words in twins of one body alone, each shaped as the reader
+// reads it: an h whose leg stands apart read for the classic b ("passphrase" for "passpbrase"),
+// also inside a character of two letters; a bowl read h, another letter read otherwise or the
+// words not matching leave the classic text its judge.
+TEST(Marks, ReadingTwinsTheInkTellsDiffersFromTheClassicByThemAlone)
+{
+    enum Foot { Bowl, Leg };
+    struct Case {
+        const char* what;
+        Foot foot; // of the letter after the o
+        const char16_t* read; // the reader's characters over the o, that letter and the r, "|" apart
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a leg read h for the classic b", Leg, u"o|h|r", u"ox obr", true },
+        { "a leg read h in a character of two letters", Leg, u"o|hr", u"ox obr", true },
+        { "a bowl read h", Bowl, u"o|h|r", u"ox obr", false },
+        { "another letter read otherwise too", Leg, u"o|h|r", u"ox obt", false },
+        { "the same text", Leg, u"o|h|r", u"ox ohr", false },
+        { "the classic words apart", Leg, u"o|h|r", u"ox ob r", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        r.words.push_back(first);
+        d.letter(82, 89, 20, 40); // the o
+        d.ink(91, 93, 6, 40), d.ink(91, 101, 20, 22), d.ink(99, 101, 20, 40); // the stem, arch and leg
+        if (c.foot == Bowl)
+            d.ink(91, 101, 38, 40);
+        d.ink(106, 108, 20, 40), d.ink(106, 112, 20, 22); // the r
+        const std::u16string read = c.read;
+        const int columns[][2] = { { 80, 89 }, { 90, 102 }, { 104, 113 } };
+        RnnWord second;
+        size_t from = 0, k = 0;
+        while (from <= read.size()) {
+            const size_t bar = std::min(read.find(u'|', from), read.size());
+            const std::u16string text = read.substr(from, bar - from);
+            const int right = columns[std::min(k + text.size() - 1, size_t(2))][1];
+            add_char(second, text, columns[k][0], right);
+            k += text.size(), from = bar + 1;
+        }
+        r.words.push_back(second);
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// A reading that differs from the classic words by a period for a comma, or a comma for a
+// period, alone is told by the ink under that mark: a round dot on the baseline where the word's
+// letters and figures end is a period ("1." for "1,"), a tail curling under its head a comma; a
+// dot between figures tells nothing (a geometric sans's comma is as round).
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
+{
+    enum Ink { Dot, Tail };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark after "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a dot read as a period for the classic comma", Dot, u".", u"ox ab,", true },
+        { "a tail read as a period for the classic comma", Tail, u".", u"ox ab,", false },
+        { "a tail read as a comma for the classic period", Tail, u",", u"ox ab.", true },
+        { "a dot read as a comma for the classic period", Dot, u",", u"ox ab.", false },
+        { "a dot read as a period between figures", Dot, u".", u"ox ab,5", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40), d.letter(92, 99, 20, 40);
+        add_char(second, u"a", 80, 89), add_char(second, u"b", 90, 99);
+        if (c.ink == Dot)
+            d.ink(102, 106, 36, 40);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(102, 106, 35, 40), d.ink(104, 106, 40, 44), d.ink(102, 104, 44, 47);
+        add_char(second, c.read, 100, 108);
+        if (std::u16string(c.classic).back() == u'5')
+            d.letter(112, 119, 20, 40), add_char(second, u"5", 110, 119);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.

@@ -450,6 +450,32 @@ TEST(RereadingRules, ACompoundTheLexiconKnowsByItsPartsIsNotTradedOnATie)
     EXPECT_TRUE(accept_rereading(in));
 }
 
+TEST(RereadingRules, AWordReadAgainAsTheTwinsItsInkTellsNeedsNoLexicon)
+{
+    // "la passpbrase per" read "la passphrase per": the lexicon knows neither, the h's leg does.
+    struct Case {
+        bool inkTells;
+        double mean;
+        LexiconCount recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { true, 0.98, { 2, 3 }, true, "the ink tells the reader's twin" },
+        { false, 0.98, { 2, 3 }, false, "unknown both ways, the ink untold" },
+        { true, 0.85, { 2, 3 }, false, "a reading unsure on the mean" },
+        { true, 0.98, { 1, 3 }, false, "the lexicon knows fewer of its words" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"la passpbrase per", in.recurrent = u"la passphrase per";
+        in.needsKnown = true, in.readsTwinsTheInkTells = c.inkTells;
+        in.mean_proba = c.mean, in.min_proba = 0.84, in.leastReadOtherwise = 0.9, in.classicWords = 1;
+        in.classicLex = { 2, 3 }, in.recurrentLex = c.recurrentLex;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
 TEST(RereadingRules, AWordTheClassicEngineCutAtAMarkIsCountedAsOneWord)
 {
     const std::vector<std::u16string> lexicon = {u"things", u"thin", u"gs", u"into", u"in", u"to", u"it", u"is"};
