@@ -2398,6 +2398,30 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                     esses.push_back({ &c, at, true, true, true });
                 continue;
             }
+            // A doubled long s split over two characters ("as" and "s" for "aſſ"): the reader's
+            // boxes lag the ink, and the first s's stem stands past its share. Where an s ends its
+            // character and the next opens with one, and from the first's share to the end of the
+            // second's stand two stems and no more, both are long; a round s before a long one
+            // (the "Ausſicht" of a compound) rises over none, and leaves one stem there.
+            const auto long_before_long = [&](const RnnWord& word, size_t index, int k) {
+                if (k + 1 != n || index + 1 >= word.chars.size())
+                    return false;
+                const RnnChar& next = word.chars[index + 1];
+                if (next.text.empty() || !is_s(next.text.front()))
+                    return false;
+                const int nextShare = (next.box.right - next.box.left + 1) / int(next.text.size());
+                const int x0 = std::max(0, c.box.left + width * k / n);
+                const int x1 = std::min(image.width - 1, next.box.left + nextShare - 1);
+                int stems = 0;
+                bool in = false;
+                for (int x = x0; x <= x1; ++x) {
+                    const bool at = full_stem_at(x);
+                    if (at && !in)
+                        ++stems;
+                    in = at;
+                }
+                return stems == 2;
+            };
             // A blackletter's joined ſſ: where the box (and half its width after it, within the
             // word) holds two stems apart and no more, both are long, however the reader's box
             // lags their ink. A next letter's ascender there makes a third.
@@ -2445,7 +2469,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         else if (!at && left >= 0)
                             stem = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh, left = -1;
                     }
-                stem = stem || twoStems;
+                stem = stem || twoStems || long_before_long(w, i, k);
                 const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
                                                : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
                 // A ß (the long s joined to a z) read as a word's last s stands its stem at the

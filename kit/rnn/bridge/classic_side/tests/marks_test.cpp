@@ -1476,6 +1476,35 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
     }
 }
 
+// A doubled long s split over two characters ("as", "s"): the first s's stem stands past its share,
+// in the next character's box. Two stems from its share to the end of the next s's are both long
+// s's; one is the second's alone, the first a round s before a long one ("Ausſicht").
+TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems, the first past its share", { 74, 86 }, u"aa\u017F\u017Fe" },
+        { "the second's stem alone", { 86 }, u"aas\u017Fe" },
+        { "no stem", {}, u"aasse" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 61, 20, 40);
+        d.ink(100, 120, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of(
+            { { u"a", { 10, 50 } }, { u"as", { 55, 70 } }, { u"s", { 72, 92 } }, { u"e", { 96, 120 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
 // an opening bracket: a bracket's ink that is one stem from over the small letters down to the
 // baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
