@@ -4525,7 +4525,8 @@ int settle_hooked_long_s(
     // the line must hold one already, or its sure l's must show the face's l bears no hook: an l
     // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
     // a small letter after it (an ascender or the next word could pass for a hook).
-    // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
+    // On the sure l's word alone, a word the lexicon knows as read stays where the hook may be the
+    // next letter's ink (a roman "la" beside "sa").
     // A line holds a long s too where its s's stems show one, which settle_long_s reads so only
     // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
     // only where an l before a small letter is hooked at all.
@@ -4585,7 +4586,12 @@ int settle_hooked_long_s(
             const std::u16string text = w.text();
             if (!known(round_at(text, at, pair ? 2 : 1)))
                 continue;
-            if (!writesLongS && known(trimmed_of_marks(text)))
+            // On the sure l's word alone, a word the lexicon knows both ways takes the long s only
+            // where the l's own ink hooks, the next letter's aside: the line's l's then differ,
+            // its sure ones square, and the hooked one is the long s ("Weile" for "Weiſe").
+            const size_t last = pair ? i + 1 : i;
+            const int own = last + 1 < w.chars.size() ? w.chars[last + 1].box.left - 1 : 1 << 30;
+            if (!writesLongS && known(trimmed_of_marks(text)) && !hooked(w.chars[last].box, own))
                 continue;
             w.chars[i].text = u"\u017F", mended = true;
             if (pair)

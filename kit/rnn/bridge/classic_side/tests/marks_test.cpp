@@ -1551,7 +1551,8 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
 // it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
 // is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
-// does a word the lexicon knows as read.
+// does a word the lexicon knows as read where the hook may be the next letter's ink (its box
+// reaching over it).
 TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) {
@@ -1565,6 +1566,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         const char16_t *after, *expected;
         Other other = LONG_S; // the line's other word: "ſ", "s", or "alo" with a square or hooked l
         int firstHook = -1; // for a doubled letter, the first l's hook (-1: a single l)
+        int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", u"da\u017Fe" },
@@ -1573,7 +1575,9 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a hooked top before a tall letter", 5, u"b", u"dalb" },
         { "a hooked top in a line with no long s", 5, u"e", u"dale", ROUND_S },
         { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
-        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
+        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"da\u017Fa", PLAIN_L },
+        { "a hook in the next letter's box, in a line whose sure l is square, known as read", 5, u"a", u"dala",
+            PLAIN_L, -1, 66 },
         { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
         { "a hooked top in a line whose s's stem shows a long s, known as read", 5, u"a", u"da\u017Fa", STEM_S },
         { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
@@ -1605,7 +1609,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
             chars.push_back({ u"l", { 56, 68 } });
         }
         d.ink(84, 110, 20, 40);
-        chars.push_back({ c.after, { 82, 112 } });
+        chars.push_back({ c.after, { c.afterLeft, 112 } });
         RnnReading r = reading_of(chars);
         RnnWord other;
         if (c.other == LONG_S || c.other == ROUND_S) {
