@@ -2290,6 +2290,78 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 return false;
         return true;
     };
+    // A t's top and an i's dot rise a little, and heavy ink or a short neck runs them into a stem
+    // over the small letters as tall as an ascender: the line's lone t's and i's show which the
+    // face's do, always, never, or either way (or none to tell).
+    enum class Rises { NEVER, SOMETIMES, ALWAYS };
+    const auto habit_of = [&](char16_t letter) {
+        int stems = 0, none = 0;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (c.text.size() != 1 || c.text[0] != letter)
+                    continue;
+                // Its box's middle half: a lagging box's edge holds a neighbour's stem.
+                const int quarter = (c.box.right - c.box.left) / 4;
+                bool stem = false;
+                for (int x = std::max(0, c.box.left + quarter); x <= std::min(image.width - 1, c.box.right - quarter) && !stem; ++x)
+                    stem = full_stem_at(x);
+                ++(stem ? stems : none);
+            }
+        return stems > 0 && none == 0 ? Rises::ALWAYS : none > 0 && stems == 0 ? Rises::NEVER : Rises::SOMETIMES;
+    };
+    const Rises tHabit = habit_of(u't'), iHabit = habit_of(u'i');
+    // A blob of letters read as one character lags its ink further than a letter's box: "eles" of
+    // "geleſen" ends before the long s's stem. Where the word's letters are small ones that rise
+    // over none or as one stem each (an l, an h; a t or an i as the line's do), and its one s
+    // inside it is in such a blob, a stem more across the word's boxes than those letters have at
+    // most is the s's: a round s rises over none. Only where a stem stands past the blob's box: a
+    // blob holding all its stems is judged by its letters' shares. Columns of a worn stem that the
+    // bits lose part it no more than an eighth of the small letters' height.
+    const auto one_stem_more_than_its_risers = [&](const RnnWord& w, size_t i, size_t at) {
+        const RnnChar& c = w.chars[i];
+        const bool inside = at + 1 < c.text.size()
+            ? is_letter(c.text[at + 1])
+            : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
+        if (!inside)
+            return false;
+        // A capital alone in the word's first character is left out with its box.
+        const bool capital = w.chars.size() > 1 && w.chars[0].text.size() == 1 && dec_is_capital(w.chars[0].text[0]);
+        const std::u16string text = w.text();
+        size_t end = text.size();
+        while (end > 0 && std::u16string_view(u".,;:").find(text[end - 1]) != std::u16string_view::npos)
+            --end;
+        int risers = 0, tops = 0, within = 0;
+        for (size_t k = capital ? 1 : 0; k < end; ++k) {
+            const char16_t ch = text[k];
+            if (std::u16string_view(u"bdfhkl").find(ch) != std::u16string_view::npos)
+                ++risers;
+            else if (ch == u't' || ch == u'i') {
+                const Rises habit = ch == u't' ? tHabit : iHabit;
+                risers += habit == Rises::ALWAYS;
+                tops += habit == Rises::SOMETIMES;
+            }
+            else if ((ch == u's' || ch == u'\u017F') && k + 1 < end)
+                ++within;
+            else if (!rises_over_none(ch) && ch != u's')
+                return false;
+        }
+        if (within != 1)
+            return false;
+        int x0 = image.width, x1 = -1;
+        for (const RnnChar& d : w.chars)
+            x0 = std::min(x0, d.box.left), x1 = std::max(x1, d.box.right);
+        x0 = std::max(0, capital ? w.chars[0].box.right + 1 : x0), x1 = std::min(image.width - 1, x1);
+        int stems = 0, last = -(1 << 20);
+        bool outside = false;
+        for (int x = x0; x <= x1; ++x) {
+            if (!full_stem_at(x))
+                continue;
+            stems += 8 * (x - last - 1) > xh;
+            last = x;
+            outside = outside || x < c.box.left || x > c.box.right;
+        }
+        return outside && stems == risers + tops + 1;
+    };
     // Each s of the reading (round or long as the reader took it) in a character of few enough
     // letters, whether a letter follows it in its word, and whether its ink is one stem.
     struct S {
@@ -2352,6 +2424,10 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                     if (stems == count)
                         for (int k = 0; k < count; ++k)
                             esses.push_back({ &c, size_t(k), true, true, true });
+                    continue;
+                }
+                if (count == 1 && one_stem_more_than_its_risers(w, i, at)) {
+                    esses.push_back({ &c, at, true, true, true });
                     continue;
                 }
                 if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))

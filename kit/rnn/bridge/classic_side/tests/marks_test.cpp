@@ -1476,6 +1476,39 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
     }
 }
 
+// A blob of letters read as one character ("ales" of "aleſen") lags its ink past its box: a stem
+// across the word's boxes more than its other letters rise with, one of them past the blob's box,
+// is the long s's. One stem a letter, or one more that could be another's, leaves the s round; a
+// t that the line does not show rising or not is counted only where its stem is there too.
+TEST(Marks, AStemMoreInAWordThanItsBlobsRisersIsALongS)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the l's stem and one past the blob's box", u"ales", { 26, 66 }, u"ale\u017Fen" },
+        { "the l's stem alone", u"ales", { 26 }, u"alesen" },
+        { "a stem more than the l's and the s's", u"ales", { 26, 66, 92 }, u"alesen" },
+        { "the t's stem and the s's", u"ates", { 26, 66 }, u"ate\u017Fen" },
+        { "one stem beside a t", u"ates", { 66 }, u"atesen" },
+        { "both stems in the blob's box", u"ales", { 26, 50 }, u"alesen" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 22, 20, 40); // the small letters' rows 20..39
+        d.ink(32, 44, 20, 40);
+        d.ink(75, 110, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of({ { c.blob, { 10, 60 } }, { u"en", { 62, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A doubled long s split over two characters ("as", "s"): the first s's stem stands past its share,
 // in the next character's box. Two stems from its share to the end of the next s's are both long
 // s's; one is the second's alone, the first a round s before a long one ("Ausſicht").
