@@ -2290,6 +2290,78 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 return false;
         return true;
     };
+    // A t's top and an i's dot rise a little, and heavy ink or a short neck runs them into a stem
+    // over the small letters as tall as an ascender: the line's lone t's and i's show which the
+    // face's do, always, never, or either way (or none to tell).
+    enum class Rises { NEVER, SOMETIMES, ALWAYS };
+    const auto habit_of = [&](char16_t letter) {
+        int stems = 0, none = 0;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (c.text.size() != 1 || c.text[0] != letter)
+                    continue;
+                // Its box's middle half: a lagging box's edge holds a neighbour's stem.
+                const int quarter = (c.box.right - c.box.left) / 4;
+                bool stem = false;
+                for (int x = std::max(0, c.box.left + quarter); x <= std::min(image.width - 1, c.box.right - quarter) && !stem; ++x)
+                    stem = full_stem_at(x);
+                ++(stem ? stems : none);
+            }
+        return stems > 0 && none == 0 ? Rises::ALWAYS : none > 0 && stems == 0 ? Rises::NEVER : Rises::SOMETIMES;
+    };
+    const Rises tHabit = habit_of(u't'), iHabit = habit_of(u'i');
+    // A blob of letters read as one character lags its ink further than a letter's box: "eles" of
+    // "geleſen" ends before the long s's stem. Where the word's letters are small ones that rise
+    // over none or as one stem each (an l, an h; a t or an i as the line's do), and its one s
+    // inside it is in such a blob, a stem more across the word's boxes than those letters have at
+    // most is the s's: a round s rises over none. Only where a stem stands past the blob's box: a
+    // blob holding all its stems is judged by its letters' shares. Columns of a worn stem that the
+    // bits lose part it no more than an eighth of the small letters' height.
+    const auto one_stem_more_than_its_risers = [&](const RnnWord& w, size_t i, size_t at) {
+        const RnnChar& c = w.chars[i];
+        const bool inside = at + 1 < c.text.size()
+            ? is_letter(c.text[at + 1])
+            : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
+        if (!inside)
+            return false;
+        // A capital alone in the word's first character is left out with its box.
+        const bool capital = w.chars.size() > 1 && w.chars[0].text.size() == 1 && dec_is_capital(w.chars[0].text[0]);
+        const std::u16string text = w.text();
+        size_t end = text.size();
+        while (end > 0 && std::u16string_view(u".,;:").find(text[end - 1]) != std::u16string_view::npos)
+            --end;
+        int risers = 0, tops = 0, within = 0;
+        for (size_t k = capital ? 1 : 0; k < end; ++k) {
+            const char16_t ch = text[k];
+            if (std::u16string_view(u"bdfhkl").find(ch) != std::u16string_view::npos)
+                ++risers;
+            else if (ch == u't' || ch == u'i') {
+                const Rises habit = ch == u't' ? tHabit : iHabit;
+                risers += habit == Rises::ALWAYS;
+                tops += habit == Rises::SOMETIMES;
+            }
+            else if ((ch == u's' || ch == u'\u017F') && k + 1 < end)
+                ++within;
+            else if (!rises_over_none(ch) && ch != u's')
+                return false;
+        }
+        if (within != 1)
+            return false;
+        int x0 = image.width, x1 = -1;
+        for (const RnnChar& d : w.chars)
+            x0 = std::min(x0, d.box.left), x1 = std::max(x1, d.box.right);
+        x0 = std::max(0, capital ? w.chars[0].box.right + 1 : x0), x1 = std::min(image.width - 1, x1);
+        int stems = 0, last = -(1 << 20);
+        bool outside = false;
+        for (int x = x0; x <= x1; ++x) {
+            if (!full_stem_at(x))
+                continue;
+            stems += 8 * (x - last - 1) > xh;
+            last = x;
+            outside = outside || x < c.box.left || x > c.box.right;
+        }
+        return outside && stems == risers + tops + 1;
+    };
     // Each s of the reading (round or long as the reader took it) in a character of few enough
     // letters, whether a letter follows it in its word, and whether its ink is one stem.
     struct S {
@@ -2354,6 +2426,10 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                             esses.push_back({ &c, size_t(k), true, true, true });
                     continue;
                 }
+                if (count == 1 && one_stem_more_than_its_risers(w, i, at)) {
+                    esses.push_back({ &c, at, true, true, true });
+                    continue;
+                }
                 if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
                     continue;
                 // Each stem's length: the rows its ink runs over, up and down from the small
@@ -2398,6 +2474,30 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                     esses.push_back({ &c, at, true, true, true });
                 continue;
             }
+            // A doubled long s split over two characters ("as" and "s" for "aſſ"): the reader's
+            // boxes lag the ink, and the first s's stem stands past its share. Where an s ends its
+            // character and the next opens with one, and from the first's share to the end of the
+            // second's stand two stems and no more, both are long; a round s before a long one
+            // (the "Ausſicht" of a compound) rises over none, and leaves one stem there.
+            const auto long_before_long = [&](const RnnWord& word, size_t index, int k) {
+                if (k + 1 != n || index + 1 >= word.chars.size())
+                    return false;
+                const RnnChar& next = word.chars[index + 1];
+                if (next.text.empty() || !is_s(next.text.front()))
+                    return false;
+                const int nextShare = (next.box.right - next.box.left + 1) / int(next.text.size());
+                const int x0 = std::max(0, c.box.left + width * k / n);
+                const int x1 = std::min(image.width - 1, next.box.left + nextShare - 1);
+                int stems = 0;
+                bool in = false;
+                for (int x = x0; x <= x1; ++x) {
+                    const bool at = full_stem_at(x);
+                    if (at && !in)
+                        ++stems;
+                    in = at;
+                }
+                return stems == 2;
+            };
             // A blackletter's joined ſſ: where the box (and half its width after it, within the
             // word) holds two stems apart and no more, both are long, however the reader's box
             // lags their ink. A next letter's ascender there makes a third.
@@ -2445,7 +2545,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         else if (!at && left >= 0)
                             stem = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh, left = -1;
                     }
-                stem = stem || twoStems;
+                stem = stem || twoStems || long_before_long(w, i, k);
                 const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
                                                : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
                 // A ß (the long s joined to a z) read as a word's last s stands its stem at the
@@ -4701,7 +4801,8 @@ int settle_hooked_long_s(
     // the line must hold one already, or its sure l's must show the face's l bears no hook: an l
     // of a word the lexicon knows as read and not with an s there (nor with two, an l before it),
     // a small letter after it (an ascender or the next word could pass for a hook).
-    // On the sure l's word alone, a word the lexicon knows as read stays (a roman "la" beside "sa").
+    // On the sure l's word alone, a word the lexicon knows as read stays where the hook may be the
+    // next letter's ink (a roman "la" beside "sa").
     // A line holds a long s too where its s's stems show one, which settle_long_s reads so only
     // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
     // only where an l before a small letter is hooked at all.
@@ -4761,7 +4862,12 @@ int settle_hooked_long_s(
             const std::u16string text = w.text();
             if (!known(round_at(text, at, pair ? 2 : 1)))
                 continue;
-            if (!writesLongS && known(trimmed_of_marks(text)))
+            // On the sure l's word alone, a word the lexicon knows both ways takes the long s only
+            // where the l's own ink hooks, the next letter's aside: the line's l's then differ,
+            // its sure ones square, and the hooked one is the long s ("Weile" for "Weiſe").
+            const size_t last = pair ? i + 1 : i;
+            const int own = last + 1 < w.chars.size() ? w.chars[last + 1].box.left - 1 : 1 << 30;
+            if (!writesLongS && known(trimmed_of_marks(text)) && !hooked(w.chars[last].box, own))
                 continue;
             w.chars[i].text = u"\u017F", mended = true;
             if (pair)

@@ -1476,6 +1476,68 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
     }
 }
 
+// A blob of letters read as one character ("ales" of "aleſen") lags its ink past its box: a stem
+// across the word's boxes more than its other letters rise with, one of them past the blob's box,
+// is the long s's. One stem a letter, or one more that could be another's, leaves the s round; a
+// t that the line does not show rising or not is counted only where its stem is there too.
+TEST(Marks, AStemMoreInAWordThanItsBlobsRisersIsALongS)
+{
+    struct Case {
+        const char* what;
+        const char16_t* blob;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the l's stem and one past the blob's box", u"ales", { 26, 66 }, u"ale\u017Fen" },
+        { "the l's stem alone", u"ales", { 26 }, u"alesen" },
+        { "a stem more than the l's and the s's", u"ales", { 26, 66, 92 }, u"alesen" },
+        { "the t's stem and the s's", u"ates", { 26, 66 }, u"ate\u017Fen" },
+        { "one stem beside a t", u"ates", { 66 }, u"atesen" },
+        { "both stems in the blob's box", u"ales", { 26, 50 }, u"alesen" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 22, 20, 40); // the small letters' rows 20..39
+        d.ink(32, 44, 20, 40);
+        d.ink(75, 110, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of({ { c.blob, { 10, 60 } }, { u"en", { 62, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A doubled long s split over two characters ("as", "s"): the first s's stem stands past its share,
+// in the next character's box. Two stems from its share to the end of the next s's are both long
+// s's; one is the second's alone, the first a round s before a long one ("Ausſicht").
+TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> stems; // the columns the stems start on
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two stems, the first past its share", { 74, 86 }, u"aa\u017F\u017Fe" },
+        { "the second's stem alone", { 86 }, u"aas\u017Fe" },
+        { "no stem", {}, u"aasse" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(55, 61, 20, 40);
+        d.ink(100, 120, 20, 40);
+        for (int x : c.stems)
+            d.ink(x, x + 3, 8, 50);
+        RnnReading r = reading_of(
+            { { u"a", { 10, 50 } }, { u"as", { 55, 70 } }, { u"s", { 72, 92 } }, { u"e", { 96, 120 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
 // an opening bracket: a bracket's ink that is one stem from over the small letters down to the
 // baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
@@ -1522,7 +1584,8 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // doubled one read "ll" takes both hooks. A square top, a word not known so, a tall letter after
 // it (whose ascender the hook could be) and a line with no long s and no plain l, or whose sure l
 // is hooked too (a face whose l has such a top), leave it an l; on the sure l's word alone, so
-// does a word the lexicon knows as read.
+// does a word the lexicon knows as read where the hook may be the next letter's ink (its box
+// reaching over it).
 TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) {
@@ -1536,6 +1599,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         const char16_t *after, *expected;
         Other other = LONG_S; // the line's other word: "ſ", "s", or "alo" with a square or hooked l
         int firstHook = -1; // for a doubled letter, the first l's hook (-1: a single l)
+        int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", u"da\u017Fe" },
@@ -1544,7 +1608,9 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "a hooked top before a tall letter", 5, u"b", u"dalb" },
         { "a hooked top in a line with no long s", 5, u"e", u"dale", ROUND_S },
         { "a hooked top in a line whose sure l is square", 5, u"e", u"da\u017Fe", PLAIN_L },
-        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"dala", PLAIN_L },
+        { "a hooked top in a line whose sure l is square, known as read", 5, u"a", u"da\u017Fa", PLAIN_L },
+        { "a hook in the next letter's box, in a line whose sure l is square, known as read", 5, u"a", u"dala",
+            PLAIN_L, -1, 66 },
         { "a hooked top in a line whose sure l is hooked too", 5, u"e", u"dale", HOOKED_L },
         { "a hooked top in a line whose s's stem shows a long s, known as read", 5, u"a", u"da\u017Fa", STEM_S },
         { "a square top in a line whose sure l is square", 0, u"e", u"dale", PLAIN_L },
@@ -1576,7 +1642,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
             chars.push_back({ u"l", { 56, 68 } });
         }
         d.ink(84, 110, 20, 40);
-        chars.push_back({ c.after, { 82, 112 } });
+        chars.push_back({ c.after, { c.afterLeft, 112 } });
         RnnReading r = reading_of(chars);
         RnnWord other;
         if (c.other == LONG_S || c.other == ROUND_S) {
