@@ -7983,8 +7983,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
     const int refusedX = ox, refusedY = oy;
-    if (read && !taken)
+    // A refused reading's words may still be taken alone below, their look-alike figures settled
+    // by the ink of this picture first (the picture is read again with paper).
+    if (read && !taken) {
         refused = std::move(reading);
+        settle_stemmed_eights_in_codes(refused, img);
+    }
     bool readAgain = false;
     // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
@@ -8001,8 +8005,10 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // words whose letters they broke into pieces; they are taken alone, from the first reading,
     // else from the one with paper.
     int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
-    if (!taken && stretchWords == 0 && readAgain)
+    if (!taken && stretchWords == 0 && readAgain) {
+        settle_stemmed_eights_in_codes(reading, img);
         stretchWords = take_stretches_alone(s, reading, ox, oy);
+    }
     if (!taken && stretchWords == 0) {
         if (read)
             fill_rejects_from(s, refused);
@@ -8575,6 +8581,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
+                settle_stemmed_eights_in_codes(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });

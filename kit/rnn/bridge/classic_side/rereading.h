@@ -1640,6 +1640,11 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// Each 8 of a code's word (two parts at least, a figure among them: ZIB2-O00O) whose ink's left
+// edge runs straight down its middle rows made the B: a B's left side is its stem, where an 8's
+// two bowls meet at a waist that comes in on both sides; the reader, reading a code's capitals
+// among figures, takes the B for the figure. Its text follows. The count changed.
+int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image);
 // A letter's character (not an s) whose box holds two blots of letter height side by side, one
 // of them, within the small letters' rows, closing two counters one over the other and the
 // other not, given the s it passed over on that blot's side, where the lexicon (`known`) knows
