@@ -1433,6 +1433,12 @@ int keep_classic_numbering_one(
 // while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
 // them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
 int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
+// A web address's scheme (before ://) and its path's ending (after its last dot) one letter from
+// one of the common ones, and from no other, made that one ("hftps://" for "https://", "ch3.htrml"
+// for "ch3.html"): the reader, trained on words, takes an address's letters for a word's, while
+// addresses open and end with these few. The host's own ending stays (.ph is no .php). The
+// count of letters respelt.
+int settle_web_address_words(RnnReading& reading);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
