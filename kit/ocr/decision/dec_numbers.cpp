@@ -185,6 +185,22 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     }
 }
 
+// The 2's of a code (members, their texts) whose ink shows a Z's diagonal under its bar
+// (vek_dec_z_diagonal) made Z where `chosen` has nothing for them yet (0888-550Z).
+void settle_code_diagonals(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                           const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
+{
+    if (!vek_stages().alprobmp || !shapes || !permitted(charset, u'Z'))
+        return;
+    for (size_t k = 0; k < members.size(); ++k) {
+        if (chosen[k] || texts[k] != u"2")
+            continue;
+        const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
+        if (m.bits && vek_dec_z_diagonal(m.bits, m.height, m.width))
+            chosen[k] = u'Z';
+    }
+}
+
 } // namespace
 
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
@@ -609,6 +625,33 @@ char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanF
     return meant && meant != read && permitted(charset, meant) ? meant : 0;
 }
 
+bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows show no slope; the rows from a fifth to two fifths of the height are measured,
+    // under a serif face's bar and its serif.
+    constexpr int MIN_ROWS = 12, FROM_FIFTHS = 1, TO_FIFTHS = 2;
+    // The diagonal recedes a seventh of the width over them and ends inside four fifths of it;
+    // a 2's bowl recedes an eighth at most and keeps its right side past that.
+    constexpr int RECEDE_NUM = 1, RECEDE_DEN = 7, END_NUM = 4, END_DEN = 5;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return false;
+    const int words = (width + 31) / 32;
+    int first = -1, last = -1, previous = -1;
+    for (int y = FROM_FIFTHS * height / 5; y <= TO_FIFTHS * height / 5; ++y) {
+        int right = -1;
+        for (int x = 0; x < width; ++x)
+            if ((bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u)
+                right = x;
+        // A row of paper, or one that juts right again: no straight stroke down to the left.
+        if (right < 0 || (previous >= 0 && right > previous + 1))
+            return false;
+        if (first < 0)
+            first = right;
+        last = previous = right;
+    }
+    return RECEDE_DEN * (first - last) >= RECEDE_NUM * width && END_DEN * (last + 1) <= END_NUM * width;
+}
+
 std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>& texts,
                                                const std::vector<std::vector<DecShapeText>>& shapes,
                                                const uint8_t* charset)
@@ -816,6 +859,7 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                 }
                 std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
                 settle_code_strokes(members, texts, blobs, shapes, charset, chosen);
+                settle_code_diagonals(members, texts, blobs, shapes, charset, chosen);
                 for (size_t k = 0; k < members.size(); ++k)
                     if (chosen[k]
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)

@@ -115,6 +115,12 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
+// Whether a character bitmap read as the 2 (rows of 32-pixel words, the first pixel in the high bit)
+// shows a Z's diagonal under its bar: over the rows from a fifth to two fifths of its height the
+// right edge of its ink recedes row after row, by a seventh of the width, to inside four fifths
+// of it, where a 2's bowl keeps its right side upright there. The shapes read a code's Z among
+// figures as the 2.
+bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width);
 // The blob of a word (its blobs' texts) that may be the one numbering a name: the I that ends it
 // after two capitals at least, or after letters and figures that end in a figure, marks around
 // them at most (SKIPI, FICHIERI, «xx0I»). -1 where there is none. Its top tells

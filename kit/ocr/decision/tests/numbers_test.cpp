@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,41 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
     EXPECT_EQ(int(vek_dec_stroke_top(edge.data(), 24, 3)), int(DecStrokeTop::Bar)) << "a stem at the edge";
     EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
     EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
+}
+
+// A Z's diagonal recedes from the right under its bar where a 2's bowl keeps its right side: a
+// 2 drawn as a bar, a diagonal and a foot is the Z; a 2 with its bowl, a stroke that juts right
+// again and too few rows are not.
+TEST(StrokeTop, AZsDiagonalUnderItsBarIsNoTwosBowl)
+{
+    constexpr int HEIGHT = 30, WIDTH = 20;
+    // A bar over the first rows and a foot under the last; between them a stroke three pixels
+    // wide whose right edge stands at `right(y)`.
+    const auto glyph = [](const std::function<int(int)>& right) {
+        std::vector<uint32_t> bits(HEIGHT, 0);
+        for (int y = 0; y < HEIGHT; ++y) {
+            const bool bar = y < 3 || y >= HEIGHT - 3;
+            const int r = bar ? WIDTH - 1 : right(y), l = bar ? 0 : std::max(0, r - 2);
+            for (int x = l; x <= r; ++x)
+                bits[size_t(y)] |= 0x80000000u >> x;
+        }
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> bits;
+        int height;
+        bool z;
+    };
+    const std::vector<Case> cases = {
+        { "a diagonal", glyph([](int y) { return WIDTH - 1 - (y - 3) * (WIDTH - 3) / (HEIGHT - 6); }), HEIGHT, true },
+        { "a bowl's upright side", glyph([](int y) { return y < 15 ? WIDTH - 1 - (y > 10 ? 1 : 0) : 4; }), HEIGHT, false },
+        { "a stroke jutting right again", glyph([](int y) { return y == 8 ? WIDTH - 1 : WIDTH - 1 - (y - 3) * (WIDTH - 3) / (HEIGHT - 6); }), HEIGHT, false },
+        { "too few rows", glyph([](int y) { return WIDTH - 1 - (y - 3) * (WIDTH - 3) / (HEIGHT - 6); }), 8, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_z_diagonal(c.bits.data(), c.height, WIDTH), c.z) << c.what;
+    EXPECT_FALSE(vek_dec_z_diagonal(nullptr, HEIGHT, WIDTH));
 }
 
 // Serifs are the I's, a bar read as the one the I, a flag read as the I the one or, taller than

@@ -6822,6 +6822,99 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
     });
 }
 
+namespace
+{
+
+// Whether two spellings are one letter apart: one put in, taken out or changed.
+bool one_letter_apart(std::u16string_view a, std::u16string_view b)
+{
+    if (a.size() < b.size())
+        std::swap(a, b);
+    if (a.size() > b.size() + 1 || a == b)
+        return false;
+    size_t k = 0;
+    while (k < b.size() && a[k] == b[k])
+        ++k;
+    return a.size() == b.size() ? a.substr(k + 1) == b.substr(k + 1) : a.substr(k + 1) == b.substr(k);
+}
+
+// The one spelling of `words` a letter apart from `read`, where `read` is none of them; none
+// (empty) where none is or two are.
+std::u16string_view one_letter_from(std::u16string_view read, const std::vector<std::u16string_view>& words)
+{
+    std::u16string_view found;
+    for (std::u16string_view w : words) {
+        if (w == read)
+            return {};
+        if (one_letter_apart(read, w)) {
+            if (!found.empty())
+                return {};
+            found = w;
+        }
+    }
+    return found;
+}
+
+// The word's letters [a, b) spelt `meant` instead, one letter apart from them.
+void respell_letters(RnnWord& w, size_t a, size_t b, std::u16string_view meant)
+{
+    const std::u16string text = w.text();
+    size_t k = a;
+    while (k < b && k - a < meant.size() && text[k] == meant[k - a])
+        ++k;
+    if (meant.size() + a == b) {
+        std::u16string respelt = text;
+        respelt[k] = meant[k - a];
+        set_letters(w, respelt);
+    } else if (meant.size() + a > b) {
+        insert_letter(w, k, meant[k - a]);
+    } else {
+        remove_letter(w, k);
+    }
+}
+
+} // namespace
+
+int settle_web_address_words(RnnReading& reading)
+{
+    static const std::vector<std::u16string_view> SCHEMES = { u"http", u"https", u"ftp" };
+    static const std::vector<std::u16string_view> ENDINGS = { u"html", u"htm", u"pdf", u"php", u"txt", u"xml" };
+    const auto small = [](char16_t c) { return c >= u'a' && c <= u'z'; };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const size_t scheme = text.find(u"://");
+        if (scheme == std::u16string::npos)
+            continue;
+        size_t a = scheme;
+        while (a > 0 && small(text[a - 1]))
+            --a;
+        // The address's path: from the first slash after its host.
+        const size_t path = text.find(u'/', scheme + 3);
+        size_t e = text.size();
+        while (e > 0 && !small(text[e - 1]) && !(text[e - 1] >= u'0' && text[e - 1] <= u'9'))
+            --e;
+        size_t d = e;
+        while (d > 0 && small(text[d - 1]))
+            --d;
+        const bool ending = path != std::u16string::npos && d > path + 1 && text[d - 1] == u'.' && d < e;
+        // The ending first: respelling the scheme moves the letters after it.
+        if (ending) {
+            const std::u16string_view meant = one_letter_from(std::u16string_view(text).substr(d, e - d), ENDINGS);
+            if (!meant.empty())
+                respell_letters(w, d, e, meant), ++changed;
+        }
+        if (a == 0 || !small(text[a - 1])) {
+            const std::u16string_view meant = one_letter_from(std::u16string_view(text).substr(a, scheme - a), SCHEMES);
+            if (!meant.empty() && meant[0] == text[a])
+                respell_letters(w, a, scheme, meant), ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {
     return common::holds_letters_of_other_alphabets(text, languages)
@@ -8090,8 +8183,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
     const int refusedX = ox, refusedY = oy;
-    if (read && !taken)
+    // A refused reading's words may still be taken alone below, their look-alike figures settled
+    // by the ink of this picture first (the picture is read again with paper).
+    if (read && !taken) {
         refused = std::move(reading);
+        settle_stemmed_eights_in_codes(refused, img);
+    }
     bool readAgain = false;
     // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
@@ -8108,8 +8205,10 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // words whose letters they broke into pieces; they are taken alone, from the first reading,
     // else from the one with paper.
     int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
-    if (!taken && stretchWords == 0 && readAgain)
+    if (!taken && stretchWords == 0 && readAgain) {
+        settle_stemmed_eights_in_codes(reading, img);
         stretchWords = take_stretches_alone(s, reading, ox, oy);
+    }
     if (!taken && stretchWords == 0) {
         if (read)
             fill_rejects_from(s, refused);
@@ -8691,6 +8790,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
+                settle_stemmed_eights_in_codes(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
                 });
@@ -8767,6 +8867,8 @@ bool PosprocessWithROVIV::take_reading(
     // it only by its quotes still brings the reader's spaces.
     if (low_quotation_marks())
         settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes, low_quotations_close_left(), image);
+    // A web address's scheme and ending after the judgement too: it weighs them as read.
+    settle_web_address_words(reading);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);

@@ -1449,6 +1449,12 @@ int keep_classic_numbering_one(
 // while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
 // them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
 int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
+// A web address's scheme (before ://) and its path's ending (after its last dot) one letter from
+// one of the common ones, and from no other, made that one ("hftps://" for "https://", "ch3.htrml"
+// for "ch3.html"): the reader, trained on words, takes an address's letters for a word's, while
+// addresses open and end with these few. The host's own ending stays (.ph is no .php). The
+// count of letters respelt.
+int settle_web_address_words(RnnReading& reading);
 
 // ---- A picture that holds one text line ---------------------------------------------------------
 
@@ -1668,6 +1674,11 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// Each 8 of a code's word (two parts at least, a figure among them: ZIB2-O00O) whose ink's left
+// edge runs straight down its middle rows made the B: a B's left side is its stem, where an 8's
+// two bowls meet at a waist that comes in on both sides; the reader, reading a code's capitals
+// among figures, takes the B for the figure. Its text follows. The count changed.
+int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image);
 // A letter's character (not an s) whose box holds two blots of letter height side by side, one
 // of them, within the small letters' rows, closing two counters one over the other and the
 // other not, given the s it passed over on that blot's side, where the lexicon (`known`) knows

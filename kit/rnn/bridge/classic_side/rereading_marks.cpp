@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -4761,6 +4762,53 @@ int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
                 || FOOT_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > core.height())
                 continue;
             c.text.assign(1, u'0');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image)
+{
+    // The left edge is followed over the middle rows, a fifth of the height off either end (a
+    // serif face's B reaches left there); a B's stem keeps within a twelfth of the width, pixel
+    // of blur aside, where an 8's waist comes in a sixth of it at least.
+    constexpr int END_SHARE = 5, STEM_SLACK_SHARE = 12, MIN_ROWS = 12, MIN_WIDTH = 6;
+    const auto code = [](const RnnWord& w) {
+        const std::u16string t = w.text();
+        return t.find(u'8') != std::u16string::npos && vek_dec_is_code(t);
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), code))
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    // Whether a blot's left edge runs straight over its middle rows.
+    const auto stemmed = [&](const Blot& b) {
+        if (b.height() < MIN_ROWS || b.width() < MIN_WIDTH)
+            return false;
+        int least = INT_MAX, most = -1;
+        for (int y = b.top + b.height() / END_SHARE; y <= b.bottom - b.height() / END_SHARE; ++y) {
+            int x = b.left;
+            while (x <= b.right && !ink(image, x, y))
+                ++x;
+            if (x > b.right)
+                return false;
+            least = std::min(least, x), most = std::max(most, x);
+        }
+        return most >= 0 && most - least <= std::max(1, b.width() / STEM_SLACK_SHARE);
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!code(w))
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"8")
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || !stemmed(b))
+                continue;
+            c.text.assign(1, u'B');
             ++changed;
         }
     }

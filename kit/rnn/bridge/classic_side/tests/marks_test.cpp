@@ -2957,6 +2957,45 @@ TEST(Marks, ALoneORisingOverTheSmallLettersIsTheZero)
     }
 }
 
+// A code's B read as the figure: its left edge, the stem, runs straight down its middle rows,
+// where an 8's waist comes in; an 8 with its waist, and a stemmed one outside a code (a word
+// with no joint, a code of no figure's part), stay.
+TEST(Marks, AStemmedEightInACodeIsTheB)
+{
+    struct Case {
+        const char* what;
+        bool waist; // the left side of the 8's ink comes in between its bowls
+        const char16_t* before; // the characters before the 8, one box each
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem in a code", false, u"Z-1", u"Z-1B2" },
+        { "a waist in a code", true, u"Z-1", u"Z-182" },
+        { "a stem in a word with no joint", false, u"ZZ1", u"ZZ182" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 4;
+        for (const char16_t* p = c.before; *p; ++p, x += 24)
+            d.letter(x, x + 16, 10, 50), add_char(w, std::u16string(1, *p), x - 1, x + 17);
+        // Two counters one over the other, closed by the stem on the left.
+        d.ink(x, x + 20, 10, 50), d.clear(x + 4, x + 16, 14, 28), d.clear(x + 4, x + 16, 32, 46);
+        if (c.waist)
+            d.clear(x, x + 4, 27, 33);
+        add_char(w, u"8", x - 1, x + 21);
+        x += 24;
+        d.letter(x, x + 16, 10, 50), add_char(w, u"2", x - 1, x + 17);
+        r.words = { w };
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected).find(u'B') != std::u16string::npos;
+        EXPECT_EQ(settle_stemmed_eights_in_codes(r, d.img), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The reader gives a round s drawn as an 8 beside a round letter no character of its own: a
 // letter's box holding its own ink and an 8 apart (two counters one over the other, within the
 // small letters' rows) takes the s on the 8's side where the lexicon knows the word so; two

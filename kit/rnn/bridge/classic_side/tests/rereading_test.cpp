@@ -3819,6 +3819,38 @@ TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_opening_I(r, classic); });
 }
 
+// A web address's scheme and its path's ending one letter from a common one are that one; a
+// host's ending, a word with no scheme and a spelling as near two endings stay as read.
+TEST(RereadingRules, AWebAddressTakesTheCommonSchemeAndEnding)
+{
+    struct Case {
+        const char16_t* read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { u"hftps://www.example.net/report.pdf", u"https://www.example.net/report.pdf" },
+        { u"https://www.example.eu/v2/ch3.htrml", u"https://www.example.eu/v2/ch3.html" },
+        { u"(htps://example.org/a.pdff).", u"(https://example.org/a.pdf)." },
+        { u"http://example.org/index.htm", u"http://example.org/index.htm" }, // a common one itself
+        { u"https://www.example.ph", u"https://www.example.ph" },             // the host's ending
+        { u"https://example.org/a.phf", u"https://example.org/a.phf" },       // near php and pdf
+        { u"see ch3.htrml", u"see ch3.htrml" },                               // no address
+        { u"xhftps://example.org", u"xhftps://example.org" },                 // no scheme of these
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words;
+        for (size_t a = 0, b; a <= std::u16string_view(c.read).size(); a = b + 1) {
+            const std::u16string_view read(c.read);
+            b = std::min(read.find(u' ', a), read.size());
+            words.emplace_back(read.substr(a, b - a));
+        }
+        RnnReading r = words_reading(words);
+        const bool changes = std::u16string(c.read) != c.expected;
+        EXPECT_EQ(settle_web_address_words(r) > 0, changes) << utf8_of(c.read);
+        EXPECT_EQ(r.text, c.expected) << utf8_of(c.read);
+    }
+}
+
 // The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
 // or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
 TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
