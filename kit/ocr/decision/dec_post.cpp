@@ -3306,6 +3306,10 @@ namespace
 // up to where a word space between them (periods spaced apart) would widen it.
 constexpr int GLYPH_PITCH_NUM = 6, GLYPH_PITCH_DEN = 5;    // over 6/5 of the narrowest
 constexpr int SPACED_PITCH_NUM = 8, SPACED_PITCH_DEN = 5;  // up to 8/5 of it
+// A fixed-pitch face sets its periods a cell apart and its ellipsis' three dots in one cell: a
+// run whose pitch is 2/5 of the page's widest run or less is that glyph (" … " beside " ... "),
+// where periods of a proportional face, spaced at a word space, stand only twice as far apart.
+constexpr int CELL_PITCH_NUM = 2, CELL_PITCH_DEN = 5;
 constexpr int ELLIPSIS_DOTS = 3;
 
 // Three dots in a row along a line's blobs (one blob may hold two or all of them), no other dot
@@ -3382,13 +3386,20 @@ int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineL
         close_line();
     if (runs.size() < 2)
         return 0;
-    // The witness: the page's narrowest run, three periods of its face.
-    const int narrowest = std::min_element(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
+    // The witnesses: the page's narrowest run, three periods of its face, and its widest, which
+    // in a fixed-pitch face are periods one a cell.
+    const auto [least, most] = std::minmax_element(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
         return a.pitch1000 < b.pitch1000;
-    })->pitch1000;
+    });
+    const int narrowest = least->pitch1000, widest = most->pitch1000;
+    const auto glyph = [&](const DotRun& run) {
+        if (CELL_PITCH_DEN * run.pitch1000 <= CELL_PITCH_NUM * widest)
+            return true;
+        return GLYPH_PITCH_DEN * run.pitch1000 > GLYPH_PITCH_NUM * narrowest
+               && SPACED_PITCH_DEN * run.pitch1000 <= SPACED_PITCH_NUM * narrowest;
+    };
     for (const DotRun& run : runs) {
-        if (GLYPH_PITCH_DEN * run.pitch1000 <= GLYPH_PITCH_NUM * narrowest
-            || SPACED_PITCH_DEN * run.pitch1000 > SPACED_PITCH_NUM * narrowest)
+        if (!glyph(run))
             continue;
         const auto [w, first] = run.blobs.front();
         vek_rect box = blobs[first].rect;

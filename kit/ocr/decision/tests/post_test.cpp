@@ -958,7 +958,8 @@ TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
 // A page's three periods stand at their face's period advance; an ellipsis glyph's dots stand
 // wider apart (a third of an em each against a quarter). A run of three dots whose pitch, to the
 // line's small letters, is over 6/5 of the page's narrowest run is the glyph, up to 8/5 of it
-// (periods spaced at a word space). Runs alike, a run alone and four dots keep their periods.
+// (periods spaced at a word space). In a fixed-pitch face the glyph is the narrow one: a run at
+// 2/5 of the page's widest or less. Runs alike, a run alone and four dots keep their periods.
 TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
 {
     struct Case {
@@ -973,6 +974,9 @@ TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
         { "periods spaced apart", u"...", 20, { u"ame", u"...", u"man", u"...", u"ear" } },
         { "four dots", u"....", 13, { u"ame", u"...", u"man", u"....", u"ear" } },
         { "a run alone on the page", u"mar", 13, { u"ame", u"...", u"man", u"mar", u"ear" } },
+        // A fixed-pitch face: its periods a cell apart, its glyph's dots a third of a cell.
+        { "a glyph beside periods one a cell", u"...", 28, { u"ame", u"\u2026", u"man", u"...", u"ear" } },
+        { "periods spaced at two word spaces", u"...", 24, { u"ame", u"...", u"man", u"...", u"ear" } },
     };
     constexpr int XHEIGHT = 20, DOT = 4;
     for (const Case& c : cases) {
@@ -996,11 +1000,13 @@ TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
         ASSERT_EQ(after.size(), c.expected.size()) << c.name;
         for (size_t k = 0; k < after.size(); ++k)
             EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[after[k]]), c.expected[k]) << c.name;
-        if (c.expected[3] == u"\u2026") {
+        for (size_t k : { size_t(1), size_t(3) }) {
+            if (c.expected[k] != u"\u2026")
+                continue;
             // The glyph's blob takes the three dots' ink.
-            const vek_rect& r = p.blobs[p.words[after[3]].leftmost_blob].rect;
-            EXPECT_EQ(r.x1 - r.x0, 2 * c.pitch + DOT) << c.name;
-            EXPECT_EQ(p.words[after[3]].nb_blobs, 1) << c.name;
+            const vek_rect& r = p.blobs[p.words[after[k]].leftmost_blob].rect;
+            EXPECT_EQ(r.x1 - r.x0, 2 * (k == 1 ? 10 : c.pitch) + DOT) << c.name;
+            EXPECT_EQ(p.words[after[k]].nb_blobs, 1) << c.name;
         }
     }
 }
