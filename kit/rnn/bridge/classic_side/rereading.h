@@ -606,6 +606,13 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX);
 // bracket's side bearing for one ("FILE( s)"). Returns how many joined.
 int join_after_opening_brackets(
     RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
+// A word of an accepted reading parted where a number (figures, a decimal or group mark between
+// them) and a letter after it ("12V") stand across a space of the classic words (`blobColumns`,
+// their blobs' columns; the reading's boxes from `originX`) twice the line's middle gap between
+// letters or more: a number and its unit are set a word space apart ("12 V", "19 janv."), which
+// the reader passes over where the classic engine parts them. Returns how many parted.
+int part_numbers_from_units(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
