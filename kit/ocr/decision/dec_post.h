@@ -333,7 +333,8 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
 // ellipsis' dots wider apart than three periods, which the narrowest run is on the page. The
 // first blob reads it and takes the others' ink. A run at 2/5 of the page's widest run's pitch or
 // less is the glyph too: a fixed-pitch face sets its periods a cell apart and the glyph's three
-// dots in one cell. A page with one run, or runs all alike, keeps its periods.
+// dots in one cell; beside it, that face's periods one a cell read as words apart (". . .") are one
+// word of three periods. A page with one run, or runs all alike, keeps its periods.
 int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and

@@ -1011,6 +1011,47 @@ TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
     }
 }
 
+// Beside a fixed-pitch face's ellipsis glyph, its periods one a cell read as words of their own
+// (". . .") are one word: the blank between cells is no word space. Without the glyph on the
+// page (periods spaced at word spaces) they stay apart.
+TEST_F(PostProcess, PeriodsACellApartBesideAFixedPitchEllipsisAreOneWord)
+{
+    struct Case {
+        const char* name;
+        int pitch; // the lone periods' pitch; the run of three's is 10
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        { "periods one a cell beside the glyph", 28, { u"ame", u"\u2026", u"man", u"...", u"ear" } },
+        { "periods at word spaces beside periods", 20, { u"ame", u"...", u"man", u".", u".", u".", u"ear" } },
+    };
+    constexpr int XHEIGHT = 20, DOT = 4;
+    for (const Case& c : cases) {
+        Page p({ { u"ame", 0 }, { u"...", 25 }, { u"man", 25 }, { u".", 25 }, { u".", 5 }, { u".", 5 }, { u"ear", 60 } });
+        const std::vector<int> ws = p.words_of();
+        int lone = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            int x = k >= 3 && k <= 5 ? p.words[ws[3]].rect.x0 + c.pitch * lone++ : p.words[ws[k]].rect.x0;
+            for (int b = p.words[ws[k]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                vek_rect& r = p.blobs[b].rect;
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    r.x0 = int16_t(x), r.x1 = int16_t(x + DOT), r.y0 = int16_t(r.y1 - DOT);
+                    p.words[ws[k]].rect.x0 = std::min(p.words[ws[k]].rect.x0, r.x0);
+                    p.words[ws[k]].rect.x1 = r.x1;
+                    x += 10;
+                } else {
+                    r.y0 = int16_t(r.y1 - XHEIGHT);
+                }
+            }
+        }
+        ASSERT_EQ(vek_dec_ellipsis_glyphs(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        const std::vector<int> after = p.words_of();
+        ASSERT_EQ(after.size(), c.expected.size()) << c.name;
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[after[k]]), c.expected[k]) << c.name;
+    }
+}
+
 // Grain set apart after a word, a word of one period a third of the line's periods between
 // figures or less, leaves the line; a larger one, one after a mark and one on a line with no such
 // period to measure by stay.
