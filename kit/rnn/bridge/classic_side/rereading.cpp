@@ -8221,6 +8221,7 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
             if (without_spaces(word_text(ids[k])) != classic[k])
                 return 0;
     }
+    const std::vector<std::vector<std::pair<int, int>>> blobColumns = span_blob_columns(s);
     int replaced = 0;
     for (const WordStretch& st : stretches) {
         RnnReading part;
@@ -8230,6 +8231,10 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
         spell_from_words(part);
         const std::u16string under = joined(classic, st.classicFrom, st.classicTo);
         const std::u16string following = st.classicTo < classic.size() ? classic[st.classicTo] : s.following;
+        // A number and its unit the reader runs together over classic words parted ("907mm" over
+        // "90,7 mm") part, and get their classic mark back, as a whole line's reading does.
+        part_numbers_from_units(part, blobColumns, ox);
+        keep_classic_marks_between_digits(part, under);
         {
             std::lock_guard<std::mutex> lock(lexiconMutex_);
             keep_classic_marks(part, under, inLexicon, following);
