@@ -2697,6 +2697,59 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
     return kept;
 }
 
+namespace
+{
+
+// Three periods in a row spelled as the glyph.
+std::u16string with_ellipses(std::u16string t)
+{
+    for (size_t k = t.find(u"..."); k != std::u16string::npos; k = t.find(u"...", k + 1))
+        t.replace(k, 3, u"\u2026");
+    return t;
+}
+
+// The reader passes over a comma set close before an ellipsis ("\u00BB\u2026" for "\u00BB,\u2026"), a
+// small mark beside the dots: where the classic word holds it and the reader's word over it is
+// that word without it, the comma goes back before the reader's dots.
+int keep_classic_commas_before_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        const std::u16string text = with_ellipses(c.text);
+        const size_t at = text.find(u",\u2026");
+        if (at == std::u16string::npos || at == 0 || c.box.right <= c.box.left)
+            continue;
+        std::u16string without = text;
+        without.erase(at, 1);
+        for (RnnWord& w : reading.words) {
+            const int middle = (w.box.left + w.box.right) / 2;
+            if (w.box.right <= w.box.left || middle < c.box.left || middle > c.box.right
+                || with_ellipses(w.text()) != without)
+                continue;
+            // The reader's characters before its dots spell the classic ones before the comma.
+            size_t k = 0;
+            std::u16string before;
+            while (k < w.chars.size() && before.size() < at)
+                before += w.chars[k++].text;
+            if (before != text.substr(0, at) || k == 0 || k >= w.chars.size())
+                continue;
+            const RnnChar& prev = w.chars[k - 1];
+            const RnnChar& next = w.chars[k];
+            RnnChar comma = next;
+            comma.text = u",";
+            comma.box.left = std::min(prev.box.right, next.box.left);
+            comma.box.right = std::max(prev.box.right, next.box.left);
+            comma.proba = std::min(prev.proba, next.proba);
+            w.chars.insert(w.chars.begin() + ptrdiff_t(k), comma);
+            ++kept;
+            break;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int kept = 0;
@@ -2743,6 +2796,7 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
             }
         }
     }
+    kept += keep_classic_commas_before_ellipses(reading, classic);
     if (kept > 0)
         spell_from_words(reading);
     return kept;

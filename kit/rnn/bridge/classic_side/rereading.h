@@ -1268,7 +1268,9 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
 // kept where an accepted recurrent reading spells a word of dots over them with another count
 // of dots (".\u2026" for "..."): the classic dots are the ink's pieces. An ellipsis the classic
 // decision read in a word (it measured the dots' pitch against the page's three periods) is kept
-// where the reader spells three periods alone in a word over it. Returns how many were kept.
+// where the reader spells three periods alone in a word over it. A comma the classic word sets
+// right before its dots, which the reader's word over it passes over and is otherwise alike
+// ("\u00BB\u2026" for "\u00BB,\u2026"), goes back before the reader's dots. Returns how many were kept.
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a

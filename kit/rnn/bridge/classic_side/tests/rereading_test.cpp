@@ -6696,6 +6696,13 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
           { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
         { "three periods off the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 300, 330 } } },
           { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren ..." },
+        // The reader passes over the comma set close before the dots: the classic one goes back.
+        { "a comma passed over before the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB\u2026", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,\u2026" },
+        { "a comma passed over before periods", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB...", { 215, 260 } } },
+          { word, { u"\u00BB,...", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,..." },
+        { "other marks before the dots", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB!\u2026", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB!\u2026" },
     };
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
