@@ -3306,6 +3306,11 @@ namespace
 // up to where a word space between them (periods spaced apart) would widen it.
 constexpr int GLYPH_PITCH_NUM = 6, GLYPH_PITCH_DEN = 5;    // over 6/5 of the narrowest
 constexpr int SPACED_PITCH_NUM = 8, SPACED_PITCH_DEN = 5;  // up to 8/5 of it
+// A fixed-pitch face sets its periods a cell apart and its ellipsis' three dots in one cell: a
+// run whose pitch is 2/5 of the page's widest run or less is that glyph (" … " beside " ... "),
+// where periods of a proportional face, spaced at a word space, stand only twice as far apart.
+constexpr int CELL_PITCH_NUM = 2, CELL_PITCH_DEN = 5;
+constexpr int CELL_PERIODS_NUM = 5, CELL_PERIODS_DEN = 6; // the periods a cell apart: 5/6 of the widest
 constexpr int ELLIPSIS_DOTS = 3;
 
 // Three dots in a row along a line's blobs (one blob may hold two or all of them), no other dot
@@ -3382,21 +3387,27 @@ int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineL
         close_line();
     if (runs.size() < 2)
         return 0;
-    // The witness: the page's narrowest run, three periods of its face.
-    const int narrowest = std::min_element(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
+    // The witnesses: the page's narrowest run, three periods of its face, and its widest, which
+    // in a fixed-pitch face are periods one a cell.
+    const auto [least, most] = std::minmax_element(runs.begin(), runs.end(), [](const DotRun& a, const DotRun& b) {
         return a.pitch1000 < b.pitch1000;
-    })->pitch1000;
-    for (const DotRun& run : runs) {
-        if (GLYPH_PITCH_DEN * run.pitch1000 <= GLYPH_PITCH_NUM * narrowest
-            || SPACED_PITCH_DEN * run.pitch1000 > SPACED_PITCH_NUM * narrowest)
-            continue;
+    });
+    const int narrowest = least->pitch1000, widest = most->pitch1000;
+    const auto glyph = [&](const DotRun& run) {
+        if (CELL_PITCH_DEN * run.pitch1000 <= CELL_PITCH_NUM * widest)
+            return true;
+        return GLYPH_PITCH_DEN * run.pitch1000 > GLYPH_PITCH_NUM * narrowest
+               && SPACED_PITCH_DEN * run.pitch1000 <= SPACED_PITCH_NUM * narrowest;
+    };
+    // The run's dots read as one blob of the first: its text, the others' ink.
+    const auto gather = [&](const DotRun& run, const std::u16string& text, const char* why) {
         const auto [w, first] = run.blobs.front();
         vek_rect box = blobs[first].rect;
         for (const auto& [ww, b] : run.blobs) {
             const vek_rect& r = blobs[b].rect;
             box = { std::min(box.x0, r.x0), std::max(box.x1, r.x1), std::min(box.y0, r.y0), std::max(box.y1, r.y1) };
         }
-        if (vek_dec_pproc_update_blob(std::u16string(1, ELLIPSIS), "EllipsisGlyph", blobs[first], error) < 0)
+        if (vek_dec_pproc_update_blob(text, why, blobs[first], error) < 0)
             return -1;
         blobs[first].rect = box;
         for (size_t k = 1; k < run.blobs.size(); ++k)
@@ -3404,6 +3415,20 @@ int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineL
         word& W = words[w];
         W.rect = { std::min(W.rect.x0, box.x0), std::max(W.rect.x1, box.x1), std::min(W.rect.y0, box.y0),
             std::max(W.rect.y1, box.y1) };
+        return 0;
+    };
+    // Beside a fixed-pitch face's glyph, its periods one a cell are one word: the blank between
+    // two cells' dots is no word space (". . ." for "...").
+    const bool fixedPitch = std::any_of(runs.begin(), runs.end(),
+        [&](const DotRun& run) { return CELL_PITCH_DEN * run.pitch1000 <= CELL_PITCH_NUM * widest; });
+    const auto periods_apart = [&](const DotRun& run) {
+        return fixedPitch && CELL_PERIODS_DEN * run.pitch1000 >= CELL_PERIODS_NUM * widest
+               && run.blobs.front().first != run.blobs.back().first;
+    };
+    for (const DotRun& run : runs) {
+        if (glyph(run) ? gather(run, std::u16string(1, ELLIPSIS), "EllipsisGlyph") < 0
+                       : periods_apart(run) && gather(run, u"...", "PeriodsOneACell") < 0)
+            return -1;
     }
     return 0;
 }

@@ -331,8 +331,10 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
 // other period beside them) whose pitch, to the line's x-height, stands over 6/5 of the page's
 // narrowest such run and up to 8/5 of it are one ellipsis glyph (U+2026): a face sets its
 // ellipsis' dots wider apart than three periods, which the narrowest run is on the page. The
-// first blob reads it and takes the others' ink. A page with one run, or runs all alike, keeps
-// its periods.
+// first blob reads it and takes the others' ink. A run at 2/5 of the page's widest run's pitch or
+// less is the glyph too: a fixed-pitch face sets its periods a cell apart and the glyph's three
+// dots in one cell; beside it, that face's periods one a cell read as words apart (". . .") are one
+// word of three periods. A page with one run, or runs all alike, keeps its periods.
 int vek_dec_ellipsis_glyphs(const uint8_t* charset, const VekError* error, LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
 // A blob read as middle dots or bullets whose bottom sits on the base line of the letters and

@@ -958,7 +958,8 @@ TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
 // A page's three periods stand at their face's period advance; an ellipsis glyph's dots stand
 // wider apart (a third of an em each against a quarter). A run of three dots whose pitch, to the
 // line's small letters, is over 6/5 of the page's narrowest run is the glyph, up to 8/5 of it
-// (periods spaced at a word space). Runs alike, a run alone and four dots keep their periods.
+// (periods spaced at a word space). In a fixed-pitch face the glyph is the narrow one: a run at
+// 2/5 of the page's widest or less. Runs alike, a run alone and four dots keep their periods.
 TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
 {
     struct Case {
@@ -973,6 +974,9 @@ TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
         { "periods spaced apart", u"...", 20, { u"ame", u"...", u"man", u"...", u"ear" } },
         { "four dots", u"....", 13, { u"ame", u"...", u"man", u"....", u"ear" } },
         { "a run alone on the page", u"mar", 13, { u"ame", u"...", u"man", u"mar", u"ear" } },
+        // A fixed-pitch face: its periods a cell apart, its glyph's dots a third of a cell.
+        { "a glyph beside periods one a cell", u"...", 28, { u"ame", u"\u2026", u"man", u"...", u"ear" } },
+        { "periods spaced at two word spaces", u"...", 24, { u"ame", u"...", u"man", u"...", u"ear" } },
     };
     constexpr int XHEIGHT = 20, DOT = 4;
     for (const Case& c : cases) {
@@ -996,12 +1000,55 @@ TEST_F(PostProcess, ThreeDotsWiderApartThanThePagesPeriodsAreAnEllipsis)
         ASSERT_EQ(after.size(), c.expected.size()) << c.name;
         for (size_t k = 0; k < after.size(); ++k)
             EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[after[k]]), c.expected[k]) << c.name;
-        if (c.expected[3] == u"\u2026") {
+        for (size_t k : { size_t(1), size_t(3) }) {
+            if (c.expected[k] != u"\u2026")
+                continue;
             // The glyph's blob takes the three dots' ink.
-            const vek_rect& r = p.blobs[p.words[after[3]].leftmost_blob].rect;
-            EXPECT_EQ(r.x1 - r.x0, 2 * c.pitch + DOT) << c.name;
-            EXPECT_EQ(p.words[after[3]].nb_blobs, 1) << c.name;
+            const vek_rect& r = p.blobs[p.words[after[k]].leftmost_blob].rect;
+            EXPECT_EQ(r.x1 - r.x0, 2 * (k == 1 ? 10 : c.pitch) + DOT) << c.name;
+            EXPECT_EQ(p.words[after[k]].nb_blobs, 1) << c.name;
         }
+    }
+}
+
+// Beside a fixed-pitch face's ellipsis glyph, its periods one a cell read as words of their own
+// (". . .") are one word: the blank between cells is no word space. Without the glyph on the
+// page (periods spaced at word spaces) they stay apart.
+TEST_F(PostProcess, PeriodsACellApartBesideAFixedPitchEllipsisAreOneWord)
+{
+    struct Case {
+        const char* name;
+        int pitch; // the lone periods' pitch; the run of three's is 10
+        std::vector<std::u16string> expected;
+    };
+    const Case cases[] = {
+        { "periods one a cell beside the glyph", 28, { u"ame", u"\u2026", u"man", u"...", u"ear" } },
+        { "periods at word spaces beside periods", 20, { u"ame", u"...", u"man", u".", u".", u".", u"ear" } },
+    };
+    constexpr int XHEIGHT = 20, DOT = 4;
+    for (const Case& c : cases) {
+        Page p({ { u"ame", 0 }, { u"...", 25 }, { u"man", 25 }, { u".", 25 }, { u".", 5 }, { u".", 5 }, { u"ear", 60 } });
+        const std::vector<int> ws = p.words_of();
+        int lone = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            int x = k >= 3 && k <= 5 ? p.words[ws[3]].rect.x0 + c.pitch * lone++ : p.words[ws[k]].rect.x0;
+            for (int b = p.words[ws[k]].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                vek_rect& r = p.blobs[b].rect;
+                if (p.blobs[b].alternatives[0] == u'.') {
+                    r.x0 = int16_t(x), r.x1 = int16_t(x + DOT), r.y0 = int16_t(r.y1 - DOT);
+                    p.words[ws[k]].rect.x0 = std::min(p.words[ws[k]].rect.x0, r.x0);
+                    p.words[ws[k]].rect.x1 = r.x1;
+                    x += 10;
+                } else {
+                    r.y0 = int16_t(r.y1 - XHEIGHT);
+                }
+            }
+        }
+        ASSERT_EQ(vek_dec_ellipsis_glyphs(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        const std::vector<int> after = p.words_of();
+        ASSERT_EQ(after.size(), c.expected.size()) << c.name;
+        for (size_t k = 0; k < after.size(); ++k)
+            EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[after[k]]), c.expected[k]) << c.name;
     }
 }
 

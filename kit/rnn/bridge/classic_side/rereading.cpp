@@ -2704,6 +2704,59 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
     return kept;
 }
 
+namespace
+{
+
+// Three periods in a row spelled as the glyph.
+std::u16string with_ellipses(std::u16string t)
+{
+    for (size_t k = t.find(u"..."); k != std::u16string::npos; k = t.find(u"...", k + 1))
+        t.replace(k, 3, u"\u2026");
+    return t;
+}
+
+// The reader passes over a comma set close before an ellipsis ("\u00BB\u2026" for "\u00BB,\u2026"), a
+// small mark beside the dots: where the classic word holds it and the reader's word over it is
+// that word without it, the comma goes back before the reader's dots.
+int keep_classic_commas_before_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
+{
+    int kept = 0;
+    for (const ClassicWordBox& c : classic) {
+        const std::u16string text = with_ellipses(c.text);
+        const size_t at = text.find(u",\u2026");
+        if (at == std::u16string::npos || at == 0 || c.box.right <= c.box.left)
+            continue;
+        std::u16string without = text;
+        without.erase(at, 1);
+        for (RnnWord& w : reading.words) {
+            const int middle = (w.box.left + w.box.right) / 2;
+            if (w.box.right <= w.box.left || middle < c.box.left || middle > c.box.right
+                || with_ellipses(w.text()) != without)
+                continue;
+            // The reader's characters before its dots spell the classic ones before the comma.
+            size_t k = 0;
+            std::u16string before;
+            while (k < w.chars.size() && before.size() < at)
+                before += w.chars[k++].text;
+            if (before != text.substr(0, at) || k == 0 || k >= w.chars.size())
+                continue;
+            const RnnChar& prev = w.chars[k - 1];
+            const RnnChar& next = w.chars[k];
+            RnnChar comma = next;
+            comma.text = u",";
+            comma.box.left = std::min(prev.box.right, next.box.left);
+            comma.box.right = std::max(prev.box.right, next.box.left);
+            comma.proba = std::min(prev.proba, next.proba);
+            w.chars.insert(w.chars.begin() + ptrdiff_t(k), comma);
+            ++kept;
+            break;
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
 {
     int kept = 0;
@@ -2750,6 +2803,7 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
             }
         }
     }
+    kept += keep_classic_commas_before_ellipses(reading, classic);
     if (kept > 0)
         spell_from_words(reading);
     return kept;
@@ -8427,6 +8481,7 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
             if (without_spaces(word_text(ids[k])) != classic[k])
                 return 0;
     }
+    const std::vector<std::vector<std::pair<int, int>>> blobColumns = span_blob_columns(s);
     int replaced = 0;
     for (const WordStretch& st : stretches) {
         RnnReading part;
@@ -8436,6 +8491,10 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
         spell_from_words(part);
         const std::u16string under = joined(classic, st.classicFrom, st.classicTo);
         const std::u16string following = st.classicTo < classic.size() ? classic[st.classicTo] : s.following;
+        // A number and its unit the reader runs together over classic words parted ("907mm" over
+        // "90,7 mm") part, and get their classic mark back, as a whole line's reading does.
+        part_numbers_from_units(part, blobColumns, ox);
+        keep_classic_marks_between_digits(part, under);
         {
             std::lock_guard<std::mutex> lock(lexiconMutex_);
             keep_classic_marks(part, under, inLexicon, following);
@@ -8488,17 +8547,18 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX)
 namespace
 {
 bool is_opening_bracket(const std::u16string& t) { return t == u"(" || t == u"["; }
-} // namespace
 
-int join_after_opening_brackets(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
-{
-    std::vector<std::pair<int, int>> ink;
-    for (const auto& word : blobColumns)
-        ink.insert(ink.end(), word.begin(), word.end());
-    std::sort(ink.begin(), ink.end());
+// The classic blobs' columns on a line, all its words' together: the ink's blanks between them.
+struct InkBlanks {
+    explicit InkBlanks(const std::vector<std::vector<std::pair<int, int>>>& blobColumns)
+    {
+        for (const auto& word : blobColumns)
+            ink.insert(ink.end(), word.begin(), word.end());
+        std::sort(ink.begin(), ink.end());
+    }
     // The ink's blank about column x: 0 inside a blob or off the ink.
-    const auto blank_at = [&](int x) {
+    int blank_at(int x) const
+    {
         int right = INT_MIN;
         for (const auto& [x0, x1] : ink) {
             if (x0 > x && right != INT_MIN && right <= x)
@@ -8508,7 +8568,16 @@ int join_after_opening_brackets(
             right = std::max(right, x1);
         }
         return 0;
-    };
+    }
+    std::vector<std::pair<int, int>> ink;
+};
+} // namespace
+
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
+{
+    const InkBlanks ink(blobColumns);
+    const auto blank_at = [&](int x) { return ink.blank_at(x); };
     const std::vector<int> spaces = reader_spaces(reading, originX);
     std::vector<int> blanks;
     for (size_t k = 0; k < spaces.size(); ++k)
@@ -8536,6 +8605,62 @@ int join_after_opening_brackets(
     if (joined > 0)
         spell_from_words(reading);
     return joined;
+}
+
+namespace
+{
+bool is_figure(const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; }
+bool is_letter_text(const std::u16string& t) { return t.size() == 1 && is_letter(t[0]); }
+} // namespace
+
+int part_numbers_from_units(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
+{
+    constexpr int SPACE_OVER_LETTER_GAP = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : blobColumns)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    std::vector<const std::vector<std::pair<int, int>>*> all;
+    for (const auto& runs : words)
+        all.push_back(&runs);
+    const int letterGap = median_letter_gap(all);
+    if (letterGap == 0 || words.size() < 2)
+        return 0;
+    // The classic space about column x (between two of its words) and its width, 0 without.
+    const auto classic_space_at = [&](int x) {
+        for (size_t w = 1; w < words.size(); ++w)
+            if (words[w - 1].back().second <= x && x < words[w].front().first)
+                return words[w].front().first - words[w - 1].back().second;
+        return 0;
+    };
+    // The word's first `n` characters a number: figures, a decimal or group mark between them.
+    const auto number = [](const RnnWord& w, size_t n) {
+        return std::all_of(w.chars.begin(), w.chars.begin() + ptrdiff_t(n),
+            [](const RnnChar& c) { return is_figure(c.text) || c.text == u"," || c.text == u"."; });
+    };
+    int parted = 0;
+    for (size_t k = reading.words.size(); k-- > 0;) {
+        RnnWord& w = reading.words[k];
+        for (size_t i = w.chars.size(); i-- > 1;) {
+            const RnnChar &a = w.chars[i - 1], &b = w.chars[i];
+            if (!is_figure(a.text) || !is_letter_text(b.text) || b.box.left < a.box.right || !number(w, i))
+                continue;
+            if (classic_space_at(originX + (a.box.right + b.box.left) / 2) < SPACE_OVER_LETTER_GAP * letterGap)
+                continue;
+            RnnWord tail;
+            tail.chars.assign(w.chars.begin() + ptrdiff_t(i), w.chars.end());
+            tail.box = { tail.chars.front().box.left, w.box.right, w.box.top, w.box.bottom };
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
+            w.box.right = w.chars.back().box.right;
+            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, std::move(tail));
+            ++parted;
+            break;
+        }
+    }
+    if (parted > 0)
+        spell_from_words(reading);
+    return parted;
 }
 
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
@@ -8642,6 +8767,7 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_leaders(reading, classicBoxes);
     keep_classic_ellipses(reading, classicBoxes);
     join_after_opening_brackets(reading, span_blob_columns(s), ox);
+    part_numbers_from_units(reading, span_blob_columns(s), ox);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);

@@ -611,6 +611,13 @@ std::vector<int> reader_spaces(const RnnReading& reading, int originX);
 // bracket's side bearing for one ("FILE( s)"). Returns how many joined.
 int join_after_opening_brackets(
     RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
+// A word of an accepted reading parted where a number (figures, a decimal or group mark between
+// them) and a letter after it ("12V") stand across a space of the classic words (`blobColumns`,
+// their blobs' columns; the reading's boxes from `originX`) twice the line's middle gap between
+// letters or more: a number and its unit are set a word space apart ("12 V", "19 janv."), which
+// the reader passes over where the classic engine parts them. Returns how many parted.
+int part_numbers_from_units(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
@@ -1277,7 +1284,9 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
 // kept where an accepted recurrent reading spells a word of dots over them with another count
 // of dots (".\u2026" for "..."): the classic dots are the ink's pieces. An ellipsis the classic
 // decision read in a word (it measured the dots' pitch against the page's three periods) is kept
-// where the reader spells three periods alone in a word over it. Returns how many were kept.
+// where the reader spells three periods alone in a word over it. A comma the classic word sets
+// right before its dots, which the reader's word over it passes over and is otherwise alike
+// ("\u00BB\u2026" for "\u00BB,\u2026"), goes back before the reader's dots. Returns how many were kept.
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a

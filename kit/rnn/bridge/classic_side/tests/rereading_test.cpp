@@ -6768,6 +6768,13 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
           { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren \u2026" },
         { "three periods off the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"...", { 300, 330 } } },
           { word, { u"\u2026", { 215, 240, 24, 30 } } }, u"heruntergefahren ..." },
+        // The reader passes over the comma set close before the dots: the classic one goes back.
+        { "a comma passed over before the glyph", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB\u2026", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,\u2026" },
+        { "a comma passed over before periods", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB...", { 215, 260 } } },
+          { word, { u"\u00BB,...", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB,..." },
+        { "other marks before the dots", { { u"heruntergefahren", { 0, 200 } }, { u"\u00BB!\u2026", { 215, 260 } } },
+          { word, { u"\u00BB,\u2026", { 215, 260, 0, 30 } } }, u"heruntergefahren \u00BB!\u2026" },
     };
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
@@ -6816,6 +6823,45 @@ TEST(RereadingRules, AReaderSpaceAfterAnOpeningBracketGoesWhereTheInkHasNone)
                 ink.push_back({ { at.first, at.second } });
         }
         join_after_opening_brackets(r, ink, 0);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
+    }
+}
+
+// A number and its unit are set a word space apart: where the reader runs them together ("12V")
+// over a classic space twice the line's gaps between letters or more, they part there; a narrow
+// blank, no classic space or a letter before the figures (no number) keep the word.
+TEST(RereadingRules, AFigureAndALetterAcrossAClassicSpaceArePartedAsANumberAndItsUnit)
+{
+    struct Case {
+        const char* name;
+        std::u16string read; // the reader's second word, over "12" and "V"
+        int blank;           // the ink's blank between the figure and the letter
+        bool classicSpace;   // the classic engine parted "12" from "V"
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { "a unit a word space after the figures", u"12V", 12, true, u"Volt 12 V now" },
+        { "a blank of the letters' gaps", u"12V", 3, true, u"Volt 12V now" },
+        { "the classic engine read one word", u"12V", 12, false, u"Volt 12V now" },
+        { "a letter before the figures", u"l2V", 12, true, u"Volt l2V now" },
+    };
+    for (const Case& c : cases) {
+        // Letters 8 wide, 2 apart; the letter after the figures `blank` further on.
+        const int v0 = 40 + 18 + c.blank;
+        RnnReading r = boxed_reading({ { u"Volt", { 0, 38 } }, { c.read, { 40, v0 + 8 } }, { u"now", { v0 + 28, v0 + 56 } } });
+        RnnWord& w = r.words[1];
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            const int x0 = i < 2 ? 40 + 10 * int(i) : v0;
+            w.chars[i].box.left = x0, w.chars[i].box.right = x0 + 8;
+        }
+        std::vector<std::vector<std::pair<int, int>>> ink = { { { 0, 8 }, { 10, 18 }, { 20, 28 }, { 30, 38 } } };
+        if (c.classicSpace)
+            ink.push_back({ { 40, 48 }, { 50, 58 } }), ink.push_back({ { v0, v0 + 8 } });
+        else
+            ink.push_back({ { 40, 48 }, { 50, 58 }, { v0, v0 + 8 } });
+        ink.push_back({ { v0 + 28, v0 + 36 }, { v0 + 38, v0 + 46 }, { v0 + 48, v0 + 56 } });
+        part_numbers_from_units(r, ink, 0);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
