@@ -457,6 +457,29 @@ bool is_number_piece(const TextPiece& p)
         && std::none_of(p.word.begin(), p.word.end(), is_letter);
 }
 
+// A word the classic cuts split at a stray apostrophe after its letters, the rest set apart
+// ("Standard' eingabe" for "Standardeingabe", "NUM’ EROs"): the piece ends on the mark right
+// after a letter, the next one opens on a letter, and only the two joined are a word the lexicon
+// knows. The pieces, each a word it may know by chance, are one word misread.
+bool split_at_stray_apostrophe(
+    const VekError* error, const void* lexicon, const std::u16string& text, const std::vector<TextPiece>& pieces, size_t k)
+{
+    if (!lexicon || k + 1 >= pieces.size())
+        return false;
+    const TextPiece& a = pieces[k];
+    const TextPiece& b = pieces[k + 1];
+    const bool apostrophe = a.to >= 2 && (text[a.to - 1] == u'\'' || text[a.to - 1] == u'\u2019') && is_letter(text[a.to - 2])
+        && a.lettersFrom + a.word.size() == a.to - 1;
+    if (!apostrophe || b.word.empty() || b.lettersFrom != b.from || !is_letter(b.word.front()))
+        return false;
+    std::u16string joined = a.word + b.word;
+    if (!std::all_of(joined.begin(), joined.end(), is_letter))
+        return false;
+    if (is_capitals_plural(joined))
+        joined.back() = u'S';
+    return lexicon_knows(error, lexicon, joined);
+}
+
 } // namespace
 
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
@@ -475,6 +498,10 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // restored the letter.
         if (apart[k] || w.size() < 2 || !std::any_of(w.begin(), w.end(), is_letter))
             continue;
+        if (!apart[k + 1 < pieces.size() ? k + 1 : k] && split_at_stray_apostrophe(error, lexicon, text, pieces, k)) {
+            ++n.words, ++k; // one unknown word for both pieces
+            continue;
+        }
         // Nor does the plural of two capitals (CDs, IDs, PCs), an abbreviation's: no lexicon
         // holds it, and its letters in capitals are a word only by chance ("COs" as COS).
         constexpr size_t ABBREVIATION_PLURAL = 3;

@@ -961,6 +961,13 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the 41,7 (kPa", 1, 2},
         {u"the 41,7 qz", 1, 2},
         {u"the cat7 kPa", 1, 3},
+        // A word split at a stray apostrophe, its pieces joined a word the lexicon knows: one
+        // unknown word, however known the pieces are (cat' sat for catsat is no word: two).
+        {u"the to' day", 1, 2},
+        {u"the to\u2019 day", 1, 2},
+        {u"the cat' sat", 3, 3},
+        {u"the to '  day", 3, 3}, // a mark set apart from the letters is no split
+        {u"the dogs' day", 3, 3},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
