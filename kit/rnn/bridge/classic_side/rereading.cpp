@@ -457,6 +457,21 @@ bool is_number_piece(const TextPiece& p)
         && std::none_of(p.word.begin(), p.word.end(), is_letter);
 }
 
+// A word of three capitals or more and a small ending of two letters (ARGUMENTen): the word in
+// capitals, as the lexicon holds it; any other word as it is.
+std::u16string capitals_of_small_ending(const std::u16string& w)
+{
+    constexpr size_t ENDING = 2, CAPITALS_AT_LEAST = 3;
+    const auto small = [](char16_t c) { return c >= u'a' && c <= u'z'; };
+    if (w.size() < CAPITALS_AT_LEAST + ENDING || !std::all_of(w.end() - ENDING, w.end(), small)
+        || !std::all_of(w.begin(), w.end() - ENDING, is_capital))
+        return w;
+    std::u16string out = w;
+    for (size_t k = w.size() - ENDING; k < w.size(); ++k)
+        out[k] = char16_t(w[k] - u'a' + u'A');
+    return out;
+}
+
 // A word the classic cuts split at a stray apostrophe after its letters, the rest set apart
 // ("Standard' eingabe" for "Standardeingabe", "NUM’ EROs"): the piece ends on the mark right
 // after a letter, the next one opens on a letter, and only the two joined are a word the lexicon
@@ -512,6 +527,8 @@ LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std
         // to the lexicon, which knows words in capitals but no case mixed within a word.
         if (is_capitals_plural(w))
             w.back() = u'S';
+        // So is a plural ending of two small letters after capitals (ARGUMENTen).
+        w = capitals_of_small_ending(w);
         // A mark the decision could not read stands in the word for a letter or more it lost
         // ("NO\x1F" for NOME, "VALO\x1F" for VALOR): the letters left are another word, which a
         // lexicon knows as often as not (no, il), so the word is not known as read.

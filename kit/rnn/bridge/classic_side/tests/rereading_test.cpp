@@ -968,6 +968,10 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the cat' sat", 3, 3},
         {u"the to '  day", 3, 3}, // a mark set apart from the letters is no split
         {u"the dogs' day", 3, 3},
+        // A plural ending of two small letters after capitals is the word in capitals.
+        {u"the CHILDRen", 2, 2},
+        {u"the CHILDRen OXEN OXen", 3, 4}, // two capitals: no word in capitals to know
+        {u"the CHILDReN CHILDrEN CHILDren", 1, 4}, // case mixed otherwise
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
