@@ -4934,9 +4934,10 @@ namespace
 
 // The letters the reader takes others of a blackletter face for (read, meant), in a word whose long
 // s it read as a bracket: the f, t and k, one stem under a flag, a bar or an arm, for each other, the
-// t, as low as the small letters, for the r, the l for a second long s and the e for the c.
-constexpr std::array<std::pair<char16_t, std::u16string_view>, 5> kBracketWordLookalikes = {{
-    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"}, {u'l', u"\u017F"}, {u'e', u"c"},
+// t, as low as the small letters, for the r, the l for a second long s, the e for the c and the a,
+// its bowl closed by a stem, for the o.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 6> kBracketWordLookalikes = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"}, {u'l', u"\u017F"}, {u'e', u"c"}, {u'a', u"o"},
 }};
 
 // The one spelling of a word (its long s's round) with one letter of it read as its lookalike
@@ -5024,8 +5025,8 @@ int settle_brackets_read_for_long_s(
                 continue;
             }
             // A word of a face the reader never saw often has another letter misread as well
-            // ("(ynchroniliert" for "ſynchroniſiert", "Integrität(prütungen" for
-            // "Integritätſprüfungen"): taken where one such spelling alone is known.
+            // ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"): taken where one
+            // such spelling alone is known.
             if (const auto other = one_lookalike_spelling(round, known)) {
                 c.text = u"\u017F", mended = true;
                 set_letter_at(w, a + other->first, other->second);

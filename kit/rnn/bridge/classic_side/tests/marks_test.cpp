@@ -1548,7 +1548,8 @@ TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
 TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 {
     const auto known = [](const std::u16string& w) {
-        return w == u"sind" || w == u"dasind" || w == u"sicher" || w == u"sasse" || w == u"safe" || w == u"sare";
+        return w == u"sind" || w == u"dasind" || w == u"sicher" || w == u"sasse" || w == u"safe" || w == u"sare"
+            || w == u"soll";
     };
     struct Case {
         const char* what;
@@ -1565,6 +1566,7 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
         { "a word closing the bracket", 8, 40, u"", u"ind)", u"(ind)" },
         { "an e read for a c too", 8, 40, u"", u"ieher", u"\u017Ficher" },
         { "an l read for a second long s", 8, 40, u"", u"alse", u"\u017Fa\u017Fse" },
+        { "an a read for an o", 8, 40, u"", u"all", u"\u017Foll" },
         { "a lookalike, the stem going under the baseline", 8, 50, u"", u"ieher", u"(ieher" },
         { "two letters misread", 8, 40, u"", u"iehet", u"(iehet" },
         { "a t known as an f and as an r", 8, 40, u"", u"ate", u"(ate" },
