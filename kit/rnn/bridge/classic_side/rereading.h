@@ -1033,8 +1033,10 @@ int settle_hooked_long_s(
 // stem from well over the small letters down into their lowest quarter that goes no deeper than
 // the baseline, where the word with an s in its place (and the letters after it) is one `known`
 // knows: a long s standing on the baseline with a hook at its top (a Gothic's), which the reader
-// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Its text
-// follows. The count of words changed.
+// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Known so
+// with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
+// an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
+// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Its text follows. The count of words changed.
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;

@@ -4929,6 +4929,56 @@ int settle_hooked_long_s(
     return changed;
 }
 
+namespace
+{
+
+// The letters the reader takes others of a blackletter face for (read, meant), in a word whose long
+// s it read as a bracket: the f, t and k, one stem under a flag, a bar or an arm, for each other, the
+// t, as low as the small letters, for the r, the l for a second long s, the e for the c and the a,
+// its bowl closed by a stem, for the o.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 6> kBracketWordLookalikes = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"}, {u'l', u"\u017F"}, {u'e', u"c"}, {u'a', u"o"},
+}};
+
+// The one spelling of a word (its long s's round) with one letter of it read as its lookalike
+// (kBracketWordLookalikes) that `known` knows, as where that letter stands and what it is: none
+// where no spelling or more than one is known.
+std::optional<std::pair<size_t, char16_t>> one_lookalike_spelling(
+    const std::u16string& round, const std::function<bool(const std::u16string&)>& known)
+{
+    std::optional<std::pair<size_t, char16_t>> found;
+    int twins = 0;
+    std::u16string spelled = round;
+    for (size_t k = 0; k < round.size(); ++k)
+        for (const auto& [read, meant] : kBracketWordLookalikes) {
+            if (round[k] != read)
+                continue;
+            for (char16_t m : meant) {
+                spelled[k] = m == u'\u017F' ? u's' : m;
+                if (known(spelled))
+                    found = std::make_pair(k, m), ++twins;
+            }
+            spelled[k] = round[k];
+        }
+    if (twins != 1)
+        return std::nullopt;
+    return found;
+}
+
+// Sets the letter at `at` of the word's text to `letter`, in whichever character holds it.
+void set_letter_at(RnnWord& w, size_t at, char16_t letter)
+{
+    for (RnnChar& c : w.chars) {
+        if (at < c.text.size()) {
+            c.text[at] = letter;
+            return;
+        }
+        at -= c.text.size();
+    }
+}
+
+} // namespace
+
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -4970,8 +5020,17 @@ int settle_brackets_read_for_long_s(
             for (char16_t& ch : round)
                 if (ch == u'(' || ch == u'\u017F')
                     ch = u's';
-            if (known(round))
+            if (known(round)) {
                 c.text = u"\u017F", mended = true;
+                continue;
+            }
+            // A word of a face the reader never saw often has another letter misread as well
+            // ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"): taken where one
+            // such spelling alone is known.
+            if (const auto other = one_lookalike_spelling(round, known)) {
+                c.text = u"\u017F", mended = true;
+                set_letter_at(w, a + other->first, other->second);
+            }
         }
         if (mended)
             ++changed;

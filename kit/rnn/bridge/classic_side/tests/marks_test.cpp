@@ -1541,11 +1541,16 @@ TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
 // A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
 // an opening bracket: a bracket's ink that is one stem from over the small letters down to the
 // baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
-// an s in its place; a bracket going under the baseline, a round one (no stem over the small
-// letters), a word not known so and a word that closes the bracket stay.
+// an s in its place, or with one other letter read as its lookalike too where one such spelling
+// alone is known; a bracket going under the baseline, a round one (no stem over the small
+// letters), a word not known so (nor with one lookalike, but two or either of two) and a word
+// that closes the bracket stay.
 TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 {
-    const auto known = [](const std::u16string& w) { return w == u"sind" || w == u"dasind"; };
+    const auto known = [](const std::u16string& w) {
+        return w == u"sind" || w == u"dasind" || w == u"sicher" || w == u"sasse" || w == u"safe" || w == u"sare"
+            || w == u"soll";
+    };
     struct Case {
         const char* what;
         int top, bottom; // the rows of the bracket's stem in its middle columns
@@ -1559,6 +1564,12 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
         { "no stem over the small letters", 20, 40, u"", u"ind", u"(ind" },
         { "a word not known with the s", 8, 40, u"", u"ank", u"(ank" },
         { "a word closing the bracket", 8, 40, u"", u"ind)", u"(ind)" },
+        { "an e read for a c too", 8, 40, u"", u"ieher", u"\u017Ficher" },
+        { "an l read for a second long s", 8, 40, u"", u"alse", u"\u017Fa\u017Fse" },
+        { "an a read for an o", 8, 40, u"", u"all", u"\u017Foll" },
+        { "a lookalike, the stem going under the baseline", 8, 50, u"", u"ieher", u"(ieher" },
+        { "two letters misread", 8, 40, u"", u"iehet", u"(iehet" },
+        { "a t known as an f and as an r", 8, 40, u"", u"ate", u"(ate" },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
