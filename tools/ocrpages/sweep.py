@@ -68,6 +68,17 @@ def levenshtein(a, b):
     return score
 
 
+def real_data_folder():
+    """The shared data beside the checkout: the first shared/data up from this folder (a worktree
+    may stand deeper than the main checkout)."""
+    folder = HERE
+    while True:
+        candidate = os.path.join(folder, "shared", "data")
+        if os.path.isdir(candidate) or os.path.dirname(folder) == folder:
+            return candidate
+        folder = os.path.dirname(folder)
+
+
 def items_of(name, root, real_data):
     """(key, picture, truth path, language, group keys, options) of a set's pages."""
     if name == "real-page":
@@ -256,7 +267,7 @@ def main():
         p.add_argument("--out", required=True)
         p.add_argument("--procs", type=int, default=1)
         p.add_argument("--sets")
-        p.add_argument("--real-data", default=os.path.join(HERE, "..", "..", "..", "shared", "data"))
+        p.add_argument("--real-data", default=real_data_folder())
     p = sub.add_parser("cmp")
     p.add_argument("old")
     p.add_argument("new")
