@@ -599,10 +599,6 @@ void spell_from_words(RnnReading& reading)
     }
 }
 
-namespace {
-
-// `text`, as long as the word's letters, written back into its characters letter by letter:
-// each character keeps its number of letters.
 void set_letters(RnnWord& w, const std::u16string& text)
 {
     size_t at = 0;
@@ -611,6 +607,8 @@ void set_letters(RnnWord& w, const std::u16string& text)
             if (at < text.size())
                 u = text[at++];
 }
+
+namespace {
 
 // `letter` put before the word's letter `at` (after its last when `at` is their number): into
 // the character that letter shares with the one before it, else as a character of its own in the

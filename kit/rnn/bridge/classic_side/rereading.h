@@ -1855,6 +1855,9 @@ int settle_flat_topped_a(
 int settle_doubled_quotes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
+// `text`, as long as the word's letters, written back into its characters letter by letter:
+// each character keeps its number of letters.
+void set_letters(RnnWord& w, const std::u16string& text);
 // The text without its words written in another alphabet than most of the telling letters of
 // `reference` (the classic reading of the line, in the alphabet of the page's templates):
 // "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's

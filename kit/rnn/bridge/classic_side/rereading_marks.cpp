@@ -4965,18 +4965,6 @@ std::optional<std::pair<size_t, char16_t>> one_lookalike_spelling(
     return found;
 }
 
-// Sets the letter at `at` of the word's text to `letter`, in whichever character holds it.
-void set_letter_at(RnnWord& w, size_t at, char16_t letter)
-{
-    for (RnnChar& c : w.chars) {
-        if (at < c.text.size()) {
-            c.text[at] = letter;
-            return;
-        }
-        at -= c.text.size();
-    }
-}
-
 } // namespace
 
 int settle_brackets_read_for_long_s(
@@ -5029,7 +5017,9 @@ int settle_brackets_read_for_long_s(
             // such spelling alone is known.
             if (const auto other = one_lookalike_spelling(round, known)) {
                 c.text = u"\u017F", mended = true;
-                set_letter_at(w, a + other->first, other->second);
+                std::u16string spelled = w.text();
+                spelled[a + other->first] = other->second;
+                set_letters(w, spelled);
             }
         }
         if (mended)
