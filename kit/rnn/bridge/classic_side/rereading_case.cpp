@@ -1,0 +1,651 @@
+// Case and marked letters: the classic small letters of one shape with their capitals (с С), the
+// ring and the marks of capitals as the page's languages write them, letters foreign to those
+// languages, codes and ordinals, Roman numbers, a lone or opening capital I and a final sharp s.
+#include "rereading_rules.h"
+#include "rereading_debug.h"
+
+#include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
+#include "dec_chars.h"
+#include "dec_merge.h"
+#include "dec_numbers.h"
+#include "dec_post.h"
+#include "dec_special.h"
+#include "nn_casemap.h"
+#include "base/quick_sort.h"
+#include "dtw.h"
+#include "text/LanguageLetters.h"
+#include "text/ProgressMonitor.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+namespace rereading
+{
+
+namespace
+{
+
+// The two letters are one another's case twin of one shape (и И, с С, o O).
+bool same_shape_case_twins(char16_t a, char16_t b)
+{
+    if (common::alphabet_of(a) == common::UNKNOWN_ALPHABET || common::alphabet_of(b) == common::UNKNOWN_ALPHABET)
+        return false;
+    const int twin = nn_case_entry(a);
+    return twin != 0 && (twin < 0 ? -twin : twin) == b && nn_case_type(a) == 1 && nn_case_type(b) == 1;
+}
+
+// The small letter `small` is the twin of the capital `capital` of one shape, or the look-alike
+// of that twin in its own alphabet (the reader's Latin C over the classic Cyrillic с).
+bool small_twin_of(char16_t capital, char16_t small)
+{
+    if (nn_case_entry(small) >= 0)
+        return false;
+    if (same_shape_case_twins(capital, small))
+        return true;
+    const int twin = nn_case_entry(capital);
+    const common::AlphabetE own = common::alphabet_of(small);
+    return twin > 0 && own != common::UNKNOWN_ALPHABET && common::alphabet_of(capital) != own
+        && same_shape_case_twins(capital, char16_t(twin))
+        && common::fold_to(std::u16string(1, char16_t(twin)), own) == std::u16string(1, small);
+}
+
+// `classic` is `word` with some of its capitals small letters of the same shape, and nothing else
+// read otherwise.
+bool differs_by_small_twins(const std::u16string& word, const std::u16string& classic)
+{
+    if (word.size() != classic.size() || word == classic)
+        return false;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k] && !small_twin_of(word[k], classic[k]))
+            return false;
+    return true;
+}
+
+// The word `word` takes from `classic` (differs_by_small_twins): the classic small letters, in the
+// reader's alphabet where the two read a letter in two. The reader's alphabet is the word's (its
+// other letters told it, or fold_look_alikes gave a lone letter the line's); the classic one is
+// the page's templates', which hold no other ("-c" read "-с" on a Cyrillic page).
+std::u16string small_letters_taken(const std::u16string& word, const std::u16string& classic)
+{
+    std::u16string out = word;
+    for (size_t k = 0; k < word.size(); ++k)
+        if (word[k] != classic[k])
+            out[k] = same_shape_case_twins(word[k], classic[k]) ? classic[k] : char16_t(nn_case_entry(word[k]));
+    return out;
+}
+
+} // namespace
+
+// Walks the reading's words along the classic words in order (a recurrent word may have skipped a
+// few); where `change` changes a recurrent word after a classic one, the walk goes on past that
+// classic word. Returns how many words changed.
+int walk_classic_words(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(RnnWord&, const std::u16string&, const std::u16string&)>& change)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    constexpr size_t LOOK_AHEAD = 3; // classic words a recurrent word may have skipped
+    size_t cursor = 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        for (size_t j = cursor; j < classicWords.size() && j < cursor + LOOK_AHEAD; ++j) {
+            if (classicWords[j] == text) {
+                cursor = j + 1;
+                break;
+            }
+            if (change(w, text, classicWords[j])) {
+                ++changed;
+                cursor = j + 1;
+                break;
+            }
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+// The walk above, where `taken` gives the whole word a recurrent word takes from a classic one.
+int take_from_classic_words(RnnReading& reading, const std::u16string& classic,
+    const std::function<std::optional<std::u16string>(const std::u16string&, const std::u16string&)>& taken)
+{
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        const std::optional<std::u16string> t = taken(text, word);
+        if (t)
+            set_letters(w, *t);
+        return t.has_value();
+    });
+}
+
+namespace
+{
+
+// The word without the marks between its letters that the reader's word `read` in its place does
+// not hold (a hyphen or an apostrophe a word holds aside): a speck the classic shapes read as a
+// mark ("соста.вить").
+std::u16string without_specks_between_letters(const std::u16string& word, const std::u16string& read)
+{
+    const auto first = std::find_if(word.begin(), word.end(), is_letter);
+    const auto last = std::find_if(word.rbegin(), word.rend(), is_letter).base();
+    if (first >= last)
+        return word;
+    std::u16string out(word.begin(), first);
+    for (auto it = first; it != last; ++it)
+        if (is_letter(*it) || *it == u'-' || *it == u'\'' || read.find(*it) != std::u16string::npos)
+            out += *it;
+    return out.append(last, word.end());
+}
+
+} // namespace
+
+int keep_classic_case(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        // A speck between the classic word's letters tells nothing of their case.
+        const std::u16string letters = without_specks_between_letters(word, read);
+        return differs_by_small_twins(read, letters) ? std::optional(small_letters_taken(read, letters)) : std::nullopt;
+    });
+}
+
+namespace
+{
+
+bool is_ring_vowel(char16_t c) { return std::u16string_view(u"\u00E5\u00C5\u016F\u016E").find(c) != std::u16string_view::npos; }
+
+// The classic vowel under a ring against the reader's same vowel under another mark.
+bool ring_against_other_mark(char16_t read, char16_t classic)
+{
+    const auto bare = [](char16_t c) {
+        return c == u'\u016F' ? u'u' : c == u'\u016E' ? u'U' : bare_letter(c);
+    };
+    return is_ring_vowel(classic) && !is_ring_vowel(read) && bare(read) == bare(classic) && bare(read) != read;
+}
+
+} // namespace
+
+int keep_classic_rings(RnnReading& reading, const std::u16string& classic)
+{
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        return differ_only_where(read, word, ring_against_other_mark) ? std::optional(word) : std::nullopt;
+    });
+}
+
+namespace
+{
+
+bool has_stroke_mark(char16_t c);
+
+bool foreign_letter(char16_t c, const std::vector<int>& languages);
+
+// The letter the page's languages write for a capital the classic shapes read under a mark of one
+// stroke foreign to them (Û on a Portuguese page: Ú), when they write one only; the letter itself
+// when they write it; 0 otherwise.
+char16_t capital_of_languages(char16_t c, const std::vector<int>& languages)
+{
+    if (languages.empty() || !foreign_letter(c, languages))
+        return c;
+    if (!has_stroke_mark(c))
+        return 0;
+    char16_t kin = 0;
+    for (char16_t x : common::characters_of_languages(languages))
+        if (x != c && x != kin && has_stroke_mark(x) && bare_letter(x) == bare_letter(c)) {
+            if (kin)
+                return 0;
+            kin = x;
+        }
+    return kin;
+}
+
+// A numbered name of capitals (NÚM1, ÅR2): its letters capitals and a digit among them, which no
+// lexicon judges.
+bool numbered_capitals(const std::u16string& word)
+{
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]) && !figure(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]) && !figure(word[b - 1]))
+        --b;
+    bool digit = false, letter = false;
+    for (size_t k = a; k < b; ++k) {
+        if (figure(word[k]))
+            digit = true;
+        else if (is_capital(word[k]))
+            letter = true;
+        else
+            return false;
+    }
+    return digit && letter;
+}
+
+// The classic word with each marked capital as the page's languages write it
+// (capital_of_languages); empty where they write none.
+std::u16string capitals_of_languages(const std::u16string& word, const std::vector<int>& languages)
+{
+    std::u16string marked = word;
+    for (char16_t& c : marked)
+        if (is_capital(c) && c != bare_letter(c) && (c = capital_of_languages(c, languages)) == 0)
+            return {};
+    return marked;
+}
+
+bool bare_capital(char16_t read, char16_t word) { return is_capital(word) && bare_letter(word) == read; }
+
+} // namespace
+
+int keep_classic_capital_marks(RnnReading& reading, const std::u16string& classic,
+    const std::function<bool(const std::u16string&)>& known, const std::vector<int>& languages)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const std::u16string marked = capitals_of_languages(word, languages);
+        return !marked.empty() && differ_only_where(read, marked, bare_capital) && known(letters_between_marks(marked))
+            ? std::optional(marked)
+            : std::nullopt;
+    });
+}
+
+int keep_classic_marks_of_numbered_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const std::u16string marked = capitals_of_languages(word, languages);
+        if (marked.empty() || !numbered_capitals(read))
+            return std::optional<std::u16string>();
+        std::u16string taken = read;
+        bool any = false;
+        for (size_t k = 0; k < read.size() && k < marked.size(); ++k) {
+            if (read[k] == marked[k])
+                continue;
+            if (!bare_capital(read[k], marked[k]))
+                break;
+            taken[k] = marked[k], any = true;
+        }
+        return any ? std::optional(taken) : std::optional<std::u16string>();
+    });
+}
+
+std::u16string twin_capitals_lowered(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    if (b - a < 2 || !std::all_of(word.begin() + ptrdiff_t(a), word.begin() + ptrdiff_t(b), is_letter))
+        return word;
+    bool small = dec_is_small(word[a]), twins = false;
+    for (size_t k = a + 1; k < b; ++k) {
+        const uint16_t c = word[k];
+        if (dec_is_small(c))
+            small = true;
+        else if (!dec_case_twin(c))
+            return word; // a capital of its own shape: the reader saw it (OpenSSL, McDonald)
+        else
+            twins = true;
+    }
+    if (!small || !twins)
+        return word;
+    std::u16string out = word;
+    for (size_t k = a + 1; k < b; ++k)
+        if (dec_is_capital(out[k]))
+            out[k] = char16_t(dec_case_twin(out[k]));
+    return out;
+}
+
+std::u16string strokes_between_capitals_raised(const std::u16string& word)
+{
+    std::u16string out = word;
+    for (size_t k = 1; k + 1 < word.size(); ++k)
+        if (word[k] == u'l' && is_capital(word[k - 1]) && is_capital(word[k + 1]))
+            out[k] = u'I';
+    return out;
+}
+
+namespace
+{
+
+// Each word of the reading spelled anew by `respell`; the reading's text follows when one changed.
+template <typename Respell>
+int respell_words(RnnReading& reading, Respell respell)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const std::u16string spelled = respell(text);
+        if (spelled != text)
+            set_letters(w, spelled), ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace
+
+int raise_strokes_between_capitals(RnnReading& reading)
+{
+    return respell_words(reading, strokes_between_capitals_raised);
+}
+
+int lower_twin_capitals(RnnReading& reading)
+{
+    return respell_words(reading, twin_capitals_lowered);
+}
+
+namespace
+{
+
+bool foreign_letter(char16_t c, const std::vector<int>& languages)
+{
+    return common::count_letters_foreign_to(std::u16string(1, c), languages) > 0;
+}
+
+// `to` is `from` letter for letter, each letter the same or, where `from`'s is foreign to the
+// languages, a letter of theirs; at least one so.
+bool takes_letters_of_languages(const std::u16string& from, const std::u16string& to, const std::vector<int>& languages)
+{
+    if (from.size() != to.size() || common::holds_letters_of_other_alphabets(from, languages))
+        return false;
+    bool any = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        if (from[i] == to[i])
+            continue;
+        if (!foreign_letter(from[i], languages) || !is_letter(to[i]) || foreign_letter(to[i], languages))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+// The one change among `tries` that makes `word` a word the lexicon knows; none when no change
+// does, or more than one does (the lexicon cannot tell which letter was meant).
+std::optional<LetterChange> sole_known_change(
+    std::u16string word, const std::vector<LetterChange>& tries, const std::function<bool(const std::u16string&)>& known)
+{
+    std::optional<LetterChange> found;
+    int twins = 0;
+    for (const LetterChange& c : tries) {
+        const char16_t read = word[c.at];
+        word[c.at] = c.letter;
+        if (known(word))
+            found = c, ++twins;
+        word[c.at] = read;
+    }
+    return twins == 1 ? found : std::nullopt;
+}
+
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages)
+{
+    return takes_letters_of_languages(without_spaces(classic), without_spaces(recurrent), languages);
+}
+
+int keep_classic_letters_of_languages(
+    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
+{
+    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
+        const bool mended = common::count_letters_foreign_to(read, languages) > 0
+            && takes_letters_of_languages(read, word, languages);
+        return mended ? std::optional(word) : std::nullopt;
+    });
+}
+
+int settle_foreign_letters_by_lexicon(
+    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    const std::u16string letters = common::characters_of_languages(languages);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        if (misread_foreign_letters(text, languages) != 1)
+            continue;
+        // The word without the marks at its ends, as the lexicon holds words.
+        const auto [a, b] = span_between_marks(text);
+        std::u16string core = text.substr(a, b - a);
+        const auto at
+            = std::find_if(core.begin(), core.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+        if (core.size() < 2 || at == core.end() || known(core))
+            continue;
+        const char16_t read = *at;
+        const size_t place = size_t(at - core.begin());
+        std::vector<LetterChange> tries;
+        for (char16_t x : letters)
+            if (x != read && bare_letter(x) == bare_letter(read) && is_letter(x))
+                tries.push_back({ place, x });
+        const std::optional<LetterChange> twin = sole_known_change(core, tries, known);
+        if (!twin)
+            continue;
+        text[a + place] = twin->letter;
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// A Latin-1 letter whose mark is one stroke over it: an acute, a grave, a circumflex or a tilde.
+bool has_stroke_mark(char16_t c)
+{
+    static constexpr std::u16string_view STROKES = u"ÀÁÂÃÈÉÊÌÍÎÑÒÓÔÕÙÚÛÝàáâãèéêìíîñòóôõùúûý";
+    return STROKES.find(c) != std::u16string_view::npos;
+}
+
+} // namespace
+
+std::u16string foreign_stroke_mark_settled(
+    const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+{
+    if (misread_foreign_letters(word, languages) != 1)
+        return {};
+    const auto at = std::find_if(word.begin(), word.end(), [&](char16_t c) { return foreign_letter(c, languages); });
+    if (at == word.end() || !has_stroke_mark(*at))
+        return {};
+    const char16_t read = *at;
+    const std::u16string letters = common::characters_of_languages(languages);
+    std::vector<char16_t> kin;
+    for (char16_t x : letters)
+        if (x != read && has_stroke_mark(x) && bare_letter(x) == bare_letter(read)
+            && std::find(kin.begin(), kin.end(), x) == kin.end())
+            kin.push_back(x);
+    if (kin.empty())
+        return {};
+    // The run of letters the mark stands in, as the lexicon holds words ("NÚMERO" of "NÚMERO(s)").
+    const size_t place = size_t(at - word.begin());
+    size_t a = place, b = place + 1;
+    while (a > 0 && is_letter(word[a - 1]))
+        --a;
+    while (b < word.size() && is_letter(word[b]))
+        ++b;
+    std::u16string settled = word;
+    std::optional<char16_t> found;
+    for (char16_t x : kin) {
+        std::u16string run = word.substr(a, b - a);
+        run[place - a] = x;
+        if (known(run)) {
+            if (found)
+                return {};
+            found = x;
+        }
+    }
+    if (!found)
+        return {};
+    settled[place] = *found;
+    return settled;
+}
+
+namespace
+{
+
+// Rewrites each word's text where `rewrite` changes it and keeps its length, then respells the
+// line from its words; returns how many words changed.
+template <class Rewrite>
+int rewrite_words(RnnReading& reading, Rewrite&& rewrite)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::u16string read = text;
+        if (!rewrite(text) || text == read || text.size() != read.size())
+            continue;
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace
+
+int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
+{
+    if (!lexicon)
+        return 0;
+    const auto* env = static_cast<const stt_lexenv*>(lexicon);
+    return rewrite_words(reading, [&](std::u16string& text) {
+        if (text.find(u'i') != std::u16string::npos && vek_dec_marked_i(text, env, charset) < 0)
+            return false;
+        return text.find_first_of(u"[]{}l") == std::u16string::npos
+            || (vek_dec_lookalike_brackets(text, env, charset) >= 0
+                && vek_dec_numbered_by_one(text, env, charset) >= 0);
+    });
+}
+
+int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
+{
+    std::u16string before;
+    return rewrite_words(reading, [&](std::u16string& text) {
+        const std::u16string read = text;
+        vek_dec_litre_sign(before, text, charset);
+        vek_dec_degree_sign(before, text, charset);
+        before = read;
+        vek_dec_code_parts(text, charset);
+        vek_dec_country_code(text, charset);
+        vek_dec_ordinal_digits(text, charset);
+        vek_dec_version_v(text, charset);
+        return true;
+    });
+}
+
+int keep_classic_roman_numbers(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr std::u16string_view ROMAN = u"IVXLCDM";
+    const auto value_of = [&](char16_t c) {
+        static constexpr int VALUES[] = { 1, 5, 10, 50, 100, 500, 1000 };
+        return VALUES[ROMAN.find(c)];
+    };
+    // A Roman number as its value is written (no "IIII", "VX" or "IVI"), two letters at least,
+    // one I at least and a letter besides I.
+    const auto roman = [&](std::u16string_view t) {
+        if (t.size() < 2 || t.find(u'I') == t.npos || t.find_first_not_of(u'I') == t.npos
+            || t.find_first_not_of(ROMAN) != t.npos)
+            return false;
+        int value = 0;
+        for (size_t k = 0; k < t.size(); ++k) {
+            const int v = value_of(t[k]);
+            value += k + 1 < t.size() && v < value_of(t[k + 1]) ? -v : v;
+        }
+        static constexpr std::pair<int, std::u16string_view> WRITTEN[] = {
+            { 1000, u"M" }, { 900, u"CM" }, { 500, u"D" }, { 400, u"CD" }, { 100, u"C" }, { 90, u"XC" },
+            { 50, u"L" }, { 40, u"XL" }, { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" },
+        };
+        std::u16string written;
+        for (const auto& [v, part] : WRITTEN)
+            for (; value >= v && written.size() <= t.size(); value -= v)
+                written += part;
+        return written == t;
+    };
+    // The word between its opening and closing marks.
+    const auto core = [](std::u16string_view t) {
+        constexpr std::u16string_view MARKS = u"([{\u00AB\u201E\u201C\"'\u2018\u2019\u201D\u00BB)]}.,;:!?";
+        const size_t a = t.find_first_not_of(MARKS);
+        const size_t b = t.find_last_not_of(MARKS);
+        return a == t.npos ? std::u16string_view() : t.substr(a, b - a + 1);
+    };
+    std::vector<std::u16string> numbers;
+    for (const std::u16string& w : split_words(classic))
+        if (const std::u16string_view n = core(w); roman(n))
+            numbers.emplace_back(n);
+    if (numbers.empty())
+        return 0;
+    return rewrite_words(reading, [&](std::u16string& text) {
+        const std::u16string_view n = core(text);
+        if (n.find_first_of(u"1l") == n.npos)
+            return false;
+        std::u16string asI(n);
+        std::replace(asI.begin(), asI.end(), u'1', u'I');
+        std::replace(asI.begin(), asI.end(), u'l', u'I');
+        if (std::find(numbers.begin(), numbers.end(), asI) == numbers.end())
+            return false;
+        text.replace(size_t(n.data() - text.data()), n.size(), asI);
+        return true;
+    });
+}
+
+int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic)
+{
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        // An option's letter (-l, -I) is any stroke; keep_classic_option_letters judges it.
+        if (p.b != p.a + 1 || p.cb != p.ca + 1 || p.text[p.a] != u'l' || p.classic[p.ca] != u'I'
+            || is_option_name(p.classic)
+            || p.text.compare(0, p.a, p.classic, 0, p.ca) != 0 || p.text.substr(p.b) != p.classic.substr(p.cb))
+            return false;
+        set_letters(w, p.classic);
+        return true;
+    });
+}
+
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (cb <= ca || classicWord[cb - 1] != SHARP_S || b <= a)
+            return false;
+        const std::u16string word = text.substr(a, b - a);
+        size_t tail = 0;
+        for (const std::u16string_view t : {u"ss", u"\u00DFs", u"s"})
+            if (word.size() > t.size() && word.compare(word.size() - t.size(), t.size(), t) == 0) {
+                tail = t.size();
+                break;
+            }
+        if (tail == 0)
+            return false;
+        const std::u16string meant = text.substr(0, b - tail) + SHARP_S + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
+    });
+}
+
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
+{
+    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
+    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
+        const auto [a, b] = span_between_marks(read);
+        if (read.size() != word.size() || b < a + MIN_LETTERS || read[a] != u'l' || word[a] != u'I'
+            || (read[a + 1] != u'n' && read[a + 1] != u'm') || read.compare(a + 1, std::u16string::npos, word, a + 1) != 0
+            || read.compare(0, a, word, 0, a) != 0 || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(b), is_letter))
+            return std::optional<std::u16string>();
+        // An option's letters after its hyphen are its own (-lncurses).
+        if (a > 0 && read[a - 1] == u'-')
+            return std::optional<std::u16string>();
+        return std::optional(word);
+    });
+}
+
+} // namespace rereading

@@ -1,0 +1,801 @@
+// Look-alike letters the lexicon settles: heavy ink's (an i whose dot ran into its stem), f and t,
+// k for f, the broken faces' capitals and letters, letters read twice, the long s, the capital
+// that opens a sentence, r and n touching, capitals passed over, ampersands and f ligatures.
+#include "rereading_rules.h"
+#include "rereading_debug.h"
+
+#include "alloc/alloc_hooks.h"
+#include "base/basic_exception.h"
+#include "dec_chars.h"
+#include "dec_merge.h"
+#include "dec_numbers.h"
+#include "dec_post.h"
+#include "dec_special.h"
+#include "nn_casemap.h"
+#include "base/quick_sort.h"
+#include "dtw.h"
+#include "text/LanguageLetters.h"
+#include "text/ProgressMonitor.h"
+#include "vek_logger.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+namespace rereading
+{
+
+namespace
+{
+
+// The reader's confidence under which the capital that opens a word may be another capital
+// (settle_opening_capitals): a swash or blackletter capital it never saw ("Xusgabe" for "Ausgabe")
+// it reads with four chances in five at most, where a word the lexicon lacks ("Immettere", whose
+// twin "Ammettere" it holds) has its capital read surer.
+constexpr double UNSURE_CAPITAL = 0.8;
+
+// The reader's least confidence in each small letter of a sentence's first word whose sure capital
+// the classic shapes read as pieces, for the lexicon to settle that capital.
+constexpr double SURE_SMALL_LETTER = 0.9;
+
+// Letters heavy ink makes another's (read, meant): an i whose dot ran into its stem reads l, or I
+// where its serifs spread, and a U whose diaeresis blotted into it reads O.
+constexpr std::array<std::pair<char16_t, char16_t>, 3> kHeavyLookalikes = {{
+    {u'l', u'i'}, {u'I', u'i'}, {u'O', u'\u00DC'},
+}};
+
+// The words of a reading whose runs of letters `mend` rewrites, letter for letter (it tells
+// whether it changed the run), each taking its new letters; `skip` leaves a word (its place and
+// text) as it is.
+int mend_letter_runs(RnnReading& reading, const std::function<bool(std::u16string& letters)>& mend,
+                     const std::function<bool(size_t, const std::u16string&)>& skip = nullptr)
+{
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        std::u16string text = w.text();
+        if (skip && skip(n, text))
+            continue;
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            if (!mend(letters))
+                continue;
+            text.replace(a, b - a, letters);
+            mended = true;
+        }
+        if (mended) {
+            set_letters(w, text);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace
+
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
+    constexpr size_t MIN_LETTERS = 3;
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::vector<LetterChange> tries;
+        for (size_t k = 0; k < letters.size(); ++k)
+            for (const auto& [x, y] : kHeavyLookalikes)
+                // A capital read for a small letter only within a word; one that opens it is
+                // that word's capital, and the lexicon's small word would hide it.
+                if (letters[k] == x && !(is_capital(x) && !is_capital(y) && k == 0))
+                    tries.push_back({ k, y });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            return false;
+        letters[meant->at] = meant->letter;
+        return true;
+    });
+}
+
+namespace
+{
+
+// Where a word holds f's and t's.
+std::vector<size_t> f_t_places(const std::u16string& letters)
+{
+    std::vector<size_t> at;
+    for (size_t k = 0; k < letters.size(); ++k)
+        if (letters[k] == u'f' || letters[k] == u't')
+            at.push_back(k);
+    return at;
+}
+
+// The spellings of a word with its f's and t's read one for the other that the lexicon knows: how
+// many, the last of them in `found`. The word as it stands counts only `withItself`; a word with
+// more than `most` of them is tried as it stands alone (too many spellings to tell one).
+int known_f_t_spellings(const std::u16string& letters, size_t most, bool withItself,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    std::vector<size_t> at = f_t_places(letters);
+    if (at.size() > most)
+        at.clear();
+    int twins = 0;
+    // Bit i of `swaps` swaps the i-th.
+    for (unsigned swaps = withItself ? 0 : 1; swaps < (1u << at.size()); ++swaps) {
+        std::u16string spelled = letters;
+        for (size_t i = 0; i < at.size(); ++i)
+            if (swaps & (1u << i))
+                spelled[at[i]] = spelled[at[i]] == u'f' ? u't' : u'f';
+        if (known(spelled))
+            found = spelled, ++twins;
+    }
+    return twins;
+}
+
+} // namespace
+
+int settle_f_t_lookalikes(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
+    // spellings for the lexicon to tell one.
+    constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
+    // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
+    const auto broken = [&](size_t n, const std::u16string& text) {
+        return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
+    };
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        const size_t f_t = f_t_places(letters).size();
+        if (f_t == 0 || f_t > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::optional<std::u16string> found;
+        if (known_f_t_spellings(letters, MOST_F_T, false, known, found) != 1)
+            return false;
+        letters = *found;
+        return true;
+    }, broken);
+}
+
+int settle_k_read_for_f(RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3, MOST_K = 2, MOST_F_T = 3;
+    const auto broken = [&](size_t n, const std::u16string& text) {
+        return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
+    };
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        std::vector<size_t> at;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (letters[k] == u'k')
+                at.push_back(k);
+        if (at.empty() || at.size() > MOST_K || letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::optional<std::u16string> found;
+        int twins = 0;
+        // Bit i of `read` reads the i-th k as an f; the word's f's and t's either way too.
+        for (unsigned read = 1; read < (1u << at.size()); ++read) {
+            std::u16string spelled = letters;
+            for (size_t i = 0; i < at.size(); ++i)
+                if (read & (1u << i))
+                    spelled[at[i]] = u'f';
+            twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
+        }
+        if (twins != 1)
+            return false;
+        letters = *found;
+        return true;
+    }, broken);
+}
+
+namespace
+{
+
+// Capitals of the broken faces that the reader, trained on few of them, takes for others of a
+// like outline (read, meant): the A, two bows over a foot, for an X, Z or R, for an A with a
+// diaeresis or a Greek alpha with its accent; the E, a bow open to the right, for a G; and the
+// small f, a stem under a flag crossed by its bar, for that E.
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kBrokenCapitalLookalikes = {{
+    {u'X', u'A'}, {u'Z', u'A'}, {u'R', u'A'}, {u'\u00C4', u'A'}, {u'\u0386', u'A'}, {u'G', u'E'}, {u'E', u'f'},
+}};
+
+// And those it reads as two letters, the first a capital (read, its second letter, meant): the
+// Ü, its bow's right side a stem apart under the dots, for a C or a U and an l.
+constexpr std::array<std::tuple<char16_t, char16_t, char16_t>, 2> kBrokenCapitalPairs = {{
+    {u'C', u'l', u'\u00DC'}, {u'U', u'l', u'\u00DC'},
+}};
+
+// The letters of a broken face the reader takes one for another inside its words (read, meant):
+// the f, t and k, one stem under a flag, a bar or an arm, for each other, and the t, as low as
+// the small letters, for the r.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 3> kBrokenFaceLetters = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"},
+}};
+
+// The spellings of a word with its broken face's letters (kBrokenFaceLetters) read as the others
+// they may be, itself among them, that the lexicon knows: how many, the last of them in `found`.
+// A word with more than `most` of those letters is tried as it stands alone.
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    std::vector<std::pair<size_t, std::u16string_view>> at;
+    for (size_t k = 0; k < letters.size(); ++k)
+        for (const auto& [read, meant] : kBrokenFaceLetters)
+            if (letters[k] == read)
+                at.push_back({ k, meant });
+    if (at.size() > most)
+        at.clear();
+    int twins = 0;
+    std::u16string spelled = letters;
+    // Each letter in turn as read, then as each of the others it may be.
+    const std::function<void(size_t)> spell = [&](size_t i) {
+        if (i == at.size()) {
+            if (known(spelled))
+                found = spelled, ++twins;
+            return;
+        }
+        const size_t k = at[i].first;
+        spell(i + 1);
+        for (char16_t meant : at[i].second)
+            spelled[k] = meant, spell(i + 1);
+        spelled[k] = letters[k];
+    };
+    spell(0);
+    return twins;
+}
+
+} // namespace
+
+std::optional<std::u16string> broken_capital_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word's f's, t's and k's are read as their lookalikes as well (kBrokenFaceLetters), up
+    // to this many.
+    constexpr size_t MIN_LETTERS = 2, MOST_LOOKALIKES = 3;
+    if (letters.size() < MIN_LETTERS || known(letters))
+        return std::nullopt;
+    std::optional<std::u16string> found;
+    int twins = 0;
+    for (size_t k = 0; k + 1 < letters.size(); ++k) {
+        // A capital opens a word or a compound's part: a small letter follows it.
+        if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
+            continue;
+        for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+            if (letters[k] != read)
+                continue;
+            std::u16string spelled = letters;
+            spelled[k] = meant;
+            twins += known_broken_face_spellings(spelled, MOST_LOOKALIKES, known, found);
+        }
+    }
+    if (twins != 1)
+        return std::nullopt;
+    return found;
+}
+
+int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word's f's, t's and k's are read as their lookalikes as well, up to this many.
+    constexpr size_t MOST_LOOKALIKES = 3;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        for (size_t i = 0; i + 2 < w.chars.size(); ++i) {
+            const std::u16string& first = w.chars[i].text;
+            const std::u16string& second = w.chars[i + 1].text;
+            const std::u16string& after = w.chars[i + 2].text;
+            // The pair opens a word or a compound's part: no letter before it, a small one after.
+            if (first.size() != 1 || second.size() != 1 || after.empty() || !is_letter(after[0]) || is_capital(after[0])
+                || (i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back())))
+                continue;
+            const auto pair = std::find_if(kBrokenCapitalPairs.begin(), kBrokenCapitalPairs.end(),
+                [&](const auto& p) { return std::get<0>(p) == first[0] && std::get<1>(p) == second[0]; });
+            if (pair == kBrokenCapitalPairs.end())
+                continue;
+            size_t at = 0; // where the pair's letter stands in the word's text
+            for (size_t k = 0; k < i; ++k)
+                at += w.chars[k].text.size();
+            const std::u16string text = w.text();
+            size_t end = at;
+            while (end < text.size() && is_letter(text[end]))
+                ++end;
+            if (known(text.substr(at, end - at)))
+                continue;
+            RnnWord merged = w;
+            merged.chars[i].text.assign(1, std::get<2>(*pair));
+            merged.chars[i].box.right = std::max(merged.chars[i].box.right, merged.chars[i + 1].box.right);
+            merged.chars.erase(merged.chars.begin() + ptrdiff_t(i + 1));
+            std::u16string spelled = merged.text();
+            std::optional<std::u16string> found;
+            if (known_broken_face_spellings(spelled.substr(at, end - 1 - at), MOST_LOOKALIKES, known, found) != 1)
+                continue;
+            spelled.replace(at, found->size(), *found);
+            set_letters(merged, spelled);
+            w = merged;
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        const std::optional<std::u16string> found = broken_capital_spelling(letters, known);
+        if (!found)
+            return false;
+        letters = *found;
+        return true;
+    });
+}
+
+namespace
+{
+
+// Small letters whose width tells nothing of a round letter's: stems and hooks.
+bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
+
+} // namespace
+
+int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // A character holding one letter twice no wider than this many times that letter alone: a
+    // letter read twice; two letters side by side are near twice as wide.
+    constexpr double ONE_LETTER_WIDE = 1.4;
+    // Two letters on one blob (touching, or a ligature) take at least this share of the two
+    // letters' widths side by side.
+    constexpr double TWO_LETTERS_SHARE = 0.75;
+    constexpr size_t FEWEST_ROUND = 3; // round letters to measure a letter by when it stands nowhere alone
+    std::map<char16_t, std::vector<int>> alone;
+    std::vector<int> round;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.box.right <= c.box.left)
+                continue;
+            alone[c.text[0]].push_back(c.box.right - c.box.left);
+            if (!is_capital(c.text[0]) && !is_narrow_letter(c.text[0]))
+                round.push_back(c.box.right - c.box.left);
+        }
+    const int roundWidth = round.size() >= FEWEST_ROUND ? median_of(round) : 0;
+    // A letter's width on the line: alone, else a round small letter's; 0 when nothing tells.
+    const auto width_of = [&](char16_t letter) {
+        const auto it = alone.find(letter);
+        return it != alone.end() ? median_of(it->second)
+            : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        size_t start = 0;
+        for (size_t k = 0; k < w.chars.size(); start += w.chars[k].text.size(), ++k) {
+            const RnnChar& c = w.chars[k];
+            if (c.text.size() != 2 || !is_letter(c.text[0]) || !is_letter(c.text[1]))
+                continue;
+            const char16_t first = c.text[0], second = c.text[1];
+            const int wide = c.box.right - c.box.left;
+            const int firstWidth = width_of(first), secondWidth = width_of(second);
+            if (first == second) {
+                if (firstWidth <= 0 || wide >= ONE_LETTER_WIDE * firstWidth)
+                    continue;
+            } else {
+                // Two letters no wider than the wider alone: the reader read one letter of a face
+                // it never saw as two ("sg" for a blackletter s, "Сс" for a heavy с).
+                const int one = std::max(firstWidth, secondWidth);
+                const int two = (firstWidth > 0 ? firstWidth : one) + (secondWidth > 0 ? secondWidth : one);
+                if (one <= 0 || wide >= ONE_LETTER_WIDE * one || wide >= TWO_LETTERS_SHARE * two)
+                    continue;
+            }
+            const std::u16string text = w.text();
+            for (const auto& [a, b] : letter_runs(text)) {
+                if (start < a || start + 2 > b)
+                    continue;
+                const std::u16string twice = text.substr(a, b - a);
+                if (known(twice))
+                    break;
+                const size_t at = start - a;
+                const std::u16string withFirst = twice.substr(0, at + 1) + twice.substr(at + 2);
+                const std::u16string withSecond = twice.substr(0, at) + twice.substr(at + 1);
+                const bool firstKnown = known(withFirst), secondKnown = first != second && known(withSecond);
+                size_t drop = std::u16string::npos;
+                if (firstKnown && !secondKnown)
+                    drop = start + 1;
+                else if (secondKnown && !firstKnown)
+                    drop = start;
+                else if (firstKnown && dec_case_twin(first) == second && n > 0) {
+                    // One letter whose two cases share their shape, known either way: a capital
+                    // after a sentence's end, else the small letter.
+                    const std::u16string before = reading.words[n - 1].text();
+                    const bool opens = !before.empty() && std::u16string_view(u".!?").find(before.back()) != std::u16string_view::npos;
+                    drop = dec_is_capital(first) == opens ? start + 1 : start;
+                }
+                if (drop != std::u16string::npos) {
+                    remove_letter(w, drop);
+                    ++changed;
+                }
+                break;
+            }
+            if (w.text().size() != text.size())
+                break; // one a word: its characters moved
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        std::u16string round = letters;
+        std::vector<LetterChange> tries;
+        for (size_t i = 0; i < round.size(); ++i)
+            if (round[i] == LONG_S) {
+                round[i] = u's';
+                tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
+            }
+        if (tries.empty() || known(round))
+            return false;
+        const std::optional<LetterChange> meant = sole_known_change(round, tries, known);
+        if (!meant)
+            return false;
+        letters[meant->at] = meant->letter;
+        return true;
+    });
+}
+
+bool sets_no_long_s(const std::vector<std::u16string>& words)
+{
+    // One line's worth of s's tells no habit; a long-s page's misread round s's stay few beside
+    // its long ones.
+    constexpr int MIN_ROUND_PLACES = 10, ROUND_PER_LONG = 10;
+    int round = 0, longS = 0;
+    for (const std::u16string& w : words)
+        for (size_t i = 0; i < w.size(); ++i) {
+            if (w[i] == LONG_S)
+                ++longS;
+            else if (w[i] == u's' && i + 1 < w.size() && is_letter(w[i + 1]))
+                ++round;
+        }
+    return round >= MIN_ROUND_PLACES && round >= ROUND_PER_LONG * longS;
+}
+
+std::u16string without_long_s(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    std::u16string out = word;
+    for (const auto& [begin, end] : letter_runs(word)) {
+        std::u16string round = word.substr(begin, end - begin);
+        std::vector<LetterChange> tries;
+        for (size_t i = 0; i < round.size(); ++i)
+            if (round[i] == LONG_S) {
+                round[i] = u's';
+                for (const char16_t c : std::u16string_view(u"hfl\u00DF"))
+                    tries.push_back({ i, c });
+            }
+        if (tries.empty())
+            continue;
+        if (!known(round))
+            if (const std::optional<LetterChange> meant = sole_known_change(round, tries, known))
+                round[meant->at] = meant->letter;
+        out.replace(begin, end - begin, round);
+    }
+    return out;
+}
+
+// The word ends a sentence: its last mark, closing quotes and brackets after it aside, is a
+// period, a question or an exclamation mark.
+bool ends_sentence(const std::u16string& word)
+{
+    const size_t end = word.find_last_not_of(u"\"')]}\u00BB\u2019\u201D\u203A");
+    return end != std::u16string::npos && std::u16string_view(u".!?").find(word[end]) != std::u16string_view::npos;
+}
+
+int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::u16string& classic, bool firstOpensSentence)
+{
+    // Shorter words have a twin under another capital too often ("Bash", "Cash", "Dash").
+    constexpr size_t MIN_LETTERS = 4;
+    constexpr char16_t LATIN_END = u'\u0250'; // past Latin Extended-B
+    // The capitals the Latin alphabets open a word with: A to Z and those of Latin-1 with a mark.
+    const auto latin_capital
+        = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'\u00C0' && c <= u'\u00DE' && c != u'\u00D7'); };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    const bool paired = !classic.empty() && classicWords.size() == reading.words.size();
+    // The word k opens a sentence: the reading's first where the caller says so, else where the
+    // word before ends one.
+    const auto opens_sentence
+        = [&](size_t k) { return k == 0 ? firstOpensSentence : ends_sentence(reading.words[k - 1].text()); };
+    // Each letter after the capital read at SURE_SMALL_LETTER at least.
+    const auto small_letters_sure = [](const RnnWord& w, const RnnChar* capital) {
+        bool after = false;
+        for (const RnnChar& c : w.chars) {
+            if (after && std::any_of(c.text.begin(), c.text.end(), is_letter) && c.proba < SURE_SMALL_LETTER)
+                return false;
+            after = after || &c == capital;
+        }
+        return true;
+    };
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty() || w.chars.front().text.empty())
+            continue;
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        if (runs.empty())
+            continue;
+        // The word's first run of letters, a capital and small Latin letters after it; the capital
+        // may be a Greek or Cyrillic one, which no Latin word opens with.
+        const auto [a, b] = runs.front();
+        const std::u16string letters = text.substr(a, b - a);
+        const auto small_latin = [](char16_t c) { return is_letter(c) && !is_capital(c) && c < LATIN_END; };
+        if (letters.size() < MIN_LETTERS || !(latin_capital(letters[0]) || is_greek_or_cyrillic_capital(letters[0]))
+            || !std::all_of(letters.begin() + 1, letters.end(), small_latin))
+            continue;
+        const bool readerKnown = known(letters);
+        // Only the character that holds the capital alone, read unsure.
+        size_t start = 0;
+        RnnChar* capital = nullptr;
+        for (RnnChar& c : w.chars) {
+            if (a < start + c.text.size()) {
+                capital = c.text.size() == 1 ? &c : nullptr;
+                break;
+            }
+            start += c.text.size();
+        }
+        if (!capital)
+            continue;
+        // A known word both readings spell alike but for the capital, which the reader was unsure
+        // of: the lexicon cannot tell them apart, and the classic shapes' capital is the surer.
+        if (readerKnown) {
+            if (!paired || capital->proba >= UNSURE_CAPITAL)
+                continue;
+            const std::vector<std::pair<size_t, size_t>> theirs = letter_runs(classicWords[k]);
+            if (theirs.empty())
+                continue;
+            const std::u16string classicLetters
+                = classicWords[k].substr(theirs.front().first, theirs.front().second - theirs.front().first);
+            if (classicLetters.size() != letters.size() || !latin_capital(classicLetters[0])
+                || classicLetters[0] == letters[0] || classicLetters.compare(1, std::u16string::npos, letters, 1) != 0
+                || !known(classicLetters))
+                continue;
+            capital->text = std::u16string(1, classicLetters[0]);
+            ++changed;
+            continue;
+        }
+        // A sure capital only where the classic shapes read another letter in its place. Pieces
+        // there are no reading of it: a name inside a sentence ("/\/\eep" for "Meep") keeps the
+        // reader's capital, the lexicon's twin ("Jeep") notwithstanding. A sentence's first word,
+        // its small letters read sure, is rarely a name: there the swash capital the classic
+        // shapes cut into pieces (":rit" for "Exit") is no evidence for the reader's.
+        if (capital->proba >= UNSURE_CAPITAL) {
+            if (!paired)
+                continue;
+            const std::u16string& theirs = classicWords[k];
+            const size_t at = theirs.find_first_not_of(OPENING_MARKS);
+            if (at != std::u16string::npos && is_letter(theirs[at]) ? theirs[at] == letters[0]
+                                                                    : !(opens_sentence(k) && small_letters_sure(w, capital)))
+                continue;
+        }
+        std::vector<LetterChange> tries;
+        for (char16_t c = u'A'; c <= u'\u00DE'; ++c)
+            if (latin_capital(c) && c != letters[0])
+                tries.push_back({ 0, c });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            continue;
+        capital->text = std::u16string(1, meant->letter);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").
+    constexpr size_t MIN_LETTERS = 3;
+    // Two narrow letters run together, read as the one they then look like (read, meant): an
+    // r's arm touching the n after it reads m, an r touching an i reads n, an l touching an i h.
+    // An n and an h are common letters of their own, and the lexicon knows a twin of many a name
+    // ("lund", "lurid"): they are taken for the pair only where the reader was unsure of them.
+    struct Touching {
+        std::u16string_view read, letters;
+        bool unsureOnly;
+    };
+    static constexpr std::array<Touching, 3> TOUCHING
+        = {{ { u"m", u"rn", false }, { u"n", u"ri", true }, { u"h", u"li", true } }};
+    constexpr double UNSURE = 0.95;
+    // The reader's probability of the character holding the word's letter `at`.
+    const auto proba_at = [](const RnnWord& w, size_t at) {
+        size_t start = 0;
+        for (const RnnChar& c : w.chars) {
+            if (at < start + c.text.size())
+                return c.proba;
+            start += c.text.size();
+        }
+        return 1.0;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        // From the word's end, so that the letters put in leave the places before them as they were.
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::u16string letters = text.substr(run->first, run->second - run->first);
+            if (letters.size() < MIN_LETTERS || known(letters))
+                continue;
+            size_t at = std::u16string::npos;
+            const Touching* pair = nullptr;
+            int twins = 0;
+            for (const Touching& t : TOUCHING)
+                for (size_t k = letters.find(t.read); k != std::u16string::npos; k = letters.find(t.read, k + 1))
+                    if ((!t.unsureOnly || proba_at(w, run->first + k) < UNSURE)
+                        && known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
+                        at = run->first + k, pair = &t, ++twins;
+            if (twins != 1)
+                continue;
+            // The character read holds the two letters, as one the reader read on one blob.
+            size_t start = 0;
+            for (RnnChar& c : w.chars) {
+                if (at < start + c.text.size()) {
+                    c.text.replace(at - start, pair->read.size(), pair->letters);
+                    break;
+                }
+                start += c.text.size();
+            }
+            mended = true;
+        }
+        changed += mended;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int keep_passed_over_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters after the capital tell no word ("a" takes Da, Ja, Na alike).
+    constexpr size_t MIN_LETTERS = 3;
+    // A single letter's box this many of the line's letters wide has room for the one it lost.
+    constexpr double ROOM_IN_LETTERS = 1.0;
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]) && c.box.right > c.box.left)
+                widths.push_back(c.box.right - c.box.left);
+    if (widths.size() < 2 * MIN_LETTERS)
+        return 0;
+    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
+    const double letterWidth = widths[widths.size() / 2];
+    // The classic's first letters of its words: where several capitals make a known word, the one
+    // the classic shapes read at a word's start decides.
+    std::u16string classicFirsts;
+    for (size_t k = 0; k < classic.size(); ++k)
+        if ((k == 0 || classic[k - 1] == u' ') && is_capital(classic[k]))
+            classicFirsts += classic[k];
+    int kept = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty())
+            continue;
+        RnnChar& first = w.chars.front();
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string letters = text.substr(a, b - a);
+        if (a != 0 || first.text.empty() || !is_letter(first.text[0]) || is_capital(first.text[0])
+            || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), [](char16_t c) {
+                   return is_letter(c) && !is_capital(c);
+               })
+            || known(letters))
+            continue;
+        const int width = first.box.right - first.box.left;
+        if (width - double(first.text.size()) * letterWidth < ROOM_IN_LETTERS * letterWidth)
+            continue;
+        std::u16string capitals;
+        for (char16_t c = u'A'; c <= u'Z'; ++c)
+            if (known(std::u16string(1, c) + letters))
+                capitals += c;
+        if (capitals.size() > 1) {
+            std::u16string read;
+            for (char16_t c : capitals)
+                if (classicFirsts.find(c) != std::u16string::npos)
+                    read += c;
+            capitals = read;
+        }
+        if (capitals.size() != 1)
+            continue;
+        // The capital takes the box's left part, its letters the rest as wide as the line's.
+        RnnChar capital = first;
+        capital.text = capitals;
+        capital.box.right = std::max(first.box.left + 1, first.box.right - int(double(first.text.size()) * letterWidth));
+        first.box.left = capital.box.right;
+        w.chars.insert(w.chars.begin(), capital);
+        ++kept;
+    }
+    if (kept > 0)
+        spell_from_words(reading);
+    return kept;
+}
+
+int drop_ampersands_before_words(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t AMPERSAND = u'&';
+    // Fewer letters tell no word ("&c" for et cetera).
+    constexpr size_t MIN_LETTERS = 2;
+    if (classic.find(AMPERSAND) != std::u16string::npos)
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        if (w.chars.empty() || text.size() <= MIN_LETTERS || text[0] != AMPERSAND)
+            continue;
+        const std::u16string rest = text.substr(1);
+        const auto [a, b] = span_between_marks(rest);
+        const std::u16string letters = rest.substr(a, b - a);
+        if (a != 0 || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), is_letter)
+            || !known(letters))
+            continue;
+        RnnChar& first = w.chars.front();
+        if (first.text.size() == 1) {
+            w.chars.erase(w.chars.begin());
+            w.box.left = std::max(w.box.left, w.chars.front().box.left);
+        } else
+            first.text.erase(0, 1);
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
+int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // The letters a ligature sets after an f.
+    constexpr std::u16string_view LIGATURE_SECONDS = u"li";
+    // Fewer letters tell no word: an option's letter ("-f"), an abbreviation.
+    constexpr size_t MIN_LETTERS = 3;
+    int mended = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        // From the word's end, so that a letter put in leaves the places before it as they were.
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+            const std::u16string letters = text.substr(run->first, run->second - run->first);
+            if (letters.size() < MIN_LETTERS || letters.find_first_of(u"fF") == std::u16string::npos || known(letters))
+                continue;
+            size_t at = std::u16string::npos;
+            char16_t second = 0;
+            int twins = 0;
+            for (size_t k = 0; k < letters.size(); ++k) {
+                if (letters[k] != u'f' && letters[k] != u'F')
+                    continue;
+                for (char16_t c : LIGATURE_SECONDS)
+                    if (known(letters.substr(0, k + 1) + c + letters.substr(k + 1)))
+                        at = run->first + k + 1, second = c, ++twins;
+            }
+            if (twins != 1)
+                continue;
+            insert_letter(w, at, second);
+            ++mended;
+        }
+    }
+    if (mended > 0)
+        spell_from_words(reading);
+    return mended;
+}
+
+} // namespace rereading
