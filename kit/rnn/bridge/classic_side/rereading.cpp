@@ -10,11 +10,8 @@
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
 #include "dec_chars.h"
-#include "dec_merge.h"
 #include "dec_numbers.h"
 #include "dec_post.h"
-#include "dec_special.h"
-#include "nn_casemap.h"
 #include "base/quick_sort.h"
 #include "dtw.h"
 #include "text/LanguageLetters.h"
@@ -26,10 +23,6 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <iterator>
-#include <limits>
-#include <map>
-#include <optional>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -71,6 +64,49 @@ std::mutex g_lastMutex;
 RereadingCounts g_last;
 
 } // namespace
+
+int side_margin(int lineHeight)
+{
+    return lineHeight > 0 ? 2 + lineHeight / 16 : 0;
+}
+
+// ---- Records and rules --------------------------------------------------------------------------
+
+void TextElemConfidenceInfos::merge(const TextElemConfidenceInfos& other)
+{
+    ids.insert(ids.end(), other.ids.begin(), other.ids.end());
+    vekString += u' ';
+    vekString += other.vekString;
+    nextElement = other.nextElement;
+    if (other.reprocessWholeElement) {
+        unknownOnly = (reprocessWholeElement ? unknownOnly : true) && other.unknownOnly;
+        reprocessWholeElement = true;
+        totalScoreDivScoreThreshold = std::max(totalScoreDivScoreThreshold, other.totalScoreDivScoreThreshold);
+        wmaxTotalScoreDivWmaxScoreThreshold =
+            std::max(wmaxTotalScoreDivWmaxScoreThreshold, other.wmaxTotalScoreDivWmaxScoreThreshold);
+        averageWeight = (averageWeight + other.averageWeight) / 2;
+    }
+}
+
+bool TextElemConfidenceInfos::greater_than(const TextElemConfidenceInfos& o) const
+{
+    auto ratio = [](double a, double b) -> int { // 1 greater, -1 smaller, 0 equal, 2 unordered
+        if (std::isnan(a) || std::isnan(b))
+            return 2;
+        return a > b ? 1 : a < b ? -1 : 0;
+    };
+    for (auto [a, b] : {std::pair{totalScoreDivScoreThreshold, o.totalScoreDivScoreThreshold},
+                        std::pair{wmaxTotalScoreDivWmaxScoreThreshold, o.wmaxTotalScoreDivWmaxScoreThreshold}}) {
+        const int r = ratio(a, b);
+        if (r == 2 || r == -1)
+            return false;
+        if (r == 1)
+            return true;
+    }
+    if (ids != o.ids)
+        return ids > o.ids;
+    return parentId > o.parentId;
+}
 
 // ---- The pool -----------------------------------------------------------------------------------
 

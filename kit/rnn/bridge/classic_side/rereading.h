@@ -281,7 +281,7 @@ std::u16string first_alternative(const sblob& b);
 void give_prototype_keys(ListsRef lists, const BlobPropertyMap& map, const std::vector<PendingKey>& madeBlobs,
                          const ClassicShapes& classic);
 
-// ---- The confidence record and the tests both phases use ----------------------------------------
+// ---- The confidence record, classic word boxes, a reading's spaces (rereading.cpp) --------------
 
 struct TextElemConfidenceInfos {
     std::vector<int> ids;
@@ -312,12 +312,94 @@ struct TextElemConfidenceInfos {
     // Descending order: ratios, then ids, then parent; an unordered ratio is never greater.
     bool greater_than(const TextElemConfidenceInfos& other) const;
 };
+// The page columns where the reader's words part: midway between each word's box and the next's,
+// the reading's image at `originX`.
+std::vector<int> reader_spaces(const RnnReading& reading, int originX);
+// Two words of an accepted reading joined where the first ends in an opening bracket and the ink's
+// blank at the reader's space between them (`blobColumns`, the classic blobs' columns on the page;
+// the reading's boxes from `originX`) is under two thirds of the middle blank at its other spaces,
+// three of them at least: print sets no space after an opening bracket, and the reader takes the
+// bracket's side bearing for one ("FILE( s)"). Returns how many joined.
+int join_after_opening_brackets(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
+// A word of an accepted reading parted where a number (figures, a decimal or group mark between
+// them) and a letter after it ("12V") stand across a space of the classic words (`blobColumns`,
+// their blobs' columns; the reading's boxes from `originX`) twice the line's middle gap between
+// letters or more: a number and its unit are set a word space apart ("12 V", "19 janv."), which
+// the reader passes over where the classic engine parts them. Returns how many parted.
+int part_numbers_from_units(
+    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
+// A classic word of a span, its box in the pixels of the span's image.
+struct ClassicWordBox {
+    std::u16string text;
+    RnnBox box;
+};
+
+// ---- Letters, words and the lexicon (rereading_words.cpp) ---------------------------------------
 
 // Ordinary characters inside a word: letters, digits, ' - . and anything outside printable ASCII.
 bool is_consistent_word(const std::u16string& text);
 // A word of small letters, a capital first at most, three letters or more, the punctuation around
 // it aside.
 bool is_plain_small_word(const std::u16string& text);
+// The words of a text that the run's lexicons know (weight below 255), and how many words with
+// a letter it has (lone letters aside, but four or more in a row are one unknown word spelled
+// apart). `lexicon` may be null: nothing is known.
+struct LexiconCount {
+    int known = 0;
+    int words = 0;
+    int spelled = 0; // of the words, those spelled apart
+};
+LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
+// Three letters or more, all capitals but a final small s: a plural of a word in capitals
+// (FICHIERs, SOURCEs, URLs), which lexicon_count looks up as the word in capitals.
+bool is_capitals_plural(const std::u16string& word);
+// A word of capitals ending in S (punctuation around it aside) that may be such a plural: the
+// classic shapes of s and S differ by their size alone, which the word's capitals around it
+// decide. Doubtful: the reader sees the s beside the capitals' height.
+bool has_plural_s_twin(const std::u16string& word);
+// A word with both letters and digits: doubtful when the lexicon does not know it.
+bool mixes_letters_and_digits(const std::u16string& text);
+// The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
+// other character is itself.
+char16_t bare_letter(char16_t c);// A classic word with one letter foreign to `languages` whose mark is one stroke over it (Û, Ù, î
+// A word's look-alike letters made those of its alphabet (text/LookAlikes.h).
+using common::fold_look_alikes;
+// A word of Greek capitals, two letters or more, without the tonos of its letters: print sets
+// words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
+// words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
+std::u16string drop_tonos_of_capitals(const std::u16string& word);
+// The look-alike letters of old-style figures in a number made digits: in each run of letters and
+// digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
+// after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
+// stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
+// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread;
+// unless they are small look-alikes before a run that is a number without them ("s64", "g1").
+// Capitals before the digits stay ("O2").
+std::u16string figures_of_number(const std::u16string& word);
+// The text with its superscript figures one to three (m², 10³) written as the plain ones: the
+// re-reading's rules take a raised figure from the classic text as the figure the shapes read and
+// judge by its place what it is (keep_classic_raised_figures).
+std::u16string with_plain_powers(std::u16string text);
+// The text with each ellipsis glyph (U+2026) written as three periods: the reader spells the
+// glyph's dots as periods, so a line is judged on its letters as before the classic decision
+// told the glyph from three periods; keep_classic_ellipses puts the glyph back.
+std::u16string with_periods_for_ellipses(const std::u16string& text);
+// A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
+// about it that would make it a name or an option, no period that would make it an abbreviation
+// (p., v.), which mixed text writes in its other alphabet as often as not.
+bool is_lone_letter(const std::u16string& word);
+// All three over every word of a reading, its characters and its text; a lone letter's look-alike
+// is folded to the line's alphabet (the reader's own gives no alphabet to one letter).
+void fold_look_alikes(RnnReading& reading);
+// The reading's text spelled again from its words' characters, one space between words.
+void spell_from_words(RnnReading& reading);
+// `text`, as long as the word's letters, written back into its characters letter by letter:
+// each character keeps its number of letters.
+void set_letters(RnnWord& w, const std::u16string& text);
+
+// ---- The tests that put a classic word or line in doubt (rereading_doubt.cpp) -------------------
+
 // The words of a text that marks_between_letters finds broken.
 int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
@@ -339,28 +421,6 @@ std::u16string reader_fill_for_reject(const std::u16string& classic, const std::
 // ("N a c h r i cht sehen." for "Nachr\x1Fcht sehen."), the classic words with them filled in.
 // Empty when neither.
 std::vector<std::u16string> reader_words_for(const std::vector<std::u16string>& classic, const std::u16string& reading);
-// The short-reading rule: a classic text of under four characters is kept when the recurrent
-// text has the same characters (spaces aside) and the classic one had one per piece.
-bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
-
-// The words of a text that the run's lexicons know (weight below 255), and how many words with
-// a letter it has (lone letters aside, but four or more in a row are one unknown word spelled
-// apart). `lexicon` may be null: nothing is known.
-struct LexiconCount {
-    int known = 0;
-    int words = 0;
-    int spelled = 0; // of the words, those spelled apart
-};
-LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text);
-// Three letters or more, all capitals but a final small s: a plural of a word in capitals
-// (FICHIERs, SOURCEs, URLs), which lexicon_count looks up as the word in capitals.
-bool is_capitals_plural(const std::u16string& word);
-// A word of capitals ending in S (punctuation around it aside) that may be such a plural: the
-// classic shapes of s and S differ by their size alone, which the word's capitals around it
-// decide. Doubtful: the reader sees the s beside the capitals' height.
-bool has_plural_s_twin(const std::u16string& word);
-// A word with both letters and digits: doubtful when the lexicon does not know it.
-bool mixes_letters_and_digits(const std::u16string& text);
 // The most words in a row that have a single letter each ("t a n d a r d": 7); an option ("-c")
 // is none.
 int longest_lone_letter_run(const std::u16string& text);
@@ -385,16 +445,6 @@ bool small_between_capitals(const std::u16string& text);
 // Doubtful when the lexicon does not know the word (camel case, "ProxyLogin", costs a reading and
 // keeps its text where the recurrent reading is no better).
 bool capital_between_small(const std::u16string& text);
-// Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
-// strokes for letters a few pixels high.
-bool reads_as_fragments(const std::u16string& text);
-// A line read as marks (spaces aside, more characters neither letters nor digits than letters and
-// digits) whose ink is as tall as letters: its tallest word half the page's median (of each line's
-// tallest word) or more. The
-// classic templates, sure of each piece, read a word broken into pieces so ("[.···,.,11.··'," for
-// a word); type's own lines of marks (an ellipsis, asterisks, a rule of dots) are a fraction of a
-// line's height. Doubtful, whatever its weights.
-bool marks_of_letter_height(const std::u16string& text, int lineHeight, int pageLineHeight);
 // A Latin letter with a diacritic (à … ɏ): in a word the lexicon does not know, the classic
 // engine has likely taken one accent for another (â for å, ô for õ), confident about the letter.
 bool has_latin_diacritic(const std::u16string& text);
@@ -528,6 +578,36 @@ bool is_digit_for_letter_word(const VekError* error, const void* lexicon, const 
     const std::u16string& word, const std::u16string& next);
 bool has_stroke_split_twin(const VekError* error, const void* lexicon, const std::u16string& previous,
     const std::u16string& word, const std::u16string& next);
+// The reading is the classic text, spaces aside, with a character for one or more of the
+// characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
+// hyphens of "Little-Endian-" in a face it never saw; up to a few characters for one, the letters
+// of a heavy print run together into one blob) or a hyphen for its tildes that stand where
+// hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, each of those characters at
+// least `least` likely. The classic reading holds no letter or mark there, and the reader sees
+// whether a bar waves: accept_rereading takes such a reading whatever the classic weights (sure of
+// the tilde, silent on a reject) when the lexicon knows no fewer words; its other characters change
+// nothing.
+bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least);
+// The recurrent text is the classic one, spaces aside, with the two letters for one or more of the
+// classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
+// otherwise. accept_rereading takes it as it takes a whole d.
+bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
+
+// ---- The acceptance test (rereading_acceptance.cpp) ---------------------------------------------
+
+// The short-reading rule: a classic text of under four characters is kept when the recurrent
+// text has the same characters (spaces aside) and the classic one had one per piece.
+bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent);
+// Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
+// strokes for letters a few pixels high.
+bool reads_as_fragments(const std::u16string& text);
+// A line read as marks (spaces aside, more characters neither letters nor digits than letters and
+// digits) whose ink is as tall as letters: its tallest word half the page's median (of each line's
+// tallest word) or more. The
+// classic templates, sure of each piece, read a word broken into pieces so ("[.···,.,11.··'," for
+// a word); type's own lines of marks (an ellipsis, asterisks, a rule of dots) are a fraction of a
+// line's height. Doubtful, whatever its weights.
+bool marks_of_letter_height(const std::u16string& text, int lineHeight, int pageLineHeight);
 // Fewer than half of the words with a letter known: the line is read again whatever the depth.
 bool mostly_unknown(const LexiconCount& n);
 // A page of `lines` lines (a dozen at least) whose lines in doubt, by `doubts` (each one's classic
@@ -535,7 +615,6 @@ bool mostly_unknown(const LexiconCount& n);
 // misread throughout (a fax's broken letters, a face the templates never saw), its every line
 // in doubt is read again whatever the depth.
 bool misread_throughout(size_t lines, const std::vector<double>& doubts);
-
 // The recurrent text, spaces aside, is the classic one with only letters, digits or a word's own
 // punctuation (the period of "end.") cut from its start or end: the reader missed ink at the
 // image's edges ("Sicherheitsstufe" read "icherheitsstufe", "avisos." read "avisos"). Marks
@@ -577,7 +656,6 @@ bool drops_marks_inside_words(const std::u16string& classic, const std::u16strin
 // The two texts have as many words, and each word they differ in only holds another symbol (+ * =
 // # % & / \\ < > ^ @ $) for the classic one between letters or digits ("u*rwx," for "u+rwx,").
 bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent);
-
 // The recurrent text has more words the lexicon knows than the classic one, and no more
 // unknown ones.
 bool lexicon_prefers_rereading(const LexiconCount& classic, const LexiconCount& recurrent);
@@ -601,23 +679,6 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // than twice the median letter gap of its two words.
 bool reader_spacing_fits_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
-// The page columns where the reader's words part: midway between each word's box and the next's,
-// the reading's image at `originX`.
-std::vector<int> reader_spaces(const RnnReading& reading, int originX);
-// Two words of an accepted reading joined where the first ends in an opening bracket and the ink's
-// blank at the reader's space between them (`blobColumns`, the classic blobs' columns on the page;
-// the reading's boxes from `originX`) is under two thirds of the middle blank at its other spaces,
-// three of them at least: print sets no space after an opening bracket, and the reader takes the
-// bracket's side bearing for one ("FILE( s)"). Returns how many joined.
-int join_after_opening_brackets(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
-// A word of an accepted reading parted where a number (figures, a decimal or group mark between
-// them) and a letter after it ("12V") stand across a space of the classic words (`blobColumns`,
-// their blobs' columns; the reading's boxes from `originX`) twice the line's middle gap between
-// letters or more: a number and its unit are set a word space apart ("12 V", "19 janv."), which
-// the reader passes over where the classic engine parts them. Returns how many parted.
-int part_numbers_from_units(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent
@@ -720,33 +781,12 @@ std::u16string classic_pieces_joined(const std::u16string& classic, const std::u
 // lexicon no say, and the mended words' letters are the capitals' own. Taken when likely enough
 // on the mean, as mends_garbled_words.
 bool mends_capital_pieces(const std::u16string& classic, const std::u16string& recurrent);
-// The reading is the classic text, spaces aside, with a character for one or more of the
-// characters the classic engine rejected (DEC_REJECT: a blob it could not read at all, both
-// hyphens of "Little-Endian-" in a face it never saw; up to a few characters for one, the letters
-// of a heavy print run together into one blob) or a hyphen for its tildes that stand where
-// hyphens do (has_tilde_for_hyphen), and nothing else read otherwise, each of those characters at
-// least `least` likely. The classic reading holds no letter or mark there, and the reader sees
-// whether a bar waves: accept_rereading takes such a reading whatever the classic weights (sure of
-// the tilde, silent on a reject) when the lexicon knows no fewer words; its other characters change
-// nothing.
-bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least);
 // The recurrent text is the classic one with a d for one or more of its "cl" or "cj" (a d whose bowl
 // and stem the classic engine cut apart) or an á for its é or the other way (à è, â ê; å ä), spaces
 // aside and a comma read for an apostrophe ("cl,accécler" for "d'accéder"), and nothing else
 // read otherwise. accept_rereading takes such a reading when the reader is confident on the
 // mean and the lexicon knows no fewer words.
 bool reads_split_letters_whole(const std::u16string& classic, const std::u16string& recurrent);
-// The recurrent text is the classic one, spaces aside, with the two letters for one or more of the
-// classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
-// otherwise. accept_rereading takes it as it takes a whole d.
-bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
-// The recurrent text is the classic one, spaces aside, with a letter of `languages` for one or
-// more of its letters foreign to them (common::count_letters_foreign_to: "certifikatbegäran" for
-// "certifikatbegâran" on a Swedish page), and nothing else read otherwise: the classic engine
-// reads a Latin page with every Latin letter, and on a face it never saw takes a mark for
-// another. accept_rereading takes it as it takes a whole d.
-bool mends_foreign_letters(
-    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 // The recurrent text has the classic one's words, each the same or mended of a look-alike the
 // classic shapes read: digits before a letter of the word read as the letters they look like,
 // none left ("55H!" for "SSH!", "f1lsystem"; FICHERO1 and an ordinal's number of two digits or
@@ -779,7 +819,6 @@ bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16
 // ("INV-2026" for "1 NV-2026"): the classic cuts set the stroke of a word's first letter apart and
 // read it as the figure. accept_rereading takes it as it takes a whole d.
 bool reads_split_one_whole(const std::u16string& classic, const std::u16string& recurrent);
-
 // The classic reading is of a Greek or Cyrillic line (by its telling letters), and the recurrent
 // text has the classic one's words but for stretches it reads as Latin words, each stretch with a
 // letter the line's alphabet has no form of, in the place of classic words that are no words of
@@ -846,35 +885,28 @@ std::vector<WordStretch> latin_stretches_alone(
 // characters, whatever it read elsewhere on the line.
 std::vector<WordStretch> mended_stretches_alone(
     const std::u16string& classic, const RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The single words of a reading of a span, refused as a whole for its other words, that are taken
+// alone in the classic words' place: a word of letters (four or more) that `known`, the page's
+// lexicon, knows, over one to three classic words (`classic`, in the image's pixels) whose
+// middles lie in its columns and whose columns agree with its own (three quarters of those
+// either covers), that are no word it knows, their pieces run together; the letters alike
+// (two thirds kept), or of pieces, all their letters kept and at least half the reader's, the
+// rest the ones the classic engine lost between them ("veri ca e" for "verificatie": a joined
+// fi or ti it could not cut); and the reader's word likely on the mean and each character
+// better than a guess. The classic engine's reading of a word the lexicon does not know, where
+// the reader reads one it knows, is most often the classic engine's own fault.
+std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& classic, const RnnReading& reading,
+    const std::function<bool(const std::u16string&)>& known);
 
-// The classic reading's marks kept in an accepted recurrent reading, word by word where the two
-// readings hold the same word (classic words matched in order, each once):
-// - a period the classic engine read at a word's end that the recurrent reader read as a comma,
-//   before a word that begins with a capital (a sentence's end: the classic shapes see the
-//   comma's tail below the base line, the reader at its line's scale often does not), also on a
-//   word read otherwise when both readings have as many words; and a comma the classic engine
-//   read there that the reader read as a period, before a word that begins with a small letter
-//   (no sentence ends there: the reader loses the comma's small tail);
-// - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
-//   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
-//   they invent one; kept when the classic word is known to `known` or the bare one is not;
-// - a marked letter the classic engine read that the recurrent reader left out, the word
-//   otherwise the same ("Não" read "No"): kept when the classic word is known to `known` (both
-//   often are: não, no; está, est);
-// - a sentence's marks after a word's last letter (a word whose other letters the readings read
-//   otherwise too, in readings of as many words): a period before a capital that the reader read
-//   as a comma or left out, a comma before a small letter that it read as a period, and a mark it
-//   left out at the reading's last word (`following`: the word after the reading, on its line or
-//   first on the next one, where the last word's next is told).
-// The reader's small plural s after a word's capitals (CHAINEs for CHAÎNES) stays its own.
-// A plus inside a word (u+rwx) that the reader read as an asterisk is the classic plus.
-// A character of the reader may hold several letters (those it read on one connected blob:
-// "AO", "fi"): words are compared letter by letter, and each character keeps its number of
-// letters but the one a left-out letter goes into. The reading's text follows its words.
-// Returns how many characters changed.
-int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
-                       const std::function<bool(const std::u16string&)>& known,
-                       const std::u16string& following = {});
+// ---- Case and the letters of the page's languages (rereading_case.cpp) --------------------------
+
+// The recurrent text is the classic one, spaces aside, with a letter of `languages` for one or
+// more of its letters foreign to them (common::count_letters_foreign_to: "certifikatbegäran" for
+// "certifikatbegâran" on a Swedish page), and nothing else read otherwise: the classic engine
+// reads a Latin page with every Latin letter, and on a face it never saw takes a mark for
+// another. accept_rereading takes it as it takes a whole d.
+bool mends_foreign_letters(
+    const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 // Each word of the reading that is a classic word but for capitals the classic engine read as
 // small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
 // reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
@@ -942,9 +974,6 @@ int keep_classic_letters_of_languages(
 // language's mark. Returns how many words changed.
 int settle_foreign_letters_by_lexicon(
     RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
-// The letter without its diacritic (é: e, Ç: C; a Greek small vowel without its tonos, ё: е); any
-// other character is itself.
-char16_t bare_letter(char16_t c);// A classic word with one letter foreign to `languages` whose mark is one stroke over it (Û, Ù, î
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
 // mark over a capital or an i for another, while the ink of a mark is there, so neither the bare
@@ -953,8 +982,6 @@ char16_t bare_letter(char16_t c);// A classic word with one letter foreign to `l
 // nothing changes.
 std::u16string foreign_stroke_mark_settled(
     const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
-
-
 // The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
 // decision's own rules in the reading's words (letter by letter) and its text: brackets for
 // the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
@@ -976,20 +1003,26 @@ int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset);
 // reader, knowing figures beside letters, takes the stroke after a capital for the one. The
 // count of words changed.
 int keep_classic_roman_numbers(RnnReading& reading, const std::u16string& classic);
-// Each zero of a code's part of figures and look-alike capitals (9582-6533-B, ZIB2-O00O) whose
-// ink in the image read is a fifth wider than the code's other figures (2 to 9, two at least)
-// or more, and of their height, made the capital O where the page permits it; and, in a code that
-// then holds such an O, each O no wider than those figures made the zero. Faces set their
-// figures to one width and draw the O as wide as a circle, where the reader, seeing figures
-// around it, reads the round letter as the zero; a fixed pitch face draws the two alike, and its
-// code keeps what was read. Its text follows. The count of characters changed.
-int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
-// Each stroke (1, I, l) of a code's part of figures and look-alike capitals, in a code with a
-// letter of its own, settled by the top of its ink in the image read as the decision settles a
-// code's strokes (vek_dec_stroke_choice: an I's serifs, a one's flag, a bar that is no one), its
-// height told against the code's figures: the reader, seeing figures around it, reads the I as
-// the one. Its text follows. The count of characters changed.
-int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
+// A word's last letter the classic engine read as the sharp s where the reader read an s there,
+// two or its ß and an s ("das", "Verzeichnis" for the classic "daß", "Verzeichniß"): the ß. Older
+// print ends words in it where today's spelling, and so the lexicon the reader's beam goes
+// through, writes s or ss; the classic shapes read the ß even where they read the word's other
+// letters wrong. Returns how many were kept.
+int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic);
+// A word of one stroke the classic engine read as the capital I, marks around it aside ("I",
+// "„I“,"; no option's "-I"), where the reader read an l, the marks the same: the I. A lone l is a word of no
+// language here, and the decision reads a stroke alone as l only after a number; the reader,
+// trained on words, takes the stroke for the small letter, which a sans face draws as the I.
+// Returns how many were kept.
+int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic);
+// A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
+// classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
+// while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
+// them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
+int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
+
+// ---- Look-alike letters the lexicon settles (rereading_lookalikes.cpp) --------------------------
+
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
@@ -1018,27 +1051,6 @@ int settle_f_t_lookalikes(
 // stay as settle_f_t_lookalikes leaves them. Returns how many words changed.
 int settle_k_read_for_f(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
-// An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
-// small letters with a hook at its top reaching a sixth of their height right of it, in a word
-// the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
-// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"); two l's so, the second's
-// hook measured and the first's up to the second's box, a doubled one ("lallen" for "laſſen").
-// Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
-// for a long s's stem), or whose sure l's (in words known as read and not
-// with an s there, before a small letter) all show a square top, one at least. Its text follows.
-// The count of words changed.
-int settle_hooked_long_s(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// An opening bracket before a small letter, in a word that closes none after it, whose ink is one
-// stem from well over the small letters down into their lowest quarter that goes no deeper than
-// the baseline, where the word with an s in its place (and the letters after it) is one `known`
-// knows: a long s standing on the baseline with a hook at its top (a Gothic's), which the reader
-// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Known so
-// with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
-// an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
-// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Its text follows. The count of words changed.
-int settle_brackets_read_for_long_s(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way, its t's as r's and its k's as f's too
@@ -1077,20 +1089,6 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
 // pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
 // changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
-// The capital that opens a word of a capital and small Latin letters, four letters or more, that
-// `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
-// makes it a word `known` knows, where only one does and the reader was unsure of the capital:
-// the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
-// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). A capital the reader was sure
-// of is settled too where the classic text, read in as many words, opens the word in its place
-// (quotes and brackets aside) with another letter ("Dlease" beside the classic "l)tas" for
-// "Please"; not pieces, "/\/\eep" for "Meep", but in a sentence's first word whose small letters
-// the reader read sure: ":rit" for "Exit"): the reader reads a face it never saw as confidently
-// wrong as right, and only the two readings agreeing confirm it. The reading's first word opens a
-// sentence where `firstOpensSentence` says so, any other where the word before ends with a
-// period, a question or an exclamation mark. A known word the classic text, in as many words, spells alike but for another capital, a
-// known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
-// beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
 // one other letter its stem looks like in its place, h or f and only one of them, makes a word
 // `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
@@ -1106,6 +1104,20 @@ bool sets_no_long_s(const std::vector<std::u16string>& words);
 // alone makes a known word, else round s. A page that sets no long s never printed one: the
 // reader's long s there is a misread letter.
 std::u16string without_long_s(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// The capital that opens a word of a capital and small Latin letters, four letters or more, that
+// `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
+// makes it a word `known` knows, where only one does and the reader was unsure of the capital:
+// the swash and blackletter capitals of faces it never saw read as others ("Xusgabe" for
+// "Ausgabe", "Gxit" for "Exit", a Greek "Άrgument" for "Argument"). A capital the reader was sure
+// of is settled too where the classic text, read in as many words, opens the word in its place
+// (quotes and brackets aside) with another letter ("Dlease" beside the classic "l)tas" for
+// "Please"; not pieces, "/\/\eep" for "Meep", but in a sentence's first word whose small letters
+// the reader read sure: ":rit" for "Exit"): the reader reads a face it never saw as confidently
+// wrong as right, and only the two readings agreeing confirm it. The reading's first word opens a
+// sentence where `firstOpensSentence` says so, any other where the word before ends with a
+// period, a question or an exclamation mark. A known word the classic text, in as many words, spells alike but for another capital, a
+// known word too, takes the classic capital where the reader was unsure of its own ("Hingabe"
+// beside the classic "Eingabe"): the lexicon cannot tell them apart. Returns how many words changed.
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::u16string& classic = {}, bool firstOpensSentence = false);
 // An ampersand the reader read against a word's first letter, where the letters after it are a
@@ -1122,23 +1134,36 @@ int drop_ampersands_before_words(
 int keep_passed_over_capitals(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
-// A classic word of a span, its box in the pixels of the span's image.
-struct ClassicWordBox {
-    std::u16string text;
-    RnnBox box;
-};
-// The single words of a reading of a span, refused as a whole for its other words, that are taken
-// alone in the classic words' place: a word of letters (four or more) that `known`, the page's
-// lexicon, knows, over one to three classic words (`classic`, in the image's pixels) whose
-// middles lie in its columns and whose columns agree with its own (three quarters of those
-// either covers), that are no word it knows, their pieces run together; the letters alike
-// (two thirds kept), or of pieces, all their letters kept and at least half the reader's, the
-// rest the ones the classic engine lost between them ("veri ca e" for "verificatie": a joined
-// fi or ti it could not cut); and the reader's word likely on the mean and each character
-// better than a guess. The classic engine's reading of a word the lexicon does not know, where
-// the reader reads one it knows, is most often the classic engine's own fault.
-std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& classic, const RnnReading& reading,
-    const std::function<bool(const std::u16string&)>& known);
+// ---- Marks between and around words (rereading_punctuation.cpp) ---------------------------------
+
+// The classic reading's marks kept in an accepted recurrent reading, word by word where the two
+// readings hold the same word (classic words matched in order, each once):
+// - a period the classic engine read at a word's end that the recurrent reader read as a comma,
+//   before a word that begins with a capital (a sentence's end: the classic shapes see the
+//   comma's tail below the base line, the reader at its line's scale often does not), also on a
+//   word read otherwise when both readings have as many words; and a comma the classic engine
+//   read there that the reader read as a period, before a word that begins with a small letter
+//   (no sentence ends there: the reader loses the comma's small tail);
+// - an accent the classic engine read on a letter that the recurrent reader read bare (È for E
+//   at a sentence's start, distribuí-lo): the classic shapes lose a small mark more often than
+//   they invent one; kept when the classic word is known to `known` or the bare one is not;
+// - a marked letter the classic engine read that the recurrent reader left out, the word
+//   otherwise the same ("Não" read "No"): kept when the classic word is known to `known` (both
+//   often are: não, no; está, est);
+// - a sentence's marks after a word's last letter (a word whose other letters the readings read
+//   otherwise too, in readings of as many words): a period before a capital that the reader read
+//   as a comma or left out, a comma before a small letter that it read as a period, and a mark it
+//   left out at the reading's last word (`following`: the word after the reading, on its line or
+//   first on the next one, where the last word's next is told).
+// The reader's small plural s after a word's capitals (CHAINEs for CHAÎNES) stays its own.
+// A plus inside a word (u+rwx) that the reader read as an asterisk is the classic plus.
+// A character of the reader may hold several letters (those it read on one connected blob:
+// "AO", "fi"): words are compared letter by letter, and each character keeps its number of
+// letters but the one a left-out letter goes into. The reading's text follows its words.
+// Returns how many characters changed.
+int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
+                       const std::function<bool(const std::u16string&)>& known,
+                       const std::u16string& following = {});
 // The one-vowel words of the classic reading that an accepted recurrent reading leaves out
 // (their ink's middle outside every one of its words: the reader's steps pass over a narrow i, e
 // or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti", most of all at the
@@ -1231,15 +1256,6 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 // capital is the „ that opens a quotation: no comma opens a word. Returns how many changed.
 int settle_low_quotation_marks(RnnReading& reading, bool openBefore = false,
     const std::vector<ClassicWordBox>* classic = nullptr, bool closesLeft = false, const LineImage* image = nullptr);
-// Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
-// a small letter's height wide, where the character holds letters too) in the image read is two
-// strokes side by side below the small letters' middle, each hanging under the baseline as a
-// comma does, as tall as each other and closer than a word space: a double mark set low. Two
-// blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
-// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout);
-// with `quotationOpen`, a fainter ridge where the blot hangs a quarter of the small letters'
-// height under the baseline or more.
-bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen = false);
 // Whether a quotation opened with the low mark „ (or the two commas the classic cuts read for it,
 // at a word's start before a letter; a period and a comma, two periods or one comma before a
 // capital) is still open at the end of `text`, `openBefore` telling whether one was at
@@ -1259,14 +1275,6 @@ int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic);
 // "successful,"). Print sets such a pair only after an abbreviation, which the classic engine
 // reads with its period as well. Returns how many were taken.
 int keep_classic_end_mark(RnnReading& reading, const std::u16string& classic);
-// Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
-// fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
-// reader that spells a line by steps needs a blank step between two like characters, which two
-// narrow marks set close do not leave, while the classic engine reads each mark's ink as its own
-// blob. Periods and commas aside (the classic shapes read a speck beside one as another). The
-// two texts are matched character by character, spaces aside (their longest common sequence); a
-// mark put back takes the right half of the reader's mark beside it. Returns how many went back.
-int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
 // Each lone bullet (U+2022) of the classic reading, which the decision took from its round dot's
 // size, kept where an accepted recurrent reading has put a mark on its ink (the reader, trained
 // on few bullets, reads one as a guillemet, a dot or a star) or nothing at all. A reader's word
@@ -1290,6 +1298,32 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
 // right before its dots, which the reader's word over it passes over and is otherwise alike
 // ("\u00BB\u2026" for "\u00BB,\u2026"), goes back before the reader's dots. Returns how many were kept.
 int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+// A letter inside a word the reader read as a bracket with no partner in the word
+// ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
+// letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
+// reader; the classic shapes read its stem. So is a lone i, l, I or j the reader read as a bracket
+// alone with no partner in the line. Returns how many words were kept.
+int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
+// The text without its words written in another alphabet than most of the telling letters of
+// `reference` (the classic reading of the line, in the alphabet of the page's templates):
+// "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's
+// languages cannot judge such words: the classic templates read them as marks and digits, which
+// count as no word, while the reader's Latin spelling would count as a word unknown, and the
+// acceptance test would keep the marks. A reference whose letters tell no alphabet takes `page`'s;
+// where that is unknown too, the text is kept.
+std::u16string words_of_alphabet(
+    const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
+
+// ---- The classic word kept where the lexicon knows it (rereading_known_words.cpp) ---------------
+
+// Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
+// fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
+// reader that spells a line by steps needs a blank step between two like characters, which two
+// narrow marks set close do not leave, while the classic engine reads each mark's ink as its own
+// blob. Periods and commas aside (the classic shapes read a speck beside one as another). The
+// two texts are matched character by character, spaces aside (their longest common sequence); a
+// mark put back takes the right half of the reader's mark beside it. Returns how many went back.
+int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
@@ -1302,57 +1336,6 @@ int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string&
 // classic figure. The reader, trained on words, takes the stroke between brackets for a letter.
 // Returns how many words were kept.
 int keep_classic_section_numbers(RnnReading& reading, const std::u16string& classic);
-// A note's number 1 after a word's period that the classic engine read as the digit or as a
-// stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
-// ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
-// takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
-int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
-// A word's last letter the classic engine read as the sharp s where the reader read an s there,
-// two or its ß and an s ("das", "Verzeichnis" for the classic "daß", "Verzeichniß"): the ß. Older
-// print ends words in it where today's spelling, and so the lexicon the reader's beam goes
-// through, writes s or ss; the classic shapes read the ß even where they read the word's other
-// letters wrong. Returns how many were kept.
-int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic);
-// An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
-// reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
-// the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
-// foot and serifs. Returns how many were kept.
-int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
-// A word of one stroke the classic engine read as the capital I, marks around it aside ("I",
-// "„I“,"; no option's "-I"), where the reader read an l, the marks the same: the I. A lone l is a word of no
-// language here, and the decision reads a stroke alone as l only after a number; the reader,
-// trained on words, takes the stroke for the small letter, which a sans face draws as the I.
-// Returns how many were kept.
-int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic);
-// A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
-// two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
-// sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."
-// and "sollen?." for "gesandt4.", "sollen2."): the classic word. The reader, reading the line at
-// its letters' scale, takes the small raised figure for the mark it looks like; the classic shapes
-// read it at its own size. With the image read, only where its ink there is a raised figure's
-// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. A figure after a
-// unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
-// "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
-// figure there, read as a mark, passed over or read as the figure, it is written as the
-// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
-// changed.
-int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
-// Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
-// that the reading holds as one or two marks, or passed over before a sentence's mark, with the
-// image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
-// size, as one figure 1 to 9 and surely (each character at one half or more): that figure in its
-// place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
-// reading the whole line at its letters' scale, sees too little of so small a figure. So is a
-// lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
-// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
-// changed.
-int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
-// A letter inside a word the reader read as a bracket with no partner in the word
-// ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
-// letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
-// reader; the classic shapes read its stem. So is a lone i, l, I or j the reader read as a bracket
-// alone with no partner in the line. Returns how many words were kept.
-int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
 // A reader's word `known` does not know, its letters as many as those of the classic word in its
 // place (the two readings of as many words), that with one of the classic letters where the two
 // differ, and only one, is a word `known` knows ("vour" beside the classic "youl," for "your"):
@@ -1413,6 +1396,42 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
 // the classic shapes cut and read the letter itself. Words broken at a line's end are left as read.
 // Returns how many words changed.
 int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16string& classic, bool tailFirst = false);
+
+// ---- Figures, notes and codes (rereading_figures.cpp) -------------------------------------------
+
+// A note's number 1 after a word's period that the classic engine read as the digit or as a
+// stroke letter (t, l, I) where the reader read a quote, the word otherwise the same: the digit
+// ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
+// takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
+int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
+// reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
+// the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
+// foot and serifs. Returns how many were kept.
+int keep_classic_option_letters(RnnReading& reading, const std::u16string& classic);
+// A note's raised figure (1 to 9) that the classic engine read after a word's letters (three, or
+// two before a sentence's mark), before its sentence marks, where the reader read a quote, a degree
+// sign or another mark in its place or passed over it, the word otherwise the same ("gesandt'."
+// and "sollen?." for "gesandt4.", "sollen2."): the classic word. The reader, reading the line at
+// its letters' scale, takes the small raised figure for the mark it looks like; the classic shapes
+// read it at its own size. With the image read, only where its ink there is a raised figure's
+// (holds_raised_figure): a quote the classic shapes took for a 9 or a 1 stays. A figure after a
+// unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
+// "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
+// figure there, read as a mark, passed over or read as the figure, it is written as the
+// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
+// changed.
+int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
+// Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
+// that the reading holds as one or two marks, or passed over before a sentence's mark, with the
+// image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
+// size, as one figure 1 to 9 and surely (each character at one half or more): that figure in its
+// place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
+// reading the whole line at its letters' scale, sees too little of so small a figure. So is a
+// lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
+// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
+// changed.
+int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the
@@ -1455,11 +1474,6 @@ int keep_classic_plus_between_letters(
 // many were kept.
 int keep_classic_numbering_one(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
-// A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
-// classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
-// while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
-// them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
-int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 // A web address's scheme (before ://) and its path's ending (after its last dot) one letter from
 // one of the common ones, and from no other, made that one ("hftps://" for "https://", "ch3.htrml"
 // for "ch3.html"): the reader, trained on words, takes an address's letters for a word's, while
@@ -1530,35 +1544,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
 int read_line_picture_first(const VekError* error, LineReader& reader, const void* lexicon, const uint8_t* grey,
                             int width, int height, int resolution, std::u16string& text);
 
-// A word's look-alike letters made those of its alphabet (text/LookAlikes.h).
-using common::fold_look_alikes;
-// A word of Greek capitals, two letters or more, without the tonos of its letters: print sets
-// words in capitals without accents, and the lexicon beam, whose lexicon capitalizes its accented
-// words letter by letter, reads "ΠΗΓΉ" for "ΠΗΓΗ". Any other word is kept as it is.
-std::u16string drop_tonos_of_capitals(const std::u16string& word);
-// The look-alike letters of old-style figures in a number made digits: in each run of letters and
-// digits, the letters between two digits, all look-alikes ("1o39", "3s1"), and a run's last letters
-// after its digits when all are o ("1o", "40o": a small 0). The letters a number is written with
-// stay (the plural "1870s", the ordinal "1st", a page's side "619b", the format "4to"), as do
-// letters before a run's first digit ("M5s", "A4"): there the word, not the number, is misread;
-// unless they are small look-alikes before a run that is a number without them ("s64", "g1").
-// Capitals before the digits stay ("O2").
-std::u16string figures_of_number(const std::u16string& word);
-// The text with its superscript figures one to three (m², 10³) written as the plain ones: the
-// re-reading's rules take a raised figure from the classic text as the figure the shapes read and
-// judge by its place what it is (keep_classic_raised_figures).
-std::u16string with_plain_powers(std::u16string text);
-// The text with each ellipsis glyph (U+2026) written as three periods: the reader spells the
-// glyph's dots as periods, so a line is judged on its letters as before the classic decision
-// told the glyph from three periods; keep_classic_ellipses puts the glyph back.
-std::u16string with_periods_for_ellipses(const std::u16string& text);
-// A word of one letter, at most a clause's marks after it ("a", "и,"): no quote, bracket or dash
-// about it that would make it a name or an option, no period that would make it an abbreviation
-// (p., v.), which mixed text writes in its other alphabet as often as not.
-bool is_lone_letter(const std::u16string& word);
-// All three over every word of a reading, its characters and its text; a lone letter's look-alike
-// is folded to the line's alphabet (the reader's own gives no alphabet to one letter).
-void fold_look_alikes(RnnReading& reading);
+// ---- The rules that settle a reading against its ink (rereading_marks.cpp) ----------------------
+
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
@@ -1853,20 +1840,50 @@ int settle_flat_topped_a(
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.
 int settle_doubled_quotes(RnnReading& reading);
-// The reading's text spelled again from its words' characters, one space between words.
-void spell_from_words(RnnReading& reading);
-// `text`, as long as the word's letters, written back into its characters letter by letter:
-// each character keeps its number of letters.
-void set_letters(RnnWord& w, const std::u16string& text);
-// The text without its words written in another alphabet than most of the telling letters of
-// `reference` (the classic reading of the line, in the alphabet of the page's templates):
-// "bytes", "ID" in a Greek line; one space between the words kept. The lexicons of the page's
-// languages cannot judge such words: the classic templates read them as marks and digits, which
-// count as no word, while the reader's Latin spelling would count as a word unknown, and the
-// acceptance test would keep the marks. A reference whose letters tell no alphabet takes `page`'s;
-// where that is unknown too, the text is kept.
-std::u16string words_of_alphabet(
-    const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
+// Each zero of a code's part of figures and look-alike capitals (9582-6533-B, ZIB2-O00O) whose
+// ink in the image read is a fifth wider than the code's other figures (2 to 9, two at least)
+// or more, and of their height, made the capital O where the page permits it; and, in a code that
+// then holds such an O, each O no wider than those figures made the zero. Faces set their
+// figures to one width and draw the O as wide as a circle, where the reader, seeing figures
+// around it, reads the round letter as the zero; a fixed pitch face draws the two alike, and its
+// code keeps what was read. Its text follows. The count of characters changed.
+int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
+// Each stroke (1, I, l) of a code's part of figures and look-alike capitals, in a code with a
+// letter of its own, settled by the top of its ink in the image read as the decision settles a
+// code's strokes (vek_dec_stroke_choice: an I's serifs, a one's flag, a bar that is no one), its
+// height told against the code's figures: the reader, seeing figures around it, reads the I as
+// the one. Its text follows. The count of characters changed.
+int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
+// An l before a small letter that rises over none (an e, an o) whose ink is a stem rising over the
+// small letters with a hook at its top reaching a sixth of their height right of it, in a word
+// the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
+// (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"); two l's so, the second's
+// hook measured and the first's up to the second's box, a doubled one ("lallen" for "laſſen").
+// Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
+// for a long s's stem), or whose sure l's (in words known as read and not
+// with an s there, before a small letter) all show a square top, one at least. Its text follows.
+// The count of words changed.
+int settle_hooked_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket before a small letter, in a word that closes none after it, whose ink is one
+// stem from well over the small letters down into their lowest quarter that goes no deeper than
+// the baseline, where the word with an s in its place (and the letters after it) is one `known`
+// knows: a long s standing on the baseline with a hook at its top (a Gothic's), which the reader
+// takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Known so
+// with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
+// an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
+// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Its text follows. The count of words changed.
+int settle_brackets_read_for_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
+// a small letter's height wide, where the character holds letters too) in the image read is two
+// strokes side by side below the small letters' middle, each hanging under the baseline as a
+// comma does, as tall as each other and closer than a word space: a double mark set low. Two
+// blots, or one with two runs of ink across a third of its rows (the gap filled at places), or
+// with a lighter ridge down its grey between two valleys (a blurred scan's, filled throughout);
+// with `quotationOpen`, a fainter ridge where the blot hangs a quarter of the small letters'
+// height under the baseline or more.
+bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen = false);
 
 // ---- Lines joined through the leading (heavy print set close) -----------------------------------
 

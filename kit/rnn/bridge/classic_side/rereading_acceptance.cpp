@@ -3,34 +3,18 @@
 // spacing against the ink), the look-alikes it mends, Latin words on a Greek or Cyrillic page and
 // the lexicon's counts; where the whole is refused, the stretches of it that may be taken alone.
 #include "rereading_rules.h"
-#include "rereading_debug.h"
 
-#include "alloc/alloc_hooks.h"
-#include "base/basic_exception.h"
-#include "dec_chars.h"
-#include "dec_merge.h"
 #include "dec_numbers.h"
 #include "dec_post.h"
-#include "dec_special.h"
-#include "nn_casemap.h"
-#include "base/quick_sort.h"
-#include "dtw.h"
 #include "text/LanguageLetters.h"
-#include "text/ProgressMonitor.h"
-#include "vek_logger.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <functional>
 #include <iterator>
-#include <limits>
-#include <map>
-#include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace rereading
@@ -95,6 +79,20 @@ constexpr double FRAGMENTS_MEAN = 0.8;
 
 // The most languages a lexicon environment is asked for.
 constexpr int LEXICON_LANGUAGES_MAX = 20;
+
+} // namespace
+
+bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic.size() >= 4)
+        return true;
+    const size_t pieces = size_t(std::count(classic.begin(), classic.end(), u' ')) + 1;
+    const std::u16string a = without_spaces(classic), b = without_spaces(recurrent);
+    return !(a == b && a.size() <= pieces);
+}
+
+namespace
+{
 
 // The word holds a small letter of any of the three alphabets.
 bool holds_small_letter(const std::u16string& w)

@@ -3,34 +3,14 @@
 // (an accent, a split d, touching letters, a period or a comma inside it, a look-alike letter),
 // brackets and strokes the classic shapes read for letters, and a hyphen at a line's end.
 #include "rereading_rules.h"
-#include "rereading_debug.h"
 
-#include "alloc/alloc_hooks.h"
-#include "base/basic_exception.h"
 #include "dec_chars.h"
-#include "dec_merge.h"
-#include "dec_numbers.h"
 #include "dec_post.h"
-#include "dec_special.h"
-#include "nn_casemap.h"
-#include "base/quick_sort.h"
-#include "dtw.h"
-#include "text/LanguageLetters.h"
-#include "text/ProgressMonitor.h"
-#include "vek_logger.h"
 
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cmath>
 #include <functional>
-#include <iterator>
-#include <limits>
-#include <map>
-#include <optional>
 #include <string_view>
-#include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace rereading

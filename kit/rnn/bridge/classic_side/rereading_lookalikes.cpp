@@ -2,34 +2,16 @@
 // k for f, the broken faces' capitals and letters, letters read twice, the long s, the capital
 // that opens a sentence, r and n touching, capitals passed over, ampersands and f ligatures.
 #include "rereading_rules.h"
-#include "rereading_debug.h"
 
-#include "alloc/alloc_hooks.h"
-#include "base/basic_exception.h"
 #include "dec_chars.h"
-#include "dec_merge.h"
-#include "dec_numbers.h"
-#include "dec_post.h"
-#include "dec_special.h"
-#include "nn_casemap.h"
-#include "base/quick_sort.h"
-#include "dtw.h"
-#include "text/LanguageLetters.h"
-#include "text/ProgressMonitor.h"
-#include "vek_logger.h"
 
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cmath>
 #include <functional>
-#include <iterator>
-#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace rereading

@@ -2,34 +2,14 @@
 // words of a text and the marks around them, what the lexicon knows of them, and a reader's word
 // spelt anew letter by letter with its boxes. The rules' files share them (rereading_rules.h).
 #include "rereading_rules.h"
-#include "rereading_debug.h"
 
-#include "alloc/alloc_hooks.h"
-#include "base/basic_exception.h"
 #include "dec_chars.h"
-#include "dec_merge.h"
-#include "dec_numbers.h"
-#include "dec_post.h"
-#include "dec_special.h"
-#include "nn_casemap.h"
-#include "base/quick_sort.h"
 #include "dtw.h"
-#include "text/LanguageLetters.h"
-#include "text/ProgressMonitor.h"
-#include "vek_logger.h"
 
 #include <algorithm>
 #include <array>
-#include <climits>
-#include <cmath>
-#include <functional>
 #include <iterator>
-#include <limits>
-#include <map>
-#include <optional>
 #include <string_view>
-#include <tuple>
-#include <unordered_set>
 #include <utility>
 
 namespace rereading
@@ -60,11 +40,6 @@ size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter
 bool ends_broken_at_line_end(const std::u16string& word)
 {
     return !word.empty() && (word.back() == u'-' || word.back() == u'\u2010' || word.back() == u'\u00AD');
-}
-
-int side_margin(int lineHeight)
-{
-    return lineHeight > 0 ? 2 + lineHeight / 16 : 0;
 }
 
 bool is_letter(char16_t c)
@@ -123,44 +98,6 @@ std::u16string letters_between_marks(const std::u16string& word)
     return std::all_of(w.begin(), w.end(), is_letter) ? w : std::u16string();
 }
 
-// ---- Records and rules --------------------------------------------------------------------------
-
-void TextElemConfidenceInfos::merge(const TextElemConfidenceInfos& other)
-{
-    ids.insert(ids.end(), other.ids.begin(), other.ids.end());
-    vekString += u' ';
-    vekString += other.vekString;
-    nextElement = other.nextElement;
-    if (other.reprocessWholeElement) {
-        unknownOnly = (reprocessWholeElement ? unknownOnly : true) && other.unknownOnly;
-        reprocessWholeElement = true;
-        totalScoreDivScoreThreshold = std::max(totalScoreDivScoreThreshold, other.totalScoreDivScoreThreshold);
-        wmaxTotalScoreDivWmaxScoreThreshold =
-            std::max(wmaxTotalScoreDivWmaxScoreThreshold, other.wmaxTotalScoreDivWmaxScoreThreshold);
-        averageWeight = (averageWeight + other.averageWeight) / 2;
-    }
-}
-
-bool TextElemConfidenceInfos::greater_than(const TextElemConfidenceInfos& o) const
-{
-    auto ratio = [](double a, double b) -> int { // 1 greater, -1 smaller, 0 equal, 2 unordered
-        if (std::isnan(a) || std::isnan(b))
-            return 2;
-        return a > b ? 1 : a < b ? -1 : 0;
-    };
-    for (auto [a, b] : {std::pair{totalScoreDivScoreThreshold, o.totalScoreDivScoreThreshold},
-                        std::pair{wmaxTotalScoreDivWmaxScoreThreshold, o.wmaxTotalScoreDivWmaxScoreThreshold}}) {
-        const int r = ratio(a, b);
-        if (r == 2 || r == -1)
-            return false;
-        if (r == 1)
-            return true;
-    }
-    if (ids != o.ids)
-        return ids > o.ids;
-    return parentId > o.parentId;
-}
-
 bool is_consistent_word(const std::u16string& t)
 {
     if (t.empty())
@@ -192,15 +129,6 @@ bool is_plain_small_word(const std::u16string& text)
             return false;
     }
     return true;
-}
-
-bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, const std::u16string& recurrent)
-{
-    if (classic.size() >= 4)
-        return true;
-    const size_t pieces = size_t(std::count(classic.begin(), classic.end(), u' ')) + 1;
-    const std::u16string a = without_spaces(classic), b = without_spaces(recurrent);
-    return !(a == b && a.size() <= pieces);
 }
 
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
