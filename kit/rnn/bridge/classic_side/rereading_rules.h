@@ -17,10 +17,9 @@
 namespace rereading
 {
 
-// ---- rereading_words.cpp: letters, words and the lexicon ----------------------------------------
+// ---- Letters, words and the lexicon (rereading_words.cpp) ---------------------------------------
 
 constexpr char16_t CYRILLIC_YO = u'\u0451', CYRILLIC_CAPITAL_YO = u'\u0401';
-
 constexpr char16_t LONG_S = u'\u017F';
 
 std::u16string without_spaces(const std::u16string& t);
@@ -44,13 +43,13 @@ int median_of(std::vector<int> v);
 size_t letter_changes(const std::u16string& a, const std::u16string& b);
 void respell_word(RnnWord& w, const std::u16string& text);
 
-// ---- rereading_punctuation.cpp: marks between and around words ----------------------------------
+// ---- Marks between and around words (rereading_punctuation.cpp) ---------------------------------
 
 std::u16string without_end_marks(std::u16string w);
 
 constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D', LOW_DOUBLE_QUOTE = u'\u201E';
 
-// ---- rereading_case.cpp: case and the letters of the page's languages ---------------------------
+// ---- Case and the letters of the page's languages (rereading_case.cpp) --------------------------
 
 int walk_classic_words(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(RnnWord&, const std::u16string&, const std::u16string&)>& change);
@@ -84,14 +83,14 @@ struct LetterChange {
 std::optional<LetterChange> sole_known_change(
     std::u16string word, const std::vector<LetterChange>& tries, const std::function<bool(const std::u16string&)>& known);
 
-// ---- rereading_lookalikes.cpp: look-alike letters the lexicon settles ---------------------------
+// ---- Look-alike letters the lexicon settles (rereading_lookalikes.cpp) --------------------------
 
 // What opens a word before its first letter: quotation marks and brackets.
 constexpr std::u16string_view OPENING_MARKS = u"\"'([{\u00AB\u00BB\u2018\u2019\u201A\u201C\u201D\u201E\u2039\u203A";
 
 bool ends_sentence(const std::u16string& word);
 
-// ---- rereading_known_words.cpp: the classic word kept where the lexicon knows it ----------------
+// ---- The classic word kept where the lexicon knows it (rereading_known_words.cpp) ---------------
 
 std::vector<size_t> common_sequence_places(const std::u16string& a, const std::u16string& b);
 
@@ -104,7 +103,7 @@ struct PairedWord {
 int keep_from_paired_words(RnnReading& reading, const std::u16string& classic, bool tailFirst,
     const std::function<bool(RnnWord&, const PairedWord&)>& keep);
 
-// ---- rereading_doubt.cpp: the tests that put a classic word in doubt ----------------------------
+// ---- The tests that put a classic word in doubt (rereading_doubt.cpp) ---------------------------
 
 // The pieces the classic engine cuts a d into: its bowl and its stem, read c and l or c and j.
 constexpr std::array<std::u16string_view, 2> kSplitD = {u"cl", u"cj"};
@@ -116,7 +115,7 @@ constexpr std::array<std::pair<char16_t, char16_t>, 5> kSwapped = {{
     {u'\u00C5', u'\u00C4'},
 }};
 
-// ---- rereading_acceptance.cpp: the acceptance test ----------------------------------------------
+// ---- The acceptance test (rereading_acceptance.cpp) ---------------------------------------------
 
 // The classic weight a character above which a reading doubts itself.
 constexpr double DOUBT_WEIGHT = 50;
