@@ -171,6 +171,16 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
         std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
         figureHeight = heights[heights.size() / 2];
     }
+    // The tops of the code's other capitals and figures, flat and round apart, and their lowest
+    // foot.
+    std::vector<int> flatTops, roundTops;
+    int foot = INT_MIN;
+    for (size_t k = 0; k < members.size(); ++k)
+        if (now[k].size() == 1 && alphanumeric(now[k][0]) && !stroke(now[k][0])
+            && (dec_is_digit(now[k][0]) || dec_is_capital(now[k][0]))) {
+            (vek_dec_flat_topped(now[k][0]) ? flatTops : roundTops).push_back(blobs[members[k]].rect.y0);
+            foot = std::max(foot, int(blobs[members[k]].rect.y1));
+        }
     for (size_t k = 0; k < members.size(); ++k) {
         const sblob& b = blobs[members[k]];
         if (chosen[k] || !figured[k] || texts[k].size() != 1)
@@ -179,9 +189,19 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
         if (!m.bits)
             continue;
         const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
-        if (top == DecStrokeTop::Flag && figureHeight == 0)
+        // A bracket reaches under the foot the l stands on.
+        const bool rises = b.rect.y1 <= foot + 1
+                           && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, flatTops, roundTops);
+        if (rises && top != DecStrokeTop::Serifs && texts[k][0] != u'l' && permitted(charset, u'l')) {
+            chosen[k] = u'l';
             continue;
-        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, b.rect.y1 - b.rect.y0 > figureHeight, charset);
+        }
+        // Too few figures to measure: a flag that does not rise over the capitals is the one's.
+        const bool measured = figureHeight > 0 || flatTops.size() >= MIN_FIGURES;
+        if (top == DecStrokeTop::Flag && !measured)
+            continue;
+        const bool taller = figureHeight > 0 ? b.rect.y1 - b.rect.y0 > figureHeight : rises;
+        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, taller, charset);
     }
 }
 
@@ -611,6 +631,28 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
     if (reachRight <= slack && 2 * reachLeft >= stem)
         return DecStrokeTop::Flag;
     return DecStrokeTop::Unknown;
+}
+
+bool vek_dec_flat_topped(char16_t c)
+{
+    // Round tops overshoot the capitals' height; an A's apex does too.
+    constexpr std::u16string_view ROUND = u"ACGJOQSU0235689";
+    return (dec_is_digit(c) || dec_is_capital(c)) && ROUND.find(c) == ROUND.npos;
+}
+
+bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flatTops, const std::vector<int>& roundTops)
+{
+    // Two flat tops at least; the l stands two pixels over the highest and a twentieth of its
+    // height, where a Times face's figures rise a pixel or less over its capitals (and a face's
+    // shorter figures stand under them), and a pixel over every round top's overshoot.
+    constexpr size_t MIN_FLAT = 2;
+    constexpr int MIN_RISE = 2, RISE_SHARE = 20;
+    if (flatTops.size() < MIN_FLAT || height <= 0)
+        return false;
+    const int highest = *std::min_element(flatTops.begin(), flatTops.end());
+    if (highest - top < std::max(MIN_RISE, (height + RISE_SHARE - 1) / RISE_SHARE))
+        return false;
+    return std::all_of(roundTops.begin(), roundTops.end(), [&](int t) { return t > top; });
 }
 
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset)

@@ -115,6 +115,16 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
+// Whether a capital or a figure's top is flat (E, Z, 7), where a round one's overshoots the
+// capitals' height (O, S, 8) and so does an A's apex.
+bool vek_dec_flat_topped(char16_t c);
+// Whether a code's stroke (its top and height, in pixels) rises as an l's ascender over the code's
+// other capitals and figures (their tops, flat and round apart): two flat tops at least, the
+// stroke standing over the highest by two pixels and a twentieth of its height at least, and
+// over every round top. A sans face's l and I are both bars, a serif face's l and 1 both flagged;
+// the l alone rises over the capitals, where the figures of a Times face rise a pixel at most
+// (O8SZ-lZ1Z).
+bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flatTops, const std::vector<int>& roundTops);
 // Whether a character bitmap read as the 2 (rows of 32-pixel words, the first pixel in the high bit)
 // shows a Z's diagonal under its bar: over the rows from a fifth to two fifths of its height the
 // right edge of its ink recedes row after row, by a seventh of the width, to inside four fifths

@@ -623,6 +623,36 @@ TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
             << utf8(std::u16string(1, c.read)) << " top " << int(c.top) << " taller " << c.taller;
 }
 
+// A code's stroke is the l where it rises two pixels and a twentieth of its height over the
+// highest flat top of the code's capitals and figures, and over every round one's overshoot; a
+// Times face's one, a pixel over its capitals, and a stroke beside too few flat tops are not.
+TEST(StrokeTop, ACodesStrokeRisingOverItsCapitalsIsTheL)
+{
+    struct Case {
+        const char* what;
+        int top, height;
+        std::vector<int> flat, round;
+        bool l;
+    };
+    const std::vector<Case> cases = {
+        { "a sans l over Z's, O's and S's (O8SZ-lZ1Z)", 6, 38, { 8, 8, 8 }, { 7, 7, 7 }, true },
+        { "no round tops", 6, 38, { 8, 8 }, {}, true },
+        { "a Times one a pixel over the Z's", 8, 35, { 9, 9, 9 }, { 8 }, false },
+        { "two pixels over the Z's, level with an O", 6, 36, { 8, 8 }, { 6 }, false },
+        { "two pixels, under a twentieth of a tall stroke", 20, 60, { 22, 22 }, {}, false },
+        { "three pixels, a twentieth of it", 19, 60, { 22, 22 }, {}, true },
+        { "short figures under a capital B", 12, 31, { 12, 14 }, { 13 }, false },
+        { "one flat top", 6, 38, { 8 }, { 7 }, false },
+        { "no height", 6, 0, { 8, 8 }, {}, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_stroke_rises_as_l(c.top, c.height, c.flat, c.round), c.l) << c.what;
+    for (char16_t c : std::u16string(u"EZTB17H"))
+        EXPECT_TRUE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
+    for (char16_t c : std::u16string(u"OSAG08z."))
+        EXPECT_FALSE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
+}
+
 // A zero alone no taller than the small letters, on their baseline, is the o where the page sets
 // three zeros a fifth taller than the small letters or more; old-style zeros, a raised zero and a
 // zero of the figures' height stay.
