@@ -538,8 +538,11 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                 changes.push_back({ b, u'I' });
             return 0;
         }
-        const bool afterNumber
-            = words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)];
+        // A unit follows its number itself: after the number's comma or semicolon the stroke
+        // begins the list's next item (nor 0, 1 if).
+        const bool listed = !previous.empty() && (previous.back() == u',' || previous.back() == u';');
+        const bool afterNumber = !listed && words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size()
+                                 && numbers[size_t(W.left_in_line)];
         // After a number the stroke is its unit l (8,7 l), which these lexicons' word i read I.
         if (c == u'I' && afterNumber && has_small_i_word(language) && dec_permitted(charset, u'l')) {
             changes.push_back({ b, u'l' });
