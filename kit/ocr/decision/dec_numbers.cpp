@@ -528,6 +528,29 @@ bool vek_dec_is_code(const std::u16string& text)
     return code;
 }
 
+bool vek_dec_is_lookalike_code(const std::u16string& text)
+{
+    constexpr size_t MIN_PART = 2;
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl";
+    bool code = false;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        size_t parts = 1, part = 0;
+        for (size_t k = a; k < b; ++k) {
+            if (joint(text[k])) {
+                if (part < MIN_PART)
+                    return;
+                ++parts, part = 0;
+            } else if (dec_is_digit(text[k]) || LOOKALIKES.find(text[k]) != LOOKALIKES.npos) {
+                ++part;
+            } else {
+                return;
+            }
+        }
+        code |= parts >= 2 && part >= MIN_PART;
+    });
+    return code;
+}
+
 char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText>& shape, bool round,
                                    const uint8_t* charset)
 {
@@ -875,7 +898,7 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                     texts.push_back(vek_dec_blob_text(blobs[b]));
                     text += texts.back();
                 }
-                if (!vek_dec_is_code(text)) {
+                if (!vek_dec_is_code(text) && !vek_dec_is_lookalike_code(text)) {
                     if (settle_numbered_name_stroke(members, texts, blobs, shapes, charset, error) < 0)
                         return -1;
                     continue;

@@ -88,6 +88,11 @@ int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, cons
 // Whether the text holds a code: alphanumeric parts joined by hyphens, tildes or en dashes, two
 // at least, one with a digit (9582-6533-B, BZ05-218Z, 978-0-29-124516-8).
 bool vek_dec_is_code(const std::u16string& text);
+// Whether the text holds a code whose figures may all have been read as the capitals drawn like
+// them: parts of two characters or more joined by hyphens, tildes or en dashes, each character a
+// figure or one of O, I, S, Z, B, G and the stroke l (ZIZS-OSIZ for Z1Z5-O5lZ). Its strokes are
+// settled by their ink as a code's are; the words of these capitals alone are few.
+bool vek_dec_is_lookalike_code(const std::u16string& text);
 // A character of a code's part with a figure (5002, 6533-B), read as a digit whose shape the
 // page's templates list after a capital drawn like it (S for 5 or 8, B for 8, Z for 2, G for 6,
 // and with `round` O for 0), or read as such a capital listed after its digit: the text the

@@ -428,6 +428,13 @@ TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)
     };
     for (const Code& c : codes)
         EXPECT_EQ(vek_dec_is_code(c.text), c.code) << utf8(c.text);
+    // A code all of whose figures were read as their look-alike capitals.
+    const Code lookalikes[] = {
+        {u"ZIZS-OSIZ", true}, {u"(SOOZ-SZSl),", true}, {u"BOI8-S51Z", true},
+        {u"INV-ZOZS", false}, {u"ZIZS", false}, {u"ZI-S", false}, {u"OS--IZ", false}, {u"OSlZ-", false},
+    };
+    for (const Code& c : lookalikes)
+        EXPECT_EQ(vek_dec_is_lookalike_code(c.text), c.code) << utf8(c.text);
 
     struct Choice {
         char16_t read;
