@@ -729,6 +729,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead,
                                              shapes)
             < 0
+        || vek_dec_listed_capital_figures(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_lone_zeros_drawn_as_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_lone_small_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_marks_without_their_ink(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
