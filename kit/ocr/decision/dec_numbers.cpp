@@ -938,6 +938,84 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
     }
 }
 
+bool vek_dec_hole_in_lower_half(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows tell no bowl from a ring.
+    constexpr int MIN_ROWS = 6;
+    if (!bits || height < MIN_ROWS || width < 3)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // The paper reached from the edges; what it does not reach is a hole.
+    std::vector<char> open(size_t(height) * size_t(width), 0);
+    std::vector<std::pair<int, int>> stack;
+    const auto push = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || ink(x, y) || open[size_t(y) * size_t(width) + size_t(x)])
+            return;
+        open[size_t(y) * size_t(width) + size_t(x)] = 1;
+        stack.emplace_back(x, y);
+    };
+    for (int x = 0; x < width; ++x)
+        push(x, 0), push(x, height - 1);
+    for (int y = 0; y < height; ++y)
+        push(0, y), push(width - 1, y);
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        push(x + 1, y), push(x - 1, y), push(x, y + 1), push(x, y - 1);
+    }
+    int top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!ink(x, y) && !open[size_t(y) * size_t(width) + size_t(x)])
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    // A ring's hole reaches up into the upper half; an a's bowl stands under its arc.
+    return bottom >= 0 && 2 * top >= height;
+}
+
+int vek_dec_raised_feminine_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, stt_al* shapes,
+                                     const uint8_t* charset)
+{
+    // What the shapes make of a small raised a: a quotation mark, a prime or a ring.
+    constexpr std::u16string_view READ_FOR = u"\"'`\u00B0\u00BA\u2018\u2019\u201C\u201D\u2032\u2033";
+    if (!shapes || !vek_stages().alprobmp || !permitted(charset, FEMININE_ORDINAL))
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                // The mark first after the digits, read as the a it may be: raised as an ordinal's.
+                size_t at = 0;
+                while (at < texts.size() && texts[at].size() == 1 && dec_is_digit(texts[at][0]))
+                    ++at;
+                if (at == 0 || at >= texts.size() || texts[at].size() != 1 || READ_FOR.find(texts[at][0]) == READ_FOR.npos)
+                    continue;
+                std::vector<std::u16string> asA = texts;
+                asA[at] = u"a";
+                if (vek_dec_raised_ordinal(asA, rects, charset).first != int(at))
+                    continue;
+                const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[at]]);
+                if (!vek_dec_hole_in_lower_half(m.bits, m.height, m.width))
+                    continue;
+                if (vek_dec_pproc_update_blob(std::u16string(1, FEMININE_ORDINAL), "RaisedFeminine", blobs[members[at]],
+                                              error)
+                    < 0)
+                    return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset)
 {

@@ -164,6 +164,16 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
+// Whether a character bitmap (rows of 32-pixel words, the first pixel in the high bit) closes paper
+// in, its hole all in its lower half: a small a's bowl under its arc, where a ring's or an o's hole
+// reaches up into the upper half and a quotation mark closes none. Six rows at least.
+bool vek_dec_hole_in_lower_half(const uint32_t* bits, int height, int width);
+// A small raised a after a number's digits, that the shapes read as a quotation mark, a prime or a
+// ring, is the feminine ordinal indicator where its ink closes a bowl in its lower half and the
+// page permits it (20ª). 0, or -1 when out of memory.
+int vek_dec_raised_feminine_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, stt_al* shapes,
+                                     const uint8_t* charset);
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // The Roman number a word's letters stand for where the shapes read its I strokes as the small l

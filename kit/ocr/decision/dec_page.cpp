@@ -776,6 +776,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     if (vek_dec_bracket_ending_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (vek_dec_code_shapes(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
+        || vek_dec_raised_feminine_ordinals(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_small_round_zeros(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_roman_strokes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0

@@ -660,6 +660,41 @@ TEST(StrokeTop, ACodesStrokeRisingOverItsCapitalsIsTheL)
         EXPECT_FALSE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
 }
 
+// A small a closes its bowl under its arc, where a ring's hole reaches up into its upper half and
+// a quotation mark closes none: the a's hole alone is in the lower half.
+TEST(RaisedOrdinal, ASmallAsBowlIsAHoleInTheLowerHalf)
+{
+    // Rows of '#' ink and '.' paper, at most 32 columns.
+    const auto bits_of = [](const std::vector<std::string>& rows) {
+        std::vector<uint32_t> bits;
+        for (const std::string& r : rows) {
+            uint32_t word = 0;
+            for (size_t x = 0; x < r.size(); ++x)
+                if (r[x] == '#')
+                    word |= 0x80000000u >> x;
+            bits.push_back(word);
+        }
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool hole;
+    };
+    const std::vector<Case> cases = {
+        { "a small a", { ".######.", "#.....##", "......##", "..######", ".##...##", "##....##", "##...###", ".####.##" }, true },
+        { "a ring", { "..####..", ".##..##.", "##....##", "##....##", "##....##", ".##..##.", "..####..", "........" }, false },
+        { "a quotation mark", { ".##..##.", "###.###.", "###.###.", ".##..##.", "..#...#.", ".#...#..", "........" }, false },
+        { "a bowl open at its foot", { ".######.", "#.....##", "......##", "..######", ".##...##", "##....##", "##...###", ".##...##" }, false },
+        { "too few rows", { ".####.", "##..##", ".####." }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = bits_of(c.rows);
+        EXPECT_EQ(vek_dec_hole_in_lower_half(bits.data(), int(c.rows.size()), int(c.rows[0].size())), c.hole) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_hole_in_lower_half(nullptr, 8, 8));
+}
+
 // A zero alone no taller than the small letters, on their baseline, is the o where the page sets
 // three zeros a fifth taller than the small letters or more; old-style zeros, a raised zero and a
 // zero of the figures' height stay.
