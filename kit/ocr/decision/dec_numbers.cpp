@@ -171,6 +171,16 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
         std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
         figureHeight = heights[heights.size() / 2];
     }
+    // The tops of the code's other capitals and figures, flat and round apart, and their lowest
+    // foot.
+    std::vector<int> flatTops, roundTops;
+    int foot = INT_MIN;
+    for (size_t k = 0; k < members.size(); ++k)
+        if (now[k].size() == 1 && alphanumeric(now[k][0]) && !stroke(now[k][0])
+            && (dec_is_digit(now[k][0]) || dec_is_capital(now[k][0]))) {
+            (vek_dec_flat_topped(now[k][0]) ? flatTops : roundTops).push_back(blobs[members[k]].rect.y0);
+            foot = std::max(foot, int(blobs[members[k]].rect.y1));
+        }
     for (size_t k = 0; k < members.size(); ++k) {
         const sblob& b = blobs[members[k]];
         if (chosen[k] || !figured[k] || texts[k].size() != 1)
@@ -179,9 +189,19 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
         if (!m.bits)
             continue;
         const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
-        if (top == DecStrokeTop::Flag && figureHeight == 0)
+        // A bracket reaches under the foot the l stands on.
+        const bool rises = b.rect.y1 <= foot + 1
+                           && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, flatTops, roundTops);
+        if (rises && top != DecStrokeTop::Serifs && texts[k][0] != u'l' && permitted(charset, u'l')) {
+            chosen[k] = u'l';
             continue;
-        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, b.rect.y1 - b.rect.y0 > figureHeight, charset);
+        }
+        // Too few figures to measure: a flag that does not rise over the capitals is the one's.
+        const bool measured = figureHeight > 0 || flatTops.size() >= MIN_FIGURES;
+        if (top == DecStrokeTop::Flag && !measured)
+            continue;
+        const bool taller = figureHeight > 0 ? b.rect.y1 - b.rect.y0 > figureHeight : rises;
+        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, taller, charset);
     }
 }
 
@@ -508,6 +528,29 @@ bool vek_dec_is_code(const std::u16string& text)
     return code;
 }
 
+bool vek_dec_is_lookalike_code(const std::u16string& text)
+{
+    constexpr size_t MIN_PART = 2;
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl";
+    bool code = false;
+    for_each_piece(text, [&](size_t a, size_t b) {
+        size_t parts = 1, part = 0;
+        for (size_t k = a; k < b; ++k) {
+            if (joint(text[k])) {
+                if (part < MIN_PART)
+                    return;
+                ++parts, part = 0;
+            } else if (dec_is_digit(text[k]) || LOOKALIKES.find(text[k]) != LOOKALIKES.npos) {
+                ++part;
+            } else {
+                return;
+            }
+        }
+        code |= parts >= 2 && part >= MIN_PART;
+    });
+    return code;
+}
+
 char16_t vek_dec_code_shape_choice(char16_t read, const std::vector<DecShapeText>& shape, bool round,
                                    const uint8_t* charset)
 {
@@ -611,6 +654,28 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
     if (reachRight <= slack && 2 * reachLeft >= stem)
         return DecStrokeTop::Flag;
     return DecStrokeTop::Unknown;
+}
+
+bool vek_dec_flat_topped(char16_t c)
+{
+    // Round tops overshoot the capitals' height; an A's apex does too.
+    constexpr std::u16string_view ROUND = u"ACGJOQSU0235689";
+    return (dec_is_digit(c) || dec_is_capital(c)) && ROUND.find(c) == ROUND.npos;
+}
+
+bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flatTops, const std::vector<int>& roundTops)
+{
+    // Two flat tops at least; the l stands two pixels over the highest and a twentieth of its
+    // height, where a Times face's figures rise a pixel or less over its capitals (and a face's
+    // shorter figures stand under them), and a pixel over every round top's overshoot.
+    constexpr size_t MIN_FLAT = 2;
+    constexpr int MIN_RISE = 2, RISE_SHARE = 20;
+    if (flatTops.size() < MIN_FLAT || height <= 0)
+        return false;
+    const int highest = *std::min_element(flatTops.begin(), flatTops.end());
+    if (highest - top < std::max(MIN_RISE, (height + RISE_SHARE - 1) / RISE_SHARE))
+        return false;
+    return std::all_of(roundTops.begin(), roundTops.end(), [&](int t) { return t > top; });
 }
 
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset)
@@ -833,7 +898,7 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                     texts.push_back(vek_dec_blob_text(blobs[b]));
                     text += texts.back();
                 }
-                if (!vek_dec_is_code(text)) {
+                if (!vek_dec_is_code(text) && !vek_dec_is_lookalike_code(text)) {
                     if (settle_numbered_name_stroke(members, texts, blobs, shapes, charset, error) < 0)
                         return -1;
                     continue;
@@ -865,6 +930,84 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)
                                < 0)
                         return -1;
+            }
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+}
+
+bool vek_dec_hole_in_lower_half(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows tell no bowl from a ring.
+    constexpr int MIN_ROWS = 6;
+    if (!bits || height < MIN_ROWS || width < 3)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // The paper reached from the edges; what it does not reach is a hole.
+    std::vector<char> open(size_t(height) * size_t(width), 0);
+    std::vector<std::pair<int, int>> stack;
+    const auto push = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height || ink(x, y) || open[size_t(y) * size_t(width) + size_t(x)])
+            return;
+        open[size_t(y) * size_t(width) + size_t(x)] = 1;
+        stack.emplace_back(x, y);
+    };
+    for (int x = 0; x < width; ++x)
+        push(x, 0), push(x, height - 1);
+    for (int y = 0; y < height; ++y)
+        push(0, y), push(width - 1, y);
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        push(x + 1, y), push(x - 1, y), push(x, y + 1), push(x, y - 1);
+    }
+    int top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (!ink(x, y) && !open[size_t(y) * size_t(width) + size_t(x)])
+                top = std::min(top, y), bottom = std::max(bottom, y);
+    // A ring's hole reaches up into the upper half; an a's bowl stands under its arc.
+    return bottom >= 0 && 2 * top >= height;
+}
+
+int vek_dec_raised_feminine_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, stt_al* shapes,
+                                     const uint8_t* charset)
+{
+    // What the shapes make of a small raised a: a quotation mark, a prime or a ring.
+    constexpr std::u16string_view READ_FOR = u"\"'`\u00B0\u00BA\u2018\u2019\u201C\u201D\u2032\u2033";
+    if (!shapes || !vek_stages().alprobmp || !permitted(charset, FEMININE_ORDINAL))
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            int guard = words.slots();
+            for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+                std::vector<int> members;
+                std::vector<std::u16string> texts;
+                std::vector<vek_rect> rects;
+                int inWord = blobs.slots();
+                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                // The mark first after the digits, read as the a it may be: raised as an ordinal's.
+                size_t at = 0;
+                while (at < texts.size() && texts[at].size() == 1 && dec_is_digit(texts[at][0]))
+                    ++at;
+                if (at == 0 || at >= texts.size() || texts[at].size() != 1 || READ_FOR.find(texts[at][0]) == READ_FOR.npos)
+                    continue;
+                std::vector<std::u16string> asA = texts;
+                asA[at] = u"a";
+                if (vek_dec_raised_ordinal(asA, rects, charset).first != int(at))
+                    continue;
+                const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[at]]);
+                if (!vek_dec_hole_in_lower_half(m.bits, m.height, m.width))
+                    continue;
+                if (vek_dec_pproc_update_blob(std::u16string(1, FEMININE_ORDINAL), "RaisedFeminine", blobs[members[at]],
+                                              error)
+                    < 0)
+                    return -1;
             }
         }
         return 0;

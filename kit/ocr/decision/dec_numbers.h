@@ -88,6 +88,11 @@ int vek_dec_degree_sign(const std::u16string& before, std::u16string& text, cons
 // Whether the text holds a code: alphanumeric parts joined by hyphens, tildes or en dashes, two
 // at least, one with a digit (9582-6533-B, BZ05-218Z, 978-0-29-124516-8).
 bool vek_dec_is_code(const std::u16string& text);
+// Whether the text holds a code whose figures may all have been read as the capitals drawn like
+// them: parts of two characters or more joined by hyphens, tildes or en dashes, each character a
+// figure or one of O, I, S, Z, B, G and the stroke l (ZIZS-OSIZ for Z1Z5-O5lZ). Its strokes are
+// settled by their ink as a code's are; the words of these capitals alone are few.
+bool vek_dec_is_lookalike_code(const std::u16string& text);
 // A character of a code's part with a figure (5002, 6533-B), read as a digit whose shape the
 // page's templates list after a capital drawn like it (S for 5 or 8, B for 8, Z for 2, G for 6,
 // and with `round` O for 0), or read as such a capital listed after its digit: the text the
@@ -115,6 +120,16 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
+// Whether a capital or a figure's top is flat (E, Z, 7), where a round one's overshoots the
+// capitals' height (O, S, 8) and so does an A's apex.
+bool vek_dec_flat_topped(char16_t c);
+// Whether a code's stroke (its top and height, in pixels) rises as an l's ascender over the code's
+// other capitals and figures (their tops, flat and round apart): two flat tops at least, the
+// stroke standing over the highest by two pixels and a twentieth of its height at least, and
+// over every round top. A sans face's l and I are both bars, a serif face's l and 1 both flagged;
+// the l alone rises over the capitals, where the figures of a Times face rise a pixel at most
+// (O8SZ-lZ1Z).
+bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flatTops, const std::vector<int>& roundTops);
 // Whether a character bitmap read as the 2 (rows of 32-pixel words, the first pixel in the high bit)
 // shows a Z's diagonal under its bar: over the rows from a fifth to two fifths of its height the
 // right edge of its ink recedes row after row, by a seventh of the width, to inside four fifths
@@ -149,6 +164,16 @@ int vek_dec_small_round_zeros(const VekError* error, WordList& words, BlobList& 
 // The rules above on every word of the page as the merges left it (a code cut at its hyphens
 // and joined again is settled whole), each changed blob taking its new text. 0, or -1 when out
 // of memory.
+// Whether a character bitmap (rows of 32-pixel words, the first pixel in the high bit) closes paper
+// in, its hole all in its lower half: a small a's bowl under its arc, where a ring's or an o's hole
+// reaches up into the upper half and a quotation mark closes none. Six rows at least.
+bool vek_dec_hole_in_lower_half(const uint32_t* bits, int height, int width);
+// A small raised a after a number's digits, that the shapes read as a quotation mark, a prime or a
+// ring, is the feminine ordinal indicator where its ink closes a bowl in its lower half and the
+// page permits it (20ª). 0, or -1 when out of memory.
+int vek_dec_raised_feminine_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                     const CellList& cells, const ZoneList& zones, stt_al* shapes,
+                                     const uint8_t* charset);
 int vek_dec_codes_and_ordinals(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
                                const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // The Roman number a word's letters stand for where the shapes read its I strokes as the small l

@@ -729,6 +729,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_lone_digits_among_numbers(error, env, *words, *blobs, *lines, *cells, *zones, charset, numbersRead,
                                              shapes)
             < 0
+        || vek_dec_listed_capital_figures(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_lone_zeros_drawn_as_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_lone_small_o(error, *words, *blobs, *lines, *cells, *zones, charset, numbersRead) < 0
         || vek_dec_marks_without_their_ink(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
@@ -775,6 +776,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
     if (vek_dec_bracket_ending_capitals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (vek_dec_code_shapes(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
+        || vek_dec_raised_feminine_ordinals(error, *words, *blobs, *lines, *cells, *zones, shapes, charset) < 0
         || vek_dec_codes_and_ordinals(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_small_round_zeros(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_roman_strokes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0

@@ -538,8 +538,11 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                 changes.push_back({ b, u'I' });
             return 0;
         }
-        const bool afterNumber
-            = words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size() && numbers[size_t(W.left_in_line)];
+        // A unit follows its number itself: after the number's comma or semicolon the stroke
+        // begins the list's next item (nor 0, 1 if).
+        const bool listed = !previous.empty() && (previous.back() == u',' || previous.back() == u';');
+        const bool afterNumber = !listed && words.live(W.left_in_line) && size_t(W.left_in_line) < numbers.size()
+                                 && numbers[size_t(W.left_in_line)];
         // After a number the stroke is its unit l (8,7 l), which these lexicons' word i read I.
         if (c == u'I' && afterNumber && has_small_i_word(language) && dec_permitted(charset, u'l')) {
             changes.push_back({ b, u'l' });
@@ -609,6 +612,41 @@ bool reads_digit(const BlobList& blobs, int b)
 }
 
 } // namespace
+
+int vek_dec_listed_capital_figures(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // The capitals drawn like a figure and the figure each stands for.
+    constexpr std::u16string_view CAPITALS = u"SZBG", FIGURES = u"5286";
+    // Figures and the comma or semicolon after them, an opening bracket before them at most.
+    const auto number_listed = [](const std::u16string& t) {
+        const size_t from = !t.empty() && (t[0] == u'(' || t[0] == u'[') ? 1 : 0;
+        return t.size() >= from + 2 && (t.back() == u',' || t.back() == u';')
+               && std::all_of(t.begin() + ptrdiff_t(from), t.end() - 1, [](char16_t c) { return dec_is_digit(c); });
+    };
+    std::vector<std::pair<int, char16_t>> changes;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        const int b = lone_lookalike_blob(words, blobs, w, [&](char16_t c) { return CAPITALS.find(c) != CAPITALS.npos; });
+        if (b < 0 || !number_listed(word_text_of(words, blobs, words[w].left_in_line)))
+            return 0;
+        // A period after it makes it an abbreviation (1, S. 5).
+        const int after = blobs[b].right_in_word;
+        if (blobs.live(after) && vek_dec_blob_text(blobs[after]) == u".")
+            return 0;
+        const char16_t figure = FIGURES[CAPITALS.find(vek_dec_blob_text(blobs[b])[0])];
+        if (dec_permitted(charset, figure))
+            changes.emplace_back(b, figure);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    for (const auto& [b, figure] : changes) {
+        vek_dec_pproc_update_blob(std::u16string(1, figure), "ListedCapitalFigure", blobs[b], error);
+        if (words.live(blobs[b].word))
+            words[blobs[b].word].lexicon = DEC_NUMB;
+    }
+    return 0;
+}
 
 int vek_dec_lone_zeros_drawn_as_o(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
     const CellList& cells, const ZoneList& zones, const uint8_t* charset, const std::vector<bool>& numbersRead)

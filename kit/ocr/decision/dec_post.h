@@ -159,6 +159,13 @@ int vek_dec_lone_digits_among_numbers(const VekError* error, const stt_lexenv* e
                                       const uint8_t* charset, const std::vector<bool>& numbersRead,
                                       stt_al* shapes = nullptr);
 
+// A lone capital drawn like a figure (S, Z, B, G), closing marks after it at most but no period,
+// right after a number of figures and its comma or semicolon, is the list's next figure (5, 2,
+// 8, 6) where the page permits it: a list of numbers goes on in numbers ("1, 5 und"), and a
+// letter alone after one is an abbreviation's (1, S. 5).
+int vek_dec_listed_capital_figures(const VekError* error, WordList& words, BlobList& blobs, const LineList& lines,
+                                   const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+
 // A word that is a lone 0 after a word of letters, with no number on its line or the lines beside
 // it, drawn as an O beyond doubt (as wide as the O or the square capitals read on those lines,
 // or without them as wide as tall) is the letter O ("o O per").

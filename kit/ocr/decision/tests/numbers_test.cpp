@@ -428,6 +428,13 @@ TEST(CodeShape, ACodesDigitTakesTheLetterItsShapeListsFirstAndTheReverse)
     };
     for (const Code& c : codes)
         EXPECT_EQ(vek_dec_is_code(c.text), c.code) << utf8(c.text);
+    // A code all of whose figures were read as their look-alike capitals.
+    const Code lookalikes[] = {
+        {u"ZIZS-OSIZ", true}, {u"(SOOZ-SZSl),", true}, {u"BOI8-S51Z", true},
+        {u"INV-ZOZS", false}, {u"ZIZS", false}, {u"ZI-S", false}, {u"OS--IZ", false}, {u"OSlZ-", false},
+    };
+    for (const Code& c : lookalikes)
+        EXPECT_EQ(vek_dec_is_lookalike_code(c.text), c.code) << utf8(c.text);
 
     struct Choice {
         char16_t read;
@@ -621,6 +628,71 @@ TEST(StrokeTop, ACodesStrokeTakesTheLetterOrFigureItsTopTells)
     for (const ChoiceCase& c : cases)
         EXPECT_EQ(int(vek_dec_stroke_choice(c.read, c.top, c.taller, nullptr)), int(c.meant))
             << utf8(std::u16string(1, c.read)) << " top " << int(c.top) << " taller " << c.taller;
+}
+
+// A code's stroke is the l where it rises two pixels and a twentieth of its height over the
+// highest flat top of the code's capitals and figures, and over every round one's overshoot; a
+// Times face's one, a pixel over its capitals, and a stroke beside too few flat tops are not.
+TEST(StrokeTop, ACodesStrokeRisingOverItsCapitalsIsTheL)
+{
+    struct Case {
+        const char* what;
+        int top, height;
+        std::vector<int> flat, round;
+        bool l;
+    };
+    const std::vector<Case> cases = {
+        { "a sans l over Z's, O's and S's (O8SZ-lZ1Z)", 6, 38, { 8, 8, 8 }, { 7, 7, 7 }, true },
+        { "no round tops", 6, 38, { 8, 8 }, {}, true },
+        { "a Times one a pixel over the Z's", 8, 35, { 9, 9, 9 }, { 8 }, false },
+        { "two pixels over the Z's, level with an O", 6, 36, { 8, 8 }, { 6 }, false },
+        { "two pixels, under a twentieth of a tall stroke", 20, 60, { 22, 22 }, {}, false },
+        { "three pixels, a twentieth of it", 19, 60, { 22, 22 }, {}, true },
+        { "short figures under a capital B", 12, 31, { 12, 14 }, { 13 }, false },
+        { "one flat top", 6, 38, { 8 }, { 7 }, false },
+        { "no height", 6, 0, { 8, 8 }, {}, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vek_dec_stroke_rises_as_l(c.top, c.height, c.flat, c.round), c.l) << c.what;
+    for (char16_t c : std::u16string(u"EZTB17H"))
+        EXPECT_TRUE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
+    for (char16_t c : std::u16string(u"OSAG08z."))
+        EXPECT_FALSE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
+}
+
+// A small a closes its bowl under its arc, where a ring's hole reaches up into its upper half and
+// a quotation mark closes none: the a's hole alone is in the lower half.
+TEST(RaisedOrdinal, ASmallAsBowlIsAHoleInTheLowerHalf)
+{
+    // Rows of '#' ink and '.' paper, at most 32 columns.
+    const auto bits_of = [](const std::vector<std::string>& rows) {
+        std::vector<uint32_t> bits;
+        for (const std::string& r : rows) {
+            uint32_t word = 0;
+            for (size_t x = 0; x < r.size(); ++x)
+                if (r[x] == '#')
+                    word |= 0x80000000u >> x;
+            bits.push_back(word);
+        }
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool hole;
+    };
+    const std::vector<Case> cases = {
+        { "a small a", { ".######.", "#.....##", "......##", "..######", ".##...##", "##....##", "##...###", ".####.##" }, true },
+        { "a ring", { "..####..", ".##..##.", "##....##", "##....##", "##....##", ".##..##.", "..####..", "........" }, false },
+        { "a quotation mark", { ".##..##.", "###.###.", "###.###.", ".##..##.", "..#...#.", ".#...#..", "........" }, false },
+        { "a bowl open at its foot", { ".######.", "#.....##", "......##", "..######", ".##...##", "##....##", "##...###", ".##...##" }, false },
+        { "too few rows", { ".####.", "##..##", ".####." }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = bits_of(c.rows);
+        EXPECT_EQ(vek_dec_hole_in_lower_half(bits.data(), int(c.rows.size()), int(c.rows[0].size())), c.hole) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_hole_in_lower_half(nullptr, 8, 8));
 }
 
 // A zero alone no taller than the small letters, on their baseline, is the o where the page sets

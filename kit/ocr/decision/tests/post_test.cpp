@@ -1445,6 +1445,9 @@ TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
         { "a list number l.", { u"allowed.", u"l. Please" }, "allowed./1. Please/" },
         { "(l) in parentheses", { u"see (l) here" }, "see (1) here/" },
         { "l after a number: a unit", { u"add 5 l water" }, "add 5 l water/" },
+        { "l after a number's comma: the list's next figure", { u"nor 0, l if" }, "nor 0, 1 if/" },
+        { "l after a number's semicolon", { u"is 0; l if" }, "is 0; 1 if/" },
+        { "l after a decimal quantity: its unit", { u"add 2,5 l water" }, "add 2,5 l water/" },
         { "an option -l stays", { u"essere -l STRINGA" }, "essere -l STRINGA/" },
         { "an elision l' stays", { u"l'arte e 2" }, "l'arte e 2/" },
         { "a word is no look-alike", { u"Il 2 lO" }, "Il 2 lO/" },
@@ -1453,6 +1456,29 @@ TEST_F(PostProcess, ALoneLookAlikeOfADigitAmongNumbersIsTheDigit)
         return vek_dec_lone_digits_among_numbers(nullptr, nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr,
             vek_dec_number_words(p.words, p.blobs));
     });
+}
+
+TEST_F(PostProcess, ALoneCapitalDrawnLikeAFigureAfterANumbersCommaIsTheListsNextFigure)
+{
+    const std::vector<LinesCase> cases = {
+        { "an S after a number's comma", { u"letzten 1, S und 15" }, "letzten 1, 5 und 15/" },
+        { "each capital its figure", { u"3; Z, 4, B oder 7, G" }, "3; 2, 4, 8 oder 7, 6/" },
+        { "a closing bracket after it", { u"(1, S)" }, "(1, 5)/" },
+        { "an abbreviation's period", { u"Kapitel 1, S. 5" }, "Kapitel 1, S. 5/" },
+        { "no comma after the number", { u"Teil 1 S und" }, "Teil 1 S und/" },
+        { "a word before it, not a number", { u"Vitamine A, B und C" }, "Vitamine A, B und C/" },
+        { "a decimal number is no list's", { u"1,5, S und" }, "1,5, S und/" },
+        { "a word of two capitals", { u"1, SZ und" }, "1, SZ und/" },
+        { "another capital", { u"1, E und" }, "1, E und/" },
+    };
+    expect_texts_after(cases, [](Page& p) {
+        return vek_dec_listed_capital_figures(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+    });
+    std::vector<uint8_t> noFive(DEC_CHARSET_EXTENT, 1);
+    noFive[u'5'] = 0;
+    Page p = page_of({ u"1, S und" });
+    ASSERT_EQ(vek_dec_listed_capital_figures(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, noFive.data()), 0);
+    EXPECT_EQ(joined(p), "1, S und/") << "the page lacks the figure";
 }
 
 TEST_F(PostProcess, ALoneOInsideASentenceIsAZeroWhereItIsDrawnAsOne)
