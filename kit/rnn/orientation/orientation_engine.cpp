@@ -108,7 +108,8 @@ InkProfiles ink_profiles(const common::Image& binary)
             if (!v)
                 continue;
             n += __builtin_popcount(v);
-            for (int k = 0; k < 8; ++k)
+            // The last byte's columns past the page's width are not in the profile.
+            for (int k = 0; k < 8 && 8 * b + k < w; ++k)
                 p.cols[size_t(8 * b + k)] += int(v >> (7 - k) & 1u);
         }
         p.rows[size_t(y)] = n;
