@@ -160,16 +160,144 @@ std::array<std::vector<size_t>, 4> dealPages(size_t count)
     return lists;
 }
 
+namespace {
+
+template <class F, class... Args>
+void callHook(const F& f, Args... args)
+{
+    if (f)
+        f(args...);
+}
+
+bool saveCancelled(const MultiPageOcrHooks& hooks) { return hooks.cancelled && hooks.cancelled->load(); }
+
+// The pages recognised by kExportThreads threads at once, thread k (1 to 4) taking the pages of
+// the (k - 1)th list: each page written as a JPEG of 300 dpi in the temporary folder and exported
+// into a pair of temporary files, kept in the page list's order. Every thread stops at the first
+// failure of any of them, or when the save is cancelled.
+class PageExport {
+public:
+    PageExport(OcrPipeline& p, const std::vector<fs::path>& pages, const std::array<std::vector<size_t>, 4>& lists,
+               const fs::path& folder, const MultiPageOcrHooks& hooks)
+        : p_(p), pages_(pages), lists_(lists), folder_(folder), hooks_(hooks), pairs_(pages.size()),
+          errors_(kExportThreads)
+    {
+    }
+
+    void run()
+    {
+        std::vector<std::thread> threads;
+        for (size_t k = 1; k <= kExportThreads; ++k)
+            threads.emplace_back([this, k] { exportPages(k); });
+        for (std::thread& t : threads)
+            t.join();
+    }
+    // Each page's export file and picture file.
+    const std::vector<std::pair<std::string, std::string>>& pairs() const { return pairs_; }
+    // The first failure of a thread, or empty.
+    std::string error() const
+    {
+        for (const std::string& e : errors_)
+            if (!e.empty())
+                return e;
+        return {};
+    }
+
+private:
+    void exportPages(size_t k)
+    {
+        const std::string name = "DocMultiExp_0" + std::to_string(k);
+        pthread_setname_np(pthread_self(), name.c_str());
+        std::error_code ec;
+        try {
+            for (size_t index : lists_[k - 1]) {
+                if (saveCancelled(hooks_) || failed_)
+                    return;
+                cv::Mat picture = cv::imread(pages_[index].string(), cv::IMREAD_COLOR);
+                if (picture.empty())
+                    throw CQUNEException(QUNE_ERR_IMAGE, "the page " + pages_[index].filename().string() + " cannot be read");
+                const fs::path jpeg = folder_ / pages_[index].filename();
+                if (!cv::imwrite(jpeg.string(), picture, {cv::IMWRITE_JPEG_QUALITY, kOcrJpegQuality}))
+                    throw CQUNEException(QUNE_ERR_FILE, "the page " + pages_[index].filename().string() + " cannot be prepared");
+                funcChangeJpegWith300dpi(jpeg);
+                auto& exportFile = p_.state().ocrThreadExportFile[k];
+                auto& pictureFile = p_.state().ocrThreadPictureFile[k];
+                exportFile.fill(0), pictureFile.fill(0);
+                if (!p_.OcrMakeTempFile(exportFile) || !p_.OcrMakeTempFile(pictureFile))
+                    throw CQUNEException(QUNE_ERR_FILE, "no temporary file can be made");
+                pairs_[index] = {exportFile.data(), pictureFile.data()};
+                p_.OcrExportThreadPages(k, jpeg.string());
+                fs::remove(jpeg, ec);
+                if (saveCancelled(hooks_))
+                    return;
+                callHook(hooks_.stepProgress, int(k));
+            }
+        } catch (const CQUNEException& e) {
+            errors_[k - 1] = e.what();
+            failed_ = true;
+        } catch (const std::exception& e) {
+            errors_[k - 1] = e.what();
+            failed_ = true;
+        }
+    }
+
+    OcrPipeline& p_;
+    const std::vector<fs::path>& pages_;
+    const std::array<std::vector<size_t>, 4>& lists_;
+    const fs::path folder_;
+    const MultiPageOcrHooks& hooks_;
+    std::vector<std::pair<std::string, std::string>> pairs_;
+    std::vector<std::string> errors_;
+    std::atomic<bool> failed_{false};
+};
+
+// The pipeline set up for the document format, its export objects made; the user's words for a
+// failure, or empty.
+std::string prepareMultiPageExport(OcrPipeline& p, const std::string& documentOutputFormat, const OcrRoadSettings& road,
+                                   const MultiPageOcrHooks& hooks)
+{
+    setLanguage(p, road);
+    p.OcrPipelineSetup();
+    p.state().documentWorkerThreadCount = 4;
+    const int format = int(settingsInt(documentOutputFormat));
+    try {
+        if (format == kOcrSearchablePdf || format == kOcrJpegPdf)
+            p.prepareOutputFormat(format, road.searchableCompression);
+        callHook(hooks.enableCancel, true);
+        p.OcrCreateExportObjects();
+    } catch (const CQUNEException& e) {
+        return recognitionFailure(e) + " The pages are kept.";
+    }
+    return {};
+}
+
+// The exported pages gathered into one document, saved to a temporary file of the output
+// folder (its path into `pending`); the user's words for a failure, or empty.
+std::string saveExportedPages(OcrPipeline& p, const PageExport& exported, const fs::path& outputFolder,
+                              PendingOutput& pending)
+{
+    try {
+        for (const auto& [exportFile, pictureFile] : exported.pairs())
+            p.state().ocrPageSet.Add(exportFile.c_str(), pictureFile.c_str());
+        pending.path = temporaryPathIn(outputFolder, ".pdf");
+    } catch (const CQUNEException& e) {
+        return recognitionFailure(e) + " The pages are kept.";
+    }
+    try {
+        p.OcrSaveDocument(pending.path.string());
+    } catch (const CQUNEException& e) {
+        return saveFailure(outputFolder, e) + " The pages are kept.";
+    }
+    return {};
+}
+
+} // namespace
+
 MultiPageSaveResult saveMultiPageScanThroughOcr(OcrPipeline& p, const std::vector<fs::path>& pages, const MultiPageSaveSettings& s,
                                                 const std::string& documentOutputFormat, const OcrRoadSettings& road,
                                                 const MultiPageOcrHooks& hooks, std::chrono::system_clock::time_point when)
 {
     MultiPageSaveResult r;
-    auto call = [](const auto& f, auto... args) {
-        if (f)
-            f(args...);
-    };
-    auto cancelled = [&] { return hooks.cancelled && hooks.cancelled->load(); };
     std::error_code ec;
     if (!fs::is_directory(s.outputFolder, ec)) {
         r.error = "The output folder " + s.outputFolder.string() + " does not exist; the pages are kept.";
@@ -180,104 +308,41 @@ MultiPageSaveResult saveMultiPageScanThroughOcr(OcrPipeline& p, const std::vecto
         r.error = "No temporary folder could be made in " + road.temporaryFolder.string() + "; the pages are kept.";
         return r;
     }
-    call(hooks.showPanel);
-    call(hooks.enableCancel, false);
+    callHook(hooks.showPanel);
+    callHook(hooks.enableCancel, false);
     const auto lists = dealPages(pages.size());
     for (size_t k = 0; k < kExportThreads; ++k)
-        call(hooks.initialProgress, int(k + 1), int(lists[k].size()));
+        callHook(hooks.initialProgress, int(k + 1), int(lists[k].size()));
 
     const OutputNameRequest request{s.outputFolder, s.prefix, namedByForPicture(s.namedBy), ".pdf"};
     PendingOutput pending;
     {
         Road hold(p);
-        setLanguage(p, road);
-        p.OcrPipelineSetup();
-        p.state().documentWorkerThreadCount = 4;
-        const int format = int(settingsInt(documentOutputFormat));
-        try {
-            if (format == kOcrSearchablePdf || format == kOcrJpegPdf)
-                p.prepareOutputFormat(format, road.searchableCompression);
-            call(hooks.enableCancel, true);
-            p.OcrCreateExportObjects();
-        } catch (const CQUNEException& e) {
-            call(hooks.hidePanel);
-            r.error = recognitionFailure(e) + " The pages are kept.";
+        r.error = prepareMultiPageExport(p, documentOutputFormat, road, hooks);
+        if (!r.error.empty()) {
+            callHook(hooks.hidePanel);
             return r;
         }
-        // Each page's file pair, in the page list's order.
-        std::vector<std::pair<std::string, std::string>> pairs(pages.size());
-        std::vector<std::string> errors(kExportThreads);
-        std::atomic<bool> failed{false};
-        auto exportThread = [&](size_t k) {
-            const std::string name = "DocMultiExp_0" + std::to_string(k);
-            pthread_setname_np(pthread_self(), name.c_str());
-            try {
-                for (size_t index : lists[k - 1]) {
-                    if (cancelled() || failed)
-                        return;
-                    cv::Mat picture = cv::imread(pages[index].string(), cv::IMREAD_COLOR);
-                    if (picture.empty())
-                        throw CQUNEException(QUNE_ERR_IMAGE, "the page " + pages[index].filename().string() + " cannot be read");
-                    const fs::path jpeg = temp.path() / pages[index].filename();
-                    if (!cv::imwrite(jpeg.string(), picture, {cv::IMWRITE_JPEG_QUALITY, kOcrJpegQuality}))
-                        throw CQUNEException(QUNE_ERR_FILE, "the page " + pages[index].filename().string() + " cannot be prepared");
-                    funcChangeJpegWith300dpi(jpeg);
-                    auto& exportFile = p.state().ocrThreadExportFile[k];
-                    auto& pictureFile = p.state().ocrThreadPictureFile[k];
-                    exportFile.fill(0), pictureFile.fill(0);
-                    if (!p.OcrMakeTempFile(exportFile) || !p.OcrMakeTempFile(pictureFile))
-                        throw CQUNEException(QUNE_ERR_FILE, "no temporary file can be made");
-                    pairs[index] = {exportFile.data(), pictureFile.data()};
-                    p.OcrExportThreadPages(k, jpeg.string());
-                    fs::remove(jpeg, ec);
-                    if (cancelled())
-                        return;
-                    call(hooks.stepProgress, int(k));
-                }
-            } catch (const CQUNEException& e) {
-                errors[k - 1] = e.what();
-                failed = true;
-            } catch (const std::exception& e) {
-                errors[k - 1] = e.what();
-                failed = true;
-            }
-        };
-        std::vector<std::thread> threads;
-        for (size_t k = 1; k <= kExportThreads; ++k)
-            threads.emplace_back(exportThread, k);
-        for (std::thread& t : threads)
-            t.join();
-
-        if (cancelled()) {
-            call(hooks.hidePanel);
+        PageExport exported(p, pages, lists, temp.path(), hooks);
+        exported.run();
+        if (saveCancelled(hooks)) {
+            callHook(hooks.hidePanel);
             r.error = "The save was cancelled; the pages are kept.";
             return r;
         }
-        for (const std::string& e : errors)
-            if (!e.empty()) {
-                call(hooks.hidePanel);
-                r.error = "The pages could not be recognized: " + e + ". Nothing was saved; the pages are kept.";
-                return r;
-            }
-        try {
-            for (const auto& [exportFile, pictureFile] : pairs)
-                p.state().ocrPageSet.Add(exportFile.c_str(), pictureFile.c_str());
-            pending.path = temporaryPathIn(s.outputFolder, ".pdf");
-        } catch (const CQUNEException& e) {
-            call(hooks.hidePanel);
-            r.error = recognitionFailure(e) + " The pages are kept.";
+        if (const std::string e = exported.error(); !e.empty()) {
+            callHook(hooks.hidePanel);
+            r.error = "The pages could not be recognized: " + e + ". Nothing was saved; the pages are kept.";
             return r;
         }
-        try {
-            p.OcrSaveDocument(pending.path.string());
-        } catch (const CQUNEException& e) {
-            call(hooks.hidePanel);
-            r.error = saveFailure(s.outputFolder, e) + " The pages are kept.";
+        r.error = saveExportedPages(p, exported, s.outputFolder, pending);
+        if (!r.error.empty()) {
+            callHook(hooks.hidePanel);
             return r;
         }
     }
-    call(hooks.hidePanel);
-    if (cancelled()) {
+    callHook(hooks.hidePanel);
+    if (saveCancelled(hooks)) {
         r.error = "The save was cancelled; the pages are kept.";
         return r; // the finished document goes with `pending`
     }

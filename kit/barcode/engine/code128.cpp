@@ -226,6 +226,81 @@ int fill_text(const int* values, int first, int last, std::string& out, bool* fn
     return 0;
 }
 
+// Module sizes of the symbol from its first `groups` characters: each character's closest
+// split, summed (only needed once the edge-to-edge pass has failed).
+Estimate estimate_modules(const find_ha_bar* bars, int groups)
+{
+    Estimate est{};
+    int64_t bm = 0, sm = 0, vs = 0, ws = 0;
+    for (int g = 0; g < groups; ++g) {
+        int w[6];
+        prepare_widths_bl(bars + 3 * g, w, 6);
+        const int64_t v = int64_t(w[0]) + w[2] + w[4], s = int64_t(w[1]) + w[3] + w[5];
+        const int split = local_split(v, s);
+        bm += kSplits[split][0], sm += kSplits[split][1], vs += v, ws += s;
+    }
+    for (int k = 0; k < 3; ++k) {
+        est.bars[k] = (kSplits[k][0] * vs + bm / 2) / bm;
+        est.spaces[k] = (kSplits[k][1] * ws + sm / 2) / sm;
+    }
+    return est;
+}
+
+// The biases tried on the last pass, in 1/352 of a character's width added to its bars and
+// taken from its spaces.
+constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
+
+// The values of the characters into `values`, their bars widened by corr/352 of their widths.
+// False, with the failure in *result, when a character before the check character fails or
+// the first is no start character: nothing read after that can make up for it.
+bool read_characters(const std::array<int, 6>* widths, int chars, int corr, int pass, bool tolerant,
+                     const Estimate& est, int* values, int* result)
+{
+    for (int i = 0; i < chars; ++i) {
+        std::array<int, 6> w = widths[size_t(i)];
+        const int64_t u = int64_t(w[0]) + w[1] + w[2] + w[3] + w[4] + w[5];
+        const int shift = int(u * corr / 352);
+        for (int e = 0; e < 6; ++e)
+            w[e] += e % 2 == 0 ? shift : -shift;
+        values[size_t(i)] = read_char(w.data(), pass, tolerant, est);
+        if (values[size_t(i)] < 0 && i != chars - 1) {
+            *result = values[size_t(i)];
+            return false;
+        }
+        if (i == 0 && (values[0] < kStartA || values[0] > kStartC)) {
+            *result = kRejected;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the seven elements from `bars` read as the stop pattern, widened by corr/416 of their
+// width as the characters are.
+bool stop_pattern_read(const find_ha_bar* bars, int corr)
+{
+    int w[7];
+    prepare_widths_bl(bars, w, 7);
+    int64_t total = 0;
+    for (int e = 0; e < 7; ++e)
+        total += w[e];
+    const int shift = int(total * corr / 416);
+    for (int e = 0; e < 7; ++e)
+        w[e] += e % 2 == 0 ? shift : -shift;
+    int residual = 0;
+    return fixed_fixed(w, 7, 13, 3, 3, 8, 5, &residual) == kStopPattern;
+}
+
+// Whether the last character read is the check character of the others: the start's value and
+// each data character's times its place, modulo 103.
+bool check_holds(const int* values, int chars)
+{
+    int64_t sum = values[0];
+    for (int i = 1; i < chars - 1; ++i)
+        sum += int64_t(i) * values[size_t(i)];
+    return values[size_t(chars) - 1] >= 0 && sum % kCheckModulus == values[size_t(chars) - 1];
+}
+
 } // namespace
 
 QBC_DECODER(ean_128_code)
@@ -251,26 +326,8 @@ QBC_DECODER(ean_128_code)
     if (chars < 2 || chars > kDecoderTextSize - 1)
         return chars < 2 ? kRejected : kWidthsImpossible;
 
-    // Module sizes of the symbol: each character's closest split, summed (only needed once
-    // the edge-to-edge pass has failed).
     Estimate est{};
-    auto estimate = [&] {
-        int64_t bm = 0, sm = 0, vs = 0, ws = 0;
-        const int groups = partial ? chars : chars + 1;
-        for (int g = 0; g < groups; ++g) {
-            int w[6];
-            prepare_widths_bl(bars + 3 * g, w, 6);
-            const int64_t v = int64_t(w[0]) + w[2] + w[4], s = int64_t(w[1]) + w[3] + w[5];
-            const int split = local_split(v, s);
-            bm += kSplits[split][0], sm += kSplits[split][1], vs += v, ws += s;
-        }
-        for (int k = 0; k < 3; ++k) {
-            est.bars[k] = (kSplits[k][0] * vs + bm / 2) / bm;
-            est.spaces[k] = (kSplits[k][1] * ws + sm / 2) / sm;
-        }
-    };
     const bool tolerant = !slot->checksum && slot->relaxed_structural_checks;
-    static constexpr int kBias[7] = {0, 1, 2, -1, 3, -2, -3};
     // The values, and the six element widths of every character taken once for all passes and
     // biases, on the stack for the symbols that fit (most do).
     constexpr int kOnStack = 48;
@@ -292,42 +349,16 @@ QBC_DECODER(ean_128_code)
         if (pass == 2 && tolerant)
             break;
         if (pass == 1)
-            estimate();
+            est = estimate_modules(bars, partial ? chars : chars + 1);
         for (int b = 0; b < (pass == 2 ? 7 : 1); ++b) {
             const int corr = kBias[b];
-            bool read = true;
-            for (int i = 0; i < chars && read; ++i) {
-                std::array<int, 6> w = widths[size_t(i)];
-                const int64_t u = int64_t(w[0]) + w[1] + w[2] + w[3] + w[4] + w[5];
-                const int shift = int(u * corr / 352);
-                for (int e = 0; e < 6; ++e)
-                    w[e] += e % 2 == 0 ? shift : -shift;
-                values[size_t(i)] = read_char(w.data(), pass, tolerant, est);
-                if (values[size_t(i)] < 0 && i != chars - 1) {
-                    result = values[size_t(i)];
-                    read = false;
-                } else if (i == 0 && (values[0] < kStartA || values[0] > kStartC)) {
-                    // no start character: nothing this try reads after it can make up for that
-                    result = kRejected;
-                    read = false;
-                }
-            }
-            if (!read)
+            if (!read_characters(widths, chars, corr, pass, tolerant, est, values, &result))
                 continue;
             // Stage one: stop pattern and check character of a complete read.
             bool is_partial = partial;
             int first_data = 1, end_data = chars - 1;
             if (!is_partial) {
-                int w[7];
-                prepare_widths_bl(bars + count - 4, w, 7);
-                int64_t total = 0;
-                for (int e = 0; e < 7; ++e)
-                    total += w[e];
-                const int shift = int(total * corr / 416);
-                for (int e = 0; e < 7; ++e)
-                    w[e] += e % 2 == 0 ? shift : -shift;
-                int residual = 0;
-                const bool stop = fixed_fixed(w, 7, 13, 3, 3, 8, 5, &residual) == kStopPattern;
+                const bool stop = stop_pattern_read(bars + count - 4, corr);
                 const bool check_read = values[size_t(chars) - 1] >= 0;
                 if (!stop || !check_read) {
                     if (!slot->partial) {
@@ -342,10 +373,7 @@ QBC_DECODER(ean_128_code)
                 if (values[size_t(chars) - 1] < 0 || slot->checksum_strip)
                     end_data = chars - 1;
             } else {
-                int64_t sum = values[0];
-                for (int i = 1; i < chars - 1; ++i)
-                    sum += int64_t(i) * values[size_t(i)];
-                const bool holds = values[size_t(chars) - 1] >= 0 && sum % kCheckModulus == values[size_t(chars) - 1];
+                const bool holds = check_holds(values, chars);
                 if (!holds && !is_partial && !slot->partial) {
                     result = kRejected;
                     continue;

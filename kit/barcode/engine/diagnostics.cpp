@@ -101,13 +101,18 @@ void bar_diagnostics(dtct_handle* ctx, ZoneEntry* entry)
     }
 }
 
-void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
+namespace {
+
+// A chain of features linked along one direction from its first, of thin bars (7 pixels at most):
+// its first and last features and how far its bars reach.
+struct Chain {
+    int extent, start, end;
+};
+
+std::vector<Chain> bar_chains(ZoneWork& w)
 {
     FeatureList& fl = w.features;
     const int n = fl.size();
-    struct Chain {
-        int extent, start, end;
-    };
     std::vector<Chain> chains;
     for (int dir = 0; dir < 2; ++dir) {
         const bool horizontal = dir == 0;
@@ -139,9 +144,17 @@ void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
             chains.push_back({eb->high() - sb->low(), i, cur});
         }
     }
-    struct Remarkable {
-        int serial, count, weight, created;
-    };
+    return chains;
+}
+
+// A feature at an end of chains: how many chains end there and the longest reach of them, most
+// and longest first, the later found first among equals.
+struct Remarkable {
+    int serial, count, weight, created;
+};
+
+std::vector<Remarkable> remarkable_points(const std::vector<Chain>& chains)
+{
     std::vector<Remarkable> points;
     for (const Chain& c : chains)
         for (int serial : {c.start, c.end}) {
@@ -160,15 +173,21 @@ void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
             return a.weight > b.weight;
         return a.created > b.created;
     });
-    ZoneResultBlock* blk = entry->results;
-    const int capacity = blk ? blk->capacity : 0;
-    auto record = [&](int serial) -> const ZoneResult* {
-        return blk && serial < capacity ? &blk->records[serial] : nullptr;
-    };
+    return points;
+}
+
+const ZoneResult* result_of(const ZoneResultBlock* blk, int serial)
+{
+    return blk && serial < blk->capacity ? &blk->records[serial] : nullptr;
+}
+
+// The points as a block of the reference table, logged and added to docdata.out.
+void write_points(dtct_handle* ctx, const ZoneResultBlock* blk, const std::vector<Remarkable>& points)
+{
     std::string block = "  { " + std::to_string(points.size()) + ", {\n";
     char line[128];
     for (const Remarkable& p : points)
-        if (const ZoneResult* r = record(p.serial)) {
+        if (const ZoneResult* r = result_of(blk, p.serial)) {
             std::snprintf(line, sizeof line, "    { %d, %d, %d, %d, %d },\n", p.count, p.weight, r->kind, r->a, r->b);
             block += line;
         }
@@ -184,6 +203,12 @@ void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
             std::fputs(block.c_str(), f);
             std::fclose(f);
         }
+}
+
+// The points matched against each reference document's, on a second handle logging to
+// level2.log: the points one reference point alone matches are fitted when there are enough.
+void match_references(dtct_handle* ctx, const ZoneResultBlock* blk, const std::vector<Remarkable>& points)
+{
     dtct_handle* second = dtct_initialize();
     if (!second)
         return;
@@ -197,7 +222,7 @@ void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
         long residual = 0;
         int unique = 0, multiple = 0;
         for (const Remarkable& p : points) {
-            const ZoneResult* fr = record(p.serial);
+            const ZoneResult* fr = result_of(blk, p.serial);
             if (!fr)
                 continue;
             int matches = 0, distance = 0;
@@ -232,6 +257,15 @@ void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
             entries, doc.count, multiple);
     }
     dtct_destroy_handle(second);
+}
+
+} // namespace
+
+void reference_diagnostics(dtct_handle* ctx, ZoneEntry* entry, ZoneWork& w)
+{
+    const std::vector<Remarkable> points = remarkable_points(bar_chains(w));
+    write_points(ctx, entry->results, points);
+    match_references(ctx, entry->results, points);
 }
 
 } // namespace qbc

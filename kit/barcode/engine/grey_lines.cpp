@@ -81,50 +81,49 @@ __attribute__((target("avx2"))) int sample_inside_avx2(const GreyView& grey, int
 }
 #endif
 
-// The profile along the line into s.profile; samples off the picture read as the lightest
-// level of the line (a quiet zone). The three points across the line are a pixel apart.
-void sample_profile(const GreyView& grey, const GreyLine& line, double step, int n, GreyLineScratch& s)
-{
-    s.profile.resize(size_t(n));
-    float* p = s.profile.data();
-    const int64_t one = int64_t(1) << kFraction;
-    const int64_t nx = std::llround(-line.dy * double(one)), ny = std::llround(line.dx * double(one));
-    const int64_t sx = std::llround(step * line.dx * double(one)), sy = std::llround(step * line.dy * double(one));
-    const int64_t fx0 = std::llround(line.x0 * double(one)), fy0 = std::llround(line.y0 * double(one));
-    const int64_t xmax = int64_t(grey.width - 1) * one, ymax = int64_t(grey.height - 1) * one;
-    auto bilinear = [&](int64_t x, int64_t y) {
-        const int ix = int(x >> kFraction), iy = int(y >> kFraction);
-        const int ax = int((x >> (kFraction - 8)) & 0xFF), ay = int((y >> (kFraction - 8)) & 0xFF);
-        const int ix1 = std::min(ix + 1, grey.width - 1), iy1 = std::min(iy + 1, grey.height - 1);
-        const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride);
-        const uint8_t* r1 = grey.pixels + size_t(iy1) * size_t(grey.stride);
-        const int top = r0[ix] * 256 + ax * (r0[ix1] - r0[ix]), bottom = r1[ix] * 256 + ax * (r1[ix1] - r1[ix]);
-        return top * 256 + ay * (bottom - top); // 16 fraction bits
-    };
-    // The same well inside the picture: the neighbours need no clamping.
-    auto bilinear_inside = [&](int64_t x, int64_t y) {
-        const int ix = int(x >> kFraction), iy = int(y >> kFraction);
-        const int ax = int((x >> (kFraction - 8)) & 0xFF), ay = int((y >> (kFraction - 8)) & 0xFF);
-        const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride) + size_t(ix);
-        const uint8_t* r1 = r0 + grey.stride;
-        const int top = r0[0] * 256 + ax * (r0[1] - r0[0]), bottom = r1[0] * 256 + ax * (r1[1] - r1[0]);
-        return top * 256 + ay * (bottom - top);
-    };
-    // A row on whole pixels (most lines are): no interpolation across rows, the same values.
-    const bool on_rows = sy == 0 && nx == 0 && (ny == one || ny == -one) && (fy0 & (one - 1)) == 0;
-    auto three = [&](int64_t x, int64_t y) {
-        const int sum = bilinear_inside(x - nx, y - ny) + bilinear_inside(x, y) + bilinear_inside(x + nx, y + ny);
-        return float(sum) * (1.0f / (3 * 65536.0f));
-    };
-    auto inside = [&](int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < xmax && y < ymax; };
-    auto strands_inside = [&](int i) {
+// The sampling positions of a line in fixed point: sample i's middle strand at
+// (fx0 + i sx, fy0 + i sy), the two others a pixel across it, (nx, ny) to either side.
+struct LineGrid {
+    static constexpr int64_t one = int64_t(1) << kFraction;
+    int n;
+    int64_t nx, ny, sx, sy, fx0, fy0, xmax, ymax;
+
+    LineGrid(const GreyView& grey, const GreyLine& line, double step, int n)
+        : n(n), nx(std::llround(-line.dy * double(one))), ny(std::llround(line.dx * double(one))),
+          sx(std::llround(step * line.dx * double(one))), sy(std::llround(step * line.dy * double(one))),
+          fx0(std::llround(line.x0 * double(one))), fy0(std::llround(line.y0 * double(one))),
+          xmax(int64_t(grey.width - 1) * one), ymax(int64_t(grey.height - 1) * one)
+    {
+    }
+
+    // A row on whole pixels (most lines are): no interpolation across rows needed.
+    bool on_rows() const { return sy == 0 && nx == 0 && (ny == one || ny == -one) && (fy0 & (one - 1)) == 0; }
+
+    // Sample i's three strands short of the last column and row, where the neighbours of
+    // bilinear_inside need no clamping.
+    bool strands_inside(int i) const
+    {
         const int64_t x = fx0 + sx * i, y = fy0 + sy * i;
+        auto inside = [&](int64_t px, int64_t py) { return px >= 0 && py >= 0 && px < xmax && py < ymax; };
         return inside(x - nx, y - ny) && inside(x, y) && inside(x + nx, y + ny);
-    };
+    }
+
+    // Sample i's three strands on the picture (its last column and row included).
+    bool on_picture(int i) const
+    {
+        const int64_t x = fx0 + sx * i, y = fy0 + sy * i;
+        for (int k = -1; k <= 1; ++k)
+            if (x + k * nx < 0 || y + k * ny < 0 || x + k * nx > xmax || y + k * ny > ymax)
+                return false;
+        return true;
+    }
+
     // The samples i with 0 <= a + i step < limit for every coordinate (a, step) of the three
     // strands: one stretch of the straight line, worked out from the coordinates' ranges, its
     // ends then checked sample by sample against `keep`.
-    auto stretch = [&](int64_t x_limit, int64_t y_limit, auto keep, int* first, int* last) {
+    template <typename Keep>
+    void stretch(int64_t x_limit, int64_t y_limit, Keep keep, int* first, int* last) const
+    {
         int64_t lo = 0, hi = n;
         auto within = [&](int64_t a, int64_t step_of, int64_t limit) {
             if (step_of == 0) {
@@ -157,52 +156,81 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
                 --i1;
         }
         *first = i0, *last = i1;
-    };
-    int i0 = 0, i1 = n;
-    stretch(xmax, ymax, strands_inside, &i0, &i1);
-    if (i1 > i0 && on_rows) {
-        // The three rows summed column by column once; each sample interpolates the sums
-        // (the same integers as interpolating each row).
-        const int64_t xa = fx0 + sx * i0, xb = fx0 + sx * (i1 - 1);
-        const int iy = int(fy0 >> kFraction);
-        const int lo = int(std::min(xa, xb) >> kFraction), hi = int(std::max(xa, xb) >> kFraction) + 1;
-        const uint8_t* r0 = grey.pixels + size_t(iy - 1) * size_t(grey.stride);
-        const uint8_t* r1 = r0 + grey.stride;
-        const uint8_t* r2 = r1 + grey.stride;
-        s.columns.resize(size_t(hi - lo + 1));
-        int* sums = s.columns.data(); // sums[k]: column lo + k
-        for (int x = lo; x <= hi; ++x)
-            sums[x - lo] = r0[x] + r1[x] + r2[x];
-        int64_t fx = xa;
-        for (int i = i0; i < i1; ++i, fx += sx) {
-            const int ix = int(fx >> kFraction), ax = int((fx >> (kFraction - 8)) & 0xFF);
-            const int k = ix - lo;
-            p[i] = float((sums[k] * 256 + ax * (sums[k + 1] - sums[k])) * 256) * (1.0f / (3 * 65536.0f));
-        }
-    } else if (i1 > i0) {
-        int i = i0;
-#if defined(__x86_64__)
-        // Offsets within the picture fit 31 bits.
-        if (common::wide_paths() && int64_t(grey.stride) * grey.height < (int64_t(1) << 31))
-            i += sample_inside_avx2(grey, fx0 + sx * i0, fy0 + sy * i0, sx, sy, nx, ny, i1 - i0, p + i0);
-#endif
-        for (int64_t fx = fx0 + sx * i, fy = fy0 + sy * i; i < i1; ++i, fx += sx, fy += sy)
-            p[i] = three(fx, fy);
     }
-    if (i0 == 0 && i1 == n)
-        return;
-    // Samples with a strand off the picture (beyond its last column or row, not on them) read
-    // as the lightest level of the rest.
-    auto on_picture = [&](int i) {
-        const int64_t x = fx0 + sx * i, y = fy0 + sy * i;
-        for (int k = -1; k <= 1; ++k)
-            if (x + k * nx < 0 || y + k * ny < 0 || x + k * nx > xmax || y + k * ny > ymax)
-                return false;
-        return true;
-    };
+};
+
+// The level at a fixed-point point (16 fraction bits in the result), the neighbours clamped to
+// the picture.
+int bilinear(const GreyView& grey, int64_t x, int64_t y)
+{
+    const int ix = int(x >> kFraction), iy = int(y >> kFraction);
+    const int ax = int((x >> (kFraction - 8)) & 0xFF), ay = int((y >> (kFraction - 8)) & 0xFF);
+    const int ix1 = std::min(ix + 1, grey.width - 1), iy1 = std::min(iy + 1, grey.height - 1);
+    const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride);
+    const uint8_t* r1 = grey.pixels + size_t(iy1) * size_t(grey.stride);
+    const int top = r0[ix] * 256 + ax * (r0[ix1] - r0[ix]), bottom = r1[ix] * 256 + ax * (r1[ix1] - r1[ix]);
+    return top * 256 + ay * (bottom - top);
+}
+
+// The same well inside the picture: the neighbours need no clamping.
+int bilinear_inside(const GreyView& grey, int64_t x, int64_t y)
+{
+    const int ix = int(x >> kFraction), iy = int(y >> kFraction);
+    const int ax = int((x >> (kFraction - 8)) & 0xFF), ay = int((y >> (kFraction - 8)) & 0xFF);
+    const uint8_t* r0 = grey.pixels + size_t(iy) * size_t(grey.stride) + size_t(ix);
+    const uint8_t* r1 = r0 + grey.stride;
+    const int top = r0[0] * 256 + ax * (r0[1] - r0[0]), bottom = r1[0] * 256 + ax * (r1[1] - r1[0]);
+    return top * 256 + ay * (bottom - top);
+}
+
+// Samples [i0, i1) of a line on whole rows, inside the picture: the three rows summed column by
+// column once; each sample interpolates the sums (the same integers as interpolating each row).
+void sample_on_rows(const GreyView& grey, const LineGrid& L, int i0, int i1, GreyLineScratch& s)
+{
+    float* p = s.profile.data();
+    const int64_t xa = L.fx0 + L.sx * i0, xb = L.fx0 + L.sx * (i1 - 1);
+    const int iy = int(L.fy0 >> kFraction);
+    const int lo = int(std::min(xa, xb) >> kFraction), hi = int(std::max(xa, xb) >> kFraction) + 1;
+    const uint8_t* r0 = grey.pixels + size_t(iy - 1) * size_t(grey.stride);
+    const uint8_t* r1 = r0 + grey.stride;
+    const uint8_t* r2 = r1 + grey.stride;
+    s.columns.resize(size_t(hi - lo + 1));
+    int* sums = s.columns.data(); // sums[k]: column lo + k
+    for (int x = lo; x <= hi; ++x)
+        sums[x - lo] = r0[x] + r1[x] + r2[x];
+    int64_t fx = xa;
+    for (int i = i0; i < i1; ++i, fx += L.sx) {
+        const int ix = int(fx >> kFraction), ax = int((fx >> (kFraction - 8)) & 0xFF);
+        const int k = ix - lo;
+        p[i] = float((sums[k] * 256 + ax * (sums[k + 1] - sums[k])) * 256) * (1.0f / (3 * 65536.0f));
+    }
+}
+
+// Samples [i0, i1) of a line at any angle, inside the picture: eight at a time where the wide
+// paths are on, the rest one by one.
+void sample_inside(const GreyView& grey, const LineGrid& L, int i0, int i1, float* p)
+{
+    int i = i0;
+#if defined(__x86_64__)
+    // Offsets within the picture fit 31 bits.
+    if (common::wide_paths() && int64_t(grey.stride) * grey.height < (int64_t(1) << 31))
+        i += sample_inside_avx2(grey, L.fx0 + L.sx * i0, L.fy0 + L.sy * i0, L.sx, L.sy, L.nx, L.ny, i1 - i0, p + i0);
+#endif
+    for (int64_t fx = L.fx0 + L.sx * i, fy = L.fy0 + L.sy * i; i < i1; ++i, fx += L.sx, fy += L.sy) {
+        const int sum = bilinear_inside(grey, fx - L.nx, fy - L.ny) + bilinear_inside(grey, fx, fy) +
+                        bilinear_inside(grey, fx + L.nx, fy + L.ny);
+        p[i] = float(sum) * (1.0f / (3 * 65536.0f));
+    }
+}
+
+// The samples outside [i0, i1), the stretch sampled inside the picture: those on the picture's
+// last column or row are read with clamped neighbours; those with a strand off the picture
+// (beyond its last column or row, not on them) read as the lightest level of the rest.
+void fill_off_picture(const GreyView& grey, const LineGrid& L, int i0, int i1, float* p)
+{
     // The stretch on the picture holds the one inside it.
-    int j0 = 0, j1 = n;
-    stretch(xmax + 1, ymax + 1, on_picture, &j0, &j1);
+    int j0 = 0, j1 = L.n;
+    L.stretch(L.xmax + 1, L.ymax + 1, [&](int i) { return L.on_picture(i); }, &j0, &j1);
     if (i0 >= i1)
         i0 = i1 = j0;
     float light = 0;
@@ -218,8 +246,9 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
     for (; i < i1; ++i)
         light = std::max(light, p[i]);
     auto edge_sample = [&](int i) {
-        const int64_t fx = fx0 + sx * i, fy = fy0 + sy * i;
-        const float v = float(bilinear(fx - nx, fy - ny) + bilinear(fx, fy) + bilinear(fx + nx, fy + ny)) *
+        const int64_t fx = L.fx0 + L.sx * i, fy = L.fy0 + L.sy * i;
+        const float v = float(bilinear(grey, fx - L.nx, fy - L.ny) + bilinear(grey, fx, fy) +
+                              bilinear(grey, fx + L.nx, fy + L.ny)) *
                         (1.0f / (3 * 65536.0f));
         p[i] = v;
         light = std::max(light, v);
@@ -229,7 +258,24 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
     for (int k = i1; k < j1; ++k)
         edge_sample(k);
     std::fill(p, p + j0, light);
-    std::fill(p + j1, p + n, light);
+    std::fill(p + j1, p + L.n, light);
+}
+
+// The profile along the line into s.profile; samples off the picture read as the lightest
+// level of the line (a quiet zone). The three points across the line are a pixel apart.
+void sample_profile(const GreyView& grey, const GreyLine& line, double step, int n, GreyLineScratch& s)
+{
+    s.profile.resize(size_t(n));
+    const LineGrid L(grey, line, step, n);
+    int i0 = 0, i1 = n;
+    L.stretch(L.xmax, L.ymax, [&](int i) { return L.strands_inside(i); }, &i0, &i1);
+    if (i1 > i0 && L.on_rows())
+        sample_on_rows(grey, L, i0, i1, s);
+    else if (i1 > i0)
+        sample_inside(grey, L, i0, i1, s.profile.data());
+    if (i0 == 0 && i1 == n)
+        return;
+    fill_off_picture(grey, L, i0, i1, s.profile.data());
 }
 
 // The peaks of the profile's slope that stand out of the noise and of their neighbours'

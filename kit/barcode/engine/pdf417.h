@@ -142,6 +142,13 @@ public:
     void recurse_connex(int index, int connex, int depth);
 
 private:
+    // The steps of track_line.
+    void find_overlaps(const uint16_t* cum, int runs);
+    void label_overlaps(int P, int runs);
+    bool start_pillars(int line, const uint16_t* cum);
+    bool merge_or_split(int line, const uint16_t* cum, std::vector<Pillar*>& ending);
+    void compact(bool changed, bool closed_any);
+    bool within_limits();
     void close(Pillar* p);
     bool tall_bar_open() const;
     PillarCollectionPtr open_, closed_;

@@ -236,15 +236,14 @@ void PillarTracker::close(Pillar* p)
     pillar_collection_insert(closed_.get(), p);
 }
 
-bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
+// Overlaps of the open pillars' last runs (ordered, disjoint) with the line's black runs
+// (1, 3, 5, ... of its cumulative run line) into pairs_.
+void PillarTracker::find_overlaps(const uint16_t* cum, int runs)
 {
-    PillarCollection* open = open_.get();
+    const PillarCollection* open = open_.get();
     const int P = pillar_collection_count(open);
-    const int B = count / 2; // black runs 1, 3, 5, ...
-
-    // 1. Overlaps of the open pillars' last runs (ordered, disjoint) with the line's black runs.
     pairs_.clear();
-    for (int i = 0, k = 0; i < P && k < B;) {
+    for (int i = 0, k = 0; i < P && k < runs;) {
         const PillarRun& pr = open->items[size_t(i)]->runs.back();
         const int ps = pr.end - pr.width, pe = pr.end;
         const int run = 2 * k + 1;
@@ -256,9 +255,14 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
         if (re <= pe)
             ++k;
     }
+}
 
-    // 2. Labels of the overlap graph: pillars are nodes 0..P-1, black run 2k+1 is node P+k.
-    const int nodes = P + B;
+// The parts of the overlap graph into indexed_, as (label, node) sorted: the P open pillars are
+// nodes 0..P-1, black run 2k+1 is node P+k; a label's pillars come in node order, its runs in
+// position order, and a node that overlaps nothing has a label of its own.
+void PillarTracker::label_overlaps(int P, int runs)
+{
+    const int nodes = P + runs;
     labels_.assign(size_t(nodes), 0);
     int next_label = 1;
     for (const auto& [pi, run] : pairs_) {
@@ -277,8 +281,6 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
             lp = lr = next_label++;
         }
     }
-    bool changed = false;
-    // 3. Nodes by label; a label's pillars come in node order, its runs in position order.
     indexed_.clear();
     for (int n = 0; n < nodes; ++n) {
         if (!labels_[size_t(n)])
@@ -286,8 +288,96 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
         indexed_.emplace_back(labels_[size_t(n)], n);
     }
     std::sort(indexed_.begin(), indexed_.end());
+}
 
-    // 4. Each label: a continued, new, ended, merged or split pillar.
+// A pillar for each run of the group under a new connex number of its own. False when the
+// open collection is full.
+bool PillarTracker::start_pillars(int line, const uint16_t* cum)
+{
+    for (int run : group_runs_) {
+        Pillar* p = pillar_collection_reserve(open_.get(), next_serial_++);
+        if (!p)
+            return false;
+        pillar_addrun(p, line, cum[run], cum[run] - cum[run - 1]);
+        p->connex = next_connex_++;
+        connex_map_.push_back(p->connex);
+    }
+    return true;
+}
+
+// A merge or a split: one connex for all the group's pillars, a new pillar per run, the child
+// of each pillar it overlaps; the group's pillars end. False when the open collection is full.
+bool PillarTracker::merge_or_split(int line, const uint16_t* cum, std::vector<Pillar*>& ending)
+{
+    PillarCollection* open = open_.get();
+    Pillar* first = open->items[size_t(group_pillars_[0])];
+    const int connex = connex_of(first);
+    for (size_t k = 1; k < group_pillars_.size(); ++k)
+        recurse_connex(group_pillars_[k], connex, 0);
+    for (int run : group_runs_) {
+        Pillar* p = pillar_collection_reserve(open, next_serial_++);
+        if (!p)
+            return false;
+        pillar_addrun(p, line, cum[run], cum[run] - cum[run - 1]);
+        p->connex = connex;
+        p->parent = first->serial;
+        for (const auto& [pi, r] : pairs_) {
+            if (r != run)
+                continue;
+            Pillar* old = open->items[size_t(pi)];
+            if (old->first_child < 0) {
+                old->first_child = p->serial;
+            } else {
+                const int last = last_child_index(open, pi);
+                if (Pillar* q = pillar_collection_at(open, last))
+                    q->next_sibling = p->serial;
+            }
+        }
+    }
+    for (int pi : group_pillars_)
+        ending.push_back(open->items[size_t(pi)]);
+    return true;
+}
+
+// The open items compacted and, where the line changed them, kept ordered left to right.
+void PillarTracker::compact(bool changed, bool closed_any)
+{
+    PillarCollection* open = open_.get();
+    auto& items = open->items;
+    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+    if (changed) {
+        pillar_collection_rewrite_indices(open);
+        std::sort(items.begin(), items.end(),
+                  [](const Pillar* a, const Pillar* b) { return sort_pillars_left_right(a, b) < 0; });
+        pillar_collection_rewrite_indices(open);
+    }
+    if (closed_any && pillar_collection_count(closed_.get()) > 1)
+        pillar_collection_rewrite_indices(closed_.get());
+}
+
+// Whether the pillars and structures stay within the least limits, or within the wider ones
+// while a start or stop bar is open.
+bool PillarTracker::within_limits()
+{
+    const int open_count = pillar_collection_count(open_.get()), closed_count = pillar_collection_count(closed_.get());
+    if (open_count <= kMaxPillars && closed_count <= kMaxPillars && next_connex_ <= kMaxConnex)
+        return true;
+    if (open_count > max_pillars_ || closed_count > max_pillars_ || next_connex_ > max_connex_)
+        return false;
+    if (tall_bar_ < 0)
+        tall_bar_ = tall_bar_open();
+    return tall_bar_ == 1;
+}
+
+bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
+{
+    PillarCollection* open = open_.get();
+    const int P = pillar_collection_count(open);
+    const int B = count / 2; // black runs 1, 3, 5, ...
+    find_overlaps(cum, B);
+    label_overlaps(P, B);
+    bool changed = false;
+    // Each label: a continued, new, ended, merged or split pillar.
     std::vector<Pillar*> ending;
     for (size_t g = 0; g < indexed_.size();) {
         const int label = indexed_[g].first;
@@ -308,77 +398,23 @@ bool PillarTracker::track_line(int line, const uint16_t* cum, int count)
         }
         changed = true;
         if (np == 0) {
-            for (int run : group_runs_) {
-                Pillar* p = pillar_collection_reserve(open, next_serial_++);
-                if (!p)
-                    return false;
-                pillar_addrun(p, line, cum[run], cum[run] - cum[run - 1]);
-                p->connex = next_connex_++;
-                connex_map_.push_back(p->connex);
-            }
-            continue;
-        }
-        if (nr == 0) {
+            if (!start_pillars(line, cum))
+                return false;
+        } else if (nr == 0) {
             for (int pi : group_pillars_) {
                 Pillar* p = open->items[size_t(pi)];
                 p->first_child = -1;
                 ending.push_back(p);
             }
-            continue;
+        } else if (!merge_or_split(line, cum, ending)) {
+            return false;
         }
-        // A merge or a split: one connex for all, a new pillar per run.
-        Pillar* first = open->items[size_t(group_pillars_[0])];
-        const int connex = connex_of(first);
-        for (size_t k = 1; k < np; ++k)
-            recurse_connex(group_pillars_[k], connex, 0);
-        for (int run : group_runs_) {
-            Pillar* p = pillar_collection_reserve(open, next_serial_++);
-            if (!p)
-                return false;
-            pillar_addrun(p, line, cum[run], cum[run] - cum[run - 1]);
-            p->connex = connex;
-            p->parent = first->serial;
-            for (const auto& [pi, r] : pairs_) {
-                if (r != run)
-                    continue;
-                Pillar* old = open->items[size_t(pi)];
-                if (old->first_child < 0) {
-                    old->first_child = p->serial;
-                } else {
-                    const int last = last_child_index(open, pi);
-                    if (Pillar* q = pillar_collection_at(open, last))
-                        q->next_sibling = p->serial;
-                }
-            }
-        }
-        for (int pi : group_pillars_)
-            ending.push_back(open->items[size_t(pi)]);
     }
     const bool closed_any = !ending.empty();
     for (Pillar* p : ending)
         close(p);
-
-    // 5. Compact the open items; keep them ordered left to right.
-    auto& items = open->items;
-    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
-    if (changed) {
-        pillar_collection_rewrite_indices(open);
-        std::sort(items.begin(), items.end(),
-                  [](const Pillar* a, const Pillar* b) { return sort_pillars_left_right(a, b) < 0; });
-        pillar_collection_rewrite_indices(open);
-    }
-    if (closed_any && pillar_collection_count(closed_.get()) > 1)
-        pillar_collection_rewrite_indices(closed_.get());
-
-    // 6. Limits.
-    const int open_count = pillar_collection_count(open), closed_count = pillar_collection_count(closed_.get());
-    if (open_count <= kMaxPillars && closed_count <= kMaxPillars && next_connex_ <= kMaxConnex)
-        return true;
-    if (open_count > max_pillars_ || closed_count > max_pillars_ || next_connex_ > max_connex_)
-        return false;
-    if (tall_bar_ < 0)
-        tall_bar_ = tall_bar_open();
-    return tall_bar_ == 1;
+    compact(changed, closed_any);
+    return within_limits();
 }
 
 bool PillarTracker::tall_bar_open() const

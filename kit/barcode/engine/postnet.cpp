@@ -117,6 +117,108 @@ int postnet_code(const find_ha_type_slot& slot, const std::vector<int>& tall, st
     return int(text.size());
 }
 
+// Bar-like marks of the view: taller than wide.
+std::vector<Mark> bar_marks(const BitView& view, bool vertical)
+{
+    std::vector<Mark> marks;
+    marks_of(view, vertical, marks);
+    std::vector<Mark> bars;
+    for (const Mark& m : marks) {
+        const int w = m.x1 - m.x0 + 1, h = m.y1 - m.y0 + 1;
+        if (2 * h >= 3 * w && w <= 40 && h >= 4)
+            bars.push_back(m);
+    }
+    return bars;
+}
+
+// Twice where a bar meets the base line: its bottom end (side 0), or its top end (side 1, a
+// symbol upside down).
+int base_end(const Mark& m, int side) { return side == 0 ? m.bottom2 : m.top2; }
+
+// The bars from bar i on (sorted by base_end) that follow it at a regular pitch, each over the
+// one before across the reading axis.
+std::vector<size_t> pitch_chain(const std::vector<Mark>& bars, size_t i, int side)
+{
+    std::vector<size_t> chain{i};
+    double pitch = 0;
+    size_t cur = i;
+    for (size_t j = i + 1; j < bars.size(); ++j) {
+        const Mark& a = bars[cur];
+        const Mark& b = bars[j];
+        const double dx = (base_end(b, side) - base_end(a, side)) / 2.0;
+        const int wa = a.x1 - a.x0 + 1;
+        if (dx <= 0)
+            continue;
+        if (dx > (pitch > 0 ? pitch * 1.4 : 6.0 * wa + 4))
+            break;
+        if (pitch > 0 && dx < pitch * 0.6)
+            continue;
+        // bars of one symbol overlap across the reading axis
+        if (b.y1 < a.y0 || b.y0 > a.y1)
+            continue;
+        pitch = pitch > 0 ? (pitch * double(chain.size() - 1) + dx) / double(chain.size()) : dx;
+        chain.push_back(j);
+        cur = j;
+    }
+    return chain;
+}
+
+// How far the chain's bottom (or top) ends stand from the straight line through them.
+double end_residual(const std::vector<Mark>& bars, const std::vector<size_t>& chain, bool bottom)
+{
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = double(chain.size());
+    for (size_t c : chain) {
+        const double x = (bars[c].x0 + bars[c].x1) / 2.0, y = bottom ? bars[c].y1 : bars[c].y0;
+        sx += x, sy += y, sxx += x * x, sxy += x * y;
+    }
+    const double den = n * sxx - sx * sx;
+    const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0, icpt = (sy - slope * sx) / n;
+    double r = 0;
+    for (size_t c : chain) {
+        const double x = (bars[c].x0 + bars[c].x1) / 2.0, y = bottom ? bars[c].y1 : bars[c].y0;
+        r += std::fabs(y - (slope * x + icpt));
+    }
+    return r;
+}
+
+// The chain's bars as tall (1) and short (0), split at the largest gap of their sorted heights;
+// empty when the heights do not fall apart into two.
+std::vector<int> tall_bars(const std::vector<Mark>& bars, const std::vector<size_t>& chain)
+{
+    std::vector<int> heights;
+    for (size_t c : chain)
+        heights.push_back(bars[c].y1 - bars[c].y0 + 1);
+    std::vector<int> sorted = heights;
+    std::sort(sorted.begin(), sorted.end());
+    int split = 0, gap = 0;
+    for (size_t k = 1; k < sorted.size(); ++k)
+        if (sorted[k] - sorted[k - 1] > gap)
+            gap = sorted[k] - sorted[k - 1], split = sorted[k];
+    if (gap < 2 || split * 10 < sorted.front() * 13)
+        return {};
+    std::vector<int> tall;
+    for (int h : heights)
+        tall.push_back(h >= split ? 1 : 0);
+    return tall;
+}
+
+// The digits of the bars in this order, one or two stray marks at either end dropped so that the
+// count fits a Postnet length: their count, or the failure.
+int read_bar_sequence(const find_ha_type_slot& slot, const std::vector<int>& seq, std::string& t)
+{
+    int n = postnet_code(slot, seq, t);
+    for (int drop = 1; n < 0 && drop <= 2 && int(seq.size()) > 32; ++drop) {
+        std::vector<int> s2(seq.begin(), seq.end() - drop);
+        n = postnet_code(slot, s2, t);
+        if (n < 0) {
+            s2.assign(seq.begin() + drop, seq.end());
+            n = postnet_code(slot, s2, t);
+        }
+    }
+    return n;
+}
+
 } // namespace
 
 int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolution, int reading_code,
@@ -134,122 +236,56 @@ int read_postnet(find_ha_barcode_handle* handle, const BitView& view, int resolu
     const find_ha_type_slot& slot = handle->slots[slot_index];
     const bool vertical = reading_code == 1 || (reading_code >= 22 && reading_code <= 36) ||
                           (reading_code <= -22 && reading_code >= -36);
-    std::vector<Mark> marks;
-    marks_of(view, vertical, marks);
-    // Bar-like marks: taller than wide.
-    std::vector<Mark> bars;
-    for (const Mark& m : marks) {
-        const int w = m.x1 - m.x0 + 1, h = m.y1 - m.y0 + 1;
-        if (2 * h >= 3 * w && w <= 40 && h >= 4)
-            bars.push_back(m);
-    }
-    // by centre: slanted tall bars reach further left than their neighbours
+    std::vector<Mark> bars = bar_marks(view, vertical);
     int last = -11;
     // Bars stand on the base line at a regular pitch: chain them by where they meet it, the
     // bottom ends first and then the top ends (a symbol upside down).
     for (int side = 0; side < 2; ++side) {
-    auto key = [side](const Mark& m) { return side == 0 ? m.bottom2 : m.top2; };
-    std::sort(bars.begin(), bars.end(), [&](const Mark& a, const Mark& b) { return key(a) < key(b); });
-    std::vector<char> used(bars.size(), 0);
-    for (size_t i = 0; i < bars.size(); ++i) {
-        if (used[i])
-            continue;
-        std::vector<size_t> chain{i};
-        double pitch = 0;
-        size_t cur = i;
-        for (size_t j = i + 1; j < bars.size(); ++j) {
-            const Mark& a = bars[cur];
-            const Mark& b = bars[j];
-            const double dx = (key(b) - key(a)) / 2.0;
-            const int wa = a.x1 - a.x0 + 1;
-            if (dx <= 0)
+        std::sort(bars.begin(), bars.end(),
+                  [&](const Mark& a, const Mark& b) { return base_end(a, side) < base_end(b, side); });
+        std::vector<char> used(bars.size(), 0);
+        for (size_t i = 0; i < bars.size(); ++i) {
+            if (used[i])
                 continue;
-            if (dx > (pitch > 0 ? pitch * 1.4 : 6.0 * wa + 4))
-                break;
-            if (pitch > 0 && dx < pitch * 0.6)
+            const std::vector<size_t> chain = pitch_chain(bars, i, side);
+            if (chain.size() < 30)
                 continue;
-            // bars of one symbol overlap across the reading axis
-            if (b.y1 < a.y0 || b.y0 > a.y1)
+            for (size_t c : chain)
+                used[c] = 1;
+            // The base line: the side whose ends lie on a straight line.
+            const bool base_bottom = end_residual(bars, chain, true) <= end_residual(bars, chain, false);
+            const std::vector<int> tall = tall_bars(bars, chain);
+            if (tall.empty())
                 continue;
-            pitch = pitch > 0 ? (pitch * double(chain.size() - 1) + dx) / double(chain.size()) : dx;
-            chain.push_back(j);
-            cur = j;
-        }
-        if (chain.size() < 30)
-            continue;
-        for (size_t c : chain)
-            used[c] = 1;
-        // The base line: the side whose ends lie on a straight line.
-        auto residual = [&](bool bottom) {
-            double sx = 0, sy = 0, sxx = 0, sxy = 0;
-            const double n = double(chain.size());
-            for (size_t c : chain) {
-                const double x = (bars[c].x0 + bars[c].x1) / 2.0, y = bottom ? bars[c].y1 : bars[c].y0;
-                sx += x, sy += y, sxx += x * x, sxy += x * y;
-            }
-            const double den = n * sxx - sx * sx;
-            const double slope = den != 0 ? (n * sxy - sx * sy) / den : 0, icpt = (sy - slope * sx) / n;
-            double r = 0;
-            for (size_t c : chain) {
-                const double x = (bars[c].x0 + bars[c].x1) / 2.0, y = bottom ? bars[c].y1 : bars[c].y0;
-                r += std::fabs(y - (slope * x + icpt));
-            }
-            return r;
-        };
-        const bool base_bottom = residual(true) <= residual(false);
-        std::vector<int> heights;
-        for (size_t c : chain)
-            heights.push_back(bars[c].y1 - bars[c].y0 + 1);
-        // tall and short: split at the largest gap of the sorted heights
-        std::vector<int> sorted = heights;
-        std::sort(sorted.begin(), sorted.end());
-        int split = 0, gap = 0;
-        for (size_t k = 1; k < sorted.size(); ++k)
-            if (sorted[k] - sorted[k - 1] > gap)
-                gap = sorted[k] - sorted[k - 1], split = sorted[k];
-        if (gap < 2 || split * 10 < sorted.front() * 13)
-            continue;
-        std::vector<int> tall;
-        for (int h : heights)
-            tall.push_back(h >= split ? 1 : 0);
-        // Drop one or two stray marks at the ends so the count fits a Postnet length.
-        std::string t;
-        bool reversed = !base_bottom;
-        if (vertical)
-            reversed = !reversed; // the transposed view mirrors the symbol
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            std::vector<int> seq = tall;
-            const bool rev = attempt == 0 ? reversed : !reversed;
-            if (rev)
-                std::reverse(seq.begin(), seq.end());
-            int n = postnet_code(slot, seq, t);
-            for (int drop = 1; n < 0 && drop <= 2 && int(seq.size()) > 32; ++drop) {
-                std::vector<int> s2(seq.begin(), seq.end() - drop);
-                n = postnet_code(slot, s2, t);
-                if (n < 0) {
-                    s2.assign(seq.begin() + drop, seq.end());
-                    n = postnet_code(slot, s2, t);
+            std::string t;
+            bool reversed = !base_bottom;
+            if (vertical)
+                reversed = !reversed; // the transposed view mirrors the symbol
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                std::vector<int> seq = tall;
+                const bool rev = attempt == 0 ? reversed : !reversed;
+                if (rev)
+                    std::reverse(seq.begin(), seq.end());
+                const int n = read_bar_sequence(slot, seq, t);
+                if (n >= 0) {
+                    text = t;
+                    const int base = vertical ? 270 : 0;
+                    *orientation = (base + (rev ? 180 : 0)) % 360;
+                    const Mark& a = bars[chain.front()];
+                    const Mark& b = bars[chain.back()];
+                    int y0 = 1 << 30, y1 = -(1 << 30);
+                    for (size_t c : chain)
+                        y0 = std::min(y0, bars[c].y0), y1 = std::max(y1, bars[c].y1);
+                    if (vertical) {
+                        box[0] = y0, box[1] = a.x0, box[2] = y1 + 1, box[3] = b.x1 + 1;
+                    } else {
+                        box[0] = a.x0, box[1] = y0, box[2] = b.x1 + 1, box[3] = y1 + 1;
+                    }
+                    return n;
                 }
+                last = n;
             }
-            if (n >= 0) {
-                text = t;
-                const int base = vertical ? 270 : 0;
-                *orientation = (base + (rev ? 180 : 0)) % 360;
-                const Mark& a = bars[chain.front()];
-                const Mark& b = bars[chain.back()];
-                int y0 = 1 << 30, y1 = -(1 << 30);
-                for (size_t c : chain)
-                    y0 = std::min(y0, bars[c].y0), y1 = std::max(y1, bars[c].y1);
-                if (vertical) {
-                    box[0] = y0, box[1] = a.x0, box[2] = y1 + 1, box[3] = b.x1 + 1;
-                } else {
-                    box[0] = a.x0, box[1] = y0, box[2] = b.x1 + 1, box[3] = y1 + 1;
-                }
-                return n;
-            }
-            last = n;
         }
-    }
     }
     return last;
 }

@@ -202,37 +202,52 @@ int extract_runs(dtct_handle* ctx, int row, int from, int length, uint16_t* out)
     return sub_runs(line.data(), int(line.size()), from, length, out);
 }
 
-int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out)
-{
-    const int min_len = int(ctx->options[1]);
-    const int bridge = int(ctx->options[16]);
-    const int width = right - left;
-    if (width <= 0)
-        return 0;
-    std::vector<uint16_t> line(size_t(width) + 2);
+namespace {
+
+// The horizontal black runs of a zone's rows, at least the minimum length (short white gaps
+// bridged when the options ask), stored into `out` up to kMaxZoneRuns; `seen` counts them all.
+struct HorizontalRuns {
+    dtct_handle* ctx;
+    std::vector<RunRecord>& out;
+    const int min_len, bridge, left, width;
     int stored = 0;
     int64_t seen = 0;
-    auto store = [&](int y, int s, int e) {
+    std::vector<uint16_t> line; // a row's run line
+    // The bit row in 64-bit words from the byte of the zone's left edge, and the pixels
+    // its erosion takes from each run's end.
+    const int first_base, nwords, shrink;
+    std::vector<uint64_t> words;
+
+    HorizontalRuns(dtct_handle* ctx, int left, int width, std::vector<RunRecord>& out)
+        : ctx(ctx), out(out), min_len(int(ctx->options[1])), bridge(int(ctx->options[16])), left(left),
+          width(width), line(size_t(width) + 2), first_base(left & ~7),
+          nwords((left + width - first_base + 63) / 64), shrink(min_len >= 2 && min_len <= 64 ? min_len - 1 : 0),
+          words(size_t(nwords) + 1, 0)
+    {
+    }
+
+    void store(int y, int s, int e)
+    {
         ++seen;
         if (stored >= kMaxZoneRuns)
             return;
         if (size_t(stored) >= out.size())
             out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(1024, out.size() * 2)));
         out[size_t(stored++)] = RunRecord{int16_t(y), int16_t(s), int16_t(e), kNoBar, 0};
-    };
+    }
+
+    void erode(int k)
+    {
+        for (int i = 0; i < nwords; ++i)
+            words[size_t(i)] &= (words[size_t(i)] << k) | (words[size_t(i) + 1] >> (64 - k));
+    }
+
     // Black runs straight from the colour changes of a bit row, 64 pixels at a time. The row
     // is first eroded by the minimum length: a pixel stays black when the minimum length of
     // pixels from it on are black. A run of the eroded row from a to b is then exactly a run
     // from a to b + minimum - 1 of the row, and the many edges of short bars cost nothing.
-    const int first_base = left & ~7;
-    const int nwords = (left + width - first_base + 63) / 64;
-    const int shrink = min_len >= 2 && min_len <= 64 ? min_len - 1 : 0;
-    std::vector<uint64_t> words(size_t(nwords) + 1, 0);
-    auto erode = [&](int k) {
-        for (int i = 0; i < nwords; ++i)
-            words[size_t(i)] &= (words[size_t(i)] << k) | (words[size_t(i) + 1] >> (64 - k));
-    };
-    auto black_runs = [&](int y, const uint8_t* row) {
+    void black_runs(int y, const uint8_t* row)
+    {
         const int end = left + width, valid = ((end - 1) >> 3) + 1;
         for (int k = 0; k < nwords; ++k) {
             const int base = first_base + 64 * k;
@@ -274,9 +289,11 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         }
         if (prev && width + shrink - run_start >= min_len) // only unshrunk: an eroded run never reaches the end
             store(y, run_start, width - 1);
-    };
+    }
+
     // Runs of a row coded as a run line (from the cache or the bit row).
-    auto line_runs = [&](int y) {
+    void line_runs(int y)
+    {
         int n;
         if (ctx->run_cache_built)
             n = extract_runs(ctx, y, left, width, line.data());
@@ -310,37 +327,53 @@ int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, st
         }
         if (open && pos - span_start >= min_len)
             store(y, span_start, pos - 1);
-    };
+    }
+
+    // Row y with the same pixels as the row above: the count stored runs of that row from
+    // `first`, one line down.
+    void repeat_row(int y, int first, int count)
+    {
+        const int n = std::min(count, kMaxZoneRuns - stored);
+        if (size_t(stored + n) > out.size())
+            out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(size_t(stored + n), out.size() * 2)));
+        for (int k = 0; k < n; ++k) {
+            RunRecord& r = out[size_t(stored + k)];
+            r = out[size_t(first + k)];
+            r.line = int16_t(y);
+        }
+        stored += n;
+    }
+};
+
+} // namespace
+
+int compute_hruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out)
+{
+    const int width = right - left;
+    if (width <= 0)
+        return 0;
+    HorizontalRuns runs(ctx, left, width, out);
     const int b0 = left >> 3, b1 = (right - 1) >> 3;
     // The previous row's stored runs, and how many runs it had (stored or not).
     int prev_first = -1, prev_stored = 0;
     int64_t prev_seen = 0;
     for (int y = top; y < bottom; ++y) {
         const uint8_t* row = ctx->pixels ? ctx->pixels + size_t(y) * size_t(ctx->line_bytes) : nullptr;
-        const int first = stored;
-        const int64_t seen_before = seen;
+        const int first = runs.stored;
+        const int64_t seen_before = runs.seen;
         if (row && prev_first >= 0 && std::memcmp(row + b0, row - ctx->line_bytes + b0, size_t(b1 - b0 + 1)) == 0) {
-            // the row above had the same pixels: its runs, one line down
-            const int n = std::min(prev_stored, kMaxZoneRuns - stored);
-            if (size_t(stored + n) > out.size())
-                out.resize(std::min<size_t>(kMaxZoneRuns, std::max<size_t>(size_t(stored + n), out.size() * 2)));
-            for (int k = 0; k < n; ++k) {
-                RunRecord& r = out[size_t(stored + k)];
-                r = out[size_t(prev_first + k)];
-                r.line = int16_t(y);
-            }
-            stored += n;
-            seen = seen_before + prev_seen;
-        } else if (bridge <= 0 && !ctx->run_cache_built && row) {
-            black_runs(y, row);
+            runs.repeat_row(y, prev_first, prev_stored);
+            runs.seen = seen_before + prev_seen;
+        } else if (runs.bridge <= 0 && !ctx->run_cache_built && row) {
+            runs.black_runs(y, row);
         } else {
-            line_runs(y);
+            runs.line_runs(y);
         }
-        prev_first = first, prev_stored = stored - first, prev_seen = seen - seen_before;
+        prev_first = first, prev_stored = runs.stored - first, prev_seen = runs.seen - seen_before;
     }
     if (ctx->options[5] >= 5)
-        log(ctx, 5, "%ld new runs\n", long(seen));
-    return stored;
+        log(ctx, 5, "%ld new runs\n", long(runs.seen));
+    return runs.stored;
 }
 
 int compute_vruns(dtct_handle* ctx, int top, int bottom, int left, int right, std::vector<RunRecord>& out)

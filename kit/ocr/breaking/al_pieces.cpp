@@ -431,44 +431,46 @@ int vek_al_hmean(const PiecePool& pieces)
     return std::max(c, LEAST_HEIGHT);
 }
 
-int vek_al_find_break(const PiecePool& pieces, int H)
+namespace {
+
+// The gap histogram of a line: bins of w pixels each.
+constexpr int GAP_BINS = 64;
+using GapBins = std::array<int, GAP_BINS>;
+// The coarse bins that each gap bin falls in: the coarse bins widen with the gap.
+constexpr int COARSE_BINS = 24;
+static constexpr std::array<int, GAP_BINS> R_LIM = {
+    0,  2,  5,  7,  8,  9,  10, 11, 12, 12, 13, 14, 14, 15, 15, 15, 16, 16, 16, 17, 17, 17,
+    17, 18, 18, 18, 18, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21,
+    21, 22, 22, 22, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
+// The weight of a bin by how often gaps as wide or wider come, in 18ths.
+static constexpr std::array<int, 32> FREQ = {0, 7, 16, 17, 18, 18, 17, 17, 16, 15, 14, 13, 11, 10, 9, 8,
+                                             7, 5, 5,  4,  3,  2,  2,  1,  1,  1,  1,  0,  0,  0,  0, 0};
+// What a likely break adds to the bins about it, by their distance.
+static constexpr std::array<int, 7> PRIOR = {20, 13, 8, 5, 3, 2, 1};
+
+// The gaps between the pieces, in bins of w pixels: bin 0 also counts the J joins inside
+// pieces wider than a character, and the last bin one more.
+GapBins gap_histogram(const PiecePool& pieces, int w, int J)
 {
-    constexpr int BINS = 64;
-    static constexpr std::array<int, BINS> R_LIM = {
-        0,  2,  5,  7,  8,  9,  10, 11, 12, 12, 13, 14, 14, 15, 15, 15, 16, 16, 16, 17, 17, 17,
-        17, 18, 18, 18, 18, 19, 19, 19, 19, 19, 20, 20, 20, 20, 20, 20, 21, 21, 21, 21, 21, 21,
-        21, 22, 22, 22, 22, 22, 22, 22, 22, 22, 23, 23, 23, 23, 23, 23, 23, 23, 23, 23};
-    static constexpr std::array<int, 32> FREQ = {0, 7, 16, 17, 18, 18, 17, 17, 16, 15, 14, 13, 11, 10, 9, 8,
-                                                 7, 5, 5,  4,  3,  2,  2,  1,  1,  1,  1,  0,  0,  0,  0, 0};
-    static constexpr std::array<int, 7> PRIOR = {20, 13, 8, 5, 3, 2, 1};
-    if (pieces.count() == 0 || H <= 0)
-        return NO_BREAK;
-    int N = 0, J = 0;
-    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
-        const int k = (pieces[p].x1 - pieces[p].x0 + H - 1) / H;
-        N += k, J += k - 1;
-    }
-    if (N <= 0)
-        return NO_BREAK;
-    if (N <= 4)
-        return 2 * H / 3;
-    const int w = (H + 63) / 64, hb = H / w, n = hb / 2;
-    std::array<int, BINS> h{}, g{}, T{}, S{}, u{};
-    std::array<int, 24> R{};
+    GapBins h{};
     h[0] = J;
     for (int p = pieces.next(pieces.first()); p >= 0; p = pieces.next(p))
-        ++h[size_t(std::clamp((pieces[p].gap + w - 1) / w, 0, BINS - 1))];
-    ++h[BINS - 1];
-    g = h;
-    for (int i = 0; i + 2 < BINS; ++i)
-        if (h[size_t(i + 1)] == 0 && h[size_t(i)] > 0 && h[size_t(i + 2)] > 0)
-            g[size_t(i + 1)] = 1;
-    const int half = N / 2;
-    const int s = g[0] + g[1] + g[2] <= half ? 3 : g[0] + g[1] <= half ? 2 : g[0] <= half ? 1 : 0;
+        ++h[size_t(std::clamp((pieces[p].gap + w - 1) / w, 0, GAP_BINS - 1))];
+    ++h[GAP_BINS - 1];
+    return h;
+}
+
+// Each bin's score as the break, from bin s on, the bins filled in g: an empty bin after a run of
+// filled ones scores by its place, 512 / (j + 2) at the run's end, growing by `step` along the
+// empty run and capped back from the filled run after it; an empty bin that g fills (a lone one
+// within a run) scores 512 / (2j + 8). Scaled to 1..33.
+GapBins break_scores(const GapBins& h, const GapBins& g, int s, int n)
+{
+    GapBins T{}, S{};
     const int step = 512 / (n + 2);
     enum { Waiting, Filled, Empty } state = Waiting;
     int v = 0;
-    for (int j = s; j < BINS; ++j) {
+    for (int j = s; j < GAP_BINS; ++j) {
         const bool filled = g[size_t(j)] != 0;
         if (state == Waiting) {
             if (filled)
@@ -498,72 +500,112 @@ int vek_al_find_break(const PiecePool& pieces, int H)
         }
     }
     int m = 1;
-    for (int i = 0; i < BINS; ++i) {
+    for (int i = 0; i < GAP_BINS; ++i) {
         S[size_t(i)] += T[size_t(i)];
         if (i >= s)
             m = std::max(m, S[size_t(i)]);
     }
-    for (int i = s; i < BINS; ++i)
+    for (int i = s; i < GAP_BINS; ++i)
         S[size_t(i)] = 32 * S[size_t(i)] / m + 1;
-    auto prior = [&](int centre) {
-        for (int d = -6; d <= 6; ++d) {
-            const int i = centre + d;
-            if (i >= 1 && i < BINS)
-                S[size_t(i)] += PRIOR[size_t(std::abs(d))];
-        }
-    };
-    prior(n);
-    for (int i = 0; i < BINS; ++i)
+    return S;
+}
+
+void add_prior(GapBins& S, int centre)
+{
+    for (int d = -6; d <= 6; ++d) {
+        const int i = centre + d;
+        if (i >= 1 && i < GAP_BINS)
+            S[size_t(i)] += PRIOR[size_t(std::abs(d))];
+    }
+}
+
+// The gap bin of the valley of the coarse histogram after the first fall from bin s on: where
+// the counts stop falling, the least of the next three coarse bins; n when there is none.
+int coarse_valley(const GapBins& h, int s, int n)
+{
+    std::array<int, COARSE_BINS> R{};
+    for (int i = 0; i < GAP_BINS; ++i)
         R[size_t(R_LIM[size_t(i)])] += h[size_t(i)];
     R[1] = R[0], R[3] = R[2], R[4] = R[2], R[6] = R[5];
-    auto r_at = [&](int i) { return i >= 0 && i < 24 ? R[size_t(i)] : 0; };
-    int b = n;
-    {
-        const int c0 = R_LIM[size_t(std::min(s + 1, BINS - 1))];
-        int found = 0, stopped = -1;
-        for (int i = c0 - 1; i < 22; ++i) {
-            const int c = i + 1;
-            const int d = r_at(i + 2) + r_at(i + 3) - r_at(i) - r_at(i + 1);
-            if (found != 0 && (c - found > 3 || d + 2 * r_at(i + 1) < 0)) {
-                stopped = c;
-                break;
-            }
-            if (d < 0)
-                found = c;
+    auto r_at = [&](int i) { return i >= 0 && i < COARSE_BINS ? R[size_t(i)] : 0; };
+    const int c0 = R_LIM[size_t(std::min(s + 1, GAP_BINS - 1))];
+    int found = 0, stopped = -1;
+    for (int i = c0 - 1; i < 22; ++i) {
+        const int c = i + 1;
+        const int d = r_at(i + 2) + r_at(i + 3) - r_at(i) - r_at(i + 1);
+        if (found != 0 && (c - found > 3 || d + 2 * r_at(i + 1) < 0)) {
+            stopped = c;
+            break;
         }
-        if (stopped >= 0) {
-            int V = stopped - 1, best = r_at(stopped - 1);
-            for (int c = stopped; c <= stopped + 2; ++c) {
-                if (r_at(c) > best)
-                    break;
-                if (r_at(c) < best)
-                    best = r_at(c), V = c;
-            }
-            if (V >= 1) {
-                b = V;
-                for (int i = s; i < BINS; ++i)
-                    if (R_LIM[size_t(i)] >= V) {
-                        b = R_LIM[size_t(i)] == V ? i : i - 1;
-                        break;
-                    }
-            }
-        }
+        if (d < 0)
+            found = c;
     }
-    prior(b);
-    if (N >= 6) {
-        u[BINS - 1] = N;
-        int cum = 0;
-        for (int i = BINS - 2; i >= 0; --i) {
-            cum += h[size_t(i + 1)];
-            u[size_t(i)] = cum ? N / cum : N;
-        }
-        for (int i = BINS - 2; i >= 1; --i) {
-            const int l = (u[size_t(i - 1)] + u[size_t(i)] + u[size_t(i + 1)]) / 3;
-            S[size_t(i)] = l >= 0 && l < 32 ? S[size_t(i)] * FREQ[size_t(l)] / 18 : 0;
-        }
+    if (stopped < 0)
+        return n;
+    int V = stopped - 1, best = r_at(stopped - 1);
+    for (int c = stopped; c <= stopped + 2; ++c) {
+        if (r_at(c) > best)
+            break;
+        if (r_at(c) < best)
+            best = r_at(c), V = c;
     }
+    if (V < 1)
+        return n;
+    for (int i = s; i < GAP_BINS; ++i)
+        if (R_LIM[size_t(i)] >= V)
+            return R_LIM[size_t(i)] == V ? i : i - 1;
+    return V;
+}
+
+// The scores weighted by how rare gaps as wide or wider are among the N pieces' gaps.
+void weight_by_frequency(const GapBins& h, int N, GapBins& S)
+{
+    GapBins u{};
+    u[GAP_BINS - 1] = N;
+    int cum = 0;
+    for (int i = GAP_BINS - 2; i >= 0; --i) {
+        cum += h[size_t(i + 1)];
+        u[size_t(i)] = cum ? N / cum : N;
+    }
+    for (int i = GAP_BINS - 2; i >= 1; --i) {
+        const int l = (u[size_t(i - 1)] + u[size_t(i)] + u[size_t(i + 1)]) / 3;
+        S[size_t(i)] = l >= 0 && l < 32 ? S[size_t(i)] * FREQ[size_t(l)] / 18 : 0;
+    }
+}
+
+} // namespace
+
+int vek_al_find_break(const PiecePool& pieces, int H)
+{
+    if (pieces.count() == 0 || H <= 0)
+        return NO_BREAK;
+    // N characters' widths in all, J of them joined inside pieces.
+    int N = 0, J = 0;
+    for (int p = pieces.first(); p >= 0; p = pieces.next(p)) {
+        const int k = (pieces[p].x1 - pieces[p].x0 + H - 1) / H;
+        N += k, J += k - 1;
+    }
+    if (N <= 0)
+        return NO_BREAK;
+    if (N <= 4)
+        return 2 * H / 3;
+    const int w = (H + 63) / 64, hb = H / w, n = hb / 2;
+    const GapBins h = gap_histogram(pieces, w, J);
+    // A lone empty bin between filled ones is filled.
+    GapBins g = h;
+    for (int i = 0; i + 2 < GAP_BINS; ++i)
+        if (h[size_t(i + 1)] == 0 && h[size_t(i)] > 0 && h[size_t(i + 2)] > 0)
+            g[size_t(i + 1)] = 1;
+    // The search starts past the first bins (up to three) while they hold at most half the widths.
+    const int half = N / 2;
+    const int s = g[0] + g[1] + g[2] <= half ? 3 : g[0] + g[1] <= half ? 2 : g[0] <= half ? 1 : 0;
+    GapBins S = break_scores(h, g, s, n);
+    add_prior(S, n);
+    add_prior(S, coarse_valley(h, s, n));
+    if (N >= 6)
+        weight_by_frequency(h, N, S);
     int best = s;
-    for (int i = s; i < BINS; ++i)
+    for (int i = s; i < GAP_BINS; ++i)
         if (S[size_t(i)] > S[size_t(best)])
             best = i;
     return (best - 1) * w + 1;

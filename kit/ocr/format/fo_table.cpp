@@ -48,12 +48,11 @@ bool equal(const stt_cellstyle& a, const stt_cellstyle& b)
            a.fcolor == b.fcolor && a.bcolor == b.bcolor;
 }
 
-} // namespace
-
-int vek_fo_table(Page& p, CellStylePool& pool)
+// Each cell's working style, cell_work[c] the index of cell c's: left and middle aligned, its
+// border, and the font of the first character of its first line's leftmost word.
+std::vector<Working> cell_styles(const Page& p, std::vector<int>& cell_work)
 {
     std::vector<Working> work;
-    std::vector<int> cell_work(size_t(p.cells.slots()), -1);
     for (int c : members(p.cells)) {
         const cell& cl = p.cells[c];
         Working w;
@@ -61,16 +60,21 @@ int vek_fo_table(Page& p, CellStylePool& pool)
         w.style.align = 4;
         w.style.valign = 2;
         w.style.border = cl.border;
-        // The font of the first subword of the cell's first line's leftmost word.
         if (const line* ln = p.lines.get(cl.first_line))
-            if (const word* wd = p.words.get(ln->leftmost_word())) {
+            if (p.words.get(ln->leftmost_word())) {
                 const auto blobs = word_blobs(p, ln->leftmost_word());
                 w.style.font = blobs.empty() ? -1 : p.blobs[blobs.front()].font;
-                (void)wd;
             }
         cell_work[size_t(c)] = int(work.size());
         work.push_back(w);
     }
+    return work;
+}
+
+// For each way of alignment, the groups of a table's cells of the same column span whose first
+// lines start, end or are centred together; each cell is in one group of each kind.
+std::vector<Group> alignment_groups(const Page& p, const std::vector<int>& cell_work, std::vector<Working>& work)
+{
     std::vector<Group> groups;
     for (int z : members(p.zones)) {
         const stt_zone& zone = p.zones[z];
@@ -101,7 +105,49 @@ int vek_fo_table(Page& p, CellStylePool& pool)
             }
         }
     }
-    // Decide the largest group first; its members leave their other groups.
+    return groups;
+}
+
+// The alignment a decided group gives its cells: its kind, but a left-aligned group whose lines
+// also all end together takes the alignment of its last line (centred, right or left).
+int16_t group_alignment(const Page& p, const std::vector<Working>& work, const Group& g)
+{
+    if (g.kind != 1)
+        return int16_t(g.kind);
+    bool all_end = true;
+    for (int m : g.members)
+        all_end &= std::abs(p.lines[p.cells[work[size_t(m)].cell].first_line].rect.x1 - g.right) <= 11;
+    if (!all_end)
+        return int16_t(g.kind);
+    const line& last = p.lines[p.cells[work[size_t(g.members.back())].cell].first_line];
+    const int d = (g.left + g.right) - (last.rect.x0 + last.rect.x1);
+    return std::abs(d) <= 11 ? 4 : (last.rect.x1 - g.right) < (g.left - last.rect.x0) ? 2 : 1;
+}
+
+// The group's cells aligned `value` way, padded from their cell's sides to the group's lines.
+void align_members(const Page& p, const Group& g, int16_t value, std::vector<Working>& work)
+{
+    for (int m : g.members) {
+        stt_cellstyle& s = work[size_t(m)].style;
+        const cell& cl = p.cells[work[size_t(m)].cell];
+        s.align = value;
+        if (value == 1) {
+            s.padding_left = int16_t(g.left - cl.rect.x0), s.padding_right = 0;
+        } else if (value == 2) {
+            s.padding_left = 0, s.padding_right = int16_t(cl.rect.x1 - g.right);
+        } else {
+            const int a = g.left - cl.rect.x0, b = cl.rect.x1 - g.right;
+            s.padding_left = int16_t(a > b ? a - b : 0);
+            s.padding_right = int16_t(a > b ? 0 : b - a);
+        }
+        s.padding_left = std::max<int16_t>(s.padding_left, 0);
+        s.padding_right = std::max<int16_t>(s.padding_right, 0);
+    }
+}
+
+// Decide the largest group first; its members leave their other groups.
+void decide_groups(const Page& p, std::vector<Group>& groups, std::vector<Working>& work)
+{
     for (;;) {
         int best = -1;
         for (size_t g = 0; g < groups.size(); ++g)
@@ -122,35 +168,14 @@ int vek_fo_table(Page& p, CellStylePool& pool)
                 om.erase(std::remove(om.begin(), om.end(), m), om.end());
             }
         }
-        int16_t value = int16_t(g.kind);
-        if (g.kind == 1) {
-            bool all_end = true;
-            for (int m : g.members)
-                all_end &= std::abs(p.lines[p.cells[work[size_t(m)].cell].first_line].rect.x1 - g.right) <= 11;
-            if (all_end) {
-                const line& last = p.lines[p.cells[work[size_t(g.members.back())].cell].first_line];
-                const int d = (g.left + g.right) - (last.rect.x0 + last.rect.x1);
-                value = std::abs(d) <= 11 ? 4 : (last.rect.x1 - g.right) < (g.left - last.rect.x0) ? 2 : 1;
-            }
-        }
-        for (int m : g.members) {
-            stt_cellstyle& s = work[size_t(m)].style;
-            const cell& cl = p.cells[work[size_t(m)].cell];
-            s.align = value;
-            if (value == 1) {
-                s.padding_left = int16_t(g.left - cl.rect.x0), s.padding_right = 0;
-            } else if (value == 2) {
-                s.padding_left = 0, s.padding_right = int16_t(cl.rect.x1 - g.right);
-            } else {
-                const int a = g.left - cl.rect.x0, b = cl.rect.x1 - g.right;
-                s.padding_left = int16_t(a > b ? a - b : 0);
-                s.padding_right = int16_t(a > b ? 0 : b - a);
-            }
-            s.padding_left = std::max<int16_t>(s.padding_left, 0);
-            s.padding_right = std::max<int16_t>(s.padding_right, 0);
-        }
+        align_members(p, g, group_alignment(p, work, g), work);
         g.members.clear();
     }
+}
+
+// The cells' border widths and colours and their text and ground colours.
+void take_borders_and_colours(const Page& p, std::vector<Working>& work)
+{
     for (Working& w : work) {
         const cell& cl = p.cells[w.cell];
         stt_cellstyle& s = w.style;
@@ -161,9 +186,15 @@ int vek_fo_table(Page& p, CellStylePool& pool)
         s.fcolor = cl.foreground;
         s.bcolor = cl.background;
     }
+}
+
+// Each cell given the style record of its style, cells of equal styles sharing one. 0, or the
+// failure.
+int share_styles(Page& p, const std::vector<Working>& work, CellStylePool& pool)
+{
     if (pool.reserve(16) < 0)
         return no_pool(p.error);
-    for (Working& w : work) {
+    for (const Working& w : work) {
         int found = -1;
         for (int i : members(pool))
             if (equal(pool[i], w.style)) {
@@ -179,6 +210,18 @@ int vek_fo_table(Page& p, CellStylePool& pool)
         p.cells[w.cell].style = found;
     }
     return 0;
+}
+
+} // namespace
+
+int vek_fo_table(Page& p, CellStylePool& pool)
+{
+    std::vector<int> cell_work(size_t(p.cells.slots()), -1);
+    std::vector<Working> work = cell_styles(p, cell_work);
+    std::vector<Group> groups = alignment_groups(p, cell_work, work);
+    decide_groups(p, groups, work);
+    take_borders_and_colours(p, work);
+    return share_styles(p, work, pool);
 }
 
 } // namespace fo

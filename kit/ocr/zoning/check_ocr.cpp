@@ -146,6 +146,42 @@ std::vector<vek_rect> without_leaders(const std::vector<vek_rect>& boxes)
     return kept;
 }
 
+long rect_area(const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); }
+
+long rect_overlap(const vek_rect& a, const vek_rect& b)
+{
+    const int x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
+    const int y0 = std::max(a.y0, b.y0), y1 = std::min(a.y1, b.y1);
+    return x0 < x1 && y0 < y1 ? long(x1 - x0) * (y1 - y0) : 0L;
+}
+
+// A page's figures, and each framed by its axes: the scale stands beside the axis, not the
+// strokes, so distances count from the axes.
+struct FigureFrames {
+    std::vector<vek_rect> figures, framed;
+
+    // Whether a figure's tint lies under most of r.
+    bool toned(const vek_rect& r) const
+    {
+        long n = 0;
+        for (const vek_rect& f : figures)
+            n += rect_overlap(r, f);
+        return n * ON_TINT_DEN > rect_area(r);
+    }
+
+    // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
+    bool near(const vek_rect& r, int lines) const
+    {
+        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
+        for (const vek_rect& f : framed) {
+            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
+                return true;
+        }
+        return false;
+    }
+};
+
 class CheckOcr {
 public:
     CheckOcr(const VekError* e, stt_param* param, int inverted, ZoneList& zones, SideList& sides, CellList& cells,
@@ -179,6 +215,13 @@ private:
     bool figure_row(int l) const;
     int drop_line(int z, int l);
     int figure_labels();
+    // The steps of figure_labels.
+    std::vector<vek_rect> painted_figures(int W, int H, const std::vector<int>& texts,
+                                          const std::vector<vek_rect>& drawn) const;
+    int label_zones(const FigureFrames& frames, const std::vector<int>& texts, int W, int H,
+                    std::vector<vek_rect>& label_rects);
+    int drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>& label_rects);
+    int axis_titles(const std::vector<vek_rect>& label_rects, const std::vector<vek_rect>& framed);
     int line_art(std::vector<vek_rect>& drawn);
     int tidy_mask();
     int hgap(const vek_rect& a, const stt_block& b) const
@@ -525,20 +568,11 @@ int CheckOcr::line_art(std::vector<vek_rect>& drawn)
     return 0;
 }
 
-// A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
-// the numbers and marks around them (an axis's scale, the years under the bars) come out as small
-// zones of their own. Those zones are the figure's, not the page's text; words (two letter
-// heights) are kept, as a caption is read, but for a legend's: each after its swatch.
-int CheckOcr::figure_labels()
+// The painted regions of a W x H page about its text zones, the drawings the graphics filter took
+// out of the text, and the line art `drawn`; without the tints with words printed on them.
+std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<int>& texts,
+                                                const std::vector<vek_rect>& drawn) const
 {
-    // On a reversed pass the page's dark ground is the text's, not a figure's.
-    if (inverted_)
-        return 0;
-    const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
-    std::vector<vek_rect> drawn;
-    if (line_art(drawn) < 0)
-        return -1;
-    const std::vector<int> texts = text_zones();
     std::vector<vek_rect> text_rects;
     for (int z : texts)
         text_rects.push_back(zones_[z].rect);
@@ -555,47 +589,29 @@ int CheckOcr::figure_labels()
     figures.insert(figures.end(), drawn.begin(), drawn.end());
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
-    const auto area = [](const vek_rect& r) { return long(r.x1 - r.x0) * (r.y1 - r.y0); };
-    const auto overlap = [](const vek_rect& a, const vek_rect& b) {
-        const int x0 = std::max(a.x0, b.x0), x1 = std::min(a.x1, b.x1);
-        const int y0 = std::max(a.y0, b.y0), y1 = std::min(a.y1, b.y1);
-        return x0 < x1 && y0 < y1 ? long(x1 - x0) * (y1 - y0) : 0L;
-    };
     figures.erase(std::remove_if(figures.begin(), figures.end(),
                                  [&](const vek_rect& f) {
                                      for (int z : texts)
-                                         if (2 * overlap(zones_[z].rect, f) > area(zones_[z].rect) && lettered(z))
+                                         if (2 * rect_overlap(zones_[z].rect, f) > rect_area(zones_[z].rect) &&
+                                             lettered(z))
                                              return true;
                                      return false;
                                  }),
                   figures.end());
-    if (figures.empty())
-        return 0;
-    // The scale stands beside the axis, not the strokes: distances count from the axes.
-    std::vector<vek_rect> framed;
-    for (const vek_rect& f : figures)
-        framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
-    const auto toned = [&](const vek_rect& r) {
-        long n = 0;
-        for (const vek_rect& f : figures)
-            n += overlap(r, f);
-        return n * ON_TINT_DEN > area(r);
-    };
-    // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
-    const auto near = [&](const vek_rect& r, int lines) {
-        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
-        for (const vek_rect& f : framed) {
-            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
-            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
-                return true;
-        }
-        return false;
-    };
+    return figures;
+}
+
+// The text zones that label a figure made graphic, their boxes added to `label_rects`: a few rows
+// near a figure and off its tint, of marks or of a legend's words; or one line whose ink is the
+// edge of a tint the threshold blackened. 0, or -1.
+int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& texts, int W, int H,
+                          std::vector<vek_rect>& label_rects)
+{
     const auto label_rows = [&](int z) {
         std::vector<vek_rect> rows;
         for (int l : zn_chain_lines(zones_[z].first_child, lines_))
             rows.push_back(lines_[l].rect);
-        return zn_label_rows(rows, framed);
+        return zn_label_rows(rows, frames.framed);
     };
     std::vector<int> labels;
     for (int z : texts) {
@@ -611,7 +627,7 @@ int CheckOcr::figure_labels()
                 continue;
             }
         }
-        if (!near(Z.rect, Z.nb_lines) || toned(Z.rect))
+        if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect))
             continue;
         if (lettered(z)) {
             const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
@@ -620,25 +636,29 @@ int CheckOcr::figure_labels()
         }
         labels.push_back(z);
     }
-    std::vector<vek_rect> label_rects;
     for (int z : labels) {
         label_rects.push_back(zones_[z].rect);
         log_.line("changing zone ", z, " to graphic because it labels a painted figure");
         if (to_graphic(z) < 0)
             return -1;
     }
-    // A zone of words that took in a figure's labels (the years under a chart over its caption,
-    // in a column that runs round the figure): runs of up to two rows of figures leave it, and its
-    // rows of words stay (a short word ending a caption shows only one letter height). A longer
-    // run of rows of figures is a list, not labels.
+    return 0;
+}
+
+// A zone of words that took in a figure's labels (the years under a chart over its caption, in a
+// column that runs round the figure): runs of up to two rows of figures leave it, their boxes
+// added to `label_rects`, and its rows of words stay (a short word ending a caption shows only one
+// letter height). A longer run of rows of figures is a list, not labels. 0, or -1.
+int CheckOcr::drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>& label_rects)
+{
     for (int z : text_zones()) {
         if (!lettered(z))
             continue;
         const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
         std::vector<int> run, out;
         for (size_t i = 0; i <= chain.size(); ++i) {
-            const bool label = i < chain.size() && near(lines_[chain[i]].rect, 1) && !toned(lines_[chain[i]].rect)
-                               && figure_row(chain[i]);
+            const bool label = i < chain.size() && frames.near(lines_[chain[i]].rect, 1) &&
+                               !frames.toned(lines_[chain[i]].rect) && figure_row(chain[i]);
             if (label) {
                 run.push_back(chain[i]);
                 continue;
@@ -654,9 +674,13 @@ int CheckOcr::figure_labels()
                 return -1;
         }
     }
-    // The word under the labels that names what they count is the axis's title, not the page's.
-    if (label_rects.empty())
-        return 0;
+    return 0;
+}
+
+// The word under the labels that names what they count is the axis's title, not the page's. 0,
+// or -1.
+int CheckOcr::axis_titles(const std::vector<vek_rect>& label_rects, const std::vector<vek_rect>& framed)
+{
     for (int z : text_zones()) {
         const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
         if (chain.size() != 1 || !zn_axis_title(lines_[chain[0]].rect, line_ink(chain[0]), label_rects, framed))
@@ -666,6 +690,33 @@ int CheckOcr::figure_labels()
             return -1;
     }
     return 0;
+}
+
+// A chart's bars and a photograph's tones are grey that the black-and-white page leaves white, so
+// the numbers and marks around them (an axis's scale, the years under the bars) come out as small
+// zones of their own. Those zones are the figure's, not the page's text; words (two letter
+// heights) are kept, as a caption is read, but for a legend's: each after its swatch.
+int CheckOcr::figure_labels()
+{
+    // On a reversed pass the page's dark ground is the text's, not a figure's.
+    if (inverted_)
+        return 0;
+    const int W = std::min<int>(page_->width, 8 * page_->bytes_per_row), H = page_->height;
+    std::vector<vek_rect> drawn;
+    if (line_art(drawn) < 0)
+        return -1;
+    const std::vector<int> texts = text_zones();
+    FigureFrames frames{painted_figures(W, H, texts, drawn), {}};
+    if (frames.figures.empty())
+        return 0;
+    for (const vek_rect& f : frames.figures)
+        frames.framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
+    std::vector<vek_rect> label_rects;
+    if (label_zones(frames, texts, W, H, label_rects) < 0 || drop_label_lines(frames, label_rects) < 0)
+        return -1;
+    if (label_rects.empty())
+        return 0;
+    return axis_titles(label_rects, frames.framed);
 }
 
 int CheckOcr::drop_line(int z, int l)

@@ -83,6 +83,12 @@ public:
 
 private:
     int examine(int z);
+    // The steps of examine.
+    int dark_zone(int z, int* area);
+    stt_image* banded_page(int z, stt_image& banded);
+    int graphic_inside(const stt_image& inside, const Inner& in, bool* graphic);
+    int inner_text_area(Inner& in, int z, long* U);
+    int reads_well(int read_in, const stt_image& inside, Inner& in);
     int only_specks(const stt_image& bitmap, const Inner& in, int iz);
     int replace(int z, Inner& in);
     int copy_zone(Inner& in, int iz);
@@ -234,7 +240,10 @@ int Reversed::only_specks(const stt_image& bitmap, const Inner& in, int iz)
     return area > 0 && long(SPECKS_OF_PAPER) * (area - black) < area ? 1 : 0;
 }
 
-int Reversed::examine(int z)
+// Whether zone z may hold reversed text: not too small for the letters, and mostly black once
+// turned to the bitmap's orientation, its area in *area. 1, the zone left turned; 0, the zone
+// as it was; or -1.
+int Reversed::dark_zone(int z, int* area)
 {
     const int t = zn::max_char_height(param_);
     const stt_zone& Z0 = zones_[z];
@@ -250,19 +259,119 @@ int Reversed::examine(int z)
     if (turn_to_bitmap(e_, *orientation_, zones_, z, sides_, H, W) < 0)
         return zn::fail(e_, zn::CODE_ROTATE);
     *coordinate_ = *orientation_;
-    int area = 0, black = 0, outline = 0;
-    if (vek_gr_area_black(zn::mut(e_), page_->data, page_->bytes_per_row, H, &zones_[z], sides_, &area,
+    int black = 0, outline = 0;
+    if (vek_gr_area_black(zn::mut(e_), page_->data, page_->bytes_per_row, H, &zones_[z], sides_, area,
                           &black, &outline) < 0)
         return zn::fail(e_, zn::CODE_AREA_BLACK);
-    log_.line("area = ", area, " black = ", black, " outl = ", outline);
-    const bool dark = 3L * black > 2L * area || (mix_ && 2L * black > area);
-    if (!dark) {
-        log_.line(" not enough black pixels skipping");
-        if (turn_back(e_, *orientation_, zones_, z, sides_, H, W) < 0)
-            return zn::fail(e_, zn::CODE_ROTATE);
-        *coordinate_ = 0;
-        return 0;
+    log_.line("area = ", *area, " black = ", black, " outl = ", outline);
+    const bool dark = 3L * black > 2L * *area || (mix_ && 2L * black > *area);
+    if (dark)
+        return 1;
+    log_.line(" not enough black pixels skipping");
+    if (turn_back(e_, *orientation_, zones_, z, sides_, H, W) < 0)
+        return zn::fail(e_, zn::CODE_ROTATE);
+    *coordinate_ = 0;
+    return 0;
+}
+
+// The page the inside of zone z is read from. White letters that reach past their bar's edge
+// run into the light page around it and would go with it as the ground of the reversed pass; on
+// an upright page the page above and below the bar is made dark for that pass (in a copy, into
+// `banded`), so the letters end at the bar's edge.
+stt_image* Reversed::banded_page(int z, stt_image& banded)
+{
+    if (*orientation_ != 0)
+        return page_;
+    const vek_rect z0 = zones_[z].rect;
+    const vek_rect r{zn::s16(std::max<int>(0, z0.x0)), zn::s16(std::min<int>(8 * page_->bytes_per_row, z0.x1)),
+                     zn::s16(std::max<int>(0, z0.y0)), zn::s16(std::min<int>(page_->height, z0.y1))};
+    const auto [b0, b1] = zn_dark_band(page_->data, page_->bytes_per_row, r);
+    if (!(b0 < b1 && (b0 > r.y0 || b1 < r.y1)))
+        return page_;
+    log_.line("the bar fills rows ", b0, "..", b1, " of ", r.y0, "..", r.y1);
+    banded.storage.assign(page_->data, page_->data + size_t(page_->height) * page_->bytes_per_row);
+    banded.data = banded.storage.data();
+    banded.height = page_->height, banded.width = page_->width;
+    banded.bytes_per_row = page_->bytes_per_row, banded.resolution = page_->resolution;
+    zn_darken_around_band(banded.data, banded.bytes_per_row, r, b0, b1);
+    return &banded;
+}
+
+// Whether the inside holds a graphic zone that is more than specks of paper, into *graphic.
+// 0, or -1.
+int Reversed::graphic_inside(const stt_image& inside, const Inner& in, bool* graphic)
+{
+    *graphic = false;
+    for (int iz : zn::members(in.zones))
+        if (in.zones[iz].type == ZONE_GRAPHIC) {
+            const int specks = only_specks(inside, in, iz);
+            if (specks < 0)
+                return zn::fail(e_, zn::CODE_AREA_BLACK);
+            if (specks) {
+                log_.line("graphic zone ", iz, " inside holds only specks of paper");
+                continue;
+            }
+            log_.line("found graphic inside the zone ");
+            *graphic = true;
+            break;
+        }
+    return 0;
+}
+
+// The area of the inside's text and table zones of letters over the height parameter, into *U,
+// once the shapes that reach zone z's top or bottom (the bar's own edges) are taken out. 0, or
+// -1.
+int Reversed::inner_text_area(Inner& in, int z, long* U)
+{
+    for (int iz : zn::members(in.zones)) {
+        const stt_zone& I = in.zones[iz];
+        if ((I.type == ZONE_HSHAPE || I.type == ZONE_VSHAPE) && (I.rect.y0 <= zones_[z].rect.y0 || I.rect.y1 >= zones_[z].rect.y1)) {
+            log_.line("removing zone #1 ");
+            vek_zn_sides_clear_one(&in.zones, iz, &in.sides, nullptr, nullptr, nullptr, nullptr);
+        }
     }
+    const int h_par = zn::U(param_, 4);
+    for (int iz : zn::members(in.zones)) {
+        const stt_zone& I = in.zones[iz];
+        if (I.type != ZONE_TEXT && I.type != ZONE_TABLE)
+            continue;
+        const long average = mean_box_height(in, iz);
+        log_.line("average height of zone :  ", average, " height parameter : ", h_par);
+        if (average <= h_par)
+            continue;
+        int zone_area = 0;
+        if (vek_gr_area(zn::mut(e_), &in.zones[iz], in.sides, &zone_area) < 0)
+            return zn::fail(e_, zn::CODE_AREA);
+        log_.line("area of the zone = ", zone_area);
+        *U += zone_area;
+    }
+    return 0;
+}
+
+// Whether the inside's lines, read in orientation read_in, read well enough for reversed text:
+// their reading costs no more than their characters and symbols allow (less where images are
+// favoured, and a few characters never do). 1, 0, or -1.
+int Reversed::reads_well(int read_in, const stt_image& inside, Inner& in)
+{
+    stt_score score{};
+    if (vek_zn_check_ocr_lines(e_, param_, read_in, inside.data, page_->height, page_->width, page_->bytes_per_row,
+                               in.lines, in.boxes, &score) < 0)
+        return -1;
+    log_.line("number of  chars = ", score.nb_chars, "iif_weight = ", score.weight);
+    const bool favour = param_ && param_->context && param_->context->favour_images;
+    const long n = score.nb_chars, s = score.nb_symbols;
+    const bool good = !(favour && n <= FEW_CHARACTERS) &&
+                      score.weight <= (n - s) * (favour ? COST_FAVOUR_IMAGES : COST) + SYMBOL_COST * s;
+    log_.line(good ? "OCR score is good enough" : "OCR score is NOT good enough");
+    return good ? 1 : 0;
+}
+
+int Reversed::examine(int z)
+{
+    int area = 0;
+    const int dark = dark_zone(z, &area);
+    if (dark <= 0)
+        return dark;
     // The inside, analysed as reverse video with settings of its own.
     log_.line("performing analysis of the zone... ");
     const stt_segmset& page_settings = zn::settings(param_);
@@ -277,91 +386,32 @@ int Reversed::examine(int z)
         own.debug_directory = folder.c_str();
     }
     stt_param inner_param{param_ ? param_->context : nullptr, &own, nullptr, param_ ? param_->tuning : 0};
-    // White letters that reach past their bar's edge run into the light page around it and would
-    // go with it as the ground of the reversed pass; the page above and below the bar is made dark
-    // for that pass, so the letters end at the bar's edge.
     stt_image banded;
-    stt_image* inside = page_;
-    if (*orientation_ == 0) {
-        const vek_rect z0 = zones_[z].rect;
-        const vek_rect r{zn::s16(std::max<int>(0, z0.x0)), zn::s16(std::min<int>(8 * page_->bytes_per_row, z0.x1)),
-                         zn::s16(std::max<int>(0, z0.y0)), zn::s16(std::min<int>(page_->height, z0.y1))};
-        const auto [b0, b1] = zn_dark_band(page_->data, page_->bytes_per_row, r);
-        if (b0 < b1 && (b0 > r.y0 || b1 < r.y1)) {
-            log_.line("the bar fills rows ", b0, "..", b1, " of ", r.y0, "..", r.y1);
-            banded.storage.assign(page_->data, page_->data + size_t(page_->height) * page_->bytes_per_row);
-            banded.data = banded.storage.data();
-            banded.height = page_->height, banded.width = page_->width;
-            banded.bytes_per_row = page_->bytes_per_row, banded.resolution = page_->resolution;
-            zn_darken_around_band(banded.data, banded.bytes_per_row, r, b0, b1);
-            inside = &banded;
-        }
-    }
+    stt_image* inside = banded_page(z, banded);
     Inner in;
     int skew = 0, found = 0, alphabet = 0;
     if (vek_zn_texts_zone(e_, &inner_param, 1, inside, inside, nullptr, z, zones_, sides_, in.zones, in.sides,
                           in.cells, in.squares, in.lines, in.boxes, &skew, &found, &alphabet) < 0)
         return zn::fail(e_, zn::CODE_TEXTS_ZONE);
-    if (turn_back(e_, *orientation_, zones_, z, sides_, H, W) < 0)
+    if (turn_back(e_, *orientation_, zones_, z, sides_, page_->height, page_->width) < 0)
         return zn::fail(e_, zn::CODE_ROTATE);
     *coordinate_ = 0;
-    bool refused = false, graphic_inside = false;
-    for (int iz : zn::members(in.zones))
-        if (in.zones[iz].type == ZONE_GRAPHIC) {
-            const int specks = only_specks(*inside, in, iz);
-            if (specks < 0)
-                return zn::fail(e_, zn::CODE_AREA_BLACK);
-            if (specks) {
-                log_.line("graphic zone ", iz, " inside holds only specks of paper");
-                continue;
-            }
-            log_.line("found graphic inside the zone ");
-            refused = !mix_;
-            graphic_inside = true;
-            break;
-        }
+    bool graphic = false;
+    if (graphic_inside(*inside, in, &graphic) < 0)
+        return -1;
+    const bool refused = graphic && !mix_;
     long U = 0;
-    if (!refused) {
-        for (int iz : zn::members(in.zones)) {
-            const stt_zone& I = in.zones[iz];
-            if ((I.type == ZONE_HSHAPE || I.type == ZONE_VSHAPE) && (I.rect.y0 <= zones_[z].rect.y0 || I.rect.y1 >= zones_[z].rect.y1)) {
-                log_.line("removing zone #1 ");
-                vek_zn_sides_clear_one(&in.zones, iz, &in.sides, nullptr, nullptr, nullptr, nullptr);
-            }
-        }
-        const int h_par = zn::U(param_, 4);
-        for (int iz : zn::members(in.zones)) {
-            const stt_zone& I = in.zones[iz];
-            if (I.type != ZONE_TEXT && I.type != ZONE_TABLE)
-                continue;
-            const long average = mean_box_height(in, iz);
-            log_.line("average height of zone :  ", average, " height parameter : ", h_par);
-            if (average <= h_par)
-                continue;
-            int zone_area = 0;
-            if (vek_gr_area(zn::mut(e_), &in.zones[iz], in.sides, &zone_area) < 0)
-                return zn::fail(e_, zn::CODE_AREA);
-            log_.line("area of the zone = ", zone_area);
-            U += zone_area;
-        }
-    }
+    if (!refused && inner_text_area(in, z, &U) < 0)
+        return -1;
     log_.line("total area inside the zone = ", U, "(compared with ", area, ")");
-    bool replace_it = area < 3 * U && !graphic_inside;
+    bool replace_it = area < 3 * U && !graphic;
     if (replace_it) {
         log_.line("area inside the zone is big enough ");
     } else if (U >= 1 && !page_settings.arabic && !refused) {
-        const int read_in = own.auto_orientation ? found : *orientation_;
-        stt_score score{};
-        if (vek_zn_check_ocr_lines(e_, param_, read_in, inside->data, page_->height, page_->width, page_->bytes_per_row,
-                                   in.lines, in.boxes, &score) < 0)
+        const int good = reads_well(own.auto_orientation ? found : *orientation_, *inside, in);
+        if (good < 0)
             return -1;
-        log_.line("number of  chars = ", score.nb_chars, "iif_weight = ", score.weight);
-        const bool favour = param_ && param_->context && param_->context->favour_images;
-        const long n = score.nb_chars, s = score.nb_symbols;
-        const bool good = !(favour && n <= FEW_CHARACTERS) &&
-                          score.weight <= (n - s) * (favour ? COST_FAVOUR_IMAGES : COST) + SYMBOL_COST * s;
-        log_.line(good ? "OCR score is good enough" : "OCR score is NOT good enough");
-        replace_it = good;
+        replace_it = good == 1;
     }
     if (!replace_it)
         return 0;

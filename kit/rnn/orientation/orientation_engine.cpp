@@ -87,15 +87,17 @@ common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::I
     return out;
 }
 
-AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::projection_lines(const common::Image& binary)
+namespace {
+
+// The black pixels of each row and of each column of a binary page.
+struct InkProfiles {
+    std::vector<int> rows, cols;
+};
+
+InkProfiles ink_profiles(const common::Image& binary)
 {
-    if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
     const int w = binary.width(), h = binary.height();
-    ProjectionCut none;
-    if (w <= 0 || h <= 0)
-        return none;
-    std::vector<int> rows(size_t(h), 0), cols(size_t(w), 0);
+    InkProfiles p{std::vector<int>(size_t(h), 0), std::vector<int>(size_t(w), 0)};
     const int bytes = (w + 7) / 8;
     const uint8_t last_mask = uint8_t(0xFF00u >> (w - 8 * (bytes - 1)));
     for (int y = 0; y < h; ++y) {
@@ -106,115 +108,139 @@ AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::proj
             if (!v)
                 continue;
             n += __builtin_popcount(v);
-            for (int k = 0; k < 8; ++k)
-                cols[size_t(8 * b + k)] += int(v >> (7 - k) & 1u);
+            // The last byte's columns past the page's width are not in the profile.
+            for (int k = 0; k < 8 && 8 * b + k < w; ++k)
+                p.cols[size_t(8 * b + k)] += int(v >> (7 - k) & 1u);
         }
-        rows[size_t(y)] = n;
+        p.rows[size_t(y)] = n;
     }
-    // Bands of a profile: runs of entries with ink (a gap of up to two blank entries is bridged,
-    // so a line's dots and accents stay with it), then bands much thinner than the median
-    // (stray marks, accents alone) dropped. The profile's score is the median gap between bands
-    // over the median band: text lines leave wide gaps, letters in a line narrow ones.
-    struct Bands {
-        std::vector<std::pair<int, int>> list;
-        double score = 0;
-    };
-    auto bands_of = [](const std::vector<int>& profile, int across) {
-        Bands out;
-        const int floor = std::max(1, across / 500); // a few specks do not make a row inked
-        std::vector<std::pair<int, int>> raw;
-        const int n = int(profile.size());
-        for (int i = 0; i < n;) {
-            if (profile[size_t(i)] < floor) {
-                ++i;
-                continue;
-            }
-            int j = i;
-            while (j < n && profile[size_t(j)] >= floor)
-                ++j;
-            if (!raw.empty() && i - raw.back().second <= 2)
-                raw.back().second = j;
-            else
-                raw.emplace_back(i, j);
-            i = j;
+    return p;
+}
+
+// Bands of a profile: runs of entries with ink (a gap of up to two blank entries is bridged,
+// so a line's dots and accents stay with it), then bands much thinner than the median
+// (stray marks, accents alone) dropped. The profile's score is the median gap between bands
+// over the median band: text lines leave wide gaps, letters in a line narrow ones.
+struct Bands {
+    std::vector<std::pair<int, int>> list;
+    double score = 0;
+};
+
+Bands bands_of(const std::vector<int>& profile, int across)
+{
+    Bands out;
+    const int floor = std::max(1, across / 500); // a few specks do not make a row inked
+    std::vector<std::pair<int, int>> raw;
+    const int n = int(profile.size());
+    for (int i = 0; i < n;) {
+        if (profile[size_t(i)] < floor) {
+            ++i;
+            continue;
         }
-        if (raw.size() < 3)
-            return out;
-        std::vector<int> heights;
-        for (const auto& b : raw)
-            heights.push_back(b.second - b.first);
-        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-        const int median = heights[heights.size() / 2];
-        for (const auto& b : raw) {
-            const int t = b.second - b.first;
-            if (t >= std::max(8, median / 2) && t <= 200)
-                out.list.push_back(b);
-        }
-        if (out.list.size() < 3)
-            return Bands{};
-        std::vector<int> gaps, kept;
-        for (size_t i = 0; i < out.list.size(); ++i) {
-            kept.push_back(out.list[i].second - out.list[i].first);
-            if (i > 0)
-                gaps.push_back(out.list[i].first - out.list[i - 1].second);
-        }
-        std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-        std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() / 2), kept.end());
-        out.score = double(gaps[gaps.size() / 2]) / double(std::max(1, kept[kept.size() / 2]));
+        int j = i;
+        while (j < n && profile[size_t(j)] >= floor)
+            ++j;
+        if (!raw.empty() && i - raw.back().second <= 2)
+            raw.back().second = j;
+        else
+            raw.emplace_back(i, j);
+        i = j;
+    }
+    if (raw.size() < 3)
         return out;
-    };
-    Bands across = bands_of(rows, w), down = bands_of(cols, h);
-    // A line runs far along its direction: a band whose ink spans less than eight times its
-    // thickness is letters of a few lines side by side, not a line (two upright lines cut into
-    // columns of letters). Fewer than three long bands make no cut.
-    auto ink_row = [&](int y, int a, int b) { // any black pixel in columns [a, b) of row y
-        const unsigned char* row = binary.get_nth_line(y);
-        for (int x = a; x < b;) {
-            if ((x & 7) == 0 && x + 8 <= b) {
-                if (row[x >> 3])
-                    return true;
-                x += 8;
-            } else {
-                if (row[x >> 3] & (0x80u >> (x & 7)))
-                    return true;
-                ++x;
-            }
+    std::vector<int> heights;
+    for (const auto& b : raw)
+        heights.push_back(b.second - b.first);
+    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+    const int median = heights[heights.size() / 2];
+    for (const auto& b : raw) {
+        const int t = b.second - b.first;
+        if (t >= std::max(8, median / 2) && t <= 200)
+            out.list.push_back(b);
+    }
+    if (out.list.size() < 3)
+        return Bands{};
+    std::vector<int> gaps, kept;
+    for (size_t i = 0; i < out.list.size(); ++i) {
+        kept.push_back(out.list[i].second - out.list[i].first);
+        if (i > 0)
+            gaps.push_back(out.list[i].first - out.list[i - 1].second);
+    }
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() / 2), kept.end());
+    out.score = double(gaps[gaps.size() / 2]) / double(std::max(1, kept[kept.size() / 2]));
+    return out;
+}
+
+// Whether row y of the page holds a black pixel in columns [a, b).
+bool ink_in_row(const common::Image& binary, int y, int a, int b)
+{
+    const unsigned char* row = binary.get_nth_line(y);
+    for (int x = a; x < b;) {
+        if ((x & 7) == 0 && x + 8 <= b) {
+            if (row[x >> 3])
+                return true;
+            x += 8;
+        } else {
+            if (row[x >> 3] & (0x80u >> (x & 7)))
+                return true;
+            ++x;
         }
-        return false;
-    };
-    auto keep_long = [&](Bands& bands, bool columns) {
-        std::vector<std::pair<int, int>> kept;
-        for (const auto& [a, b] : bands.list) {
-            int first = -1, last = -1;
-            if (columns) {
-                for (int y = 0; y < h; ++y)
-                    if (ink_row(y, a, b)) {
-                        if (first < 0)
-                            first = y;
-                        last = y;
-                    }
-            } else {
-                for (int y = a; y < b; ++y) {
-                    const unsigned char* row = binary.get_nth_line(y);
-                    for (int k = 0; k < bytes; ++k)
-                        if (row[k]) {
-                            first = first < 0 ? 8 * k : std::min(first, 8 * k);
-                            break;
-                        }
-                    for (int k = bytes - 1; k >= 0; --k)
-                        if (row[k]) {
-                            last = std::max(last, 8 * k + 7);
-                            break;
-                        }
+    }
+    return false;
+}
+
+// A line runs far along its direction: a band whose ink spans less than eight times its
+// thickness is letters of a few lines side by side, not a line (two upright lines cut into
+// columns of letters). Fewer than three long bands make no cut.
+void keep_long(const common::Image& binary, Bands& bands, bool columns)
+{
+    const int h = binary.height(), bytes = (binary.width() + 7) / 8;
+    std::vector<std::pair<int, int>> kept;
+    for (const auto& [a, b] : bands.list) {
+        int first = -1, last = -1;
+        if (columns) {
+            for (int y = 0; y < h; ++y)
+                if (ink_in_row(binary, y, a, b)) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
                 }
+        } else {
+            for (int y = a; y < b; ++y) {
+                const unsigned char* row = binary.get_nth_line(y);
+                for (int k = 0; k < bytes; ++k)
+                    if (row[k]) {
+                        first = first < 0 ? 8 * k : std::min(first, 8 * k);
+                        break;
+                    }
+                for (int k = bytes - 1; k >= 0; --k)
+                    if (row[k]) {
+                        last = std::max(last, 8 * k + 7);
+                        break;
+                    }
             }
-            if (first >= 0 && last - first + 1 >= 8 * (b - a))
-                kept.emplace_back(a, b);
         }
-        bands.list = kept.size() >= 3 ? kept : std::vector<std::pair<int, int>>{};
-    };
-    keep_long(across, false);
-    keep_long(down, true);
+        if (first >= 0 && last - first + 1 >= 8 * (b - a))
+            kept.emplace_back(a, b);
+    }
+    bands.list = kept.size() >= 3 ? kept : std::vector<std::pair<int, int>>{};
+}
+
+} // namespace
+
+AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::projection_lines(const common::Image& binary)
+{
+    if (binary.type() != common::IMAGE_TYPE_BINARY)
+        throw common::KitError("Unexpected image type");
+    const int w = binary.width(), h = binary.height();
+    ProjectionCut none;
+    if (w <= 0 || h <= 0)
+        return none;
+    const InkProfiles ink = ink_profiles(binary);
+    Bands across = bands_of(ink.rows, w), down = bands_of(ink.cols, h);
+    keep_long(binary, across, false);
+    keep_long(binary, down, true);
     ProjectionCut cut;
     if (across.list.empty() && down.list.empty())
         return cut;

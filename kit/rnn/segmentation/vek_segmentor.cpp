@@ -215,8 +215,9 @@ void VekSegmentor::insert_one_line_with_dropcap_blob(const VekBlob& blob, const 
     text.lines.push_back(line);
 }
 
-SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Image& binarized, const common::Language&,
-    common::ProgressMonitor&, ocr::MetaData&) const
+// The pages as the engine takes them: a binary page, not empty, and a grey or colour page of
+// its size when there is one.
+void VekSegmentor::check_pages(const common::Image& grey, const common::Image& binarized) const
 {
     if (!is_ready())
         throw common::KitError("the VekSegmentor cannot segment before init: it has no classic engine environment");
@@ -228,14 +229,16 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
     const bool has_grey = colour || grey.type() == common::IMAGE_TYPE_GREY;
     if (has_grey && (grey.width() != binarized.width() || grey.height() != binarized.height()))
         throw common::KitError("the VekSegmentor's grey and binarized pages differ in size");
+}
 
+// The page, its resolution and options, and its grey or colour rows handed to the engine, which
+// finds its zones.
+void VekSegmentor::find_zones(const common::Image& grey, const common::Image& binarized) const
+{
     const VEK_functions& f = table_of(resources);
     stt_infos* e = environment;
-    text.clear();
-    text.binarized_image = &binarized;
-    text.grey_level_image = &grey;
-    error_text.clear();
-
+    const bool colour = grey.type() == common::IMAGE_TYPE_RGB;
+    const bool has_grey = colour || grey.type() == common::IMAGE_TYPE_GREY;
     if (print_debug_infos) {
         need(f.vek_set_debug_segmentation, "vek_set_debug_segmentation")(e, 1);
         const std::string folder = common::path_to_utf8_string(debug_directory);
@@ -276,7 +279,14 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
     }
     if ((status = need(f.vekZones, "vekZones")(e)) != 0)
         fail("vekZones", status);
+}
 
+// Every line of every zone the engine found as a line of the text; its drop capitals as lines of
+// their own, before it.
+void VekSegmentor::read_lines(const common::Image& binarized) const
+{
+    const VEK_functions& f = table_of(resources);
+    stt_infos* e = environment;
     const auto zone_first = need(f.vek_get_zone_first, "vek_get_zone_first");
     const auto zone_next = need(f.vek_get_zone_next, "vek_get_zone_next");
     const auto zone_child = need(f.vek_get_zone_first_child, "vek_get_zone_first_child");
@@ -303,58 +313,84 @@ SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Im
                 else
                     boxes.push_back(blob);
             }
-            common::BasicBox<int> u(0, 0, 0, 0);
-            int previous = -1;
-            for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-                if (it == boxes.rbegin()) {
-                    u = it->box;
-                } else {
-                    u.right() = std::max(u.right(), it->box.right());
-                    u.bottom() = std::max(u.bottom(), it->box.bottom());
-                    u.left() = std::min(u.left(), it->box.left());
-                    u.top() = std::min(u.top(), it->box.top());
-                }
-                BasicSegmentedBlob blob(Box(it->box.right(), it->box.bottom(), it->box.left(), it->box.top()), 1.0);
-                blob.next_blob = previous;
-                text.blobs.push_back(std::move(blob));
-                previous = int(text.blobs.size()) - 1;
-            }
-            BasicSegmentedWord word(Box(0, 0, 0, 0), 1.0);
-            word.first_blob = previous;
-            text.words.push_back(word);
-            BasicSegmentedLine line;
-            line.first_word = int(text.words.size()) - 1;
-            line.next_line = -1;
-            line.next_alternate = -1;
-            line.proba_of_existence = 1.0;
-            line.bounding_box = Box(u.right(), u.bottom(), u.left(), u.top());
-            line.image = reconstruct_image_line_from_blobs(binarized, boxes, u);
-            if (print_debug_infos)
-                common::write_image(*line.image, debug_directory / ("line_" + std::to_string(k) + ".tiff"));
-            text.lines.push_back(line);
+            insert_line_of_boxes(boxes, binarized, k);
         }
     }
+}
 
+// Engine line k as one line of one word, a blob for each of its boxes chained from the left,
+// its image rebuilt from them.
+void VekSegmentor::insert_line_of_boxes(
+    const std::vector<VekBlob>& boxes, const common::Image& binarized, int k) const
+{
+    common::BasicBox<int> u(0, 0, 0, 0);
+    int previous = -1;
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        if (it == boxes.rbegin()) {
+            u = it->box;
+        } else {
+            u.right() = std::max(u.right(), it->box.right());
+            u.bottom() = std::max(u.bottom(), it->box.bottom());
+            u.left() = std::min(u.left(), it->box.left());
+            u.top() = std::min(u.top(), it->box.top());
+        }
+        BasicSegmentedBlob blob(Box(it->box.right(), it->box.bottom(), it->box.left(), it->box.top()), 1.0);
+        blob.next_blob = previous;
+        text.blobs.push_back(std::move(blob));
+        previous = int(text.blobs.size()) - 1;
+    }
+    BasicSegmentedWord word(Box(0, 0, 0, 0), 1.0);
+    word.first_blob = previous;
+    text.words.push_back(word);
+    BasicSegmentedLine line;
+    line.first_word = int(text.words.size()) - 1;
+    line.next_line = -1;
+    line.next_alternate = -1;
+    line.proba_of_existence = 1.0;
+    line.bounding_box = Box(u.right(), u.bottom(), u.left(), u.top());
+    line.image = reconstruct_image_line_from_blobs(binarized, boxes, u);
+    if (print_debug_infos)
+        common::write_image(*line.image, debug_directory / ("line_" + std::to_string(k) + ".tiff"));
+    text.lines.push_back(line);
+}
+
+// The lines chained in order; a page where the engine found none is one line of the box about
+// its ink.
+void VekSegmentor::chain_lines(const common::Image& binarized) const
+{
     if (!text.lines.empty()) {
         for (size_t i = 0; i + 1 < text.lines.size(); ++i)
             text.lines[i].next_line = int(i + 1);
         text.lines.back().next_line = -1;
         if (print_debug_infos)
             print_lines_and_blobs(debug_directory / "allBlobs.tiff");
-    } else {
-        Box box(0, 0, 0, 0);
-        if (!binarized.minimal_box_surround_black_pixels(box))
-            box = Box(0, 0, 0, 0);
-        BasicSegmentedLine line;
-        line.bounding_box = box;
-        line.first_word = -1;
-        line.next_line = -1;
-        line.next_alternate = -1;
-        line.proba_of_existence = 1.0;
-        common::BoxedImage view(const_cast<common::Image&>(binarized), box, true);
-        line.image = boost::make_shared<common::BasicImage>(view);
-        text.lines.push_back(line);
+        return;
     }
+    Box box(0, 0, 0, 0);
+    if (!binarized.minimal_box_surround_black_pixels(box))
+        box = Box(0, 0, 0, 0);
+    BasicSegmentedLine line;
+    line.bounding_box = box;
+    line.first_word = -1;
+    line.next_line = -1;
+    line.next_alternate = -1;
+    line.proba_of_existence = 1.0;
+    common::BoxedImage view(const_cast<common::Image&>(binarized), box, true);
+    line.image = boost::make_shared<common::BasicImage>(view);
+    text.lines.push_back(line);
+}
+
+SegmentedText* VekSegmentor::segment(const common::Image& grey, const common::Image& binarized, const common::Language&,
+    common::ProgressMonitor&, ocr::MetaData&) const
+{
+    check_pages(grey, binarized);
+    text.clear();
+    text.binarized_image = &binarized;
+    text.grey_level_image = &grey;
+    error_text.clear();
+    find_zones(grey, binarized);
+    read_lines(binarized);
+    chain_lines(binarized);
     return &text;
 }
 

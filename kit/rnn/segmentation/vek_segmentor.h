@@ -96,6 +96,12 @@ public:
     static int im_get_line(void* context, int next, unsigned char* destination);
 
 private:
+    // The steps of segment.
+    void check_pages(const common::Image& grey, const common::Image& binarized) const;
+    void find_zones(const common::Image& grey, const common::Image& binarized) const;
+    void read_lines(const common::Image& binarized) const;
+    void insert_line_of_boxes(const std::vector<VekBlob>& boxes, const common::Image& binarized, int k) const;
+    void chain_lines(const common::Image& binarized) const;
     void fail(const char* step, int status) const;
     void insert_one_line_with_dropcap_blob(const VekBlob& blob, const common::Image& binarized) const;
 

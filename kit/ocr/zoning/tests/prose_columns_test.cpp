@@ -317,6 +317,118 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
     }
 }
 
+// One text block of a ledger case.
+struct LedgerBlock {
+    int x0, x1;
+    std::vector<int> rows; // the middles of its lines, one box of the character height each
+    bool onLine = false;   // its letters cut from a rule they stand on
+    std::vector<std::pair<int, int>> columns = {}; // where its boxes stand; empty: x0..x1
+    int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
+    size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
+    std::vector<std::pair<int, int>> rowSpans = {}; // where each row's boxes stand; empty: as above
+    // Marks beside its letters; with any, the block's character height is the mean of all its
+    // boxes, as clustering sets it.
+    int specks = 0;      // a copy's speck this far before and after each row on its baseline
+    int slices = 0;      // under each letter a slice of the fill-in line it was cut from, this high
+    bool accents = false; // accents over its rows' first and third letters
+    bool colon = false;   // a colon after each row
+    int height = 0;       // its letters' height; 0: CHAR_HEIGHT
+    int leaderTo = 0;     // a leader of dots after each row's letters up to here
+};
+
+// The boxes of one block, chained in it in the order they are added.
+struct BlockBoxes {
+    CBoxList& boxes;
+    stt_block& B;
+    int b;
+    int previous = -1;
+    long heights = 0;
+    bool failed = false;
+
+    void add(int x0, int x1, int y0, int y1, uint8_t kind)
+    {
+        const int k = boxes.insert(boxes.last);
+        if (k < 0) {
+            failed = true;
+            return;
+        }
+        boxes[k] = stt_cbox{};
+        boxes[k].x0 = int16_t(x0), boxes[k].x1 = int16_t(x1);
+        boxes[k].y0 = int16_t(y0), boxes[k].y1 = int16_t(y1);
+        boxes[k].block = b;
+        boxes[k].kind = kind;
+        if (previous < 0)
+            B.first_child = k;
+        else
+            boxes[previous].next_in_block = k;
+        previous = k;
+        ++B.child_count;
+        heights += y1 - y0;
+    }
+};
+
+// Row r of a block: letters 20 wide every 30 across its spans, then the marks the block asks
+// for after them and about them.
+void add_ledger_row(const LedgerBlock& d, const std::vector<std::pair<int, int>>& spans, size_t r, int h,
+                    BlockBoxes& out)
+{
+    const int y = d.rows[r];
+    const std::vector<std::pair<int, int>> row =
+        d.rowSpans.empty() ? spans : std::vector<std::pair<int, int>>{d.rowSpans[r]};
+    int letter = 0, end = row.front().first;
+    for (size_t i = 0; i < row.size(); ++i) {
+        if (y == d.rows.front() && d.firstRowSpans > 0 && i >= d.firstRowSpans)
+            break;
+        for (int x = row[i].first, s1 = row[i].second; x + 20 <= s1; x += 30, ++letter) {
+            const int low = x + 50 > s1 && s1 == spans.back().second ? d.lowLast : 0;
+            out.add(x, x + 20, y + low - h / 2, y + low + h / 2, d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT));
+            if (d.slices > 0)
+                out.add(x, x + 20, y + h / 2, y + h / 2 + d.slices, uint8_t(BOX_UNDERLINE));
+            if (d.accents && (letter == 0 || letter == 2))
+                out.add(x + 6, x + 14, y - h / 2 - 10, y - h / 2 - 4, uint8_t(BOX_TEXT));
+            end = x + 20;
+        }
+    }
+    if (d.colon) {
+        out.add(end + 5, end + 10, y + h / 2 - 5, y + h / 2, uint8_t(BOX_TEXT));
+        out.add(end + 5, end + 10, y - 5, y, uint8_t(BOX_TEXT));
+    }
+    for (int x = end + 10; d.leaderTo > 0 && x + 6 <= d.leaderTo; x += 14)
+        out.add(x, x + 6, y + h / 2 - 6, y + h / 2, uint8_t(BOX_TEXT));
+    if (d.specks > 0) {
+        out.add(d.x0 - d.specks, d.x0 - d.specks + 4, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
+        out.add(d.x1 + d.specks - 4, d.x1 + d.specks, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
+    }
+}
+
+// A text block of d's rows after the last of blocks, its boxes after the last of boxes. False
+// when a list is full.
+bool add_ledger_block(const LedgerBlock& d, BlockList& blocks, CBoxList& boxes)
+{
+    const int b = blocks.insert(blocks.last);
+    if (b < 0)
+        return false;
+    blocks[b] = stt_block{};
+    stt_block& B = blocks[b];
+    B.flags = BLOCK_TEXT;
+    const int h = d.height > 0 ? d.height : CHAR_HEIGHT;
+    zn::char_height(B) = int16_t(h);
+    B.x0 = int16_t(d.x0 - d.specks), B.x1 = int16_t(d.x1 + d.specks);
+    B.y0 = int16_t(d.rows.front() - h / 2);
+    B.y1 = int16_t(d.rows.back() + d.lowLast + h / 2);
+    BlockBoxes out{boxes, B, b};
+    const std::vector<std::pair<int, int>> spans =
+        d.columns.empty() ? std::vector<std::pair<int, int>>{{d.x0, d.x1}} : d.columns;
+    for (size_t r = 0; r < d.rows.size(); ++r)
+        add_ledger_row(d, spans, r, h, out);
+    if (out.failed)
+        return false;
+    if (d.specks > 0 || d.slices > 0 || d.accents || d.colon || d.leaderTo > 0)
+        zn::char_height(B) = int16_t(out.heights / B.child_count);
+    B.last_child = out.previous;
+    return true;
+}
+
 } // namespace
 
 // Ledgers no table took: a narrow block of amounts a few characters right of its items (or a block
@@ -325,26 +437,9 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
 // rows between them stays as it is.
 TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
 {
-    struct Block {
-        int x0, x1;
-        std::vector<int> rows; // the middles of its lines, one box of the character height each
-        bool onLine = false;   // its letters cut from a rule they stand on
-        std::vector<std::pair<int, int>> columns = {}; // where its boxes stand; empty: x0..x1
-        int lowLast = 0; // the last box of each row this much lower (blurred into its comma)
-        size_t firstRowSpans = 0; // its first row in its first spans only (a head); 0: in all
-        std::vector<std::pair<int, int>> rowSpans = {}; // where each row's boxes stand; empty: as above
-        // Marks beside its letters; with any, the block's character height is the mean of all its
-        // boxes, as clustering sets it.
-        int specks = 0;      // a copy's speck this far before and after each row on its baseline
-        int slices = 0;      // under each letter a slice of the fill-in line it was cut from, this high
-        bool accents = false; // accents over its rows' first and third letters
-        bool colon = false;   // a colon after each row
-        int height = 0;       // its letters' height; 0: CHAR_HEIGHT
-        int leaderTo = 0;     // a leader of dots after each row's letters up to here
-    };
     struct LedgerCase {
         const char* name;
-        std::vector<Block> blocks;
+        std::vector<LedgerBlock> blocks;
         int left; // text blocks after the joining
     };
     const std::vector<LedgerCase> cases = {
@@ -417,76 +512,8 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
     for (const LedgerCase& c : cases) {
         BlockList blocks;
         CBoxList boxes;
-        for (const Block& d : c.blocks) {
-            const int b = blocks.insert(blocks.last);
-            ASSERT_GE(b, 0);
-            blocks[b] = stt_block{};
-            stt_block& B = blocks[b];
-            B.flags = BLOCK_TEXT;
-            const int h = d.height > 0 ? d.height : CHAR_HEIGHT;
-            zn::char_height(B) = int16_t(h);
-            B.x0 = int16_t(d.x0 - d.specks), B.x1 = int16_t(d.x1 + d.specks);
-            B.y0 = int16_t(d.rows.front() - h / 2);
-            B.y1 = int16_t(d.rows.back() + d.lowLast + h / 2);
-            int previous = -1;
-            long heights = 0;
-            bool failed = false;
-            const auto add = [&](int x0, int x1, int y0, int y1, uint8_t kind) {
-                const int k = boxes.insert(boxes.last);
-                if (k < 0) {
-                    failed = true;
-                    return;
-                }
-                boxes[k] = stt_cbox{};
-                boxes[k].x0 = int16_t(x0), boxes[k].x1 = int16_t(x1);
-                boxes[k].y0 = int16_t(y0), boxes[k].y1 = int16_t(y1);
-                boxes[k].block = b;
-                boxes[k].kind = kind;
-                if (previous < 0)
-                    B.first_child = k;
-                else
-                    boxes[previous].next_in_block = k;
-                previous = k;
-                ++B.child_count;
-                heights += y1 - y0;
-            };
-            const std::vector<std::pair<int, int>> spans =
-                d.columns.empty() ? std::vector<std::pair<int, int>>{{d.x0, d.x1}} : d.columns;
-            for (size_t r = 0; r < d.rows.size(); ++r) {
-                const int y = d.rows[r];
-                const std::vector<std::pair<int, int>> row =
-                    d.rowSpans.empty() ? spans : std::vector<std::pair<int, int>>{d.rowSpans[r]};
-                int letter = 0, end = row.front().first;
-                for (size_t i = 0; i < row.size(); ++i) {
-                    if (y == d.rows.front() && d.firstRowSpans > 0 && i >= d.firstRowSpans)
-                        break;
-                    for (int x = row[i].first, s1 = row[i].second; x + 20 <= s1; x += 30, ++letter) {
-                        const int low = x + 50 > s1 && s1 == spans.back().second ? d.lowLast : 0;
-                        add(x, x + 20, y + low - h / 2, y + low + h / 2,
-                            d.onLine ? uint8_t(BOX_CUT_TEXT) : uint8_t(BOX_TEXT));
-                        if (d.slices > 0)
-                            add(x, x + 20, y + h / 2, y + h / 2 + d.slices, uint8_t(BOX_UNDERLINE));
-                        if (d.accents && (letter == 0 || letter == 2))
-                            add(x + 6, x + 14, y - h / 2 - 10, y - h / 2 - 4, uint8_t(BOX_TEXT));
-                        end = x + 20;
-                    }
-                }
-                if (d.colon) {
-                    add(end + 5, end + 10, y + h / 2 - 5, y + h / 2, uint8_t(BOX_TEXT));
-                    add(end + 5, end + 10, y - 5, y, uint8_t(BOX_TEXT));
-                }
-                for (int x = end + 10; d.leaderTo > 0 && x + 6 <= d.leaderTo; x += 14)
-                    add(x, x + 6, y + h / 2 - 6, y + h / 2, uint8_t(BOX_TEXT));
-                if (d.specks > 0) {
-                    add(d.x0 - d.specks, d.x0 - d.specks + 4, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
-                    add(d.x1 + d.specks - 4, d.x1 + d.specks, y + h / 2 - 4, y + h / 2, uint8_t(BOX_TEXT));
-                }
-            }
-            ASSERT_FALSE(failed);
-            if (d.specks > 0 || d.slices > 0 || d.accents || d.colon || d.leaderTo > 0)
-                zn::char_height(B) = int16_t(heights / B.child_count);
-            B.last_child = previous;
-        }
+        for (const LedgerBlock& d : c.blocks)
+            ASSERT_TRUE(add_ledger_block(d, blocks, boxes)) << c.name;
         vek_zn_join_ledgers(blocks, boxes);
         int left = 0;
         for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
