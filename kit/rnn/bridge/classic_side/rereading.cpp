@@ -8211,7 +8211,13 @@ bool PosprocessWithROVIV::holds_lost_ink(int l)
     if (joined_line_box(joinedInk_, l, band))
         return true;
     const bool reverse = lines_[l].inverted == 1;
-    return !unclaimed_pieces(page_ink(reverse), claimed_, box).empty();
+    if (!unclaimed_pieces(page_ink(reverse), claimed_, box).empty())
+        return true;
+    // A sentence's period past the line's last word that the classic lines dropped as a speck.
+    std::vector<std::pair<int, int>> period;
+    const auto [bound0, bound1] = line_bounds(l);
+    grow_over_unclaimed_ink(page_ink(reverse), claimed_, box, bound0, bound1, &period);
+    return !period.empty();
 }
 
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
@@ -8307,7 +8313,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (!taken && stretchWords == 0) {
         if (read)
-            fill_rejects_from(s, refused);
+            fill_rejects_from(s, refused), put_back_lost_period(s, refused, img);
         if (read || readAgain)
             settle_classic_leaning_i(s, img, ox, oy);
         return;
