@@ -8284,7 +8284,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
-    const int refusedX = ox, refusedY = oy;
+    const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
     // A refused reading's words may still be taken alone below, their look-alike figures settled
     // by the ink of this picture first (the picture is read again with paper).
     if (read && !taken) {
@@ -8313,7 +8313,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (!taken && stretchWords == 0) {
         if (read)
-            fill_rejects_from(s, refused), put_back_lost_period(s, refused, img);
+            fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
         if (read || readAgain)
             settle_classic_leaning_i(s, img, ox, oy);
         return;

@@ -2079,11 +2079,11 @@ private:
     // word reads as the classic one around it (reader_fill_for_reject).
     void fill_rejects_from(const Span& s, const RnnReading& reading);
     // A reading refused whole still tells of a sentence's period the classic lines dropped past
-    // the line's last word: where the picture took in that lost dot (LineImage::period_x0) and
-    // the reader read a period over it after the last word, the classic line's last word, ending
-    // in a letter or figure, takes the period (a tracked word's, set a letter's width away:
-    // "d i s p o n i b i l i ."). True when it did.
-    bool put_back_lost_period(const Span& s, const RnnReading& refused, const LineImage& img);
+    // the line's last word: where its picture took in that lost dot (in the columns period0 ..
+    // period1 - 1, LineImage::period_x0) and the reader read a period over it after the last
+    // word, the classic line's last word, ending in a letter or figure, takes the period (a
+    // tracked word's, set a letter's width away: "d i s p o n i b i l i ."). True when it did.
+    bool put_back_lost_period(const Span& s, const RnnReading& refused, int period0, int period1);
     // The words of a refused reading's span (`words`, their texts `texts`) with a letter foreign
     // to the page's languages under a mark of one stroke take the languages' letter
     // (foreign_stroke_mark_settled), in their blob and in `texts`.

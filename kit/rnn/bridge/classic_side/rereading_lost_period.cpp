@@ -8,16 +8,16 @@
 namespace rereading
 {
 
-bool PosprocessWithROVIV::put_back_lost_period(const Span& s, const RnnReading& refused, const LineImage& img)
+bool PosprocessWithROVIV::put_back_lost_period(const Span& s, const RnnReading& refused, int period0, int period1)
 {
-    if (s.stop != -1 || img.period_x0 >= img.period_x1 || refused.words.empty())
+    if (s.stop != -1 || period0 >= period1 || refused.words.empty())
         return false;
     // The reader read the dot as a period too, the last mark of its reading.
     const RnnWord& last = refused.words.back();
     if (last.chars.empty() || last.chars.back().text != u".")
         return false;
     const RnnBox& box = last.chars.back().box;
-    if (box.right < img.period_x0 || box.left >= img.period_x1)
+    if (box.right < period0 || box.left >= period1)
         return false;
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     int word = -1;
