@@ -67,6 +67,8 @@ private:
     int mean_all(int l); // integer mean height of all boxes
     int pour(int target, int source);
     void band_union(int into, int other);
+    int drift() const;
+    int shift(const stt_cbox& B, int slope) const;
     int bands();
     void minimum_band();
     int marks_on_carriers();
@@ -120,20 +122,81 @@ void BlockLines::band_union(int into, int other)
                 std::max(L(into).band_bottom, L(other).band_bottom));
 }
 
-// Steps 2 to 5: the row profile of the taking-part boxes and its bands, peak by peak.
+// The drift of the block's text rows that its frame left (a photograph's perspective slants its
+// lower lines otherwise than the page's skew): the slope, in rows per 512 columns, whose sheared
+// row profile of the taking-part boxes is the sharpest (the sum of its squared counts), where it
+// beats the level one's by an eighth; 0 otherwise, and for a block of fewer boxes than make a
+// few lines. A line drifting by its own height along the block cuts into its neighbours' bands.
+constexpr int DRIFT_MOST = 40, DRIFT_LEAST_BOXES = 24;
+constexpr int DRIFT_GAIN_NUM = 9, DRIFT_GAIN_DEN = 8;
+int BlockLines::drift() const
+{
+    const stt_block& K = blocks_[block_];
+    std::vector<int> parts;
+    for (int b : remaining_)
+        if (takes_part(boxes_[b]))
+            parts.push_back(b);
+    if (parts.size() < size_t(DRIFT_LEAST_BOXES) || K.x1 <= K.x0)
+        return 0;
+    const auto sharpness = [&](int slope) {
+        std::vector<long> P;
+        int lo = 1 << 30;
+        for (int b : parts)
+            lo = std::min(lo, boxes_[b].y0 - shift(boxes_[b], slope));
+        for (int b : parts) {
+            const int d = shift(boxes_[b], slope);
+            if (boxes_[b].y1 <= boxes_[b].y0)
+                continue;
+            const size_t from = size_t(boxes_[b].y0 - d - lo), to = size_t(boxes_[b].y1 - d - lo);
+            if (P.size() < to)
+                P.resize(to, 0);
+            for (size_t y = from; y < to; ++y)
+                ++P[y];
+        }
+        long sum = 0;
+        for (long v : P)
+            sum += v * v;
+        return sum;
+    };
+    const long level = sharpness(0);
+    long best = level;
+    int slope = 0;
+    for (int s = -DRIFT_MOST; s <= DRIFT_MOST; ++s) {
+        if (s == 0)
+            continue;
+        const long v = sharpness(s);
+        if (v > best)
+            best = v, slope = s;
+    }
+    return DRIFT_GAIN_DEN * best > DRIFT_GAIN_NUM * level ? slope : 0;
+}
+
+// A box's rows drift by this along a slope (rows per 512 columns) from the block's middle column.
+int BlockLines::shift(const stt_cbox& B, int slope) const
+{
+    const stt_block& K = blocks_[block_];
+    return slope * ((B.x0 + B.x1) / 2 - (K.x0 + K.x1) / 2) / 512;
+}
+
+// Steps 2 to 5: the row profile of the taking-part boxes and its bands, peak by peak; on a block
+// whose rows drift, the profile and the bands are those of the rows sheared level (the bands
+// then stand for the rows at the block's middle column).
 int BlockLines::bands()
 {
     stt_block& K = blocks_[block_];
     remaining_ = zn_chain_boxes(K.first_child, boxes_);
+    const int slope = drift();
+    const auto top = [&](const stt_cbox& B) { return B.y0 - shift(B, slope); };
+    const auto bottom = [&](const stt_cbox& B) { return B.y1 - shift(B, slope); };
     int ymin = K.y0, ymax = K.y1;
     for (int b : remaining_)
-        ymin = std::min<int>(ymin, boxes_[b].y0), ymax = std::max<int>(ymax, boxes_[b].y1);
+        ymin = std::min<int>(ymin, top(boxes_[b])), ymax = std::max<int>(ymax, bottom(boxes_[b]));
     if (ymax <= ymin)
         return zn::no_memory(e_);
     std::vector<int> P(size_t(ymax - ymin), 0);
     for (int b : remaining_)
         if (takes_part(boxes_[b]))
-            for (int y = boxes_[b].y0; y < boxes_[b].y1; ++y)
+            for (int y = top(boxes_[b]); y < bottom(boxes_[b]); ++y)
                 ++P[size_t(y - ymin)];
     K.first_child = -1, K.child_count = 0;
     const int rows = ymax - ymin;
@@ -158,10 +221,15 @@ int BlockLines::bands()
         chain_.insert(at, l);
         for (size_t i = 0; i < remaining_.size();) {
             const stt_cbox& B = boxes_[remaining_[i]];
-            if (B.y0 >= L(l).band_bottom)
-                break;
-            if (takes_part(B) && B.y1 > L(l).band_top) {
-                for (int y = B.y0; y < B.y1; ++y)
+            if (top(B) >= L(l).band_bottom) {
+                // Sorted by their first rows, which the shear reorders.
+                if (slope == 0)
+                    break;
+                ++i;
+                continue;
+            }
+            if (takes_part(B) && bottom(B) > L(l).band_top) {
+                for (int y = top(B); y < bottom(B); ++y)
                     --P[size_t(y - ymin)];
                 vek_zn_add_box_in_line(lines_, boxes_, l, remaining_[i]);
                 remaining_.erase(remaining_.begin() + long(i));

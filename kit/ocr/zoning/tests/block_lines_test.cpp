@@ -247,4 +247,42 @@ TEST(BlockLines, DotsOverACapitalSetFarAboveItStayInItsLine)
     }
 }
 
+// Lines whose rows drift along the block (a photographed page's lower lines, slanted otherwise
+// than the page's skew): each line's letters, its capitals among them, stay in one line however
+// far its end climbs into the rows of the line above; level lines are cut as ever.
+TEST(BlockLines, LinesDriftingAlongTheBlockKeepTheirLetters)
+{
+    struct Case {
+        const char* name;
+        int drift; // rows a line rises over its 40 letters
+    };
+    const Case cases[] = {
+        { "level lines", 0 },
+        { "lines rising by half their pitch", 20 },
+        { "lines rising by most of their pitch", 34 },
+        { "lines falling by most of their pitch", -34 },
+    };
+    for (const Case& c : cases) {
+        // Five lines of 9 pt type at 300 dpi, 40 rows apart: small letters of 18 rows, every
+        // fourth a capital 8 rows taller.
+        std::vector<Box> all;
+        std::vector<int> line_of;
+        for (int line = 0; line < 5; ++line)
+            for (int k = 0; k < 40; ++k) {
+                const int x = 100 + 24 * k, base = 80 + 40 * line - c.drift * k / 39;
+                all.push_back({ x, x + 18, base - (k % 4 == 0 ? 26 : 18), base });
+                line_of.push_back(line);
+            }
+        const std::vector<int> in = lines_of(all, 300);
+        ASSERT_EQ(in.size(), all.size()) << c.name;
+        for (size_t b = 0; b < all.size(); ++b) {
+            EXPECT_GE(in[b], 0) << c.name << ", box " << b;
+            const size_t first = size_t(line_of[b]) * 40;
+            EXPECT_EQ(in[b], in[first]) << c.name << ", box " << b << " not in its line";
+            if (line_of[b] > 0)
+                EXPECT_NE(in[b], in[first - 40]) << c.name << ", box " << b << " in the line above";
+        }
+    }
+}
+
 } // namespace

@@ -1082,7 +1082,13 @@ bool PosprocessWithROVIV::holds_lost_ink(int l)
     if (joined_line_box(joinedInk_, l, band))
         return true;
     const bool reverse = lines_[l].inverted == 1;
-    return !unclaimed_pieces(page_ink(reverse), claimed_, box).empty();
+    if (!unclaimed_pieces(page_ink(reverse), claimed_, box).empty())
+        return true;
+    // A sentence's period past the line's last word that the classic lines dropped as a speck.
+    std::vector<std::pair<int, int>> period;
+    const auto [bound0, bound1] = line_bounds(l);
+    grow_over_unclaimed_ink(page_ink(reverse), claimed_, box, bound0, bound1, &period);
+    return !period.empty();
 }
 
 void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, int py0, int py1, int originX,
@@ -1149,7 +1155,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
-    const int refusedX = ox, refusedY = oy;
+    const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
     // A refused reading's words may still be taken alone below, their look-alike figures settled
     // by the ink of this picture first (the picture is read again with paper).
     if (read && !taken) {
@@ -1178,7 +1184,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (!taken && stretchWords == 0) {
         if (read)
-            fill_rejects_from(s, refused);
+            fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
         if (read || readAgain)
             settle_classic_leaning_i(s, img, ox, oy);
         return;

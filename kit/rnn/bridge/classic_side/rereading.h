@@ -1954,7 +1954,8 @@ std::vector<InkPiece> unclaimed_pieces(
 // within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a
 // piece that goes on above and below the rows (a rule) is no letter of the line. With `period`,
 // the right end grows on over a lone dot no blob holds just after it in the lower half of the rows
-// (a light face's period the classic lines took for a speck), whose pixels go into `period`.
+// (a light face's period the classic lines took for a speck; a tracked line's, as far after its
+// last letter as its last letters stand apart), whose pixels go into `period`.
 std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink, const std::vector<vek_rect>& claimed,
     const vek_rect& words, int bound0, int bound1, std::vector<std::pair<int, int>>* period = nullptr);
 
@@ -2094,6 +2095,12 @@ private:
     // A reading refused whole still tells what a blob the decision could not read held, where its
     // word reads as the classic one around it (reader_fill_for_reject).
     void fill_rejects_from(const Span& s, const RnnReading& reading);
+    // A reading refused whole still tells of a sentence's period the classic lines dropped past
+    // the line's last word: where its picture took in that lost dot (in the columns period0 ..
+    // period1 - 1, LineImage::period_x0) and the reader read a period over it after the last
+    // word, the classic line's last word, ending in a letter or figure, takes the period (a
+    // tracked word's, set a letter's width away: "d i s p o n i b i l i ."). True when it did.
+    bool put_back_lost_period(const Span& s, const RnnReading& refused, int period0, int period1);
     // The words of a refused reading's span (`words`, their texts `texts`) with a letter foreign
     // to the page's languages under a mark of one stroke take the languages' letter
     // (foreign_stroke_mark_settled), in their blob and in `texts`.
@@ -2138,7 +2145,8 @@ private:
     // The page's ink, reversed for a line in reverse video.
     PageInk page_ink(bool reverse) const;
     // Line `l`'s words hold ink of another line joined to it, or letter-sized ink no text line's
-    // classic blob holds (see unclaimed_pieces).
+    // classic blob holds (see unclaimed_pieces), or a period no blob holds follows its last word
+    // (see grow_over_unclaimed_ink).
     bool holds_lost_ink(int l);
     // The columns a line's ink may take: its zone's, its cell's in a table; the page's when that
     // has no box.

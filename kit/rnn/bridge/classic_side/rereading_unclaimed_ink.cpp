@@ -6,6 +6,7 @@
 #include "rereading.h"
 
 #include <algorithm>
+#include <array>
 
 namespace rereading
 {
@@ -142,18 +143,52 @@ int stem_width(const PageInk& ink, const vek_rect& words, int right)
     return runs[runs.size() / 2];
 }
 
+// The gap the line's last letters stand apart by: the middle of the last three gaps between the
+// claimed blobs that cross the middle of the words' rows (pieces of one letter, side by side in
+// its columns, taken as one), none for fewer than three or a gap wider than twice the rows' height.
+// Tracked letters stand a letter's width apart or more (d i s p o n i b i l i), a book face's
+// touch or nearly, and a tracked word's period stands as far from its last letter.
+constexpr int LAST_GAPS = 3;
+int last_letter_gap(const std::vector<vek_rect>& claimed, const vek_rect& words)
+{
+    const int middle = (words.y0 + words.y1) / 2;
+    std::vector<std::pair<int, int>> spans;
+    for (const vek_rect& b : claimed)
+        if (b.y0 <= middle && b.y1 > middle && b.x0 >= words.x0 && b.x1 <= words.x1 && b.x1 > b.x0)
+            spans.push_back({ b.x0, b.x1 });
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<int, int>> letters;
+    for (const auto& s : spans)
+        if (!letters.empty() && s.first < letters.back().second)
+            letters.back().second = std::max(letters.back().second, s.second);
+        else
+            letters.push_back(s);
+    if (letters.size() < LAST_GAPS + 1)
+        return 0;
+    std::array<int, LAST_GAPS> gaps {};
+    for (int k = 0; k < LAST_GAPS; ++k) {
+        const size_t i = letters.size() - 1 - size_t(k);
+        gaps[size_t(k)] = letters[i].first - letters[i - 1].second;
+    }
+    std::sort(gaps.begin(), gaps.end());
+    const int gap = gaps[LAST_GAPS / 2];
+    return gap <= 2 * (words.y1 - words.y0) ? gap : 0;
+}
+
 // The line's right end `right` grown over a dot no claimed blob holds just after it, in the lower
 // half of the words' rows (a sentence's period the classic lines dropped as a speck: a light face's
-// dot is a few pixels), within a quarter of the rows' height of the end and short of `wall`; the
-// dot's pixels go into `pixels`. A piece that goes on above the half (a letter's stroke) or under
-// the rows is none, and nor is one of two or more pieces there (specks, a torn letter), nor one
-// narrower or lower than the letters' stems (a speck of old paper beside a heavy face), twice
-// as wide as tall or as tall as wide, or cut off at the end of the room searched (a rule's end).
+// dot is a few pixels), within a quarter of the rows' height of the end beyond the gap its last
+// letters stand apart by (a tracked line sets its period as far from its last letter as its letters
+// from one another), and short of `wall`; the dot's pixels go into `pixels`. A piece that goes on
+// above the half (a letter's stroke) or under the rows is none, and nor is one of two or more
+// pieces there (specks, a torn letter), nor one narrower or lower than the letters' stems (a speck
+// of old paper beside a heavy face), twice as wide as tall or as tall as wide, or cut off at the
+// end of the room searched (a rule's end).
 int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& words, int right,
     int wall, std::vector<std::pair<int, int>>& pixels)
 {
-    const int h = words.y1 - words.y0, side = h / PERIOD_IN_ROWS;
-    const int end = std::min(wall, right + 2 * side);
+    const int h = words.y1 - words.y0, side = h / PERIOD_IN_ROWS, gap = last_letter_gap(claimed, words);
+    const int end = std::min(wall, right + gap + 2 * side);
     if (side < PERIOD_LEAST_SIDE || end <= right)
         return right;
     const std::vector<InkPiece> pieces
@@ -163,7 +198,7 @@ int grow_over_period(const PageInk& ink, const std::vector<vek_rect>& claimed, c
         return right;
     const InkPiece& p = pieces.front();
     const int pw = p.x1 - p.x0, ph = p.y1 - p.y0;
-    if (p.passesAbove || p.passesBelow || p.x0 > right + side || pw < PERIOD_LEAST_SIDE || ph < PERIOD_LEAST_SIDE
+    if (p.passesAbove || p.passesBelow || p.x0 > right + gap + side || pw < PERIOD_LEAST_SIDE || ph < PERIOD_LEAST_SIDE
         || pw > side || ph > side || pw > 2 * ph || ph > 2 * pw || p.x1 >= end
         || std::min(pw, ph) < stem_width(ink, words, right))
         return right;

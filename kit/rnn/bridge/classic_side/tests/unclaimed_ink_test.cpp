@@ -226,3 +226,47 @@ TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
         EXPECT_EQ(grow_over_unclaimed_ink(ink, claimed, { 10, 60, 8, 32 }, 0, width).second, 60) << c.what;
     }
 }
+
+TEST(UnclaimedInk, ATrackedLinesPeriodStandsAsFarAsItsLettersStandApart)
+{
+    // Letters 6 pixels wide (stems 2 wide) of rows 8..31, each claimed alone, `gap` apart from
+    // column 10 on; a dot of rows 27..30, 4 wide, `after` pixels past the last letter.
+    struct Case {
+        const char* what;
+        int letters, gap, after;
+        bool taken;
+    };
+    const Case cases[] = {
+        { "tracked letters, the dot a letter gap away", 6, 14, 14, true },
+        { "tracked letters, the dot a little further", 6, 14, 18, true },
+        { "tracked letters, the dot two letter gaps away", 6, 14, 30, false },
+        { "set solid, the dot a tracked letter gap away", 6, 1, 14, false },
+        { "too few letters to tell their gap", 3, 14, 14, false },
+        { "letters further apart than twice the rows' height", 4, 50, 50, false },
+    };
+    for (const Case& c : cases) {
+        const int width = 400, height = 40;
+        const size_t bpr = (width + 7) / 8;
+        std::vector<uint8_t> bits(bpr * height, 0);
+        const auto put = [&](int x0, int x1, int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    bits[size_t(y) * bpr + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        };
+        std::vector<vek_rect> claimed;
+        int x = 10;
+        for (int k = 0; k < c.letters; ++k, x += 6 + c.gap) {
+            put(x, x + 2, 8, 32), put(x + 4, x + 6, 8, 32);
+            claimed.push_back({ int16_t(x), int16_t(x + 6), 8, 32 });
+        }
+        const int last = x - c.gap; // one past the last letter
+        const int dot = last + c.after;
+        put(dot, dot + 4, 27, 31);
+        const PageInk ink { bits.data(), width, height, bpr, false };
+        std::vector<std::pair<int, int>> period;
+        const auto [left, right] = grow_over_unclaimed_ink(ink, claimed, { 10, int16_t(last), 8, 32 }, 0, width, &period);
+        EXPECT_EQ(left, 10) << c.what;
+        EXPECT_EQ(right, c.taken ? dot + 4 : last) << c.what;
+        EXPECT_EQ(period.size(), c.taken ? 16u : 0u) << c.what;
+    }
+}
