@@ -146,6 +146,12 @@ constexpr int FOREIGN_PAPER_LEAST = 128;
 struct PageInk;
 void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
                             int originY, int bandTop, int bandBottom);
+// 1 where a pixel of the `width` x `height` mask (row by row) within `reach` pixels each way
+// (the square window, cut to the mask) holds `marked`, else 0; all 0 for a mask of another size.
+std::vector<uint8_t> within_reach(const std::vector<uint8_t>& mask, int width, int height, int reach, uint8_t marked);
+// The line image's bits one byte a pixel (1 for ink), row by row; all paper where the bits do
+// not hold its rows.
+std::vector<uint8_t> ink_of_bits(const LineImage& img);
 
 // A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
 bool is_letter(char16_t c);

@@ -7106,6 +7106,60 @@ TEST(RereadingRules, TheLettersOfTheLineAboveAreLeftOutOfALinesGreyPicture)
     EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
 }
 
+// The window's test at every pixel, as the foreign ink's papering made it before its sliding
+// counts: the reference they must give exactly.
+std::vector<uint8_t> within_reach_by_window(const std::vector<uint8_t>& mask, int W, int H, int reach, uint8_t marked)
+{
+    std::vector<uint8_t> out(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int dy = -reach; dy <= reach && !out[size_t(y) * size_t(W) + size_t(x)]; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < W && ny < H && mask[size_t(ny) * size_t(W) + size_t(nx)] == marked) {
+                        out[size_t(y) * size_t(W) + size_t(x)] = 1;
+                        break;
+                    }
+                }
+    return out;
+}
+
+TEST(RereadingRules, PixelsWithinReachOfMarkedOnesAreThoseTheWindowFinds)
+{
+    // Masks drawn of three values (the marked one among others), on pictures narrower and shorter
+    // than the window, one pixel wide or tall, and wide as a line.
+    struct Case {
+        int width, height, reach;
+        uint8_t marked;
+        int every; // a pixel of every this many (in a scrambled order) is marked
+    };
+    const Case cases[] = { { 1, 1, 2, 2, 1 },   { 1, 9, 2, 2, 5 },    { 9, 1, 1, 1, 4 },  { 3, 2, 2, 2, 3 },
+                           { 17, 11, 0, 1, 7 }, { 17, 11, 1, 1, 13 }, { 40, 23, 2, 2, 31 }, { 40, 23, 2, 2, 2 },
+                           { 300, 48, 2, 2, 97 }, { 64, 64, 3, 1, 211 }, { 12, 12, 2, 2, 1000 } };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> mask(size_t(c.width) * size_t(c.height));
+        for (size_t i = 0; i < mask.size(); ++i) {
+            const size_t scrambled = (i * 2654435761u) >> 7;
+            mask[i] = scrambled % size_t(c.every) == 0 ? c.marked : uint8_t(scrambled % 2 ? 0 : 3 - c.marked);
+        }
+        // A mark at each corner too: the window is cut at every edge.
+        if (c.every > 2)
+            mask.front() = mask.back() = c.marked;
+        EXPECT_EQ(within_reach(mask, c.width, c.height, c.reach, c.marked),
+                  within_reach_by_window(mask, c.width, c.height, c.reach, c.marked))
+            << c.width << " x " << c.height << ", reach " << c.reach << ", every " << c.every;
+    }
+    EXPECT_EQ(within_reach({ 1, 1 }, 3, 3, 1, 1), std::vector<uint8_t>(9, 0)) << "a mask of another size: nothing";
+
+    // The bits' ink one byte a pixel: the bits past the width that fill a row's last byte are none.
+    LineImage img;
+    img.width = 10, img.height = 2, img.bytes_per_row = 2;
+    img.bits = { 0x81, 0xFF, 0x00, 0x40 };
+    EXPECT_EQ(ink_of_bits(img), (std::vector<uint8_t> { 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }));
+    img.bits.resize(3);
+    EXPECT_EQ(ink_of_bits(img), std::vector<uint8_t>(20, 0)) << "bits short of its rows: paper";
+}
+
 TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
 {
     ASSERT_NE(english(), nullptr);
