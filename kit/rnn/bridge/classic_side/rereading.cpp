@@ -8242,6 +8242,8 @@ int PosprocessWithROVIV::read_span(
 {
     if (!make_image(s, img, ox, oy, paperPercent))
         return -1;
+    if (!debug_ && sampleReadings_.take(img, reading))
+        return reading.has_line ? 0 : -1;
     LineReader* reader = take_reader();
     int status;
     try {
@@ -9269,6 +9271,14 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
             throw;
         }
         give_back(reader);
+        // The line is read again later at the page's widening: one of these is that reading.
+        if (!debug_) {
+            if (second == 0)
+                sampleReadings_.keep(img, widened);
+            img.widening = 1.0;
+            if (first == 0)
+                sampleReadings_.keep(img, asIs);
+        }
         if (first != 0 || second != 0 || !asIs.has_line || !widened.has_line)
             return 1.0;
         ++lines;

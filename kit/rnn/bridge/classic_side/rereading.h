@@ -1989,6 +1989,23 @@ using WordBoxes = std::vector<vek_rect>;
 bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model);
 std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
+// Readings of line pictures already made (the page's widening sample, each line read both
+// ways), so that a picture read again gets the reading made of it instead of a second read: the
+// reader's reading is its picture's alone. A picture must equal the kept one in every field.
+bool same_picture(const LineImage& a, const LineImage& b);
+class KeptReadings
+{
+public:
+    void keep(const LineImage& picture, const RnnReading& reading);
+    // The reading kept of a picture the same as `picture` into `out`, no longer kept; false when
+    // there is none.
+    bool take(const LineImage& picture, RnnReading& out);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<LineImage, RnnReading>> kept_;
+};
+
 class RereadingDebug;
 
 class PosprocessWithROVIV
@@ -2195,6 +2212,7 @@ private:
     BlobList& blobs_;
     double depthRatio_ = 0;
     double widening_ = 1.0; // of every line image read (page_widening), set before any is read
+    KeptReadings sampleReadings_; // the widening sample's readings (page_widening)
     bool reprocessAll_ = false;
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.

@@ -4051,9 +4051,11 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
     public:
         double widenedProba = 0.99;
         std::vector<double> widenings;
+        std::vector<int> heights;
         int read(const LineImage& image, RnnReading& out) override
         {
             widenings.push_back(image.widening);
+            heights.push_back(image.height);
             out = reading_of(image, image.widening > 1.0 ? widenedProba : 0.95);
             return 0;
         }
@@ -4087,13 +4089,62 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, kLines) << c.name;
-        const size_t sampleReads = 2 * size_t(c.sampleLines);
-        ASSERT_GE(reader.widenings.size(), sampleReads + kLines) << c.name;
+        // A sampled line's picture is not read a third time: its sample reading at the widening
+        // chosen is its reading. The other lines' pictures are read once each (a refused reading's
+        // line is read again with paper above and below it, a taller picture).
+        const size_t sampleReads = 2 * size_t(c.sampleLines), lineReads = size_t(kLines - c.sampleLines);
+        ASSERT_GE(reader.widenings.size(), sampleReads + lineReads) << c.name;
         for (size_t i = 0; i < sampleReads; ++i)
             EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
-        for (size_t i = sampleReads; i < sampleReads + kLines; ++i)
+        for (size_t i = sampleReads; i < reader.widenings.size(); ++i)
             EXPECT_EQ(reader.widenings[i], c.widened ? 1.3 : 1.0) << c.name << " read " << i;
+        const int plainHeight = reader.heights.front();
+        EXPECT_EQ(size_t(std::count(reader.heights.begin() + ptrdiff_t(sampleReads), reader.heights.end(), plainHeight)),
+                  lineReads)
+            << c.name;
     }
+}
+
+// A kept reading is given back for a picture the same in every field, once; a picture that differs
+// in any one field is another picture, read anew.
+TEST(RereadingWidening, AKeptReadingIsGivenBackOnlyForTheSamePicture)
+{
+    LineImage kept;
+    kept.width = 20, kept.height = 3, kept.bytes_per_row = 3, kept.resolution = 300, kept.widening = 1.3;
+    kept.bits.assign(9, 0x5A);
+    kept.grey.assign(60, 200);
+    kept.period_x0 = 12, kept.period_x1 = 14;
+    struct Case {
+        const char* change;
+        std::function<void(LineImage&)> make;
+    };
+    const Case others[] = {
+        { "width", [](LineImage& i) { i.width = 19; } },
+        { "height", [](LineImage& i) { i.height = 4; } },
+        { "row bytes", [](LineImage& i) { i.bytes_per_row = 4; } },
+        { "resolution", [](LineImage& i) { i.resolution = 200; } },
+        { "widening", [](LineImage& i) { i.widening = 1.0; } },
+        { "one bit", [](LineImage& i) { i.bits[8] ^= 0x01; } },
+        { "one grey", [](LineImage& i) { i.grey[59] = 199; } },
+        { "no grey", [](LineImage& i) { i.grey.clear(); } },
+        { "period", [](LineImage& i) { i.period_x1 = 15; } },
+    };
+    RnnReading reading;
+    reading.has_line = true;
+    reading.text = u"qzx";
+    KeptReadings readings;
+    readings.keep(kept, reading);
+    for (const Case& c : others) {
+        LineImage other = kept;
+        c.make(other);
+        RnnReading out;
+        EXPECT_FALSE(same_picture(kept, other)) << c.change;
+        EXPECT_FALSE(readings.take(other, out)) << c.change;
+    }
+    RnnReading out;
+    ASSERT_TRUE(readings.take(LineImage(kept), out));
+    EXPECT_EQ(out.text, u"qzx");
+    EXPECT_FALSE(readings.take(kept, out)) << "given back once";
 }
 
 // ---- Writing a reading into a line --------------------------------------------------------------
