@@ -20,9 +20,11 @@ build before it in one run.
 import argparse
 import csv
 import os
+import queue
 import subprocess
 import sys
 import tempfile
+import threading
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -79,41 +81,71 @@ def main():
         return time_pages(args, rows)
 
 
-def time_pages(args, rows):
-    core = args.core if args.core is not None else sorted(os.sched_getaffinity(0))[-1]
+def page_times(args, row, core, turn):
+    """Each command's smallest processor seconds on the page (ours, tesseract and, with
+    --baseline, baseline), every command pinned to `core`, and the failures met."""
     pin = ["taskset", "-c", str(core)]
     tesseract_env = dict(os.environ, OMP_THREAD_LIMIT="1")
-    sums, failures = {}, []
-    for turn, row in enumerate(rows):
-        options = (row.get("options") or "").split()
+    options = row.get("options") or []
+    options = options.split() if isinstance(options, str) else list(options)
 
-        def qune_command(program):
-            return pin + [program] + (["--resources", args.resources] if args.resources else []) + options + \
-                ["--lang", row["language"], row["path"]]
+    def qune_command(program):
+        return pin + [program] + (["--resources", args.resources] if args.resources else []) + options + \
+            ["--lang", row["language"], row["path"]]
 
-        builds = [("ours", qune_command(args.qune))] + \
-            ([("baseline", qune_command(args.baseline))] if args.baseline else [])
-        theirs_command = pin + [args.tesseract, row["path"], "stdout", "--psm", "3", "-l",
-                                TESSERACT_LANGUAGES[row["language"]]]
-        best = {}
-        for r in range(max(1, args.repeat)):
-            # The builds take turns at going first: the first after Tesseract ran measured slower.
-            for kind, command in (builds if (turn + r) % 2 == 0 else builds[::-1]):
-                t, status = cpu_seconds(command)
-                if status != 0:
-                    failures.append("%s: %s status %d" % (row["picture"], kind, status))
-                best[kind] = min(best.get(kind, t), t)
-            t, status = cpu_seconds(theirs_command, tesseract_env)
+    builds = [("ours", qune_command(args.qune))] + \
+        ([("baseline", qune_command(args.baseline))] if args.baseline else [])
+    theirs_command = pin + [args.tesseract, row["path"], "stdout", "--psm", "3", "-l",
+                            TESSERACT_LANGUAGES[row["language"]]]
+    best, failures = {}, []
+    for r in range(max(1, args.repeat)):
+        # The builds take turns at going first: the first after Tesseract ran measured slower.
+        for kind, command in (builds if (turn + r) % 2 == 0 else builds[::-1]):
+            t, status = cpu_seconds(command)
             if status != 0:
-                failures.append("%s: tesseract status %d" % (row["picture"], status))
-            best["tesseract"] = min(best.get("tesseract", t), t)
-        print("%-64s ours %6.2f s  tesseract %6.2f s" % (row["picture"], best["ours"], best["tesseract"]) +
-              ("  baseline %6.2f s" % best["baseline"] if "baseline" in best else ""), flush=True)
-        for g in ("all", row["group"]):
-            s = sums.setdefault(g, {"pages": 0, "ours": 0.0, "tesseract": 0.0, "baseline": 0.0})
-            s["pages"] += 1
-            for k in ("ours", "tesseract", "baseline"):
-                s[k] += best.get(k, 0.0)
+                failures.append("%s: %s status %d" % (row["picture"], kind, status))
+            best[kind] = min(best.get(kind, t), t)
+        t, status = cpu_seconds(theirs_command, tesseract_env)
+        if status != 0:
+            failures.append("%s: tesseract status %d" % (row["picture"], status))
+        best["tesseract"] = min(best.get("tesseract", t), t)
+    return best, failures
+
+
+def time_pages(args, rows, cores=None, shown=None):
+    """Times every row (its "groups", or "all" and its "group") on the cores given (one page at a
+    time on each, both engines of a page on the same core), prints each page's seconds and the
+    table of the groups (those in `shown` alone when given); the status: 1 when a command failed."""
+    if cores is None:
+        cores = [args.core if args.core is not None else sorted(os.sched_getaffinity(0))[-1]]
+    work = queue.Queue()
+    for turn, row in enumerate(rows):
+        work.put((turn, row))
+    sums, failures = {}, []
+    lock = threading.Lock()
+
+    def worker(core):
+        while True:
+            try:
+                turn, row = work.get_nowait()
+            except queue.Empty:
+                return
+            best, failed = page_times(args, row, core, turn)
+            with lock:
+                failures.extend(failed)
+                print("%-64s ours %6.2f s  tesseract %6.2f s" % (row["picture"], best["ours"], best["tesseract"]) +
+                      ("  baseline %6.2f s" % best["baseline"] if "baseline" in best else ""), flush=True)
+                for g in row.get("groups") or ("all", row["group"]):
+                    s = sums.setdefault(g, {"pages": 0, "ours": 0.0, "tesseract": 0.0, "baseline": 0.0})
+                    s["pages"] += 1
+                    for k in ("ours", "tesseract", "baseline"):
+                        s[k] += best.get(k, 0.0)
+
+    threads = [threading.Thread(target=worker, args=(core,)) for core in cores]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
 
     baseline = bool(args.baseline)
     print()
@@ -121,6 +153,8 @@ def time_pages(args, rows):
           (" baseline s/page | baseline / Tesseract |" if baseline else ""))
     print("|---|---|---|---|---|" + ("---|---|" if baseline else ""))
     for g in sorted(sums, key=lambda k: (k != "all", k)):
+        if shown is not None and g not in shown:
+            continue
         s = sums[g]
         n = s["pages"]
         line = "| %s | %d | %.2f | %.2f | %.2f |" % (g, n, s["ours"] / n, s["tesseract"] / n,

@@ -838,6 +838,8 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
         for (int x = 0; x < W; ++x)
             if (theirs[size_t(y) * size_t(W) + size_t(x)] == CANDIDATE)
                 theirs[size_t(y) * size_t(W) + size_t(x)] = ERASED, stack.push_back({ x, y });
+    if (stack.empty())
+        return; // none of it comes down into the band
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
         stack.pop_back();
@@ -848,17 +850,6 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
                     theirs[size_t(ny) * size_t(W) + size_t(nx)] = ERASED, stack.push_back({ nx, ny });
             }
     }
-    const auto near = [&](int x, int y, int reach, bool ownInk) {
-        for (int dy = -reach; dy <= reach; ++dy)
-            for (int dx = -reach; dx <= reach; ++dx) {
-                const int nx = x + dx, ny = y + dy;
-                if (nx < 0 || ny < 0 || nx >= W || ny >= H)
-                    continue;
-                if (ownInk ? own(nx, ny) : theirs[size_t(ny) * size_t(W) + size_t(nx)] == ERASED)
-                    return true;
-            }
-        return false;
-    };
     // Made the paper's own tone (the middle grey of the band's paper): white on a grey page is a
     // patch the reader reads as ink's edge.
     std::vector<long> tones(256, 0);
@@ -875,10 +866,12 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
             tone = uint8_t(g);
             break;
         }
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            if (!own(x, y) && near(x, y, FOREIGN_BLUR_REACH, false) && !near(x, y, 1, true))
-                img.grey[size_t(y) * size_t(W) + size_t(x)] = tone;
+    // Their ink's blurred edge, save within a pixel of the bits' own ink.
+    const std::vector<uint8_t> nearTheirs = within_reach(theirs, W, H, FOREIGN_BLUR_REACH, ERASED);
+    const std::vector<uint8_t> nearOwn = within_reach(ink_of_bits(img), W, H, 1, 1);
+    for (size_t at = 0; at < img.grey.size(); ++at)
+        if (nearTheirs[at] && !nearOwn[at])
+            img.grey[at] = tone;
 }
 
 bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
@@ -1126,6 +1119,8 @@ int PosprocessWithROVIV::read_span(
 {
     if (!make_image(s, img, ox, oy, paperPercent))
         return -1;
+    if (!debug_ && sampleReadings_.take(img, reading))
+        return reading.has_line ? 0 : -1;
     LineReader* reader = take_reader();
     int status;
     try {
@@ -2162,6 +2157,14 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
             throw;
         }
         give_back(reader);
+        // The line is read again later at the page's widening: one of these is that reading.
+        if (!debug_) {
+            if (second == 0)
+                sampleReadings_.keep(img, widened);
+            img.widening = 1.0;
+            if (first == 0)
+                sampleReadings_.keep(img, asIs);
+        }
         if (first != 0 || second != 0 || !asIs.has_line || !widened.has_line)
             return 1.0;
         ++lines;

@@ -146,6 +146,12 @@ constexpr int FOREIGN_PAPER_LEAST = 128;
 struct PageInk;
 void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
                             int originY, int bandTop, int bandBottom);
+// 1 where a pixel of the `width` x `height` mask (row by row) within `reach` pixels each way
+// (the square window, cut to the mask) holds `marked`, else 0; all 0 for a mask of another size.
+std::vector<uint8_t> within_reach(const std::vector<uint8_t>& mask, int width, int height, int reach, uint8_t marked);
+// The line image's bits one byte a pixel (1 for ink), row by row; all paper where the bits do
+// not hold its rows.
+std::vector<uint8_t> ink_of_bits(const LineImage& img);
 
 // A letter of the Latin, Greek or Cyrillic alphabets and their kin, as words are spelled with.
 bool is_letter(char16_t c);
@@ -2001,6 +2007,23 @@ using WordBoxes = std::vector<vek_rect>;
 bool cut_from_classic_text(const std::u16string& classic, const std::u16string& model);
 std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
+// Readings of line pictures already made (the page's widening sample, each line read both
+// ways), so that a picture read again gets the reading made of it instead of a second read: the
+// reader's reading is its picture's alone. A picture must equal the kept one in every field.
+bool same_picture(const LineImage& a, const LineImage& b);
+class KeptReadings
+{
+public:
+    void keep(const LineImage& picture, const RnnReading& reading);
+    // The reading kept of a picture the same as `picture` into `out`, no longer kept; false when
+    // there is none.
+    bool take(const LineImage& picture, RnnReading& out);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::pair<LineImage, RnnReading>> kept_;
+};
+
 class RereadingDebug;
 
 class PosprocessWithROVIV
@@ -2214,6 +2237,7 @@ private:
     BlobList& blobs_;
     double depthRatio_ = 0;
     double widening_ = 1.0; // of every line image read (page_widening), set before any is read
+    KeptReadings sampleReadings_; // the widening sample's readings (page_widening)
     bool reprocessAll_ = false;
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.

@@ -4051,9 +4051,11 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
     public:
         double widenedProba = 0.99;
         std::vector<double> widenings;
+        std::vector<int> heights;
         int read(const LineImage& image, RnnReading& out) override
         {
             widenings.push_back(image.widening);
+            heights.push_back(image.height);
             out = reading_of(image, image.widening > 1.0 ? widenedProba : 0.95);
             return 0;
         }
@@ -4087,13 +4089,62 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, kLines) << c.name;
-        const size_t sampleReads = 2 * size_t(c.sampleLines);
-        ASSERT_GE(reader.widenings.size(), sampleReads + kLines) << c.name;
+        // A sampled line's picture is not read a third time: its sample reading at the widening
+        // chosen is its reading. The other lines' pictures are read once each (a refused reading's
+        // line is read again with paper above and below it, a taller picture).
+        const size_t sampleReads = 2 * size_t(c.sampleLines), lineReads = size_t(kLines - c.sampleLines);
+        ASSERT_GE(reader.widenings.size(), sampleReads + lineReads) << c.name;
         for (size_t i = 0; i < sampleReads; ++i)
             EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
-        for (size_t i = sampleReads; i < sampleReads + kLines; ++i)
+        for (size_t i = sampleReads; i < reader.widenings.size(); ++i)
             EXPECT_EQ(reader.widenings[i], c.widened ? 1.3 : 1.0) << c.name << " read " << i;
+        const int plainHeight = reader.heights.front();
+        EXPECT_EQ(size_t(std::count(reader.heights.begin() + ptrdiff_t(sampleReads), reader.heights.end(), plainHeight)),
+                  lineReads)
+            << c.name;
     }
+}
+
+// A kept reading is given back for a picture the same in every field, once; a picture that differs
+// in any one field is another picture, read anew.
+TEST(RereadingWidening, AKeptReadingIsGivenBackOnlyForTheSamePicture)
+{
+    LineImage kept;
+    kept.width = 20, kept.height = 3, kept.bytes_per_row = 3, kept.resolution = 300, kept.widening = 1.3;
+    kept.bits.assign(9, 0x5A);
+    kept.grey.assign(60, 200);
+    kept.period_x0 = 12, kept.period_x1 = 14;
+    struct Case {
+        const char* change;
+        std::function<void(LineImage&)> make;
+    };
+    const Case others[] = {
+        { "width", [](LineImage& i) { i.width = 19; } },
+        { "height", [](LineImage& i) { i.height = 4; } },
+        { "row bytes", [](LineImage& i) { i.bytes_per_row = 4; } },
+        { "resolution", [](LineImage& i) { i.resolution = 200; } },
+        { "widening", [](LineImage& i) { i.widening = 1.0; } },
+        { "one bit", [](LineImage& i) { i.bits[8] ^= 0x01; } },
+        { "one grey", [](LineImage& i) { i.grey[59] = 199; } },
+        { "no grey", [](LineImage& i) { i.grey.clear(); } },
+        { "period", [](LineImage& i) { i.period_x1 = 15; } },
+    };
+    RnnReading reading;
+    reading.has_line = true;
+    reading.text = u"qzx";
+    KeptReadings readings;
+    readings.keep(kept, reading);
+    for (const Case& c : others) {
+        LineImage other = kept;
+        c.make(other);
+        RnnReading out;
+        EXPECT_FALSE(same_picture(kept, other)) << c.change;
+        EXPECT_FALSE(readings.take(other, out)) << c.change;
+    }
+    RnnReading out;
+    ASSERT_TRUE(readings.take(LineImage(kept), out));
+    EXPECT_EQ(out.text, u"qzx");
+    EXPECT_FALSE(readings.take(kept, out)) << "given back once";
 }
 
 // ---- Writing a reading into a line --------------------------------------------------------------
@@ -7104,6 +7155,60 @@ TEST(RereadingRules, TheLettersOfTheLineAboveAreLeftOutOfALinesGreyPicture)
     bitsOnly.grey.clear();
     paper_over_foreign_ink(bitsOnly, plain, pageInk, 0, 0, BAND_TOP, BAND_BOTTOM);
     EXPECT_TRUE(bitsOnly.grey.empty()) << "no grey copy, nothing made";
+}
+
+// The window's test at every pixel, as the foreign ink's papering made it before its sliding
+// counts: the reference they must give exactly.
+std::vector<uint8_t> within_reach_by_window(const std::vector<uint8_t>& mask, int W, int H, int reach, uint8_t marked)
+{
+    std::vector<uint8_t> out(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            for (int dy = -reach; dy <= reach && !out[size_t(y) * size_t(W) + size_t(x)]; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < W && ny < H && mask[size_t(ny) * size_t(W) + size_t(nx)] == marked) {
+                        out[size_t(y) * size_t(W) + size_t(x)] = 1;
+                        break;
+                    }
+                }
+    return out;
+}
+
+TEST(RereadingRules, PixelsWithinReachOfMarkedOnesAreThoseTheWindowFinds)
+{
+    // Masks drawn of three values (the marked one among others), on pictures narrower and shorter
+    // than the window, one pixel wide or tall, and wide as a line.
+    struct Case {
+        int width, height, reach;
+        uint8_t marked;
+        int every; // a pixel of every this many (in a scrambled order) is marked
+    };
+    const Case cases[] = { { 1, 1, 2, 2, 1 },   { 1, 9, 2, 2, 5 },    { 9, 1, 1, 1, 4 },  { 3, 2, 2, 2, 3 },
+                           { 17, 11, 0, 1, 7 }, { 17, 11, 1, 1, 13 }, { 40, 23, 2, 2, 31 }, { 40, 23, 2, 2, 2 },
+                           { 300, 48, 2, 2, 97 }, { 64, 64, 3, 1, 211 }, { 12, 12, 2, 2, 1000 } };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> mask(size_t(c.width) * size_t(c.height));
+        for (size_t i = 0; i < mask.size(); ++i) {
+            const size_t scrambled = (i * 2654435761u) >> 7;
+            mask[i] = scrambled % size_t(c.every) == 0 ? c.marked : uint8_t(scrambled % 2 ? 0 : 3 - c.marked);
+        }
+        // A mark at each corner too: the window is cut at every edge.
+        if (c.every > 2)
+            mask.front() = mask.back() = c.marked;
+        EXPECT_EQ(within_reach(mask, c.width, c.height, c.reach, c.marked),
+                  within_reach_by_window(mask, c.width, c.height, c.reach, c.marked))
+            << c.width << " x " << c.height << ", reach " << c.reach << ", every " << c.every;
+    }
+    EXPECT_EQ(within_reach({ 1, 1 }, 3, 3, 1, 1), std::vector<uint8_t>(9, 0)) << "a mask of another size: nothing";
+
+    // The bits' ink one byte a pixel: the bits past the width that fill a row's last byte are none.
+    LineImage img;
+    img.width = 10, img.height = 2, img.bytes_per_row = 2;
+    img.bits = { 0x81, 0xFF, 0x00, 0x40 };
+    EXPECT_EQ(ink_of_bits(img), (std::vector<uint8_t> { 1, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 }));
+    img.bits.resize(3);
+    EXPECT_EQ(ink_of_bits(img), std::vector<uint8_t>(20, 0)) << "bits short of its rows: paper";
 }
 
 TEST(RereadingRules, ALetterReadAsNothingIsTheOneLetterTheLexiconFits)
