@@ -1670,6 +1670,9 @@ bool PosprocessWithROVIV::take_reading(
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
         in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+        in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
+            return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
+        });
     }
     const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
         && (joins_like_marks(in.classic, in.recurrent)
@@ -2266,7 +2269,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
             || has_touching_pair_twin(error_, lexicon, text)
-            || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
+            || has_period_split_twin(error_, lexicon, text) || has_hyphen_split_twin(error_, lexicon, text)
+            || has_swapped_accent_twin(error_, lexicon, text)
             || has_lookalike_letter_twin(error_, lexicon, text) || has_number_stroke_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }

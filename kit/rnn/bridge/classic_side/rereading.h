@@ -476,10 +476,16 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
 // makes of two touching letters read as the letters it is one ("urt" for "uit", "vemietigd" for
 // "vernietigd"). `lexicon` may be null: none is.
 bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word);
-// The word (punctuation around it aside) holds a period between two small letters, and without it
-// is a lexicon word that with it is none ("th.e" for "the"): a speck or a letter's piece on a
-// worn or compressed page that the classic engine read as a period. `lexicon` may be null: none is.
+// The word (punctuation around it aside) holds periods between letters of one case, and without
+// them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a
+// speck or a letter's piece on a worn or compressed page that the classic engine read as a period.
+// Pieces of one letter each are an abbreviation's ("U.S.A"). `lexicon` may be null: none is.
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) holds one hyphen between letters of one case, its pieces
+// two letters long or more and not both lexicon words, and without it is a lexicon word that with
+// it is none ("Seitenum-bruch", "STARTARG-UMENT"): a speck or a blur at the x-height's middle read
+// as a hyphen. A compound of two words ("Benutzer-ID") keeps its hyphen. `lexicon` may be null.
+bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê), or an
 // å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
 // ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.
@@ -653,6 +659,11 @@ bool only_swaps_small_letters(const std::u16string& classic, const std::u16strin
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
 // lose a small mark between letters.
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text drops marks from inside words (drops_marks_inside_words), and each classic
+// word it changes is one `stray` calls a word split by a speck (has_period_split_twin,
+// has_hyphen_split_twin: "Seitenum-bruch" read "Seitenumbruch").
+bool drops_stray_marks(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& stray);
 // The two texts have as many words, and each word they differ in only holds another symbol (+ * =
 // # % & / \\ < > ^ @ $) for the classic one between letters or digits ("u*rwx," for "u+rwx,").
 bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent);
@@ -714,6 +725,7 @@ struct AcceptanceInput {
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
+    bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.

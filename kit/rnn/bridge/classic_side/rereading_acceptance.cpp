@@ -326,6 +326,15 @@ bool drops_marks_inside_words(const std::u16string& classic, const std::u16strin
     return dropped && k == r.size();
 }
 
+bool drops_stray_marks(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& stray)
+{
+    return drops_marks_inside_words(classic, recurrent)
+        && each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string&, size_t, size_t) {
+               return stray(c);
+           });
+}
+
 bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent)
 {
     // Marks of their own shape, never a piece of a letter the classic cuts made.
@@ -1926,12 +1935,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // lexicon knows the words without their marks as well, and the classic shapes were sure of
     // the letters.
     // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
-    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose; unless
+    // the lexicon calls each such mark a speck inside one word (see drops_stray_marks).
     // Nor one that only reads a symbol between letters as another ("u*rwx" for "u+rwx"): the
     // classic shapes of a mark of its own are as sure as of a letter, the reader sees few of them.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)
-            || swaps_symbols_inside_words(in.classic, in.recurrent)))
+        && (only_reads_letters_as_marks(in.classic, in.recurrent)
+            || (drops_marks_inside_words(in.classic, in.recurrent) && !in.dropsStrayMarks) || swaps_symbols_inside_words(in.classic, in.recurrent)))
         return false;
     // Nor may a tie take a compound the lexicon knows by its parts for a word it knows no way.
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)

@@ -394,19 +394,103 @@ bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16str
     return walk(0, 0, false);
 }
 
+namespace
+{
+
+// A word's letters with the marks that stand between two of its letters taken out, and where the
+// marks stood in the letters left.
+struct MarkCuts {
+    std::u16string joined;
+    std::vector<size_t> cuts;
+    size_t shortest = 0, longest = 0; // of the pieces between the cuts and the word's ends
+    bool capitals = false;            // a cut between two capitals
+};
+
+// The cuts of `w` at each `mark` between two letters of one case (none where another mark stands
+// among the letters: "a.b-c" is no one word).
+MarkCuts cuts_at_inner_marks(const std::u16string& w, char16_t mark)
+{
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    MarkCuts m;
+    size_t piece = 0;
+    m.shortest = w.size();
+    for (size_t k = 0; k < w.size(); ++k) {
+        const bool cut = w[k] == mark && k > 0 && k + 1 < w.size()
+            && ((small(w[k - 1]) && small(w[k + 1])) || (is_capital(w[k - 1]) && is_capital(w[k + 1])));
+        if (!cut && !is_letter(w[k]))
+            return MarkCuts();
+        if (!cut) {
+            m.joined += w[k];
+            ++piece;
+            continue;
+        }
+        m.capitals = m.capitals || is_capital(w[k - 1]);
+        m.cuts.push_back(m.joined.size());
+        m.shortest = std::min(m.shortest, piece);
+        m.longest = std::max(m.longest, piece);
+        piece = 0;
+    }
+    m.shortest = std::min(m.shortest, piece);
+    m.longest = std::max(m.longest, piece);
+    return m;
+}
+
+// The joined word is a lexicon word, or a compound of two (four letters each at least: the lexicon
+// holds few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose
+// joint is not where a mark was cut out: a compound's hyphen stands at its joint ("Benutzer-ID"),
+// a speck anywhere ("Seitenum-bruch" for Seiten|umbruch).
+bool joined_is_known(const VekError* error, const void* lexicon, const MarkCuts& m)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    if (in_lexicon(error, lexicon, m.joined))
+        return true;
+    // A compound's later part is written small; the lexicon holds a noun with its capital.
+    const auto known_part = [&](std::u16string part) {
+        if (in_lexicon(error, lexicon, part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return in_lexicon(error, lexicon, part);
+    };
+    const std::u16string& w = m.joined;
+    for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
+        if (std::find(m.cuts.begin(), m.cuts.end(), at) == m.cuts.end() && in_lexicon(error, lexicon, w.substr(0, at))
+            && known_part(w.substr(at)))
+            return true;
+    return false;
+}
+
+} // namespace
+
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
+    // In capitals, an abbreviation's pieces are short ("TH.E", "U.S.A"); in small letters one of
+    // them is two letters long at least ("e.g").
+    constexpr size_t CAPITAL_PIECE = 3;
     if (!lexicon)
         return false;
     // The word without the marks around it, as the lexicon holds words.
-    const auto [a, b] = span_between_marks(word);
-    const std::u16string w = word.substr(a, b - a);
-    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
-    for (size_t k = 1; k + 1 < w.size(); ++k)
-        if (w[k] == u'.' && small(w[k - 1]) && small(w[k + 1]) && !in_lexicon(error, lexicon, w)
-            && in_lexicon(error, lexicon, w.substr(0, k) + w.substr(k + 1)))
-            return true;
-    return false;
+    const std::u16string w = trimmed_of_marks(word);
+    const MarkCuts m = cuts_at_inner_marks(w, u'.');
+    if (m.cuts.empty() || m.longest < 2 || (m.capitals && m.shortest < CAPITAL_PIECE))
+        return false;
+    return !in_lexicon(error, lexicon, w) && joined_is_known(error, lexicon, m);
+}
+
+bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    constexpr size_t MIN_PIECE = 2; // "e-mail" is written so as often as not
+    if (!lexicon)
+        return false;
+    const std::u16string w = trimmed_of_marks(word);
+    const MarkCuts m = cuts_at_inner_marks(w, u'-');
+    if (m.cuts.size() != 1 || m.shortest < MIN_PIECE || in_lexicon(error, lexicon, w))
+        return false;
+    // A compound of two words keeps its hyphen, whether the lexicon knows it joined or not.
+    const std::u16string head = m.joined.substr(0, m.cuts[0]), tail = m.joined.substr(m.cuts[0]);
+    return !(in_lexicon(error, lexicon, head) && in_lexicon(error, lexicon, tail)) && joined_is_known(error, lexicon, m);
 }
 
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)

@@ -566,6 +566,29 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
     for (const Case& c : cases)
         EXPECT_EQ(drops_marks_inside_words(c.classic, c.recurrent), c.dropped)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // Dropped marks the lexicon calls specks: each word changed must be one.
+    const auto stray = [](const std::u16string& w) { return w == u"Seitenum-bruch" || w == u"p.ri.ma."; };
+    const Case specks[] = {
+        {u"inkompatibel. Seitenum-bruch wird", u"inkompatibel. Seitenumbruch wird", true},
+        {u"la p.ri.ma. Sarà", u"la prima. Sarà", true},
+        {u"Seitenum-bruch 2.x-style", u"Seitenumbruch 2x-style", false}, // a mark of its own too
+        {u"Seitenum-bruch wird", u"Seitenumbruch wir", false},           // a letter lost too
+        {u"Seitenum-bruch", u"Seitenum-bruch", false},
+    };
+    for (const Case& c : specks)
+        EXPECT_EQ(drops_stray_marks(c.classic, c.recurrent, stray), c.dropped)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // A trusted line's tie that drops a mark is refused, unless the mark is such a speck.
+    AcceptanceInput in;
+    in.classic = u"inkompatibel. Seitenum-bruch wird";
+    in.recurrent = u"inkompatibel. Seitenumbruch wird";
+    in.averageWeight = 2, in.mean_proba = 0.971, in.min_proba = 0.787, in.classicWords = 1;
+    in.classicLex = {2, 3}, in.recurrentLex = {2, 3};
+    EXPECT_FALSE(accept_rereading(in));
+    in.dropsStrayMarks = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.9; // the tie's confidence is still asked
+    EXPECT_FALSE(accept_rereading(in));
 }
 
 TEST(RereadingRules, SymbolsSwappedInsideWordsAreTold)
@@ -1620,6 +1643,43 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const TwinCase& c : innerPeriods)
         EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    // More periods, capitals with long pieces, and a compound the lexicon knows by its parts.
+    const TwinCase morePeriods[] = {
+        {u"co.mm.and", true},
+        {u"COM.MAND", true},     // pieces too long for an abbreviation's
+        {u"U.S.A", false},       // an abbreviation's letters
+        {u"c.o.m.m.a.n.d", false},
+    };
+    for (const TwinCase& c : morePeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    ASSERT_NE(german(), nullptr);
+    const TwinCase compoundPeriods[] = {
+        {u"PROGRAM.MNAME", true}, // PROGRAMM|NAME, the period inside a part
+        {u"Programm.name", false}, // at the joint: two words run together
+    };
+    for (const TwinCase& c : compoundPeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
+    // A hyphen inside a word: a speck at the x-height's middle.
+    const TwinCase hyphens[] = {
+        {u"Seitenum-bruch", true},   // Seiten|umbruch, the lexicon's Umbruch
+        {u"Seitenum-bruch.", true},  // its period aside
+        {u"Seiten-umbruch", false},  // at the joint: a compound's own hyphen
+        {u"Benutzer-ID", false},     // two words, of two cases
+        {u"Seitenumbruch", false},   // no hyphen
+        {u"Sei-ten-umbruch", false}, // two hyphens
+        {u"Seitenumbruc-h", false},  // a piece of one letter
+    };
+    for (const TwinCase& c : hyphens)
+        EXPECT_EQ(has_hyphen_split_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
+    const TwinCase englishHyphens[] = {
+        {u"com-mand", true},
+        {u"on-card", false},    // two words
+        {u"e-mail", false},     // a piece of one letter
+        {u"well-known", false}, // two words
+    };
+    for (const TwinCase& c : englishHyphens)
+        EXPECT_EQ(has_hyphen_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_hyphen_split_twin(nullptr, nullptr, u"com-mand"));
     EXPECT_FALSE(has_period_split_twin(nullptr, nullptr, u"th.e"));
     // Guillemets read as two angle marks.
     struct MarkCase {
