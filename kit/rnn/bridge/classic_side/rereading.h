@@ -473,8 +473,9 @@ bool has_comma_split_twin(
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A run of the word's letters is no lexicon word, and with one of the readings the classic engine
-// makes of two touching letters read as the letters it is one ("urt" for "uit", "vemietigd" for
-// "vernietigd"). `lexicon` may be null: none is.
+// makes of two touching letters read as the letters, or its rn for an m whose arches a gap parts,
+// it is one or a compound of two ("urt" for "uit", "vemietigd" for "vernietigd",
+// "Prograrnmneustart" for Programm|neustart). `lexicon` may be null: none is.
 bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) holds periods between letters of one case, and without
 // them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a

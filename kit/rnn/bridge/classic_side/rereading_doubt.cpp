@@ -22,6 +22,33 @@ namespace
 // Two small letters joined read as a capital or two ("ll" as U, "ll" as II).
 constexpr size_t CAPITALS_IN_SMALL = 2;
 
+// The word is a lexicon word, or a compound of two (four letters each at least: the lexicon holds
+// few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose joint is
+// none of `cuts` (places in the word where a mark was taken out: a compound's hyphen stands at its
+// joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
+bool known_or_compound(const VekError* error, const void* lexicon, const std::u16string& w,
+    const std::vector<size_t>& cuts = {})
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    if (in_lexicon(error, lexicon, w))
+        return true;
+    // A compound's later part is written small; the lexicon holds a noun with its capital.
+    const auto known_part = [&](std::u16string part) {
+        if (in_lexicon(error, lexicon, part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return in_lexicon(error, lexicon, part);
+    };
+    for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
+        if (std::find(cuts.begin(), cuts.end(), at) == cuts.end() && in_lexicon(error, lexicon, w.substr(0, at))
+            && known_part(w.substr(at)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int longest_lone_letter_run(const std::u16string& text)
@@ -351,6 +378,11 @@ constexpr std::array<char16_t, 2> kStrokeLetters = { u'l', u'I' };
 constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 3> kTouchingPairs = {{
     {u"rt", u"it"}, {u"m", u"rn"}, {u"d", u"cl"},
 }};
+// And the other way, an m whose arches a gap of the print parts read rn: a doubt alone, as the
+// lexicon tells it; the reader's m for the classic rn is judged as any letter ("modem", "modern").
+constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 1> kPartedLetters = {{
+    {u"rn", u"m"},
+}};
 
 } // namespace
 
@@ -362,10 +394,18 @@ bool has_touching_pair_twin(const VekError* error, const void* lexicon, const st
         const std::u16string w = word.substr(i, j - i);
         if (w.size() < 3 || in_lexicon(error, lexicon, w))
             continue;
-        for (const auto& [read, letters] : kTouchingPairs)
+        const auto mends = [&](std::u16string_view read, std::u16string_view letters) {
             for (size_t k = w.find(read); k != std::u16string::npos; k = w.find(read, k + 1))
-                if (in_lexicon(error, lexicon, w.substr(0, k) + std::u16string(letters) + w.substr(k + read.size())))
+                if (known_or_compound(error, lexicon, w.substr(0, k) + std::u16string(letters) + w.substr(k + read.size())))
                     return true;
+            return false;
+        };
+        for (const auto& [read, letters] : kTouchingPairs)
+            if (mends(read, letters))
+                return true;
+        for (const auto& [read, letters] : kPartedLetters)
+            if (mends(read, letters))
+                return true;
     }
     return false;
 }
@@ -435,33 +475,6 @@ MarkCuts cuts_at_inner_marks(const std::u16string& w, char16_t mark)
     return m;
 }
 
-// The joined word is a lexicon word, or a compound of two (four letters each at least: the lexicon
-// holds few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose
-// joint is not where a mark was cut out: a compound's hyphen stands at its joint ("Benutzer-ID"),
-// a speck anywhere ("Seitenum-bruch" for Seiten|umbruch).
-bool joined_is_known(const VekError* error, const void* lexicon, const MarkCuts& m)
-{
-    constexpr size_t PART_AT_LEAST = 4;
-    if (in_lexicon(error, lexicon, m.joined))
-        return true;
-    // A compound's later part is written small; the lexicon holds a noun with its capital.
-    const auto known_part = [&](std::u16string part) {
-        if (in_lexicon(error, lexicon, part))
-            return true;
-        const char16_t c = part.front();
-        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
-            return false;
-        part.front() = char16_t(c - 0x20);
-        return in_lexicon(error, lexicon, part);
-    };
-    const std::u16string& w = m.joined;
-    for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
-        if (std::find(m.cuts.begin(), m.cuts.end(), at) == m.cuts.end() && in_lexicon(error, lexicon, w.substr(0, at))
-            && known_part(w.substr(at)))
-            return true;
-    return false;
-}
-
 } // namespace
 
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
@@ -476,7 +489,7 @@ bool has_period_split_twin(const VekError* error, const void* lexicon, const std
     const MarkCuts m = cuts_at_inner_marks(w, u'.');
     if (m.cuts.empty() || m.longest < 2 || (m.capitals && m.shortest < CAPITAL_PIECE))
         return false;
-    return !in_lexicon(error, lexicon, w) && joined_is_known(error, lexicon, m);
+    return !in_lexicon(error, lexicon, w) && known_or_compound(error, lexicon, m.joined, m.cuts);
 }
 
 bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
@@ -490,7 +503,7 @@ bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std
         return false;
     // A compound of two words keeps its hyphen, whether the lexicon knows it joined or not.
     const std::u16string head = m.joined.substr(0, m.cuts[0]), tail = m.joined.substr(m.cuts[0]);
-    return !(in_lexicon(error, lexicon, head) && in_lexicon(error, lexicon, tail)) && joined_is_known(error, lexicon, m);
+    return !(in_lexicon(error, lexicon, head) && in_lexicon(error, lexicon, tail)) && known_or_compound(error, lexicon, m.joined, m.cuts);
 }
 
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)

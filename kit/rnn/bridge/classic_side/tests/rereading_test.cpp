@@ -2015,6 +2015,17 @@ TEST(RereadingRules, AReadingThatOnlyReadsTouchingPairsAsTheirLettersIsTakenWhen
     for (const TwinCase& c : twins)
         EXPECT_EQ(has_touching_pair_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
     EXPECT_FALSE(has_touching_pair_twin(nullptr, nullptr, u"wrth"));
+    // An m read rn, and a compound the lexicon knows by its parts.
+    ASSERT_NE(german(), nullptr);
+    const TwinCase parted[] = {
+        {u"Prograrnmneustart", true}, // Programm|neustart
+        {u"Prograrnm", true},
+        {u"Programmneustart", false}, // read right
+        {u"Warnung", false},          // a word as read: its rn no m
+        {u"Prograrnmxyzabc", false},  // no compound's second part
+    };
+    for (const TwinCase& c : parted)
+        EXPECT_EQ(has_touching_pair_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTakenWhenConfident)
