@@ -2289,7 +2289,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
-        twin = has_comma_split_twin(error_, lexicon, text, next)
+        twin = has_comma_split_twin(error_, lexicon, text, next) || has_exclamation_split_twin(error_, lexicon, text, next)
             || has_stroke_split_twin(error_, lexicon, previous, text, next)
             || is_digit_for_letter_word(error_, lexicon, previous, text, next);
     }

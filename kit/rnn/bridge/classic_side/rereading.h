@@ -468,6 +468,13 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // letter, is doubtful as the comma ("Standard' eingabe)"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
+// A word of letters ending in an exclamation mark before one that opens with letters of its case,
+// the two joined with a stroke for the mark (I between capitals, l or i between small letters) a
+// lexicon word or a compound of two ("REFERENT! EBESTAND" for "REFERENTIEBESTAND"): a stroke
+// whose foot a thin print cut off reads "!", and the segmentation sets a space after it. Doubtful;
+// the recurrent reader sees the whole stroke. `lexicon` may be null: no word has one.
+bool has_exclamation_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.

@@ -506,6 +506,29 @@ bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std
     return !(in_lexicon(error, lexicon, head) && in_lexicon(error, lexicon, tail)) && known_or_compound(error, lexicon, m.joined, m.cuts);
 }
 
+bool has_exclamation_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_PIECE = 2; // letters on each side of the stroke
+    if (!lexicon || word.size() < MIN_PIECE + 1 || word.back() != u'!')
+        return false;
+    const std::u16string head = word.substr(0, word.size() - 1);
+    const auto [a, b] = span_between_marks(next);
+    const std::u16string tail = a == 0 ? next.substr(0, b) : std::u16string();
+    const auto letters = [](const std::u16string& w) { return std::all_of(w.begin(), w.end(), is_letter); };
+    if (tail.size() < MIN_PIECE || !letters(head) || !letters(tail))
+        return false;
+    // The stroke is of the case of the letters around it: an I between capitals, an l or an i
+    // between small letters.
+    const bool capitals = is_capital(head.back()) && is_capital(tail.front());
+    if (!capitals && (is_capital(head.back()) || is_capital(tail.front())))
+        return false;
+    for (char16_t stroke : capitals ? std::u16string(u"I") : std::u16string(u"li"))
+        if (known_or_compound(error, lexicon, head + stroke + tail))
+            return true;
+    return false;
+}
+
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     // Each run of letters on its own ("cl,accécler": "accécler").

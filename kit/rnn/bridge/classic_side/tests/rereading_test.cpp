@@ -1844,6 +1844,20 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
             << utf8_of(c.word) << " " << utf8_of(c.next);
     EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
+    // A stroke read as an exclamation mark, a space set after it.
+    stt_lexenv* dutch = lexicon_env("dut");
+    ASSERT_NE(dutch, nullptr);
+    const Case strokes[] = {
+        { u"REFERENT!", u"EBESTAND.", true }, // REFERENTIEBESTAND, its period aside
+        { u"REFERENT!", u"ebestand", false }, // a stroke of neither case
+        { u"REFERENT", u"EBESTAND", false }, // no mark
+        { u"Hallo!", u"Wie", false }, // a sentence's end
+        { u"REFERENT!", u"", false }, // nothing after it
+    };
+    for (const Case& c : strokes)
+        EXPECT_EQ(has_exclamation_split_twin(nullptr, dutch, c.word, c.next), c.doubtful)
+            << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(has_exclamation_split_twin(nullptr, nullptr, u"REFERENT!", u"EBESTAND"));
 }
 
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
