@@ -529,6 +529,10 @@ bool is_stem_run(const std::u16string& word);
 // the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
 // two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
 bool opens_with_stray_mark(const std::u16string& word);
+// A word opening with a period or a comma before a letter or a figure, after a word that ends in a
+// figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
+// narrow word space, which the classic word break takes for one. Doubtful.
+bool opens_with_point_after_figure(const std::u16string& previous, const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
@@ -690,6 +694,10 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
 // a narrow word space, which the classic word break takes for one; no word begins with the mark
 // that ends the word before it. The ink then tells nothing (reader_spacing_fits_ink).
 bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one with spaces left out, each between a figure and a period
+// or a comma before a letter or a figure ("2 .x-style" for "2.x-style"), and none put in
+// (opens_with_point_after_figure). The lexicon knows neither; the ink judges (reader_spacing_fits_ink).
+bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
 // reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
 // gap of that word's ink at least twice as wide as the median gap between its letters
@@ -697,6 +705,11 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows apart ("Er stellungszeit"); and each classic space the reader passes over is narrower
 // than twice the median letter gap of its two words.
 bool reader_spacing_fits_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The classic spaces the reader passes over are each less than half as wide as the narrowest it
+// keeps (blobs and spaces as for reader_spacing_fits_ink), one of each at least: a point's side
+// bearing beside its figure ("2 .x"), not a word space, whatever the letters' own gaps.
+bool joined_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or

@@ -399,6 +399,34 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
     return joined;
 }
 
+bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t i = 0, j = 0;
+    bool joined = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs && rs) {
+            ++i, ++j;
+        } else if (cs) {
+            // A classic space the reader passes over: after a figure, before a point and what it parts.
+            const bool point = i + 2 < classic.size() && (classic[i + 1] == u'.' || classic[i + 1] == u',')
+                && (is_letter(classic[i + 2]) || figure(classic[i + 2]));
+            if (i == 0 || !figure(classic[i - 1]) || !point)
+                return false;
+            joined = true;
+            ++i;
+        } else if (rs) {
+            return false; // a space the reader adds
+        } else {
+            ++i, ++j;
+        }
+    }
+    return joined;
+}
+
 // A word's blobs as runs of ink (overlapping blobs one), left to right.
 std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs)
 {
@@ -457,6 +485,28 @@ bool reader_spacing_fits_ink(
             return false;
     }
     return true;
+}
+
+bool joined_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int KEPT_OVER_JOINED = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    int narrowestKept = INT_MAX, widestJoined = -1;
+    for (size_t w = 0; w + 1 < words.size(); ++w) {
+        const int x0 = words[w].back().second, x1 = words[w + 1].front().first;
+        const bool kept = std::any_of(
+            readerSpaces.begin(), readerSpaces.end(), [&](int x) { return x >= x0 - 1 && x <= x1 + 1; });
+        if (kept)
+            narrowestKept = std::min(narrowestKept, x1 - x0);
+        else
+            widestJoined = std::max(widestJoined, x1 - x0);
+    }
+    return widestJoined >= 0 && narrowestKept != INT_MAX
+        && KEPT_OVER_JOINED * widestJoined < narrowestKept;
 }
 
 bool reads_as_fragments(const std::u16string& text)

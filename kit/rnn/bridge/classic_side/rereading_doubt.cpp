@@ -645,6 +645,13 @@ bool has_guillemet_lookalike(const std::u16string& word)
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
 }
 
+bool opens_with_point_after_figure(const std::u16string& previous, const std::u16string& word)
+{
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return word.size() >= 2 && (word[0] == u'.' || word[0] == u',') && (is_letter(word[1]) || figure(word[1]))
+        && !previous.empty() && figure(previous.back());
+}
+
 bool opens_with_stray_mark(const std::u16string& word)
 {
     const auto first = std::find_if(word.begin(), word.end(), is_letter);

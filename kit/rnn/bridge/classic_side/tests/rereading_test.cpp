@@ -2786,6 +2786,27 @@ TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
         EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
 }
 
+// A point set apart from the figure before it ("2 .x-style") is a number cut at the point's side
+// bearing: doubtful; no word after a figure opens so otherwise.
+TEST(RereadingRules, APointSetApartFromItsFigureIsDoubtful)
+{
+    const struct {
+        const char16_t *previous, *word;
+        bool doubtful;
+    } cases[] = {
+        {u"2", u".x-style", true},
+        {u"1", u",5", true},
+        {u"version", u".x-style", false}, // no figure before it
+        {u"2", u"x-style", false},        // no point
+        {u"2", u".", false},              // the point alone
+        {u"", u".bashrc", false},         // a file's name opening its line
+        {u"2", u"..", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opens_with_point_after_figure(c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
+}
+
 // On a fixed-pitch line the reader's en dash is the classic hyphen read at the same place.
 TEST(RereadingRules, AFixedPitchLinesDashIsTheClassicHyphen)
 {
@@ -6399,6 +6420,44 @@ TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
     for (const Case& c : cases)
         EXPECT_EQ(joins_like_marks(c.classic, c.recurrent), c.joins)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+// A point the classic word break set apart from its figure: the reader's text without that space
+// is the classic one, and the ink judges by the spaces the reader keeps.
+TEST(RereadingRules, APointJoinedToItsFigureIsJudgedByTheSpacesKept)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool joins;
+    };
+    const Case cases[] = {
+        { u"a PGP 2 .x-style key.", u"a PGP 2.x-style key.", true },
+        { u"1 ,5 kg", u"1,5 kg", true },
+        { u"2 .x-style", u"2 .x-style", false },    // nothing changed
+        { u"v 2.x", u"v2.x", false },               // a space before a letter's word
+        { u"2 .x-style", u"2.x-stile", false },     // a letter read otherwise
+        { u"2 . x", u"2. x", false },               // the point alone
+        { u"2.x-style", u"2 .x-style", false },     // a space put in
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joins_point_to_figure(c.classic, c.recurrent), c.joins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    using Columns = std::vector<std::pair<int, int>>;
+    // "2", ".x-style", "key.": the point 3 from its figure, the word space 12 wide.
+    const std::vector<Columns> words = {{{0, 10}}, {{13, 16}, {18, 26}, {27, 31}}, {{43, 53}, {54, 62}}};
+    const struct {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool fits;
+    } gaps[] = {
+        {"the point's gap passed over, the word space kept", words, {37}, true},
+        {"no space kept to measure by", {words[0], words[1]}, {}, false},
+        {"a space kept as narrow as the one passed over", {{{0, 10}}, {{13, 16}}, {{20, 30}}}, {18}, false},
+        {"no space passed over", words, {11, 37}, false},
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(joined_gaps_fit_ink(g.words, g.spaces), g.fits) << g.what;
 }
 
 TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
