@@ -1635,6 +1635,12 @@ bool PosprocessWithROVIV::take_reading(
     }
     lower_twin_capitals(reading);
     raise_strokes_between_capitals(reading);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        drop_apostrophes_between_capitals(reading, s.classic,
+            [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
+    }
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;

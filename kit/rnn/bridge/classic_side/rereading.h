@@ -484,6 +484,12 @@ bool has_split_letter_twin(const VekError* error, const void* lexicon, const std
 // it is one or a compound of two ("urt" for "uit", "vemietigd" for "vernietigd",
 // "Prograrnmneustart" for Programm|neustart). `lexicon` may be null: none is.
 bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word is a lexicon word, or a compound of two (four letters each at least: the lexicon holds
+// few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose joint is
+// none of `cuts` (places in the word where a mark was taken out: a compound's hyphen stands at its
+// joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
+bool known_or_compound(
+    const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts = {});
 // The word (punctuation around it aside) holds periods between letters of one case, and without
 // them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a
 // speck or a letter's piece on a worn or compressed page that the classic engine read as a period.
@@ -1346,6 +1352,12 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // where that is unknown too, the text is kept.
 std::u16string words_of_alphabet(
     const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
+
+// Each apostrophe of the reading between two capitals of a word ("START'ARGUMENT": the arm of a T
+// over the apex of an A, read as a mark) is taken out where the `classic` text holds none and
+// `known` knows the word's letters without it. Returns how many were taken out; its text follows.
+int drop_apostrophes_between_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // ---- The classic word kept where the lexicon knows it (rereading_known_words.cpp) ---------------
 

@@ -22,12 +22,10 @@ namespace
 // Two small letters joined read as a capital or two ("ll" as U, "ll" as II).
 constexpr size_t CAPITALS_IN_SMALL = 2;
 
-// The word is a lexicon word, or a compound of two (four letters each at least: the lexicon holds
-// few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose joint is
-// none of `cuts` (places in the word where a mark was taken out: a compound's hyphen stands at its
-// joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
-bool known_or_compound(const VekError* error, const void* lexicon, const std::u16string& w,
-    const std::vector<size_t>& cuts = {})
+} // namespace
+
+bool known_or_compound(
+    const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts)
 {
     constexpr size_t PART_AT_LEAST = 4;
     if (in_lexicon(error, lexicon, w))
@@ -48,8 +46,6 @@ bool known_or_compound(const VekError* error, const void* lexicon, const std::u1
             return true;
     return false;
 }
-
-} // namespace
 
 int longest_lone_letter_run(const std::u16string& text)
 {

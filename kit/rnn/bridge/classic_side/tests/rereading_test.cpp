@@ -6168,6 +6168,30 @@ TEST(RereadingRules, ASmallLBetweenCapitalsIsACapitalI)
     EXPECT_EQ(utf8_of(r.text), "om FIL1 eller BOl8");
 }
 
+// An apostrophe the reader reads between two capitals of a word the classic text reads without
+// one is a letter's overhang ("START'ARGUMENT"), taken out where the word without it is known.
+TEST(RereadingRules, AnApostropheBetweenCapitalsIsTakenOutWhereTheWordIsKnown)
+{
+    const auto known = [](const std::u16string& w) { return w == u"STARTARGUMENT" || w == u"DONT"; };
+    struct Case {
+        const char16_t *classic, *read, *expected;
+        int dropped;
+    };
+    const Case cases[] = {
+        {u"argumenten STARTARG-UMENT och", u"argumenten START'ARGUMENT och", u"argumenten STARTARGUMENT och", 1},
+        {u"argumenten STARTARG-UMENT, och", u"argumenten START’ARGUMENT, och", u"argumenten STARTARGUMENT, och", 1},
+        {u"DON'T", u"DON'T", u"DON'T", 0},                      // the classic text reads it too
+        {u"O NEIL", u"O'NEIL", u"O'NEIL", 0},                   // no word without it
+        {u"STARTARG-UMENT", u"Start'argument", u"Start'argument", 0}, // not between capitals
+        {u"DONT", u"'DONT", u"'DONT", 0},                       // opening the word
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(drop_apostrophes_between_capitals(r, c.classic, known), c.dropped) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+    }
+}
+
 // A letter foreign to the page's languages (å on a German page) weighs against the reading that
 // brings it: refused where the classic reading is as good by the lexicon, taken where the
 // lexicon knows more of its words; a letter of the languages (ä, or å on a Swedish page) changes
