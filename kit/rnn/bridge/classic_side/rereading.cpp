@@ -1636,6 +1636,12 @@ bool PosprocessWithROVIV::take_reading(
     }
     lower_twin_capitals(reading);
     raise_strokes_between_capitals(reading);
+    {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        drop_apostrophes_between_capitals(reading, s.classic,
+            [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
+    }
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -1661,6 +1667,11 @@ bool PosprocessWithROVIV::take_reading(
         in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
+    // A point joined to its figure leaves the same characters, which the lexicon counts as other
+    // words ("2 .x-style": "x", "style"): it judges neither, the ink does (below).
+    const bool pointJoined = joins_point_to_figure(s.classic, reading.text);
+    if (pointJoined)
+        in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
@@ -1671,10 +1682,14 @@ bool PosprocessWithROVIV::take_reading(
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
         in.readsLatinTwins = reads_latin_twins(s.classic, reading.text,
             [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); });
+        in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
+            return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
+        });
     }
-    const bool respaced = respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-        && (joins_like_marks(in.classic, in.recurrent)
-            || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)));
+    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+                              && (joins_like_marks(in.classic, in.recurrent)
+                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+        || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
         debug_->print_reading(s.debugFolder, *image, in, accepted);
@@ -2275,7 +2290,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_accented_twin(error_, lexicon, text) || has_split_letter_twin(error_, lexicon, text)
             || has_touching_pair_twin(error_, lexicon, text)
-            || has_period_split_twin(error_, lexicon, text) || has_swapped_accent_twin(error_, lexicon, text)
+            || has_period_split_twin(error_, lexicon, text) || has_hyphen_split_twin(error_, lexicon, text)
+            || has_swapped_accent_twin(error_, lexicon, text)
             || has_lookalike_letter_twin(error_, lexicon, text) || has_number_stroke_twin(error_, lexicon, text)
             || (is_lone_stroke(text) && vek_lex_master_language(lexicon) == LEX_ENGLISH);
     }
@@ -2288,13 +2304,15 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
         || is_stem_run(text)
         || opens_with_stray_mark(text)
+        || opens_with_point_after_figure(
+            words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string(), text)
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
-        twin = has_comma_split_twin(error_, lexicon, text, next)
+        twin = has_comma_split_twin(error_, lexicon, text, next) || has_exclamation_split_twin(error_, lexicon, text, next)
             || has_stroke_split_twin(error_, lexicon, previous, text, next)
             || is_digit_for_letter_word(error_, lexicon, previous, text, next);
     }

@@ -474,18 +474,38 @@ bool period_before_small_letter(const std::u16string& word, const std::u16string
 // letter, is doubtful as the comma ("Standard' eingabe)"). `lexicon` may be null: no word has one.
 bool has_comma_split_twin(
     const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
+// A word of letters ending in an exclamation mark before one that opens with letters of its case,
+// the two joined with a stroke for the mark (I between capitals, l or i between small letters) a
+// lexicon word or a compound of two ("REFERENT! EBESTAND" for "REFERENTIEBESTAND"): a stroke
+// whose foot a thin print cut off reads "!", and the segmentation sets a space after it. Doubtful;
+// the recurrent reader sees the whole stroke. `lexicon` may be null: no word has one.
+bool has_exclamation_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next);
 // The word holds "cl" or "cj" where print has a d whose bowl and stem the classic engine cut
 // apart: the word is no lexicon word, or with those pieces read as d it is one too ("clans" for
 // "dans", "accécler" for "accéder", "puecje" for "puede"). `lexicon` may be null: none is.
 bool has_split_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A run of the word's letters is no lexicon word, and with one of the readings the classic engine
-// makes of two touching letters read as the letters it is one ("urt" for "uit", "vemietigd" for
-// "vernietigd"). `lexicon` may be null: none is.
+// makes of two touching letters read as the letters, or its rn for an m whose arches a gap parts,
+// it is one or a compound of two ("urt" for "uit", "vemietigd" for "vernietigd",
+// "Prograrnmneustart" for Programm|neustart). `lexicon` may be null: none is.
 bool has_touching_pair_twin(const VekError* error, const void* lexicon, const std::u16string& word);
-// The word (punctuation around it aside) holds a period between two small letters, and without it
-// is a lexicon word that with it is none ("th.e" for "the"): a speck or a letter's piece on a
-// worn or compressed page that the classic engine read as a period. `lexicon` may be null: none is.
+// The word is a lexicon word, or a compound of two (four letters each at least: the lexicon holds
+// few compounds; the later part written small, "umbruch" for the lexicon's Umbruch) whose joint is
+// none of `cuts` (places in the word where a mark was taken out: a compound's hyphen stands at its
+// joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
+bool known_or_compound(
+    const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts = {});
+// The word (punctuation around it aside) holds periods between letters of one case, and without
+// them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a
+// speck or a letter's piece on a worn or compressed page that the classic engine read as a period.
+// Pieces of one letter each are an abbreviation's ("U.S.A"). `lexicon` may be null: none is.
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The word (punctuation around it aside) holds one hyphen between letters of one case, its pieces
+// two letters long or more and not both lexicon words, and without it is a lexicon word that with
+// it is none ("Seitenum-bruch", "STARTARG-UMENT"): a speck or a blur at the x-height's middle read
+// as a hyphen. A compound of two words ("Benutzer-ID") keeps its hyphen. `lexicon` may be null.
+bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // The word (punctuation around it aside) with an á read for an é or the other way (à è, â ê), or an
 // å for an ä, is a lexicon word: the classic shapes take the two for each other in small print
 // ("esté" for "está", "läst" for "låst"), and both are words as often as not. `lexicon` may be null: no word has one.
@@ -521,6 +541,10 @@ bool is_stem_run(const std::u16string& word);
 // the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
 // two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
 bool opens_with_stray_mark(const std::u16string& word);
+// A word opening with a period or a comma before a letter or a figure, after a word that ends in a
+// figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
+// narrow word space, which the classic word break takes for one. Doubtful.
+bool opens_with_point_after_figure(const std::u16string& previous, const std::u16string& word);
 // A tilde beside letters or standing alone between quotes ("ausgegebe~", "CD~", "«~»"): the
 // classic shapes take a hyphen's bar, bent by blur or a JPEG's blocks, for a tilde, sure of it,
 // and text sets a tilde before a path or a number ("~/.profile", "~5") rather than after a word.
@@ -659,6 +683,11 @@ bool only_swaps_small_letters(const std::u16string& classic, const std::u16strin
 // "2.x-style", "(Unter)Schlüssel" for "(Unter-)Schlüssel"): the reader's steps at its line's scale
 // lose a small mark between letters.
 bool drops_marks_inside_words(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text drops marks from inside words (drops_marks_inside_words), and each classic
+// word it changes is one `stray` calls a word split by a speck (has_period_split_twin,
+// has_hyphen_split_twin: "Seitenum-bruch" read "Seitenumbruch").
+bool drops_stray_marks(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& stray);
 // The two texts have as many words, and each word they differ in only holds another symbol (+ * =
 // # % & / \\ < > ^ @ $) for the classic one between letters or digits ("u*rwx," for "u+rwx,").
 bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent);
@@ -677,6 +706,10 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
 // a narrow word space, which the classic word break takes for one; no word begins with the mark
 // that ends the word before it. The ink then tells nothing (reader_spacing_fits_ink).
 bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one with spaces left out, each between a figure and a period
+// or a comma before a letter or a figure ("2 .x-style" for "2.x-style"), and none put in
+// (opens_with_point_after_figure). The lexicon knows neither; the ink judges (reader_spacing_fits_ink).
+bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
 // reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
 // gap of that word's ink at least twice as wide as the median gap between its letters
@@ -684,6 +717,11 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows apart ("Er stellungszeit"); and each classic space the reader passes over is narrower
 // than twice the median letter gap of its two words.
 bool reader_spacing_fits_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The classic spaces the reader passes over are each less than half as wide as the narrowest it
+// keeps (blobs and spaces as for reader_spacing_fits_ink), one of each at least: a point's side
+// bearing beside its figure ("2 .x"), not a word space, whatever the letters' own gaps.
+bool joined_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
@@ -720,6 +758,7 @@ struct AcceptanceInput {
     // (a face the reader never saw is read as confidently wrong as the classic weights read it).
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
+    bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -1319,6 +1358,12 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
 // where that is unknown too, the text is kept.
 std::u16string words_of_alphabet(
     const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
+
+// Each apostrophe of the reading between two capitals of a word ("START'ARGUMENT": the arm of a T
+// over the apex of an A, read as a mark) is taken out where the `classic` text holds none and
+// `known` knows the word's letters without it. Returns how many were taken out; its text follows.
+int drop_apostrophes_between_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // ---- The classic word kept where the lexicon knows it (rereading_known_words.cpp) ---------------
 

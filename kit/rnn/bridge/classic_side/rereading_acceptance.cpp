@@ -326,6 +326,15 @@ bool drops_marks_inside_words(const std::u16string& classic, const std::u16strin
     return dropped && k == r.size();
 }
 
+bool drops_stray_marks(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& stray)
+{
+    return drops_marks_inside_words(classic, recurrent)
+        && each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string&, size_t, size_t) {
+               return stray(c);
+           });
+}
+
 bool swaps_symbols_inside_words(const std::u16string& classic, const std::u16string& recurrent)
 {
     // Marks of their own shape, never a piece of a letter the classic cuts made.
@@ -378,6 +387,34 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
         } else if (cs) {
             // A classic space the reader passes over: between two like marks alone.
             if (i == 0 || i + 1 >= classic.size() || !mark(classic[i - 1]) || classic[i + 1] != classic[i - 1])
+                return false;
+            joined = true;
+            ++i;
+        } else if (rs) {
+            return false; // a space the reader adds
+        } else {
+            ++i, ++j;
+        }
+    }
+    return joined;
+}
+
+bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
+{
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t i = 0, j = 0;
+    bool joined = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs && rs) {
+            ++i, ++j;
+        } else if (cs) {
+            // A classic space the reader passes over: after a figure, before a point and what it parts.
+            const bool point = i + 2 < classic.size() && (classic[i + 1] == u'.' || classic[i + 1] == u',')
+                && (is_letter(classic[i + 2]) || figure(classic[i + 2]));
+            if (i == 0 || !figure(classic[i - 1]) || !point)
                 return false;
             joined = true;
             ++i;
@@ -448,6 +485,28 @@ bool reader_spacing_fits_ink(
             return false;
     }
     return true;
+}
+
+bool joined_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int KEPT_OVER_JOINED = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    int narrowestKept = INT_MAX, widestJoined = -1;
+    for (size_t w = 0; w + 1 < words.size(); ++w) {
+        const int x0 = words[w].back().second, x1 = words[w + 1].front().first;
+        const bool kept = std::any_of(
+            readerSpaces.begin(), readerSpaces.end(), [&](int x) { return x >= x0 - 1 && x <= x1 + 1; });
+        if (kept)
+            narrowestKept = std::min(narrowestKept, x1 - x0);
+        else
+            widestJoined = std::max(widestJoined, x1 - x0);
+    }
+    return widestJoined >= 0 && narrowestKept != INT_MAX
+        && KEPT_OVER_JOINED * widestJoined < narrowestKept;
 }
 
 bool reads_as_fragments(const std::u16string& text)
@@ -1926,12 +1985,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // lexicon knows the words without their marks as well, and the classic shapes were sure of
     // the letters.
     // Nor may one that only takes periods or hyphens from inside words ("2x-style" for
-    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose.
+    // "2.x-style"): marks the classic shapes were sure of, which the reader's steps lose; unless
+    // the lexicon calls each such mark a speck inside one word (see drops_stray_marks).
     // Nor one that only reads a symbol between letters as another ("u*rwx" for "u+rwx"): the
     // classic shapes of a mark of its own are as sure as of a letter, the reader sees few of them.
     if (!doubted && recurrentUnknown == classicUnknown
-        && (only_reads_letters_as_marks(in.classic, in.recurrent) || drops_marks_inside_words(in.classic, in.recurrent)
-            || swaps_symbols_inside_words(in.classic, in.recurrent)))
+        && (only_reads_letters_as_marks(in.classic, in.recurrent)
+            || (drops_marks_inside_words(in.classic, in.recurrent) && !in.dropsStrayMarks) || swaps_symbols_inside_words(in.classic, in.recurrent)))
         return false;
     // Nor may a tie take a compound the lexicon knows by its parts for a word it knows no way.
     if (recurrentUnknown == classicUnknown && in.readsCompoundApart)

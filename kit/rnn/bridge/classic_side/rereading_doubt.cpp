@@ -24,6 +24,29 @@ constexpr size_t CAPITALS_IN_SMALL = 2;
 
 } // namespace
 
+bool known_or_compound(
+    const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    if (in_lexicon(error, lexicon, w))
+        return true;
+    // A compound's later part is written small; the lexicon holds a noun with its capital.
+    const auto known_part = [&](std::u16string part) {
+        if (in_lexicon(error, lexicon, part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return in_lexicon(error, lexicon, part);
+    };
+    for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
+        if (std::find(cuts.begin(), cuts.end(), at) == cuts.end() && in_lexicon(error, lexicon, w.substr(0, at))
+            && known_part(w.substr(at)))
+            return true;
+    return false;
+}
+
 int longest_lone_letter_run(const std::u16string& text)
 {
     int best = 0, run = 0;
@@ -351,6 +374,11 @@ constexpr std::array<char16_t, 2> kStrokeLetters = { u'l', u'I' };
 constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 3> kTouchingPairs = {{
     {u"rt", u"it"}, {u"m", u"rn"}, {u"d", u"cl"},
 }};
+// And the other way, an m whose arches a gap of the print parts read rn: a doubt alone, as the
+// lexicon tells it; the reader's m for the classic rn is judged as any letter ("modem", "modern").
+constexpr std::array<std::pair<std::u16string_view, std::u16string_view>, 1> kPartedLetters = {{
+    {u"rn", u"m"},
+}};
 
 } // namespace
 
@@ -362,10 +390,18 @@ bool has_touching_pair_twin(const VekError* error, const void* lexicon, const st
         const std::u16string w = word.substr(i, j - i);
         if (w.size() < 3 || in_lexicon(error, lexicon, w))
             continue;
-        for (const auto& [read, letters] : kTouchingPairs)
+        const auto mends = [&](std::u16string_view read, std::u16string_view letters) {
             for (size_t k = w.find(read); k != std::u16string::npos; k = w.find(read, k + 1))
-                if (in_lexicon(error, lexicon, w.substr(0, k) + std::u16string(letters) + w.substr(k + read.size())))
+                if (known_or_compound(error, lexicon, w.substr(0, k) + std::u16string(letters) + w.substr(k + read.size())))
                     return true;
+            return false;
+        };
+        for (const auto& [read, letters] : kTouchingPairs)
+            if (mends(read, letters))
+                return true;
+        for (const auto& [read, letters] : kPartedLetters)
+            if (mends(read, letters))
+                return true;
     }
     return false;
 }
@@ -394,17 +430,97 @@ bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16str
     return walk(0, 0, false);
 }
 
+namespace
+{
+
+// A word's letters with the marks that stand between two of its letters taken out, and where the
+// marks stood in the letters left.
+struct MarkCuts {
+    std::u16string joined;
+    std::vector<size_t> cuts;
+    size_t shortest = 0, longest = 0; // of the pieces between the cuts and the word's ends
+    bool capitals = false;            // a cut between two capitals
+};
+
+// The cuts of `w` at each `mark` between two letters of one case (none where another mark stands
+// among the letters: "a.b-c" is no one word).
+MarkCuts cuts_at_inner_marks(const std::u16string& w, char16_t mark)
+{
+    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
+    MarkCuts m;
+    size_t piece = 0;
+    m.shortest = w.size();
+    for (size_t k = 0; k < w.size(); ++k) {
+        const bool cut = w[k] == mark && k > 0 && k + 1 < w.size()
+            && ((small(w[k - 1]) && small(w[k + 1])) || (is_capital(w[k - 1]) && is_capital(w[k + 1])));
+        if (!cut && !is_letter(w[k]))
+            return MarkCuts();
+        if (!cut) {
+            m.joined += w[k];
+            ++piece;
+            continue;
+        }
+        m.capitals = m.capitals || is_capital(w[k - 1]);
+        m.cuts.push_back(m.joined.size());
+        m.shortest = std::min(m.shortest, piece);
+        m.longest = std::max(m.longest, piece);
+        piece = 0;
+    }
+    m.shortest = std::min(m.shortest, piece);
+    m.longest = std::max(m.longest, piece);
+    return m;
+}
+
+} // namespace
+
 bool has_period_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
+    // In capitals, an abbreviation's pieces are short ("TH.E", "U.S.A"); in small letters one of
+    // them is two letters long at least ("e.g").
+    constexpr size_t CAPITAL_PIECE = 3;
     if (!lexicon)
         return false;
     // The word without the marks around it, as the lexicon holds words.
-    const auto [a, b] = span_between_marks(word);
-    const std::u16string w = word.substr(a, b - a);
-    const auto small = [](char16_t c) { return bare_letter(c) >= u'a' && bare_letter(c) <= u'z'; };
-    for (size_t k = 1; k + 1 < w.size(); ++k)
-        if (w[k] == u'.' && small(w[k - 1]) && small(w[k + 1]) && !in_lexicon(error, lexicon, w)
-            && in_lexicon(error, lexicon, w.substr(0, k) + w.substr(k + 1)))
+    const std::u16string w = trimmed_of_marks(word);
+    const MarkCuts m = cuts_at_inner_marks(w, u'.');
+    if (m.cuts.empty() || m.longest < 2 || (m.capitals && m.shortest < CAPITAL_PIECE))
+        return false;
+    return !in_lexicon(error, lexicon, w) && known_or_compound(error, lexicon, m.joined, m.cuts);
+}
+
+bool has_hyphen_split_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    constexpr size_t MIN_PIECE = 2; // "e-mail" is written so as often as not
+    if (!lexicon)
+        return false;
+    const std::u16string w = trimmed_of_marks(word);
+    const MarkCuts m = cuts_at_inner_marks(w, u'-');
+    if (m.cuts.size() != 1 || m.shortest < MIN_PIECE || in_lexicon(error, lexicon, w))
+        return false;
+    // A compound of two words keeps its hyphen, whether the lexicon knows it joined or not.
+    const std::u16string head = m.joined.substr(0, m.cuts[0]), tail = m.joined.substr(m.cuts[0]);
+    return !(in_lexicon(error, lexicon, head) && in_lexicon(error, lexicon, tail)) && known_or_compound(error, lexicon, m.joined, m.cuts);
+}
+
+bool has_exclamation_split_twin(
+    const VekError* error, const void* lexicon, const std::u16string& word, const std::u16string& next)
+{
+    constexpr size_t MIN_PIECE = 2; // letters on each side of the stroke
+    if (!lexicon || word.size() < MIN_PIECE + 1 || word.back() != u'!')
+        return false;
+    const std::u16string head = word.substr(0, word.size() - 1);
+    const auto [a, b] = span_between_marks(next);
+    const std::u16string tail = a == 0 ? next.substr(0, b) : std::u16string();
+    const auto letters = [](const std::u16string& w) { return std::all_of(w.begin(), w.end(), is_letter); };
+    if (tail.size() < MIN_PIECE || !letters(head) || !letters(tail))
+        return false;
+    // The stroke is of the case of the letters around it: an I between capitals, an l or an i
+    // between small letters.
+    const bool capitals = is_capital(head.back()) && is_capital(tail.front());
+    if (!capitals && (is_capital(head.back()) || is_capital(tail.front())))
+        return false;
+    for (char16_t stroke : capitals ? std::u16string(u"I") : std::u16string(u"li"))
+        if (known_or_compound(error, lexicon, head + stroke + tail))
             return true;
     return false;
 }
@@ -523,6 +639,13 @@ bool has_guillemet_lookalike(const std::u16string& word)
     const std::u16string_view core(word.data(), b);
     return core.substr(0, 2) == u"<<" || core.substr(0, 2) == u">>" ||
            (core.size() >= 2 && (core.substr(core.size() - 2) == u">>" || core.substr(core.size() - 2) == u"<<"));
+}
+
+bool opens_with_point_after_figure(const std::u16string& previous, const std::u16string& word)
+{
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    return word.size() >= 2 && (word[0] == u'.' || word[0] == u',') && (is_letter(word[1]) || figure(word[1]))
+        && !previous.empty() && figure(previous.back());
 }
 
 bool opens_with_stray_mark(const std::u16string& word)

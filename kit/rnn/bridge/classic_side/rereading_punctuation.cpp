@@ -1197,4 +1197,29 @@ int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16str
     });
 }
 
+int drop_apostrophes_between_capitals(
+    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
+{
+    const auto apostrophe = [](char16_t c) { return c == u'\'' || c == u'\u2019'; };
+    if (std::any_of(classic.begin(), classic.end(), apostrophe))
+        return 0;
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        for (size_t k = 1; k + 1 < text.size(); ++k) {
+            if (!apostrophe(text[k]) || !is_capital(text[k - 1]) || !is_capital(text[k + 1]))
+                continue;
+            const std::u16string without = text.substr(0, k) + text.substr(k + 1);
+            if (!known(letters_between_marks(without)))
+                continue;
+            remove_letter(w, k);
+            ++dropped;
+            break; // one a word: the word's letters changed
+        }
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 } // namespace rereading

@@ -566,6 +566,29 @@ TEST(RereadingRules, MarksTakenFromInsideWordsAreTold)
     for (const Case& c : cases)
         EXPECT_EQ(drops_marks_inside_words(c.classic, c.recurrent), c.dropped)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // Dropped marks the lexicon calls specks: each word changed must be one.
+    const auto stray = [](const std::u16string& w) { return w == u"Seitenum-bruch" || w == u"p.ri.ma."; };
+    const Case specks[] = {
+        {u"inkompatibel. Seitenum-bruch wird", u"inkompatibel. Seitenumbruch wird", true},
+        {u"la p.ri.ma. Sarà", u"la prima. Sarà", true},
+        {u"Seitenum-bruch 2.x-style", u"Seitenumbruch 2x-style", false}, // a mark of its own too
+        {u"Seitenum-bruch wird", u"Seitenumbruch wir", false},           // a letter lost too
+        {u"Seitenum-bruch", u"Seitenum-bruch", false},
+    };
+    for (const Case& c : specks)
+        EXPECT_EQ(drops_stray_marks(c.classic, c.recurrent, stray), c.dropped)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    // A trusted line's tie that drops a mark is refused, unless the mark is such a speck.
+    AcceptanceInput in;
+    in.classic = u"inkompatibel. Seitenum-bruch wird";
+    in.recurrent = u"inkompatibel. Seitenumbruch wird";
+    in.averageWeight = 2, in.mean_proba = 0.971, in.min_proba = 0.787, in.classicWords = 1;
+    in.classicLex = {2, 3}, in.recurrentLex = {2, 3};
+    EXPECT_FALSE(accept_rereading(in));
+    in.dropsStrayMarks = true;
+    EXPECT_TRUE(accept_rereading(in));
+    in.mean_proba = 0.9; // the tie's confidence is still asked
+    EXPECT_FALSE(accept_rereading(in));
 }
 
 TEST(RereadingRules, SymbolsSwappedInsideWordsAreTold)
@@ -1620,6 +1643,43 @@ TEST(RereadingRules, WordsTheClassicShapesOftenMisreadAreDoubtful)
     };
     for (const TwinCase& c : innerPeriods)
         EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    // More periods, capitals with long pieces, and a compound the lexicon knows by its parts.
+    const TwinCase morePeriods[] = {
+        {u"co.mm.and", true},
+        {u"COM.MAND", true},     // pieces too long for an abbreviation's
+        {u"U.S.A", false},       // an abbreviation's letters
+        {u"c.o.m.m.a.n.d", false},
+    };
+    for (const TwinCase& c : morePeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    ASSERT_NE(german(), nullptr);
+    const TwinCase compoundPeriods[] = {
+        {u"PROGRAM.MNAME", true}, // PROGRAMM|NAME, the period inside a part
+        {u"Programm.name", false}, // at the joint: two words run together
+    };
+    for (const TwinCase& c : compoundPeriods)
+        EXPECT_EQ(has_period_split_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
+    // A hyphen inside a word: a speck at the x-height's middle.
+    const TwinCase hyphens[] = {
+        {u"Seitenum-bruch", true},   // Seiten|umbruch, the lexicon's Umbruch
+        {u"Seitenum-bruch.", true},  // its period aside
+        {u"Seiten-umbruch", false},  // at the joint: a compound's own hyphen
+        {u"Benutzer-ID", false},     // two words, of two cases
+        {u"Seitenumbruch", false},   // no hyphen
+        {u"Sei-ten-umbruch", false}, // two hyphens
+        {u"Seitenumbruc-h", false},  // a piece of one letter
+    };
+    for (const TwinCase& c : hyphens)
+        EXPECT_EQ(has_hyphen_split_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
+    const TwinCase englishHyphens[] = {
+        {u"com-mand", true},
+        {u"on-card", false},    // two words
+        {u"e-mail", false},     // a piece of one letter
+        {u"well-known", false}, // two words
+    };
+    for (const TwinCase& c : englishHyphens)
+        EXPECT_EQ(has_hyphen_split_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_hyphen_split_twin(nullptr, nullptr, u"com-mand"));
     EXPECT_FALSE(has_period_split_twin(nullptr, nullptr, u"th.e"));
     // Guillemets read as two angle marks.
     struct MarkCase {
@@ -1784,6 +1844,20 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
         EXPECT_EQ(has_comma_split_twin(nullptr, swedish, c.word, c.next), c.doubtful)
             << utf8_of(c.word) << " " << utf8_of(c.next);
     EXPECT_FALSE(has_comma_split_twin(nullptr, nullptr, u"inleda,", u"nde"));
+    // A stroke read as an exclamation mark, a space set after it.
+    stt_lexenv* dutch = lexicon_env("dut");
+    ASSERT_NE(dutch, nullptr);
+    const Case strokes[] = {
+        { u"REFERENT!", u"EBESTAND.", true }, // REFERENTIEBESTAND, its period aside
+        { u"REFERENT!", u"ebestand", false }, // a stroke of neither case
+        { u"REFERENT", u"EBESTAND", false }, // no mark
+        { u"Hallo!", u"Wie", false }, // a sentence's end
+        { u"REFERENT!", u"", false }, // nothing after it
+    };
+    for (const Case& c : strokes)
+        EXPECT_EQ(has_exclamation_split_twin(nullptr, dutch, c.word, c.next), c.doubtful)
+            << utf8_of(c.word) << " " << utf8_of(c.next);
+    EXPECT_FALSE(has_exclamation_split_twin(nullptr, nullptr, u"REFERENT!", u"EBESTAND"));
 }
 
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
@@ -1955,6 +2029,17 @@ TEST(RereadingRules, AReadingThatOnlyReadsTouchingPairsAsTheirLettersIsTakenWhen
     for (const TwinCase& c : twins)
         EXPECT_EQ(has_touching_pair_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
     EXPECT_FALSE(has_touching_pair_twin(nullptr, nullptr, u"wrth"));
+    // An m read rn, and a compound the lexicon knows by its parts.
+    ASSERT_NE(german(), nullptr);
+    const TwinCase parted[] = {
+        {u"Prograrnmneustart", true}, // Programm|neustart
+        {u"Prograrnm", true},
+        {u"Programmneustart", false}, // read right
+        {u"Warnung", false},          // a word as read: its rn no m
+        {u"Prograrnmxyzabc", false},  // no compound's second part
+    };
+    for (const TwinCase& c : parted)
+        EXPECT_EQ(has_touching_pair_twin(nullptr, german(), c.word), c.doubtful) << utf8_of(c.word);
 }
 
 TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTakenWhenConfident)
@@ -2699,6 +2784,27 @@ TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
     };
     for (const Case& c : cases)
         EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
+}
+
+// A point set apart from the figure before it ("2 .x-style") is a number cut at the point's side
+// bearing: doubtful; no word after a figure opens so otherwise.
+TEST(RereadingRules, APointSetApartFromItsFigureIsDoubtful)
+{
+    const struct {
+        const char16_t *previous, *word;
+        bool doubtful;
+    } cases[] = {
+        {u"2", u".x-style", true},
+        {u"1", u",5", true},
+        {u"version", u".x-style", false}, // no figure before it
+        {u"2", u"x-style", false},        // no point
+        {u"2", u".", false},              // the point alone
+        {u"", u".bashrc", false},         // a file's name opening its line
+        {u"2", u"..", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(opens_with_point_after_figure(c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
 }
 
 // On a fixed-pitch line the reader's en dash is the classic hyphen read at the same place.
@@ -6113,6 +6219,30 @@ TEST(RereadingRules, ASmallLBetweenCapitalsIsACapitalI)
     EXPECT_EQ(utf8_of(r.text), "om FIL1 eller BOl8");
 }
 
+// An apostrophe the reader reads between two capitals of a word the classic text reads without
+// one is a letter's overhang ("START'ARGUMENT"), taken out where the word without it is known.
+TEST(RereadingRules, AnApostropheBetweenCapitalsIsTakenOutWhereTheWordIsKnown)
+{
+    const auto known = [](const std::u16string& w) { return w == u"STARTARGUMENT" || w == u"DONT"; };
+    struct Case {
+        const char16_t *classic, *read, *expected;
+        int dropped;
+    };
+    const Case cases[] = {
+        {u"argumenten STARTARG-UMENT och", u"argumenten START'ARGUMENT och", u"argumenten STARTARGUMENT och", 1},
+        {u"argumenten STARTARG-UMENT, och", u"argumenten START’ARGUMENT, och", u"argumenten STARTARGUMENT, och", 1},
+        {u"DON'T", u"DON'T", u"DON'T", 0},                      // the classic text reads it too
+        {u"O NEIL", u"O'NEIL", u"O'NEIL", 0},                   // no word without it
+        {u"STARTARG-UMENT", u"Start'argument", u"Start'argument", 0}, // not between capitals
+        {u"DONT", u"'DONT", u"'DONT", 0},                       // opening the word
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(drop_apostrophes_between_capitals(r, c.classic, known), c.dropped) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+    }
+}
+
 // A letter foreign to the page's languages (å on a German page) weighs against the reading that
 // brings it: refused where the classic reading is as good by the lexicon, taken where the
 // lexicon knows more of its words; a letter of the languages (ä, or å on a Swedish page) changes
@@ -6365,6 +6495,44 @@ TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
     for (const Case& c : cases)
         EXPECT_EQ(joins_like_marks(c.classic, c.recurrent), c.joins)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+// A point the classic word break set apart from its figure: the reader's text without that space
+// is the classic one, and the ink judges by the spaces the reader keeps.
+TEST(RereadingRules, APointJoinedToItsFigureIsJudgedByTheSpacesKept)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool joins;
+    };
+    const Case cases[] = {
+        { u"a PGP 2 .x-style key.", u"a PGP 2.x-style key.", true },
+        { u"1 ,5 kg", u"1,5 kg", true },
+        { u"2 .x-style", u"2 .x-style", false },    // nothing changed
+        { u"v 2.x", u"v2.x", false },               // a space before a letter's word
+        { u"2 .x-style", u"2.x-stile", false },     // a letter read otherwise
+        { u"2 . x", u"2. x", false },               // the point alone
+        { u"2.x-style", u"2 .x-style", false },     // a space put in
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joins_point_to_figure(c.classic, c.recurrent), c.joins)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    using Columns = std::vector<std::pair<int, int>>;
+    // "2", ".x-style", "key.": the point 3 from its figure, the word space 12 wide.
+    const std::vector<Columns> words = {{{0, 10}}, {{13, 16}, {18, 26}, {27, 31}}, {{43, 53}, {54, 62}}};
+    const struct {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool fits;
+    } gaps[] = {
+        {"the point's gap passed over, the word space kept", words, {37}, true},
+        {"no space kept to measure by", {words[0], words[1]}, {}, false},
+        {"a space kept as narrow as the one passed over", {{{0, 10}}, {{13, 16}}, {{20, 30}}}, {18}, false},
+        {"no space passed over", words, {11, 37}, false},
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(joined_gaps_fit_ink(g.words, g.spaces), g.fits) << g.what;
 }
 
 TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
