@@ -192,7 +192,17 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
         // A bracket reaches under the foot the l stands on.
         const bool rises = b.rect.y1 <= foot + 1
                            && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, flatTops, roundTops);
+        if (getenv("CODES_DEBUG") && (texts[k][0] == u'1' || texts[k][0] == u'I')) { fprintf(stderr, "%c top %d %dx%d y0 %d slab %d flat:", char(texts[k][0]), int(top), m.height, m.width, b.rect.y0, int(vek_dec_flag_is_slab(m.bits, m.height, m.width))); for (int t : flatTops) fprintf(stderr, " %d", t); fprintf(stderr, " round:"); for (int t : roundTops) fprintf(stderr, " %d", t); fprintf(stderr, "\n"); const int ws = (m.width + 31) / 32; for (int y = 0; y < 8; ++y) { for (int x = 0; x < m.width; ++x) fputc((m.bits[size_t(y) * size_t(ws) + size_t(x / 32)] >> (31 - x % 32)) & 1u ? '#' : '.', stderr); fputc('\n', stderr);} }
         if (rises && top != DecStrokeTop::Serifs && texts[k][0] != u'l' && permitted(charset, u'l')) {
+            chosen[k] = u'l';
+            continue;
+        }
+        // A serif's slab where a one slopes, over the code's other tops: the l of a serif face
+        // or a fixed-pitch one, whose one is flagged too (Z8O1-l10l).
+        const bool over = b.rect.y1 <= foot + 1
+                          && vek_dec_stroke_stands_over(b.rect.y0, flatTops, roundTops);
+        if (over && top == DecStrokeTop::Flag && texts[k][0] != u'l'
+            && vek_dec_flag_is_slab(m.bits, m.height, m.width) && permitted(charset, u'l')) {
             chosen[k] = u'l';
             continue;
         }
@@ -654,6 +664,48 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
     if (reachRight <= slack && 2 * reachLeft >= stem)
         return DecStrokeTop::Flag;
     return DecStrokeTop::Unknown;
+}
+
+bool vek_dec_flag_is_slab(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows draw a one's flag as a pixel or two of slope: it looks a slab.
+    constexpr int MIN_ROWS = 24, SLAB_ROWS = 2, TOP_QUARTER = 4;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    const auto leftmost = [&](int y) {
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                return x;
+        return -1;
+    };
+    // The stem's left edge: the median of the middle fifth's rows' first ink.
+    std::vector<int> lefts;
+    for (int y = 2 * height / 5; y < 3 * height / 5; ++y)
+        if (const int x = leftmost(y); x >= 0)
+            lefts.push_back(x);
+    if (lefts.empty())
+        return false;
+    std::nth_element(lefts.begin(), lefts.begin() + std::ptrdiff_t(lefts.size() / 2), lefts.end());
+    const int stem = lefts[lefts.size() / 2];
+    // The row of the top quarter where the ink reaches farthest left, the first such.
+    int far = -1, farthest = stem;
+    for (int y = 0; y < height / TOP_QUARTER; ++y)
+        if (const int x = leftmost(y); x >= 0 && x < farthest)
+            farthest = x, far = y;
+    return far >= 0 && far < SLAB_ROWS;
+}
+
+bool vek_dec_stroke_stands_over(int top, const std::vector<int>& flatTops, const std::vector<int>& roundTops)
+{
+    if (!flatTops.empty())
+        return top < *std::min_element(flatTops.begin(), flatTops.end());
+    if (roundTops.empty())
+        return false;
+    std::vector<int> round = roundTops;
+    std::nth_element(round.begin(), round.begin() + std::ptrdiff_t(round.size() / 2), round.end());
+    return top < round[round.size() / 2];
 }
 
 bool vek_dec_flat_topped(char16_t c)

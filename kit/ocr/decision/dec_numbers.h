@@ -120,6 +120,14 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
+// Whether a stroke's flag (its ink reaching left of its stem over its top quarter) is a serif's
+// slab, farthest left on its first two rows, where a one's flag slopes down to the left over
+// several rows from a tip on the stem. 24 rows at least (rows of 32-pixel words, the first pixel
+// in the high bit).
+bool vek_dec_flag_is_slab(const uint32_t* bits, int height, int width);
+// Whether a stroke's top stands a pixel over the code's other capitals and figures (their tops,
+// flat and round apart): over the highest flat top, or with none over the round tops' median.
+bool vek_dec_stroke_stands_over(int top, const std::vector<int>& flatTops, const std::vector<int>& roundTops);
 // Whether a capital or a figure's top is flat (E, Z, 7), where a round one's overshoots the
 // capitals' height (O, S, 8) and so does an A's apex.
 bool vek_dec_flat_topped(char16_t c);

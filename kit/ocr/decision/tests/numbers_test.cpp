@@ -660,6 +660,55 @@ TEST(StrokeTop, ACodesStrokeRisingOverItsCapitalsIsTheL)
         EXPECT_FALSE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
 }
 
+// A serif l's flag is a slab on its first rows, a one's slopes down to the left from a tip on its
+// stem; a small stroke tells neither. The stroke stands over its code where it tops the highest
+// flat top, or with none the round tops' median.
+TEST(StrokeTop, AnLsSerifIsASlabWhereAOnesFlagSlopes)
+{
+    static constexpr int HEIGHT = 28, WIDTH = 16, STEM = 6; // the stem over columns 6 to 9
+    // A stem with its flag: row y's ink begins at `left(y)` over the top rows, at the stem below.
+    const auto stroke = [](int height, const std::function<int(int)>& left) {
+        std::vector<uint32_t> bits(size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = std::min(STEM, left(y)); x < STEM + 4; ++x)
+                bits[size_t(y)] |= 0x80000000u >> x;
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        int height;
+        std::function<int(int)> left;
+        bool slab;
+    };
+    const std::vector<Case> cases = {
+        { "a slab on the first row", HEIGHT, [](int y) { return y < 2 ? 1 : STEM; }, true },
+        { "a slab on the second row", HEIGHT, [](int y) { return y == 1 ? 1 : y == 0 ? 4 : STEM; }, true },
+        { "a flag sloping from a tip", HEIGHT, [](int y) { return y < 5 ? STEM - y : STEM; }, false },
+        { "a bare stem", HEIGHT, [](int) { return STEM; }, false },
+        { "too few rows", 20, [](int y) { return y < 2 ? 1 : STEM; }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = stroke(c.height, c.left);
+        EXPECT_EQ(vek_dec_flag_is_slab(bits.data(), c.height, WIDTH), c.slab) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_flag_is_slab(nullptr, HEIGHT, WIDTH));
+
+    struct Over {
+        int top;
+        std::vector<int> flat, round;
+        bool over;
+    };
+    const Over overs[] = {
+        { 1289, { 1290, 1290 }, { 1290 }, true },      // over the Z's
+        { 1290, { 1290, 1291 }, { 1291 }, false },     // level with the highest flat top
+        { 888, {}, { 889, 889, 889, 887 }, true },     // over most round tops
+        { 889, {}, { 889, 889, 888 }, false },
+        { 500, {}, {}, false },                        // nothing to stand over
+    };
+    for (const Over& o : overs)
+        EXPECT_EQ(vek_dec_stroke_stands_over(o.top, o.flat, o.round), o.over) << o.top;
+}
+
 // A small a closes its bowl under its arc, where a ring's hole reaches up into its upper half and
 // a quotation mark closes none: the a's hole alone is in the lower half.
 TEST(RaisedOrdinal, ASmallAsBowlIsAHoleInTheLowerHalf)
