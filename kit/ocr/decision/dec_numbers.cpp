@@ -129,13 +129,90 @@ int settle_numbered_name_stroke(const std::vector<int>& members, const std::vect
     return vek_dec_pproc_update_blob(u"1", "NumberedName", b, error) < 0 ? -1 : 1;
 }
 
-// The strokes of a code's parts with a figure (members, their texts) settled by their tops
-// (vek_dec_stroke_choice) where `chosen` has nothing for them yet; a flag told against the
-// figures' height, two of them at least.
+bool code_stroke(char16_t c) { return c == u'1' || c == u'I' || c == u'l' || c == DEC_STROKE; }
+
+// Whether each blob's part (the texts of a code's blobs) is made of figures and their look-alikes
+// alone (1I22, IZIZ for 1Z1Z); a part with other letters (INV, a word run into the code) is a
+// word's.
+std::vector<bool> figured_parts(const std::vector<std::u16string>& now)
+{
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
+    std::vector<bool> figured(now.size(), false);
+    for (size_t k = 0; k < now.size();) {
+        size_t e = k;
+        bool word = false;
+        for (; e < now.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
+            for (char16_t c : now[e])
+                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
+        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
+        k = e + 1;
+    }
+    return figured;
+}
+
+// What a code's strokes are measured against: its figures' median height (two of them at least,
+// else 0), the tops of its other capitals and figures, flat and round apart, and their lowest foot.
+struct CodeTops {
+    int figureHeight = 0;
+    std::vector<int> flat, round;
+    int foot = INT_MIN;
+};
+
+CodeTops code_tops(const std::vector<int>& members, const std::vector<std::u16string>& now, const BlobList& blobs)
+{
+    constexpr size_t MIN_FIGURES = 2;
+    CodeTops tops;
+    std::vector<int> heights;
+    for (size_t k = 0; k < members.size(); ++k) {
+        if (now[k].size() != 1)
+            continue;
+        const char16_t c = now[k][0];
+        const vek_rect& r = blobs[members[k]].rect;
+        if (dec_is_digit(c) && c != u'1')
+            heights.push_back(r.y1 - r.y0);
+        if (alphanumeric(c) && !code_stroke(c) && (dec_is_digit(c) || dec_is_capital(c))) {
+            (vek_dec_flat_topped(c) ? tops.flat : tops.round).push_back(r.y0);
+            tops.foot = std::max(tops.foot, int(r.y1));
+        }
+    }
+    if (heights.size() >= MIN_FIGURES) {
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        tops.figureHeight = heights[heights.size() / 2];
+    }
+    return tops;
+}
+
+// What a code's stroke (its blob, its text, its ink) is by its top and its height against the
+// code's (vek_dec_stroke_choice), or 0 where it keeps its text.
+char16_t code_stroke_meant(const sblob& b, char16_t read, const DecBlobBitmap& m, const CodeTops& tops,
+                           const uint8_t* charset)
+{
+    constexpr size_t MIN_FLAT = 2;
+    const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
+    // A bracket reaches under the foot the l stands on.
+    const bool onFoot = b.rect.y1 <= tops.foot + 1;
+    const bool rises = onFoot && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, tops.flat, tops.round);
+    const bool lPermitted = read != u'l' && permitted(charset, u'l');
+    if (rises && top != DecStrokeTop::Serifs && lPermitted)
+        return u'l';
+    // A serif's slab where a one slopes, over the code's other tops: the l of a serif face or a
+    // fixed-pitch one, whose one is flagged too (Z8O1-l10l).
+    if (onFoot && top == DecStrokeTop::Flag && lPermitted && vek_dec_stroke_stands_over(b.rect.y0, tops.flat, tops.round)
+        && vek_dec_flag_is_slab(m.bits, m.height, m.width))
+        return u'l';
+    // Too few figures to measure: a flag that does not rise over the capitals is the one's.
+    const bool measured = tops.figureHeight > 0 || tops.flat.size() >= MIN_FLAT;
+    if (top == DecStrokeTop::Flag && !measured)
+        return 0;
+    const bool taller = tops.figureHeight > 0 ? b.rect.y1 - b.rect.y0 > tops.figureHeight : rises;
+    return vek_dec_stroke_choice(read, top, taller, charset);
+}
+
+// The strokes of a code's parts with a figure (members, their texts) settled by their tops and
+// their heights (code_stroke_meant) where `chosen` has nothing for them yet.
 void settle_code_strokes(const std::vector<int>& members, const std::vector<std::u16string>& texts,
                          const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
 {
-    constexpr size_t MIN_FIGURES = 2;
     if (!vek_stages().alprobmp || !shapes)
         return;
     // The text of each blob as the shapes settled it.
@@ -143,75 +220,20 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     for (size_t k = 0; k < now.size(); ++k)
         if (chosen[k])
             now[k] = std::u16string(1, chosen[k]);
-    // Whether each blob's part is made of figures and their look-alikes alone (1I22, IZIZ for
-    // 1Z1Z); a part with other letters (INV, a word run into the code) is a word's.
-    constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
-    std::vector<bool> figured(members.size(), false);
-    for (size_t k = 0; k < members.size();) {
-        size_t e = k;
-        bool word = false;
-        for (; e < members.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
-            for (char16_t c : now[e])
-                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
-        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
-        k = e + 1;
-    }
     // A code of figures and strokes alone (an ISBN) holds ones: its strokes are no letters.
-    const auto stroke = [](char16_t c) { return c == u'1' || c == u'I' || c == u'l' || c == DEC_STROKE; };
     if (std::none_of(now.begin(), now.end(), [&](const std::u16string& t) {
-            return std::any_of(t.begin(), t.end(), [&](char16_t c) { return alphanumeric(c) && !dec_is_digit(c) && !stroke(c); });
+            return std::any_of(t.begin(), t.end(), [&](char16_t c) { return alphanumeric(c) && !dec_is_digit(c) && !code_stroke(c); });
         }))
         return;
-    std::vector<int> heights;
-    for (size_t k = 0; k < members.size(); ++k)
-        if (now[k].size() == 1 && dec_is_digit(now[k][0]) && now[k][0] != u'1')
-            heights.push_back(blobs[members[k]].rect.y1 - blobs[members[k]].rect.y0);
-    int figureHeight = 0;
-    if (heights.size() >= MIN_FIGURES) {
-        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-        figureHeight = heights[heights.size() / 2];
-    }
-    // The tops of the code's other capitals and figures, flat and round apart, and their lowest
-    // foot.
-    std::vector<int> flatTops, roundTops;
-    int foot = INT_MIN;
-    for (size_t k = 0; k < members.size(); ++k)
-        if (now[k].size() == 1 && alphanumeric(now[k][0]) && !stroke(now[k][0])
-            && (dec_is_digit(now[k][0]) || dec_is_capital(now[k][0]))) {
-            (vek_dec_flat_topped(now[k][0]) ? flatTops : roundTops).push_back(blobs[members[k]].rect.y0);
-            foot = std::max(foot, int(blobs[members[k]].rect.y1));
-        }
+    const std::vector<bool> figured = figured_parts(now);
+    const CodeTops tops = code_tops(members, now, blobs);
     for (size_t k = 0; k < members.size(); ++k) {
-        const sblob& b = blobs[members[k]];
         if (chosen[k] || !figured[k] || texts[k].size() != 1)
             continue;
+        const sblob& b = blobs[members[k]];
         const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
-        if (!m.bits)
-            continue;
-        const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
-        // A bracket reaches under the foot the l stands on.
-        const bool rises = b.rect.y1 <= foot + 1
-                           && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, flatTops, roundTops);
-        if (getenv("CODES_DEBUG") && (texts[k][0] == u'1' || texts[k][0] == u'I')) { fprintf(stderr, "%c top %d %dx%d y0 %d slab %d flat:", char(texts[k][0]), int(top), m.height, m.width, b.rect.y0, int(vek_dec_flag_is_slab(m.bits, m.height, m.width))); for (int t : flatTops) fprintf(stderr, " %d", t); fprintf(stderr, " round:"); for (int t : roundTops) fprintf(stderr, " %d", t); fprintf(stderr, "\n"); const int ws = (m.width + 31) / 32; for (int y = 0; y < 8; ++y) { for (int x = 0; x < m.width; ++x) fputc((m.bits[size_t(y) * size_t(ws) + size_t(x / 32)] >> (31 - x % 32)) & 1u ? '#' : '.', stderr); fputc('\n', stderr);} }
-        if (rises && top != DecStrokeTop::Serifs && texts[k][0] != u'l' && permitted(charset, u'l')) {
-            chosen[k] = u'l';
-            continue;
-        }
-        // A serif's slab where a one slopes, over the code's other tops: the l of a serif face
-        // or a fixed-pitch one, whose one is flagged too (Z8O1-l10l).
-        const bool over = b.rect.y1 <= foot + 1
-                          && vek_dec_stroke_stands_over(b.rect.y0, flatTops, roundTops);
-        if (over && top == DecStrokeTop::Flag && texts[k][0] != u'l'
-            && vek_dec_flag_is_slab(m.bits, m.height, m.width) && permitted(charset, u'l')) {
-            chosen[k] = u'l';
-            continue;
-        }
-        // Too few figures to measure: a flag that does not rise over the capitals is the one's.
-        const bool measured = figureHeight > 0 || flatTops.size() >= MIN_FIGURES;
-        if (top == DecStrokeTop::Flag && !measured)
-            continue;
-        const bool taller = figureHeight > 0 ? b.rect.y1 - b.rect.y0 > figureHeight : rises;
-        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, taller, charset);
+        if (m.bits)
+            chosen[k] = code_stroke_meant(b, texts[k][0], m, tops, charset);
     }
 }
 
