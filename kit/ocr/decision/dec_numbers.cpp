@@ -188,7 +188,12 @@ char16_t code_stroke_meant(const sblob& b, char16_t read, const DecBlobBitmap& m
                            const uint8_t* charset)
 {
     constexpr size_t MIN_FLAT = 2;
-    const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
+    // A bold face's one carries its flag down to a fifth of its height (Z1Z5 in a heading): a top
+    // the first sixth does not tell is measured over the first fifth.
+    constexpr int BOLD_TOP_SHARE = 5;
+    DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
+    if (top == DecStrokeTop::Unknown)
+        top = vek_dec_stroke_top(m.bits, m.height, m.width, BOLD_TOP_SHARE);
     // A bracket reaches under the foot the l stands on.
     const bool onFoot = b.rect.y1 <= tops.foot + 1;
     const bool rises = onFoot && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, tops.flat, tops.round);
@@ -634,12 +639,13 @@ int vek_dec_numbered_name_stroke(const std::vector<std::u16string>& texts)
     return capitals || (before.size() == 1 && dec_is_digit(before[0])) ? int(end - 1) : -1;
 }
 
-DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width, int topShare)
 {
     // Fewer rows show no serif apart from the stem.
     constexpr int MIN_ROWS = 12;
-    // The stem is measured over the middle fifth of the rows, the top over the first sixth.
-    constexpr int TOP_SHARE = 6;
+    // The stem is measured over the middle fifth of the rows, the top over the first sixth
+    // unless told otherwise.
+    const int TOP_SHARE = std::max(1, topShare);
     if (!bits || height < MIN_ROWS || width < 1)
         return DecStrokeTop::Unknown;
     const int words = (width + 31) / 32;

@@ -112,7 +112,8 @@ std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>
 // both ways alike (the serifs of an I), or to the left alone (the flag of a 1, the serif of a
 // serif l). Unknown for anything else: no single upright stem, too few rows.
 enum class DecStrokeTop { Unknown, Bar, Serifs, Flag };
-DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
+// `topShare`: the top measured over the first 1/topShare of the rows.
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width, int topShare = 6);
 // What a stroke of a code's part of figures and look-alikes read `read` (1, I, l or the stroke glyph) is by its
 // top: serifs both ways are the I's; a bar read as the one is the I, as every face draws its one
 // with a flag; a flag is no I, and is the l's where the stroke stands taller than the code's

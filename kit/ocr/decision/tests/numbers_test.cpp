@@ -540,6 +540,13 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
     EXPECT_EQ(int(vek_dec_stroke_top(edge.data(), 24, 3)), int(DecStrokeTop::Bar)) << "a stem at the edge";
     EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
     EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
+    // A bold one's flag reaching out on its sixth row of thirty: told over the first fifth only.
+    std::vector<uint32_t> bold(30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = y < 5 ? 7 : y == 5 ? 4 : 8; x < 12; ++x)
+            bold[size_t(y)] |= 0x80000000u >> x;
+    EXPECT_EQ(int(vek_dec_stroke_top(bold.data(), 30, 16)), int(DecStrokeTop::Unknown)) << "over the first sixth";
+    EXPECT_EQ(int(vek_dec_stroke_top(bold.data(), 30, 16, 5)), int(DecStrokeTop::Flag)) << "over the first fifth";
 }
 
 // A Z's diagonal recedes from the right under its bar where a 2's bowl keeps its right side: a
