@@ -258,6 +258,22 @@ void settle_code_diagonals(const std::vector<int>& members, const std::vector<st
     }
 }
 
+// The S's of a code (members, their texts) whose ink shows a 5's flat bar over a stem at its left
+// (vek_dec_five_bar) made 5 where `chosen` has nothing for them yet (Z1Z5 read Z1ZS).
+void settle_code_bars(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                      const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
+{
+    if (!vek_stages().alprobmp || !shapes || !permitted(charset, u'5'))
+        return;
+    for (size_t k = 0; k < members.size(); ++k) {
+        if (chosen[k] || texts[k] != u"S")
+            continue;
+        const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
+        if (m.bits && vek_dec_five_bar(m.bits, m.height, m.width))
+            chosen[k] = u'5';
+    }
+}
+
 } // namespace
 
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
@@ -770,6 +786,52 @@ char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanF
     return meant && meant != read && permitted(charset, meant) ? meant : 0;
 }
 
+bool vek_dec_five_bar(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows show no bar apart from a curve. The bar spans three fifths of the width at least,
+    // its rows alike to a pixel, over a twelfth of the height and two rows at least; under it,
+    // down to a third of the height, the stem keeps to the bar's left end and the left half.
+    constexpr int MIN_ROWS = 12, BAR_NUM = 3, BAR_DEN = 5, BAR_SHARE = 12, STEM_SHARE = 3;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // A row's one run of ink (first, last), or (-1, -1) where it holds none or several.
+    const auto run = [&](int y) {
+        int first = -1, last = -2, runs = 0;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                if (last != x - 1)
+                    ++runs;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
+    };
+    int y = 0;
+    while (y < height && run(y).first < 0)
+        ++y;
+    const auto [left, right] = y < height ? run(y) : std::pair(-1, -1);
+    if (left < 0 || BAR_DEN * (right - left + 1) < BAR_NUM * width)
+        return false;
+    int bar = 0;
+    for (; y < height; ++y, ++bar) {
+        const auto [a, b] = run(y);
+        if (a < 0 || std::abs(a - left) > 1 || std::abs(b - right) > 1)
+            break;
+    }
+    if (bar < std::max(2, height / BAR_SHARE))
+        return false;
+    int stem = 0;
+    for (; y < height / STEM_SHARE; ++y, ++stem) {
+        const auto [a, b] = run(y);
+        if (a < 0 || std::abs(a - left) > 1 || 2 * (b + 1) > width)
+            return false;
+    }
+    return stem >= 2;
+}
+
 bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width)
 {
     // Fewer rows show no slope; the rows from a fifth to two fifths of the height are measured,
@@ -1005,6 +1067,7 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                 std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
                 settle_code_strokes(members, texts, blobs, shapes, charset, chosen);
                 settle_code_diagonals(members, texts, blobs, shapes, charset, chosen);
+                settle_code_bars(members, texts, blobs, shapes, charset, chosen);
                 for (size_t k = 0; k < members.size(); ++k)
                     if (chosen[k]
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)

@@ -145,6 +145,12 @@ bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flat
 // of it, where a 2's bowl keeps its right side upright there. The shapes read a code's Z among
 // figures as the 2.
 bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width);
+// Whether a character bitmap read as the S (rows of 32-pixel words, the first pixel in the high
+// bit) shows a 5's flat bar over a stem at its left: its first rows one run across three fifths
+// of its width at least, alike to a pixel over a twelfth of its height and two rows at least, and
+// under them down to a third of its height a stem at the bar's left end, in the left half. An
+// S's top is a curve. The shapes read a bold heading's 5 in a code as the S.
+bool vek_dec_five_bar(const uint32_t* bits, int height, int width);
 // The blob of a word (its blobs' texts) that may be the one numbering a name: the I that ends it
 // after two capitals at least, or after letters and figures that end in a figure, marks around
 // them at most (SKIPI, FICHIERI, «xx0I»). -1 where there is none. Its top tells

@@ -716,6 +716,46 @@ TEST(StrokeTop, AnLsSerifIsASlabWhereAOnesFlagSlopes)
         EXPECT_EQ(vek_dec_stroke_stands_over(o.top, o.flat, o.round), o.over) << o.top;
 }
 
+// A 5's top is a flat bar with its stem under the bar's left end; an S's top is a curve, and a
+// bar whose stroke under it leaves the left (a 7's) is no 5's.
+TEST(CodeShape, AFivesFlatBarOverItsStemIsNoS)
+{
+    const auto bits_of = [](const std::vector<std::string>& rows) {
+        std::vector<uint32_t> bits;
+        for (const std::string& r : rows) {
+            uint32_t word = 0;
+            for (size_t x = 0; x < r.size(); ++x)
+                if (r[x] == '#')
+                    word |= 0x80000000u >> x;
+            bits.push_back(word);
+        }
+        return bits;
+    };
+    const std::vector<std::string> bowl = { "##########..", "..........##", "..........##", "..........##",
+        "##.......##.", ".#########..", "............" };
+    const auto glyph = [&](std::vector<std::string> top) {
+        top.insert(top.end(), bowl.begin(), bowl.end());
+        return top;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool five;
+    };
+    const std::vector<Case> cases = {
+        { "a 5", glyph({ ".##########.", ".##########.", ".##.........", ".##.........", ".##.........", ".##........." }), true },
+        { "an S", glyph({ "....####....", "..##....##..", ".##......##.", ".##.........", "..##........", "....####...." }), false },
+        { "a bar over a stroke to the right", glyph({ ".##########.", ".##########.", ".......##...", "......##....", ".....##.....", "....##......" }), false },
+        { "a bar of one row", glyph({ ".##########.", ".##.........", ".##.........", ".##.........", ".##.........", ".##........." }), false },
+        { "too few rows", { ".######.", ".######.", ".##.....", ".##.....", ".######.", "......##" }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = bits_of(c.rows);
+        EXPECT_EQ(vek_dec_five_bar(bits.data(), int(c.rows.size()), int(c.rows[0].size())), c.five) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_five_bar(nullptr, 13, 12));
+}
+
 // A small a closes its bowl under its arc, where a ring's hole reaches up into its upper half and
 // a quotation mark closes none: the a's hole alone is in the lower half.
 TEST(RaisedOrdinal, ASmallAsBowlIsAHoleInTheLowerHalf)
