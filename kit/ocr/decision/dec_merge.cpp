@@ -330,6 +330,17 @@ bool capitals_across(const std::u16string& first, const std::u16string& second)
     return last == u'l' && n >= 2 && before;
 }
 
+// Whether `first` and `second`, words in capitals across their gap (space: as the ink shows it,
+// gap: as the pair's correction measures it), are one code cut at a letter gap: the second a code
+// (vek_dec_is_code), the line too few word gaps to tell its word space, and both gaps no wider
+// than twice the middle gap inside the line's words (`letterGap`, 0 where too few).
+bool capitals_cut_code(const std::u16string& first, const std::u16string& second, int space, int gap,
+                       const WordGaps& line, int letterGap)
+{
+    return line.count < MIN_GAPS_FOR_WORD_SPACE && letterGap > 0 && capitals_across(first, second)
+        && vek_dec_is_code(second) && space <= SPACE_OVER_LETTERS * letterGap && gap <= SPACE_OVER_LETTERS * letterGap;
+}
+
 // Languages that write a compound as one word ("standaarduitvoer", "Standardausgabe"): two
 // words of the lexicon at a gap under the line's break value are one compound there, though the
 // lexicon lacks it. Each part has two letters at least: a lone letter is no part of a compound.
@@ -1052,6 +1063,10 @@ private:
             // side bearing beside a narrow one's passes the break value, while a word space
             // between capitals is as wide as the line's others.
             if (!forced && i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
+                forced = true;
+            // So is a code's word of capitals cut on a line with too few word gaps to measure its
+            // spaces (a heading: RE F-2026-1376), at a gap no wider than twice its letters' gaps.
+            if (!forced && i == 1 && capitals_cut_code(first, t, space, gap, gaps_, letter_gap_))
                 forced = true;
             if (!forced && i == 1 && scheme_cut(first, t))
                 forced = true;

@@ -129,13 +129,95 @@ int settle_numbered_name_stroke(const std::vector<int>& members, const std::vect
     return vek_dec_pproc_update_blob(u"1", "NumberedName", b, error) < 0 ? -1 : 1;
 }
 
-// The strokes of a code's parts with a figure (members, their texts) settled by their tops
-// (vek_dec_stroke_choice) where `chosen` has nothing for them yet; a flag told against the
-// figures' height, two of them at least.
+bool code_stroke(char16_t c) { return c == u'1' || c == u'I' || c == u'l' || c == DEC_STROKE; }
+
+// Whether each blob's part (the texts of a code's blobs) is made of figures and their look-alikes
+// alone (1I22, IZIZ for 1Z1Z); a part with other letters (INV, a word run into the code) is a
+// word's.
+std::vector<bool> figured_parts(const std::vector<std::u16string>& now)
+{
+    constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
+    std::vector<bool> figured(now.size(), false);
+    for (size_t k = 0; k < now.size();) {
+        size_t e = k;
+        bool word = false;
+        for (; e < now.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
+            for (char16_t c : now[e])
+                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
+        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
+        k = e + 1;
+    }
+    return figured;
+}
+
+// What a code's strokes are measured against: its figures' median height (two of them at least,
+// else 0), the tops of its other capitals and figures, flat and round apart, and their lowest foot.
+struct CodeTops {
+    int figureHeight = 0;
+    std::vector<int> flat, round;
+    int foot = INT_MIN;
+};
+
+CodeTops code_tops(const std::vector<int>& members, const std::vector<std::u16string>& now, const BlobList& blobs)
+{
+    constexpr size_t MIN_FIGURES = 2;
+    CodeTops tops;
+    std::vector<int> heights;
+    for (size_t k = 0; k < members.size(); ++k) {
+        if (now[k].size() != 1)
+            continue;
+        const char16_t c = now[k][0];
+        const vek_rect& r = blobs[members[k]].rect;
+        if (dec_is_digit(c) && c != u'1')
+            heights.push_back(r.y1 - r.y0);
+        if (alphanumeric(c) && !code_stroke(c) && (dec_is_digit(c) || dec_is_capital(c))) {
+            (vek_dec_flat_topped(c) ? tops.flat : tops.round).push_back(r.y0);
+            tops.foot = std::max(tops.foot, int(r.y1));
+        }
+    }
+    if (heights.size() >= MIN_FIGURES) {
+        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
+        tops.figureHeight = heights[heights.size() / 2];
+    }
+    return tops;
+}
+
+// What a code's stroke (its blob, its text, its ink) is by its top and its height against the
+// code's (vek_dec_stroke_choice), or 0 where it keeps its text.
+char16_t code_stroke_meant(const sblob& b, char16_t read, const DecBlobBitmap& m, const CodeTops& tops,
+                           const uint8_t* charset)
+{
+    constexpr size_t MIN_FLAT = 2;
+    // A bold face's one carries its flag down to a fifth of its height (Z1Z5 in a heading): a top
+    // the first sixth does not tell is measured over the first fifth.
+    constexpr int BOLD_TOP_SHARE = 5;
+    DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
+    if (top == DecStrokeTop::Unknown)
+        top = vek_dec_stroke_top(m.bits, m.height, m.width, BOLD_TOP_SHARE);
+    // A bracket reaches under the foot the l stands on.
+    const bool onFoot = b.rect.y1 <= tops.foot + 1;
+    const bool rises = onFoot && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, tops.flat, tops.round);
+    const bool lPermitted = read != u'l' && permitted(charset, u'l');
+    if (rises && top != DecStrokeTop::Serifs && lPermitted)
+        return u'l';
+    // A serif's slab where a one slopes, over the code's other tops: the l of a serif face or a
+    // fixed-pitch one, whose one is flagged too (Z8O1-l10l).
+    if (onFoot && top == DecStrokeTop::Flag && lPermitted && vek_dec_stroke_stands_over(b.rect.y0, tops.flat, tops.round)
+        && vek_dec_flag_is_slab(m.bits, m.height, m.width))
+        return u'l';
+    // Too few figures to measure: a flag that does not rise over the capitals is the one's.
+    const bool measured = tops.figureHeight > 0 || tops.flat.size() >= MIN_FLAT;
+    if (top == DecStrokeTop::Flag && !measured)
+        return 0;
+    const bool taller = tops.figureHeight > 0 ? b.rect.y1 - b.rect.y0 > tops.figureHeight : rises;
+    return vek_dec_stroke_choice(read, top, taller, charset);
+}
+
+// The strokes of a code's parts with a figure (members, their texts) settled by their tops and
+// their heights (code_stroke_meant) where `chosen` has nothing for them yet.
 void settle_code_strokes(const std::vector<int>& members, const std::vector<std::u16string>& texts,
                          const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
 {
-    constexpr size_t MIN_FIGURES = 2;
     if (!vek_stages().alprobmp || !shapes)
         return;
     // The text of each blob as the shapes settled it.
@@ -143,65 +225,20 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     for (size_t k = 0; k < now.size(); ++k)
         if (chosen[k])
             now[k] = std::u16string(1, chosen[k]);
-    // Whether each blob's part is made of figures and their look-alikes alone (1I22, IZIZ for
-    // 1Z1Z); a part with other letters (INV, a word run into the code) is a word's.
-    constexpr std::u16string_view LOOKALIKES = u"OISZBGl\x01";
-    std::vector<bool> figured(members.size(), false);
-    for (size_t k = 0; k < members.size();) {
-        size_t e = k;
-        bool word = false;
-        for (; e < members.size() && !(now[e].size() == 1 && joint(now[e][0])); ++e)
-            for (char16_t c : now[e])
-                word |= alphanumeric(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos;
-        std::fill(figured.begin() + std::ptrdiff_t(k), figured.begin() + std::ptrdiff_t(e), !word);
-        k = e + 1;
-    }
     // A code of figures and strokes alone (an ISBN) holds ones: its strokes are no letters.
-    const auto stroke = [](char16_t c) { return c == u'1' || c == u'I' || c == u'l' || c == DEC_STROKE; };
     if (std::none_of(now.begin(), now.end(), [&](const std::u16string& t) {
-            return std::any_of(t.begin(), t.end(), [&](char16_t c) { return alphanumeric(c) && !dec_is_digit(c) && !stroke(c); });
+            return std::any_of(t.begin(), t.end(), [&](char16_t c) { return alphanumeric(c) && !dec_is_digit(c) && !code_stroke(c); });
         }))
         return;
-    std::vector<int> heights;
-    for (size_t k = 0; k < members.size(); ++k)
-        if (now[k].size() == 1 && dec_is_digit(now[k][0]) && now[k][0] != u'1')
-            heights.push_back(blobs[members[k]].rect.y1 - blobs[members[k]].rect.y0);
-    int figureHeight = 0;
-    if (heights.size() >= MIN_FIGURES) {
-        std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-        figureHeight = heights[heights.size() / 2];
-    }
-    // The tops of the code's other capitals and figures, flat and round apart, and their lowest
-    // foot.
-    std::vector<int> flatTops, roundTops;
-    int foot = INT_MIN;
-    for (size_t k = 0; k < members.size(); ++k)
-        if (now[k].size() == 1 && alphanumeric(now[k][0]) && !stroke(now[k][0])
-            && (dec_is_digit(now[k][0]) || dec_is_capital(now[k][0]))) {
-            (vek_dec_flat_topped(now[k][0]) ? flatTops : roundTops).push_back(blobs[members[k]].rect.y0);
-            foot = std::max(foot, int(blobs[members[k]].rect.y1));
-        }
+    const std::vector<bool> figured = figured_parts(now);
+    const CodeTops tops = code_tops(members, now, blobs);
     for (size_t k = 0; k < members.size(); ++k) {
-        const sblob& b = blobs[members[k]];
         if (chosen[k] || !figured[k] || texts[k].size() != 1)
             continue;
+        const sblob& b = blobs[members[k]];
         const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, b);
-        if (!m.bits)
-            continue;
-        const DecStrokeTop top = vek_dec_stroke_top(m.bits, m.height, m.width);
-        // A bracket reaches under the foot the l stands on.
-        const bool rises = b.rect.y1 <= foot + 1
-                           && vek_dec_stroke_rises_as_l(b.rect.y0, b.rect.y1 - b.rect.y0, flatTops, roundTops);
-        if (rises && top != DecStrokeTop::Serifs && texts[k][0] != u'l' && permitted(charset, u'l')) {
-            chosen[k] = u'l';
-            continue;
-        }
-        // Too few figures to measure: a flag that does not rise over the capitals is the one's.
-        const bool measured = figureHeight > 0 || flatTops.size() >= MIN_FIGURES;
-        if (top == DecStrokeTop::Flag && !measured)
-            continue;
-        const bool taller = figureHeight > 0 ? b.rect.y1 - b.rect.y0 > figureHeight : rises;
-        chosen[k] = vek_dec_stroke_choice(texts[k][0], top, taller, charset);
+        if (m.bits)
+            chosen[k] = code_stroke_meant(b, texts[k][0], m, tops, charset);
     }
 }
 
@@ -218,6 +255,22 @@ void settle_code_diagonals(const std::vector<int>& members, const std::vector<st
         const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
         if (m.bits && vek_dec_z_diagonal(m.bits, m.height, m.width))
             chosen[k] = u'Z';
+    }
+}
+
+// The S's of a code (members, their texts) whose ink shows a 5's flat bar over a stem at its left
+// (vek_dec_five_bar) made 5 where `chosen` has nothing for them yet (Z1Z5 read Z1ZS).
+void settle_code_bars(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                      const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
+{
+    if (!vek_stages().alprobmp || !shapes || !permitted(charset, u'5'))
+        return;
+    for (size_t k = 0; k < members.size(); ++k) {
+        if (chosen[k] || texts[k] != u"S")
+            continue;
+        const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
+        if (m.bits && vek_dec_five_bar(m.bits, m.height, m.width))
+            chosen[k] = u'5';
     }
 }
 
@@ -602,12 +655,13 @@ int vek_dec_numbered_name_stroke(const std::vector<std::u16string>& texts)
     return capitals || (before.size() == 1 && dec_is_digit(before[0])) ? int(end - 1) : -1;
 }
 
-DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width, int topShare)
 {
     // Fewer rows show no serif apart from the stem.
     constexpr int MIN_ROWS = 12;
-    // The stem is measured over the middle fifth of the rows, the top over the first sixth.
-    constexpr int TOP_SHARE = 6;
+    // The stem is measured over the middle fifth of the rows, the top over the first sixth
+    // unless told otherwise.
+    const int TOP_SHARE = std::max(1, topShare);
     if (!bits || height < MIN_ROWS || width < 1)
         return DecStrokeTop::Unknown;
     const int words = (width + 31) / 32;
@@ -656,6 +710,48 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width)
     return DecStrokeTop::Unknown;
 }
 
+bool vek_dec_flag_is_slab(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows draw a one's flag as a pixel or two of slope: it looks a slab.
+    constexpr int MIN_ROWS = 24, SLAB_ROWS = 2, TOP_QUARTER = 4;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    const auto leftmost = [&](int y) {
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y))
+                return x;
+        return -1;
+    };
+    // The stem's left edge: the median of the middle fifth's rows' first ink.
+    std::vector<int> lefts;
+    for (int y = 2 * height / 5; y < 3 * height / 5; ++y)
+        if (const int x = leftmost(y); x >= 0)
+            lefts.push_back(x);
+    if (lefts.empty())
+        return false;
+    std::nth_element(lefts.begin(), lefts.begin() + std::ptrdiff_t(lefts.size() / 2), lefts.end());
+    const int stem = lefts[lefts.size() / 2];
+    // The row of the top quarter where the ink reaches farthest left, the first such.
+    int far = -1, farthest = stem;
+    for (int y = 0; y < height / TOP_QUARTER; ++y)
+        if (const int x = leftmost(y); x >= 0 && x < farthest)
+            farthest = x, far = y;
+    return far >= 0 && far < SLAB_ROWS;
+}
+
+bool vek_dec_stroke_stands_over(int top, const std::vector<int>& flatTops, const std::vector<int>& roundTops)
+{
+    if (!flatTops.empty())
+        return top < *std::min_element(flatTops.begin(), flatTops.end());
+    if (roundTops.empty())
+        return false;
+    std::vector<int> round = roundTops;
+    std::nth_element(round.begin(), round.begin() + std::ptrdiff_t(round.size() / 2), round.end());
+    return top < round[round.size() / 2];
+}
+
 bool vek_dec_flat_topped(char16_t c)
 {
     // Round tops overshoot the capitals' height; an A's apex does too.
@@ -688,6 +784,52 @@ char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanF
     else if (top == DecStrokeTop::Flag && read != u'1' && read != u'l')
         meant = tallerThanFigures ? u'l' : u'1';
     return meant && meant != read && permitted(charset, meant) ? meant : 0;
+}
+
+bool vek_dec_five_bar(const uint32_t* bits, int height, int width)
+{
+    // Fewer rows show no bar apart from a curve. The bar spans three fifths of the width at least,
+    // its rows alike to a pixel, over a twelfth of the height and two rows at least; under it,
+    // down to a third of the height, the stem keeps to the bar's left end and the left half.
+    constexpr int MIN_ROWS = 12, BAR_NUM = 3, BAR_DEN = 5, BAR_SHARE = 12, STEM_SHARE = 3;
+    if (!bits || height < MIN_ROWS || width < 1)
+        return false;
+    const int words = (width + 31) / 32;
+    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
+    // A row's one run of ink (first, last), or (-1, -1) where it holds none or several.
+    const auto run = [&](int y) {
+        int first = -1, last = -2, runs = 0;
+        for (int x = 0; x < width; ++x)
+            if (ink(x, y)) {
+                if (last != x - 1)
+                    ++runs;
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
+    };
+    int y = 0;
+    while (y < height && run(y).first < 0)
+        ++y;
+    const auto [left, right] = y < height ? run(y) : std::pair(-1, -1);
+    if (left < 0 || BAR_DEN * (right - left + 1) < BAR_NUM * width)
+        return false;
+    int bar = 0;
+    for (; y < height; ++y, ++bar) {
+        const auto [a, b] = run(y);
+        if (a < 0 || std::abs(a - left) > 1 || std::abs(b - right) > 1)
+            break;
+    }
+    if (bar < std::max(2, height / BAR_SHARE))
+        return false;
+    int stem = 0;
+    for (; y < height / STEM_SHARE; ++y, ++stem) {
+        const auto [a, b] = run(y);
+        if (a < 0 || std::abs(a - left) > 1 || 2 * (b + 1) > width)
+            return false;
+    }
+    return stem >= 2;
 }
 
 bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width)
@@ -925,6 +1067,7 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                 std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
                 settle_code_strokes(members, texts, blobs, shapes, charset, chosen);
                 settle_code_diagonals(members, texts, blobs, shapes, charset, chosen);
+                settle_code_bars(members, texts, blobs, shapes, charset, chosen);
                 for (size_t k = 0; k < members.size(); ++k)
                     if (chosen[k]
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)

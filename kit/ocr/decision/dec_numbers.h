@@ -112,7 +112,8 @@ std::vector<char16_t> vek_dec_code_shape_texts(const std::vector<std::u16string>
 // both ways alike (the serifs of an I), or to the left alone (the flag of a 1, the serif of a
 // serif l). Unknown for anything else: no single upright stem, too few rows.
 enum class DecStrokeTop { Unknown, Bar, Serifs, Flag };
-DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
+// `topShare`: the top measured over the first 1/topShare of the rows.
+DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width, int topShare = 6);
 // What a stroke of a code's part of figures and look-alikes read `read` (1, I, l or the stroke glyph) is by its
 // top: serifs both ways are the I's; a bar read as the one is the I, as every face draws its one
 // with a flag; a flag is no I, and is the l's where the stroke stands taller than the code's
@@ -120,6 +121,14 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width);
 // and it differs from what was read, else 0. The shapes and the decision read the three alike in
 // codes, where no word tells them.
 char16_t vek_dec_stroke_choice(char16_t read, DecStrokeTop top, bool tallerThanFigures, const uint8_t* charset);
+// Whether a stroke's flag (its ink reaching left of its stem over its top quarter) is a serif's
+// slab, farthest left on its first two rows, where a one's flag slopes down to the left over
+// several rows from a tip on the stem. 24 rows at least (rows of 32-pixel words, the first pixel
+// in the high bit).
+bool vek_dec_flag_is_slab(const uint32_t* bits, int height, int width);
+// Whether a stroke's top stands a pixel over the code's other capitals and figures (their tops,
+// flat and round apart): over the highest flat top, or with none over the round tops' median.
+bool vek_dec_stroke_stands_over(int top, const std::vector<int>& flatTops, const std::vector<int>& roundTops);
 // Whether a capital or a figure's top is flat (E, Z, 7), where a round one's overshoots the
 // capitals' height (O, S, 8) and so does an A's apex.
 bool vek_dec_flat_topped(char16_t c);
@@ -136,6 +145,12 @@ bool vek_dec_stroke_rises_as_l(int top, int height, const std::vector<int>& flat
 // of it, where a 2's bowl keeps its right side upright there. The shapes read a code's Z among
 // figures as the 2.
 bool vek_dec_z_diagonal(const uint32_t* bits, int height, int width);
+// Whether a character bitmap read as the S (rows of 32-pixel words, the first pixel in the high
+// bit) shows a 5's flat bar over a stem at its left: its first rows one run across three fifths
+// of its width at least, alike to a pixel over a twelfth of its height and two rows at least, and
+// under them down to a third of its height a stem at the bar's left end, in the left half. An
+// S's top is a curve. The shapes read a bold heading's 5 in a code as the S.
+bool vek_dec_five_bar(const uint32_t* bits, int height, int width);
 // The blob of a word (its blobs' texts) that may be the one numbering a name: the I that ends it
 // after two capitals at least, or after letters and figures that end in a figure, marks around
 // them at most (SKIPI, FICHIERI, «xx0I»). -1 where there is none. Its top tells

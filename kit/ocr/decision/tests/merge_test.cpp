@@ -963,6 +963,49 @@ TEST(WordMerge, ALineOfPiecesAtTheirOwnLetterGapsIsOneWord)
     }
 }
 
+// A code's capitals cut on a line of too few word gaps to tell its word space (a heading of one
+// code) are one word where the cut is no wider than twice the gaps inside the line's words; a
+// wider cut, or a second word that is no code, stays apart.
+TEST(WordMerge, ACodesCapitalsCutOnAHeadingAreJoined)
+{
+    Lexicon words({ "house" });
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    constexpr int LETTER = 12; // the gap inside the words
+    struct CodeCase {
+        const char* name;
+        std::u16string first, second;
+        int cut;
+        std::vector<std::string> expected;
+    };
+    const CodeCase cases[] = {
+        { "a code's prefix cut", u"RE", u"F-2026-1376", 2 * LETTER, { "REF-2026-1376" } },
+        { "a cut wider than two letter gaps", u"RE", u"F-2026-1376", 2 * LETTER + 1, { "RE", "F-2026-1376" } },
+        { "no code after the cut", u"RE", u"FORMAT", 2 * LETTER, { "RE", "FORMAT" } },
+        { "figures after the cut", u"ISBN", u"978-0-29-124516-8", 2 * LETTER, { "ISBN", "978-0-29-124516-8" } },
+    };
+    for (const CodeCase& c : cases) {
+        Page p({ { c.first, 0 }, { c.second, c.cut } });
+        const std::vector<int> ws = p.words_of();
+        const int cuts[] = { 0, c.cut };
+        int x = 0;
+        for (size_t k = 0; k < ws.size(); ++k) {
+            word& W = p.words[ws[k]];
+            x += cuts[k];
+            W.rect.x0 = int16_t(x);
+            for (int b = W.leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                p.blobs[b].rect.x0 = int16_t(x);
+                p.blobs[b].rect.x1 = int16_t(x + dectest::GLYPH_WIDTH);
+                x += dectest::GLYPH_WIDTH + LETTER;
+            }
+            x -= LETTER;
+            W.rect.x1 = int16_t(x);
+        }
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 // A number cut beside its point, comma or colon, where the mark's and a narrow one's side
 // bearings open a gap past the break value: a gap well under the line's word spaces joins it; a
 // word space, a word or a mark without a digit beyond it keeps the words apart.

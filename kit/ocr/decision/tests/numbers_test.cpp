@@ -540,6 +540,13 @@ TEST(StrokeTop, ATopReachingBothWaysIsSerifsAndOneReachingLeftAFlag)
     EXPECT_EQ(int(vek_dec_stroke_top(edge.data(), 24, 3)), int(DecStrokeTop::Bar)) << "a stem at the edge";
     EXPECT_EQ(int(vek_dec_stroke_top(nullptr, 24, 16)), int(DecStrokeTop::Unknown));
     EXPECT_EQ(int(vek_dec_stroke_top(stroke_bits(6, 8).data(), 8, 16)), int(DecStrokeTop::Unknown)) << "too few rows";
+    // A bold one's flag reaching out on its sixth row of thirty: told over the first fifth only.
+    std::vector<uint32_t> bold(30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = y < 5 ? 7 : y == 5 ? 4 : 8; x < 12; ++x)
+            bold[size_t(y)] |= 0x80000000u >> x;
+    EXPECT_EQ(int(vek_dec_stroke_top(bold.data(), 30, 16)), int(DecStrokeTop::Unknown)) << "over the first sixth";
+    EXPECT_EQ(int(vek_dec_stroke_top(bold.data(), 30, 16, 5)), int(DecStrokeTop::Flag)) << "over the first fifth";
 }
 
 // A Z's diagonal recedes from the right under its bar where a 2's bowl keeps its right side: a
@@ -658,6 +665,95 @@ TEST(StrokeTop, ACodesStrokeRisingOverItsCapitalsIsTheL)
         EXPECT_TRUE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
     for (char16_t c : std::u16string(u"OSAG08z."))
         EXPECT_FALSE(vek_dec_flat_topped(c)) << utf8(std::u16string(1, c));
+}
+
+// A serif l's flag is a slab on its first rows, a one's slopes down to the left from a tip on its
+// stem; a small stroke tells neither. The stroke stands over its code where it tops the highest
+// flat top, or with none the round tops' median.
+TEST(StrokeTop, AnLsSerifIsASlabWhereAOnesFlagSlopes)
+{
+    static constexpr int HEIGHT = 28, WIDTH = 16, STEM = 6; // the stem over columns 6 to 9
+    // A stem with its flag: row y's ink begins at `left(y)` over the top rows, at the stem below.
+    const auto stroke = [](int height, const std::function<int(int)>& left) {
+        std::vector<uint32_t> bits(size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = std::min(STEM, left(y)); x < STEM + 4; ++x)
+                bits[size_t(y)] |= 0x80000000u >> x;
+        return bits;
+    };
+    struct Case {
+        const char* what;
+        int height;
+        std::function<int(int)> left;
+        bool slab;
+    };
+    const std::vector<Case> cases = {
+        { "a slab on the first row", HEIGHT, [](int y) { return y < 2 ? 1 : STEM; }, true },
+        { "a slab on the second row", HEIGHT, [](int y) { return y == 1 ? 1 : y == 0 ? 4 : STEM; }, true },
+        { "a flag sloping from a tip", HEIGHT, [](int y) { return y < 5 ? STEM - y : STEM; }, false },
+        { "a bare stem", HEIGHT, [](int) { return STEM; }, false },
+        { "too few rows", 20, [](int y) { return y < 2 ? 1 : STEM; }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = stroke(c.height, c.left);
+        EXPECT_EQ(vek_dec_flag_is_slab(bits.data(), c.height, WIDTH), c.slab) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_flag_is_slab(nullptr, HEIGHT, WIDTH));
+
+    struct Over {
+        int top;
+        std::vector<int> flat, round;
+        bool over;
+    };
+    const Over overs[] = {
+        { 1289, { 1290, 1290 }, { 1290 }, true },      // over the Z's
+        { 1290, { 1290, 1291 }, { 1291 }, false },     // level with the highest flat top
+        { 888, {}, { 889, 889, 889, 887 }, true },     // over most round tops
+        { 889, {}, { 889, 889, 888 }, false },
+        { 500, {}, {}, false },                        // nothing to stand over
+    };
+    for (const Over& o : overs)
+        EXPECT_EQ(vek_dec_stroke_stands_over(o.top, o.flat, o.round), o.over) << o.top;
+}
+
+// A 5's top is a flat bar with its stem under the bar's left end; an S's top is a curve, and a
+// bar whose stroke under it leaves the left (a 7's) is no 5's.
+TEST(CodeShape, AFivesFlatBarOverItsStemIsNoS)
+{
+    const auto bits_of = [](const std::vector<std::string>& rows) {
+        std::vector<uint32_t> bits;
+        for (const std::string& r : rows) {
+            uint32_t word = 0;
+            for (size_t x = 0; x < r.size(); ++x)
+                if (r[x] == '#')
+                    word |= 0x80000000u >> x;
+            bits.push_back(word);
+        }
+        return bits;
+    };
+    const std::vector<std::string> bowl = { "##########..", "..........##", "..........##", "..........##",
+        "##.......##.", ".#########..", "............" };
+    const auto glyph = [&](std::vector<std::string> top) {
+        top.insert(top.end(), bowl.begin(), bowl.end());
+        return top;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        bool five;
+    };
+    const std::vector<Case> cases = {
+        { "a 5", glyph({ ".##########.", ".##########.", ".##.........", ".##.........", ".##.........", ".##........." }), true },
+        { "an S", glyph({ "....####....", "..##....##..", ".##......##.", ".##.........", "..##........", "....####...." }), false },
+        { "a bar over a stroke to the right", glyph({ ".##########.", ".##########.", ".......##...", "......##....", ".....##.....", "....##......" }), false },
+        { "a bar of one row", glyph({ ".##########.", ".##.........", ".##.........", ".##.........", ".##.........", ".##........." }), false },
+        { "too few rows", { ".######.", ".######.", ".##.....", ".##.....", ".######.", "......##" }, false },
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint32_t> bits = bits_of(c.rows);
+        EXPECT_EQ(vek_dec_five_bar(bits.data(), int(c.rows.size()), int(c.rows[0].size())), c.five) << c.what;
+    }
+    EXPECT_FALSE(vek_dec_five_bar(nullptr, 13, 12));
 }
 
 // A small a closes its bowl under its arc, where a ring's hole reaches up into its upper half and
