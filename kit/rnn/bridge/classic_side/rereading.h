@@ -1055,8 +1055,9 @@ int settle_k_read_for_f(
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way, its t's as r's and its k's as f's too
 // (three such letters at most), makes one word it knows and only one ("Xntang" for "Anfang",
-// "Gine" for "Eine", "Eüt" for "für"). `known` judges a run of letters. Returns how many words
-// changed.
+// "Gine" for "Eine", "Eüt" for "für"); where none does, its l's read as long s's and its E's as
+// f's too ("Xnpallung" for "Anpaſſung", "XnEührungszeichen" for "Anführungszeichen"). `known`
+// judges a run of letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
 // lexicon does not know, before a small letter, made that capital where that, with the run's f's,

@@ -203,15 +203,26 @@ constexpr std::array<std::pair<char16_t, std::u16string_view>, 3> kBrokenFaceLet
     {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"},
 }};
 
-// The spellings of a word with its broken face's letters (kBrokenFaceLetters) read as the others
+// And, where those spellings find no word, the letters of a blackletter face whose capital the
+// reader misread as well: the long s, its hook a stroke too short for the reader at small sizes,
+// read as an l ("Xnpallung" for "Anpaſſung"), and the small f, a stem crossed by its bar under
+// its flag, read as the E ("XnEührungszeichen"). An l or an E read so is as often itself: only
+// the word's capital, misread too, puts the face in doubt.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 5> kBlackletterFaceLetters = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"}, {u'l', u"\u017F"}, {u'E', u"f"},
+}};
+
+// The spellings of a word with its broken face's letters (those of `face`) read as the others
 // they may be, itself among them, that the lexicon knows: how many, the last of them in `found`.
 // A word with more than `most` of those letters is tried as it stands alone.
-int known_broken_face_spellings(const std::u16string& letters, size_t most,
+template <size_t N>
+int known_face_spellings(const std::u16string& letters, size_t most,
+    const std::array<std::pair<char16_t, std::u16string_view>, N>& face,
     const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
 {
     std::vector<std::pair<size_t, std::u16string_view>> at;
     for (size_t k = 0; k < letters.size(); ++k)
-        for (const auto& [read, meant] : kBrokenFaceLetters)
+        for (const auto& [read, meant] : face)
             if (letters[k] == read)
                 at.push_back({ k, meant });
     if (at.size() > most)
@@ -235,6 +246,12 @@ int known_broken_face_spellings(const std::u16string& letters, size_t most,
     return twins;
 }
 
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    return known_face_spellings(letters, most, kBrokenFaceLetters, known, found);
+}
+
 } // namespace
 
 std::optional<std::u16string> broken_capital_spelling(
@@ -245,20 +262,28 @@ std::optional<std::u16string> broken_capital_spelling(
     constexpr size_t MIN_LETTERS = 2, MOST_LOOKALIKES = 3;
     if (letters.size() < MIN_LETTERS || known(letters))
         return std::nullopt;
-    std::optional<std::u16string> found;
-    int twins = 0;
-    for (size_t k = 0; k + 1 < letters.size(); ++k) {
-        // A capital opens a word or a compound's part: a small letter follows it.
-        if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
-            continue;
-        for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
-            if (letters[k] != read)
+    // The spellings with one capital read as its lookalike, the word's letters read as those of
+    // `face` may be.
+    const auto known_spellings = [&](const auto& face, std::optional<std::u16string>& found) {
+        int twins = 0;
+        for (size_t k = 0; k + 1 < letters.size(); ++k) {
+            // A capital opens a word or a compound's part: a small letter follows it.
+            if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
                 continue;
-            std::u16string spelled = letters;
-            spelled[k] = meant;
-            twins += known_broken_face_spellings(spelled, MOST_LOOKALIKES, known, found);
+            for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+                if (letters[k] != read)
+                    continue;
+                std::u16string spelled = letters;
+                spelled[k] = meant;
+                twins += known_face_spellings(spelled, MOST_LOOKALIKES, face, known, found);
+            }
         }
-    }
+        return twins;
+    };
+    std::optional<std::u16string> found;
+    int twins = known_spellings(kBrokenFaceLetters, found);
+    if (twins == 0)
+        twins = known_spellings(kBlackletterFaceLetters, found);
     if (twins != 1)
         return std::nullopt;
     return found;

@@ -3283,6 +3283,39 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
     }
 }
 
+// A blackletter word whose capital the reader misread and whose long s's it read as l's, or its f
+// as an E, is the one word the lexicon knows (spelling the long s round) with both put back; a
+// word one of whose l's read as a long s makes a word as well stays, and so does a word whose
+// capital spelling alone is known (its l's then kept) or is known two ways.
+TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"Anpassung", u"Adresse", u"Anf\u00FChrungszeichen", u"Auslassen",
+        u"Alle", u"Alte", u"Aslen", u"Alsen" };
+    const auto known = [&](std::u16string w) {
+        std::replace(w.begin(), w.end(), u'\u017F', u's');
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"die Xnpallung.", u"die Anpa\u017F\u017Fung.", 1 },
+        { u"Xdre\u017Fle", u"Adre\u017F\u017Fe", 1 },
+        { u"XnE\u00FChrungszeichen", u"Anf\u00FChrungszeichen", 1 },
+        { u"Xuslallen", u"Ausla\u017F\u017Fen", 1 }, // its first l a word's own
+        { u"Xlle", u"Alle", 1 }, // the l's kept where the word is known with them
+        { u"Xlle Xlte", u"Alle Alte", 2 },
+        { u"Xllen", u"Xllen", 0 }, // two ways known: Aslen, Alsen
+        { u"Xllo", u"Xllo", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A broken face's Ü read as two letters, a C or a U and an l, opening a word the lexicon lacks,
 // is one Ü where the word is then one it knows (its f's, t's and k's read as their lookalikes too),
 // and only one; a word known as read, a pair inside a word and one before a capital stay.
