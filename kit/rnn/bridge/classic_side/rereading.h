@@ -1038,6 +1038,8 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // one way of reading them again, and only one, makes it a word it knows ("aufenficati" for
 // "autenticati", "aut" for "auf", "fhe" for "the"): the two differ only by the hook over the
 // stem or the bar's side, which an italic's slant and a blackletter's broken strokes blur alike.
+// Where no such spelling is known, a t may be the r as well, whose flag a blackletter sets at the
+// t's bar ("ettorderlich" for "erforderlich"), in a run of four letters at least.
 // A run holding more than three of them is left as read; `known` judges a run of letters. A word
 // ending in a hyphen is left as read, and so is the first when `tailFirst` (the reading opens a
 // line after one that ends in a hyphen). Returns how many words changed.

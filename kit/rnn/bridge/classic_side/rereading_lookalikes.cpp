@@ -125,14 +125,18 @@ int known_f_t_spellings(const std::u16string& letters, size_t most, bool withIts
     return twins;
 }
 
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found);
+
 } // namespace
 
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
-    // spellings for the lexicon to tell one.
-    constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
+    // spellings for the lexicon to tell one. A t read for an r wants a letter more: three letters
+    // are as often a file's ending or an abbreviation the lexicon lacks ("tar" beside "rar").
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_FOR_R = 4, MOST_F_T = 3;
     // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
     const auto broken = [&](size_t n, const std::u16string& text) {
         return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
@@ -142,7 +146,12 @@ int settle_f_t_lookalikes(
         if (f_t == 0 || f_t > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
             return false;
         std::optional<std::u16string> found;
-        if (known_f_t_spellings(letters, MOST_F_T, false, known, found) != 1)
+        int twins = known_f_t_spellings(letters, MOST_F_T, false, known, found);
+        // None: a blackletter's t, its bar at the small letters' height, may be the r, whose flag
+        // stands there too ("ettorderlich" for "erforderlich", "datt" for "darf").
+        if (twins == 0 && letters.size() >= MIN_LETTERS_FOR_R)
+            twins = known_broken_face_spellings(letters, MOST_F_T, known, found);
+        if (twins != 1)
             return false;
         letters = *found;
         return true;

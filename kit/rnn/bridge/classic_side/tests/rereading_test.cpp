@@ -3181,7 +3181,8 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
 TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
 {
     const std::vector<std::u16string> lexicon
-        = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung" };
+        = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung",
+              u"erforderlich", u"Kuft", u"Kurf", u"warf", u"wart", u"tar" };
     const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
     struct Case {
         const char16_t *read, *expected;
@@ -3198,6 +3199,11 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
         { u"it", u"it", 0 }, // too short to tell
         { u"ftfft", u"ftfft", 0 }, // too many to tell
         { u"Tuf", u"Tuf", 0 }, // no capital is read again
+        { u"ettorderlich", u"erforderlich", 1 }, // a t read for the r where no f or t spelling is known
+        { u"datt", u"darf", 1 },
+        { u"Kutt", u"Kuft", 1 }, // the f or t spelling before the r's (Kurf)
+        { u"watt", u"watt", 0 }, // two ways known: warf, wart
+        { u".tat.", u".tat.", 0 }, // too short to read a t as the r (tar)
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
