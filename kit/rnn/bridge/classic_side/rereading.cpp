@@ -1850,6 +1850,8 @@ bool PosprocessWithROVIV::take_reading(
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
+            if (image)
+                put_back_passed_over_a(reading, *image, known);
         }
     }
     // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the

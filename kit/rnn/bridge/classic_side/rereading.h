@@ -1839,6 +1839,15 @@ int settle_diaeresis_circumflex(
 // follows. The count of words changed.
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// The capital A the reader passed over, its ink kept in the box of the word's first letter, put
+// back at the word's opening where the word, all small letters and three at least, is one the
+// lexicon (`known`) does not know and knows with an A before it, and the box's leftmost ink rises
+// as a capital before the letter's own and is shaped as an A (its top closed, two feet apart):
+// a broken face's A, a bar over its apex, is a shape the reader never saw ("nzahl" for "Anzahl",
+// where "Unzahl" is a word too but for a U open at the top). A word the lexicon knows under an R
+// too, of the same outline, stays. The count of words changed.
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

@@ -4444,6 +4444,114 @@ int settle_flat_topped_a(
 namespace
 {
 
+// The ink runs of the row y within the blot's columns.
+int runs_across(const LineImage& image, const Blot& b, int y)
+{
+    int runs = 0;
+    for (int x = b.left; x <= b.right; ++x)
+        runs += ink(image, x, y) && (x == b.left || !ink(image, x - 1, y));
+    return runs;
+}
+
+// A capital's ink shaped as an A: its top closed (a row of its first quarter one run across
+// its middle column: an apex, or a broken face's bar) over two feet apart (every row of its
+// last sixth, the lowest aside where serifs may join, two runs or more). A U or a V opens at
+// the top (an arm's top alone is one run at a side), a B or a T stands on one foot.
+bool closed_top_on_two_feet(const LineImage& image, const Blot& b)
+{
+    constexpr int TOP_IN_HEIGHT = 4, FEET_IN_HEIGHT = 6, MIN_ROWS = 2;
+    const int h = b.height(), middle = (b.left + b.right) / 2;
+    const int topRows = std::max(MIN_ROWS, h / TOP_IN_HEIGHT), footRows = std::max(MIN_ROWS, h / FEET_IN_HEIGHT);
+    if (h < 2 * (topRows + footRows))
+        return false;
+    bool closed = false;
+    for (int y = b.top; y < b.top + topRows && !closed; ++y)
+        closed = runs_across(image, b, y) == 1 && ink(image, middle, y);
+    if (!closed)
+        return false;
+    for (int y = b.bottom - footRows; y < b.bottom; ++y)
+        if (runs_across(image, b, y) < 2)
+            return false;
+    return true;
+}
+
+// The ink of a capital the reader passed over at the left of a word's first character: the
+// leftmost blot whose middle stands in the character's box, rising over the small letters by a
+// quarter of their height and standing on the baseline, with another blot (the letter read)
+// after it in the box. None (right < left) where the box holds no such ink.
+Blot passed_over_capital(const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int RISE_IN_X_HEIGHT = 4, FOOT_OFF_IN_X_HEIGHT = 5;
+    const int xh = core.height();
+    Blot first;
+    bool after = false;
+    for (const Blot& b : blots) {
+        const int middle = (b.left + b.right) / 2;
+        if (middle < box.left || middle > box.right || RISE_IN_X_HEIGHT * b.height() < xh)
+            continue;
+        if (first.right < first.left || b.left < first.left) {
+            after = after || first.right >= first.left;
+            first = b;
+        } else
+            after = true;
+    }
+    if (first.right < first.left || !after || RISE_IN_X_HEIGHT * (core.top - first.top) < xh
+        || FOOT_OFF_IN_X_HEIGHT * std::abs(first.bottom - core.baseline) > xh)
+        return Blot {};
+    return first;
+}
+
+} // namespace
+
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters after the capital tell no word ("ut" takes Aut and Rut alike).
+    constexpr size_t MIN_LETTERS = 3;
+    // The capitals of an A's outline, closed at the top on two feet: where the lexicon knows the
+    // word under another of them too, the ink does not tell which ("uf" for Auf or Ruf).
+    constexpr std::u16string_view SAME_OUTLINE = u"R";
+    const auto doubted = [&](const RnnWord& w) {
+        const std::u16string text = w.text();
+        if (w.chars.empty() || w.chars.front().text.empty() || text.size() < MIN_LETTERS || known(text)
+            || !std::all_of(text.begin(), text.end(), is_small_latin))
+            return false;
+        if (!known(u"A" + text))
+            return false;
+        return std::none_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(),
+            [&](char16_t c) { return known(std::u16string(1, c) + text); });
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), doubted))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!doubted(w))
+            continue;
+        RnnChar& first = w.chars.front();
+        const Blot capital = passed_over_capital(blots, first.box, core_beside(skew, first.box));
+        if (capital.right < capital.left || !closed_top_on_two_feet(image, capital))
+            continue;
+        // The capital takes its ink's columns, the letters read the rest of the box.
+        RnnChar a = first;
+        a.text = u"A";
+        a.box.right = std::min(first.box.right - 1, capital.right);
+        first.box.left = a.box.right + 1;
+        w.chars.insert(w.chars.begin(), a);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
 // The counters a character's ink closes: the runs of paper (four ways connected) within its
 // blot's box that reach none of the box's sides, each a pixel at least.
 std::vector<Blot> counters_of(const LineImage& image, const Blot& b)

@@ -2555,6 +2555,58 @@ TEST(Marks, AFlatToppedAReadWithADiaeresisIsTheA)
     }
 }
 
+// A capital A the reader passed over, its ink kept in the box of the word's first letter, is put
+// back where its ink rises as a capital before the letter's, closed at the top on two feet, and the
+// lexicon knows the word with it; a U's ink (open at the top), a small letter's, a box with the
+// letter's ink alone, a word known under an R too or unknown with the A stay as read.
+TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
+{
+    using Rects = std::vector<std::array<int, 4>>;
+    // The A's legs from row 14 down, its bar across them; its top from row 8 (a capital's).
+    const Rects legs = { { 40, 44, 14, 40 }, { 52, 56, 14, 40 }, { 40, 56, 28, 31 } };
+    const Rects flat = { { 38, 58, 8, 11 }, { 44, 52, 11, 14 } }; // a broken face's bar over the apex
+    const Rects apex = { { 46, 50, 8, 11 }, { 43, 53, 11, 14 } }; // a roman's, narrow
+    const Rects u = { { 40, 44, 8, 40 }, { 52, 56, 8, 40 }, { 40, 56, 36, 40 } }; // two arms, one foot
+    const Rects low = { { 40, 44, 20, 40 }, { 52, 56, 20, 40 }, { 40, 56, 20, 23 } }; // a small letter's height
+    struct Case {
+        const char* what;
+        std::vector<Rects> ink;
+        std::vector<std::u16string> lexicon;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a broken face's A", { legs, flat }, { u"Auto" }, u"Auto" },
+        { "a roman A", { legs, apex }, { u"Auto" }, u"Auto" },
+        { "a U's ink", { u }, { u"Auto", u"Uuto" }, u"uto" },
+        { "no capital's ink", {}, { u"Auto" }, u"uto" },
+        { "ink of a small letter's height", { low }, { u"Auto" }, u"uto" },
+        { "an R's word known too", { legs, flat }, { u"Auto", u"Ruto" }, u"uto" },
+        { "the word with an A unknown", { legs, flat }, {}, u"uto" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 30, 20, 40); // a small letter before the word, for the line's rows
+        for (const Rects& part : c.ink)
+            for (const auto& m : part)
+                d.ink(m[0], m[1], m[2], m[3]);
+        d.letter(62, 76, 20, 40), d.letter(80, 88, 20, 40), d.letter(92, 104, 20, 40); // u, t, o
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, u"u", 36, 77); // the A's columns in the u's box
+        add_char(w, u"t", 79, 89);
+        add_char(w, u"o", 91, 105);
+        r.words.push_back(w);
+        spell_from_words(r);
+        std::vector<std::u16string> words = c.lexicon;
+        words.push_back(u"o");
+        const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
+        EXPECT_EQ(put_back_passed_over_a(r, d.img, known), c.expected == u"Auto" ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
+        if (c.expected == u"Auto")
+            EXPECT_LT(r.words.back().chars[0].box.right, r.words.back().chars[1].box.left) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
