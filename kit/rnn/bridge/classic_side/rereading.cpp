@@ -1865,8 +1865,11 @@ bool PosprocessWithROVIV::take_reading(
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
-        if (lexicon)
-            settle_long_s_lookalikes(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            settle_long_s_lookalikes(reading, known);
+            settle_sharp_s_lookalikes(reading, known);
+        }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);

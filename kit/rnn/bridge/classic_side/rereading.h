@@ -1098,6 +1098,12 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // stem from well above the small letters, which the reader and settle_long_s take for a book's
 // long s. Returns how many words changed.
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The end of a run of letters that `known` does not know read as a blackletter's ß (the long s
+// joined to a z) is read again: its long s alone read as an l, the z after it as an i or an s, or
+// the two as an h ("mul" or "muli" for "muß", "Prozeh" for "Prozeß"), made the ß where the word
+// is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
+// at least. Returns how many words changed.
+int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Whether a page's words show a print that sets no long s: ten round s's at least where a long-s
 // printer sets ſ (followed by a letter of their word: at its start and inside it), ten times as
 // many as the long s's read. A page that sets it shows about as many long s's as such round ones.

@@ -470,6 +470,50 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
     });
 }
 
+int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    // Fewer letters before it tell no word ("al" beside "aß").
+    constexpr size_t MIN_BEFORE = 2;
+    // What the reader reads for a blackletter's final ß, the long s joined to a z: its long s
+    // alone as an l, the z's tail after it as an i, or the two as an h. (A long s and a round one
+    // read so are the ss a text of the newer spelling prints, which the lexicon cannot tell.)
+    static constexpr std::array<std::u16string_view, 3> READ_FOR_SHARP_S = { u"l", u"li", u"h" };
+    // The run with its end read again as the ß, where the lexicon then knows it.
+    const auto with_sharp_s = [&](const std::u16string& letters) -> std::optional<std::u16string> {
+        if (known(letters))
+            return std::nullopt;
+        for (const std::u16string_view read : READ_FOR_SHARP_S) {
+            if (letters.size() < MIN_BEFORE + read.size()
+                || letters.compare(letters.size() - read.size(), read.size(), read) != 0)
+                continue;
+            // The lexicons spell with the newer ss where the older spelling ends a word in the ß
+            // ("muss" for "muß").
+            const std::u16string stem = letters.substr(0, letters.size() - read.size());
+            if (known(stem + SHARP_S) || known(stem + u"ss"))
+                return stem + SHARP_S;
+        }
+        return std::nullopt;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        // From the word's end, so that a run made shorter leaves the places before it as they were.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
+                text.replace(run->first, run->second - run->first, *meant), mended = true;
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 bool sets_no_long_s(const std::vector<std::u16string>& words)
 {
     // One line's worth of s's tells no habit; a long-s page's misread round s's stay few beside

@@ -3322,6 +3322,36 @@ TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByThe
     }
 }
 
+// A blackletter's final ß read as an l, an l and an i, or an h is the ß where the lexicon knows the
+// word so or under the newer spelling's ss; a word known as read, one too short, one whose end is
+// no such reading and one known neither way stay.
+TEST(RereadingRules, ABlackletterSharpSReadAsALetterIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"muss", u"Prozess", u"Einflu\u00DF", u"mal", u"Stahl" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"er mul es", u"er mu\u00DF es", 1 },
+        { u"muli.", u"mu\u00DF.", 1 },
+        { u"Prozeh,", u"Proze\u00DF,", 1 },
+        { u"Einflul", u"Einflu\u00DF", 1 }, // known with the ß
+        { u"mal", u"mal", 0 }, // known as read
+        { u"Stahl", u"Stahl", 0 },
+        { u"al", u"al", 0 }, // too short to tell
+        { u"muf", u"muf", 0 }, // no reading of the ß
+        { u"Prozel-Id", u"Proze\u00DF-Id", 1 }, // a run before a mark
+        { u"Wurzel", u"Wurzel", 0 }, // known neither way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_sharp_s_lookalikes(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A broken face's Ü read as two letters, a C or a U and an l, opening a word the lexicon lacks,
 // is one Ü where the word is then one it knows (its f's, t's and k's read as their lookalikes too),
 // and only one; a word known as read, a pair inside a word and one before a capital stay.
