@@ -1624,24 +1624,27 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // text follows. The count of words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each letter of a pair of one body (f and t, g and q, b and h, p and y, i and l, c and e) in a
-// reading's word the lexicon does not know read as the other where its ink says so and a witness
-// agrees: the pair's letters in the reading's known words so shaped and never the letter itself so,
-// the classic word (`classic`, the classic text of the words read) with the other letter there, or
-// the lexicon knowing the word with it. An f's hook reaches right of its stem over its bar, a t's
-// stem rises plain; a g's tail sweeps back under its bowl, a q's goes straight down; a b's bowl
-// closes along the baseline, an h's leg stands apart from its stem; a y's arms draw in to where
-// they meet (a p's bowl, as wide low as high, tells nothing: so is a fraktur y's); an i's stem
-// stands under a dot apart (an l's plain top tells nothing: so is a worn i's whose dot ran into its
-// stem); an e's bar runs across its middle (a c's open middle tells nothing: so is an e's whose
-// thin bar came apart). The reader at its line's scale takes a geometric sans's t for an f
-// ("aufenficati", "scripfs"), a q for a g ("unig"), an early roman's h, its leg curving in, for a b
-// ("passpbrase") and a blackletter y, its arm closing on its stem, for a p ("Onlp"), and the
-// lexicon cannot mend a word it lacks. Its text follows. The count of words changed.
+// Each letter of a pair of one body (f and t, f and l, g and q, b and h, p and y, i and l, c and e)
+// in a reading's word the lexicon does not know read as the other where its ink says so and a
+// witness agrees: the pair's letters in the reading's known words so shaped and never the letter
+// itself so, the classic word (`classic`, the classic text of the words read) with the other letter
+// there, or the lexicon knowing the word with it. An f's hook reaches right of its stem over its
+// bar, a t's stem rises plain; an f's bar crosses its stem at the small letters' top, an l's rises
+// plain there (an f's plain stem tells nothing: a heavy f's bar may run into its flag); a g's tail
+// sweeps back under its bowl, a q's goes straight down; a b's bowl closes along the baseline, an
+// h's leg stands apart from its stem; a y's arms draw in to where they meet (a p's bowl, as wide
+// low as high, tells nothing: so is a fraktur y's); an i's stem stands under a dot apart (an l's
+// plain top tells nothing: so is a worn i's whose dot ran into its stem); an e's bar runs across
+// its middle (a c's open middle tells nothing: so is an e's whose thin bar came apart). The reader
+// at its line's scale takes a geometric sans's t for an f ("aufenficati", "scripfs"), a q for a g
+// ("unig"), an early roman's h, its leg curving in, for a b ("passpbrase"), a blackletter y, its
+// arm closing on its stem, for a p ("Onlp") and a blackletter f, its bar short, for an l
+// ("Verknüplungen"), and the lexicon cannot mend a word it lacks. Its text follows. The count of
+// words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
-// letters of one body alone (f and t, g and q, b and h, p and y, i and l, c and e: see
+// letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
 // settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
 // is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
 // it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the

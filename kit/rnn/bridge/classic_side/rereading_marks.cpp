@@ -3917,6 +3917,52 @@ Likeness middle_bar(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// An f's or an l's stem at the small letters' top: an f's bar crosses it there, a row wider than
+// the stem by the stem's width at least and reaching as far right of it as left (First; a
+// blackletter long s's stub stands on its left alone), an l's rises plain, no row there wider
+// than the stem and a third (Second). Widths, not edges: an italic's lean shifts the stem's
+// edges there. Unknown where the letter's ink is joined to its neighbours, rises too little over
+// the small letters for an ascender or does not stand on the baseline.
+Likeness cross_bar(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int ASCENDER_IN_X_HEIGHT = 3, FOOT_OFF_IN_X_HEIGHT = 5;
+    // The bar's rows: from a sixth of the small letters' height over their top to a quarter under.
+    constexpr int OVER_IN_X_HEIGHT = 6, UNDER_IN_X_HEIGHT = 4;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || FOOT_OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Likeness::Unknown;
+    // The stem: the middle edges of the rows of the small letters' lower half, their foot aside
+    // (an italic l's tail curls right).
+    std::vector<int> lefts, rights;
+    for (int y = core.top + xh / 2; y <= core.baseline - xh / 4; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            lefts.push_back(lo), rights.push_back(hi);
+    }
+    if (rights.empty())
+        return Likeness::Unknown;
+    const int stemLeft = median_of(lefts), stemRight = median_of(rights), stem = stemRight - stemLeft + 1;
+    if (stem <= 0)
+        return Likeness::Unknown;
+    int widest = 0;
+    bool bar = false;
+    for (int y = core.top - xh / OVER_IN_X_HEIGHT; y <= core.top + xh / UNDER_IN_X_HEIGHT; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi < lo)
+            continue;
+        const int wider = hi - lo + 1 - stem;
+        widest = std::max(widest, wider);
+        bar = bar || (wider >= stem && hi - stemRight >= stemLeft - lo);
+    }
+    if (bar)
+        return Likeness::First;
+    if (3 * widest <= stem)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
@@ -3927,8 +3973,9 @@ struct InkTwins {
     // is ink no l has.
     bool overrulesFirst = true;
 };
-constexpr std::array<InkTwins, 6> kInkTwins = { {
+constexpr std::array<InkTwins, 7> kInkTwins = { {
     { u'f', u't', stem_top },
+    { u'f', u'l', cross_bar, false },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
     { u'p', u'y', body_taper },

@@ -3361,6 +3361,67 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
+// An l of a word the lexicon lacks is an f where a bar crosses its stem at the small letters' top
+// (as far right of it as left) and the known words' f's and l's, the classic word or the lexicon's
+// word with the f agree; a plain stem, a long s's stub on its left alone and a plain stem read f
+// stay (the ink never makes the reader's f an l).
+TEST(Marks, AnFOrAnLIsTheLetterItsBarTells)
+{
+    enum Stem { Barred, Plain, Stub };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Stem>> sure; // a known word's letters after an a
+        std::pair<char16_t, Stem> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool fKnown; // the lexicon knows "of"
+        bool lKnown; // the lexicon knows "ol"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a barred stem read l, the lexicon knows the f", {}, { u'l', Barred }, u"ol", true, false, u"of" },
+        { "a barred stem read l, the known f's barred and l's plain", { { u'f', Barred }, { u'l', Plain } },
+            { u'l', Barred }, u"", false, false, u"of" },
+        { "a barred stem read l, no witness", {}, { u'l', Barred }, u"ol", false, false, u"ol" },
+        { "a plain stem read l", { { u'f', Barred } }, { u'l', Plain }, u"", true, false, u"ol" },
+        { "a stub on the left alone", { { u'f', Barred } }, { u'l', Stub }, u"", true, false, u"ol" },
+        { "a plain stem read f stays", { { u'l', Plain } }, { u'f', Plain }, u"ol", false, true, u"of" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"af", u"al", u"afl" };
+        if (c.fKnown)
+            words.push_back(u"of");
+        if (c.lKnown)
+            words.push_back(u"ol");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Stem>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 11;
+            for (const auto& [read, stem] : letters) {
+                d.ink(x + 2, x + 5, 6, 40); // an ascender's stem
+                if (stem == Barred)
+                    d.ink(x, x + 8, 20, 23);
+                else if (stem == Stub)
+                    d.ink(x - 1, x + 3, 20, 23);
+                add_char(w, std::u16string(1, read), x, x + 7);
+                x += 10;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An l of a word the lexicon lacks is an i where its stem stands at the small letters' height
 // under a dot apart and the known words' i's and l's, the classic word or the lexicon's word with
 // the i agree; a tall stem read i stays (a worn i's dot runs into its stem).
