@@ -1832,6 +1832,9 @@ bool PosprocessWithROVIV::take_reading(
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
+                // A letter the ink settled may leave a broken capital the word's one doubt
+                // ("Grlorderliche", its f read l, for "Erforderliche").
+                settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
                 settle_stemmed_eights_in_codes(reading, *image);
