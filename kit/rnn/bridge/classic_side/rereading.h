@@ -1067,6 +1067,11 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 // ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
 // words changed.
 int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A run of letters as the lexicon (`known`) knows it, or else its one spelling with its f's, t's
+// and k's read as a broken face's lookalikes (an f for a t, a t for an f or an r, a k for an f;
+// three such letters at most) that it knows, if any.
+std::optional<std::u16string> broken_face_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(
@@ -1853,8 +1858,9 @@ int settle_flat_topped_a(
 // lexicon (`known`) does not know and knows with an A before it, and the box's leftmost ink rises
 // as a capital before the letter's own and is shaped as an A (its top closed, two feet apart):
 // a broken face's A, a bar over its apex, is a shape the reader never saw ("nzahl" for "Anzahl",
-// where "Unzahl" is a word too but for a U open at the top). A word the lexicon knows under an R
-// too, of the same outline, stays. The count of words changed.
+// where "Unzahl" is a word too but for a U open at the top). The word's f's, t's and k's may be
+// that face's lookalikes too (broken_face_spelling: "ufkorderung" for "Aufforderung"). A word the
+// lexicon knows under an R too, of the same outline, stays. The count of words changed.
 int put_back_passed_over_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two

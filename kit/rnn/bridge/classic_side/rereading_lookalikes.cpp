@@ -263,6 +263,18 @@ int known_broken_face_spellings(const std::u16string& letters, size_t most,
 
 } // namespace
 
+std::optional<std::u16string> broken_face_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_LOOKALIKES = 3;
+    if (known(letters))
+        return letters;
+    std::optional<std::u16string> found;
+    if (known_broken_face_spellings(letters, MOST_LOOKALIKES, known, found) != 1)
+        return std::nullopt;
+    return found;
+}
+
 std::optional<std::u16string> broken_capital_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
 {

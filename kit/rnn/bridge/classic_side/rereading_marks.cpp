@@ -4558,17 +4558,21 @@ int put_back_passed_over_a(
     // The capitals of an A's outline, closed at the top on two feet: where the lexicon knows the
     // word under another of them too, the ink does not tell which ("uf" for Auf or Ruf).
     constexpr std::u16string_view SAME_OUTLINE = u"R";
-    const auto doubted = [&](const RnnWord& w) {
+    // The word with the A as the lexicon knows it, its f's, t's and k's read as a broken face's
+    // lookalikes if need be; none where the word is known as read or under another capital.
+    const auto with_a = [&](const RnnWord& w) -> std::optional<std::u16string> {
         const std::u16string text = w.text();
         if (w.chars.empty() || w.chars.front().text.empty() || text.size() < MIN_LETTERS || known(text)
             || !std::all_of(text.begin(), text.end(), is_small_latin))
-            return false;
-        if (!known(u"A" + text))
-            return false;
-        return std::none_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(),
-            [&](char16_t c) { return known(std::u16string(1, c) + text); });
+            return std::nullopt;
+        const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
+        if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
+                return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
+            }))
+            return std::nullopt;
+        return spelled;
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), doubted))
+    if (std::none_of(reading.words.begin(), reading.words.end(), [&](const RnnWord& w) { return with_a(w).has_value(); }))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -4577,7 +4581,8 @@ int put_back_passed_over_a(
     const std::vector<Blot> blots = blots_of(image);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        if (!doubted(w))
+        const std::optional<std::u16string> spelled = with_a(w);
+        if (!spelled)
             continue;
         RnnChar& first = w.chars.front();
         const Blot capital = passed_over_capital(blots, first.box, core_beside(skew, first.box));
@@ -4589,6 +4594,7 @@ int put_back_passed_over_a(
         a.box.right = std::min(first.box.right - 1, capital.right);
         first.box.left = a.box.right + 1;
         w.chars.insert(w.chars.begin(), a);
+        set_letters(w, *spelled);
         ++changed;
     }
     if (changed > 0)

@@ -2558,7 +2558,8 @@ TEST(Marks, AFlatToppedAReadWithADiaeresisIsTheA)
 // A capital A the reader passed over, its ink kept in the box of the word's first letter, is put
 // back where its ink rises as a capital before the letter's, closed at the top on two feet, and the
 // lexicon knows the word with it; a U's ink (open at the top), a small letter's, a box with the
-// letter's ink alone, a word known under an R too or unknown with the A stay as read.
+// letter's ink alone, a word known under an R too or unknown with the A stay as read. The word's
+// f's and t's may be read one for the other as well.
 TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
 {
     using Rects = std::vector<std::array<int, 4>>;
@@ -2582,6 +2583,8 @@ TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
         { "ink of a small letter's height", { low }, { u"Auto" }, u"uto" },
         { "an R's word known too", { legs, flat }, { u"Auto", u"Ruto" }, u"uto" },
         { "the word with an A unknown", { legs, flat }, {}, u"uto" },
+        { "its f read as a t as well", { legs, flat }, { u"Aufo" }, u"Aufo" },
+        { "an R's word known with an f", { legs, flat }, { u"Auto", u"Rufo" }, u"uto" },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -2600,9 +2603,9 @@ TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
         std::vector<std::u16string> words = c.lexicon;
         words.push_back(u"o");
         const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
-        EXPECT_EQ(put_back_passed_over_a(r, d.img, known), c.expected == u"Auto" ? 1 : 0) << c.what;
+        EXPECT_EQ(put_back_passed_over_a(r, d.img, known), c.expected != u"uto" ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
-        if (c.expected == u"Auto")
+        if (c.expected != u"uto")
             EXPECT_LT(r.words.back().chars[0].box.right, r.words.back().chars[1].box.left) << c.what;
     }
 }
