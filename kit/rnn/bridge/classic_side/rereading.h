@@ -1886,7 +1886,8 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 // the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
 // (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"); two l's so, the second's
 // hook measured and the first's up to the second's box, a doubled one ("lallen" for "laſſen").
-// Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
+// Before an i or a j, whose dot rises where a hook would, the hook is measured up to the next
+// letter's box ("palliven" for "paſſiven"). Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
 // for a long s's stem), or whose sure l's (in words known as read and not
 // with an s there, before a small letter) all show a square top, one at least. Its text follows.
 // The count of words changed.

@@ -5016,10 +5016,20 @@ int settle_hooked_long_s(
     // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
     // only where an l before a small letter is hooked at all.
     bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    // The character i's hook before a small letter that rises over none, measured free, or before
+    // an i or a j, within its own box (the dot is the next letter's ink, and rises where a hook
+    // would); none before an ascender, which the hook could be.
+    const auto hooked_before_letter = [&](const RnnWord& w, size_t i) {
+        if (low_after(w, i))
+            return hooked(w.chars[i].box, 1 << 30);
+        const bool dotted = i + 1 < w.chars.size() && !w.chars[i + 1].text.empty()
+            && (w.chars[i + 1].text.front() == u'i' || w.chars[i + 1].text.front() == u'j');
+        return dotted && hooked(w.chars[i].box, w.chars[i + 1].box.left - 1);
+    };
     const auto any_hooked_l = [&]() {
         for (const RnnWord& w : reading.words)
             for (size_t i = 0; i < w.chars.size(); ++i)
-                if (w.chars[i].text == u"l" && low_after(w, i) && hooked(w.chars[i].box, 1 << 30))
+                if (w.chars[i].text == u"l" && hooked_before_letter(w, i))
                     return true;
         return false;
     };
@@ -5059,11 +5069,11 @@ int settle_hooked_long_s(
             if (w.chars[i].text != u"l")
                 continue;
             // A doubled long s read "ll": the second's hook is free to be measured, the first's
-            // reaches over to the second's stem, which is not its own ink.
-            const bool pair = w.chars[i + 1].text == u"l" && low_after(w, i + 1);
-            if (!pair && !low_after(w, i))
-                continue;
-            if (!hooked(w.chars[pair ? i + 1 : i].box, 1 << 30))
+            // reaches over to the second's stem, which is not its own ink. Before an i, the last
+            // one's hook is measured within its own box ("palliven" for "paſſiven").
+            const bool pair = w.chars[i + 1].text == u"l" && i + 2 < w.chars.size();
+            const size_t last = pair ? i + 1 : i;
+            if (!hooked_before_letter(w, last))
                 continue;
             if (pair && !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
                 continue;
@@ -5074,7 +5084,6 @@ int settle_hooked_long_s(
             // On the sure l's word alone, a word the lexicon knows both ways takes the long s only
             // where the l's own ink hooks, the next letter's aside: the line's l's then differ,
             // its sure ones square, and the hooked one is the long s ("Weile" for "Weiſe").
-            const size_t last = pair ? i + 1 : i;
             const int own = last + 1 < w.chars.size() ? w.chars[last + 1].box.left - 1 : 1 << 30;
             if (!writesLongS && known(trimmed_of_marks(text)) && !hooked(w.chars[last].box, own))
                 continue;

@@ -1601,7 +1601,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) {
         return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
-            || w == u"dala";
+            || w == u"dala" || w == u"dasi" || w == u"dassi";
     };
     enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L, STEM_S };
     struct Case {
@@ -1628,6 +1628,9 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
         { "two hooked tops in a line whose sure l is square", 5, u"e", u"da\u017F\u017Fe", PLAIN_L, 5 },
         { "a square top before a hooked one", 5, u"e", u"dalle", LONG_S, 0 },
+        { "a hooked top before an i, its hook in its own box", 5, u"i", u"da\u017Fi" },
+        { "a hook in the i's box", 5, u"i", u"dali", LONG_S, -1, 66 },
+        { "two hooked tops before an i", 5, u"i", u"da\u017F\u017Fi", LONG_S, 5 },
     };
     for (const Case& c : cases) {
         Drawn d(220, 60);
