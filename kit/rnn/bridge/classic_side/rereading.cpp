@@ -1848,6 +1848,9 @@ bool PosprocessWithROVIV::take_reading(
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
+                // A letter the ink settled may leave a broken capital the word's one doubt
+                // ("Grlorderliche", its f read l, for "Erforderliche").
+                settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
                 settle_stemmed_eights_in_codes(reading, *image);
@@ -1866,6 +1869,8 @@ bool PosprocessWithROVIV::take_reading(
             settle_foreign_letters_by_lexicon(reading, in.languages, known);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
+            if (image)
+                put_back_passed_over_a(reading, *image, known);
         }
     }
     // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the
@@ -1879,8 +1884,11 @@ bool PosprocessWithROVIV::take_reading(
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
-        if (lexicon)
-            settle_long_s_lookalikes(reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            settle_long_s_lookalikes(reading, known);
+            settle_sharp_s_lookalikes(reading, known);
+        }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);

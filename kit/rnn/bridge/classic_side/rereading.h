@@ -1083,6 +1083,8 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
 // one way of reading them again, and only one, makes it a word it knows ("aufenficati" for
 // "autenticati", "aut" for "auf", "fhe" for "the"): the two differ only by the hook over the
 // stem or the bar's side, which an italic's slant and a blackletter's broken strokes blur alike.
+// Where no such spelling is known, a t may be the r as well, whose flag a blackletter sets at the
+// t's bar ("ettorderlich" for "erforderlich"), in a run of four letters at least.
 // A run holding more than three of them is left as read; `known` judges a run of letters. A word
 // ending in a hyphen is left as read, and so is the first when `tailFirst` (the reading opens a
 // line after one that ends in a hyphen). Returns how many words changed.
@@ -1100,8 +1102,9 @@ int settle_k_read_for_f(
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back
 // where that, with the run's f's and t's read either way, its t's as r's and its k's as f's too
 // (three such letters at most), makes one word it knows and only one ("Xntang" for "Anfang",
-// "Gine" for "Eine", "Eüt" for "für"). `known` judges a run of letters. Returns how many words
-// changed.
+// "Gine" for "Eine", "Eüt" for "für"); where none does, its l's read as long s's and its E's as
+// f's too ("Xnpallung" for "Anpaſſung", "XnEührungszeichen" for "Anführungszeichen"). `known`
+// judges a run of letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
 // lexicon does not know, before a small letter, made that capital where that, with the run's f's,
@@ -1109,6 +1112,11 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 // ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
 // words changed.
 int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A run of letters as the lexicon (`known`) knows it, or else its one spelling with its f's, t's
+// and k's read as a broken face's lookalikes (an f for a t, a t for an f or an r, a k for an f;
+// three such letters at most) that it knows, if any.
+std::optional<std::u16string> broken_face_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(
@@ -1140,6 +1148,12 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // stem from well above the small letters, which the reader and settle_long_s take for a book's
 // long s. Returns how many words changed.
 int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// The end of a run of letters that `known` does not know read as a blackletter's ß (the long s
+// joined to a z) is read again: its long s alone read as an l, the z after it as an i or an s, or
+// the two as an h ("mul" or "muli" for "muß", "Prozeh" for "Prozeß"), made the ß where the word
+// is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
+// at least. Returns how many words changed.
+int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Whether a page's words show a print that sets no long s: ten round s's at least where a long-s
 // printer sets ſ (followed by a letter of their word: at its start and inside it), ten times as
 // many as the long s's read. A page that sets it shows about as many long s's as such round ones.
@@ -1666,24 +1680,27 @@ int settle_ring_marks(RnnReading& reading, const LineImage& image,
 // text follows. The count of words changed.
 int settle_descender_v(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// Each letter of a pair of one body (f and t, g and q, b and h, p and y, i and l, c and e) in a
-// reading's word the lexicon does not know read as the other where its ink says so and a witness
-// agrees: the pair's letters in the reading's known words so shaped and never the letter itself so,
-// the classic word (`classic`, the classic text of the words read) with the other letter there, or
-// the lexicon knowing the word with it. An f's hook reaches right of its stem over its bar, a t's
-// stem rises plain; a g's tail sweeps back under its bowl, a q's goes straight down; a b's bowl
-// closes along the baseline, an h's leg stands apart from its stem; a y's arms draw in to where
-// they meet (a p's bowl, as wide low as high, tells nothing: so is a fraktur y's); an i's stem
-// stands under a dot apart (an l's plain top tells nothing: so is a worn i's whose dot ran into its
-// stem); an e's bar runs across its middle (a c's open middle tells nothing: so is an e's whose
-// thin bar came apart). The reader at its line's scale takes a geometric sans's t for an f
-// ("aufenficati", "scripfs"), a q for a g ("unig"), an early roman's h, its leg curving in, for a b
-// ("passpbrase") and a blackletter y, its arm closing on its stem, for a p ("Onlp"), and the
-// lexicon cannot mend a word it lacks. Its text follows. The count of words changed.
+// Each letter of a pair of one body (f and t, f and l, g and q, b and h, p and y, i and l, c and e)
+// in a reading's word the lexicon does not know read as the other where its ink says so and a
+// witness agrees: the pair's letters in the reading's known words so shaped and never the letter
+// itself so, the classic word (`classic`, the classic text of the words read) with the other letter
+// there, or the lexicon knowing the word with it. An f's hook reaches right of its stem over its
+// bar, a t's stem rises plain; an f's bar crosses its stem at the small letters' top, an l's rises
+// plain there (an f's plain stem tells nothing: a heavy f's bar may run into its flag); a g's tail
+// sweeps back under its bowl, a q's goes straight down; a b's bowl closes along the baseline, an
+// h's leg stands apart from its stem; a y's arms draw in to where they meet (a p's bowl, as wide
+// low as high, tells nothing: so is a fraktur y's); an i's stem stands under a dot apart (an l's
+// plain top tells nothing: so is a worn i's whose dot ran into its stem); an e's bar runs across
+// its middle (a c's open middle tells nothing: so is an e's whose thin bar came apart). The reader
+// at its line's scale takes a geometric sans's t for an f ("aufenficati", "scripfs"), a q for a g
+// ("unig"), an early roman's h, its leg curving in, for a b ("passpbrase"), a blackletter y, its
+// arm closing on its stem, for a p ("Onlp") and a blackletter f, its bar short, for an l
+// ("Verknüplungen"), and the lexicon cannot mend a word it lacks. Its text follows. The count of
+// words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
-// letters of one body alone (f and t, g and q, b and h, p and y, i and l, c and e: see
+// letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
 // settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
 // is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
 // it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the
@@ -1887,6 +1904,16 @@ int settle_diaeresis_circumflex(
 // follows. The count of words changed.
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// The capital A the reader passed over, its ink kept in the box of the word's first letter, put
+// back at the word's opening where the word, all small letters and three at least, is one the
+// lexicon (`known`) does not know and knows with an A before it, and the box's leftmost ink rises
+// as a capital before the letter's own and is shaped as an A (its top closed, two feet apart):
+// a broken face's A, a bar over its apex, is a shape the reader never saw ("nzahl" for "Anzahl",
+// where "Unzahl" is a word too but for a U open at the top). The word's f's, t's and k's may be
+// that face's lookalikes too (broken_face_spelling: "ufkorderung" for "Aufforderung"). A word the
+// lexicon knows under an R too, of the same outline, stays. The count of words changed.
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.
@@ -1910,7 +1937,8 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 // the lexicon knows spelled with an s there: a long s (U+017F) whose descender a face leaves off
 // (a Gothic's), which the reader takes for the l ("Diele" for "Dieſe"); two l's so, the second's
 // hook measured and the first's up to the second's box, a doubled one ("lallen" for "laſſen").
-// Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
+// Before an i or a j, whose dot rises where a hook would, the hook is measured up to the next
+// letter's box ("palliven" for "paſſiven"). Only on a line that writes a long s already (as read, or in an s whose ink settle_long_s takes
 // for a long s's stem), or whose sure l's (in words known as read and not
 // with an s there, before a small letter) all show a square top, one at least. Its text follows.
 // The count of words changed.

@@ -125,14 +125,18 @@ int known_f_t_spellings(const std::u16string& letters, size_t most, bool withIts
     return twins;
 }
 
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found);
+
 } // namespace
 
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
 {
     // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
-    // spellings for the lexicon to tell one.
-    constexpr size_t MIN_LETTERS = 3, MOST_F_T = 3;
+    // spellings for the lexicon to tell one. A t read for an r wants a letter more: three letters
+    // are as often a file's ending or an abbreviation the lexicon lacks ("tar" beside "rar").
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_FOR_R = 4, MOST_F_T = 3;
     // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
     const auto broken = [&](size_t n, const std::u16string& text) {
         return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
@@ -142,7 +146,12 @@ int settle_f_t_lookalikes(
         if (f_t == 0 || f_t > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
             return false;
         std::optional<std::u16string> found;
-        if (known_f_t_spellings(letters, MOST_F_T, false, known, found) != 1)
+        int twins = known_f_t_spellings(letters, MOST_F_T, false, known, found);
+        // None: a blackletter's t, its bar at the small letters' height, may be the r, whose flag
+        // stands there too ("ettorderlich" for "erforderlich", "datt" for "darf").
+        if (twins == 0 && letters.size() >= MIN_LETTERS_FOR_R)
+            twins = known_broken_face_spellings(letters, MOST_F_T, known, found);
+        if (twins != 1)
             return false;
         letters = *found;
         return true;
@@ -203,15 +212,26 @@ constexpr std::array<std::pair<char16_t, std::u16string_view>, 3> kBrokenFaceLet
     {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"},
 }};
 
-// The spellings of a word with its broken face's letters (kBrokenFaceLetters) read as the others
+// And, where those spellings find no word, the letters of a blackletter face whose capital the
+// reader misread as well: the long s, its hook a stroke too short for the reader at small sizes,
+// read as an l ("Xnpallung" for "Anpaſſung"), and the small f, a stem crossed by its bar under
+// its flag, read as the E ("XnEührungszeichen"). An l or an E read so is as often itself: only
+// the word's capital, misread too, puts the face in doubt.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 5> kBlackletterFaceLetters = {{
+    {u'f', u"t"}, {u't', u"fr"}, {u'k', u"f"}, {u'l', u"\u017F"}, {u'E', u"f"},
+}};
+
+// The spellings of a word with its broken face's letters (those of `face`) read as the others
 // they may be, itself among them, that the lexicon knows: how many, the last of them in `found`.
 // A word with more than `most` of those letters is tried as it stands alone.
-int known_broken_face_spellings(const std::u16string& letters, size_t most,
+template <size_t N>
+int known_face_spellings(const std::u16string& letters, size_t most,
+    const std::array<std::pair<char16_t, std::u16string_view>, N>& face,
     const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
 {
     std::vector<std::pair<size_t, std::u16string_view>> at;
     for (size_t k = 0; k < letters.size(); ++k)
-        for (const auto& [read, meant] : kBrokenFaceLetters)
+        for (const auto& [read, meant] : face)
             if (letters[k] == read)
                 at.push_back({ k, meant });
     if (at.size() > most)
@@ -235,7 +255,25 @@ int known_broken_face_spellings(const std::u16string& letters, size_t most,
     return twins;
 }
 
+int known_broken_face_spellings(const std::u16string& letters, size_t most,
+    const std::function<bool(const std::u16string&)>& known, std::optional<std::u16string>& found)
+{
+    return known_face_spellings(letters, most, kBrokenFaceLetters, known, found);
+}
+
 } // namespace
+
+std::optional<std::u16string> broken_face_spelling(
+    const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_LOOKALIKES = 3;
+    if (known(letters))
+        return letters;
+    std::optional<std::u16string> found;
+    if (known_broken_face_spellings(letters, MOST_LOOKALIKES, known, found) != 1)
+        return std::nullopt;
+    return found;
+}
 
 std::optional<std::u16string> broken_capital_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
@@ -245,20 +283,28 @@ std::optional<std::u16string> broken_capital_spelling(
     constexpr size_t MIN_LETTERS = 2, MOST_LOOKALIKES = 3;
     if (letters.size() < MIN_LETTERS || known(letters))
         return std::nullopt;
-    std::optional<std::u16string> found;
-    int twins = 0;
-    for (size_t k = 0; k + 1 < letters.size(); ++k) {
-        // A capital opens a word or a compound's part: a small letter follows it.
-        if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
-            continue;
-        for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
-            if (letters[k] != read)
+    // The spellings with one capital read as its lookalike, the word's letters read as those of
+    // `face` may be.
+    const auto known_spellings = [&](const auto& face, std::optional<std::u16string>& found) {
+        int twins = 0;
+        for (size_t k = 0; k + 1 < letters.size(); ++k) {
+            // A capital opens a word or a compound's part: a small letter follows it.
+            if (!is_letter(letters[k + 1]) || is_capital(letters[k + 1]) || dec_is_capital(letters[k + 1]))
                 continue;
-            std::u16string spelled = letters;
-            spelled[k] = meant;
-            twins += known_broken_face_spellings(spelled, MOST_LOOKALIKES, known, found);
+            for (const auto& [read, meant] : kBrokenCapitalLookalikes) {
+                if (letters[k] != read)
+                    continue;
+                std::u16string spelled = letters;
+                spelled[k] = meant;
+                twins += known_face_spellings(spelled, MOST_LOOKALIKES, face, known, found);
+            }
         }
-    }
+        return twins;
+    };
+    std::optional<std::u16string> found;
+    int twins = known_spellings(kBrokenFaceLetters, found);
+    if (twins == 0)
+        twins = known_spellings(kBlackletterFaceLetters, found);
     if (twins != 1)
         return std::nullopt;
     return found;
@@ -434,6 +480,50 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
         letters[meant->at] = meant->letter;
         return true;
     });
+}
+
+int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    // Fewer letters before it tell no word ("al" beside "aß").
+    constexpr size_t MIN_BEFORE = 2;
+    // What the reader reads for a blackletter's final ß, the long s joined to a z: its long s
+    // alone as an l, the z's tail after it as an i, or the two as an h. (A long s and a round one
+    // read so are the ss a text of the newer spelling prints, which the lexicon cannot tell.)
+    static constexpr std::array<std::u16string_view, 3> READ_FOR_SHARP_S = { u"l", u"li", u"h" };
+    // The run with its end read again as the ß, where the lexicon then knows it.
+    const auto with_sharp_s = [&](const std::u16string& letters) -> std::optional<std::u16string> {
+        if (known(letters))
+            return std::nullopt;
+        for (const std::u16string_view read : READ_FOR_SHARP_S) {
+            if (letters.size() < MIN_BEFORE + read.size()
+                || letters.compare(letters.size() - read.size(), read.size(), read) != 0)
+                continue;
+            // The lexicons spell with the newer ss where the older spelling ends a word in the ß
+            // ("muss" for "muß").
+            const std::u16string stem = letters.substr(0, letters.size() - read.size());
+            if (known(stem + SHARP_S) || known(stem + u"ss"))
+                return stem + SHARP_S;
+        }
+        return std::nullopt;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        // From the word's end, so that a run made shorter leaves the places before it as they were.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
+                text.replace(run->first, run->second - run->first, *meant), mended = true;
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 bool sets_no_long_s(const std::vector<std::u16string>& words)

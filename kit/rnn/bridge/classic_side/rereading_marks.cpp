@@ -3917,6 +3917,52 @@ Likeness middle_bar(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
+// An f's or an l's stem at the small letters' top: an f's bar crosses it there, a row wider than
+// the stem by the stem's width at least and reaching as far right of it as left (First; a
+// blackletter long s's stub stands on its left alone), an l's rises plain, no row there wider
+// than the stem and a third (Second). Widths, not edges: an italic's lean shifts the stem's
+// edges there. Unknown where the letter's ink is joined to its neighbours, rises too little over
+// the small letters for an ascender or does not stand on the baseline.
+Likeness cross_bar(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int ASCENDER_IN_X_HEIGHT = 3, FOOT_OFF_IN_X_HEIGHT = 5;
+    // The bar's rows: from a sixth of the small letters' height over their top to a quarter under.
+    constexpr int OVER_IN_X_HEIGHT = 6, UNDER_IN_X_HEIGHT = 4;
+    const Blot b = largest_blot_in(blots, box);
+    const int xh = core.height();
+    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || FOOT_OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Likeness::Unknown;
+    // The stem: the middle edges of the rows of the small letters' lower half, their foot aside
+    // (an italic l's tail curls right).
+    std::vector<int> lefts, rights;
+    for (int y = core.top + xh / 2; y <= core.baseline - xh / 4; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi >= lo)
+            lefts.push_back(lo), rights.push_back(hi);
+    }
+    if (rights.empty())
+        return Likeness::Unknown;
+    const int stemLeft = median_of(lefts), stemRight = median_of(rights), stem = stemRight - stemLeft + 1;
+    if (stem <= 0)
+        return Likeness::Unknown;
+    int widest = 0;
+    bool bar = false;
+    for (int y = core.top - xh / OVER_IN_X_HEIGHT; y <= core.top + xh / UNDER_IN_X_HEIGHT; ++y) {
+        const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
+        if (hi < lo)
+            continue;
+        const int wider = hi - lo + 1 - stem;
+        widest = std::max(widest, wider);
+        bar = bar || (wider >= stem && hi - stemRight >= stemLeft - lo);
+    }
+    if (bar)
+        return Likeness::First;
+    if (3 * widest <= stem)
+        return Likeness::Second;
+    return Likeness::Unknown;
+}
+
 // The pairs of letters the reader takes one for the other at its line's scale, and what tells
 // them apart.
 struct InkTwins {
@@ -3927,8 +3973,9 @@ struct InkTwins {
     // is ink no l has.
     bool overrulesFirst = true;
 };
-constexpr std::array<InkTwins, 6> kInkTwins = { {
+constexpr std::array<InkTwins, 7> kInkTwins = { {
     { u'f', u't', stem_top },
+    { u'f', u'l', cross_bar, false },
     { u'g', u'q', tail_under },
     { u'b', u'h', bowl_foot },
     { u'p', u'y', body_taper },
@@ -4444,6 +4491,120 @@ int settle_flat_topped_a(
 namespace
 {
 
+// The ink runs of the row y within the blot's columns.
+int runs_across(const LineImage& image, const Blot& b, int y)
+{
+    int runs = 0;
+    for (int x = b.left; x <= b.right; ++x)
+        runs += ink(image, x, y) && (x == b.left || !ink(image, x - 1, y));
+    return runs;
+}
+
+// A capital's ink shaped as an A: its top closed (a row of its first quarter one run across
+// its middle column: an apex, or a broken face's bar) over two feet apart (every row of its
+// last sixth, the lowest aside where serifs may join, two runs or more). A U or a V opens at
+// the top (an arm's top alone is one run at a side), a B or a T stands on one foot.
+bool closed_top_on_two_feet(const LineImage& image, const Blot& b)
+{
+    constexpr int TOP_IN_HEIGHT = 4, FEET_IN_HEIGHT = 6, MIN_ROWS = 2;
+    const int h = b.height(), middle = (b.left + b.right) / 2;
+    const int topRows = std::max(MIN_ROWS, h / TOP_IN_HEIGHT), footRows = std::max(MIN_ROWS, h / FEET_IN_HEIGHT);
+    if (h < 2 * (topRows + footRows))
+        return false;
+    bool closed = false;
+    for (int y = b.top; y < b.top + topRows && !closed; ++y)
+        closed = runs_across(image, b, y) == 1 && ink(image, middle, y);
+    if (!closed)
+        return false;
+    for (int y = b.bottom - footRows; y < b.bottom; ++y)
+        if (runs_across(image, b, y) < 2)
+            return false;
+    return true;
+}
+
+// The ink of a capital the reader passed over at the left of a word's first character: the
+// leftmost blot whose middle stands in the character's box, rising over the small letters by a
+// quarter of their height and standing on the baseline, with another blot (the letter read)
+// after it in the box. None (right < left) where the box holds no such ink.
+Blot passed_over_capital(const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int RISE_IN_X_HEIGHT = 4, FOOT_OFF_IN_X_HEIGHT = 5;
+    const int xh = core.height();
+    Blot first;
+    bool after = false;
+    for (const Blot& b : blots) {
+        const int middle = (b.left + b.right) / 2;
+        if (middle < box.left || middle > box.right || RISE_IN_X_HEIGHT * b.height() < xh)
+            continue;
+        if (first.right < first.left || b.left < first.left) {
+            after = after || first.right >= first.left;
+            first = b;
+        } else
+            after = true;
+    }
+    if (first.right < first.left || !after || RISE_IN_X_HEIGHT * (core.top - first.top) < xh
+        || FOOT_OFF_IN_X_HEIGHT * std::abs(first.bottom - core.baseline) > xh)
+        return Blot {};
+    return first;
+}
+
+} // namespace
+
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters after the capital tell no word ("ut" takes Aut and Rut alike).
+    constexpr size_t MIN_LETTERS = 3;
+    // The capitals of an A's outline, closed at the top on two feet: where the lexicon knows the
+    // word under another of them too, the ink does not tell which ("uf" for Auf or Ruf).
+    constexpr std::u16string_view SAME_OUTLINE = u"R";
+    // The word with the A as the lexicon knows it, its f's, t's and k's read as a broken face's
+    // lookalikes if need be; none where the word is known as read or under another capital.
+    const auto with_a = [&](const RnnWord& w) -> std::optional<std::u16string> {
+        const std::u16string text = w.text();
+        if (w.chars.empty() || w.chars.front().text.empty() || text.size() < MIN_LETTERS || known(text)
+            || !std::all_of(text.begin(), text.end(), is_small_latin))
+            return std::nullopt;
+        const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
+        if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
+                return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
+            }))
+            return std::nullopt;
+        return spelled;
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), [&](const RnnWord& w) { return with_a(w).has_value(); }))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::optional<std::u16string> spelled = with_a(w);
+        if (!spelled)
+            continue;
+        RnnChar& first = w.chars.front();
+        const Blot capital = passed_over_capital(blots, first.box, core_beside(skew, first.box));
+        if (capital.right < capital.left || !closed_top_on_two_feet(image, capital))
+            continue;
+        // The capital takes its ink's columns, the letters read the rest of the box.
+        RnnChar a = first;
+        a.text = u"A";
+        a.box.right = std::min(first.box.right - 1, capital.right);
+        first.box.left = a.box.right + 1;
+        w.chars.insert(w.chars.begin(), a);
+        set_letters(w, *spelled);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
 // The counters a character's ink closes: the runs of paper (four ways connected) within its
 // blot's box that reach none of the box's sides, each a pixel at least.
 std::vector<Blot> counters_of(const LineImage& image, const Blot& b)
@@ -4855,10 +5016,20 @@ int settle_hooked_long_s(
     // later: a short line ("Diele Option ist nur") may hold no sure l beside the hooked one. Asked
     // only where an l before a small letter is hooked at all.
     bool writesLongS = reading.text.find(u'\u017F') != std::u16string::npos;
+    // The character i's hook before a small letter that rises over none, measured free, or before
+    // an i or a j, within its own box (the dot is the next letter's ink, and rises where a hook
+    // would); none before an ascender, which the hook could be.
+    const auto hooked_before_letter = [&](const RnnWord& w, size_t i) {
+        if (low_after(w, i))
+            return hooked(w.chars[i].box, 1 << 30);
+        const bool dotted = i + 1 < w.chars.size() && !w.chars[i + 1].text.empty()
+            && (w.chars[i + 1].text.front() == u'i' || w.chars[i + 1].text.front() == u'j');
+        return dotted && hooked(w.chars[i].box, w.chars[i + 1].box.left - 1);
+    };
     const auto any_hooked_l = [&]() {
         for (const RnnWord& w : reading.words)
             for (size_t i = 0; i < w.chars.size(); ++i)
-                if (w.chars[i].text == u"l" && low_after(w, i) && hooked(w.chars[i].box, 1 << 30))
+                if (w.chars[i].text == u"l" && hooked_before_letter(w, i))
                     return true;
         return false;
     };
@@ -4898,11 +5069,11 @@ int settle_hooked_long_s(
             if (w.chars[i].text != u"l")
                 continue;
             // A doubled long s read "ll": the second's hook is free to be measured, the first's
-            // reaches over to the second's stem, which is not its own ink.
-            const bool pair = w.chars[i + 1].text == u"l" && low_after(w, i + 1);
-            if (!pair && !low_after(w, i))
-                continue;
-            if (!hooked(w.chars[pair ? i + 1 : i].box, 1 << 30))
+            // reaches over to the second's stem, which is not its own ink. Before an i, the last
+            // one's hook is measured within its own box ("palliven" for "paſſiven").
+            const bool pair = w.chars[i + 1].text == u"l" && i + 2 < w.chars.size();
+            const size_t last = pair ? i + 1 : i;
+            if (!hooked_before_letter(w, last))
                 continue;
             if (pair && !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
                 continue;
@@ -4913,7 +5084,6 @@ int settle_hooked_long_s(
             // On the sure l's word alone, a word the lexicon knows both ways takes the long s only
             // where the l's own ink hooks, the next letter's aside: the line's l's then differ,
             // its sure ones square, and the hooked one is the long s ("Weile" for "Weiſe").
-            const size_t last = pair ? i + 1 : i;
             const int own = last + 1 < w.chars.size() ? w.chars[last + 1].box.left - 1 : 1 << 30;
             if (!writesLongS && known(trimmed_of_marks(text)) && !hooked(w.chars[last].box, own))
                 continue;

@@ -1601,7 +1601,7 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
 {
     const auto known = [](const std::u16string& w) {
         return w == u"dase" || w == u"dasb" || w == u"dasse" || w == u"alo" || w == u"dasa"
-            || w == u"dala";
+            || w == u"dala" || w == u"dasi" || w == u"dassi";
     };
     enum Other { LONG_S, ROUND_S, PLAIN_L, HOOKED_L, STEM_S };
     struct Case {
@@ -1628,6 +1628,9 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         { "two hooked tops", 5, u"e", u"da\u017F\u017Fe", LONG_S, 5 },
         { "two hooked tops in a line whose sure l is square", 5, u"e", u"da\u017F\u017Fe", PLAIN_L, 5 },
         { "a square top before a hooked one", 5, u"e", u"dalle", LONG_S, 0 },
+        { "a hooked top before an i, its hook in its own box", 5, u"i", u"da\u017Fi" },
+        { "a hook in the i's box", 5, u"i", u"dali", LONG_S, -1, 66 },
+        { "two hooked tops before an i", 5, u"i", u"da\u017F\u017Fi", LONG_S, 5 },
     };
     for (const Case& c : cases) {
         Drawn d(220, 60);
@@ -2555,6 +2558,61 @@ TEST(Marks, AFlatToppedAReadWithADiaeresisIsTheA)
     }
 }
 
+// A capital A the reader passed over, its ink kept in the box of the word's first letter, is put
+// back where its ink rises as a capital before the letter's, closed at the top on two feet, and the
+// lexicon knows the word with it; a U's ink (open at the top), a small letter's, a box with the
+// letter's ink alone, a word known under an R too or unknown with the A stay as read. The word's
+// f's and t's may be read one for the other as well.
+TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
+{
+    using Rects = std::vector<std::array<int, 4>>;
+    // The A's legs from row 14 down, its bar across them; its top from row 8 (a capital's).
+    const Rects legs = { { 40, 44, 14, 40 }, { 52, 56, 14, 40 }, { 40, 56, 28, 31 } };
+    const Rects flat = { { 38, 58, 8, 11 }, { 44, 52, 11, 14 } }; // a broken face's bar over the apex
+    const Rects apex = { { 46, 50, 8, 11 }, { 43, 53, 11, 14 } }; // a roman's, narrow
+    const Rects u = { { 40, 44, 8, 40 }, { 52, 56, 8, 40 }, { 40, 56, 36, 40 } }; // two arms, one foot
+    const Rects low = { { 40, 44, 20, 40 }, { 52, 56, 20, 40 }, { 40, 56, 20, 23 } }; // a small letter's height
+    struct Case {
+        const char* what;
+        std::vector<Rects> ink;
+        std::vector<std::u16string> lexicon;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a broken face's A", { legs, flat }, { u"Auto" }, u"Auto" },
+        { "a roman A", { legs, apex }, { u"Auto" }, u"Auto" },
+        { "a U's ink", { u }, { u"Auto", u"Uuto" }, u"uto" },
+        { "no capital's ink", {}, { u"Auto" }, u"uto" },
+        { "ink of a small letter's height", { low }, { u"Auto" }, u"uto" },
+        { "an R's word known too", { legs, flat }, { u"Auto", u"Ruto" }, u"uto" },
+        { "the word with an A unknown", { legs, flat }, {}, u"uto" },
+        { "its f read as a t as well", { legs, flat }, { u"Aufo" }, u"Aufo" },
+        { "an R's word known with an f", { legs, flat }, { u"Auto", u"Rufo" }, u"uto" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 30, 20, 40); // a small letter before the word, for the line's rows
+        for (const Rects& part : c.ink)
+            for (const auto& m : part)
+                d.ink(m[0], m[1], m[2], m[3]);
+        d.letter(62, 76, 20, 40), d.letter(80, 88, 20, 40), d.letter(92, 104, 20, 40); // u, t, o
+        RnnReading r = reading_of({ { u"o", { 10, 30 } } });
+        RnnWord w;
+        add_char(w, u"u", 36, 77); // the A's columns in the u's box
+        add_char(w, u"t", 79, 89);
+        add_char(w, u"o", 91, 105);
+        r.words.push_back(w);
+        spell_from_words(r);
+        std::vector<std::u16string> words = c.lexicon;
+        words.push_back(u"o");
+        const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
+        EXPECT_EQ(put_back_passed_over_a(r, d.img, known), c.expected != u"uto" ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
+        if (c.expected != u"uto")
+            EXPECT_LT(r.words.back().chars[0].box.right, r.words.back().chars[1].box.left) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
@@ -3296,6 +3354,67 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
                     d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
                 add_char(w, std::u16string(1, read), x, x + 13);
                 x += 16;
+            }
+            r.words.push_back(w);
+        };
+        if (!c.sure.empty())
+            word(10, c.sure, u'a');
+        word(90, { c.doubt }, u'o');
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An l of a word the lexicon lacks is an f where a bar crosses its stem at the small letters' top
+// (as far right of it as left) and the known words' f's and l's, the classic word or the lexicon's
+// word with the f agree; a plain stem, a long s's stub on its left alone and a plain stem read f
+// stay (the ink never makes the reader's f an l).
+TEST(Marks, AnFOrAnLIsTheLetterItsBarTells)
+{
+    enum Stem { Barred, Plain, Stub };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Stem>> sure; // a known word's letters after an a
+        std::pair<char16_t, Stem> doubt; // the unknown word's letter after an o
+        const char16_t* classic;
+        bool fKnown; // the lexicon knows "of"
+        bool lKnown; // the lexicon knows "ol"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a barred stem read l, the lexicon knows the f", {}, { u'l', Barred }, u"ol", true, false, u"of" },
+        { "a barred stem read l, the known f's barred and l's plain", { { u'f', Barred }, { u'l', Plain } },
+            { u'l', Barred }, u"", false, false, u"of" },
+        { "a barred stem read l, no witness", {}, { u'l', Barred }, u"ol", false, false, u"ol" },
+        { "a plain stem read l", { { u'f', Barred } }, { u'l', Plain }, u"", true, false, u"ol" },
+        { "a stub on the left alone", { { u'f', Barred } }, { u'l', Stub }, u"", true, false, u"ol" },
+        { "a plain stem read f stays", { { u'l', Plain } }, { u'f', Plain }, u"ol", false, true, u"of" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"af", u"al", u"afl" };
+        if (c.fKnown)
+            words.push_back(u"of");
+        if (c.lKnown)
+            words.push_back(u"ol");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Stem>>& letters, char16_t first) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, std::u16string(1, first), x, x + 9);
+            x += 11;
+            for (const auto& [read, stem] : letters) {
+                d.ink(x + 2, x + 5, 6, 40); // an ascender's stem
+                if (stem == Barred)
+                    d.ink(x, x + 8, 20, 23);
+                else if (stem == Stub)
+                    d.ink(x - 1, x + 3, 20, 23);
+                add_char(w, std::u16string(1, read), x, x + 7);
+                x += 10;
             }
             r.words.push_back(w);
         };

@@ -3287,7 +3287,8 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
 TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
 {
     const std::vector<std::u16string> lexicon
-        = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung" };
+        = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung",
+              u"erforderlich", u"Kuft", u"Kurf", u"warf", u"wart", u"tar" };
     const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
     struct Case {
         const char16_t *read, *expected;
@@ -3304,6 +3305,11 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
         { u"it", u"it", 0 }, // too short to tell
         { u"ftfft", u"ftfft", 0 }, // too many to tell
         { u"Tuf", u"Tuf", 0 }, // no capital is read again
+        { u"ettorderlich", u"erforderlich", 1 }, // a t read for the r where no f or t spelling is known
+        { u"datt", u"darf", 1 },
+        { u"Kutt", u"Kuft", 1 }, // the f or t spelling before the r's (Kurf)
+        { u"watt", u"watt", 0 }, // two ways known: warf, wart
+        { u".tat.", u".tat.", 0 }, // too short to read a t as the r (tar)
     };
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
@@ -3385,6 +3391,69 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A blackletter word whose capital the reader misread and whose long s's it read as l's, or its f
+// as an E, is the one word the lexicon knows (spelling the long s round) with both put back; a
+// word one of whose l's read as a long s makes a word as well stays, and so does a word whose
+// capital spelling alone is known (its l's then kept) or is known two ways.
+TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"Anpassung", u"Adresse", u"Anf\u00FChrungszeichen", u"Auslassen",
+        u"Alle", u"Alte", u"Aslen", u"Alsen" };
+    const auto known = [&](std::u16string w) {
+        std::replace(w.begin(), w.end(), u'\u017F', u's');
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"die Xnpallung.", u"die Anpa\u017F\u017Fung.", 1 },
+        { u"Xdre\u017Fle", u"Adre\u017F\u017Fe", 1 },
+        { u"XnE\u00FChrungszeichen", u"Anf\u00FChrungszeichen", 1 },
+        { u"Xuslallen", u"Ausla\u017F\u017Fen", 1 }, // its first l a word's own
+        { u"Xlle", u"Alle", 1 }, // the l's kept where the word is known with them
+        { u"Xlle Xlte", u"Alle Alte", 2 },
+        { u"Xllen", u"Xllen", 0 }, // two ways known: Aslen, Alsen
+        { u"Xllo", u"Xllo", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A blackletter's final ß read as an l, an l and an i, or an h is the ß where the lexicon knows the
+// word so or under the newer spelling's ss; a word known as read, one too short, one whose end is
+// no such reading and one known neither way stay.
+TEST(RereadingRules, ABlackletterSharpSReadAsALetterIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"muss", u"Prozess", u"Einflu\u00DF", u"mal", u"Stahl" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"er mul es", u"er mu\u00DF es", 1 },
+        { u"muli.", u"mu\u00DF.", 1 },
+        { u"Prozeh,", u"Proze\u00DF,", 1 },
+        { u"Einflul", u"Einflu\u00DF", 1 }, // known with the ß
+        { u"mal", u"mal", 0 }, // known as read
+        { u"Stahl", u"Stahl", 0 },
+        { u"al", u"al", 0 }, // too short to tell
+        { u"muf", u"muf", 0 }, // no reading of the ß
+        { u"Prozel-Id", u"Proze\u00DF-Id", 1 }, // a run before a mark
+        { u"Wurzel", u"Wurzel", 0 }, // known neither way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_sharp_s_lookalikes(r, known), c.changed) << utf8_of(c.read);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
