@@ -687,18 +687,22 @@ void WhiteBoardWindow::textFormatChanged(MyWBObj& obj, drawing::AnnotationTextFi
     reloadPageList();
 }
 
-void WhiteBoardWindow::buildExpanders()
+// An expander panel of the bottom bar: hidden, styled dark and rounded, over the page.
+QWidget* WhiteBoardWindow::makeExpanderPanel(const char* name)
 {
-    auto makePanel = [this](const char* name) {
-        auto* p = new QWidget(this);
-        registerOutlet(p, name);
-        p->setAttribute(Qt::WA_StyledBackground);
-        p->setStyleSheet(QString("QWidget#%1 { background-color: rgba(40, 40, 44, 235); border-radius: 10px; }").arg(name));
-        p->hide();
-        platform::declareOverlay(p); // pops up over the page
-        return p;
-    };
-    bgPanel_ = makePanel("View_BSideExpand_BGColor");
+    auto* p = new QWidget(this);
+    registerOutlet(p, name);
+    p->setAttribute(Qt::WA_StyledBackground);
+    p->setStyleSheet(QString("QWidget#%1 { background-color: rgba(40, 40, 44, 235); border-radius: 10px; }").arg(name));
+    p->hide();
+    platform::declareOverlay(p); // pops up over the page
+    return p;
+}
+
+// The new page's background colours, each button showing its colour (the pattern its grid).
+void WhiteBoardWindow::buildBackgroundExpander()
+{
+    bgPanel_ = makeExpanderPanel("View_BSideExpand_BGColor");
     auto* bgRow = new QHBoxLayout(bgPanel_);
     bgRow->setContentsMargins(8, 6, 8, 6);
     for (int i = 0; i < kBackgroundCount; ++i) {
@@ -728,8 +732,12 @@ void WhiteBoardWindow::buildExpanders()
             syncToolButtons();
         });
     }
+}
 
-    paintPanel_ = makePanel("View_BSideExpand_WhiteboardPaint");
+// Painting on the whiteboard or on the desktop.
+void WhiteBoardWindow::buildPaintExpander()
+{
+    paintPanel_ = makeExpanderPanel("View_BSideExpand_WhiteboardPaint");
     auto* paintColumn = new QVBoxLayout(paintPanel_);
     paintColumn->setContentsMargins(8, 6, 8, 6);
     auto* board = addButton(paintPanel_, "Button_BSideExpand_WhiteboardPaint", "Whiteboard Paint", false);
@@ -740,8 +748,12 @@ void WhiteBoardWindow::buildExpanders()
     }
     connect(board, &QPushButton::clicked, this, [this] { setPaintMode(WhiteboardPaint); });
     connect(desktop, &QPushButton::clicked, this, [this] { startDesktopPaint(); });
+}
 
-    shapesPanel_ = makePanel("View_BSideExpand_Shapes");
+// The shapes, opened by the Shape button.
+void WhiteBoardWindow::buildShapesExpander()
+{
+    shapesPanel_ = makeExpanderPanel("View_BSideExpand_Shapes");
     auto* shapeRow = new QHBoxLayout(shapesPanel_);
     shapeRow->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kShapeButtons.size(); ++i) {
@@ -756,8 +768,12 @@ void WhiteBoardWindow::buildExpanders()
     }
     connect(klem(outlet("Button_Shape")), &QPushButton::clicked, this,
             [this] { toolButtonClicked(Tool::Shapes, klem(outlet("Button_Shape")), shapesPanel_); });
+}
 
-    penPanel_ = makePanel("View_BSideExpand_Pen");
+// The pens and the disappearing ink's delay, opened by the Pen button.
+void WhiteBoardWindow::buildPenExpander()
+{
+    penPanel_ = makeExpanderPanel("View_BSideExpand_Pen");
     auto* penColumn = new QVBoxLayout(penPanel_);
     penColumn->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kPenButtons.size(); ++i) {
@@ -780,8 +796,12 @@ void WhiteBoardWindow::buildExpanders()
     connect(inkDelay_, &QComboBox::currentIndexChanged, this, [this](int i) { controller_->setInkDelay(i); });
     connect(klem(outlet("Button_Pen")), &QPushButton::clicked, this,
             [this] { toolButtonClicked(Tool::Pen, klem(outlet("Button_Pen")), penPanel_); });
+}
 
-    linePanel_ = makePanel("View_BSideExpand_LineOption");
+// The line thickness slider and its value, opened by the Line Option button.
+void WhiteBoardWindow::buildLineExpander()
+{
+    linePanel_ = makeExpanderPanel("View_BSideExpand_LineOption");
     auto* lineRow = new QHBoxLayout(linePanel_);
     lineRow->setContentsMargins(10, 6, 10, 6);
     auto* label = new QLabel(t("Thickness"), linePanel_);
@@ -814,6 +834,15 @@ void WhiteBoardWindow::buildExpanders()
         GlobalVar::sharedInstance().setIsWB_BSideSelected_Thickness(on);
         layoutAll();
     });
+}
+
+void WhiteBoardWindow::buildExpanders()
+{
+    buildBackgroundExpander();
+    buildPaintExpander();
+    buildShapesExpander();
+    buildPenExpander();
+    buildLineExpander();
 }
 
 void WhiteBoardWindow::buildPip()

@@ -129,6 +129,12 @@ private:
     void buildModeBar();
     void buildBottomBar();
     void buildExpanders();
+    QWidget* makeExpanderPanel(const char* name);
+    void buildBackgroundExpander();
+    void buildPaintExpander();
+    void buildShapesExpander();
+    void buildPenExpander();
+    void buildLineExpander();
     void buildSidePanels();
     void buildPip();
     void layoutAll();
