@@ -137,6 +137,12 @@ private:
     void buildLineExpander();
     void buildSidePanels();
     void buildPip();
+    void startInkTimer();
+    void buildRecordingDuration();
+    void buildMessageLabel();
+    void setUpFileChoosers();
+    void observeNotifications();
+    void nameSymbolButtons();
     void layoutAll();
     void placeExpander(QWidget* panel, QWidget* button);
     QSize arrangeBarItems(int room);
