@@ -224,37 +224,18 @@ void WhiteBoardCanvas::dropEvent(QDropEvent* e)
 
 // ---- window ----
 
-WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
+// The disappearing ink fades by the tick.
+void WhiteBoardWindow::startInkTimer()
 {
-    setObjectName("WhiteBoardViewController");
-    setWindowTitle(t("Whiteboard"));
-    setMinimumSize(900, 600);
-    takeModeWindowFrame(*this);
-    setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
-    setFocusPolicy(Qt::StrongFocus);
-    defaultFont_ = QFont(QApplication::font().family(), 24);
-
-    canvas_ = new WhiteBoardCanvas(this);
-    registerOutlet(canvas_, "View_PaintPageObjs");
-    controller_ = std::make_unique<WhiteBoardViewController>(*this);
-    canvas_->controller = controller_.get();
-    buildModeBar();
-    buildSidePanels();
-    buildBottomBar();
-    buildExpanders();
-    buildPip();
-
-    captureSound_ = std::make_unique<visualizer::CaptureSound>(resourcesFolder() / "sounds" / "Capture.wav");
-    controller_->onFilesWritten = [this] {
-        captureSound_->play();
-        outputView_->update_TableView_Output();
-    };
-
     inkTimer_ = new QTimer(this);
     inkTimer_->setInterval(kInkTickMilliseconds);
     connect(inkTimer_, &QTimer::timeout, this, [this] { controller_->disappearInkTick(); });
     inkTimer_->start();
+}
 
+// The recording's running time over the page, its text set by a timer of one second.
+void WhiteBoardWindow::buildRecordingDuration()
+{
     recordingDuration_ = new QLabel(this);
     registerOutlet(recordingDuration_, "View_RecordingDuration");
     recordingDuration_->setAlignment(Qt::AlignCenter);
@@ -270,7 +251,11 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
         recordingDuration_->setText(QString::asprintf("%02lld:%02lld:%02lld", (long long)(t / 3600),
                                                       (long long)(t / 60 % 60), (long long)(t % 60)));
     });
+}
 
+// Messages over the page, each hidden by its timer.
+void WhiteBoardWindow::buildMessageLabel()
+{
     messageLabel_ = new QLabel(this);
     registerOutlet(messageLabel_, "Label_Message");
     messageLabel_->setAlignment(Qt::AlignCenter);
@@ -281,7 +266,11 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
     messageTimer_ = new QTimer(this);
     messageTimer_->setSingleShot(true);
     connect(messageTimer_, &QTimer::timeout, messageLabel_, &QWidget::hide);
+}
 
+// The file choosers of Save All Pages As and Open.
+void WhiteBoardWindow::setUpFileChoosers()
+{
     chooseSavePath = [this]() -> std::pair<std::string, SaveFormat> {
         QFileDialog dialog(this, t("Save All Pages As"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -310,7 +299,11 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
             return std::string();
         return dialog.selectedFiles().first().toStdString();
     };
+}
 
+// A picture dragged onto the whiteboard, and the general settings' output folder and microphone.
+void WhiteBoardWindow::observeNotifications()
+{
     auto& nc = platform::NotificationCenter::defaultCenter();
     nc.addObserver(this, "eventMyWBDragImage", platform::Delivery::MainThread, [this](const auto& n) {
         if (const auto* path = std::any_cast<std::string>(&n.object))
@@ -320,14 +313,11 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
                    [this](const auto&) { outputView_->update_TableView_Output(); });
     nc.addObserver(this, "event_Update_MicrophoneDevice", platform::Delivery::MainThread,
                    [this](const auto&) { func_Update_MicrophoneDevice(); });
-    // A resize ends when no further size comes for a moment.
-    resizeEnd_ = new QTimer(this);
-    resizeEnd_->setSingleShot(true);
-    resizeEnd_->setInterval(kResizeSettleMs);
-    connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
+}
 
-    controller_->viewDidLoad();
-    // Buttons that show a symbol: their name in words, their tooltip the same.
+// Buttons that show a symbol: their name in words, their tooltip the same.
+void WhiteBoardWindow::nameSymbolButtons()
+{
     platform::nameControls(this, {{"Button_Func_MoveUp", "Move the page up"},
                                   {"Button_Func_MoveDown", "Move the page down"},
                                   {"Button_Func_AddPage", "Add Page"},
@@ -343,6 +333,47 @@ WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
                                   {"Button_BSideExpand_SingleArrow", "Tooltip_Shape_SingleArrow"},
                                   {"Button_BSideExpand_DoubleArrow", "Tooltip_Shape_DoubleArrow"}},
                            true);
+}
+
+WhiteBoardWindow::WhiteBoardWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName("WhiteBoardViewController");
+    setWindowTitle(t("Whiteboard"));
+    setMinimumSize(900, 600);
+    takeModeWindowFrame(*this);
+    setStyleSheet("QWidget#WhiteBoardViewController { background-color: rgb(60, 60, 66); }");
+    setFocusPolicy(Qt::StrongFocus);
+    defaultFont_ = QFont(QApplication::font().family(), 24);
+
+    canvas_ = new WhiteBoardCanvas(this);
+    registerOutlet(canvas_, "View_PaintPageObjs");
+    controller_ = std::make_unique<WhiteBoardViewController>(*this);
+    canvas_->controller = controller_.get();
+    buildModeBar();
+    buildSidePanels();
+    buildBottomBar();
+    buildExpanders();
+    buildPip();
+
+    captureSound_ = std::make_unique<visualizer::CaptureSound>(resourcesFolder() / "sounds" / "Capture.wav");
+    controller_->onFilesWritten = [this] {
+        captureSound_->play();
+        outputView_->update_TableView_Output();
+    };
+
+    startInkTimer();
+    buildRecordingDuration();
+    buildMessageLabel();
+    setUpFileChoosers();
+    observeNotifications();
+    // A resize ends when no further size comes for a moment.
+    resizeEnd_ = new QTimer(this);
+    resizeEnd_->setSingleShot(true);
+    resizeEnd_->setInterval(kResizeSettleMs);
+    connect(resizeEnd_, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
+
+    controller_->viewDidLoad();
+    nameSymbolButtons();
     platform::nameInnerParts(this);
     GlobalVar::sharedInstance().setNMainMode(kModeWhiteboard);
     syncToolButtons();
@@ -687,18 +718,22 @@ void WhiteBoardWindow::textFormatChanged(MyWBObj& obj, drawing::AnnotationTextFi
     reloadPageList();
 }
 
-void WhiteBoardWindow::buildExpanders()
+// An expander panel of the bottom bar: hidden, styled dark and rounded, over the page.
+QWidget* WhiteBoardWindow::makeExpanderPanel(const char* name)
 {
-    auto makePanel = [this](const char* name) {
-        auto* p = new QWidget(this);
-        registerOutlet(p, name);
-        p->setAttribute(Qt::WA_StyledBackground);
-        p->setStyleSheet(QString("QWidget#%1 { background-color: rgba(40, 40, 44, 235); border-radius: 10px; }").arg(name));
-        p->hide();
-        platform::declareOverlay(p); // pops up over the page
-        return p;
-    };
-    bgPanel_ = makePanel("View_BSideExpand_BGColor");
+    auto* p = new QWidget(this);
+    registerOutlet(p, name);
+    p->setAttribute(Qt::WA_StyledBackground);
+    p->setStyleSheet(QString("QWidget#%1 { background-color: rgba(40, 40, 44, 235); border-radius: 10px; }").arg(name));
+    p->hide();
+    platform::declareOverlay(p); // pops up over the page
+    return p;
+}
+
+// The new page's background colours, each button showing its colour (the pattern its grid).
+void WhiteBoardWindow::buildBackgroundExpander()
+{
+    bgPanel_ = makeExpanderPanel("View_BSideExpand_BGColor");
     auto* bgRow = new QHBoxLayout(bgPanel_);
     bgRow->setContentsMargins(8, 6, 8, 6);
     for (int i = 0; i < kBackgroundCount; ++i) {
@@ -728,8 +763,12 @@ void WhiteBoardWindow::buildExpanders()
             syncToolButtons();
         });
     }
+}
 
-    paintPanel_ = makePanel("View_BSideExpand_WhiteboardPaint");
+// Painting on the whiteboard or on the desktop.
+void WhiteBoardWindow::buildPaintExpander()
+{
+    paintPanel_ = makeExpanderPanel("View_BSideExpand_WhiteboardPaint");
     auto* paintColumn = new QVBoxLayout(paintPanel_);
     paintColumn->setContentsMargins(8, 6, 8, 6);
     auto* board = addButton(paintPanel_, "Button_BSideExpand_WhiteboardPaint", "Whiteboard Paint", false);
@@ -740,8 +779,12 @@ void WhiteBoardWindow::buildExpanders()
     }
     connect(board, &QPushButton::clicked, this, [this] { setPaintMode(WhiteboardPaint); });
     connect(desktop, &QPushButton::clicked, this, [this] { startDesktopPaint(); });
+}
 
-    shapesPanel_ = makePanel("View_BSideExpand_Shapes");
+// The shapes, opened by the Shape button.
+void WhiteBoardWindow::buildShapesExpander()
+{
+    shapesPanel_ = makeExpanderPanel("View_BSideExpand_Shapes");
     auto* shapeRow = new QHBoxLayout(shapesPanel_);
     shapeRow->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kShapeButtons.size(); ++i) {
@@ -756,8 +799,12 @@ void WhiteBoardWindow::buildExpanders()
     }
     connect(klem(outlet("Button_Shape")), &QPushButton::clicked, this,
             [this] { toolButtonClicked(Tool::Shapes, klem(outlet("Button_Shape")), shapesPanel_); });
+}
 
-    penPanel_ = makePanel("View_BSideExpand_Pen");
+// The pens and the disappearing ink's delay, opened by the Pen button.
+void WhiteBoardWindow::buildPenExpander()
+{
+    penPanel_ = makeExpanderPanel("View_BSideExpand_Pen");
     auto* penColumn = new QVBoxLayout(penPanel_);
     penColumn->setContentsMargins(8, 6, 8, 6);
     for (size_t i = 0; i < kPenButtons.size(); ++i) {
@@ -780,8 +827,12 @@ void WhiteBoardWindow::buildExpanders()
     connect(inkDelay_, &QComboBox::currentIndexChanged, this, [this](int i) { controller_->setInkDelay(i); });
     connect(klem(outlet("Button_Pen")), &QPushButton::clicked, this,
             [this] { toolButtonClicked(Tool::Pen, klem(outlet("Button_Pen")), penPanel_); });
+}
 
-    linePanel_ = makePanel("View_BSideExpand_LineOption");
+// The line thickness slider and its value, opened by the Line Option button.
+void WhiteBoardWindow::buildLineExpander()
+{
+    linePanel_ = makeExpanderPanel("View_BSideExpand_LineOption");
     auto* lineRow = new QHBoxLayout(linePanel_);
     lineRow->setContentsMargins(10, 6, 10, 6);
     auto* label = new QLabel(t("Thickness"), linePanel_);
@@ -814,6 +865,15 @@ void WhiteBoardWindow::buildExpanders()
         GlobalVar::sharedInstance().setIsWB_BSideSelected_Thickness(on);
         layoutAll();
     });
+}
+
+void WhiteBoardWindow::buildExpanders()
+{
+    buildBackgroundExpander();
+    buildPaintExpander();
+    buildShapesExpander();
+    buildPenExpander();
+    buildLineExpander();
 }
 
 void WhiteBoardWindow::buildPip()

@@ -165,78 +165,67 @@ template <typename Dtype> void Net<Dtype>::FilterNet(const NetParameter& param, 
     }
 }
 
-template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bool weightsUnfilled)
+template <typename Dtype>
+void Net<Dtype>::AddLayer(NetParameter& param, int layer_id, bool weightsUnfilled, std::set<std::string>* available,
+                          std::map<std::string, int>* blob_name_to_idx)
 {
-    phase_ = in_param.state().phase();
-    NetParameter filtered;
-    FilterNet(in_param, &filtered);
-    NetParameter param;
-    InsertSplits(filtered, &param);
-    name_ = param.name();
-    std::map<std::string, int> blob_name_to_idx;
-    std::set<std::string> available;
-    const size_t n = size_t(param.layer_size());
-    bottom_vecs_.resize(n);
-    top_vecs_.resize(n);
-    bottom_id_vecs_.resize(n);
-    param_id_vecs_.resize(n);
-    top_id_vecs_.resize(n);
-    bottom_need_backward_.resize(n);
-    for (int layer_id = 0; layer_id < param.layer_size(); ++layer_id) {
-        if (!param.layer(layer_id).has_phase())
-            param.mutable_layer(layer_id)->set_phase(phase_);
-        const LayerParameter& lp = param.layer(layer_id);
-        if (lp.propagate_down_size() > 0)
-            NN_CHECK_EQ(lp.propagate_down_size(), lp.bottom_size(),
-                "propagate_down param must be specified either 0 or bottom_size times ");
-        layers_.push_back(LayerRegistry<Dtype>::CreateLayer(lp));
-        if (weightsUnfilled)
-            layers_.back()->leave_weights_unfilled();
-        layer_names_.push_back(lp.name());
-        bool need_backward = false;
-        for (int bottom_id = 0; bottom_id < lp.bottom_size(); ++bottom_id) {
-            const int blob_id = AppendBottom(param, layer_id, bottom_id, &available, &blob_name_to_idx);
-            need_backward |= blob_need_backward_[size_t(blob_id)];
-        }
-        for (int top_id = 0; top_id < lp.top_size(); ++top_id) {
-            AppendTop(param, layer_id, top_id, &available, &blob_name_to_idx);
-            if (lp.type() == "Input") {
-                const int blob_id = int(blobs_.size()) - 1;
-                net_input_blob_indices_.push_back(blob_id);
-                net_input_blobs_.push_back(blobs_[size_t(blob_id)].get());
-            }
-        }
-        Layer<Dtype>* layer = layers_.back().get();
-        if (layer->AutoTopBlobs()) {
-            const int needed = std::max(layer->MinTopBlobs(), layer->ExactNumTopBlobs());
-            for (int num_top = lp.top_size(); num_top < needed; ++num_top)
-                AppendTop(param, layer_id, num_top, nullptr, nullptr);
-        }
-        layer->SetUp(bottom_vecs_[size_t(layer_id)], top_vecs_[size_t(layer_id)]);
-        for (size_t top_id = 0; top_id < top_vecs_[size_t(layer_id)].size(); ++top_id) {
-            const size_t blob_id = size_t(top_id_vecs_[size_t(layer_id)][top_id]);
-            if (blob_loss_weights_.size() <= blob_id)
-                blob_loss_weights_.resize(blob_id + 1, Dtype(0));
-            blob_loss_weights_[blob_id] = layer->loss(int(top_id));
-        }
-        const int param_size = lp.param_size();
-        const int num_param_blobs = int(layer->blobs().size());
-        NN_CHECK_LE(param_size, num_param_blobs, "Too many params specified for layer " << lp.name());
-        ParamSpec default_spec;
-        for (int param_id = 0; param_id < num_param_blobs; ++param_id) {
-            const ParamSpec& spec = param_id < param_size ? lp.param(param_id) : default_spec;
-            const bool param_need_backward = spec.lr_mult() != 0;
-            need_backward |= param_need_backward;
-            layer->set_param_propagate_down(param_id, param_need_backward);
-        }
-        for (int param_id = 0; param_id < num_param_blobs; ++param_id)
-            AppendParam(param, layer_id, param_id);
-        layer_need_backward_.push_back(need_backward);
-        if (need_backward)
-            for (int blob_id : top_id_vecs_[size_t(layer_id)])
-                blob_need_backward_[size_t(blob_id)] = true;
+    if (!param.layer(layer_id).has_phase())
+        param.mutable_layer(layer_id)->set_phase(phase_);
+    const LayerParameter& lp = param.layer(layer_id);
+    if (lp.propagate_down_size() > 0)
+        NN_CHECK_EQ(lp.propagate_down_size(), lp.bottom_size(),
+            "propagate_down param must be specified either 0 or bottom_size times ");
+    layers_.push_back(LayerRegistry<Dtype>::CreateLayer(lp));
+    if (weightsUnfilled)
+        layers_.back()->leave_weights_unfilled();
+    layer_names_.push_back(lp.name());
+    bool need_backward = false;
+    for (int bottom_id = 0; bottom_id < lp.bottom_size(); ++bottom_id) {
+        const int blob_id = AppendBottom(param, layer_id, bottom_id, available, blob_name_to_idx);
+        need_backward |= blob_need_backward_[size_t(blob_id)];
     }
-    // Layers that feed no loss, or whose tops need no gradient, skip the backward pass.
+    for (int top_id = 0; top_id < lp.top_size(); ++top_id) {
+        AppendTop(param, layer_id, top_id, available, blob_name_to_idx);
+        if (lp.type() == "Input") {
+            const int blob_id = int(blobs_.size()) - 1;
+            net_input_blob_indices_.push_back(blob_id);
+            net_input_blobs_.push_back(blobs_[size_t(blob_id)].get());
+        }
+    }
+    Layer<Dtype>* layer = layers_.back().get();
+    if (layer->AutoTopBlobs()) {
+        const int needed = std::max(layer->MinTopBlobs(), layer->ExactNumTopBlobs());
+        for (int num_top = lp.top_size(); num_top < needed; ++num_top)
+            AppendTop(param, layer_id, num_top, nullptr, nullptr);
+    }
+    layer->SetUp(bottom_vecs_[size_t(layer_id)], top_vecs_[size_t(layer_id)]);
+    for (size_t top_id = 0; top_id < top_vecs_[size_t(layer_id)].size(); ++top_id) {
+        const size_t blob_id = size_t(top_id_vecs_[size_t(layer_id)][top_id]);
+        if (blob_loss_weights_.size() <= blob_id)
+            blob_loss_weights_.resize(blob_id + 1, Dtype(0));
+        blob_loss_weights_[blob_id] = layer->loss(int(top_id));
+    }
+    const int param_size = lp.param_size();
+    const int num_param_blobs = int(layer->blobs().size());
+    NN_CHECK_LE(param_size, num_param_blobs, "Too many params specified for layer " << lp.name());
+    ParamSpec default_spec;
+    for (int param_id = 0; param_id < num_param_blobs; ++param_id) {
+        const ParamSpec& spec = param_id < param_size ? lp.param(param_id) : default_spec;
+        const bool param_need_backward = spec.lr_mult() != 0;
+        need_backward |= param_need_backward;
+        layer->set_param_propagate_down(param_id, param_need_backward);
+    }
+    for (int param_id = 0; param_id < num_param_blobs; ++param_id)
+        AppendParam(param, layer_id, param_id);
+    layer_need_backward_.push_back(need_backward);
+    if (need_backward)
+        for (int blob_id : top_id_vecs_[size_t(layer_id)])
+            blob_need_backward_[size_t(blob_id)] = true;
+}
+
+// Layers that feed no loss, or whose tops need no gradient, skip the backward pass.
+template <typename Dtype> void Net<Dtype>::SkipNeedlessBackward()
+{
     std::set<std::string> under_loss, skip_backp;
     for (int layer_id = int(layers_.size()) - 1; layer_id >= 0; --layer_id) {
         const size_t l = size_t(layer_id);
@@ -267,18 +256,57 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bo
                 skip_backp.insert(blob);
         }
     }
-    if (param.force_backward()) {
-        for (size_t l = 0; l < layers_.size(); ++l) {
-            layer_need_backward_[l] = true;
-            for (size_t b = 0; b < bottom_vecs_[l].size(); ++b) {
-                bottom_need_backward_[l][b] = bottom_need_backward_[l][b] || layers_[l]->AllowForceBackward(int(b));
-                const size_t blob_id = size_t(bottom_id_vecs_[l][b]);
-                blob_need_backward_[blob_id] = blob_need_backward_[blob_id] || bottom_need_backward_[l][b];
-            }
-            for (size_t p = 0; p < layers_[l]->blobs().size(); ++p)
-                layers_[l]->set_param_propagate_down(int(p), true);
+}
+
+// Every layer runs backward, and every bottom and parameter that allows it gets a gradient.
+template <typename Dtype> void Net<Dtype>::ForceBackward()
+{
+    for (size_t l = 0; l < layers_.size(); ++l) {
+        layer_need_backward_[l] = true;
+        for (size_t b = 0; b < bottom_vecs_[l].size(); ++b) {
+            bottom_need_backward_[l][b] = bottom_need_backward_[l][b] || layers_[l]->AllowForceBackward(int(b));
+            const size_t blob_id = size_t(bottom_id_vecs_[l][b]);
+            blob_need_backward_[blob_id] = blob_need_backward_[blob_id] || bottom_need_backward_[l][b];
         }
+        for (size_t p = 0; p < layers_[l]->blobs().size(); ++p)
+            layers_[l]->set_param_propagate_down(int(p), true);
     }
+}
+
+// Parameters shared by name: one data and one gradient for all of them.
+template <typename Dtype> void Net<Dtype>::ShareParams()
+{
+    for (size_t i = 0; i < params_.size(); ++i) {
+        if (param_owners_[i] < 0)
+            continue;
+        params_[i]->ShareData(*params_[size_t(param_owners_[i])]);
+        params_[i]->ShareDiff(*params_[size_t(param_owners_[i])]);
+    }
+}
+
+template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bool weightsUnfilled)
+{
+    phase_ = in_param.state().phase();
+    NetParameter filtered;
+    FilterNet(in_param, &filtered);
+    NetParameter param;
+    InsertSplits(filtered, &param);
+    name_ = param.name();
+    std::map<std::string, int> blob_name_to_idx;
+    std::set<std::string> available;
+    const size_t n = size_t(param.layer_size());
+    bottom_vecs_.resize(n);
+    top_vecs_.resize(n);
+    bottom_id_vecs_.resize(n);
+    param_id_vecs_.resize(n);
+    top_id_vecs_.resize(n);
+    bottom_need_backward_.resize(n);
+    for (int layer_id = 0; layer_id < param.layer_size(); ++layer_id)
+        AddLayer(param, layer_id, weightsUnfilled, &available, &blob_name_to_idx);
+    SkipNeedlessBackward();
+    if (param.force_backward())
+        ForceBackward();
+    // The blobs no layer takes in are the net's outputs.
     for (const auto& blob : available) {
         net_output_blobs_.push_back(blobs_[size_t(blob_name_to_idx[blob])].get());
         net_output_blob_indices_.push_back(blob_name_to_idx[blob]);
@@ -287,13 +315,7 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bo
         blob_names_index_[blob_names_[i]] = int(i);
     for (size_t i = 0; i < layer_names_.size(); ++i)
         layer_names_index_[layer_names_[i]] = int(i);
-    // Parameters shared by name: one data and one gradient for all of them.
-    for (size_t i = 0; i < params_.size(); ++i) {
-        if (param_owners_[i] < 0)
-            continue;
-        params_[i]->ShareData(*params_[size_t(param_owners_[i])]);
-        params_[i]->ShareDiff(*params_[size_t(param_owners_[i])]);
-    }
+    ShareParams();
 }
 
 template <typename Dtype>

@@ -75,6 +75,13 @@ public:
 
 private:
     void Init(const NetParameter& param, bool weightsUnfilled = false);
+    // The steps of Init: each layer made, set up and wired; the backward pass skipped where no
+    // gradient is needed, or forced everywhere; shared parameters.
+    void AddLayer(NetParameter& param, int layer_id, bool weightsUnfilled, std::set<std::string>* available,
+                  std::map<std::string, int>* blob_name_to_idx);
+    void SkipNeedlessBackward();
+    void ForceBackward();
+    void ShareParams();
     void AppendTop(const NetParameter& param, int layer_id, int top_id, std::set<std::string>* available,
         std::map<std::string, int>* blob_name_to_idx);
     int AppendBottom(const NetParameter& param, int layer_id, int bottom_id, std::set<std::string>* available,

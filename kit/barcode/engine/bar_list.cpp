@@ -309,6 +309,141 @@ int prepare_bar_window(BarWindow& w, const find_ha_idescr& d, int start, int len
     return 0;
 }
 
+namespace {
+
+// The extent of the bars along the window: the longest zone with room for its quiet zones,
+// from `from` to `to`.
+struct Extent {
+    int from, to;
+};
+
+Extent extent_of(const BarWindow& w, const std::vector<Zone>& zones)
+{
+    const size_t z = longest_of(zones);
+    const int s = zones[z].start, e = zones[z].end();
+    const int left = z > 0 ? (zones[z - 1].end() + s) / 2 : 0;
+    const int right = z + 1 < zones.size() ? (e + zones[z + 1].start) / 2 : w.r;
+    const int from = s - left >= 76 ? s - 75 : left;
+    const int limit = right - e >= 76 ? e + 75 : right;
+    int to = std::min(e + 5, limit);
+    while (to < limit && w.heights[size_t(to)] != 0)
+        ++to;
+    return {from, to};
+}
+
+// Whether this threshold and extent were tried on the window before; the first 32 tries are
+// kept.
+bool tried_before(BarWindow& w, int k, const Extent& x)
+{
+    for (int i = 0; i < w.tried_count; ++i)
+        if (w.tried[size_t(i)] == std::array<int, 3>{k, x.from, x.to})
+            return true;
+    if (w.tried_count < 32)
+        w.tried[size_t(w.tried_count++)] = {k, x.from, x.to};
+    return false;
+}
+
+// Runs of every scan line inside the extent, line after line in one store kept by the window:
+// only what a line holds is written and read, nothing is cleared. The line of the most runs
+// into *w0, their count returned.
+int runs_of_lines(BarWindow& w, int t, const Extent& x, int* w0)
+{
+    const int lines = w.lines;
+    w.counts.assign(size_t(lines), 0);
+    w.first.resize(size_t(lines));
+    w.runs.clear();
+    int most = 0;
+    *w0 = 0;
+    const int p0 = std::max(x.from, 0), p1 = std::min(x.to, w.r); // ink only in [p0, p1)
+    for (int l = 0; l < lines; ++l) {
+        w.first[size_t(l)] = w.runs.size();
+        int n = 0, open = -1;
+        for (int p = p0; p < p1; ++p) {
+            const bool ink = w.cell(p, l) > t;
+            if (ink && open < 0) {
+                open = p;
+            } else if (!ink && open >= 0) {
+                if (n < kRunsPerLine)
+                    w.runs.push_back({open, p - open}), ++n;
+                open = -1;
+            }
+        }
+        if (open >= 0 && n < kRunsPerLine) // ink up to the extent's end
+            w.runs.push_back({open, p1 - open}), ++n;
+        w.counts[size_t(l)] = n;
+        if (n > most)
+            most = n, *w0 = l;
+    }
+    return most;
+}
+
+// The reference count: the smallest deficit from the most runs that enough lines share; -1
+// when none does.
+int reference_deficit(const BarWindow& w, int most)
+{
+    std::array<int, 256> by_deficit{};
+    for (int l = 0; l < w.lines; ++l)
+        if (most - w.counts[size_t(l)] < 255)
+            by_deficit[size_t(most - w.counts[size_t(l)])]++;
+    const int minimum = w.length < 25 ? w.lines : 5;
+    for (int i = 0; i < 254; ++i)
+        if (by_deficit[size_t(i)] >= minimum && by_deficit[size_t(i)] >= by_deficit[size_t(i) + 1])
+            return i;
+    return -1;
+}
+
+// Band: the neighbouring lines of line ref whose counts stay close to v. Lines off by more than
+// two runs end it, and so do two lines in a row off by more than one: a bar broken by the edge or
+// lines crossing text printed over the bars.
+void band_about(const BarWindow& w, int ref, int v, int* lo, int* hi)
+{
+    auto off = [&](int l) { return std::abs(w.counts[size_t(l)] - v); };
+    *lo = *hi = ref;
+    while (*lo - 1 >= 0) {
+        if (off(*lo - 1) > 2 || (off(*lo - 1) > 1 && *lo - 2 >= 0 && off(*lo - 2) > 1))
+            break;
+        --*lo;
+    }
+    while (*hi + 1 < w.lines) {
+        if (off(*hi + 1) > 2 || (off(*hi + 1) > 1 && *hi + 2 < w.lines && off(*hi + 2) > 1))
+            break;
+        ++*hi;
+    }
+}
+
+// The band's lines aligned to v runs each, outward from line ref, and the runs of each bar
+// summed over them.
+void sum_aligned_bars(BarWindow& w, int ref, int v, int lo, int hi, std::vector<find_ha_bar>& bars)
+{
+    auto line_runs = [&](int l) { return w.runs.data() + w.first[size_t(l)]; };
+    std::vector<Run>& aligned = w.aligned;
+    aligned.resize(size_t(hi - lo + 1) * size_t(v));
+    auto row = [&](int l) { return &aligned[size_t(l - lo) * size_t(v)]; };
+    std::copy_n(line_runs(ref), v, row(ref));
+    for (int l = ref - 1; l >= lo; --l) {
+        const Run* own = line_runs(l);
+        if (w.counts[size_t(l)] == v)
+            std::copy_n(own, v, row(l));
+        else
+            align_line(own, w.counts[size_t(l)], row(l + 1), v, row(l));
+    }
+    for (int l = ref + 1; l <= hi; ++l) {
+        const Run* own = line_runs(l);
+        if (w.counts[size_t(l)] == v)
+            std::copy_n(own, v, row(l));
+        else
+            align_line(own, w.counts[size_t(l)], row(l - 1), v, row(l));
+    }
+    bars.assign(size_t(v), find_ha_bar{0, 0});
+    for (int l = lo; l <= hi; ++l)
+        for (int i = 0; i < v; ++i) {
+            bars[size_t(i)].start += row(l)[i].start;
+            bars[size_t(i)].width += row(l)[i].length;
+        }
+}
+
+} // namespace
+
 bool extract_bar_list(BarWindow& w, int j, int k, std::vector<find_ha_bar>& bars)
 {
     bars.clear();
@@ -326,66 +461,12 @@ bool extract_bar_list(BarWindow& w, int j, int k, std::vector<find_ha_bar>& bars
     if (zones.empty())
         return false;
     merge_zones(w, zones, j, t);
-
-    // Extent: the longest zone with room for its quiet zones.
-    const size_t z = longest_of(zones);
-    const int s = zones[z].start, e = zones[z].end();
-    const int left = z > 0 ? (zones[z - 1].end() + s) / 2 : 0;
-    const int right = z + 1 < zones.size() ? (e + zones[z + 1].start) / 2 : w.r;
-    const int from = s - left >= 76 ? s - 75 : left;
-    const int limit = right - e >= 76 ? e + 75 : right;
-    int to = std::min(e + 5, limit);
-    while (to < limit && w.heights[size_t(to)] != 0)
-        ++to;
-    for (int i = 0; i < w.tried_count; ++i)
-        if (w.tried[size_t(i)] == std::array<int, 3>{k, from, to})
-            return false;
-    if (w.tried_count < 32)
-        w.tried[size_t(w.tried_count++)] = {k, from, to};
-
-    // Runs of every scan line inside the extent, line after line in one store kept by the
-    // window: only what a line holds is written and read, nothing is cleared.
-    const int lines = w.lines;
-    std::vector<Run>& runs = w.runs;
-    std::vector<int>& counts = w.counts;
-    std::vector<size_t>& first = w.first;
-    counts.assign(size_t(lines), 0);
-    first.resize(size_t(lines));
-    runs.clear();
-    int most = 0, w0 = 0;
-    const int p0 = std::max(from, 0), p1 = std::min(to, w.r); // ink only in [p0, p1)
-    for (int l = 0; l < lines; ++l) {
-        first[size_t(l)] = runs.size();
-        int n = 0, open = -1;
-        for (int p = p0; p < p1; ++p) {
-            const bool ink = w.cell(p, l) > t;
-            if (ink && open < 0) {
-                open = p;
-            } else if (!ink && open >= 0) {
-                if (n < kRunsPerLine)
-                    runs.push_back({open, p - open}), ++n;
-                open = -1;
-            }
-        }
-        if (open >= 0 && n < kRunsPerLine) // ink up to the extent's end
-            runs.push_back({open, p1 - open}), ++n;
-        counts[size_t(l)] = n;
-        if (n > most)
-            most = n, w0 = l;
-    }
-    auto line_runs = [&](int l) { return runs.data() + first[size_t(l)]; };
-    // The reference count: the smallest deficit that enough lines share.
-    std::array<int, 256> by_deficit{};
-    for (int l = 0; l < lines; ++l)
-        if (most - counts[size_t(l)] < 255)
-            by_deficit[size_t(most - counts[size_t(l)])]++;
-    const int minimum = w.length < 25 ? lines : 5;
-    int deficit = -1;
-    for (int i = 0; i < 254; ++i)
-        if (by_deficit[size_t(i)] >= minimum && by_deficit[size_t(i)] >= by_deficit[size_t(i) + 1]) {
-            deficit = i;
-            break;
-        }
+    const Extent x = extent_of(w, zones);
+    if (tried_before(w, k, x))
+        return false;
+    int w0 = 0;
+    const int most = runs_of_lines(w, t, x, &w0);
+    const int deficit = reference_deficit(w, most);
     if (deficit < 0)
         return false;
     const int v = most - deficit;
@@ -393,50 +474,14 @@ bool extract_bar_list(BarWindow& w, int j, int k, std::vector<find_ha_bar>& bars
         return false;
     int ref = w0;
     if (deficit != 0)
-        for (int l = 0; l < lines; ++l)
-            if (counts[size_t(l)] == v) {
+        for (int l = 0; l < w.lines; ++l)
+            if (w.counts[size_t(l)] == v) {
                 ref = l;
                 break;
             }
-    // Band: the neighbouring lines whose counts stay close to v.
-    // Lines off by more than two runs end it, and so do two lines in a row off by more than
-    // one: a bar broken by the edge or lines crossing text printed over the bars.
-    auto off = [&](int l) { return std::abs(counts[size_t(l)] - v); };
     int lo = ref, hi = ref;
-    while (lo - 1 >= 0) {
-        if (off(lo - 1) > 2 || (off(lo - 1) > 1 && lo - 2 >= 0 && off(lo - 2) > 1))
-            break;
-        --lo;
-    }
-    while (hi + 1 < lines) {
-        if (off(hi + 1) > 2 || (off(hi + 1) > 1 && hi + 2 < lines && off(hi + 2) > 1))
-            break;
-        ++hi;
-    }
-    std::vector<Run>& aligned = w.aligned;
-    aligned.resize(size_t(hi - lo + 1) * size_t(v));
-    auto row = [&](int l) { return &aligned[size_t(l - lo) * size_t(v)]; };
-    std::copy_n(line_runs(ref), v, row(ref));
-    for (int l = ref - 1; l >= lo; --l) {
-        const Run* own = line_runs(l);
-        if (counts[size_t(l)] == v)
-            std::copy_n(own, v, row(l));
-        else
-            align_line(own, counts[size_t(l)], row(l + 1), v, row(l));
-    }
-    for (int l = ref + 1; l <= hi; ++l) {
-        const Run* own = line_runs(l);
-        if (counts[size_t(l)] == v)
-            std::copy_n(own, v, row(l));
-        else
-            align_line(own, counts[size_t(l)], row(l - 1), v, row(l));
-    }
-    bars.assign(size_t(v), find_ha_bar{0, 0});
-    for (int l = lo; l <= hi; ++l)
-        for (int i = 0; i < v; ++i) {
-            bars[size_t(i)].start += row(l)[i].start;
-            bars[size_t(i)].width += row(l)[i].length;
-        }
+    band_about(w, ref, v, &lo, &hi);
+    sum_aligned_bars(w, ref, v, lo, hi, bars);
     return bars.size() >= 2;
 }
 

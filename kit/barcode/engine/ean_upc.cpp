@@ -275,6 +275,93 @@ int upca_gl_digit_left(const find_ha_bar* before, int* parity, int unit, int gua
                              *parity);
 }
 
+namespace {
+
+// The m digits read of a symbol of n: the left half's after the start guard, the right half's
+// after the centre guard, each with its parity (+1 odd, -1 even, 0 unread). How many failed.
+int read_digits(const find_ha_bar* bars, int n, int m, bool geometric, const Geometry& g, int* digits, int* parity)
+{
+    const int half = n / 2;
+    int failed = 0;
+    for (int j = 0; j < std::min(m, half); ++j) {
+        const int c = read_digit(&bars[1 + 2 * j], false, geometric, g, &parity[j]);
+        if (c < 0)
+            ++failed, parity[j] = 0;
+        else
+            digits[j] = c - '0';
+    }
+    for (int j = half; j < m; ++j) {
+        const int c = read_digit(&bars[n + 4 + 2 * (j - half)], true, geometric, g, &parity[j]);
+        if (c < 0)
+            ++failed, parity[j] = 0;
+        else
+            digits[j] = c - '0';
+    }
+    return failed;
+}
+
+// The parities summed over each half.
+void parity_sums(const int* parity, int n, int& left, int& right)
+{
+    left = right = 0;
+    for (int j = 0; j < n; ++j)
+        (j < n / 2 ? left : right) += parity[j];
+}
+
+// The digits of a symbol read upside down, in their order and parities.
+void turn_around(int* digits, int* parity, int n)
+{
+    std::reverse(digits, digits + n);
+    std::reverse(parity, parity + n);
+    for (int j = 0; j < n; ++j)
+        parity[j] = -parity[j];
+}
+
+// A UPC-A or EAN-8 (no leading digit in the parities) of m digits read of n into the text, its
+// check digit held when the slot asks (and dropped when it asks to strip it): 0, or kRejected.
+int put_upc_or_ean8(const int* digits, int n, int m, const find_ha_type_slot* slot, char* text, int* text_length)
+{
+    int len = m;
+    if (m == n && slot->checksum) {
+        int sum = 0;
+        for (int j = 0; j < n; ++j)
+            sum += digits[j] * (j % 2 == 0 ? 3 : 1);
+        if (sum % 10 != 0)
+            return kRejected;
+        if (slot->checksum_strip)
+            len = m - 1;
+    }
+    put_digits(digits, len, text);
+    if (text_length)
+        *text_length = m;
+    return 0;
+}
+
+// An EAN-13 of the leading digit and the m digits read of n into the text, its check digit held
+// when the slot asks (and dropped when it asks to strip it): 1, or kRejected.
+int put_ean13(int lead, const int* digits, int n, int m, const find_ha_type_slot* slot, char* text, int* text_length)
+{
+    int all[13] = {};
+    all[0] = lead;
+    std::copy(digits, digits + m, all + 1);
+    int len = m + 1;
+    if (m == n && slot->checksum) {
+        int t = 0, s = 0;
+        for (int j = 0; j < 13; ++j)
+            (j % 2 == 0 ? t : s) += all[j];
+        if ((3 * t - s) % 10 != 0)
+            return kRejected;
+        if (slot->checksum_strip)
+            len = 12;
+    }
+    put_digits(all, len, text);
+    if (text_length)
+        *text_length = m + 1;
+    return 1;
+}
+
+} // namespace
+
 int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* text_length, int* angle,
                   find_ha_type_slot* slot)
 {
@@ -299,37 +386,15 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
         const bool geometric = global && attempt == 0;
         *angle = 0;
         int digits[12] = {}, parity[12] = {};
-        int failed = 0;
-        for (int j = 0; j < std::min(m, half); ++j) {
-            const int c = read_digit(&bars[1 + 2 * j], false, geometric, g, &parity[j]);
-            if (c < 0)
-                ++failed, parity[j] = 0;
-            else
-                digits[j] = c - '0';
-        }
-        for (int j = half; j < m; ++j) {
-            const int c = read_digit(&bars[n + 4 + 2 * (j - half)], true, geometric, g, &parity[j]);
-            if (c < 0)
-                ++failed, parity[j] = 0;
-            else
-                digits[j] = c - '0';
-        }
-        auto sums = [&](int& left, int& right) {
-            left = right = 0;
-            for (int j = 0; j < n; ++j)
-                (j < half ? left : right) += parity[j];
-        };
+        const int failed = read_digits(bars, n, m, geometric, g, digits, parity);
         int left_sum, right_sum;
-        sums(left_sum, right_sum);
+        parity_sums(parity, n, left_sum, right_sum);
         if (left_sum + right_sum < 0) {
             if (!complete)
                 return kRejected;
-            std::reverse(digits, digits + n);
-            std::reverse(parity, parity + n);
-            for (int j = 0; j < n; ++j)
-                parity[j] = -parity[j];
+            turn_around(digits, parity, n);
             *angle = 180;
-            sums(left_sum, right_sum);
+            parity_sums(parity, n, left_sum, right_sum);
         }
         int errors = failed;
         if (failed == 0)
@@ -354,23 +419,9 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             continue;
         const int left_read = std::min(m, half), right_read = std::max(0, m - half);
         if (left_sum == left_read) {
-            // UPC-A or EAN-8: no leading digit in the parities
             if (!complete && right_read > 0 && right_sum != right_read)
                 return kRejected;
-            int len = m;
-            if (complete && slot->checksum) {
-                int sum = 0;
-                for (int j = 0; j < n; ++j)
-                    sum += digits[j] * (j % 2 == 0 ? 3 : 1);
-                if (sum % 10 != 0)
-                    return kRejected;
-                if (slot->checksum_strip)
-                    len = m - 1;
-            }
-            put_digits(digits, len, text);
-            if (text_length)
-                *text_length = m;
-            return 0;
+            return put_upc_or_ean8(digits, n, m, slot, text, text_length);
         }
         if (complete) {
             errors = std::min(std::abs(left_sum), half - left_sum);
@@ -384,23 +435,7 @@ int upca_ean_code(const find_ha_bar* bars, int count, int n, char* text, int* te
             return kRejected;
         if (errors > 0)
             continue;
-        int all[13] = {};
-        all[0] = lead;
-        std::copy(digits, digits + m, all + 1);
-        int len = m + 1;
-        if (complete && slot->checksum) {
-            int t = 0, s = 0;
-            for (int j = 0; j < 13; ++j)
-                (j % 2 == 0 ? t : s) += all[j];
-            if ((3 * t - s) % 10 != 0)
-                return kRejected;
-            if (slot->checksum_strip)
-                len = 12;
-        }
-        put_digits(all, len, text);
-        if (text_length)
-            *text_length = m + 1;
-        return 1;
+        return put_ean13(lead, digits, n, m, slot, text, text_length);
     }
     return kRejected;
 }

@@ -50,6 +50,125 @@ struct CumulativeLines {
     }
 };
 
+// The symbol's geometry from its bars followed across the lines: its slopes, top and bottom.
+// False when the lines are too crowded to follow (read.crowded; read.met_symbol when specks
+// rather than text or bars crowd them) or hold no structure.
+bool pillar_geometry(const CumulativeLines& cum, int line_length, int line_count, Pdf417Geometry& geo,
+                     Pdf417Read& read)
+{
+    PillarTracker tracker(int64_t(line_count) * line_length);
+    for (int l = 0; l < line_count; ++l)
+        if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)])) {
+            read.crowded = true;
+            // Crowded by specks (a quarter of the structures isolated specks of at most
+            // 3 pixels) rather than by text or bars: worth reading again cleaned of specks.
+            int specks = 0;
+            const int closed = pillar_collection_count(tracker.closed());
+            for (int i = 0; i < closed; ++i) {
+                const Pillar* p = pillar_collection_at(tracker.closed(), i);
+                specks += p && p->area <= 3 && p->parent < 0 && p->first_child < 0;
+            }
+            read.met_symbol = 4 * specks >= tracker.next_connex();
+            return false;
+        }
+    tracker.finish();
+    std::vector<std::unique_ptr<Connex>> connexes;
+    if (!build_connexes(tracker, connexes))
+        return false;
+    symbol_geometry(connexes, geo);
+    return true;
+}
+
+// Straight scan rows at the slope from 30 lines above the symbol's top to 30 below its bottom;
+// lines whose scan row cannot meet the image are left out, as they would read nothing. Each
+// row's first line into row_starts. False when there are none.
+bool make_scan_rows(const CumulativeLines& cum, const Pdf417Geometry& geo, double slope, int line_length,
+                    int line_count, ScanRows& rows, std::vector<int64_t>& row_starts)
+{
+    int64_t first = clamp_trunc(geo.top + 0.99, 1e12) - 30;
+    int64_t last = clamp_trunc(geo.bottom + 0.99, 1e12) + 29;
+    if (first > last)
+        return false;
+    const int64_t reach = clamp_trunc(std::fabs(slope) * line_length, 1e12) + 1;
+    first = std::max(first, -reach);
+    last = std::min(last, int64_t(line_count) + reach);
+    rows.clear();
+    row_starts.clear();
+    for (int64_t s = first; s <= last; ++s) {
+        const size_t at = rows.widths.size();
+        rows.widths.resize(at + size_t(line_length));
+        const int n = scanrow(cum.lines.data(), cum.counts.data(), int(s), line_length, line_count,
+                              rows.widths.data() + at, slope, line_length);
+        rows.widths.resize(at + size_t(n));
+        rows.starts.push_back(rows.widths.size());
+        row_starts.push_back(s);
+    }
+    return true;
+}
+
+// Where the rows that voted lie: positions along the lines (of the rows read whole, or of every
+// row when none was), and the lines they cross.
+struct VotedExtent {
+    int p0 = INT_MAX, p1 = INT_MIN, l0 = INT_MAX, l1 = INT_MIN;
+};
+
+VotedExtent vote_rows(const ScanRows& rows, const std::vector<char>& completed, const std::vector<int64_t>& row_starts,
+                      double slope, int line_count, VoteMatrix& matrix)
+{
+    VotedExtent x;
+    int any0 = INT_MAX, any1 = INT_MIN; // of every row that voted, completed ones too
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const uint16_t* w = rows.row(r);
+        if (!matrix.vote_row(w, rows.count(r)))
+            continue;
+        // The extent of the rows that voted: from the first bar to the end of the last one.
+        const int W = rows.count(r) & ~1;
+        int end = 0;
+        for (int k = 0; k < W; ++k)
+            end += w[k];
+        const int begin = w[0];
+        // A completed row's pattern stands where the fit put it: it widens the extent
+        // across the lines only.
+        if (!completed[r])
+            x.p0 = std::min(x.p0, begin), x.p1 = std::max(x.p1, end - 1);
+        any0 = std::min(any0, begin), any1 = std::max(any1, end - 1);
+        for (int p : {begin, end - 1}) {
+            const int64_t l = row_starts[r] + clamp_trunc(p * slope);
+            x.l0 = int(std::min<int64_t>(x.l0, std::max<int64_t>(l, 0)));
+            x.l1 = int(std::max<int64_t>(x.l1, std::min<int64_t>(l, line_count - 1)));
+        }
+    }
+    if (x.p0 > x.p1)
+        x.p0 = any0, x.p1 = any1;
+    return x;
+}
+
+// The codewords of the matrix, read out by each rule in turn until one corrects and holds a
+// length a valid symbol can have, decoded into `chars`: how many, or 0.
+int decode_matrix(const VoteMatrix& matrix, const Pdf417Shape& shape, const find_ha_type_slot* slot,
+                  std::vector<int32_t>& codewords, std::vector<uint32_t>& chars, Pdf417Read& read)
+{
+    const int cells = shape.rows * shape.columns;
+    const int ec = 1 << (shape.level + 1);
+    for (int rule = 0; rule < 4; ++rule) {
+        if (ec >= cells)
+            continue;
+        matrix.read_out(rule, codewords);
+        if (do_ecp(codewords.data(), cells, shape.level, slot && slot->relaxed_structural_checks) < 0)
+            continue;
+        // The length descriptor counts the data codewords: one that reaches into the
+        // error correction codewords belongs to no valid symbol.
+        const int n = codewords[0];
+        if (n > cells - ec)
+            continue;
+        chars.resize(kPdf417MaxChars);
+        const int produced = pdf417_fsm(codewords.data(), n, chars.data(), &read.recoded);
+        chars[size_t(produced)] = 0;
+        return produced;
+    }
+    return 0;
+}
+
 } // namespace
 
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
@@ -63,26 +182,8 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
 
     Pdf417Geometry geo;
     if (level >= 3) {
-        PillarTracker tracker(int64_t(line_count) * line_length);
-        for (int l = 0; l < line_count; ++l)
-            if (!tracker.track_line(l, cum.lines[size_t(l)], cum.counts[size_t(l)])) {
-                read.crowded = true;
-                // Crowded by specks (a quarter of the structures isolated specks of at most
-                // 3 pixels) rather than by text or bars: worth reading again cleaned of specks.
-                int specks = 0;
-                const int closed = pillar_collection_count(tracker.closed());
-                for (int i = 0; i < closed; ++i) {
-                    const Pillar* p = pillar_collection_at(tracker.closed(), i);
-                    specks += p && p->area <= 3 && p->parent < 0 && p->first_child < 0;
-                }
-                read.met_symbol = 4 * specks >= tracker.next_connex();
-                return kRejected;
-            }
-        tracker.finish();
-        std::vector<std::unique_ptr<Connex>> connexes;
-        if (!build_connexes(tracker, connexes))
+        if (!pillar_geometry(cum, line_length, line_count, geo, read))
             return kRejected;
-        symbol_geometry(connexes, geo);
     } else {
         const double d = double(line_count) / (16.0 * line_length);
         geo.slopes = {0, d, -d};
@@ -100,26 +201,8 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
     std::vector<uint32_t> chars;
     for (int t = 0; t < tries; ++t) {
         const double slope = geo.slopes[size_t(t)];
-        // Scan rows from 30 lines above the top to 30 below the bottom; lines whose scan row
-        // cannot meet the image are left out, as they would read nothing.
-        int64_t first = clamp_trunc(geo.top + 0.99, 1e12) - 30;
-        int64_t last = clamp_trunc(geo.bottom + 0.99, 1e12) + 29;
-        if (first > last)
+        if (!make_scan_rows(cum, geo, slope, line_length, line_count, rows, row_starts))
             break;
-        const int64_t reach = clamp_trunc(std::fabs(slope) * line_length, 1e12) + 1;
-        first = std::max(first, -reach);
-        last = std::min(last, int64_t(line_count) + reach);
-        rows.clear();
-        row_starts.clear();
-        for (int64_t s = first; s <= last; ++s) {
-            const size_t at = rows.widths.size();
-            rows.widths.resize(at + size_t(line_length));
-            const int n = scanrow(cum.lines.data(), cum.counts.data(), int(s), line_length, line_count,
-                                  rows.widths.data() + at, slope, line_length);
-            rows.widths.resize(at + size_t(n));
-            rows.starts.push_back(rows.widths.size());
-            row_starts.push_back(s);
-        }
         // Rows whose start or stop pattern is damaged get it where the other rows have it.
         complete_scan_rows(rows, &completed);
         Pdf417Shape shape;
@@ -127,57 +210,15 @@ int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, co
             continue;
         read.met_symbol = true;
         VoteMatrix matrix(shape);
-        int p0 = INT_MAX, p1 = INT_MIN, l0 = INT_MAX, l1 = INT_MIN;
-        int any0 = INT_MAX, any1 = INT_MIN; // of every row that voted, completed ones too
-        for (size_t r = 0; r < rows.size(); ++r) {
-            const uint16_t* w = rows.row(r);
-            if (!matrix.vote_row(w, rows.count(r)))
-                continue;
-            // The extent of the rows that voted: from the first bar to the end of the last one.
-            const int W = rows.count(r) & ~1;
-            int end = 0;
-            for (int k = 0; k < W; ++k)
-                end += w[k];
-            const int begin = w[0];
-            // A completed row's pattern stands where the fit put it: it widens the extent
-            // across the lines only.
-            if (!completed[r])
-                p0 = std::min(p0, begin), p1 = std::max(p1, end - 1);
-            any0 = std::min(any0, begin), any1 = std::max(any1, end - 1);
-            for (int p : {begin, end - 1}) {
-                const int64_t l = row_starts[r] + clamp_trunc(p * slope);
-                l0 = int(std::min<int64_t>(l0, std::max<int64_t>(l, 0)));
-                l1 = int(std::max<int64_t>(l1, std::min<int64_t>(l, line_count - 1)));
-            }
-        }
-        if (p0 > p1)
-            p0 = any0, p1 = any1;
-        const int cells = shape.rows * shape.columns;
-        const int ec = 1 << (shape.level + 1);
-        int produced = 0;
-        for (int rule = 0; rule < 4; ++rule) {
-            if (ec >= cells)
-                continue;
-            matrix.read_out(rule, codewords);
-            if (do_ecp(codewords.data(), cells, shape.level, slot && slot->relaxed_structural_checks) < 0)
-                continue;
-            // The length descriptor counts the data codewords: one that reaches into the
-            // error correction codewords belongs to no valid symbol.
-            const int n = codewords[0];
-            if (n > cells - ec)
-                continue;
-            chars.resize(kPdf417MaxChars);
-            produced = pdf417_fsm(codewords.data(), n, chars.data(), &read.recoded);
-            chars[size_t(produced)] = 0;
-            break;
-        }
+        const VotedExtent x = vote_rows(rows, completed, row_starts, slope, line_count, matrix);
+        const int produced = decode_matrix(matrix, shape, slot, codewords, chars, read);
         if (produced > 0) {
             read.chars.assign(chars.begin(), chars.begin() + produced);
             read.text.resize(size_t(produced));
             for (int i = 0; i < produced; ++i)
                 read.text[size_t(i)] = char(uint8_t(chars[size_t(i)]));
-            read.first_position = std::max(p0, 0), read.last_position = std::min(p1, line_length - 1);
-            read.first_line = l0, read.last_line = l1;
+            read.first_position = std::max(x.p0, 0), read.last_position = std::min(x.p1, line_length - 1);
+            read.first_line = x.l0, read.last_line = x.l1;
             return produced;
         }
     }

@@ -167,21 +167,15 @@ int qr_match_posdet(const uint8_t* grid, int n, int row, int col)
     return diff;
 }
 
-bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& blocks, int apex,
-                   const QrWindow& win, const QrGeometry& g, int kind, QrGrid& grid)
+namespace {
+
+// The module borders across (bx) and down (by) the window rectified to s pixels a side: the
+// peaks of its densities, the window rectified again for the version they count while they agree
+// (up to five rounds), the peaks of the symbol's edges added, and the borders completed to the
+// n + 1 of a version gv. False when the peaks count no version.
+bool module_borders(const BitView& page, const QrWindow& win, const QrGeometry& g, int s, int d, int kind,
+                    Rectified& r, std::vector<int>& bx, std::vector<int>& by, int* gv)
 {
-    const QrBlock& a = blocks[size_t(apex)];
-    const int W = a.width + blocks[size_t(a.hmatch)].width + blocks[size_t(a.vmatch)].width;
-    if (W <= 0)
-        return false;
-    int d = ((7 * (2 * W + 3 * (g.lu + g.lv))) / (2 * W) - 15) / 4;
-    const int s = std::max(g.lu, g.lv) + W / 3;
-    log(ctx, 5, "d | %4d |, m | %4d %4d |, scale | %4d |\n", g.ox, g.ux, g.vx, g.lu);
-    log(ctx, 5, "  | %4d |,   | %4d %4d |,       | %4d |\n", g.oy, g.uy, g.vy, g.lv);
-    log(ctx, 5, "Scaling dimension %d\n", a.width);
-    if (d < 1 || d > 40 || s < 11 || s > 4096)
-        return false;
-    Rectified r;
     std::vector<int> px, py;
     int xp[kMaxPeaks], yp[kMaxPeaks];
     do_rectify(page, win, g, s, d, r);
@@ -202,7 +196,7 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
     }
     if (na < 0 || nb < 0 || na > kMaxPeaks - 2 || nb > kMaxPeaks - 2)
         return false;
-    std::vector<int> bx(xp, xp + na), by(yp, yp + nb);
+    bx.assign(xp, xp + na), by.assign(yp, yp + nb);
     const int c = 4 * d;
     for (std::vector<int>* p : {&bx, &by}) {
         if (int(p->size()) == c + 17) {
@@ -220,10 +214,10 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
         return false;
     const int m = std::max(ca, cb);
     int base = m % 4 == 2 ? m - 18 : ca % 4 == 2 ? ca - 18 : cb % 4 == 2 ? cb - 18 : m - 16;
-    const int gv = base / 4;
-    if (gv < 1 || gv > 40)
+    *gv = base / 4;
+    if (*gv < 1 || *gv > 40)
         return false;
-    const int n = 4 * gv + 17;
+    const int n = 4 * *gv + 17;
     complete(bx, n, s);
     complete(by, n, s);
     if (int(bx.size()) != n + 1 || int(by.size()) != n + 1)
@@ -231,22 +225,13 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
     for (int k = 0; k < n; ++k)
         if (bx[size_t(k + 1)] <= bx[size_t(k)] || by[size_t(k + 1)] <= by[size_t(k)])
             return false;
-    grid.side = n;
-    grid.modules.assign(size_t(n) * size_t(n), 0);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            grid.modules[size_t(i) * size_t(n) + size_t(j)] =
-                dark_cell(r, by[size_t(i)], by[size_t(i + 1)], bx[size_t(j)], bx[size_t(j + 1)]);
-    if (ctx && ctx->log && ctx->options[5] >= 5) {
-        log(ctx, 5, "Monogrid :\n");
-        for (int i = 0; i < n; ++i) {
-            std::string line;
-            for (int j = 0; j < n; ++j)
-                line += char('0' + grid.modules[size_t(i) * size_t(n) + size_t(j)]);
-            log(ctx, 5, "%s\n", line.c_str());
-        }
-    }
-    // Finder corners: the last exact match near each default position.
+    return true;
+}
+
+// Finder corners: the last exact match near each default position.
+void place_finders(QrGrid& grid)
+{
+    const int n = grid.side;
     const uint8_t* gm = grid.modules.data();
     grid.ul_r = grid.ul_c = 0;
     static const int kUl[8][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
@@ -263,8 +248,14 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
         for (int cc = 0; cc <= 2; ++cc)
             if (qr_match_posdet(gm, n, rr, cc) == 0)
                 grid.ll_r = rr, grid.ll_c = cc;
-    log(ctx, 5, "Grid side %d, ul (%d,%d), ur(%d,%d), ll(%d,%d)\n", n, grid.ul_r, grid.ul_c, grid.ur_r, grid.ur_c,
-        grid.ll_r, grid.ll_c);
+}
+
+// The two format words about the finders and the version: below 6 the side's (gv) alone; from 6
+// on both version words must be valid and agree.
+void read_format_and_version(dtct_handle* ctx, int gv, QrGrid& grid)
+{
+    const int n = grid.side;
+    const uint8_t* gm = grid.modules.data();
     auto at = [&](int row, int col) -> int {
         if (row < 0 || col < 0 || row >= n || col >= n)
             return 0;
@@ -278,23 +269,65 @@ bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBl
     for (int k = 0; k < 8; ++k)
         f1 = (f1 << 1) | at(grid.ur_r + 8, grid.ur_c - 1 + k);
     grid.format[0] = f0, grid.format[1] = f1;
-    // Version: below 6 the side alone; from 6 on both version words must be valid and agree.
     grid.version = gv;
-    if (gv >= 6) {
-        int w2 = 0, w3 = 0;
-        for (int i = 17; i >= 0; --i) {
-            const int vx = -6 + 2 * (i / 3), vy = -14 + 2 * (i % 3);
-            w2 |= at(grid.ur_r + (vx + 6) / 2, grid.ur_c + (vy + 6) / 2) << i;
-            w3 |= at(grid.ll_r + (vy + 6) / 2, grid.ll_c + (vx + 6) / 2) << i;
-        }
-        log(ctx, 5, "Raw pattern2 %x\nRaw pattern3 %x\n", w2, w3);
-        const int v2 = qr_decode_version(w2), v3 = qr_decode_version(w3);
-        if (v2 < 0)
-            log(ctx, 5, "Uncorrectable pattern2\n");
-        if (v3 < 0)
-            log(ctx, 5, "Uncorrectable pattern3\n");
-        grid.version = v2 >= 1 && v2 == v3 ? v2 : -1;
+    if (gv < 6)
+        return;
+    int w2 = 0, w3 = 0;
+    for (int i = 17; i >= 0; --i) {
+        const int vx = -6 + 2 * (i / 3), vy = -14 + 2 * (i % 3);
+        w2 |= at(grid.ur_r + (vx + 6) / 2, grid.ur_c + (vy + 6) / 2) << i;
+        w3 |= at(grid.ll_r + (vy + 6) / 2, grid.ll_c + (vx + 6) / 2) << i;
     }
+    log(ctx, 5, "Raw pattern2 %x\nRaw pattern3 %x\n", w2, w3);
+    const int v2 = qr_decode_version(w2), v3 = qr_decode_version(w3);
+    if (v2 < 0)
+        log(ctx, 5, "Uncorrectable pattern2\n");
+    if (v3 < 0)
+        log(ctx, 5, "Uncorrectable pattern3\n");
+    grid.version = v2 >= 1 && v2 == v3 ? v2 : -1;
+}
+
+} // namespace
+
+bool qr_build_grid(dtct_handle* ctx, const BitView& page, const std::vector<QrBlock>& blocks, int apex,
+                   const QrWindow& win, const QrGeometry& g, int kind, QrGrid& grid)
+{
+    const QrBlock& a = blocks[size_t(apex)];
+    const int W = a.width + blocks[size_t(a.hmatch)].width + blocks[size_t(a.vmatch)].width;
+    if (W <= 0)
+        return false;
+    const int d = ((7 * (2 * W + 3 * (g.lu + g.lv))) / (2 * W) - 15) / 4;
+    const int s = std::max(g.lu, g.lv) + W / 3;
+    log(ctx, 5, "d | %4d |, m | %4d %4d |, scale | %4d |\n", g.ox, g.ux, g.vx, g.lu);
+    log(ctx, 5, "  | %4d |,   | %4d %4d |,       | %4d |\n", g.oy, g.uy, g.vy, g.lv);
+    log(ctx, 5, "Scaling dimension %d\n", a.width);
+    if (d < 1 || d > 40 || s < 11 || s > 4096)
+        return false;
+    Rectified r;
+    std::vector<int> bx, by;
+    int gv = 0;
+    if (!module_borders(page, win, g, s, d, kind, r, bx, by, &gv))
+        return false;
+    const int n = 4 * gv + 17;
+    grid.side = n;
+    grid.modules.assign(size_t(n) * size_t(n), 0);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            grid.modules[size_t(i) * size_t(n) + size_t(j)] =
+                dark_cell(r, by[size_t(i)], by[size_t(i + 1)], bx[size_t(j)], bx[size_t(j + 1)]);
+    if (ctx && ctx->log && ctx->options[5] >= 5) {
+        log(ctx, 5, "Monogrid :\n");
+        for (int i = 0; i < n; ++i) {
+            std::string line;
+            for (int j = 0; j < n; ++j)
+                line += char('0' + grid.modules[size_t(i) * size_t(n) + size_t(j)]);
+            log(ctx, 5, "%s\n", line.c_str());
+        }
+    }
+    place_finders(grid);
+    log(ctx, 5, "Grid side %d, ul (%d,%d), ur(%d,%d), ll(%d,%d)\n", n, grid.ul_r, grid.ul_c, grid.ur_r, grid.ur_c,
+        grid.ll_r, grid.ll_c);
+    read_format_and_version(ctx, gv, grid);
     return true;
 }
 

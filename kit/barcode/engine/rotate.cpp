@@ -80,43 +80,45 @@ bool CopyMap::to_page(int u, int row, int* x, int* y) const
     return true;
 }
 
-dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, CopyMap* map)
+namespace {
+
+// One row of the copy: the page pixel its walk starts from, the page column it ends before, and
+// how far along the copy's row it starts.
+struct CopyRow {
+    int x, y, end, shift;
+};
+
+// The rows of the copy of the zone's rectangle [L, R) x [T, B) for the walk, and the copy's width
+// and height.
+std::vector<CopyRow> copy_rows(Walk walk, int L, int R, int T, int B, int* width, int* height)
 {
-    const BitView pv = page_view(page);
-    const int T = zone->cy - zone->up, B = zone->cy + zone->down, L = zone->cx - zone->left,
-              R = zone->cx + zone->right;
     const int H = B - T, W = R - L;
-    if (H <= 0 || W <= 0)
-        return nullptr;
-    struct Line {
-        int x, y, end, shift;
-    };
-    std::vector<Line> lines;
-    int width = 0, height = 0;
+    std::vector<CopyRow> lines;
+    *width = 0, *height = 0;
     switch (walk) {
     case Walk::pidifo:
         for (int i = 0; i < H; ++i)
             lines.push_back({L, T + i, std::min(L + i, R), (H - 1 - i) / 2});
         for (int k = 0; k <= W - 2; ++k)
             lines.push_back({L + k + 1, B - 1, R, (k + 1) / 2});
-        width = std::max(H, W), height = H + W - 1;
+        *width = std::max(H, W), *height = H + W - 1;
         break;
     case Walk::mpidifo:
         for (int i = 0; i <= W - 2; ++i)
             lines.push_back({R - 1 - i, T, R, (W - 1 - i) / 2});
         for (int i = 0; i < H; ++i)
             lines.push_back({L, T + i, (H - i) > W ? R : L + (H - i), i / 2});
-        width = std::max(H, W), height = H + W - 1;
+        *width = std::max(H, W), *height = H + W - 1;
         break;
     case Walk::pidisi:
         for (int i = 0; i < H; ++i) {
-            const Line l{L, T + i, 2 * i > W ? R : L + 2 * i, 36 * (H - 1 - i) / 50};
+            const CopyRow l{L, T + i, 2 * i > W ? R : L + 2 * i, 36 * (H - 1 - i) / 50};
             lines.push_back(l);
-            width = std::max(width, l.end - L + l.shift);
+            *width = std::max(*width, l.end - L + l.shift);
         }
         for (int k = 1; L + 2 * k < R; ++k)
             lines.push_back({L + 2 * k, B - 1, R, 64 * k / 50});
-        height = H + W / 2 - 1;
+        *height = H + W / 2 - 1;
         break;
     case Walk::mpidisi: {
         std::vector<int> starts;
@@ -126,66 +128,54 @@ dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, Co
         for (int i = 0; i < n1; ++i)
             lines.push_back({starts[size_t(i)], T, R, 86 * (n1 - 1 - i) / 50});
         for (int i = 0; i < H; ++i) {
-            const Line l{L, T + i, 2 * (H - i) > W ? R : L + 2 * (H - i), 13 * i / 50};
+            const CopyRow l{L, T + i, 2 * (H - i) > W ? R : L + 2 * (H - i), 13 * i / 50};
             lines.push_back(l);
-            width = std::max(width, l.end - L + l.shift);
+            *width = std::max(*width, l.end - L + l.shift);
         }
-        height = H + W / 2 - 1;
+        *height = H + W / 2 - 1;
         break;
     }
     }
-    height = std::min<int>(height, int(lines.size()));
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
-        return nullptr;
-    const int stride = ((width + 31) / 32) * 4;
-    auto* pixels = new (std::nothrow) uint8_t[size_t(stride) * size_t(height)];
-    if (!pixels)
-        return nullptr;
-    std::memset(pixels, 0, size_t(stride) * size_t(height));
-    if (map) {
-        map->walk = walk;
-        map->lines.clear();
-    }
-    // The rows a walk moves at each step of k mod 4 (the first step never moves).
-    int moves[4] = {1, 1, 1, 1};
-    if (walk == Walk::pidisi)
-        moves[0] = 0, moves[1] = 0, moves[2] = 1, moves[3] = 1;
-    else if (walk == Walk::mpidisi)
-        moves[0] = 1, moves[1] = 0, moves[2] = 0, moves[3] = 1;
-    const bool up = upward(walk);
+    *height = std::min<int>(*height, int(lines.size()));
+    return lines;
+}
+
+// Copy row l's pixels into `row` of a copy `width` wide, pixel by pixel along the walk, the
+// page row followed step by step (`moves`: whether the walk moves a row at each step of k mod 4);
+// the walk stops where it leaves the page, and pixels past the copy's width are dropped.
+void copy_row_pixels(const BitView& pv, const CopyRow& l, bool up, const int* moves, int width, uint8_t* row)
+{
+    if (l.y < 0 || l.y >= pv.height || l.x < 0 || l.x >= l.end || l.x >= pv.width)
+        return;
+    const int n = std::min({l.end, pv.width, l.x + (width - l.shift)}) - l.x;
+    if (n <= 0)
+        return; // a line shifted past the copy's width has no pixel in it
     const ptrdiff_t row_step = up ? -ptrdiff_t(pv.stride) : ptrdiff_t(pv.stride);
-    for (int j = 0; j < height; ++j) {
-        const Line& l = lines[size_t(j)];
-        uint8_t* row = pixels + size_t(j) * size_t(stride);
-        if (map)
-            map->lines.push_back({l.x, l.y, l.shift});
-        if (l.y < 0 || l.y >= pv.height || l.x < 0 || l.x >= l.end || l.x >= pv.width)
-            continue;
-        // Pixel by pixel along the walk, the row followed step by step; the walk stops where it
-        // leaves the page, and pixels past the copy's width are dropped.
-        const int n = std::min({l.end, pv.width, l.x + (width - l.shift)}) - l.x;
-        if (n <= 0)
-            continue; // a line shifted past the copy's width has no pixel in it
-        int y = l.y, u = l.shift;
-        const uint8_t* src = pv.pixels + size_t(l.y) * size_t(pv.stride);
-        unsigned acc = 0; // the pixels of the copy byte being filled
-        for (int k = 0; k < n; ++k, ++u) {
-            if (k > 0 && moves[k & 3]) {
-                y += up ? -1 : 1;
-                if (y < 0 || y >= pv.height)
-                    break;
-                src += row_step;
-            }
-            const int x = l.x + k;
-            acc = (acc << 1) | ((src[x >> 3] >> (7 - (x & 7))) & 1);
-            if ((u & 7) == 7) {
-                row[size_t(u >> 3)] |= uint8_t(acc);
-                acc = 0;
-            }
+    int y = l.y, u = l.shift;
+    const uint8_t* src = pv.pixels + size_t(l.y) * size_t(pv.stride);
+    unsigned acc = 0; // the pixels of the copy byte being filled
+    for (int k = 0; k < n; ++k, ++u) {
+        if (k > 0 && moves[k & 3]) {
+            y += up ? -1 : 1;
+            if (y < 0 || y >= pv.height)
+                break;
+            src += row_step;
         }
-        if (u & 7)
-            row[size_t(u >> 3)] |= uint8_t(acc << (8 - (u & 7)));
+        const int x = l.x + k;
+        acc = (acc << 1) | ((src[x >> 3] >> (7 - (x & 7))) & 1);
+        if ((u & 7) == 7) {
+            row[size_t(u >> 3)] |= uint8_t(acc);
+            acc = 0;
+        }
     }
+    if (u & 7)
+        row[size_t(u >> 3)] |= uint8_t(acc << (8 - (u & 7)));
+}
+
+// A handle for the copy's pixels, which it takes over, with the page's options and no log of its
+// own; null (the pixels freed) when none can be made.
+dtct_handle* handle_of_copy(const dtct_handle* page, uint8_t* pixels, int width, int height, int stride)
+{
     dtct_handle* copy = dtct_initialize();
     if (!copy) {
         delete[] pixels;
@@ -203,6 +193,43 @@ dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, Co
     copy->owns_pixels = 1;
     copy->options[4] = page->options[4];
     return copy;
+}
+
+} // namespace
+
+dtct_handle* rotate_copy(dtct_handle* page, const ZoneEntry* zone, Walk walk, CopyMap* map)
+{
+    const BitView pv = page_view(page);
+    const int T = zone->cy - zone->up, B = zone->cy + zone->down, L = zone->cx - zone->left,
+              R = zone->cx + zone->right;
+    if (B - T <= 0 || R - L <= 0)
+        return nullptr;
+    int width = 0, height = 0;
+    const std::vector<CopyRow> lines = copy_rows(walk, L, R, T, B, &width, &height);
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return nullptr;
+    const int stride = ((width + 31) / 32) * 4;
+    auto* pixels = new (std::nothrow) uint8_t[size_t(stride) * size_t(height)];
+    if (!pixels)
+        return nullptr;
+    std::memset(pixels, 0, size_t(stride) * size_t(height));
+    if (map) {
+        map->walk = walk;
+        map->lines.clear();
+    }
+    // The rows a walk moves at each step of k mod 4 (the first step never moves).
+    int moves[4] = {1, 1, 1, 1};
+    if (walk == Walk::pidisi)
+        moves[0] = 0, moves[1] = 0, moves[2] = 1, moves[3] = 1;
+    else if (walk == Walk::mpidisi)
+        moves[0] = 1, moves[1] = 0, moves[2] = 0, moves[3] = 1;
+    for (int j = 0; j < height; ++j) {
+        const CopyRow& l = lines[size_t(j)];
+        if (map)
+            map->lines.push_back({l.x, l.y, l.shift});
+        copy_row_pixels(pv, l, upward(walk), moves, width, pixels + size_t(j) * size_t(stride));
+    }
+    return handle_of_copy(page, pixels, width, height, stride);
 }
 
 int correct_rotation(dtct_handle* ctx, dtct_handle* out)

@@ -176,6 +176,114 @@ bool classes_of_pair(int pattern, int cls[10])
     return n == 10 && bits == 0;
 }
 
+// The h digit pairs of an Interleaved 2 of 5 read each on its own: the start guard, each pair's
+// widths split into wide and narrow, and the stop guard (a damaged one makes the read partial,
+// if the slot allows it). The digits into s; 0, or the failure.
+int read_i2of5_pairs(const find_ha_bar* bars, int count, int h, find_ha_type_slot* slot, bool& partial,
+                     std::string& s)
+{
+    int w[10], err = 0;
+    prepare_widths_bl(bars, w, 4);
+    const int lo = *std::min_element(w, w + 4), hi = *std::max_element(w, w + 4);
+    int c[4];
+    std::copy(w, w + 4, c);
+    if (var_binomial(c, 0, 2, 0, 2, &err) != 10)
+        return kGuardNotRead;
+    auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
+    if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
+        return kGuardNotRead;
+    WideNarrow classes;
+    for (int k = 0; k < h; ++k) {
+        prepare_widths_bl(bars + 2 + 5 * k, w, 10);
+        int widths[10], cls[10];
+        std::copy(w, w + 10, widths); // var_binomial leaves residuals
+        const int p = var_binomial(w, 2, 3, 2, 3, &err);
+        if (p < 0)
+            return p;
+        const int d = i2of5_digit_any(p);
+        if (d < 0)
+            return d;
+        if (classes_of_pair(p, cls))
+            classes.add_pair(cls, widths);
+        s += char(d >> 8);
+        s += char(d & 0xFF);
+    }
+    if (!classes.apart())
+        return kRejected;
+    prepare_widths_bl(bars + count - 2, w, 3);
+    const int wide = w[0], narrow = w[2];
+    const int p = var_binomial(w, 1, 1, 0, 1, &err);
+    // The stop's wide bar 1.5 to 3.5 times its narrow one: a symbol printed at 3 to 1
+    // measures a little past 3 where blur rounds the narrow bar down.
+    if (p != 13 || 3 * narrow > 2 * wide || 2 * wide > 7 * narrow) {
+        slot->partial_detection = 1;
+        partial = true;
+        if (!slot->partial)
+            return p < 0 ? p : kGuardNotRead;
+    }
+    return 0;
+}
+
+// The h digit pairs of an Interleaved 2 of 5 read with the whole symbol's widths classed at once
+// (one pair fewer, read partial, when the slot allows it and the whole does not class), the start
+// guard balanced where several types are sought. The digits into s; 0, or the failure.
+int read_i2of5_whole(const find_ha_bar* bars, int h, find_ha_type_slot* slot, bool& partial, std::string& s)
+{
+    const find_ha_barcode_handle* handle = slot->handle;
+    const int tolerance = handle->h.work_level * 100 / 15;
+    std::vector<int> w(size_t(10 * h + 7)), cls(w.size());
+    auto classify = [&](int pairs, bool with_stop) {
+        const int n = 10 * pairs + (with_stop ? 7 : 4);
+        prepare_widths_bl(bars, w.data(), n);
+        int a, b, c, verdict = 1;
+        if (with_stop)
+            long_var_binomial(w.data(), 2 * pairs + 1, 3 * pairs + 3, 2 * pairs, 3 * pairs + 3, cls.data(), &a, &b, &c);
+        else
+            long_var_binomial(w.data(), 2 * pairs, 3 * pairs + 2, 2 * pairs, 3 * pairs + 2, cls.data(), &a, &b, &c);
+        long_var_binomial_check_consistency(cls.data(), w.data(), n, tolerance, &verdict);
+        return verdict == 0;
+    };
+    if (!classify(h, !partial)) {
+        if (h < 2 || !slot->partial)
+            return kRejected;
+        --h;
+        slot->partial_detection = 1;
+        partial = true;
+        if (!classify(h, false))
+            return kRejected;
+    }
+    if (pattern_of_classes(cls.data(), 4) != 10)
+        return kGuardNotRead;
+    if (handle->h.cardinal > 1) {
+        int sw[4];
+        prepare_widths_bl(bars, sw, 4);
+        auto balanced = [](int a, int b) {
+            const int sum = a + b;
+            return 2 * a >= 3 * sum / 4 && 2 * a <= 4 * sum / 3 && 2 * b >= 3 * sum / 4 && 2 * b <= 4 * sum / 3;
+        };
+        if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
+            return kGuardNotRead;
+    }
+    WideNarrow classes;
+    for (int k = 0; k < h; ++k) {
+        const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
+        if (d < 0)
+            return d;
+        classes.add_pair(cls.data() + 4 + 10 * k, w.data() + 4 + 10 * k);
+        s += char(d >> 8);
+        s += char(d & 0xFF);
+    }
+    if (!classes.apart())
+        return kRejected;
+    if (!partial && pattern_of_classes(cls.data() + 10 * h + 4, 3) != 13) {
+        slot->partial_detection = 1;
+        partial = true;
+        if (!slot->partial)
+            return kGuardNotRead;
+    }
+    return 0;
+}
+
 } // namespace
 
 QBC_DECODER(i2of5_code)
@@ -200,99 +308,10 @@ QBC_DECODER(i2of5_code)
     const find_ha_barcode_handle* handle = slot->handle;
     const bool global = handle && handle->h.global;
     std::string s;
-    if (!global) {
-        int w[10], err = 0;
-        prepare_widths_bl(bars, w, 4);
-        const int lo = *std::min_element(w, w + 4), hi = *std::max_element(w, w + 4);
-        int c[4];
-        std::copy(w, w + 4, c);
-        if (var_binomial(c, 0, 2, 0, 2, &err) != 10)
-            return kGuardNotRead;
-        auto close = [](int a, int b) { return 5 * a > 4 * b && 5 * b > 4 * a; };
-        if (hi >= 2 * lo && !(close(w[0], w[2]) && close(w[1], w[3])))
-            return kGuardNotRead;
-        WideNarrow classes;
-        for (int k = 0; k < h; ++k) {
-            prepare_widths_bl(bars + 2 + 5 * k, w, 10);
-            int widths[10], cls[10];
-            std::copy(w, w + 10, widths); // var_binomial leaves residuals
-            const int p = var_binomial(w, 2, 3, 2, 3, &err);
-            if (p < 0)
-                return p;
-            const int d = i2of5_digit_any(p);
-            if (d < 0)
-                return d;
-            if (classes_of_pair(p, cls))
-                classes.add_pair(cls, widths);
-            s += char(d >> 8);
-            s += char(d & 0xFF);
-        }
-        if (!classes.apart())
-            return kRejected;
-        prepare_widths_bl(bars + count - 2, w, 3);
-        const int wide = w[0], narrow = w[2];
-        const int p = var_binomial(w, 1, 1, 0, 1, &err);
-        // The stop's wide bar 1.5 to 3.5 times its narrow one: a symbol printed at 3 to 1
-        // measures a little past 3 where blur rounds the narrow bar down.
-        if (p != 13 || 3 * narrow > 2 * wide || 2 * wide > 7 * narrow) {
-            slot->partial_detection = 1;
-            partial = true;
-            if (!slot->partial)
-                return p < 0 ? p : kGuardNotRead;
-        }
-    } else {
-        const int tolerance = handle->h.work_level * 100 / 15;
-        std::vector<int> w(size_t(10 * h + 7)), cls(w.size());
-        auto classify = [&](int pairs, bool with_stop) {
-            const int n = 10 * pairs + (with_stop ? 7 : 4);
-            prepare_widths_bl(bars, w.data(), n);
-            int a, b, c, verdict = 1;
-            if (with_stop)
-                long_var_binomial(w.data(), 2 * pairs + 1, 3 * pairs + 3, 2 * pairs, 3 * pairs + 3, cls.data(), &a, &b, &c);
-            else
-                long_var_binomial(w.data(), 2 * pairs, 3 * pairs + 2, 2 * pairs, 3 * pairs + 2, cls.data(), &a, &b, &c);
-            long_var_binomial_check_consistency(cls.data(), w.data(), n, tolerance, &verdict);
-            return verdict == 0;
-        };
-        if (!classify(h, !partial)) {
-            if (h < 2 || !slot->partial)
-                return kRejected;
-            --h;
-            slot->partial_detection = 1;
-            partial = true;
-            if (!classify(h, false))
-                return kRejected;
-        }
-        if (pattern_of_classes(cls.data(), 4) != 10)
-            return kGuardNotRead;
-        if (handle->h.cardinal > 1) {
-            int sw[4];
-            prepare_widths_bl(bars, sw, 4);
-            auto balanced = [](int a, int b) {
-                const int sum = a + b;
-                return 2 * a >= 3 * sum / 4 && 2 * a <= 4 * sum / 3 && 2 * b >= 3 * sum / 4 && 2 * b <= 4 * sum / 3;
-            };
-            if (!balanced(sw[1], sw[3]) || !balanced(sw[0], sw[2]))
-                return kGuardNotRead;
-        }
-        WideNarrow classes;
-        for (int k = 0; k < h; ++k) {
-            const int d = i2of5_digit_any(pattern_of_classes(cls.data() + 4 + 10 * k, 10));
-            if (d < 0)
-                return d;
-            classes.add_pair(cls.data() + 4 + 10 * k, w.data() + 4 + 10 * k);
-            s += char(d >> 8);
-            s += char(d & 0xFF);
-        }
-        if (!classes.apart())
-            return kRejected;
-        if (!partial && pattern_of_classes(cls.data() + 10 * h + 4, 3) != 13) {
-            slot->partial_detection = 1;
-            partial = true;
-            if (!slot->partial)
-                return kGuardNotRead;
-        }
-    }
+    const int read = global ? read_i2of5_whole(bars, h, slot, partial, s)
+                            : read_i2of5_pairs(bars, count, h, slot, partial, s);
+    if (read != 0)
+        return read;
     if (slot->checksum && !partial) {
         if (!mod10_ok(s))
             return kRejected;

@@ -290,17 +290,27 @@ int vek_al_compos_quote(const uint8_t* charset, const BreakPool& breaks, int b, 
     return finish();
 }
 
-int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& parts)
+namespace {
+
+// The two pieces after break b that a composition may read as one character.
+struct Pair {
+    const uint8_t* charset;
+    BreakPool& breaks;
+    PartPool& parts;
+    const Group& g;
+    int b, endBreak, before; // the first break, the break after the pair, the break before b
+    int i1, i2;              // the pieces' parts
+};
+
+// Double quote after punctuation: two apostrophes level with each other, raised a height of
+// theirs over the comma or full stop before them.
+bool double_quote(const Pair& x)
 {
-    Group g;
-    if (!group(breaks, parts, b, 2, g))
-        return breaks.next(b) < 0 || breaks.next(breaks.next(b)) < 0 ? -1 : 0;
-    if (!size_gate(g))
-        return 0;
-    const int endBreak = nth_next(breaks, b, 2);
-    const int i1 = g.pieces[0], i2 = g.pieces[1];
-    // Double quote after punctuation.
-    const int before = breaks.prev(b);
+    const uint8_t* charset = x.charset;
+    BreakPool& breaks = x.breaks;
+    PartPool& parts = x.parts;
+    const Group& g = x.g;
+    const int b = x.b, endBreak = x.endBreak, before = x.before, i1 = x.i1, i2 = x.i2;
     if (before >= 0 && breaks[before].first_part >= 0 && allowed(charset, u"\"")) {
         const stt_part& q = parts[breaks[before].first_part];
         const stt_part &p1 = parts[i1], &p2 = parts[i2];
@@ -317,11 +327,21 @@ int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& pa
                 S.sols.ch_w[0] = S.sols.ch_w[1] = uint8_t(std::min(g.W / 2, 255));
                 S.weight = S.sols.sol_weight[0];
                 set_text(S, u'\'');
-                return 1;
+                return true;
             }
         }
     }
-    // Yeru: a soft sign and a stroke.
+    return false;
+}
+
+// Yeru: a soft sign and a stroke.
+bool yeru(const Pair& x)
+{
+    const uint8_t* charset = x.charset;
+    BreakPool& breaks = x.breaks;
+    PartPool& parts = x.parts;
+    const Group& g = x.g;
+    const int b = x.b, endBreak = x.endBreak, i1 = x.i1, i2 = x.i2;
     if (allowed(charset, u"\u042B") || allowed(charset, u"\u044B")) {
         const stt_part &p1 = parts[i1], &p2 = parts[i2];
         int soft = -1;
@@ -350,11 +370,21 @@ int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& pa
                     strokes.sol_weight[k] = 1;
                 S.weight = S.sols.sol_weight[0];
                 set_text(S, yeru);
-                return 1;
+                return true;
             }
         }
     }
-    // Greek capital with tonos: an apostrophe before the capital.
+    return false;
+}
+
+// Greek capital with tonos: an apostrophe before the capital.
+bool greek_tonos(const Pair& x)
+{
+    const uint8_t* charset = x.charset;
+    BreakPool& breaks = x.breaks;
+    PartPool& parts = x.parts;
+    const Group& g = x.g;
+    const int b = x.b, endBreak = x.endBreak, before = x.before, i1 = x.i1, i2 = x.i2;
     if (reads(parts[i1], u"'") >= 0) {
         const stt_part &p1 = parts[i1], &p2 = parts[i2];
         auto tonos_place = [&](const stt_part& q) { return 8 * (q.top - p2.top) <= h(p2) && 2 * q.bottom <= p2.bottom; };
@@ -388,11 +418,21 @@ int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& pa
                 stt_part& S = parts[s];
                 S.weight = S.sols.sol_weight[0];
                 set_text(S, S.sols.text[0]);
-                return 1;
+                return true;
             }
         }
     }
-    // Trade mark read as T and M.
+    return false;
+}
+
+// Trade mark read as T and M.
+bool trade_mark(const Pair& x)
+{
+    const uint8_t* charset = x.charset;
+    BreakPool& breaks = x.breaks;
+    PartPool& parts = x.parts;
+    const Group& g = x.g;
+    const int b = x.b, endBreak = x.endBreak, i1 = x.i1, i2 = x.i2;
     if (allowed(charset, u"\u2122")) {
         const stt_part &p1 = parts[i1], &p2 = parts[i2];
         const int j = reads(p1, u"T"), k = reads(p2, u"M");
@@ -405,11 +445,24 @@ int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& pa
                 append_reading(S.sols, u"\u2122", w, g.W, g.H);
                 S.weight = w;
                 set_text(S, u'\u2122');
-                return 1;
+                return true;
             }
         }
     }
-    return 0;
+    return false;
+}
+
+} // namespace
+
+int vek_al_compos(const uint8_t* charset, BreakPool& breaks, int b, PartPool& parts)
+{
+    Group g;
+    if (!group(breaks, parts, b, 2, g))
+        return breaks.next(b) < 0 || breaks.next(breaks.next(b)) < 0 ? -1 : 0;
+    if (!size_gate(g))
+        return 0;
+    const Pair x{charset, breaks, parts, g, b, nth_next(breaks, b, 2), breaks.prev(b), g.pieces[0], g.pieces[1]};
+    return double_quote(x) || yeru(x) || greek_tonos(x) || trade_mark(x) ? 1 : 0;
 }
 
 } // namespace al

@@ -452,6 +452,68 @@ int vek_dtw_word(const VekError* error, int (*callback)(void*, int), void* conte
     return 0;
 }
 
+namespace {
+
+// The text of a word split by a hyphen at a line's end joined with its other half: the line's
+// last word, ending in a hyphen, with the next line's first; or the line's first word after the
+// line before's last, ending in one. The other half into *partner (-1 when there is none); empty
+// when the word is not split so.
+std::vector<uint16_t> joined_with_other_half(const VekError* error, const line& L, const LineList& lines, int w,
+                                             const WordList& words, const BlobList& blobs,
+                                             const std::vector<uint16_t>& s, int* partner)
+{
+    std::vector<uint16_t> joined;
+    *partner = -1;
+    const int len = dtw_strlen(s.data());
+    if (w == L.rightmost_word() && len > 0 && s[size_t(len - 1)] == u'-' && lines.live(L.next_in_parent)) {
+        *partner = lines[L.next_in_parent].leftmost_word();
+        std::vector<uint16_t> other;
+        if (words.live(*partner) && text_of(error, words[*partner], blobs, other) == 0) {
+            joined.assign(s.begin(), s.begin() + len - 1);
+            joined.insert(joined.end(), other.begin(), other.end());
+        }
+    } else if (w == L.leftmost_word() && lines.live(L.prev_in_parent)) {
+        *partner = lines[L.prev_in_parent].rightmost_word();
+        std::vector<uint16_t> other;
+        if (words.live(*partner) && text_of(error, words[*partner], blobs, other) == 0) {
+            const int ol = dtw_strlen(other.data());
+            if (ol > 0 && other[size_t(ol - 1)] == u'-') {
+                joined.assign(other.begin(), other.begin() + ol - 1);
+                joined.insert(joined.end(), s.begin(), s.end());
+            }
+        }
+    }
+    return joined;
+}
+
+// How the lexicon weighs word w of line L (text s) into *f: 0 for a word read from the line's own
+// interpretation or already judged by the lexicon, else its weight, NOT_FOUND when the lexicon
+// knows neither it nor, for a hyphenated word, the word with its other half. 0, or -1 when a
+// lookup fails.
+int lexicon_finding(const VekError* error, const stt_lexenv* env, const line& L, const LineList& lines, int w,
+                    const WordList& words, const BlobList& blobs, const std::vector<uint16_t>& s, uint8_t* f)
+{
+    *f = NOT_FOUND;
+    if (vek_dtw_string_inter(error, &words[w], blobs) || words[w].lexicon >= 2) {
+        *f = 0;
+        return 0;
+    }
+    if (lexicon_weight(error, env, s, f) != 0)
+        return -1;
+    if (*f != NOT_FOUND)
+        return 0;
+    // A hyphenated word is judged with its other half.
+    int partner = -1;
+    const std::vector<uint16_t> joined = joined_with_other_half(error, L, lines, w, words, blobs, s, &partner);
+    if (words.live(partner) && vek_dtw_string_inter(error, &words[partner], blobs))
+        *f = 0;
+    if (!joined.empty() && *f == NOT_FOUND && lexicon_weight(error, env, joined, f) != 0)
+        return -1;
+    return 0;
+}
+
+} // namespace
+
 int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), void* context, stt_param* param,
                   const uint8_t* page, int stride, ZoneList* zones, CellList* cells, LineList* lines, WordList* words,
                   BlobList* blobs)
@@ -514,41 +576,8 @@ int vek_dtw_lines(const VekError* error, int run, int (*callback)(void*, int), v
                 if (text_of(error, (*words)[w], *blobs, s) != 0)
                     return dtw_fail(error, CODE_TEXT);
                 uint8_t f = NOT_FOUND;
-                if (vek_dtw_string_inter(error, &(*words)[w], *blobs) || (*words)[w].lexicon >= 2) {
-                    f = 0;
-                } else {
-                    if (lexicon_weight(error, env, s, &f) != 0)
-                        return dtw_fail(error, CODE_LOOKUP);
-                    if (f == NOT_FOUND) {
-                        // A hyphenated word is judged with its other half.
-                        std::vector<uint16_t> joined;
-                        int partner = -1;
-                        const int len = dtw_strlen(s.data());
-                        if (w == L.rightmost_word() && len > 0 && s[size_t(len - 1)] == u'-' &&
-                            lines->live(L.next_in_parent)) {
-                            partner = (*lines)[L.next_in_parent].leftmost_word();
-                            std::vector<uint16_t> other;
-                            if (words->live(partner) && text_of(error, (*words)[partner], *blobs, other) == 0) {
-                                joined.assign(s.begin(), s.begin() + len - 1);
-                                joined.insert(joined.end(), other.begin(), other.end());
-                            }
-                        } else if (w == L.leftmost_word() && lines->live(L.prev_in_parent)) {
-                            partner = (*lines)[L.prev_in_parent].rightmost_word();
-                            std::vector<uint16_t> other;
-                            if (words->live(partner) && text_of(error, (*words)[partner], *blobs, other) == 0) {
-                                const int ol = dtw_strlen(other.data());
-                                if (ol > 0 && other[size_t(ol - 1)] == u'-') {
-                                    joined.assign(other.begin(), other.begin() + ol - 1);
-                                    joined.insert(joined.end(), s.begin(), s.end());
-                                }
-                            }
-                        }
-                        if (words->live(partner) && vek_dtw_string_inter(error, &(*words)[partner], *blobs))
-                            f = 0;
-                        if (!joined.empty() && f == NOT_FOUND && lexicon_weight(error, env, joined, &f) != 0)
-                            return dtw_fail(error, CODE_LOOKUP);
-                    }
-                }
+                if (lexicon_finding(error, env, L, *lines, w, *words, *blobs, s, &f) != 0)
+                    return dtw_fail(error, CODE_LOOKUP);
                 if (f == NOT_FOUND) {
                     const int r = vek_dtw_word(error, callback, context, c->shapes, nn, env, c->allowed, pitch, page,
                                                stride, l, *lines, w, *words, *blobs, &nwords, &nchanged, budget);

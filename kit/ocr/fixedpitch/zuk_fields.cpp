@@ -388,6 +388,116 @@ void plateRule(Cells& cells, int* status)
     }
 }
 
+// Spaces of ink among the serial's first characters (up to the 15th) are characters the reading
+// missed, marked so and given the rows of the characters before them. Whether there were any.
+bool markMissingCharacters(Cells& cells)
+{
+    const int n = cells.n;
+    bool missing = false;
+    for (int i = 0; i < std::min(15, n - 2); ++i)
+        if (isSpace(cells[i]) && cells[i].ink > MISSING_INK) {
+            int y1, y2;
+            previousRows(cells, i, y1, y2);
+            if (y1 == 0 && y2 == 0)
+                y1 = cells[0].y1, y2 = cells[0].y2;
+            markMissing(cells, i);
+            cells[i].y1 = int16_t(y1), cells[i].y2 = int16_t(y2);
+            missing = true;
+        }
+    return missing;
+}
+
+// The manufacturer code of the first three characters: as read when it is known, else the known
+// code of alternatives that costs least, if it costs less than the reading and a penalty.
+void chooseManufacturerCode(Cells& cells)
+{
+    auto is = [&](int i, char16_t c) {
+        return cells[i].solution == c || (cells[i].count > 1 && cells[i].alt[1].code == c);
+    };
+    const int penalty
+        = is(0, u'W') && cells[1].solution == u'V' && is(2, u'W') ? MANUFACTURER_PENALTY_WVW : MANUFACTURER_PENALTY;
+    const char code[3] = { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
+    if (manufacturerCodeKnown(code)) {
+        for (int i = 0; i < 3; ++i)
+            makeOne(cells[i]);
+        return;
+    }
+    int best = cells[0].score + cells[1].score + cells[2].score + penalty, choice[3] = { -1, -1, -1 };
+    for (int a = 0; a < cells[0].count; ++a)
+        for (int b = 0; b < cells[1].count; ++b)
+            for (int c = 0; c < cells[2].count; ++c) {
+                const char k[3] = { char(cells[0].alt[a].code), char(cells[1].alt[b].code), char(cells[2].alt[c].code) };
+                const int sum = cells[0].alt[a].score + cells[1].alt[b].score + cells[2].alt[c].score;
+                if (sum < best && manufacturerCodeKnown(k)) {
+                    best = sum;
+                    choice[0] = a, choice[1] = b, choice[2] = c;
+                }
+            }
+    if (choice[0] >= 0)
+        for (int i = 0; i < 3; ++i) {
+            takeAlternative(cells[i], choice[i]);
+            makeOne(cells[i]);
+        }
+}
+
+// The serial's 13th to 17th characters are figures: a capital read there takes a figure of its
+// alternatives, and a capital is no alternative there.
+void figuresAtTheEnd(Cells& cells)
+{
+    for (int i = 12; i <= 16; ++i) {
+        stt_tchar& c = cells[i];
+        if (isCapital(c.solution) && c.count >= 2) {
+            const int k = firstAlternative(c, isDigit);
+            if (k > 0)
+                takeAlternative(c, k);
+            c.count = 1;
+        } else if (c.count > 1 && isCapital(c.alt[1].code)) {
+            c.count = 1;
+        }
+    }
+}
+
+// In the serials of these manufacturers' codes (WAU, WV1 to WV3, WVW) a 7 or a 2 read in the
+// 4th to 6th or the 9th character with a Z as its second alternative is the Z.
+void zOfTheMaker(Cells& cells)
+{
+    const std::string start { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
+    if (start == "WAU" || start == "WV1" || start == "WV2" || start == "WV3" || start == "WVW")
+        for (int i : { 3, 4, 5, 8 }) {
+            stt_tchar& c = cells[i];
+            if ((c.alt[0].code == u'7' || c.alt[0].code == u'2') && c.count > 1 && c.alt[1].code == u'Z')
+                takeAlternative(c, 1);
+            if (c.solution == u'Z')
+                c.count = 1;
+        }
+}
+
+// Whether the L characters of the serial give the check character read at `check`; when they do
+// not, the one second alternative that makes them give it at the least cost is taken.
+bool mendByCheckCharacter(Cells& cells, int L, int check)
+{
+    std::string code;
+    for (int i = 0; i < L; ++i)
+        code.push_back(char(cells[i].solution & 0xFF));
+    if (checkCharacter(code.data(), L) == char(cells[check].solution))
+        return true;
+    int best = -1, bestCost = 0, base = 0;
+    for (int i = 0; i < L; ++i)
+        base += cells[i].alt[0].score;
+    for (int i = 0; i < L; ++i) {
+        if (cells[i].count < 2)
+            continue;
+        std::string tried = code;
+        tried[size_t(i)] = char(cells[i].alt[1].code & 0xFF);
+        const int c = base + cells[i].alt[1].score - cells[i].alt[0].score;
+        if (checkCharacter(tried.data(), L) == char(cells[check].solution) && (best < 0 || c < bestCost))
+            best = i, bestCost = c;
+    }
+    if (best >= 0)
+        takeAlternative(cells[best], 1);
+    return false;
+}
+
 void serialRule(Cells& cells, int type, int* status)
 {
     *status = 1;
@@ -400,17 +510,7 @@ void serialRule(Cells& cells, int type, int* status)
     };
     if (n < 3)
         return finish(1);
-    bool missing = false;
-    for (int i = 0; i < std::min(15, n - 2); ++i)
-        if (isSpace(cells[i]) && cells[i].ink > MISSING_INK) {
-            int y1, y2;
-            previousRows(cells, i, y1, y2);
-            if (y1 == 0 && y2 == 0)
-                y1 = cells[0].y1, y2 = cells[0].y2;
-            markMissing(cells, i);
-            cells[i].y1 = int16_t(y1), cells[i].y2 = int16_t(y2);
-            missing = true;
-        }
+    const bool missing = markMissingCharacters(cells);
     const int check = n - 1;
     if (n < SERIAL_MIN_CELLS || n > SERIAL_MAX_CELLS || missing || !isSpace(cells[n - 2])) {
         if (n > SERIAL_BLANK_FROM && isSpace(cells[n - 2]))
@@ -441,81 +541,14 @@ void serialRule(Cells& cells, int type, int* status)
         takeAlternative(cells[check], k);
     }
     if (L == SERIAL_LENGTH) {
-        // The manufacturer code of the first three characters.
-        auto is = [&](int i, char16_t c) {
-            return cells[i].solution == c || (cells[i].count > 1 && cells[i].alt[1].code == c);
-        };
-        const int penalty
-            = is(0, u'W') && cells[1].solution == u'V' && is(2, u'W') ? MANUFACTURER_PENALTY_WVW : MANUFACTURER_PENALTY;
-        const char code[3] = { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
-        if (manufacturerCodeKnown(code)) {
-            for (int i = 0; i < 3; ++i)
-                makeOne(cells[i]);
-        } else {
-            int best = cells[0].score + cells[1].score + cells[2].score + penalty, choice[3] = { -1, -1, -1 };
-            for (int a = 0; a < cells[0].count; ++a)
-                for (int b = 0; b < cells[1].count; ++b)
-                    for (int c = 0; c < cells[2].count; ++c) {
-                        const char k[3]
-                            = { char(cells[0].alt[a].code), char(cells[1].alt[b].code), char(cells[2].alt[c].code) };
-                        const int sum = cells[0].alt[a].score + cells[1].alt[b].score + cells[2].alt[c].score;
-                        if (sum < best && manufacturerCodeKnown(k)) {
-                            best = sum;
-                            choice[0] = a, choice[1] = b, choice[2] = c;
-                        }
-                    }
-            if (choice[0] >= 0)
-                for (int i = 0; i < 3; ++i) {
-                    takeAlternative(cells[i], choice[i]);
-                    makeOne(cells[i]);
-                }
-        }
-        for (int i = 12; i <= 16; ++i) {
-            stt_tchar& c = cells[i];
-            if (isCapital(c.solution) && c.count >= 2) {
-                const int k = firstAlternative(c, isDigit);
-                if (k > 0)
-                    takeAlternative(c, k);
-                c.count = 1;
-            } else if (c.count > 1 && isCapital(c.alt[1].code)) {
-                c.count = 1;
-            }
-        }
-        const std::string start { char(cells[0].solution), char(cells[1].solution), char(cells[2].solution) };
-        if (start == "WAU" || start == "WV1" || start == "WV2" || start == "WV3" || start == "WVW")
-            for (int i : { 3, 4, 5, 8 }) {
-                stt_tchar& c = cells[i];
-                if ((c.alt[0].code == u'7' || c.alt[0].code == u'2') && c.count > 1 && c.alt[1].code == u'Z')
-                    takeAlternative(c, 1);
-                if (c.solution == u'Z')
-                    c.count = 1;
-            }
+        chooseManufacturerCode(cells);
+        figuresAtTheEnd(cells);
+        zOfTheMaker(cells);
     }
-    std::string code;
-    for (int i = 0; i < L; ++i)
-        code.push_back(char(cells[i].solution & 0xFF));
-    if (checkCharacter(code.data(), L) == char(cells[check].solution)) {
-        if (n > SERIAL_BLANK_FROM && isSpace(cells[check - 1]))
-            blank(cells[check]);
-        return finish(type == 23 && L != SERIAL_LENGTH ? 1 : 0);
-    }
-    int best = -1, bestCost = 0, base = 0;
-    for (int i = 0; i < L; ++i)
-        base += cells[i].alt[0].score;
-    for (int i = 0; i < L; ++i) {
-        if (cells[i].count < 2)
-            continue;
-        std::string tried = code;
-        tried[size_t(i)] = char(cells[i].alt[1].code & 0xFF);
-        const int c = base + cells[i].alt[1].score - cells[i].alt[0].score;
-        if (checkCharacter(tried.data(), L) == char(cells[check].solution) && (best < 0 || c < bestCost))
-            best = i, bestCost = c;
-    }
-    if (best >= 0)
-        takeAlternative(cells[best], 1);
+    const bool held = mendByCheckCharacter(cells, L, check);
     if (n > SERIAL_BLANK_FROM && isSpace(cells[check - 1]))
         blank(cells[check]);
-    finish(1);
+    finish(held && !(type == 23 && L != SERIAL_LENGTH) ? 0 : 1);
 }
 
 void marksForSpaces(Cells& cells, char16_t mark)

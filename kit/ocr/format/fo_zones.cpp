@@ -271,37 +271,83 @@ std::vector<std::pair<int, int>> covered_runs(const std::vector<std::pair<int, i
     return runs;
 }
 
-// Text zones that form a row of their own inside a column of text take the column's main text
-// range: the page is cut into columns and rows by its gaps, and a lone zone of a row is widened.
-void widen_to_columns(const Lists& g)
+// A block of the zones, under block `parent`, about their formatted frames.
+Block block_of(const Lists& g, int parent, std::vector<int> zones)
 {
-    std::vector<int> text;
-    for (int z : members(g.zones))
-        if (g.zones[z].type == ZONE_TEXT)
-            text.push_back(z);
-    if (text.empty())
-        return;
-    std::vector<Block> blocks(1);
-    blocks[0].r = {32767, 0, 32767, 0};
-    for (int z : text) {
+    Block c;
+    c.parent = parent;
+    c.items = std::move(zones);
+    c.r = {32767, 0, 32767, 0};
+    for (int z : c.items) {
         const vek_rect f = formatted(g.zones[z]);
-        vek_rect& r = blocks[0].r;
-        r.x0 = std::min(r.x0, f.x0), r.x1 = std::max(r.x1, f.x1), r.y0 = std::min(r.y0, f.y0), r.y1 = std::max(r.y1, f.y1);
-        blocks[0].items.push_back(z);
+        c.r.x0 = std::min(c.r.x0, f.x0), c.r.x1 = std::max(c.r.x1, f.x1);
+        c.r.y0 = std::min(c.r.y0, f.y0), c.r.y1 = std::max(c.r.y1, f.y1);
     }
-    main_range(g, blocks[0]);
-    auto make_child = [&](int parent, std::vector<int> zones) {
-        Block c;
-        c.parent = parent;
-        c.items = std::move(zones);
-        c.r = {32767, 0, 32767, 0};
-        for (int z : c.items) {
+    return c;
+}
+
+// The children of block i of its zones, one for each run of the block's width (columns side by
+// side, across) or height (rows stacked, !across) that the zones' frames cover: a zone lies in the
+// run its frame lies in. None when the zones leave no gap that way.
+std::vector<Block> children_by_gaps(const Lists& g, const std::vector<Block>& blocks, size_t i, bool across)
+{
+    const Block& B = blocks[i];
+    std::vector<std::pair<int, int>> spans;
+    for (int z : B.items) {
+        const vek_rect f = formatted(g.zones[z]);
+        spans.push_back(across ? std::pair{int(f.x0), int(f.x1)} : std::pair{int(f.y0), int(f.y1)});
+    }
+    const auto runs = across ? covered_runs(spans, B.r.x0, B.r.x1) : covered_runs(spans, B.r.y0, B.r.y1);
+    std::vector<Block> children;
+    for (auto [start, end] : runs) {
+        std::vector<int> in;
+        for (int z : B.items) {
             const vek_rect f = formatted(g.zones[z]);
-            c.r.x0 = std::min(c.r.x0, f.x0), c.r.x1 = std::max(c.r.x1, f.x1);
-            c.r.y0 = std::min(c.r.y0, f.y0), c.r.y1 = std::max(c.r.y1, f.y1);
+            if (across ? f.x0 >= start && f.x1 <= end : f.y0 >= start && f.y1 <= end)
+                in.push_back(z);
         }
-        return c;
-    };
+        Block c = block_of(g, int(i), in);
+        if (across)
+            c.r.x0 = int16_t(start), c.r.x1 = int16_t(end);
+        else
+            c.r.y0 = int16_t(start), c.r.y1 = int16_t(end);
+        children.push_back(std::move(c));
+    }
+    return children;
+}
+
+// Neighbouring rows that share a vertical gap belong to one column band: of three rows or more,
+// each row takes in the rows after it while their zones leave a gap across (two rows of one zone
+// each stay apart).
+void join_rows_of_one_band(const Lists& g, std::vector<Block>& children)
+{
+    if (children.size() < 3)
+        return;
+    for (size_t k = 0; k < children.size(); ++k) {
+        while (k + 1 < children.size() && !(children[k].items.size() == 1 && children[k + 1].items.size() == 1)) {
+            std::vector<std::pair<int, int>> both;
+            for (size_t m : {k, k + 1})
+                for (int z : children[m].items)
+                    both.push_back({formatted(g.zones[z]).x0, formatted(g.zones[z]).x1});
+            const int from = std::min(children[k].r.x0, children[k + 1].r.x0);
+            const int to = std::max(children[k].r.x1, children[k + 1].r.x1);
+            if (covered_runs(both, from, to).empty())
+                break;
+            Block& a = children[k];
+            const Block& b = children[k + 1];
+            a.items.insert(a.items.end(), b.items.begin(), b.items.end());
+            a.r.x0 = int16_t(from), a.r.x1 = int16_t(to), a.r.y1 = b.r.y1;
+            children.erase(children.begin() + long(k) + 1);
+        }
+    }
+}
+
+// The page's text zones cut into blocks by their gaps, columns first and then rows, until no
+// block of two zones or more can be cut; blocks[0] is the page's.
+std::vector<Block> cut_into_blocks(const Lists& g, const std::vector<int>& text)
+{
+    std::vector<Block> blocks{block_of(g, -1, text)};
+    main_range(g, blocks[0]);
     // Every cut leaves children with fewer zones; the bound only guards against degenerate rectangles.
     const size_t most = 8 * text.size() + 8;
     for (bool cut = true; cut && blocks.size() < most;) {
@@ -309,70 +355,15 @@ void widen_to_columns(const Lists& g)
         for (size_t i = 0; i < blocks.size(); ++i) {
             if (!blocks[i].leaf || blocks[i].cut != 0 || blocks[i].items.size() < 2)
                 continue;
-            const std::vector<int> zones = blocks[i].items;
-            std::vector<Block> children;
-            // Columns side by side.
-            std::vector<std::pair<int, int>> spans;
-            for (int z : zones)
-                spans.push_back({formatted(g.zones[z]).x0, formatted(g.zones[z]).x1});
-            auto runs = covered_runs(spans, blocks[i].r.x0, blocks[i].r.x1);
-            int kind = 0;
-            if (!runs.empty()) {
-                kind = 2;
-                for (auto [start, end] : runs) {
-                    std::vector<int> in;
-                    for (int z : zones) {
-                        const vek_rect f = formatted(g.zones[z]);
-                        if (f.x0 >= start && f.x1 <= end)
-                            in.push_back(z);
-                    }
-                    Block c = make_child(int(i), in);
-                    c.r.x0 = int16_t(start), c.r.x1 = int16_t(end);
-                    children.push_back(std::move(c));
-                }
-            } else {
+            int kind = 2;
+            std::vector<Block> children = children_by_gaps(g, blocks, i, true);
+            if (children.empty()) {
                 blocks[i].cut = 1;
-                // Rows stacked top to bottom.
-                spans.clear();
-                for (int z : zones)
-                    spans.push_back({formatted(g.zones[z]).y0, formatted(g.zones[z]).y1});
-                runs = covered_runs(spans, blocks[i].r.y0, blocks[i].r.y1);
-                if (!runs.empty()) {
-                    kind = 1;
-                    for (auto [start, end] : runs) {
-                        std::vector<int> in;
-                        for (int z : zones) {
-                            const vek_rect f = formatted(g.zones[z]);
-                            if (f.y0 >= start && f.y1 <= end)
-                                in.push_back(z);
-                        }
-                        Block c = make_child(int(i), in);
-                        c.r.y0 = int16_t(start), c.r.y1 = int16_t(end);
-                        children.push_back(std::move(c));
-                    }
-                    // Neighbouring rows that share a vertical gap belong to one column band.
-                    if (children.size() >= 3)
-                        for (size_t k = 0; k < children.size(); ++k) {
-                            while (k + 1 < children.size() &&
-                                   !(children[k].items.size() == 1 && children[k + 1].items.size() == 1)) {
-                                std::vector<std::pair<int, int>> both;
-                                for (size_t m : {k, k + 1})
-                                    for (int z : children[m].items)
-                                        both.push_back({formatted(g.zones[z]).x0, formatted(g.zones[z]).x1});
-                                const int from = std::min(children[k].r.x0, children[k + 1].r.x0);
-                                const int to = std::max(children[k].r.x1, children[k + 1].r.x1);
-                                if (covered_runs(both, from, to).empty())
-                                    break;
-                                Block& a = children[k];
-                                const Block& b = children[k + 1];
-                                a.items.insert(a.items.end(), b.items.begin(), b.items.end());
-                                a.r.x0 = int16_t(from), a.r.x1 = int16_t(to), a.r.y1 = b.r.y1;
-                                children.erase(children.begin() + long(k) + 1);
-                            }
-                        }
-                }
+                kind = 1;
+                children = children_by_gaps(g, blocks, i, false);
+                join_rows_of_one_band(g, children);
             }
-            if (!kind)
+            if (children.empty())
                 continue;
             blocks[i].leaf = false;
             blocks[i].cut = kind;
@@ -385,6 +376,20 @@ void widen_to_columns(const Lists& g)
             cut = true;
         }
     }
+    return blocks;
+}
+
+// Text zones that form a row of their own inside a column of text take the column's main text
+// range: the page is cut into columns and rows by its gaps, and a lone zone of a row is widened.
+void widen_to_columns(const Lists& g)
+{
+    std::vector<int> text;
+    for (int z : members(g.zones))
+        if (g.zones[z].type == ZONE_TEXT)
+            text.push_back(z);
+    if (text.empty())
+        return;
+    const std::vector<Block> blocks = cut_into_blocks(g, text);
     if (blocks.size() < 2)
         return;
     for (const Block& b : blocks) {

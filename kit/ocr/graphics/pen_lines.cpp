@@ -333,13 +333,25 @@ int findfreecol(const EXTRUN* runs, int i, int j, int direction, const INFOS_4* 
     return -1;
 }
 
-int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int* anchors, int start, int direction,
-                 INFOS_4* r, int side)
-{
-    if (start < 0 || start >= nruns || r->width <= 0)
-        return -1;
-    const bool right = direction == 1;
-    auto record = [&](int xa, int xb, int row) {
+namespace {
+
+// The walk of eye_progress from run to run: the run it stands on, the column it stands at, the
+// rows its runs spanned so far, and the line it draws into the record's side (upper or lower).
+struct EyeWalk {
+    const PenContext& ctx;
+    const EXTRUN* runs;
+    int nruns;
+    const int* anchors;
+    bool right;
+    int direction;
+    INFOS_4* r;
+    int side;
+    int margin;
+    int cur, pos, lo_row, hi_row;
+
+    // Columns xa to xb of the side's line reach row `row`.
+    void record(int xa, int xb, int row) const
+    {
         if (xa > xb)
             std::swap(xa, xb);
         xa = std::max(xa, 0), xb = std::min(xb, r->width - 1);
@@ -349,102 +361,99 @@ int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int
             else
                 r->lower[x] = int16_t(std::min<int>(r->lower[x], row));
         }
-    };
-    const int margin = r->width < 16 ? r->width / 2 : 8;
-    int cur = start;
-    int pos = runs[cur].x + runs[cur].len / 2;
-    int lo_row = runs[cur].row, hi_row = runs[cur].row;
-    for (int guard = 4 * nruns + 8; guard > 0; --guard) {
-        const EXTRUN& R = runs[cur];
-        const int end_col = right ? R.x + R.len - 1 : R.x;
-        // 1. At the window's edge.
-        if (right ? R.x + R.len >= r->width : R.x < 1) {
-            record(pos, right ? r->width - 1 : 0, R.row);
-            return 0;
-        }
-        auto covers = [&](int k) { return runs[k].x < end_col && end_col < runs[k].x + runs[k].len - 1; };
-        int next = -1, cross = -1;
-        // 2. Anchor hop.
-        if (anchors) {
-            const int n = ctx.colslices;
-            for (int s = right ? 1 : n - 2; s >= 0 && s < n && next < 0; s += right ? 1 : -1) {
-                const int a = anchors[s];
-                if (a < 0 || a >= nruns || a == cur || !covers(a))
-                    continue;
-                const int fc = findfreecol(runs, cur, a, direction, r, pos);
-                if (fc < 0)
-                    continue;
-                next = a, cross = fc;
-                const int reach = right ? runs[a].x + runs[a].len - end_col : end_col - runs[a].x;
-                if (reach < margin)
-                    for (int s2 = s + (right ? 1 : -1); s2 >= 0 && s2 < n; s2 += right ? 1 : -1) {
-                        const int b = anchors[s2];
-                        if (b < 0 || b >= nruns || b == cur || !covers(b))
-                            continue;
-                        const int reach2 = right ? runs[b].x + runs[b].len - end_col : end_col - runs[b].x;
-                        const int fc2 = reach2 >= margin ? findfreecol(runs, cur, b, direction, r, pos) : -1;
-                        if (fc2 >= 0) {
-                            next = b, cross = fc2;
-                            break;
-                        }
-                    }
-            }
-        }
-        // 3. Nearest reachable neighbour above or below.
-        if (next < 0) {
-            int best[2] = {-1, -1}, bcross[2] = {-1, -1};
-            for (int dir = 0; dir < 2; ++dir)
-                for (int k = dir ? cur - 1 : cur + 1; k >= 0 && k < nruns; k += dir ? -1 : 1) {
-                    if (runs[k].row > hi_row + 10 || runs[k].row < lo_row - 10)
-                        break;
-                    if (!covers(k))
+    }
+
+    // Whether run k runs on past the column where the current run ends.
+    bool covers(int k, int end_col) const { return runs[k].x < end_col && end_col < runs[k].x + runs[k].len - 1; }
+
+    // Step 2: an anchor ahead that runs on past the current run's end and can be reached by a
+    // free column; one that reaches less than the margin past it gives way to a later anchor
+    // that reaches further. The anchor, its free column into *cross; or -1.
+    int anchor_hop(int end_col, int* cross) const
+    {
+        int next = -1;
+        const int n = ctx.colslices;
+        for (int s = right ? 1 : n - 2; s >= 0 && s < n && next < 0; s += right ? 1 : -1) {
+            const int a = anchors[s];
+            if (a < 0 || a >= nruns || a == cur || !covers(a, end_col))
+                continue;
+            const int fc = findfreecol(runs, cur, a, direction, r, pos);
+            if (fc < 0)
+                continue;
+            next = a, *cross = fc;
+            const int reach = right ? runs[a].x + runs[a].len - end_col : end_col - runs[a].x;
+            if (reach < margin)
+                for (int s2 = s + (right ? 1 : -1); s2 >= 0 && s2 < n; s2 += right ? 1 : -1) {
+                    const int b = anchors[s2];
+                    if (b < 0 || b >= nruns || b == cur || !covers(b, end_col))
                         continue;
-                    const int fc = findfreecol(runs, cur, k, direction, r, pos);
-                    if (fc >= 0) {
-                        best[dir] = k, bcross[dir] = fc;
+                    const int reach2 = right ? runs[b].x + runs[b].len - end_col : end_col - runs[b].x;
+                    const int fc2 = reach2 >= margin ? findfreecol(runs, cur, b, direction, r, pos) : -1;
+                    if (fc2 >= 0) {
+                        next = b, *cross = fc2;
                         break;
                     }
                 }
-            const int pick = best[0] < 0 ? 1
-                             : best[1] < 0
-                                 ? 0
-                                 : (std::abs(runs[best[0]].row - R.row) <= std::abs(runs[best[1]].row - R.row) ? 0 : 1);
-            next = best[pick], cross = bcross[pick];
         }
-        // 4. Passing to the next run.
-        if (next >= 0) {
-            record(pos, cross, R.row);
-            pos = cross;
-            cur = next;
-            lo_row = std::min<int>(lo_row, runs[cur].row), hi_row = std::max<int>(hi_row, runs[cur].row);
-            continue;
-        }
-        // 5. Jump across a gap to the best-scored run beyond this one.
-        record(pos, end_col, R.row);
+        return next;
+    }
+
+    // Step 3: the nearest run below and above (within ten rows of the rows walked) that runs on
+    // past the current run's end and can be reached by a free column; of the two, the one whose
+    // row is nearer. The run, its free column into *cross; or -1.
+    int nearest_neighbour(int end_col, int row, int* cross) const
+    {
+        int best[2] = {-1, -1}, bcross[2] = {-1, -1};
+        for (int dir = 0; dir < 2; ++dir)
+            for (int k = dir ? cur - 1 : cur + 1; k >= 0 && k < nruns; k += dir ? -1 : 1) {
+                if (runs[k].row > hi_row + 10 || runs[k].row < lo_row - 10)
+                    break;
+                if (!covers(k, end_col))
+                    continue;
+                const int fc = findfreecol(runs, cur, k, direction, r, pos);
+                if (fc >= 0) {
+                    best[dir] = k, bcross[dir] = fc;
+                    break;
+                }
+            }
+        const int pick = best[0] < 0   ? 1
+                         : best[1] < 0 ? 0
+                                       : (std::abs(runs[best[0]].row - row) <= std::abs(runs[best[1]].row - row) ? 0 : 1);
+        *cross = bcross[pick];
+        return best[pick];
+    }
+
+    // Step 5: the best-scored run beyond the current run's end, the score its distance across
+    // and along (along counting an eighth near the window's bottom), under 8; or -1.
+    int jump_target(int end_col, int row) const
+    {
         int jump = -1, score = 8;
         for (int k = 0; k < nruns; ++k) {
             const bool beyond = right ? runs[k].x > end_col : runs[k].x + runs[k].len - 1 < end_col;
             if (!beyond)
                 continue;
             const int dx = right ? runs[k].x - end_col : end_col - (runs[k].x + runs[k].len - 1);
-            const int dy = std::abs(runs[k].row - R.row);
+            const int dy = std::abs(runs[k].row - row);
             const int sc = dy + (runs[k].row >= r->rows - 10 ? dx / 8 : dx);
             if (sc < score)
                 score = sc, jump = k;
         }
-        if (jump >= 0) {
-            const int target = right ? runs[jump].x : runs[jump].x + runs[jump].len - 1;
-            const int span = std::abs(target - end_col);
-            for (int i = 1; i < span; ++i)
-                record(end_col + (right ? i : -i), end_col + (right ? i : -i),
-                       R.row + (runs[jump].row - R.row) * i / span);
-            pos = target;
-            cur = jump;
-            lo_row = std::min<int>(lo_row, runs[cur].row), hi_row = std::max<int>(hi_row, runs[cur].row);
-            continue;
-        }
-        // 6. Edge extension, following the gaps between the ink.
-        int row = R.row;
+        return jump;
+    }
+
+    // The walk stands on run k at column x.
+    void step_to(int k, int x)
+    {
+        pos = x;
+        cur = k;
+        lo_row = std::min<int>(lo_row, runs[cur].row), hi_row = std::max<int>(hi_row, runs[cur].row);
+    }
+
+    // Step 6: from the current run's end to the window's edge, following the gaps between the
+    // ink: off an inked row to the next row one way (row + 1 for the upper line, row - 1 for the
+    // lower) where that is clear, else the other way, else to the lighter neighbour.
+    void extend_to_edge(int end_col, int row) const
+    {
         const int toward = side == 0 ? 1 : -1;
         for (int x = end_col; right ? x < r->width : x >= 0; x += right ? 1 : -1) {
             auto inkat = [&](int y) { return y >= 0 && y < r->rows ? ink(*at(r, y, x)) : 8; };
@@ -459,6 +468,50 @@ int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int
             }
             record(x, x, row);
         }
+    }
+};
+
+} // namespace
+
+int eye_progress(const PenContext& ctx, const EXTRUN* runs, int nruns, const int* anchors, int start, int direction,
+                 INFOS_4* r, int side)
+{
+    if (start < 0 || start >= nruns || r->width <= 0)
+        return -1;
+    const bool right = direction == 1;
+    const int margin = r->width < 16 ? r->width / 2 : 8;
+    EyeWalk walk{ctx,    runs,  nruns, anchors, right, direction, r, side, margin, start, runs[start].x + runs[start].len / 2,
+                 runs[start].row, runs[start].row};
+    for (int guard = 4 * nruns + 8; guard > 0; --guard) {
+        const EXTRUN& R = runs[walk.cur];
+        const int end_col = right ? R.x + R.len - 1 : R.x;
+        // 1. At the window's edge.
+        if (right ? R.x + R.len >= r->width : R.x < 1) {
+            walk.record(walk.pos, right ? r->width - 1 : 0, R.row);
+            return 0;
+        }
+        int cross = -1;
+        int next = anchors ? walk.anchor_hop(end_col, &cross) : -1;
+        if (next < 0)
+            next = walk.nearest_neighbour(end_col, R.row, &cross);
+        // 4. Passing to the next run.
+        if (next >= 0) {
+            walk.record(walk.pos, cross, R.row);
+            walk.step_to(next, cross);
+            continue;
+        }
+        // 5. Jump across a gap to the best-scored run beyond this one.
+        walk.record(walk.pos, end_col, R.row);
+        if (const int jump = walk.jump_target(end_col, R.row); jump >= 0) {
+            const int target = right ? runs[jump].x : runs[jump].x + runs[jump].len - 1;
+            const int span = std::abs(target - end_col);
+            for (int i = 1; i < span; ++i)
+                walk.record(end_col + (right ? i : -i), end_col + (right ? i : -i),
+                            R.row + (runs[jump].row - R.row) * i / span);
+            walk.step_to(jump, target);
+            continue;
+        }
+        walk.extend_to_edge(end_col, R.row);
         return 0;
     }
     return 0;

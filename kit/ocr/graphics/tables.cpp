@@ -357,6 +357,114 @@ int vek_gr_components(VekError* e, stt_param* param, const uint8_t* bitmap, int 
     return boxes_rect(e, param ? param : &neutral.param, 0, 0, bitmap, bpl, x0, x1, y0, y1, out, runs) < 0 ? -1 : 0;
 }
 
+namespace {
+
+// Step 5: a candidate crossed by four rules or more, holding no reversed box, becomes a table
+// block with its rows and columns; the flat boxes its horizontal rules cut are taken back first.
+int make_tables(const Ctx& c, CBoxList& cand, CBoxList& boxes, BlockList& blocks, TbarList& hbars,
+                TbarList& vbars)
+{
+    VekError* e = c.e;
+    const int R = c.R;
+    int guard = cand.slots();
+    for (int i = cand.first; cand.live(i) && guard-- > 0; i = cand.next(i)) {
+        const stt_cbox T = cand[i];
+        CBoxList H, V;
+        if (components(e, nullptr, c.hr, T, H) < 0)
+            return gr::fail(e, 530);
+        absorb_flat_boxes(c, H, boxes);
+        if (components(e, nullptr, c.vr, T, V) < 0)
+            return gr::fail(e, 530);
+        if (count_of(cand[i]) < 4 || holds_reverse_box(R, T, boxes))
+            continue;
+        const int b = blocks.insert(-2);
+        if (b < 0)
+            return gr::no_memory(e, gr::LOC_ELEMENT);
+        stt_block& k = blocks[b];
+        k = stt_block{};
+        k.x0 = int16_t(std::max(c.x0, R * T.x0)), k.x1 = int16_t(std::min(c.x1, R * T.x1));
+        k.y0 = int16_t(std::max(c.y0, R * T.y0)), k.y1 = int16_t(std::min(c.y1, R * T.y1));
+        k.flags = BLOCK_TABLE;
+        k.crossings = count_of(cand[i]);
+        const int bx0 = k.x0, bx1 = k.x1, by0 = k.y0, by1 = k.y1;
+        int length = 0;
+        if (vek_gr_table_rows(e, b, R, bx0, bx1, by0, by1, H, hbars, &length) < 0)
+            return gr::fail(e, 533);
+        blocks[b].hlength = length;
+        if (vek_gr_table_cols(e, b, R, bx0, bx1, by0, by1, V, vbars, &length) < 0)
+            return gr::fail(e, 534);
+        blocks[b].vlength = length;
+    }
+    return 0;
+}
+
+// Step 6: what each table holds, read with letters no taller than the page's at the mask's
+// reduction.
+int fill_tables(const Ctx& c, BlockList& blocks, CBoxList& boxes, TbarList& vbars)
+{
+    if (blocks.count <= 0)
+        return 0;
+    stt_segmset settings = c.param && c.param->settings ? *c.param->settings : stt_segmset{};
+    settings.box_height_limit = int16_t(vek_gr_max_char_height(c.param) / c.R);
+    stt_param priv;
+    priv.context = c.param ? c.param->context : nullptr;
+    priv.settings = &settings;
+    int g = blocks.slots();
+    for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
+        if (table_content(c, &priv, t, blocks, boxes, vbars) < 0)
+            return gr::fail(c.e, 535);
+    return 0;
+}
+
+// Step 7: the table areas leave the mask; a table with a frame takes the frame as its rectangle.
+void take_tables_out(int R, BlockList& blocks, stt_image* mask)
+{
+    int g = blocks.slots();
+    for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
+        clear_cells_truncated(R, blocks[t], mask);
+    g = blocks.slots();
+    for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t)) {
+        stt_block& b = blocks[t];
+        if (b.corners[0].x == 0)
+            continue;
+        b.x0 = b.corners[0].x, b.y0 = b.corners[0].y, b.x1 = b.corners[2].x, b.y1 = b.corners[2].y;
+        b.corners[0] = b.corners[2] = vek_point{};
+    }
+}
+
+// Step 8: the rules outside the tables (of the reduced zone) as bars of their own, then every
+// bar sorted and merged, and where each lies measured on the untouched mask.
+int free_rules_as_bars(const Ctx& c, const stt_cbox& zone, const BlockList& blocks, const stt_image* untouched,
+                       TbarList& hbars, TbarList& vbars)
+{
+    VekError* e = c.e;
+    const int R = c.R, rows = c.mask->height, bpl = c.mask->bytes_per_row;
+    for (int pass = 0; pass < 2; ++pass) {
+        stt_image* im = pass ? c.vr : c.hr;
+        int g = blocks.slots();
+        for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
+            vek_gr_clear_rect(R, blocks[t].x0, blocks[t].x1, blocks[t].y0, blocks[t].y1, im->data, rows, im->width,
+                              bpl);
+        CBoxList free_rules;
+        if (components(e, nullptr, im, zone, free_rules) < 0)
+            return gr::fail(e, 530);
+        const int r = pass ? vek_gr_table_cols(e, -1, R, c.x0, c.x1, c.y0, c.y1, free_rules, vbars, nullptr)
+                           : vek_gr_table_rows(e, -1, R, c.x0, c.x1, c.y0, c.y1, free_rules, hbars, nullptr);
+        if (r < 0)
+            return gr::fail(e, pass ? 534 : 533);
+    }
+    for (TbarList* bars : {&hbars, &vbars}) {
+        if (vek_gr_tbars_sort(e, *bars) < 0)
+            return gr::fail(e, 579);
+        vek_gr_tbars_merge(c.param, *bars);
+    }
+    measure_bars(R, untouched, hbars, true);
+    measure_bars(R, untouched, vbars, false);
+    return 0;
+}
+
+} // namespace
+
 int vek_gr_tables(VekError* e, stt_param* param, stt_image* mask, int x0, int x1, int y0, int y1, CBoxList& boxes,
                   BlockList& blocks, TbarList& hbars, TbarList& vbars, boost::shared_ptr<stt_image>& rules,
                   boost::shared_ptr<stt_image>& hrules, boost::shared_ptr<stt_image>& vrules)
@@ -400,93 +508,14 @@ int vek_gr_tables(VekError* e, stt_param* param, stt_image* mask, int x0, int x1
     if (grid_test(c, cand) < 0)
         return -1;
     nesting(cand);
-
-    // 5. Tables.
-    int guard = cand.slots();
-    for (int i = cand.first; cand.live(i) && guard-- > 0; i = cand.next(i)) {
-        const stt_cbox T = cand[i];
-        CBoxList H, V;
-        if (components(e, nullptr, hr, T, H) < 0)
-            return gr::fail(e, 530);
-        absorb_flat_boxes(c, H, boxes);
-        if (components(e, nullptr, vr, T, V) < 0)
-            return gr::fail(e, 530);
-        if (count_of(cand[i]) < 4 || holds_reverse_box(R, T, boxes))
-            continue;
-        const int b = blocks.insert(-2);
-        if (b < 0)
-            return gr::no_memory(e, gr::LOC_ELEMENT);
-        stt_block& k = blocks[b];
-        k = stt_block{};
-        k.x0 = int16_t(std::max(x0, R * T.x0)), k.x1 = int16_t(std::min(x1, R * T.x1));
-        k.y0 = int16_t(std::max(y0, R * T.y0)), k.y1 = int16_t(std::min(y1, R * T.y1));
-        k.flags = BLOCK_TABLE;
-        k.crossings = count_of(cand[i]);
-        const int bx0 = k.x0, bx1 = k.x1, by0 = k.y0, by1 = k.y1;
-        int length = 0;
-        if (vek_gr_table_rows(e, b, R, bx0, bx1, by0, by1, H, hbars, &length) < 0)
-            return gr::fail(e, 533);
-        blocks[b].hlength = length;
-        if (vek_gr_table_cols(e, b, R, bx0, bx1, by0, by1, V, vbars, &length) < 0)
-            return gr::fail(e, 534);
-        blocks[b].vlength = length;
-    }
-
-    // 6. What each table holds.
-    if (blocks.count > 0) {
-        stt_segmset settings = param && param->settings ? *param->settings : stt_segmset{};
-        settings.box_height_limit = int16_t(vek_gr_max_char_height(param) / R);
-        stt_param priv;
-        priv.context = param ? param->context : nullptr;
-        priv.settings = &settings;
-        int g = blocks.slots();
-        for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
-            if (table_content(c, &priv, t, blocks, boxes, vbars) < 0)
-                return gr::fail(e, 535);
-    }
-
-    // 7. The table areas leave the mask; a table with a frame takes the frame as its rectangle.
-    {
-        int g = blocks.slots();
-        for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
-            clear_cells_truncated(R, blocks[t], mask);
-        g = blocks.slots();
-        for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t)) {
-            stt_block& b = blocks[t];
-            if (b.corners[0].x == 0)
-                continue;
-            b.x0 = b.corners[0].x, b.y0 = b.corners[0].y, b.x1 = b.corners[2].x, b.y1 = b.corners[2].y;
-            b.corners[0] = b.corners[2] = vek_point{};
-        }
-    }
-
+    if (make_tables(c, cand, boxes, blocks, hbars, vbars) < 0 || fill_tables(c, blocks, boxes, vbars) < 0)
+        return -1;
+    take_tables_out(R, blocks, mask);
     // 8. All rules, the free rules as bars, and where every bar lies.
     if (!vek_gr_copy(e, hr, rules))
         return gr::fail(e, 580);
     vek_gr_or(rules->data, vr->data, rows, bpl);
-    const stt_cbox zone = rect_box(rx0, rx1, ry0, ry1);
-    for (int pass = 0; pass < 2; ++pass) {
-        stt_image* im = pass ? vr : hr;
-        int g = blocks.slots();
-        for (int t = blocks.first; blocks.live(t) && g-- > 0; t = blocks.next(t))
-            vek_gr_clear_rect(R, blocks[t].x0, blocks[t].x1, blocks[t].y0, blocks[t].y1, im->data, rows, im->width,
-                              bpl);
-        CBoxList free_rules;
-        if (components(e, nullptr, im, zone, free_rules) < 0)
-            return gr::fail(e, 530);
-        const int r = pass ? vek_gr_table_cols(e, -1, R, x0, x1, y0, y1, free_rules, vbars, nullptr)
-                           : vek_gr_table_rows(e, -1, R, x0, x1, y0, y1, free_rules, hbars, nullptr);
-        if (r < 0)
-            return gr::fail(e, pass ? 534 : 533);
-    }
-    for (TbarList* bars : {&hbars, &vbars}) {
-        if (vek_gr_tbars_sort(e, *bars) < 0)
-            return gr::fail(e, 579);
-        vek_gr_tbars_merge(param, *bars);
-    }
-    measure_bars(R, untouched, hbars, true);
-    measure_bars(R, untouched, vbars, false);
-    return 0;
+    return free_rules_as_bars(c, rect_box(rx0, rx1, ry0, ry1), blocks, untouched, hbars, vbars);
 }
 
 int vek_gr_tables_undo(const stt_param* param, BlockList& blocks, stt_image* mask, stt_image* rules)

@@ -233,6 +233,16 @@ private:
     int cut(int piece, bool bands);
     bool fuse_columns();
     int merge_1(int t, int a, int b);
+    // The steps of merge_1.
+    struct RowsAcross {
+        int overlapping = 0, aligned = 0, widest = 0;
+    };
+    bool gather_blocks(int p, std::vector<int>& out) const;
+    bool big_block(int k, int t) const;
+    RowsAcross rows_across(const std::vector<int>& set, int t) const;
+    bool stacked(const std::vector<int>& v) const;
+    int pour_together(std::vector<int>& remaining);
+    void keep_remaining(int a, int b, const std::vector<int>& remaining);
     int leaves_and_columns();
     int two_columns();
 
@@ -419,32 +429,37 @@ bool Treelike::fuse_columns()
     return fused;
 }
 
-int Treelike::merge_1(int t, int a, int b)
+// The blocks of piece p, or of its children when it is cut once (false when a child is cut
+// again), added to `out`.
+bool Treelike::gather_blocks(int p, std::vector<int>& out) const
 {
-    auto gather = [&](int p, std::vector<int>& out) {
-        if (pieces_[p].cut != NOT_CUT) {
-            for (int c : children(p)) {
-                if (pieces_[c].cut != NOT_CUT)
-                    return false;
-                for (int k : blocks_of(c))
-                    out.push_back(k);
-            }
-        } else {
-            for (int k : blocks_of(p))
+    if (pieces_[p].cut != NOT_CUT) {
+        for (int c : children(p)) {
+            if (pieces_[c].cut != NOT_CUT)
+                return false;
+            for (int k : blocks_of(c))
                 out.push_back(k);
         }
-        return true;
-    };
-    std::vector<int> from_a, from_b;
-    if (!gather(a, from_a) || (b != -1 && !gather(b, from_b)))
-        return 0;
-    std::vector<int> set = from_a;
-    set.insert(set.end(), from_b.begin(), from_b.end());
-    auto big = [&](int k) {
-        const stt_block& K = blocks_[k];
-        return K.child_count >= 2 && K.x1 - K.x0 > t && K.y1 - K.y0 > t;
-    };
-    int overlapping = 0, aligned = 0, Z = 0;
+    } else {
+        for (int k : blocks_of(p))
+            out.push_back(k);
+    }
+    return true;
+}
+
+// A block of two lines or more, over t both ways.
+bool Treelike::big_block(int k, int t) const
+{
+    const stt_block& K = blocks_[k];
+    return K.child_count >= 2 && K.x1 - K.x0 > t && K.y1 - K.y0 > t;
+}
+
+// How the lines of each pair of the set's text blocks meet across: the lines of one on the rows
+// of the other, those level with a line of the other (each line's middle within the other's
+// rows), and the widest gap between level lines of two big blocks.
+Treelike::RowsAcross Treelike::rows_across(const std::vector<int>& set, int t) const
+{
+    RowsAcross r;
     for (size_t i = 0; i < set.size(); ++i)
         for (size_t j = i + 1; j < set.size(); ++j) {
             const int X = set[i], Y = set[j];
@@ -454,38 +469,35 @@ int Treelike::merge_1(int t, int a, int b)
                 const line& LY = lines_[ly];
                 if (zn::gy(blocks_[X], LY.rect) >= 1)
                     continue;
-                ++overlapping;
+                ++r.overlapping;
                 for (int lx : zn_chain_lines(blocks_[X].first_child, lines_)) {
                     const line& LX = lines_[lx];
                     if (2 * LY.rect.y0 < LX.rect.y0 + LX.rect.y1 && LX.rect.y0 + LX.rect.y1 < 2 * LY.rect.y1 &&
                         2 * LX.rect.y0 < LY.rect.y0 + LY.rect.y1 && LY.rect.y0 + LY.rect.y1 < 2 * LX.rect.y1) {
-                        ++aligned;
-                        if (big(X) && big(Y))
-                            Z = std::max(Z, zn::clamped(zn::gx(LX.rect, LY.rect)));
+                        ++r.aligned;
+                        if (big_block(X, t) && big_block(Y, t))
+                            r.widest = std::max(r.widest, zn::clamped(zn::gx(LX.rect, LY.rect)));
                     }
                 }
             }
         }
-    if (overlapping != aligned)
-        return 0;
-    auto stacked = [&](const std::vector<int>& v) {
-        for (size_t i = 0; i < v.size(); ++i)
-            for (size_t j = i + 1; j < v.size(); ++j)
-                if (zn::gy(blocks_[v[i]], blocks_[v[j]]) < 1)
-                    return true;
-        return false;
-    };
-    if (b != -1 && (stacked(from_a) || stacked(from_b)))
-        return 0;
-    int F = 0, k = 0;
-    if (Z > 2 * h_) {
-        F = int(std::count_if(from_a.begin(), from_a.end(), big));
-        k = int(std::count_if(from_b.begin(), from_b.end(), big));
-    }
-    if ((b == -1 && overlapping >= 2 && F > 1) || (b != -1 && F > 0 && k > 0))
-        return 0;
-    // Pour every block that meets another on its rows into it.
-    std::vector<int> remaining = set;
+    return r;
+}
+
+// Whether two of the blocks share rows.
+bool Treelike::stacked(const std::vector<int>& v) const
+{
+    for (size_t i = 0; i < v.size(); ++i)
+        for (size_t j = i + 1; j < v.size(); ++j)
+            if (zn::gy(blocks_[v[i]], blocks_[v[j]]) < 1)
+                return true;
+    return false;
+}
+
+// Pour every block that meets another on its rows into it; `remaining` keeps the blocks that
+// took the others. 0, or -1.
+int Treelike::pour_together(std::vector<int>& remaining)
+{
     for (size_t i = 0; i < remaining.size(); ++i) {
         const int x = remaining[i];
         for (bool again = true; again;) {
@@ -505,7 +517,13 @@ int Treelike::merge_1(int t, int a, int b)
             }
         }
     }
-    // The pieces keep the blocks that remain.
+    return 0;
+}
+
+// Piece a, uncut, keeps the blocks that remain; piece b (if any) joins it and leaves its parent,
+// and a parent left with a only takes a's blocks in its place.
+void Treelike::keep_remaining(int a, int b, const std::vector<int>& remaining)
+{
     auto drop_children = [&](int p) {
         if (pieces_[p].cut != NOT_CUT)
             for (int c : children(p))
@@ -519,27 +537,53 @@ int Treelike::merge_1(int t, int a, int b)
     for (int x : remaining)
         if (blocks_.live(x))
             append_block(a, x);
-    if (b != -1) {
-        drop_children(b);
-        div& A2 = pieces_[a];
-        const div B = pieces_[b];
-        A2.x0 = std::min(A2.x0, B.x0), A2.x1 = std::max(A2.x1, B.x1), A2.y0 = std::min(A2.y0, B.y0),
-        A2.y1 = std::max(A2.y1, B.y1);
-        A2.next = B.next;
-        const int parent = B.parent;
-        pieces_.remove(b);
-        if (pieces_.live(parent)) {
-            div& P = pieces_[parent];
-            if (P.last == b)
-                P.last = a;
-            --P.count;
-            if (P.count == 1) {
-                P.first = pieces_[a].first, P.last = pieces_[a].last, P.count = pieces_[a].count;
-                P.cut = NOT_CUT;
-                pieces_.remove(a);
-            }
+    if (b == -1)
+        return;
+    drop_children(b);
+    div& A2 = pieces_[a];
+    const div B = pieces_[b];
+    A2.x0 = std::min(A2.x0, B.x0), A2.x1 = std::max(A2.x1, B.x1), A2.y0 = std::min(A2.y0, B.y0),
+    A2.y1 = std::max(A2.y1, B.y1);
+    A2.next = B.next;
+    const int parent = B.parent;
+    pieces_.remove(b);
+    if (pieces_.live(parent)) {
+        div& P = pieces_[parent];
+        if (P.last == b)
+            P.last = a;
+        --P.count;
+        if (P.count == 1) {
+            P.first = pieces_[a].first, P.last = pieces_[a].last, P.count = pieces_[a].count;
+            P.cut = NOT_CUT;
+            pieces_.remove(a);
         }
     }
+}
+
+int Treelike::merge_1(int t, int a, int b)
+{
+    std::vector<int> from_a, from_b;
+    if (!gather_blocks(a, from_a) || (b != -1 && !gather_blocks(b, from_b)))
+        return 0;
+    std::vector<int> set = from_a;
+    set.insert(set.end(), from_b.begin(), from_b.end());
+    const RowsAcross rows = rows_across(set, t);
+    if (rows.overlapping != rows.aligned)
+        return 0;
+    if (b != -1 && (stacked(from_a) || stacked(from_b)))
+        return 0;
+    int F = 0, k = 0;
+    if (rows.widest > 2 * h_) {
+        const auto big = [&](int x) { return big_block(x, t); };
+        F = int(std::count_if(from_a.begin(), from_a.end(), big));
+        k = int(std::count_if(from_b.begin(), from_b.end(), big));
+    }
+    if ((b == -1 && rows.overlapping >= 2 && F > 1) || (b != -1 && F > 0 && k > 0))
+        return 0;
+    std::vector<int> remaining = set;
+    if (pour_together(remaining) < 0)
+        return -1;
+    keep_remaining(a, b, remaining);
     return 1;
 }
 
