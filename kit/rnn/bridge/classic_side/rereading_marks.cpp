@@ -10,6 +10,7 @@
 // is mostly the straight one, reads a book's curly quotes straight; the lean or the round head
 // of each mark read so tells them apart.
 #include "rereading.h"
+#include "rereading_rules.h"
 
 #include "dec_chars.h"
 #include "dec_numbers.h"
@@ -226,7 +227,6 @@ constexpr int MIN_QUOTE_ROWS = 3;
 // A curly quote's round head is half as wide as the mark is tall, its tail's end half as thin.
 constexpr int QUOTE_HEAD_WIDTH_PER_HEIGHT = 2, QUOTE_TAIL_IN_HEAD = 2;
 constexpr char16_t LEFT_QUOTE = u'\u2018', RIGHT_QUOTE = u'\u2019';
-constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D';
 
 struct Core {
     int top = 0, baseline = -1;
@@ -3426,12 +3426,6 @@ Blot largest_blot_in(const std::vector<Blot>& blots, const RnnBox& box)
             best = b;
     }
     return best;
-}
-
-int median_of(std::vector<int> v)
-{
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
