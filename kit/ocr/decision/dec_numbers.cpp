@@ -274,6 +274,23 @@ void settle_code_bars(const std::vector<int>& members, const std::vector<std::u1
     }
 }
 
+// A row of a packed blob bitmap's one run of ink (first, last), or (-1, -1) where the row holds
+// none or several.
+std::pair<int, int> one_run_in_row(const uint32_t* bits, int width, int y)
+{
+    const size_t row = size_t(y) * size_t((width + 31) / 32);
+    int first = -1, last = -2, runs = 0;
+    for (int x = 0; x < width; ++x)
+        if ((bits[row + size_t(x / 32)] >> (31 - x % 32)) & 1u) {
+            if (last != x - 1)
+                ++runs;
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
+}
+
 } // namespace
 
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
@@ -666,19 +683,7 @@ DecStrokeTop vek_dec_stroke_top(const uint32_t* bits, int height, int width, int
         return DecStrokeTop::Unknown;
     const int words = (width + 31) / 32;
     const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
-    // A row's one run of ink (first, last), or none (-1) where it holds none or several.
-    const auto run = [&](int y) {
-        int first = -1, last = -2, runs = 0;
-        for (int x = 0; x < width; ++x)
-            if (ink(x, y)) {
-                if (last != x - 1)
-                    ++runs;
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
-    };
+    const auto run = [&](int y) { return one_run_in_row(bits, width, y); };
     std::vector<int> lefts, rights;
     for (int y = 2 * height / 5; y < 3 * height / 5; ++y) {
         const auto [a, b] = run(y);
@@ -794,21 +799,7 @@ bool vek_dec_five_bar(const uint32_t* bits, int height, int width)
     constexpr int MIN_ROWS = 12, BAR_NUM = 3, BAR_DEN = 5, BAR_SHARE = 12, STEM_SHARE = 3;
     if (!bits || height < MIN_ROWS || width < 1)
         return false;
-    const int words = (width + 31) / 32;
-    const auto ink = [&](int x, int y) { return (bits[size_t(y) * size_t(words) + size_t(x / 32)] >> (31 - x % 32)) & 1u; };
-    // A row's one run of ink (first, last), or (-1, -1) where it holds none or several.
-    const auto run = [&](int y) {
-        int first = -1, last = -2, runs = 0;
-        for (int x = 0; x < width; ++x)
-            if (ink(x, y)) {
-                if (last != x - 1)
-                    ++runs;
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
-        return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
-    };
+    const auto run = [&](int y) { return one_run_in_row(bits, width, y); };
     int y = 0;
     while (y < height && run(y).first < 0)
         ++y;
