@@ -372,11 +372,16 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
         && (recurrentLex.known > classicLex.known || recurrentUnknown < classicUnknown);
 }
 
-bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent)
+namespace
+{
+
+// Whether the reader's text is the classic one with some of its spaces passed over, each one that
+// `may_join(i)` allows at classic[i], and at least one so.
+template <typename MayJoin>
+bool joins_classic_spaces(const std::u16string& classic, const std::u16string& recurrent, MayJoin may_join)
 {
     if (classic == recurrent || !same_text(classic, recurrent))
         return false;
-    const auto mark = [](char16_t c) { return c != u' ' && !is_letter(c) && !(c >= u'0' && c <= u'9'); };
     // Walk both texts together, their characters alike but for the spaces.
     size_t i = 0, j = 0;
     bool joined = false;
@@ -385,8 +390,7 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
         if (cs && rs) {
             ++i, ++j;
         } else if (cs) {
-            // A classic space the reader passes over: between two like marks alone.
-            if (i == 0 || i + 1 >= classic.size() || !mark(classic[i - 1]) || classic[i + 1] != classic[i - 1])
+            if (!may_join(i))
                 return false;
             joined = true;
             ++i;
@@ -399,32 +403,30 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
     return joined;
 }
 
+bool is_figure_char(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+} // namespace
+
+bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const auto mark = [](char16_t c) { return c != u' ' && !is_letter(c) && !is_figure_char(c); };
+    // A classic space the reader passes over: between two like marks alone.
+    return joins_classic_spaces(classic, recurrent, [&](size_t i) {
+        return i > 0 && i + 1 < classic.size() && mark(classic[i - 1]) && classic[i + 1] == classic[i - 1];
+    });
+}
+
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
 {
-    if (classic == recurrent || !same_text(classic, recurrent))
-        return false;
-    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    size_t i = 0, j = 0;
-    bool joined = false;
-    while (i < classic.size() || j < recurrent.size()) {
-        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
-        if (cs && rs) {
-            ++i, ++j;
-        } else if (cs) {
-            // A classic space the reader passes over: after a figure, before a point and what it parts.
-            const bool point = i + 2 < classic.size() && (classic[i + 1] == u'.' || classic[i + 1] == u',')
-                && (is_letter(classic[i + 2]) || figure(classic[i + 2]));
-            if (i == 0 || !figure(classic[i - 1]) || !point)
-                return false;
-            joined = true;
-            ++i;
-        } else if (rs) {
-            return false; // a space the reader adds
-        } else {
-            ++i, ++j;
-        }
-    }
-    return joined;
+    // A classic space the reader passes over: after a figure, before a point and what it parts.
+    return joins_classic_spaces(classic, recurrent, [&](size_t i) {
+        const bool point = i + 2 < classic.size() && (classic[i + 1] == u'.' || classic[i + 1] == u',')
+            && (is_letter(classic[i + 2]) || is_figure_char(classic[i + 2]));
+        return i > 0 && is_figure_char(classic[i - 1]) && point;
+    });
 }
 
 // A word's blobs as runs of ink (overlapping blobs one), left to right.
