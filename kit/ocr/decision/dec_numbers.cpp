@@ -242,35 +242,20 @@ void settle_code_strokes(const std::vector<int>& members, const std::vector<std:
     }
 }
 
-// The 2's of a code (members, their texts) whose ink shows a Z's diagonal under its bar
-// (vek_dec_z_diagonal) made Z where `chosen` has nothing for them yet (0888-550Z).
-void settle_code_diagonals(const std::vector<int>& members, const std::vector<std::u16string>& texts,
-                           const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
+// The characters of a code (members, their texts) read `read` whose ink `shows` the figure or
+// letter `meant` made so where `chosen` has nothing for them yet.
+void settle_code_by_ink(const std::vector<int>& members, const std::vector<std::u16string>& texts,
+                        const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen,
+                        char16_t read, char16_t meant, bool (*shows)(const uint32_t*, int, int))
 {
-    if (!vek_stages().alprobmp || !shapes || !permitted(charset, u'Z'))
+    if (!vek_stages().alprobmp || !shapes || !permitted(charset, meant))
         return;
     for (size_t k = 0; k < members.size(); ++k) {
-        if (chosen[k] || texts[k] != u"2")
+        if (chosen[k] || texts[k] != std::u16string(1, read))
             continue;
         const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
-        if (m.bits && vek_dec_z_diagonal(m.bits, m.height, m.width))
-            chosen[k] = u'Z';
-    }
-}
-
-// The S's of a code (members, their texts) whose ink shows a 5's flat bar over a stem at its left
-// (vek_dec_five_bar) made 5 where `chosen` has nothing for them yet (Z1Z5 read Z1ZS).
-void settle_code_bars(const std::vector<int>& members, const std::vector<std::u16string>& texts,
-                      const BlobList& blobs, stt_al* shapes, const uint8_t* charset, std::vector<char16_t>& chosen)
-{
-    if (!vek_stages().alprobmp || !shapes || !permitted(charset, u'5'))
-        return;
-    for (size_t k = 0; k < members.size(); ++k) {
-        if (chosen[k] || texts[k] != u"S")
-            continue;
-        const DecBlobBitmap m = vek_dec_blob_bitmap(shapes, blobs[members[k]]);
-        if (m.bits && vek_dec_five_bar(m.bits, m.height, m.width))
-            chosen[k] = u'5';
+        if (m.bits && shows(m.bits, m.height, m.width))
+            chosen[k] = meant;
     }
 }
 
@@ -1057,8 +1042,10 @@ int vek_dec_code_shapes(const VekError* error, WordList& words, BlobList& blobs,
                 }
                 std::vector<char16_t> chosen = vek_dec_code_shape_texts(texts, listed, charset);
                 settle_code_strokes(members, texts, blobs, shapes, charset, chosen);
-                settle_code_diagonals(members, texts, blobs, shapes, charset, chosen);
-                settle_code_bars(members, texts, blobs, shapes, charset, chosen);
+                // A 2 with a Z's diagonal under its bar is the Z (0888-550Z); an S whose top is a
+                // 5's flat bar over a stem at its left is the 5 (Z1Z5 read Z1ZS).
+                settle_code_by_ink(members, texts, blobs, shapes, charset, chosen, u'2', u'Z', vek_dec_z_diagonal);
+                settle_code_by_ink(members, texts, blobs, shapes, charset, chosen, u'S', u'5', vek_dec_five_bar);
                 for (size_t k = 0; k < members.size(); ++k)
                     if (chosen[k]
                         && vek_dec_pproc_update_blob(std::u16string(1, chosen[k]), "CodeShape", blobs[members[k]], error)
