@@ -881,7 +881,8 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
                 img.grey[size_t(y) * size_t(W) + size_t(x)] = tone;
 }
 
-bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent,
+                                     bool paperAround)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     const int first = s.first, stop = s.stop;
@@ -914,7 +915,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     if (inkW <= 0 || H <= 0)
         return false;
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
-    const int pad = side_margin(H);
+    const int pad = paperAround ? std::max(side_margin(H), H * paperPercent / 100) : side_margin(H);
     x0 -= pad;
     const int W = inkW + 2 * pad;
     // On a camera's picture the line always gets paper above and below (others as asked): the
@@ -1116,9 +1117,9 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
 }
 
 int PosprocessWithROVIV::read_span(
-    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy)
+    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy, bool paperAround)
 {
-    if (!make_image(s, img, ox, oy, paperPercent))
+    if (!make_image(s, img, ox, oy, paperPercent, paperAround))
         return -1;
     LineReader* reader = take_reader();
     int status;
@@ -1176,6 +1177,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         settle_stemmed_eights_in_codes(reading, img);
         stretchWords = take_stretches_alone(s, reading, ox, oy);
     }
+    if (!taken && stretchWords == 0 && readAgain && s.classicWords == 1)
+        taken = take_lone_word_read_with_paper_around(s);
     if (!taken && stretchWords == 0) {
         if (read)
             fill_rejects_from(s, refused);
@@ -1191,6 +1194,15 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+bool PosprocessWithROVIV::take_lone_word_read_with_paper_around(const Span& s)
+{
+    LineImage img;
+    RnnReading reading;
+    int ox = 0, oy = 0;
+    return read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy, true) == 0 && reading.words.size() == 1
+        && take_reading(s, reading, ox, oy, &img, true);
 }
 
 void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& reading)

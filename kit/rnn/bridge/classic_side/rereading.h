@@ -2112,10 +2112,16 @@ private:
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
-    // picture gets its own).
-    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent);
+    // picture gets its own), and at its sides too when `paperAround`.
+    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
+                    bool paperAround = false);
     // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
-    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY);
+    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY,
+                  bool paperAround = false);
+    // A lone word of small letters (a table's cell), framed tight at its sides too, is read as
+    // capitals and brackets ("VЛV)" for "или"): refused twice, it is read once more with paper all
+    // round it, and taken as one word only (the paper spaces out a long word's letters).
+    bool take_lone_word_read_with_paper_around(const Span& s);
     // The widening the page's lines are read at: the first lines to be read again read as they
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);

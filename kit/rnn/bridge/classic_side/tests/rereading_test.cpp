@@ -6293,6 +6293,79 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+// A lone doubtful word refused with paper above and below is read a third time with as much
+// paper at its sides, and that reading taken as one word only; a line of two words is not.
+TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
+{
+    // Confident only where `paper` columns are paper left of the ink; its reading one word, or that
+    // word cut in two.
+    class FramedReader : public LineReader
+    {
+    public:
+        int paper = 0;
+        bool splits = false;
+        std::vector<int> widths;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            widths.push_back(image.width);
+            int left = 0;
+            while (left < image.width && row_ink_column_empty(image, left))
+                ++left;
+            out = reading_of(image, left >= paper ? 0.99 : 0.3);
+            if (splits && out.words.size() == 1 && out.words[0].chars.size() >= 2) {
+                RnnWord second;
+                second.chars.assign(out.words[0].chars.begin() + 1, out.words[0].chars.end());
+                second.box = {second.chars.front().box.left, out.words[0].box.right, 0, image.height};
+                out.words[0].chars.resize(1);
+                out.words[0].box.right = out.words[0].chars[0].box.right;
+                out.words.push_back(second);
+                out.text = out.words[0].text() + u" " + second.text();
+            }
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        static bool row_ink_column_empty(const LineImage& image, int x)
+        {
+            for (int y = 0; y < image.height; ++y)
+                if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    return false;
+            return true;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> words;
+        bool splits;
+        size_t reads;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"a lone word: read with paper all round, taken", {u"qzx"}, false, 3, 1},
+        {"a lone word read as two: refused", {u"qzx"}, true, 3, 0},
+        {"two words: read twice", {u"qzx", u"vvkq"}, false, 2, 0},
+    };
+    const int H = 20, paper = H / 4, width = 3 * 12 - 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        const int l = p.add_line();
+        for (size_t k = 0; k < c.words.size(); ++k)
+            p.add_word(l, 40 + 60 * int(k), 30, c.words[k], 200);
+        FramedReader reader;
+        reader.paper = paper;
+        reader.splits = c.splits;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        ASSERT_EQ(reader.widths.size(), c.reads);
+        if (c.reads == 3)
+            EXPECT_EQ(reader.widths[2], width + 2 * paper);
+        EXPECT_EQ(n.linesReplaced + n.wordsReplaced, c.replaced);
+        p.check_links();
+    }
+}
+
 // Two like marks set apart by their side bearings look spaced: the reader's text without that
 // space is the classic one, whatever the ink's gaps say.
 TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
@@ -6546,8 +6619,8 @@ TEST(RereadingStep, MarksAsTallAsASkewedPagesLettersAreInDoubt)
     reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
         nullptr, 1);
     const int withPaper = LETTERS + 2 * (LETTERS / 4);
-    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 1)
-        << "the line of marks read again with paper";
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 2)
+        << "the line of marks read again with paper above and below, then (a lone word) all round";
     EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), LETTERS + (WORDS - 1) * RISE), 3)
         << "each skewed line read once";
     p.check_links();
