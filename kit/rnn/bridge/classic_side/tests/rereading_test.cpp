@@ -6359,8 +6359,9 @@ TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         ASSERT_EQ(reader.widths.size(), c.reads);
-        if (c.reads == 3)
+        if (c.reads == 3) {
             EXPECT_EQ(reader.widths[2], width + 2 * paper);
+        }
         EXPECT_EQ(n.linesReplaced + n.wordsReplaced, c.replaced);
         p.check_links();
     }
