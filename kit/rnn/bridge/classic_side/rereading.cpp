@@ -1832,6 +1832,10 @@ bool PosprocessWithROVIV::take_reading(
             }
             settle_broken_capitals(reading, known);
             settle_broken_capital_pairs(reading, known);
+            // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
+            settle_broken_pi(reading, [&](const std::u16string& word) {
+                return lexicon_knows(error_, lexicon, word) || known_in_small_letters(error_, lexicon, word);
+            });
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);

@@ -1064,6 +1064,10 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 // ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
 // words changed.
 int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A capital pi whose bar broke over its right stem, read as a T or a gamma and a one or an I
+// ("Τ1ΗΓΗΣ" for ΠΗΓΗΣ), made the pi of the word's alphabet (Greek or Cyrillic) where the lexicon
+// (`known`) knows the word so spelled and not as read. Returns how many words changed.
+int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(

@@ -3318,6 +3318,37 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsTwoLettersIsSettledByTheLexicon)
     }
 }
 
+// A capital pi whose bar broke over its right stem, read as a T or a gamma and a one or an I, is
+// the pi of its word's alphabet where the lexicon knows the word so and not as read.
+TEST(RereadingRules, ABrokenCapitalPiIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"\u03A0\u0397\u0393\u0397\u03A3", u"\u041F\u0423\u0422\u042C",
+        u"\u03A0\u03B5\u03C1\u03B9", u"\u03A4\u0399\u039C\u0397", u"\u03A0\u039C\u0397" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"\u03C4\u03B7\u03C2 \u03A41\u0397\u0393\u0397\u03A3", u"\u03C4\u03B7\u03C2 \u03A0\u0397\u0393\u0397\u03A3", 1 }, // tau and a one
+        { u"(\u0393I\u03B5\u03C1\u03B9)", u"(\u03A0\u03B5\u03C1\u03B9)", 1 }, // gamma and a Latin I
+        { u"\u04221\u0423\u0422\u042C", u"\u041F\u0423\u0422\u042C", 1 }, // Cyrillic te: a Cyrillic pe
+        { u"\u03A4\u0399\u039C\u0397", u"\u03A4\u0399\u039C\u0397", 0 }, // known as read
+        { u"\u03A41\u03A5\u03A6", u"\u03A41\u03A5\u03A6", 0 }, // no word either way
+        { u"T1", u"T1", 0 }, // no letters to tell an alphabet
+    };
+    for (const Case& c : cases) {
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.read))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        RnnReading r = spelled_reading(apart);
+        const size_t chars = r.words.back().chars.size();
+        EXPECT_EQ(settle_broken_pi(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(r.words.back().chars.size(), chars - size_t(c.changed)) << utf8_of(c.read); // the pair's two made one
+    }
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
