@@ -715,6 +715,7 @@ struct AcceptanceInput {
     bool needsKnown = false;
     bool readsCompoundApart = false; // see reads_known_compound_apart
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
+    bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
     bool readAgain = false;
@@ -907,6 +908,12 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
 // another. accept_rereading takes it as it takes a whole d.
 bool mends_foreign_letters(
     const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
+// Whether the reading differs from the classic words (`classic`) only where it reads a small
+// letter for the classic capital of its shape (x for Х, in its own alphabet too), in words that
+// hold figures, each such letter's ink topping out well below the figures' beside it: a code's
+// small letters the classic templates read as capitals («ХХ01» for «xx01»), which the ink's
+// height tells where the lexicon knows neither.
+bool reads_small_twins_below_figures(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each word of the reading that is a classic word but for capitals the classic engine read as
 // small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
 // reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside

@@ -1819,6 +1819,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // knows neither.
     if (in.readsTwinsTheInkTells && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
         return true;
+    // The reader's small letters for the classic capitals of their shape in a code, whose ink
+    // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
+    if (in.readsSmallTwinsBelowFigures && lexiconKnowsNoLess)
+        return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))

@@ -6398,6 +6398,47 @@ TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
     }
 }
 
+// The reader's small letters for the classic capitals of their shape in a code are told by the
+// ink: topping out well below the code's figures they are small; as tall, capitals.
+TEST(RereadingRules, SmallTwinsBelowACodesFiguresAreSmall)
+{
+    struct Case {
+        const char* what;
+        const char16_t *recurrent, *classic;
+        int letterTop; // the letters' top row; the figures' is 2, their foot on row 20
+        bool small;
+    };
+    const Case cases[] = {
+        { "x-high letters beside figures", u"\u00ABxx01\u00BB, \u0438", u"\u00AB\u0425\u042501\u00BB, \u0438", 8, true },
+        { "in the classic letters' own alphabet", u"\u0445\u04451", u"\u0425\u04251", 8, true },
+        { "as tall as the figures: capitals", u"\u00ABxx01\u00BB", u"\u00AB\u0425\u042501\u00BB", 2, false },
+        { "no figures to measure by", u"xx", u"\u0425\u0425", 8, false },
+        { "another letter read otherwise", u"xy01", u"\u0425\u042501", 8, false },
+        { "nothing read otherwise", u"xx01", u"xx01", 8, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.recurrent))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        const RnnReading r = spelled_reading(apart);
+        LineImage img;
+        img.width = 200, img.height = 24, img.bytes_per_row = (img.width + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+        for (const RnnWord& w : r.words)
+            for (const RnnChar& ch : w.chars) {
+                const char16_t u = ch.text[0];
+                const bool figure = u >= u'0' && u <= u'9';
+                if (!figure && !is_letter(u))
+                    continue;
+                for (int y = figure ? 2 : c.letterTop; y <= 20; ++y)
+                    for (int x = ch.box.left + 1; x < ch.box.right; ++x)
+                        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            }
+        EXPECT_EQ(reads_small_twins_below_figures(r, img, c.classic), c.small);
+    }
+}
+
 // Two like marks set apart by their side bearings look spaced: the reader's text without that
 // space is the classic one, whatever the ink's gaps say.
 TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
