@@ -1646,6 +1646,8 @@ bool PosprocessWithROVIV::take_reading(
             lexicon_languages(lexicon));
     }
     lower_twin_capitals(reading);
+    if (image)
+        settle_lone_twin_capitals_by_ink(reading, *image);
     raise_strokes_between_capitals(reading);
     AcceptanceInput in;
     in.classic = s.classic;

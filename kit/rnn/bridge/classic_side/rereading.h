@@ -908,6 +908,10 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
 // another. accept_rereading takes it as it takes a whole d.
 bool mends_foreign_letters(
     const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
+// A lone letter between marks read as the capital of a small letter of its shape («S» for «s»),
+// on a line mostly of small letters, whose ink tops out at the small letters' height: the
+// reader, with no letter beside it in its word, loses its size. Returns how many changed.
+int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image);
 // Whether the reading differs from the classic words (`classic`) only where it reads a small
 // letter for the classic capital of its shape (x for Х, in its own alphabet too), in words that
 // hold figures, each such letter's ink topping out well below the figures' beside it: a code's

@@ -6398,6 +6398,51 @@ TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
     }
 }
 
+// A lone letter between marks read as a capital of its small letter's shape is small where its
+// ink tops out at the line's small letters; a capital's height, another letter, two letters or
+// a line of capitals leave it.
+TEST(RereadingRules, ALoneTwinCapitalAsLowAsTheSmallLettersIsSmall)
+{
+    struct Case {
+        const char* what;
+        const char16_t *read, *expected;
+        int letterTop; // the lone letter's top row; the small letters' is 8, capitals' 2, all on row 20
+        int changed;
+    };
+    const Case cases[] = {
+        { "as low as the small letters", u"suffix \u00ABS\u00BB seconds", u"suffix \u00ABs\u00BB seconds", 8, 1 },
+        { "a Cyrillic one", u"\u0441\u0443\u0444\u0444\u0438\u043A\u0441 \u00AB\u0421\u00BB", u"\u0441\u0443\u0444\u0444\u0438\u043A\u0441 \u00AB\u0441\u00BB", 8, 1 },
+        { "a capital's height", u"suffix \u00ABS\u00BB seconds", u"suffix \u00ABS\u00BB seconds", 2, 0 },
+        { "a capital of its own shape", u"suffix \u00ABA\u00BB seconds", u"suffix \u00ABA\u00BB seconds", 8, 0 },
+        { "two letters", u"suffix \u00ABSS\u00BB seconds", u"suffix \u00ABSS\u00BB seconds", 8, 0 },
+        { "a line of capitals", u"SUFFIX \u00ABS\u00BB SECONDS", u"SUFFIX \u00ABS\u00BB SECONDS", 8, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.read))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        RnnReading r = spelled_reading(apart);
+        LineImage img;
+        img.width = 400, img.height = 26, img.bytes_per_row = (img.width + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+        for (const RnnWord& w : r.words) {
+            const bool lone = w.chars.size() == 3;
+            for (const RnnChar& ch : w.chars) {
+                const char16_t u = ch.text[0];
+                if (!is_letter(u))
+                    continue;
+                const int top = lone ? c.letterTop : u >= u'A' && u <= u'Z' ? 2 : 8;
+                for (int y = top; y <= 20; ++y)
+                    for (int x = ch.box.left + 1; x < ch.box.right; ++x)
+                        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        EXPECT_EQ(settle_lone_twin_capitals_by_ink(r, img), c.changed);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+    }
+}
+
 // The reader's small letters for the classic capitals of their shape in a code are told by the
 // ink: topping out well below the code's figures they are small; as tall, capitals.
 TEST(RereadingRules, SmallTwinsBelowACodesFiguresAreSmall)
