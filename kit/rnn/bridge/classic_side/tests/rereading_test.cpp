@@ -5640,6 +5640,8 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"το ρι.", u"το apt.", 0.95, u"ρι.=apt." }, // the line's letters, no word the lexicon knows
         { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
         { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
+        { u"1996 г.) ФАЙЛ", u"1996 r) ФАЙЛ", 0.95, u"" }, // a lone letter of the line read as a Latin one
+        { u"суффикс «с(» и", u"суффикс «d» и", 0.95, u"«с(»=«d»" }, // a letter's pieces
         { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
         { u"ένα υ5 ΙΟ. Μυστικά", u"ένα user ID. Μυστικά", 0.95, u"υ5 ΙΟ.=user ID." }, // D: no Greek form
         { u"ένα ΙΟ υ5 να", u"ένα ID user να", 0.95, u"ΙΟ υ5=ID user" }, // before the run too
