@@ -1835,6 +1835,7 @@ bool PosprocessWithROVIV::take_reading(
             }
             settle_broken_capitals(reading, known);
             settle_broken_capital_pairs(reading, known);
+            settle_theta_read_as_omicron(reading, known);
             // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
             settle_broken_pi(reading, [&](const std::u16string& word) {
                 return lexicon_knows(error_, lexicon, word) || known_in_small_letters(error_, lexicon, word);

@@ -1079,6 +1079,10 @@ int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(co
 // ("Τ1ΗΓΗΣ" for ΠΗΓΗΣ), made the pi of the word's alphabet (Greek or Cyrillic) where the lexicon
 // (`known`) knows the word so spelled and not as read. Returns how many words changed.
 int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A Greek theta whose bar small print lost, read as an omicron ("Οα" for "Θα"), put back in a run
+// of letters the lexicon (`known`) does not know where that makes one word it knows, and only
+// one of the run's omicrons does. Returns how many words changed.
+int settle_theta_read_as_omicron(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(

@@ -364,6 +364,23 @@ int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u1
     return changed;
 }
 
+int settle_theta_read_as_omicron(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (known(letters))
+            return false;
+        std::vector<LetterChange> tries;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (letters[k] == u'\u039F' || letters[k] == u'\u03BF')
+                tries.push_back({ k, letters[k] == u'\u039F' ? u'\u0398' : u'\u03B8' });
+        const std::optional<LetterChange> change = sole_known_change(letters, tries, known);
+        if (!change)
+            return false;
+        letters[change->at] = change->letter;
+        return true;
+    });
+}
+
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     return mend_letter_runs(reading, [&](std::u16string& letters) {

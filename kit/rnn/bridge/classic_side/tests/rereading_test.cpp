@@ -3349,6 +3349,31 @@ TEST(RereadingRules, ABrokenCapitalPiIsSettledByTheLexicon)
     }
 }
 
+// A theta whose bar small print lost, read as an omicron, is put back where the word is then one
+// the lexicon knows, through one omicron only; a word known as read stays.
+TEST(RereadingRules, AThetaReadAsAnOmicronIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"\u0398\u03B1", u"\u03BF\u03B8\u03CC\u03BD\u03B7", u"\u039F\u03B9",
+        u"\u0398\u03B9", u"\u03B8\u03BF\u03BF", u"\u03BF\u03B8\u03BF" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"\u039F\u03B1 \u03C0\u03C1\u03AD\u03C0\u03B5\u03B9", u"\u0398\u03B1 \u03C0\u03C1\u03AD\u03C0\u03B5\u03B9", 1 }, // a capital
+        { u"(\u03BF\u03BF\u03CC\u03BD\u03B7)", u"(\u03BF\u03B8\u03CC\u03BD\u03B7)", 1 }, // a small one, the other omicron kept
+        { u"\u039F\u03B9", u"\u039F\u03B9", 0 }, // known as read
+        { u"\u03BF\u03BF\u03BF", u"\u03BF\u03BF\u03BF", 0 }, // two omicrons make known words: none told
+        { u"\u039F\u03C7", u"\u039F\u03C7", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_theta_read_as_omicron(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
