@@ -237,6 +237,35 @@ bool is_capitals_with_v(const std::u16string& t, size_t from, size_t to)
     return nus > 0 && capitals >= 2;
 }
 
+// Whether `roman` is a Roman number as its value is written (no "IIII", "VX" or "IVI"): its value,
+// written again, is `roman`.
+bool well_written_roman(const std::u16string& roman)
+{
+    static constexpr std::array<std::pair<int, std::u16string_view>, 13> WRITTEN = { {
+        { 1000, u"M" }, { 900, u"CM" }, { 500, u"D" }, { 400, u"CD" }, { 100, u"C" }, { 90, u"XC" }, { 50, u"L" },
+        { 40, u"XL" }, { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" },
+    } };
+    const auto value_of = [](char16_t c) {
+        for (const auto& [v, letters] : WRITTEN)
+            if (letters.size() == 1 && letters[0] == c)
+                return v;
+        return 0;
+    };
+    int value = 0;
+    for (size_t k = 0; k < roman.size(); ++k) {
+        const int v = value_of(roman[k]);
+        if (v == 0)
+            return false;
+        value += k + 1 < roman.size() && v < value_of(roman[k + 1]) ? -v : v;
+    }
+    std::u16string written;
+    int left = value;
+    for (const auto& [v, letters] : WRITTEN)
+        for (; left >= v && written.size() <= roman.size(); left -= v)
+            written += letters;
+    return !roman.empty() && written == roman;
+}
+
 // The Roman number a run [from, to) of `t` reads as, its letters the Greek small letters drawn
 // like the Latin I, V and X (ι, ν, χ), two at least, or empty where it is none or holds no nu:
 // the reader takes a Roman number's letters on a Greek line for the small letters of their shape
@@ -258,23 +287,30 @@ std::u16string roman_number_of_twins(const std::u16string& t, size_t from, size_
     }
     if (!nu || roman.size() < MIN_LETTERS)
         return {};
-    // A Roman number is the one its value is written as: its value, written again, is the run.
-    const auto value_of = [](char16_t c) { return c == u'I' ? 1 : c == u'V' ? 5 : 10; };
-    int value = 0;
-    for (size_t k = 0; k < roman.size(); ++k) {
-        const int v = value_of(roman[k]);
-        value += k + 1 < roman.size() && v < value_of(roman[k + 1]) ? -v : v;
+    return well_written_roman(roman) ? roman : std::u16string();
+}
+
+// The Roman number a run [from, to) of `t` reads as where two of its I's, their serifs touching,
+// were read as one capital pi, among Greek capitals with a small nu ("νΠΙ" for VIII); empty where it
+// is none. No Greek word has a small nu among capitals.
+std::u16string roman_number_of_joined_ones(const std::u16string& t, size_t from, size_t to)
+{
+    static constexpr std::u16string_view FORMS = u"\u0399\u03BD\u03A7\u039C", ROMAN = u"IVXM";
+    static_assert(FORMS.size() == ROMAN.size());
+    std::u16string roman;
+    bool nu = false, pi = false;
+    for (size_t k = from; k < to; ++k) {
+        if (t[k] == u'\u03A0') {
+            roman += u"II", pi = true;
+            continue;
+        }
+        const size_t f = FORMS.find(t[k]);
+        if (f == std::u16string_view::npos)
+            return {};
+        nu |= t[k] == u'\u03BD';
+        roman += ROMAN[f];
     }
-    // (Forty and more are written with an L these letters do not hold.)
-    static constexpr std::array<std::pair<int, std::u16string_view>, 7> WRITTEN = { {
-        { 50, u"L" }, { 40, u"XL" }, { 10, u"X" }, { 9, u"IX" }, { 5, u"V" }, { 4, u"IV" }, { 1, u"I" },
-    } };
-    std::u16string written;
-    int left = value;
-    for (const auto& [v, letters] : WRITTEN)
-        for (; left >= v && written.size() <= roman.size(); left -= v)
-            written += letters;
-    return written == roman ? roman : std::u16string();
+    return nu && pi && well_written_roman(roman) ? roman : std::u16string();
 }
 
 // A code of capitals and figures: parts joined by hyphens or slashes, two at least, one with a
@@ -398,6 +434,10 @@ std::u16string fold_latin_patterns(const std::u16string& token)
         } else if (const std::u16string roman = end > i ? roman_number_of_twins(out, i, end) : std::u16string();
                    !roman.empty()) {
             out.replace(i, end - i, roman);
+        } else if (const std::u16string joined = end > i ? roman_number_of_joined_ones(out, i, end) : std::u16string();
+                   !joined.empty()) {
+            out.replace(i, end - i, joined);
+            end = i + joined.size();
         }
         i = end > i ? end : i + 1;
     }

@@ -48,7 +48,8 @@ std::u16string fold_look_alikes_by_runs(const std::u16string& token, AlphabetE l
 // The token with its look-alikes made Latin where it is set as only Latin text is: a web or mail
 // address (a scheme's "://", or letters, an @ and a dotted name after it) and a unit's letter
 // right after a degree sign (°C); and a run of capitals with Latin twins holding a small nu
-// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v); and a code of capitals with Latin twins and
+// ("ΜΜνΙ" for MMVI: Greek has no capital drawn as a v), two of its I's read as a pi where their
+// serifs touch ("νΠΙ" for VIII, the one token that comes back longer); and a code of capitals with Latin twins and
 // figures, its parts joined by hyphens or slashes ("ΡΟ-2020-1739", "А706/59": part numbers and
 // references are written in Latin letters). A Greek or Cyrillic page's templates read
 // such a token in the page's letters ("оrdеr@ехаmрlе.соm", "°С"); no Greek or Cyrillic word is

@@ -3816,21 +3816,32 @@ int vek_dec_look_alikes_of_word_alphabet(const VekError* error, WordList& words,
         if (latin == read && words.live(words[w].right_in_line))
             latin = common::fold_code_label(read, word_text_of(words, blobs, words[w].right_in_line));
         const std::u16string folded = latin != read ? latin : common::fold_look_alikes_by_runs(read, alphabet);
-        if (folded == read || folded.size() != read.size())
+        if (folded == read || folded.size() < read.size())
             return 0;
+        // Each blob's letters as folded; a pi that was two I's touching (a Roman number) takes both.
+        std::vector<std::pair<int, std::u16string>> changes;
         size_t at = 0;
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const std::u16string was = vek_dec_blob_text(blobs[b]);
-            std::u16string now = was;
-            for (char16_t& c : now) {
-                if (folded[at] != c && dec_permitted(charset, folded[at]))
-                    c = folded[at];
-                ++at;
+            std::u16string now;
+            for (const char16_t c : was) {
+                if (at >= folded.size())
+                    return 0;
+                const bool joinedOnes = c == u'\u03A0' && folded.compare(at, 2, u"II") == 0;
+                const std::u16string into = joinedOnes ? u"II" : std::u16string(1, folded[at]);
+                const bool permitted = std::all_of(into.begin(), into.end(), [&](char16_t f) { return dec_permitted(charset, f); });
+                now += into != std::u16string(1, c) && permitted ? into : std::u16string(1, c);
+                at += into.size();
             }
-            if (now != was && vek_dec_pproc_update_blob(now, "LookAlikesOfWordAlphabet", blobs[b], error) < 0)
-                return -1;
+            if (now != was)
+                changes.emplace_back(b, now);
         }
+        if (at != folded.size())
+            return 0;
+        for (const auto& [b, now] : changes)
+            if (vek_dec_pproc_update_blob(now, "LookAlikesOfWordAlphabet", blobs[b], error) < 0)
+                return -1;
         return 0;
     });
 }

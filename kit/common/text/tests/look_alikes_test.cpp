@@ -113,6 +113,11 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         { u"\u03BD\u03B9,", u"VI," },
         { u"(\u03C7\u03B9\u03BD)", u"(XIV)" },
         { u"\u03BD\u03BD", u"\u03BD\u03BD" }, // no Roman number
+        // Two I's whose serifs touch read as a pi, among capitals with a small nu.
+        { u"\u03BD\u03A0\u0399", u"VIII" },
+        { u"(\u03A7\u03BD\u03A0)", u"(XVII)" },
+        { u"\u03BD\u03A0\u03A0", u"\u03BD\u03A0\u03A0" }, // five I's: no Roman number
+        { u"\u03A0\u0399", u"\u03A0\u0399" }, // no nu: a Greek word's letters
         { u"\u03C7\u03C7\u03C7\u03C7\u03BD", u"\u03C7\u03C7\u03C7\u03C7\u03BD" }, // four tens: none either
         { u"\u03C7\u03B9", u"\u03C7\u03B9" }, // no nu: the letter's name
         { u"\u03BD", u"\u03BD" }, // one letter

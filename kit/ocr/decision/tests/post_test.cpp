@@ -3207,6 +3207,10 @@ TEST_F(PostProcess, LookAlikesTakeTheAlphabetOfTheirWord)
             u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 1992 (P/N 0335-4397-H) \u03B1\u03C0\u03AC" },
         { "a label before a word", u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC",
             u"\u03BC\u03AE\u03BD\u03C5\u03BC\u03B1 \u03A1/\u039D \u03B1\u03C0\u03AC" },
+        { "a Roman number whose two I's touch, read as a pi", u"\u03BD\u03B1 \u03BD\u03A0\u0399 \u03BC\u03B5",
+            u"\u03BD\u03B1 VIII \u03BC\u03B5" },
+        { "a pi among capitals without a nu", u"\u03BD\u03B1 \u03A0\u0399\u039D \u03BC\u03B5",
+            u"\u03BD\u03B1 \u03A0\u0399\u039D \u03BC\u03B5" },
     };
     for (const Case& c : cases) {
         Page p = page_of({ c.line });

@@ -874,7 +874,8 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
             img.grey[at] = tone;
 }
 
-bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent)
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent,
+                                     bool paperAround)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     const int first = s.first, stop = s.stop;
@@ -907,7 +908,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     if (inkW <= 0 || H <= 0)
         return false;
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
-    const int pad = side_margin(H);
+    const int pad = paperAround ? std::max(side_margin(H), H * paperPercent / 100) : side_margin(H);
     x0 -= pad;
     const int W = inkW + 2 * pad;
     // On a camera's picture the line always gets paper above and below (others as asked): the
@@ -1115,9 +1116,9 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
 }
 
 int PosprocessWithROVIV::read_span(
-    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy)
+    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy, bool paperAround)
 {
-    if (!make_image(s, img, ox, oy, paperPercent))
+    if (!make_image(s, img, ox, oy, paperPercent, paperAround))
         return -1;
     if (!debug_ && sampleReadings_.take(img, reading))
         return reading.has_line ? 0 : -1;
@@ -1177,6 +1178,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         settle_stemmed_eights_in_codes(reading, img);
         stretchWords = take_stretches_alone(s, reading, ox, oy);
     }
+    if (!taken && stretchWords == 0 && readAgain && s.classicWords == 1)
+        taken = take_lone_word_read_with_paper_around(s);
     if (!taken && stretchWords == 0) {
         if (read)
             fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
@@ -1192,6 +1195,15 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+bool PosprocessWithROVIV::take_lone_word_read_with_paper_around(const Span& s)
+{
+    LineImage img;
+    RnnReading reading;
+    int ox = 0, oy = 0;
+    return read_span(s, DOUBT_LINE_PAPER_PERCENT, img, reading, ox, oy, true) == 0 && reading.words.size() == 1
+        && take_reading(s, reading, ox, oy, &img, true);
 }
 
 void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& reading)
@@ -1635,6 +1647,8 @@ bool PosprocessWithROVIV::take_reading(
             lexicon_languages(lexicon));
     }
     lower_twin_capitals(reading);
+    if (image)
+        settle_lone_twin_capitals_by_ink(reading, *image);
     raise_strokes_between_capitals(reading);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1674,6 +1688,7 @@ bool PosprocessWithROVIV::take_reading(
         in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
+    in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1836,6 +1851,11 @@ bool PosprocessWithROVIV::take_reading(
             }
             settle_broken_capitals(reading, known);
             settle_broken_capital_pairs(reading, known);
+            settle_theta_read_as_omicron(reading, known);
+            // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
+            settle_broken_pi(reading, [&](const std::u16string& word) {
+                return lexicon_knows(error_, lexicon, word) || known_in_small_letters(error_, lexicon, word);
+            });
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);

@@ -760,6 +760,7 @@ struct AcceptanceInput {
     bool readsCompoundApart = false; // see reads_known_compound_apart
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
+    bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
     bool readAgain = false;
@@ -952,6 +953,16 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
 // another. accept_rereading takes it as it takes a whole d.
 bool mends_foreign_letters(
     const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
+// A lone letter between marks read as the capital of a small letter of its shape («S» for «s»),
+// on a line mostly of small letters, whose ink tops out at the small letters' height: the
+// reader, with no letter beside it in its word, loses its size. Returns how many changed.
+int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image);
+// Whether the reading differs from the classic words (`classic`) only where it reads a small
+// letter for the classic capital of its shape (x for Х, in its own alphabet too), in words that
+// hold figures, each such letter's ink topping out well below the figures' beside it: a code's
+// small letters the classic templates read as capitals («ХХ01» for «xx01»), which the ink's
+// height tells where the lexicon knows neither.
+bool reads_small_twins_below_figures(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each word of the reading that is a classic word but for capitals the classic engine read as
 // small letters of the same shape (и И, с С, o O) takes the classic word's small letters: the
 // reader, scaling the line to its rows, loses the letters' size ("ИЛИ" for "или" beside
@@ -1117,6 +1128,14 @@ int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(co
 // three such letters at most) that it knows, if any.
 std::optional<std::u16string> broken_face_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
+// A capital pi whose bar broke over its right stem, read as a T or a gamma and a one or an I
+// ("Τ1ΗΓΗΣ" for ΠΗΓΗΣ), made the pi of the word's alphabet (Greek or Cyrillic) where the lexicon
+// (`known`) knows the word so spelled and not as read. Returns how many words changed.
+int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A Greek theta whose bar small print lost, read as an omicron ("Οα" for "Θα"), put back in a run
+// of letters the lexicon (`known`) does not know where that makes one word it knows, and only
+// one of the run's omicrons does. Returns how many words changed.
+int settle_theta_read_as_omicron(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The one spelling of a run of letters the lexicon (`known`) does not know that
 // settle_broken_capitals would give it, if any.
 std::optional<std::u16string> broken_capital_spelling(
@@ -2215,10 +2234,16 @@ private:
     void post(std::function<void()> task);
     void reread_span(const Span& span);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
-    // picture gets its own).
-    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent);
+    // picture gets its own), and at its sides too when `paperAround`.
+    bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
+                    bool paperAround = false);
     // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
-    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY);
+    int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY,
+                  bool paperAround = false);
+    // A lone word of small letters (a table's cell), framed tight at its sides too, is read as
+    // capitals and brackets ("VЛV)" for "или"): refused twice, it is read once more with paper all
+    // round it, and taken as one word only (the paper spaces out a long word's letters).
+    bool take_lone_word_read_with_paper_around(const Span& s);
     // The widening the page's lines are read at: the first lines to be read again read as they
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);

@@ -1314,6 +1314,17 @@ std::vector<WordStretch> latin_stretches_alone(
         return {};
     // Digits or marks among the letters, or the line's letters in a word the lexicon does not know.
     const auto noWord = [&](const std::u16string& w) { return !spelled_in(w, line) || !known(w); };
+    // One letter, of the line's alphabet when `ofLine`, with opening marks before it and closing
+    // ones after it (a bracket after it is a piece: "с(" for d).
+    const auto loneLetter = [&](const std::u16string& w, bool ofLine) {
+        static constexpr std::u16string_view OPENING = u"(\u00AB\"'", CLOSING = u".,;:!?)\u00BB\"'";
+        const auto letter = std::find_if(w.begin(), w.end(), is_letter);
+        const auto of = [](std::u16string_view marks) {
+            return [marks](char16_t c) { return marks.find(c) != std::u16string_view::npos; };
+        };
+        return letter != w.end() && (!ofLine || common::alphabet_of(*letter) == line)
+            && std::all_of(w.begin(), letter, of(OPENING)) && std::all_of(letter + 1, w.end(), of(CLOSING));
+    };
     std::vector<std::u16string> r;
     for (const RnnWord& w : reading.words)
         r.push_back(w.text());
@@ -1324,8 +1335,12 @@ std::vector<WordStretch> latin_stretches_alone(
         // non-words are judged apart (the reader's other misreadings beside them not taken).
         const size_t n = s.classicTo - s.classicFrom;
         if (n == s.readTo - s.readFrom) {
-            const auto latinPair
-                = [&](size_t k) { return spelled_in_latin(r[s.readFrom + k]) && noWord(c[s.classicFrom + k]); };
+            // A lone letter of the line read as a lone Latin one is the line's abbreviation or word,
+            // in a look-alike's Latin letter ("r)" for the "г.)" of a year).
+            const auto latinPair = [&](size_t k) {
+                return spelled_in_latin(r[s.readFrom + k]) && noWord(c[s.classicFrom + k])
+                    && !(loneLetter(c[s.classicFrom + k], true) && loneLetter(r[s.readFrom + k], false));
+            };
             for (size_t k = 0; k < n;) {
                 size_t end = k;
                 while (end < n && latinPair(end))
@@ -1879,6 +1894,10 @@ bool accept_rereading(const AcceptanceInput& in)
     // reader's ("Sicherheitsstufe" for "Sicherbeitsstufe"): the ink judges where the lexicon
     // knows neither.
     if (in.readsTwinsTheInkTells && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
+        return true;
+    // The reader's small letters for the classic capitals of their shape in a code, whose ink
+    // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
+    if (in.readsSmallTwinsBelowFigures && lexiconKnowsNoLess)
         return true;
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known

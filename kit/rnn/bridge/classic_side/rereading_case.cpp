@@ -72,6 +72,67 @@ std::u16string small_letters_taken(const std::u16string& word, const std::u16str
 
 } // namespace
 
+namespace
+{
+
+// The top row of the ink in the columns of `box` (-1 where they hold none).
+int ink_top_in(const LineImage& image, const RnnBox& box)
+{
+    for (int y = 0; y < image.height; ++y)
+        for (int x = std::max(0, box.left); x <= std::min(image.width - 1, box.right); ++x)
+            if (image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                return y;
+    return -1;
+}
+
+} // namespace
+
+bool reads_small_twins_below_figures(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    // A small letter's top stands this share of the figures' height below theirs at least: the
+    // text faces' x-height is under four fifths of their figures'.
+    constexpr int LOWER_NUM = 1, LOWER_DEN = 8;
+    if (image.bits.size() < size_t(image.bytes_per_row) * size_t(std::max(0, image.height)))
+        return false;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return false;
+    bool any = false;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string& theirs = classicWords[n];
+        if (w.text() == theirs)
+            continue;
+        if (w.text().size() != theirs.size())
+            return false;
+        std::vector<RnnBox> twins, figures;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars)
+            for (const char16_t r : c.text) {
+                const char16_t k = theirs[at++];
+                if (r != k && (c.text.size() != 1 || !small_twin_of(k, r)))
+                    return false;
+                if (r != k)
+                    twins.push_back(c.box);
+                else if (c.text.size() == 1 && is_ascii_digit(r))
+                    figures.push_back(c.box);
+            }
+        int figureTop = image.height, baseline = -1;
+        for (const RnnBox& f : figures)
+            if (const int top = ink_top_in(image, f); top >= 0)
+                figureTop = std::min(figureTop, top), baseline = std::max(baseline, std::min(f.bottom, image.height - 1));
+        if (baseline <= figureTop)
+            return false;
+        for (const RnnBox& t : twins) {
+            const int top = ink_top_in(image, t);
+            if (top < 0 || LOWER_DEN * (top - figureTop) < LOWER_NUM * (baseline - figureTop))
+                return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 // Walks the reading's words along the classic words in order (a recurrent word may have skipped a
 // few); where `change` changes a recurrent word after a classic one, the walk goes on past that
 // classic word. Returns how many words changed.

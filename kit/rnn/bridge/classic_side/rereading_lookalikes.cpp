@@ -357,6 +357,76 @@ int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(co
     return changed;
 }
 
+namespace
+{
+
+// The parts of a capital pi whose bar broke over its right stem: the bar's left part over the
+// left stem reads as a T or a gamma (Latin T, Greek tau and gamma, Cyrillic te and ge), the right
+// stem as a one or an I.
+constexpr std::u16string_view kPiLeftParts = u"T\u03A4\u0393\u0422\u0413";
+constexpr std::u16string_view kPiRightStems = u"1I\u0399l\u0406";
+
+// The capital pi of the alphabet the word's other letters are written in (Greek Π, Cyrillic П),
+// its pair at [at, at + 2) aside; 0 where they are of no one of the two, or fewer than two.
+char16_t pi_of_word_alphabet(const std::u16string& text, size_t at)
+{
+    int greek = 0, cyrillic = 0;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (k == at || k == at + 1)
+            continue;
+        greek += text[k] >= 0x370 && text[k] <= 0x3FF;
+        cyrillic += text[k] >= 0x400 && text[k] <= 0x4FF;
+    }
+    if (greek + cyrillic < 2 || (greek > 0 && cyrillic > 0))
+        return 0;
+    return greek > 0 ? u'\u03A0' : u'\u041F';
+}
+
+} // namespace
+
+int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        for (size_t k = a; k + 1 < b; ++k) {
+            if (kPiLeftParts.find(text[k]) == std::u16string_view::npos
+                || kPiRightStems.find(text[k + 1]) == std::u16string_view::npos)
+                continue;
+            const char16_t pi = pi_of_word_alphabet(text.substr(a, b - a), k - a);
+            std::u16string spelled = text;
+            spelled.replace(k, 2, 1, pi);
+            if (pi == 0 || known(text.substr(a, b - a)) || !known(spelled.substr(a, b - a - 1)))
+                continue;
+            remove_letter(w, k + 1);
+            set_letters(w, spelled);
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_theta_read_as_omicron(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (known(letters))
+            return false;
+        std::vector<LetterChange> tries;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (letters[k] == u'\u039F' || letters[k] == u'\u03BF')
+                tries.push_back({ k, letters[k] == u'\u039F' ? u'\u0398' : u'\u03B8' });
+        const std::optional<LetterChange> change = sole_known_change(letters, tries, known);
+        if (!change)
+            return false;
+        letters[change->at] = change->letter;
+        return true;
+    });
+}
+
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     return mend_letter_runs(reading, [&](std::u16string& letters) {

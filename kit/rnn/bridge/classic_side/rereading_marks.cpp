@@ -4193,6 +4193,48 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     });
 }
 
+int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)
+{
+    // The line's small letters are measured where they are most of its letters: twice its
+    // capitals, four at least (a line of capitals has its capitals' rows for its core).
+    constexpr int MIN_SMALL = 4, SMALL_PER_CAPITAL = 2;
+    // A capital rises over the small letters by a third of their height in the text faces; a
+    // letter whose top stands within an eighth of it of theirs is the small one.
+    constexpr int SMALL_REACH_IN_CORE = 8;
+    int small = 0, capitals = 0;
+    for (const char16_t c : reading.text)
+        small += dec_is_small(c), capitals += dec_is_capital(c);
+    if (small < MIN_SMALL || small < SMALL_PER_CAPITAL * capitals)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        if (b != a + 1 || !dec_is_capital(text[a]) || !dec_case_twin(text[a]) || !dec_twin_heights_compare(text[a]))
+            continue;
+        const auto letter = std::find_if(w.chars.begin(), w.chars.end(),
+            [&](const RnnChar& c) { return c.text.size() == 1 && c.text[0] == text[a]; });
+        if (letter == w.chars.end())
+            continue;
+        const Core core = core_beside(skew, letter->box);
+        int top = -1;
+        for (int y = 0; y <= core.baseline && top < 0; ++y)
+            if (ink_in(image, letter->box.left, letter->box.right, y, y))
+                top = y;
+        if (top < 0 || SMALL_REACH_IN_CORE * (core.top - top) > core.height())
+            continue;
+        letter->text.assign(1, char16_t(dec_case_twin(text[a])));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_letters_read_once(RnnReading& reading, const LineImage& image)
 {
     // Two witnesses at least: one letter read so might itself be two.

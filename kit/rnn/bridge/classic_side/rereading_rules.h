@@ -31,6 +31,9 @@ std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text);
 std::u16string letters_between_marks(const std::u16string& word);
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w);
 bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w);
+// A word of Greek capitals the lexicon knows in small letters, as they are or with a tonos on one
+// vowel (ΠΗΓΗΣ for πηγής: print sets capitals without it, the lexicon's capitals miss some).
+bool known_in_small_letters(const VekError* error, const void* lexicon, const std::u16string& w);
 bool is_closing_mark(char16_t c);
 void insert_letter(RnnWord& w, size_t at, char16_t letter);
 void remove_letter(RnnWord& w, size_t at);

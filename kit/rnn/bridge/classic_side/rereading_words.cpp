@@ -185,6 +185,33 @@ bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16str
     return false;
 }
 
+bool known_in_small_letters(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    // The small Greek vowels under a tonos (ά from α ...), and the final sigma.
+    static constexpr std::u16string_view BARE = u"\u03B1\u03B5\u03B7\u03B9\u03BF\u03C5\u03C9",
+                                         TONOS = u"\u03AC\u03AD\u03AE\u03AF\u03CC\u03CD\u03CE";
+    static_assert(BARE.size() == TONOS.size());
+    const bool greekCapitals = w.size() >= 2
+        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
+    if (!greekCapitals)
+        return false;
+    std::u16string small = w;
+    for (char16_t& c : small)
+        c = char16_t(c + 0x20);
+    if (small.back() == u'\u03C3')
+        small.back() = u'\u03C2';
+    if (in_lexicon(error, lexicon, small))
+        return true;
+    for (size_t k = 0; k < small.size(); ++k)
+        if (const size_t v = BARE.find(small[k]); v != std::u16string_view::npos) {
+            small[k] = TONOS[v];
+            if (in_lexicon(error, lexicon, small))
+                return true;
+            small[k] = BARE[v];
+        }
+    return false;
+}
+
 // A comma, a semicolon, a colon or a closing bracket before a word's letters ("måste ,'Inges" for
 // "måste anges", "]{neas" for "líneas", ":für" for "für"): no word opens with one, so those marks
 // are the pieces of a letter (or of a low quote) the classic cuts misread, and the letters after

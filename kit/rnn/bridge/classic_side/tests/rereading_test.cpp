@@ -3493,6 +3493,62 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsTwoLettersIsSettledByTheLexicon)
     }
 }
 
+// A capital pi whose bar broke over its right stem, read as a T or a gamma and a one or an I, is
+// the pi of its word's alphabet where the lexicon knows the word so and not as read.
+TEST(RereadingRules, ABrokenCapitalPiIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"\u03A0\u0397\u0393\u0397\u03A3", u"\u041F\u0423\u0422\u042C",
+        u"\u03A0\u03B5\u03C1\u03B9", u"\u03A4\u0399\u039C\u0397", u"\u03A0\u039C\u0397" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"\u03C4\u03B7\u03C2 \u03A41\u0397\u0393\u0397\u03A3", u"\u03C4\u03B7\u03C2 \u03A0\u0397\u0393\u0397\u03A3", 1 }, // tau and a one
+        { u"(\u0393I\u03B5\u03C1\u03B9)", u"(\u03A0\u03B5\u03C1\u03B9)", 1 }, // gamma and a Latin I
+        { u"\u04221\u0423\u0422\u042C", u"\u041F\u0423\u0422\u042C", 1 }, // Cyrillic te: a Cyrillic pe
+        { u"\u03A4\u0399\u039C\u0397", u"\u03A4\u0399\u039C\u0397", 0 }, // known as read
+        { u"\u03A41\u03A5\u03A6", u"\u03A41\u03A5\u03A6", 0 }, // no word either way
+        { u"T1", u"T1", 0 }, // no letters to tell an alphabet
+    };
+    for (const Case& c : cases) {
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.read))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        RnnReading r = spelled_reading(apart);
+        const size_t chars = r.words.back().chars.size();
+        EXPECT_EQ(settle_broken_pi(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(r.words.back().chars.size(), chars - size_t(c.changed)) << utf8_of(c.read); // the pair's two made one
+    }
+}
+
+// A theta whose bar small print lost, read as an omicron, is put back where the word is then one
+// the lexicon knows, through one omicron only; a word known as read stays.
+TEST(RereadingRules, AThetaReadAsAnOmicronIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"\u0398\u03B1", u"\u03BF\u03B8\u03CC\u03BD\u03B7", u"\u039F\u03B9",
+        u"\u0398\u03B9", u"\u03B8\u03BF\u03BF", u"\u03BF\u03B8\u03BF" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"\u039F\u03B1 \u03C0\u03C1\u03AD\u03C0\u03B5\u03B9", u"\u0398\u03B1 \u03C0\u03C1\u03AD\u03C0\u03B5\u03B9", 1 }, // a capital
+        { u"(\u03BF\u03BF\u03CC\u03BD\u03B7)", u"(\u03BF\u03B8\u03CC\u03BD\u03B7)", 1 }, // a small one, the other omicron kept
+        { u"\u039F\u03B9", u"\u039F\u03B9", 0 }, // known as read
+        { u"\u03BF\u03BF\u03BF", u"\u03BF\u03BF\u03BF", 0 }, // two omicrons make known words: none told
+        { u"\u039F\u03C7", u"\u039F\u03C7", 0 }, // no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_theta_read_as_omicron(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
@@ -5835,6 +5891,8 @@ TEST(RereadingRules, LatinStretchesOfARefusedReadingAreTakenAlone)
         { u"το ρι.", u"το apt.", 0.95, u"ρι.=apt." }, // the line's letters, no word the lexicon knows
         { u"το ρε.", u"το apt.", 0.95, u"" }, // a word it knows // nothing read otherwise
         { u"περίπτωση, η ρ", u"περίπτωση, η cp", 0.95, u"ρ=cp" }, // c: Cyrillic draws it, Greek does not
+        { u"1996 г.) ФАЙЛ", u"1996 r) ФАЙЛ", 0.95, u"" }, // a lone letter of the line read as a Latin one
+        { u"суффикс «с(» и", u"суффикс «d» и", 0.95, u"«с(»=«d»" }, // a letter's pieces
         { u"случае ·ср", u"случае cp", 0.95, u"" }, // both letters Cyrillic twins
         { u"ένα υ5 ΙΟ. Μυστικά", u"ένα user ID. Μυστικά", 0.95, u"υ5 ΙΟ.=user ID." }, // D: no Greek form
         { u"ένα ΙΟ υ5 να", u"ένα ID user να", 0.95, u"ΙΟ υ5=ID user" }, // before the run too
@@ -6543,6 +6601,166 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+// A lone doubtful word refused with paper above and below is read a third time with as much
+// paper at its sides, and that reading taken as one word only; a line of two words is not.
+TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
+{
+    // Confident only where `paper` columns are paper left of the ink; its reading one word, or that
+    // word cut in two.
+    class FramedReader : public LineReader
+    {
+    public:
+        int paper = 0;
+        bool splits = false;
+        std::vector<int> widths;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            widths.push_back(image.width);
+            int left = 0;
+            while (left < image.width && row_ink_column_empty(image, left))
+                ++left;
+            out = reading_of(image, left >= paper ? 0.99 : 0.3);
+            if (splits && out.words.size() == 1 && out.words[0].chars.size() >= 2) {
+                RnnWord second;
+                second.chars.assign(out.words[0].chars.begin() + 1, out.words[0].chars.end());
+                second.box = {second.chars.front().box.left, out.words[0].box.right, 0, image.height};
+                out.words[0].chars.resize(1);
+                out.words[0].box.right = out.words[0].chars[0].box.right;
+                out.words.push_back(second);
+                out.text = out.words[0].text() + u" " + second.text();
+            }
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        static bool row_ink_column_empty(const LineImage& image, int x)
+        {
+            for (int y = 0; y < image.height; ++y)
+                if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    return false;
+            return true;
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> words;
+        bool splits;
+        size_t reads;
+        int replaced;
+    };
+    const Case cases[] = {
+        {"a lone word: read with paper all round, taken", {u"qzx"}, false, 3, 1},
+        {"a lone word read as two: refused", {u"qzx"}, true, 3, 0},
+        {"two words: read twice", {u"qzx", u"vvkq"}, false, 2, 0},
+    };
+    const int H = 20, paper = H / 4, width = 3 * 12 - 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        const int l = p.add_line();
+        for (size_t k = 0; k < c.words.size(); ++k)
+            p.add_word(l, 40 + 60 * int(k), 30, c.words[k], 200);
+        FramedReader reader;
+        reader.paper = paper;
+        reader.splits = c.splits;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        ASSERT_EQ(reader.widths.size(), c.reads);
+        if (c.reads == 3) {
+            EXPECT_EQ(reader.widths[2], width + 2 * paper);
+        }
+        EXPECT_EQ(n.linesReplaced + n.wordsReplaced, c.replaced);
+        p.check_links();
+    }
+}
+
+// A lone letter between marks read as a capital of its small letter's shape is small where its
+// ink tops out at the line's small letters; a capital's height, another letter, two letters or
+// a line of capitals leave it.
+TEST(RereadingRules, ALoneTwinCapitalAsLowAsTheSmallLettersIsSmall)
+{
+    struct Case {
+        const char* what;
+        const char16_t *read, *expected;
+        int letterTop; // the lone letter's top row; the small letters' is 8, capitals' 2, all on row 20
+        int changed;
+    };
+    const Case cases[] = {
+        { "as low as the small letters", u"suffix \u00ABS\u00BB seconds", u"suffix \u00ABs\u00BB seconds", 8, 1 },
+        { "a Cyrillic one", u"\u0441\u0443\u0444\u0444\u0438\u043A\u0441 \u00AB\u0421\u00BB", u"\u0441\u0443\u0444\u0444\u0438\u043A\u0441 \u00AB\u0441\u00BB", 8, 1 },
+        { "a capital's height", u"suffix \u00ABS\u00BB seconds", u"suffix \u00ABS\u00BB seconds", 2, 0 },
+        { "a capital of its own shape", u"suffix \u00ABA\u00BB seconds", u"suffix \u00ABA\u00BB seconds", 8, 0 },
+        { "two letters", u"suffix \u00ABSS\u00BB seconds", u"suffix \u00ABSS\u00BB seconds", 8, 0 },
+        { "a line of capitals", u"SUFFIX \u00ABS\u00BB SECONDS", u"SUFFIX \u00ABS\u00BB SECONDS", 8, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.read))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        RnnReading r = spelled_reading(apart);
+        LineImage img;
+        img.width = 400, img.height = 26, img.bytes_per_row = (img.width + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+        for (const RnnWord& w : r.words) {
+            const bool lone = w.chars.size() == 3;
+            for (const RnnChar& ch : w.chars) {
+                const char16_t u = ch.text[0];
+                if (!is_letter(u))
+                    continue;
+                const int top = lone ? c.letterTop : u >= u'A' && u <= u'Z' ? 2 : 8;
+                for (int y = top; y <= 20; ++y)
+                    for (int x = ch.box.left + 1; x < ch.box.right; ++x)
+                        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            }
+        }
+        EXPECT_EQ(settle_lone_twin_capitals_by_ink(r, img), c.changed);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+    }
+}
+
+// The reader's small letters for the classic capitals of their shape in a code are told by the
+// ink: topping out well below the code's figures they are small; as tall, capitals.
+TEST(RereadingRules, SmallTwinsBelowACodesFiguresAreSmall)
+{
+    struct Case {
+        const char* what;
+        const char16_t *recurrent, *classic;
+        int letterTop; // the letters' top row; the figures' is 2, their foot on row 20
+        bool small;
+    };
+    const Case cases[] = {
+        { "x-high letters beside figures", u"\u00ABxx01\u00BB, \u0438", u"\u00AB\u0425\u042501\u00BB, \u0438", 8, true },
+        { "in the classic letters' own alphabet", u"\u0445\u04451", u"\u0425\u04251", 8, true },
+        { "as tall as the figures: capitals", u"\u00ABxx01\u00BB", u"\u00AB\u0425\u042501\u00BB", 2, false },
+        { "no figures to measure by", u"xx", u"\u0425\u0425", 8, false },
+        { "another letter read otherwise", u"xy01", u"\u0425\u042501", 8, false },
+        { "nothing read otherwise", u"xx01", u"xx01", 8, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::u16string apart;
+        for (char16_t u : std::u16string(c.recurrent))
+            apart += apart.empty() || u == u' ' || apart.back() == u' ' ? std::u16string(1, u) : std::u16string({ u'|', u });
+        const RnnReading r = spelled_reading(apart);
+        LineImage img;
+        img.width = 200, img.height = 24, img.bytes_per_row = (img.width + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+        for (const RnnWord& w : r.words)
+            for (const RnnChar& ch : w.chars) {
+                const char16_t u = ch.text[0];
+                const bool figure = u >= u'0' && u <= u'9';
+                if (!figure && !is_letter(u))
+                    continue;
+                for (int y = figure ? 2 : c.letterTop; y <= 20; ++y)
+                    for (int x = ch.box.left + 1; x < ch.box.right; ++x)
+                        img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            }
+        EXPECT_EQ(reads_small_twins_below_figures(r, img, c.classic), c.small);
+    }
+}
+
 // Two like marks set apart by their side bearings look spaced: the reader's text without that
 // space is the classic one, whatever the ink's gaps say.
 TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
@@ -6834,8 +7052,8 @@ TEST(RereadingStep, MarksAsTallAsASkewedPagesLettersAreInDoubt)
     reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
         nullptr, 1);
     const int withPaper = LETTERS + 2 * (LETTERS / 4);
-    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 1)
-        << "the line of marks read again with paper";
+    EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), withPaper), 2)
+        << "the line of marks read again with paper above and below, then (a lone word) all round";
     EXPECT_EQ(std::count(reader.heights.begin(), reader.heights.end(), LETTERS + (WORDS - 1) * RISE), 3)
         << "each skewed line read once";
     p.check_links();
