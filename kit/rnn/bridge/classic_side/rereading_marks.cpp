@@ -2630,7 +2630,9 @@ bool may_rise_and_descend(char16_t c)
 
 // The middle columns of each stem across the columns x0..x1 whose ink runs unbroken from a third
 // of the small letters' height over them to a sixth under the baseline. Columns of a worn stem
-// that the bits lose part it no more than an eighth of the small letters' height.
+// that the bits lose part it no more than an eighth of the small letters' height; but a run
+// wider than half their height is two stems, a blackletter's ſſ standing close ("paſſiert"),
+// parted at its widest paper.
 std::vector<int> stems_through(const LineImage& image, const Core& core, int x0, int x1)
 {
     const int xh = core.height();
@@ -2641,19 +2643,27 @@ std::vector<int> stems_through(const LineImage& image, const Core& core, int x0,
         return true;
     };
     std::vector<int> middles;
-    int first = -1, last = -(1 << 20);
+    int first = -1, last = -(1 << 20), gapLeft = -1, gapRight = -1;
+    const auto close_run = [&] {
+        if (first < 0)
+            return;
+        if (2 * (last - first + 1) > xh && gapLeft >= 0)
+            middles.push_back((first + gapLeft - 1) / 2), middles.push_back((gapRight + 1 + last) / 2);
+        else
+            middles.push_back((first + last) / 2);
+    };
     for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
         if (!through(x))
             continue;
         if (8 * (x - last - 1) > xh) {
-            if (first >= 0)
-                middles.push_back((first + last) / 2);
-            first = x;
+            close_run();
+            first = x, gapLeft = gapRight = -1;
         }
+        else if (x - last > 1 && (gapLeft < 0 || x - last - 1 > gapRight - gapLeft + 1))
+            gapLeft = last + 1, gapRight = x - 1;
         last = x;
     }
-    if (first >= 0)
-        middles.push_back((first + last) / 2);
+    close_run();
     return middles;
 }
 
