@@ -1898,6 +1898,7 @@ bool PosprocessWithROVIV::take_reading(
     if (image) {
         WordEndingS ending;
         settle_long_s(reading, *image, &ending);
+        settle_long_s_by_descent(reading, *image);
         std::lock_guard<std::mutex> lock(countsMutex_);
         pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
     }

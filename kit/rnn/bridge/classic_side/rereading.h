@@ -1883,6 +1883,13 @@ struct WordEndingS {
     int stems = 0, round = 0;
 };
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally = nullptr);
+// Each round s inside a word of a reading made a long s (U+017F) where the image read holds a stem rising a third of the small letters' height over them and
+// descending a sixth under the baseline, as a Fraktur long s does, nearer its share of the box
+// than any other letter's that may own such a stem (f, ß, h, a capital): the reader's boxes lag a
+// Fraktur's ink, and settle_long_s finds no stem in the s's own share ("Verſion" read "Version").
+// A modern spelling's page, its s's round, takes its long s's back (settle_page_long_s). Its text
+// follows. The count changed.
+int settle_long_s_by_descent(RnnReading& reading, const LineImage& image);
 // Whether word-ending s's, as counted by settle_long_s, show a face that draws every s long: two
 // stems at least, and more than round ones.
 bool draws_every_s_long(const WordEndingS& s);

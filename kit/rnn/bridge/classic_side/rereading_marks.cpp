@@ -2242,16 +2242,26 @@ constexpr int HOOK_IN_X_HEIGHT = 6;
 
 } // namespace
 
+// The small letters' rows that the long s is judged against: the line's, or its letters' where
+// the line's are under two thirds of theirs (a table of contents' leader dots).
+Core long_s_core(const RnnReading& reading, const LineImage& image)
+{
+    constexpr int SHALLOW_NUM = 2, SHALLOW_DEN = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return core;
+    const Core letters = letters_core(reading, image);
+    if (letters.baseline >= 0 && SHALLOW_DEN * core.height() < SHALLOW_NUM * letters.height())
+        return letters;
+    return core;
+}
+
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
 {
     constexpr int MAX_JOINED_LETTERS = 2;
-    constexpr int SHALLOW_NUM = 2, SHALLOW_DEN = 3; // a line's core under two thirds of its letters'
-    Core core = measured_core(image);
+    const Core core = long_s_core(reading, image);
     if (core.baseline < 0)
         return 0;
-    const Core letters = letters_core(reading, image);
-    if (letters.baseline >= 0 && SHALLOW_DEN * core.height() < SHALLOW_NUM * letters.height())
-        core = letters;
     const int xh = core.height();
     // One stem: ink on every row from well over the small letters (a third of their height: a
     // round s's top, blurred or measured a row low, is not an ascender) down into their lowest
@@ -2601,6 +2611,120 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// A letter whose one stem may rise over the small letters and descend under them: Fraktur's f,
+// long s and ß, its h and its capitals; the small letters that rise or descend only, or neither,
+// have none.
+bool may_rise_and_descend(char16_t c)
+{
+    return std::u16string_view(u"abcdeiklmnortuvwxz\u00E4\u00F6\u00FCs").find(c) == std::u16string_view::npos;
+}
+
+// The middle columns of each stem across the columns x0..x1 whose ink runs unbroken from a third
+// of the small letters' height over them to a sixth under the baseline. Columns of a worn stem
+// that the bits lose part it no more than an eighth of the small letters' height; but a run
+// wider than half their height is two stems, a blackletter's ſſ standing close ("paſſiert"),
+// parted at its widest paper.
+std::vector<int> stems_through(const LineImage& image, const Core& core, int x0, int x1)
+{
+    const int xh = core.height();
+    const auto through = [&](int x) {
+        for (int y = core.top - xh / 3; y <= core.baseline + xh / 6; ++y)
+            if (!ink(image, x, y))
+                return false;
+        return true;
+    };
+    std::vector<int> middles;
+    int first = -1, last = -(1 << 20), gapLeft = -1, gapRight = -1;
+    const auto close_run = [&] {
+        if (first < 0)
+            return;
+        if (2 * (last - first + 1) > xh && gapLeft >= 0)
+            middles.push_back((first + gapLeft - 1) / 2), middles.push_back((gapRight + 1 + last) / 2);
+        else
+            middles.push_back((first + last) / 2);
+    };
+    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
+        if (!through(x))
+            continue;
+        if (8 * (x - last - 1) > xh) {
+            close_run();
+            first = x, gapLeft = gapRight = -1;
+        }
+        else if (x - last > 1 && (gapLeft < 0 || x - last - 1 > gapRight - gapLeft + 1))
+            gapLeft = last + 1, gapRight = x - 1;
+        last = x;
+    }
+    close_run();
+    return middles;
+}
+
+// A letter of a word that may own a stem through the small letters, with the middle of its share
+// of its character's box: a round s inside the word, or a letter whose own stem rises and descends.
+struct StemOwner {
+    char16_t* letter;
+    int centre;
+    bool roundInside;
+};
+
+std::vector<StemOwner> stem_owners(RnnWord& w)
+{
+    std::vector<StemOwner> owners;
+    for (size_t i = 0; i < w.chars.size(); ++i) {
+        RnnChar& c = w.chars[i];
+        const int n = int(c.text.size());
+        const int width = c.box.right - c.box.left + 1;
+        for (int k = 0; k < n; ++k) {
+            const char16_t ch = c.text[size_t(k)];
+            if (!is_letter(ch))
+                continue;
+            const bool inside = k + 1 < n ? is_letter(c.text[size_t(k) + 1])
+                                          : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty()
+                    && is_letter(w.chars[i + 1].text.front());
+            const bool roundInside = ch == u's' && inside;
+            if (roundInside || may_rise_and_descend(ch))
+                owners.push_back({ &c.text[size_t(k)], c.box.left + width * (2 * k + 1) / (2 * n), roundInside });
+        }
+    }
+    return owners;
+}
+
+} // namespace
+
+int settle_long_s_by_descent(RnnReading& reading, const LineImage& image)
+{
+    const Core core = long_s_core(reading, image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::vector<StemOwner> owners = stem_owners(w);
+        if (std::none_of(owners.begin(), owners.end(), [](const StemOwner& l) { return l.roundInside; }))
+            continue;
+        int x0 = image.width, x1 = -1;
+        for (const RnnChar& c : w.chars)
+            x0 = std::min(x0, c.box.left), x1 = std::max(x1, c.box.right);
+        // A stem rising over the small letters and descending under them is a Fraktur long s's
+        // (a round s stays within them): the reader's box of it lags its ink into the next
+        // letter's ("Verſion" read "Version", its ſ's stem in the i's box), so the stem is the
+        // letter's that may own one whose share is nearest, within the small letters' height.
+        for (const int stem : stems_through(image, core, x0, x1)) {
+            const StemOwner* nearest = nullptr;
+            for (const StemOwner& l : owners)
+                if (!nearest || std::abs(l.centre - stem) < std::abs(nearest->centre - stem))
+                    nearest = &l;
+            if (nearest->roundInside && std::abs(nearest->centre - stem) <= xh && *nearest->letter == u's')
+                *nearest->letter = u'\u017F', ++changed;
+        }
     }
     if (changed > 0)
         spell_from_words(reading);

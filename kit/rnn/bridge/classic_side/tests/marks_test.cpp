@@ -1538,6 +1538,50 @@ TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
     }
 }
 
+// A Fraktur long s rises over the small letters and descends under them, and the reader's box of
+// it lags its ink into the next letter's ("Verſion" read "Version"): such a stem nearer the s's
+// share than any other letter's that may own one (an f) is the s's; two standing close, hardly
+// apart, are a joined ſſ. A stem standing on the baseline, a round s's ink, an f's stem, a word's
+// last s and a stem a letter's height away stay.
+TEST(Marks, AStemThroughTheSmallLettersBesideAnSIsALongS)
+{
+    struct Case {
+        const char* what;
+        const char16_t* next; // the letter after the s; none: the s ends the word
+        int stem, top, bottom; // the stem's first column and its rows
+        const char16_t* expected;
+        int nextRight = 120; // the next letter's box's right edge
+        const char16_t* esses = u"s"; // the character read at 55..66
+        int secondLeft = 0, secondRight = -1; // a second stem's columns [left, right), over and under
+    };
+    const std::vector<Case> cases = {
+        { "over and under, in the next letter's box", u"o", 68, 8, 50, u"a\u017Fo" },
+        { "over and under, in the s's share", u"o", 59, 8, 50, u"a\u017Fo" },
+        { "standing on the baseline", u"o", 68, 8, 40, u"aso" },
+        { "a round s's rows", u"o", 68, 20, 40, u"aso" },
+        { "nearer the f's share", u"f", 72, 8, 50, u"asf", 80 },
+        { "the s ends the word", nullptr, 62, 8, 50, u"as" },
+        { "a letter's height past the s", u"o", 96, 8, 50, u"aso" },
+        { "two stems standing close, a joined ss", u"o", 55, 8, 50, u"a\u017F\u017Fo", 120, u"ss", 60, 67 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(100, 120, 20, 40);
+        d.ink(c.stem, c.stem + 3, c.top, c.bottom);
+        if (c.secondRight > c.secondLeft)
+            d.ink(c.secondLeft, c.secondRight, 8, 50);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"a", { 10, 50 } }, { c.esses, { 55, 66 } } };
+        if (c.next)
+            chars.push_back({ c.next, { 68, c.nextRight } });
+        RnnReading r = reading_of(chars);
+        const std::u16string expected(c.expected);
+        const int made = int(std::count(expected.begin(), expected.end(), u'\u017F'));
+        EXPECT_EQ(settle_long_s_by_descent(r, d.img), made) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline with a hook at its top, and the reader takes it for
 // an opening bracket: a bracket's ink that is one stem from over the small letters down to the
 // baseline and no deeper, before a small letter, is a long s where the lexicon knows the word with
