@@ -71,6 +71,114 @@ void flatten(LineList& lines, WordList& words, BlobList& blobs)
     words.clearLinks();
 }
 
+// A line's blob chain (right links from its leftmost field, once flattened).
+std::vector<int> line_chain(const LineList& lines, const BlobList& blobs, int l)
+{
+    return sg::word_blobs(blobs, lines[l].leftmost_word());
+}
+
+// The middle bottom of a chain's blobs: the line's baseline, whatever its descenders.
+int middle_bottom(const BlobList& blobs, const std::vector<int>& chain)
+{
+    std::vector<int> bottoms;
+    for (int b : chain)
+        bottoms.push_back(blobs[b].rect.y1);
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    return bottoms[bottoms.size() / 2];
+}
+
+bool small_letter(uint16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
+// The first line of the zone (at or before `at`) that stands beside the capital: its letters
+// start right of it and its baseline falls below the capital's top, or, just above that top, they
+// start where the lines beside it start (a capital set down to the first line's baseline still
+// begins it).
+size_t first_line_beside(const LineList& lines, const BlobList& blobs, const std::vector<int>& zone, size_t at,
+                         const vek_rect& cap, int indent)
+{
+    size_t first = at;
+    while (first > 0) {
+        const std::vector<int> chain = line_chain(lines, blobs, zone[first - 1]);
+        if (chain.empty())
+            break;
+        const vek_rect& lead = blobs[chain.front()].rect;
+        const int base = middle_bottom(blobs, chain), height = base - lead.y0;
+        const bool over = base > cap.y0 && lead.y0 < cap.y1;
+        const bool aligned = std::abs(lead.x0 - indent) <= height / 4 && base <= cap.y0 && cap.y0 - base < height;
+        if (lead.x0 < cap.x1 || !(over || aligned))
+            break;
+        --first;
+    }
+    return first;
+}
+
+// The capital runs on into the first word of its line when that word starts with a small letter
+// where the lines below it beside the capital start (a capital that is a word of its own has a
+// word space after it: "A  long").
+bool runs_on(const BlobList& blobs, const std::vector<int>& head, const std::vector<int>& below, const vek_rect& cap)
+{
+    if (head.empty() || !small_letter(blobs[head.front()].alternatives[0]))
+        return false;
+    const int x = blobs[head.front()].rect.x0;
+    int indent = x;
+    if (!below.empty() && blobs[below.front()].rect.x0 >= cap.x1)
+        indent = blobs[below.front()].rect.x0;
+    const int gap = indent - cap.x1;
+    const int height = blobs[head.front()].rect.y1 - blobs[head.front()].rect.y0;
+    return x - indent <= std::min(gap / 2, height / 4);
+}
+
+} // namespace
+
+// A drop capital spans two or more lines of its zone; the line building gives it to the line its
+// middle meets (often the second), yet it begins the first line beside it ("D|en NAMEn"), and
+// starts that line's first word when the word runs on from it.
+void vek_sg_seat_drop_capitals(ZoneList& zones, LineList& lines, BlobList& blobs)
+{
+    for (int z : sg::members(zones)) {
+        if (zones[z].type != ZONE_TEXT)
+            continue;
+        const std::vector<int> zone = sg::lines_of_zone(zones[z], nullptr, lines);
+        for (size_t i = 0; i < zone.size(); ++i) {
+            const std::vector<int> chain = line_chain(lines, blobs, zone[i]);
+            if (chain.size() < 2 || !(blobs[chain.front()].style & BLOB_DROPCAP))
+                continue;
+            const int c = chain.front();
+            const vek_rect cap = blobs[c].rect;
+            const size_t first = first_line_beside(lines, blobs, zone, i, cap, blobs[chain[1]].rect.x0);
+            const int F = zone[first];
+            std::vector<int> head = chain;
+            head.erase(head.begin());
+            if (first != i) {
+                line& from = lines[zone[i]];
+                from.leftmost_word() = chain[1];
+                blobs[chain[1]].word_mark = MARK_START;
+                from.rect.x0 = blobs[chain[1]].rect.x0;
+                from.rect.y0 = from.rect.y1 = blobs[chain[1]].rect.y0;
+                for (size_t k = 1; k < chain.size(); ++k)
+                    from.rect.y0 = std::min(from.rect.y0, blobs[chain[k]].rect.y0),
+                    from.rect.y1 = std::max(from.rect.y1, blobs[chain[k]].rect.y1);
+                head = line_chain(lines, blobs, F);
+                blobs[c].right_in_word = head.front();
+                blobs[c].line = F;
+                line& to = lines[F];
+                to.leftmost_word() = c;
+                to.rect = {std::min(to.rect.x0, cap.x0), to.rect.x1, std::min(to.rect.y0, cap.y0),
+                           std::max(to.rect.y1, cap.y1)};
+            }
+            const std::vector<int> below = first + 1 < zone.size() ? line_chain(lines, blobs, zone[first + 1]) : std::vector<int>{};
+            if (runs_on(blobs, head, below, cap))
+                blobs[head.front()].word_mark = MARK_CONTINUE;
+        }
+    }
+}
+
+namespace {
+
 int rebuild_words(const VekError* e, LineList& lines, WordList& words, BlobList& blobs)
 {
     for (int l : sg::members(lines)) {
@@ -263,6 +371,7 @@ int vek_sg_add_links(const VekError* e, stt_param* param, ZoneList* zones, CellL
         flatten(*lines, *words, *blobs);
     for (uint16_t leader : LEADERS)
         vek_sg_tab_leader(leader, 0, *lines, *blobs);
+    vek_sg_seat_drop_capitals(*zones, *lines, *blobs);
     if (rebuild_words(e, *lines, *words, *blobs) < 0)
         return -1;
     left_links(*lines, *words, *blobs);

@@ -91,6 +91,9 @@ int vek_sg_dec_correction_dx(const sblob& first, const sblob& second);
 int vek_sg_add_links(const VekError* e, stt_param* param, ZoneList* zones, CellList* cells, LineList* lines,
                      WordList* words, BlobList* blobs, int flag);
 void vek_sg_tab_leader(uint16_t leader, int, LineList& lines, BlobList& blobs);
+// On flattened lines (one blob chain each, word marks set): a drop capital goes to the head of
+// the first text-zone line beside it and starts that line's first word when it runs on.
+void vek_sg_seat_drop_capitals(ZoneList& zones, LineList& lines, BlobList& blobs);
 int vek_sg_read_nbr_alternatives(const VekError* e, stt_al* shapes, const BlobList& blobs, int blob);
 int vek_sg_read_alternative(const VekError* e, stt_al* shapes, const BlobList& blobs, int blob, int n, uint16_t* text,
                             uint8_t* weight);

@@ -860,6 +860,103 @@ TEST(Links, AWordsOwnEllipsisIsNoLeader)
     }
 }
 
+// A text zone of lines 40 rows apart (letters 30 rows high, 20 columns apart from the line's
+// start) and a drop capital 70 columns wide given by its top and bottom rows, on the line the line
+// building gave it; the zone's lines read back with a space before every word.
+TEST(Links, ADropCapitalBeginsTheFirstLineBesideItAndItsRunOnWord)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines; // a line's letters; a space puts 20 more columns
+        std::vector<int> starts;           // each line's first column
+        int on, top, bottom;               // the capital's line (-1 none) and its rows
+        char16_t capital;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a capital set down to the first baseline goes up", { u"en Namen", u"entfernen", u"angegeben" },
+          { 90, 90, 90 }, 1, 25, 110, u'D', "Den Namen|entfernen|angegeben" },
+        { "a capital on its own line runs on", { u"he base", u"encoding", u"order" }, { 90, 90, 0 }, 0, 10, 70,
+          u'T', "The base|encoding|order" },
+        { "a capital topped under the first baseline", { u"ch habe", u"sorgfältig", u"Schlüssel" },
+          { 90, 90, 90 }, 1, 45, 110, u'I', "Ich habe|sorgfältig|Schlüssel" },
+        { "a capital that is a word of its own", { u"long time", u"ago there", u"was" }, { 110, 90, 0 }, 0, 10,
+          70, u'A', "A long time|ago there|was" },
+        { "a capital before a capital", { u"Namen hier", u"entfernen", u"x" }, { 90, 90, 0 }, 0, 10, 70, u'D',
+          "D Namen hier|entfernen|x" },
+        { "a line above at the zone's edge keeps its words", { u"heading", u"en Namen", u"entfernen" },
+          { 0, 90, 90 }, 2, 65, 150, u'D', "heading|Den Namen|entfernen" },
+        { "no capital", { u"he base", u"encoding" }, { 90, 90 }, -1, 0, 0, u'T', "he base|encoding" },
+    };
+    for (const Case& c : cases) {
+        ZoneList zones;
+        LineList lines;
+        BlobList blobs;
+        const int z = zones.insert(-2);
+        zones[z] = stt_zone{};
+        zones[z].type = ZONE_TEXT;
+        std::vector<int> made;
+        for (size_t k = 0; k < c.lines.size(); ++k) {
+            const int l = lines.insert(-2);
+            lines[l] = line{};
+            const int y = 40 * int(k);
+            lines[l].rect = { int16_t(c.starts[k]), 1000, int16_t(y), int16_t(y + 30) };
+            int previous = -1, x = c.starts[k] - 20;
+            bool start = true;
+            auto add = [&](char16_t ch, vek_rect r, uint16_t style) {
+                const int b = blobs.insert(-2);
+                blobs[b] = sblob{};
+                blobs[b].rect = r, blobs[b].style = style, blobs[b].alternatives[0] = ch, blobs[b].line = l;
+                blobs[b].word_mark = start ? 1 : 0, blobs[b].right_in_word = -1;
+                start = false;
+                if (previous < 0)
+                    lines[l].leftmost_word() = b;
+                else
+                    blobs[previous].right_in_word = b;
+                previous = b;
+            };
+            if (int(k) == c.on)
+                add(c.capital, { 0, 70, int16_t(c.top), int16_t(c.bottom) }, BLOB_DROPCAP);
+            start = true;
+            for (char16_t ch : c.lines[k]) {
+                x += 20;
+                if (ch == u' ') {
+                    start = true;
+                    continue;
+                }
+                add(ch, { int16_t(x), int16_t(x + 15), int16_t(y), int16_t(y + 30) }, 0);
+            }
+            lines[l].nb_items = 1;
+            if (made.empty())
+                zones[z].first_child = l;
+            else
+                lines[made.back()].next_in_parent = l, lines[l].prev_in_parent = made.back();
+            made.push_back(l);
+        }
+        vek_sg_seat_drop_capitals(zones, lines, blobs);
+        std::string text;
+        for (int l : made) {
+            if (!text.empty())
+                text += '|';
+            std::u16string t;
+            for (int b = lines[l].leftmost_word(); b >= 0; b = blobs[b].right_in_word) {
+                if (blobs[b].word_mark == 1 && !t.empty())
+                    t += u' ';
+                t += char16_t(blobs[b].alternatives[0]);
+            }
+            for (char16_t ch : t)
+                text += ch < 0x80 ? char(ch) : '?';
+        }
+        std::string expected;
+        for (unsigned char ch : std::string(c.expected))
+            if (ch < 0x80)
+                expected += char(ch);
+            else if ((ch & 0xC0) == 0xC0)
+                expected += '?';
+        EXPECT_EQ(text, expected) << c.name;
+    }
+}
+
 struct SpeckZone {
     struct Piece {
         int width, ink, rise = 0;

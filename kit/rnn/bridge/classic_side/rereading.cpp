@@ -717,6 +717,16 @@ bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& aver
     return W > 8 * chars || Wmax > 24 * long(nwords);
 }
 
+bool PosprocessWithROVIV::holds_drop_capital(int w)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    int guard = blobs_.slots() + 1;
+    for (int b = words_.live(w) ? words_[w].leftmost_blob : -1; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+        if (blobs_[b].style & BLOB_DROPCAP)
+            return true;
+    return false;
+}
+
 int PosprocessWithROVIV::previous_word_id(int w)
 {
     if (w == -1)
@@ -2072,6 +2082,17 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             doubts.push_back(r->totalScoreDivScoreThreshold);
     const bool throughout = depthRatio_ > 0 && misread_throughout(N, doubts);
     size_t c = 0;
+    // A line whose first word holds a drop capital is never read whole: its picture would hold
+    // the capital, lines tall, which no picture takes. Its words after the capital are read in
+    // groups, as a sure line's are ("ohne fu*ihrende" beside a "D" three lines tall).
+    auto opens_with_capital = [this](int l) {
+        int first = -1;
+        {
+            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+            first = lines_[l].leftmost_word();
+        }
+        return holds_drop_capital(first);
+    };
     // The lines chosen are read once the page's widening is known; the progress is reported as
     // each is handed to the readers, as when every line was handed on as soon as it was chosen.
     std::vector<Span> spans;
@@ -2085,7 +2106,8 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // line is read again; the acceptance test keeps the classic reading where it stands.
         const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
         const bool everyLine = reprocessAll_ || (camera && depthRatio_ > 0);
-        if (everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth || throughout))) {
+        const bool chosen = everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth || throughout));
+        if (chosen && !opens_with_capital(R.order)) {
             Span s;
             s.line = R.order;
             {
@@ -2396,7 +2418,10 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
     s.line = g.parentId;
     s.reverse = reverse;
     const int first = g.ids.front(), last = g.ids.back();
-    const int left = previous_word_id(first), right = next_word_id(last);
+    // The word before is the group's context unless it holds a drop capital ("Den" of a "D"
+    // three lines tall): the group is then read from its own first word.
+    const int before = previous_word_id(first);
+    const int left = holds_drop_capital(before) ? -1 : before, right = next_word_id(last);
     s.first = left == -1 ? first : left;
     s.stop = right == -1 ? -1 : next_word_id(right);
     std::u16string text;
@@ -2410,7 +2435,7 @@ PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_group(const TextElemConfi
         s.following = first_word_after_line(s.line);
     else if (const auto it = wordTexts.find(s.stop); it != wordTexts.end())
         s.following = it->second;
-    s.before = left == -1 ? -1 : previous_word_id(left);
+    s.before = left == -1 ? before : previous_word_id(left);
     s.after = right == -1 ? -1 : next_word_id(right);
     s.leftContext = left != -1;
     s.rightContext = right != -1;
@@ -2462,6 +2487,11 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         std::lock_guard<std::mutex> lock(countsMutex_);
         counts_.words = wordCount;
     }
+    // A word holding a drop capital is in no doubt: no picture takes it, and a group holding it
+    // would keep its doubtful neighbours from being read.
+    for (const WordRecord& r : records)
+        if (r->reprocessWholeElement && !r->ids.empty() && holds_drop_capital(r->ids.front()))
+            r->reprocessWholeElement = false;
     keep_most_doubtful(records, wordCount, depthRatio_);
     if (debug_)
         debug_->print_debug_information_about_words(records);

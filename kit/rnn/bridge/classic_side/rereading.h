@@ -2284,6 +2284,8 @@ private:
     LineReader* take_reader();
     void give_back(LineReader* reader);
     void log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent);
+    // A word holding a drop capital: no picture takes it (its capital is lines tall).
+    bool holds_drop_capital(int w);
     int previous_word_id(int w);
     int next_word_id(int w);
     std::u16string word_text(int w);

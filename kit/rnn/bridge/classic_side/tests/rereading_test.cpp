@@ -5093,6 +5093,41 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
     p.check_links();
 }
 
+// A doubtful line opening with a drop capital (a "D" three lines tall joined to its word) is not
+// read whole, its picture holding the capital: the words after it are read in groups, and no
+// picture holds the capital.
+TEST(RereadingStep, ALineOpeningWithADropCapitalHasItsOtherWordsRead)
+{
+    Page p;
+    const int l = p.add_line();
+    const int w = p.add_word(l, 40, 30, u"Den", 10);
+    sblob& cap = p.blobs[p.words[w].leftmost_blob];
+    cap.rect = { 10, 36, 24, 100 };
+    cap.style |= BLOB_DROPCAP;
+    p.ink(cap.rect);
+    p.words[w].rect.x0 = 10, p.words[w].rect.y0 = 24, p.words[w].rect.y1 = 100;
+    p.add_word(l, 100, 30, u"qzx", 200);
+    p.add_word(l, 160, 30, u"vvkq", 200);
+    for (const int top : { 56, 82 }) {
+        const int below = p.add_line();
+        p.add_word(below, 40, top, u"entfernen", 10);
+    }
+    ImageRecorder reader;
+    reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
+                nullptr, 1);
+    size_t pictures = 0;
+    for (const LineImage& im : reader.images) {
+        EXPECT_LT(im.height, 60);
+        pictures += im.width > 0;
+    }
+    EXPECT_EQ(pictures, 3u); // the group after the capital and the two lines below
+    const std::u16string text = p.line_text(l);
+    EXPECT_EQ(text.substr(0, 4), u"Den ");
+    EXPECT_NE(text, u"Den qzx vvkq");
+    EXPECT_EQ(p.blobs[p.words[p.lines[l].leftmost_word()].leftmost_blob].style & BLOB_DROPCAP, BLOB_DROPCAP);
+    p.check_links();
+}
+
 // A camera's line image gets paper above and below its words (as high as they are), and
 // that paper stays paper in its grey too: lines set close together reach into it, and the grey
 // is taken whole rather than by the line's blobs. A scan's line image is its words' box.
