@@ -250,6 +250,8 @@ int vek_dtw_word_in_lexicon(const VekError* error, void* env, uint16_t* text, ui
 int vek_dtw_next_in_word(void* env, const uint16_t* prefix, int capacity, int* count, uint16_t* chars);
 int vek_dtw_word_wlex_nn_rm(const VekError* error, const stt_lexenv* env, uint16_t* text);
 int vek_dtw_word_wlex_ce(const VekError* error, const stt_lexenv* env, uint16_t* text);
+// The word's weight by its blobs' prototypes: 0, 1 when a blob keyed to a prototype has none of its
+// alternatives chosen (the word cannot be weighed), -1 on failure.
 int vek_dtw_stringweight(const VekError* error, stt_al* shapes, stt_nn* nn, const stt_lexenv* env,
                          const uint8_t* charset, const word* w, const BlobList& blobs, int* sum, int* worst);
 int vek_dtw_get_word_weight(const VekError* error, const word* w, const BlobList& blobs, int* sum, int* worst);

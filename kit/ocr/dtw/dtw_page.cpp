@@ -242,8 +242,11 @@ int own_reading(const VekError* error, stt_al* shapes, stt_nn* nn, const stt_lex
         *weight = 255 * length;
     } else {
         int worst = 0;
-        if (vek_dtw_stringweight(error, shapes, nn, env, charset, &W, blobs, weight, &worst) != 0)
+        const int weighed = vek_dtw_stringweight(error, shapes, nn, env, charset, &W, blobs, weight, &worst);
+        if (weighed < 0)
             return -1;
+        if (weighed > 0)
+            return 0; // a blob its prototype cannot weigh: nothing to beat, the word's reading stands
         std::vector<uint16_t> copy = text;
         if (vek_dtw_word_wlex_ce(error, env, copy.data()) != 0)
             return -1;

@@ -235,7 +235,9 @@ int vek_dtw_stringweight(const VekError* error, stt_al* shapes, stt_nn* nn, cons
             if (vek_is_confirmed_user(error, shapes, b.shape) == 1) {
                 g = 0;
             } else if (b.alt() < 0) {
-                status = -1;
+                // The blob kept its text but none of its prototype's alternatives was chosen
+                // (a dash "-" as wide as a letter): nothing weighs it.
+                status = 1;
                 return;
             } else {
                 uint16_t text[BLOB_ALTERNATIVE_UNITS + 1] = {};

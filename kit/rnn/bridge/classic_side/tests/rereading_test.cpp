@@ -4727,6 +4727,52 @@ TEST(RereadingKeys, NewBlobsTakeTheClassicPrototypeOrOneLearnedFromTheirInk)
     }
 }
 
+// The classic weights of a word "cab" whose first blob is keyed to a prototype holding "c": a
+// blob whose prototype had none of its alternatives chosen cannot be weighed, and says so rather
+// than failing, so that best accuracy keeps the word's reading and reads on.
+TEST(RereadingKeys, ClassicWeightsTellAWordTheyCannotWeigh)
+{
+    struct Case {
+        const char* name;
+        bool keyed;     // the first blob has its prototype
+        bool chosen;    // one of the prototype's alternatives was chosen
+        bool confirmed; // the user confirmed the prototype
+        int expect;     // vek_dtw_stringweight's answer
+    };
+    const Case cases[] = {
+        {"an alternative chosen", true, true, false, 0},
+        {"no alternative chosen", true, false, false, 1},
+        {"no alternative chosen, the prototype confirmed", true, false, true, 0},
+        {"no prototype", false, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Page p;
+        Library lib = shape_library();
+        const int l = p.add_line();
+        const int w = p.add_word(l, 10, 10, u"cab", 100);
+        sblob& first = p.blobs[p.words[w].leftmost_blob];
+        int key = -1, alt = -1;
+        int lefts[1] = {first.rect.x0}, rights[1] = {first.rect.x1}, tops[1] = {first.rect.y0},
+            bottoms[1] = {first.rect.y1};
+        const uint16_t c1[] = {u'c', 0};
+        ASSERT_EQ(vek_dtw_proto2(nullptr, lib.get(), 0, p.image.data, p.image.height, p.image.bytes_per_row, lefts,
+                                 rights, tops, bottoms, c1, 40, &key, &alt),
+                  0);
+        ASSERT_GE(alt, 0);
+        if (c.confirmed) {
+            int n = -1;
+            ASSERT_EQ(alproalt_set_confirmed_user(nullptr, lib.get(), key, c1, &n), 0);
+        }
+        if (c.keyed)
+            first.shape = key, first.alt() = c.chosen ? alt : -1;
+        int sum = -1, worst = -1;
+        EXPECT_EQ(vek_dtw_stringweight(nullptr, lib.get(), nullptr, nullptr, nullptr, &p.words[w], p.blobs, &sum,
+                                       &worst),
+                  c.expect);
+    }
+}
+
 // ---- The step -----------------------------------------------------------------------------------
 
 // On a camera's picture every line is read again whatever the depth: the classic templates
