@@ -276,6 +276,22 @@ std::pair<int, int> one_run_in_row(const uint32_t* bits, int width, int y)
     return runs == 1 ? std::pair(first, last) : std::pair(-1, -1);
 }
 
+// A word's blobs left to right, with each one's text and box.
+struct WordBlobs {
+    std::vector<int> members;
+    std::vector<std::u16string> texts;
+    std::vector<vek_rect> rects;
+};
+
+WordBlobs word_blobs(const word& w, const BlobList& blobs)
+{
+    WordBlobs out;
+    int inWord = blobs.slots();
+    for (int b = w.leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
+        out.members.push_back(b), out.texts.push_back(vek_dec_blob_text(blobs[b])), out.rects.push_back(blobs[b].rect);
+    return out;
+}
+
 } // namespace
 
 bool vek_dec_is_ordinal(const std::u16string& text, size_t digits)
@@ -1106,12 +1122,7 @@ int vek_dec_raised_feminine_ordinals(const VekError* error, WordList& words, Blo
         for (int l : vek_dec_page_lines(zones, cells, lines)) {
             int guard = words.slots();
             for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
-                std::vector<int> members;
-                std::vector<std::u16string> texts;
-                std::vector<vek_rect> rects;
-                int inWord = blobs.slots();
-                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
-                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                const auto [members, texts, rects] = word_blobs(words[w], blobs);
                 // The mark first after the digits, read as the a it may be: raised as an ordinal's.
                 size_t at = 0;
                 while (at < texts.size() && texts[at].size() == 1 && dec_is_digit(texts[at][0]))
@@ -1219,12 +1230,7 @@ int vek_dec_ordinal_rings(const VekError* error, WordList& words, BlobList& blob
         for (int l : vek_dec_page_lines(zones, cells, lines)) {
             int guard = words.slots();
             for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
-                std::vector<int> members;
-                std::vector<std::u16string> texts;
-                std::vector<vek_rect> rects;
-                int inWord = blobs.slots();
-                for (int b = words[w].leftmost_blob; blobs.live(b) && inWord-- > 0; b = blobs[b].right_in_word)
-                    members.push_back(b), texts.push_back(vek_dec_blob_text(blobs[b])), rects.push_back(blobs[b].rect);
+                const auto [members, texts, rects] = word_blobs(words[w], blobs);
                 if (std::find(texts.begin(), texts.end(), std::u16string(1, DEGREE_SIGN)) == texts.end()
                     || unit_follows(words[w]))
                     continue;
