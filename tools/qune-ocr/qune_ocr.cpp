@@ -1240,38 +1240,41 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
 extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width,
                                      uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 
-int run_rnn(const Options& o)
+// The page's pictures as the recurrent reader takes them: the grey, its ink at the models'
+// threshold, and the page's own binarization (Otsu's level of the whole picture, also the line
+// finder's page).
+struct RnnPagePictures {
+    int w = 0, h = 0, row_bytes = 0;
+    std::vector<uint8_t> bits, otsu_bits, grey;
+
+    bool has_ink(const roviv_box* box) const
+    {
+        const int x0 = box ? int(box->left) : 0, x1 = box ? int(std::ceil(box->right)) : w;
+        const int y0 = box ? int(box->top) : 0, y1 = box ? int(std::ceil(box->bottom)) : h;
+        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
+                if (bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    return true;
+        return false;
+    }
+    // The ink a region is read by: the models' level where it shows any, else Otsu's.
+    std::vector<uint8_t>& ink_of(const roviv_box* box) { return has_ink(box) ? bits : otsu_bits; }
+};
+
+// The recognizer reads lines prepared as its training lines were (rnnfeatures): the grey made by
+// the kit's own conversion, ink the grey at or below the engine's threshold. The normalizer sizes
+// and centres a line by these pixels; Otsu's level of a whole unevenly lit line turns its dark
+// end into ink and shrinks the text to a sliver of the 32 rows. A line with no pixel that dark
+// (faint print) is read by Otsu's level rather than not at all.
+RnnPagePictures rnn_page_pictures(const common::BasicImage& image, const common::BasicImage& page)
 {
-    const fs::path folder = rnn_folder(o);
-    const fs::path model = rnn_model(o, folder);
-    common::BasicImage image = read_picture_file(o);
-    if (image.width() <= 0 || image.height() <= 0)
-        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
-    image = prepared_for_lines(o, std::move(image), o.line_layout);
-    const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
-                                                                                              : DEFAULT_DPI;
-    RnnEngine e;
-    const std::string folder_text = folder.string();
-    const char* paths[] = {folder_text.c_str()};
-    if (!e.result)
-        throw Failure{EXIT_RECOGNITION, "no memory for the result"};
-    if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
-        throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
-                                          roviv_get_last_error(e.engine)};
-    if (searches_lexicons(o))
-        search_through_lexicons(o, e.engine);
-    if (roviv_set_one_alphabet_words(e.engine, 1) != 0)
-        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses one-alphabet words: ") + roviv_get_last_error(e.engine)};
-    common::BasicImage page = binary_page(image);
-    const int w = page.width(), h = page.height();
-    const int row_bytes = (w + 7) / 8;
-    // The page (Otsu's level of the whole picture) is for the line finder.
-    std::vector<uint8_t> bits(size_t(row_bytes) * size_t(h)), otsu_bits(bits.size()), grey(size_t(w) * size_t(h));
-    // The recognizer reads lines prepared as its training lines were (rnnfeatures): the grey
-    // made by the kit's own conversion, ink the grey at or below the engine's threshold. The
-    // normalizer sizes and centres a line by these pixels; Otsu's level of a whole unevenly lit
-    // line turns its dark end into ink and shrinks the text to a sliver of the 32 rows. A line
-    // with no pixel that dark (faint print) is read by Otsu's level rather than not at all.
+    RnnPagePictures p;
+    p.w = page.width();
+    p.h = page.height();
+    p.row_bytes = (p.w + 7) / 8;
+    p.bits.assign(size_t(p.row_bytes) * size_t(p.h), 0);
+    p.otsu_bits.assign(p.bits.size(), 0);
+    p.grey.assign(size_t(p.w) * size_t(p.h), 0);
     const bool bilevel = image.type() == common::IMAGE_TYPE_BINARY;
     common::BasicImage grey_image;
     if (image.type() == common::IMAGE_TYPE_RGB)
@@ -1280,65 +1283,73 @@ int run_rnn(const Options& o)
         grey_image.create_grey_level_from_binary(image);
     else
         grey_image = image.copy();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
             const uint8_t g = uint8_t(grey_image.get_pixel(x, y));
-            grey[size_t(y) * size_t(w) + size_t(x)] = g;
+            p.grey[size_t(y) * size_t(p.w) + size_t(x)] = g;
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
             if (bilevel ? page.get_pixel(x, y) != 0 : g <= RNN_INK_THRESHOLD)
-                bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= bit;
+                p.bits[size_t(y) * size_t(p.row_bytes) + size_t(x / 8)] |= bit;
             if (page.get_pixel(x, y))
-                otsu_bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] |= bit;
+                p.otsu_bits[size_t(y) * size_t(p.row_bytes) + size_t(x / 8)] |= bit;
         }
-    auto has_ink = [&](const roviv_box* box) {
-        const int x0 = box ? int(box->left) : 0, x1 = box ? int(std::ceil(box->right)) : w;
-        const int y0 = box ? int(box->top) : 0, y1 = box ? int(std::ceil(box->bottom)) : h;
-        for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-            for (int x = std::max(0, x0); x < std::min(w, x1); ++x)
-                if (bits[size_t(y) * size_t(row_bytes) + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    return true;
-        return false;
-    };
-    auto read_region = [&](const roviv_box* box) {
-        std::vector<uint8_t>& ink = has_ink(box) ? bits : otsu_bits;
-        if (roviv_read_one_line(e.engine, e.result, ink.data(), grey.data(), w, h, row_bytes,
-                                dpi, dpi, box, nullptr, nullptr, 0, 100) != 0)
-            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
-        return rnn_text(e.result);
-    };
+    return p;
+}
+
+// Reads regions of one page's pictures through the recurrent engine.
+class RnnRegionReader {
+public:
+    RnnRegionReader(const RnnEngine& e, RnnPagePictures& p, const common::BasicImage& page, int dpi)
+        : e_(e), p_(p), page_(page), dpi_(dpi)
+    {
+    }
+
+    // A region of the page (the whole page without a box) read where it stands.
+    std::string read_region(const roviv_box* box) const
+    {
+        std::vector<uint8_t>& ink = p_.ink_of(box);
+        if (roviv_read_one_line(e_.engine, e_.result, ink.data(), p_.grey.data(), p_.w, p_.h, p_.row_bytes, dpi_,
+                                dpi_, box, nullptr, nullptr, 0, 100) != 0)
+            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e_.engine)};
+        return rnn_text(e_.result);
+    }
+
     // A line (or a piece of one) read on paper of its own: half its height of white on either
     // side, a quarter above and below, and no ink from beyond its box. Read at the very edge of
     // its crop the model loses or misreads the first and last letters (a line's final stop, a
     // dash, a leader's number read alone: "9" read ")").
-    auto read_alone = [&](const roviv_box& box) {
-        const int x0 = std::max(0, int(box.left)), x1 = std::min(w, int(std::ceil(box.right)));
-        const int y0 = std::max(0, int(box.top)), y1 = std::min(h, int(std::ceil(box.bottom)));
+    std::string read_alone(const roviv_box& box) const
+    {
+        const int x0 = std::max(0, int(box.left)), x1 = std::min(p_.w, int(std::ceil(box.right)));
+        const int y0 = std::max(0, int(box.top)), y1 = std::min(p_.h, int(std::ceil(box.bottom)));
         const int side = (y1 - y0 + 1) / 2, above = (y1 - y0 + 1) / 4;
         const int pw = x1 - x0 + 2 * side, ph = y1 - y0 + 2 * above;
         const int prb = (pw + 7) / 8;
         std::vector<uint8_t> piece_bits(size_t(prb) * size_t(ph)), piece_grey(size_t(pw) * size_t(ph), 255);
-        const std::vector<uint8_t>& ink = has_ink(&box) ? bits : otsu_bits;
+        const std::vector<uint8_t>& ink = p_.ink_of(&box);
         for (int y = 0; y < y1 - y0; ++y)
             for (int x = 0; x < x1 - x0; ++x) {
                 const size_t from_x = size_t(x0 + x), from_y = size_t(y0 + y), to_x = size_t(side + x),
                              to_y = size_t(above + y);
-                piece_grey[to_y * size_t(pw) + to_x] = grey[from_y * size_t(w) + from_x];
-                if (ink[from_y * size_t(row_bytes) + from_x / 8] & (0x80 >> (from_x % 8)))
+                piece_grey[to_y * size_t(pw) + to_x] = p_.grey[from_y * size_t(p_.w) + from_x];
+                if (ink[from_y * size_t(p_.row_bytes) + from_x / 8] & (0x80 >> (from_x % 8)))
                     piece_bits[to_y * size_t(prb) + to_x / 8] |= uint8_t(0x80 >> (to_x % 8));
             }
-        if (roviv_read_one_line(e.engine, e.result, piece_bits.data(), piece_grey.data(), pw, ph, prb, dpi, dpi,
+        if (roviv_read_one_line(e_.engine, e_.result, piece_bits.data(), piece_grey.data(), pw, ph, prb, dpi_, dpi_,
                                 nullptr, nullptr, nullptr, 0, 100) != 0)
-            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e.engine)};
-        std::string t = rnn_text(e.result);
+            throw Failure{EXIT_RECOGNITION, std::string("recognition failed: ") + roviv_get_last_error(e_.engine)};
+        std::string t = rnn_text(e_.result);
         while (!t.empty() && t.back() == '\n')
             t.pop_back();
         return t;
-    };
+    }
+
     // A line with leaders: the text between them read piece by piece, each leader its dots.
     // A line that reads as nothing adds no empty line.
-    auto read_line = [&](const roviv_box& box) {
+    std::string read_line(const roviv_box& box) const
+    {
         const std::vector<ocr_rnn::LeaderRun> leaders =
-            ocr_rnn::leader_runs(page, {box.left, box.top, box.right, box.bottom});
+            ocr_rnn::leader_runs(page_, {box.left, box.top, box.right, box.bottom});
         if (leaders.empty()) {
             const std::string words = read_alone(box);
             return words.empty() ? words : words + "\n";
@@ -1354,56 +1365,102 @@ int run_rnn(const Options& o)
         double from = box.left;
         for (const ocr_rnn::LeaderRun& leader : leaders) {
             const roviv_box piece{from, double(leader.x0), box.top, box.bottom};
-            if (piece.left < piece.right && has_ink(&piece))
+            if (piece.left < piece.right && p_.has_ink(&piece))
                 add(read_alone(piece));
             add(std::string(size_t(leader.dots), '.'));
             from = leader.x1 + 1;
         }
         const roviv_box piece{from, box.right, box.top, box.bottom};
-        if (piece.left < piece.right && has_ink(&piece))
+        if (piece.left < piece.right && p_.has_ink(&piece))
             add(read_alone(piece));
         return line.empty() ? line : line + "\n";
-    };
-    std::string text;
-    if (o.line_layout) {
-        // Cut, padded and settled as the page road's whole reading of a one-line picture is; a
-        // picture that is not one band of ink (two lines) or has no ink at the model's level
-        // (faint print) is read as it is.
-        std::vector<wchar_t> buffer(TEXT_BUFFER);
-        const int status = vek_read_line_picture(e.engine, grey.data(), uint64_t(w), uint64_t(h), uint64_t(dpi),
-                                                 buffer.data(), int64_t(buffer.size()));
-        if (status < 0)
-            throw Failure{EXIT_RECOGNITION, "the line could not be read"};
-        if (status == 1) {
-            text = utf8(buffer.data());
-            if (!text.empty())
-                text += '\n';
-        } else {
-            text = read_region(nullptr);
-        }
-    } else {
-        page.set_resolution(dpi, dpi);
-        ocr_rnn::BasicSegmentedText horizontal, vertical;
-        std::shared_mutex mutex;
-        ocr_rnn::LineFinderSettings settings;
-        settings.nb_threads = 1;
-        ocr_rnn::LineFinder(settings, mutex).segment(page, page, horizontal, vertical);
-        // The lines go block by block and column by column, not across the page's columns.
-        std::vector<ocr_rnn::LineBox> boxes;
-        for (const auto& line : horizontal.lines) {
-            const auto& b = line.bounding_box;
-            boxes.push_back({b.min_corner.x, b.min_corner.y, b.max_corner.x, b.max_corner.y});
-        }
-        for (const size_t i : ocr_rnn::reading_order(boxes, ocr_rnn::ruled_rows(boxes, page))) {
-            const auto& b = horizontal.lines[i].bounding_box;
-            const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
-                                std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
-            if (box.left < box.right && box.top < box.bottom &&
-                !ocr_rnn::is_edge_border_piece({box.left, box.top, box.right, box.bottom}, page))
-                text += read_line(box);
-        }
     }
-    write_out(o, text);
+
+private:
+    const RnnEngine& e_;
+    RnnPagePictures& p_;
+    const common::BasicImage& page_;
+    int dpi_;
+};
+
+// A one-line picture cut, padded and settled as the page road's whole reading of one is; a
+// picture that is not one band of ink (two lines) or has no ink at the model's level (faint
+// print) is read as it is.
+std::string rnn_one_line_text(const RnnEngine& e, RnnPagePictures& p, const RnnRegionReader& reader, int dpi)
+{
+    std::vector<wchar_t> buffer(TEXT_BUFFER);
+    const int status = vek_read_line_picture(e.engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
+                                             buffer.data(), int64_t(buffer.size()));
+    if (status < 0)
+        throw Failure{EXIT_RECOGNITION, "the line could not be read"};
+    if (status != 1)
+        return reader.read_region(nullptr);
+    std::string text = utf8(buffer.data());
+    if (!text.empty())
+        text += '\n';
+    return text;
+}
+
+// The page's lines found by the line finder, read one by one; they go block by block and column
+// by column, not across the page's columns.
+std::string rnn_page_text(common::BasicImage& page, const RnnRegionReader& reader, int dpi)
+{
+    const int w = page.width(), h = page.height();
+    page.set_resolution(dpi, dpi);
+    ocr_rnn::BasicSegmentedText horizontal, vertical;
+    std::shared_mutex mutex;
+    ocr_rnn::LineFinderSettings settings;
+    settings.nb_threads = 1;
+    ocr_rnn::LineFinder(settings, mutex).segment(page, page, horizontal, vertical);
+    std::vector<ocr_rnn::LineBox> boxes;
+    for (const auto& line : horizontal.lines) {
+        const auto& b = line.bounding_box;
+        boxes.push_back({b.min_corner.x, b.min_corner.y, b.max_corner.x, b.max_corner.y});
+    }
+    std::string text;
+    for (const size_t i : ocr_rnn::reading_order(boxes, ocr_rnn::ruled_rows(boxes, page))) {
+        const auto& b = horizontal.lines[i].bounding_box;
+        const roviv_box box{std::max(0.0, b.min_corner.x), std::min(double(w), b.max_corner.x),
+                            std::max(0.0, b.min_corner.y), std::min(double(h), b.max_corner.y)};
+        if (box.left < box.right && box.top < box.bottom &&
+            !ocr_rnn::is_edge_border_piece({box.left, box.top, box.right, box.bottom}, page))
+            text += reader.read_line(box);
+    }
+    return text;
+}
+
+// The recurrent engine made from the model with the page's decoder settings.
+void open_rnn_engine(const Options& o, const fs::path& folder, const fs::path& model, RnnEngine& e)
+{
+    const std::string folder_text = folder.string();
+    const char* paths[] = {folder_text.c_str()};
+    if (!e.result)
+        throw Failure{EXIT_RECOGNITION, "no memory for the result"};
+    if (roviv_create_engine(&e.engine, model.c_str(), paths, paths + 1, nullptr) != 0)
+        throw Failure{EXIT_RESOURCES, "the model " + (folder / model).string() + " is not usable: " +
+                                          roviv_get_last_error(e.engine)};
+    if (searches_lexicons(o))
+        search_through_lexicons(o, e.engine);
+    if (roviv_set_one_alphabet_words(e.engine, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, std::string("the engine refuses one-alphabet words: ") + roviv_get_last_error(e.engine)};
+}
+
+int run_rnn(const Options& o)
+{
+    const fs::path folder = rnn_folder(o);
+    const fs::path model = rnn_model(o, folder);
+    common::BasicImage image = read_picture_file(o);
+    if (image.width() <= 0 || image.height() <= 0)
+        throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
+    image = prepared_for_lines(o, std::move(image), o.line_layout);
+    const int dpi = o.dpi ? o.dpi : image.x_resolution() >= 50 && image.x_resolution() <= 1200 ? image.x_resolution()
+                                                                                              : DEFAULT_DPI;
+    RnnEngine e;
+    open_rnn_engine(o, folder, model, e);
+    common::BasicImage page = binary_page(image);
+    RnnPagePictures pictures = rnn_page_pictures(image, page);
+    const RnnRegionReader reader(e, pictures, page, dpi);
+    write_out(o, o.line_layout ? rnn_one_line_text(e, pictures, reader, dpi) : rnn_page_text(page, reader, dpi));
     return 0;
 }
 

@@ -1862,116 +1862,98 @@ std::vector<bool> tabulation(const VekError* error, stt_al* shapes, const BlobLi
     return only;
 }
 
-} // namespace
-
-int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
-                 const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
-                 int flags, const DecWordCall& call)
-{
-    if (call.text)
-        call.text->clear();
-    if (call.italic)
-        *call.italic = 0;
-    if (!words.live(w))
-        return -1;
-    const int v = call.continuation;
-    if (v >= 0 && (!words.live(v) || v == w))
-        return -1;
+// A word's blobs (and its continuation's, on the next line, after them) with their boxes and
+// readings; split is where the continuation begins.
+struct WordReadings {
     std::vector<int> members;
     std::vector<std::vector<DecReading>> positions;
     std::vector<DecBox> boxes;
     int split = 0;
+};
+
+WordReadings word_readings(const VekError* error, stt_al* shapes, const uint8_t* charset, const WordList& words,
+                           int w, int v, BlobList& blobs, const DecWeights& weights)
+{
+    WordReadings r;
     for (const int word : {w, v}) {
         if (word < 0)
             continue;
         if (word == v)
-            split = int(members.size());
+            r.split = int(r.members.size());
         int guard = blobs.slots();
         for (int b = words[word].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            members.push_back(b);
-            boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
-            positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
+            r.members.push_back(b);
+            r.boxes.push_back(DecBox{blobs[b].rect.y0, blobs[b].rect.y1, blobs[b].rect.x0, blobs[b].rect.x1});
+            r.positions.push_back(vek_dec_blob_readings(error, shapes, blobs[b], weights.margin, charset, &weights));
         }
     }
-    // A tilde waves: where the ink is a level bar, full height in every column, it is the dash
-    // the shapes weighed as likely (»-« read »~«, -l read ~l), unless it stands within the
-    // columns of the blob beside it, the bar of a letter drawn apart (the Θ of some faces).
-    // After a letter (INITIAL-ARGS, a word broken at the line's end) the doubt a tilde casts on
-    // the word is left to the re-reading and the broken word's rules.
-    for (size_t k = 0; k < members.size() && v < 0; ++k) {
+    return r;
+}
+
+// A tilde waves: where the ink is a level bar, full height in every column, it is the dash the
+// shapes weighed as likely (»-« read »~«, -l read ~l), unless it stands within the columns of the
+// blob beside it, the bar of a letter drawn apart (the Θ of some faces). After a letter
+// (INITIAL-ARGS, a word broken at the line's end) the doubt a tilde casts on the word is left to
+// the re-reading and the broken word's rules.
+void level_tildes(stt_al* shapes, BlobList& blobs, WordReadings& r)
+{
+    const std::vector<int>& members = r.members;
+    for (size_t k = 0; k < members.size(); ++k) {
         const auto within = [&](size_t j) {
-            return j < members.size() && boxes[j].left <= boxes[k].left && boxes[k].right <= boxes[j].right;
+            return j < members.size() && r.boxes[j].left <= r.boxes[k].left && r.boxes[k].right <= r.boxes[j].right;
         };
         const auto letter = [&](size_t j) {
-            return j < members.size() && !positions[j].empty() && !positions[j][0].text.empty()
-                && dec_is_letter(positions[j][0].text[0]);
+            return j < members.size() && !r.positions[j].empty() && !r.positions[j][0].text.empty()
+                && dec_is_letter(r.positions[j][0].text[0]);
         };
-        if (std::any_of(positions[k].begin(), positions[k].end(), [](const DecReading& r) { return r.text == u"~"; })
+        if (std::any_of(r.positions[k].begin(), r.positions[k].end(),
+                        [](const DecReading& x) { return x.text == u"~"; })
             && !(k > 0 && within(k - 1)) && !within(k + 1) && !(k > 0 && letter(k - 1))
             && vek_dec_blob_level_bar(shapes, blobs[members[k]]))
-            positions[k] = vek_dec_level_tildes(std::move(positions[k]));
+            r.positions[k] = vek_dec_level_tildes(std::move(r.positions[k]));
     }
-    if (weights.lean_known) {
-        std::vector<DecLean> leans(members.size());
-        for (size_t k = 0; k < members.size(); ++k)
-            if (std::any_of(positions[k].begin(), positions[k].end(),
-                            [](const DecReading& r) { return !r.text.empty() && r.text[0] == u'/'; }))
-                leans[k] = DecLean{vek_dec_blob_lean(shapes, blobs[members[k]]),
-                                   vek_dec_blob_lean(shapes, blobs[members[k]], true)};
-        vek_dec_slanted_slashes(positions, leans, weights);
-    }
-    // The boxes of two lines stand on two base lines: the pair is weighed without them.
-    const bool pair = v >= 0;
-    if (!pair) {
-        // The ink of an unread blob is looked at only where it is shaped like a bar.
-        std::vector<bool> bars(members.size(), false);
-        for (size_t k = 0; k < members.size(); ++k)
-            if (positions[k].empty() && boxes[k].right - boxes[k].left >= 2 * (boxes[k].bottom - boxes[k].top))
-                bars[k] = vek_dec_blob_level_bar(shapes, blobs[members[k]]);
-        vek_dec_unread_hyphens(positions, boxes, bars, weights.small_height);
-        vek_dec_capital_tails(positions);
-        vek_dec_capital_quotes(positions);
-        vek_dec_refuse_misplaced(positions, boxes, weights.small_height);
-        vek_dec_long_dashes(positions, boxes, weights.small_height);
-        vek_dec_bullets(positions, boxes, weights.small_height);
-    }
-    DecDecision d;
-    DecSpaces wordSpaces;
-    const DecSpaces* spaces = pair ? nullptr : call.spaces;
-    if (spaces && (flags & DEC_FLAG_SPACES))
-        wordSpaces = *spaces, wordSpaces.blobs = &blobs, wordSpaces.members = &members;
-    if (vek_dec_word_choose(env, positions, weights, flags, &d, pair ? nullptr : &boxes, classifier,
-                            spaces ? &wordSpaces : nullptr, split, call.budget) < 0)
-        return -1;
-    if (d.paths.empty()) {
-        for (int b : members)
-            if (blobs[b].alternatives[0] == 0)
-                blobs[b].alternatives[0] = DEC_REJECT, blobs[b].alternatives[1] = 0, blobs[b].nb_alternatives = 1;
-        if (call.text)
-            for (int b : members)
-                *call.text += vek_dec_blob_text(blobs[b]);
-        return 0;
-    }
-    const DecPath& best = d.paths.front();
-    if (call.path_weight)
-        *call.path_weight = best.Wsum;
-    if (call.italic && !members.empty()) {
-        long sum = 0;
-        for (int n : best.nodes)
-            sum += d.nodes[size_t(n)].italic;
-        *call.italic = int(sum / long(members.size()));
-    }
-    const std::vector<bool> only =
-        call.mode == 1 ? tabulation(error, shapes, blobs, members, d, best) : std::vector<bool>(members.size(), false);
-    const int linguistic = best.Wctxt;
-    // The word's text with its ambiguous shapes settled: by the lexicon for a lexicon word, by
-    // the lexicon and the letters around them otherwise.
-    std::u16string settled = best.text;
-    if (best.nodes.size() == members.size()) {
+}
+
+// Slashes weighed against the lean of the line's letters.
+void lean_slashes(stt_al* shapes, BlobList& blobs, WordReadings& r, const DecWeights& weights)
+{
+    std::vector<DecLean> leans(r.members.size());
+    for (size_t k = 0; k < r.members.size(); ++k)
+        if (std::any_of(r.positions[k].begin(), r.positions[k].end(),
+                        [](const DecReading& x) { return !x.text.empty() && x.text[0] == u'/'; }))
+            leans[k] = DecLean{vek_dec_blob_lean(shapes, blobs[r.members[k]]),
+                               vek_dec_blob_lean(shapes, blobs[r.members[k]], true)};
+    vek_dec_slanted_slashes(r.positions, leans, weights);
+}
+
+// The readings a word on one line gets from its boxes: hyphens, tails, quotes, misplaced marks,
+// long dashes and bullets.
+void weigh_by_boxes(stt_al* shapes, BlobList& blobs, WordReadings& r, const DecWeights& weights)
+{
+    // The ink of an unread blob is looked at only where it is shaped like a bar.
+    std::vector<bool> bars(r.members.size(), false);
+    for (size_t k = 0; k < r.members.size(); ++k)
+        if (r.positions[k].empty() && r.boxes[k].right - r.boxes[k].left >= 2 * (r.boxes[k].bottom - r.boxes[k].top))
+            bars[k] = vek_dec_blob_level_bar(shapes, blobs[r.members[k]]);
+    vek_dec_unread_hyphens(r.positions, r.boxes, bars, weights.small_height);
+    vek_dec_capital_tails(r.positions);
+    vek_dec_capital_quotes(r.positions);
+    vek_dec_refuse_misplaced(r.positions, r.boxes, weights.small_height);
+    vek_dec_long_dashes(r.positions, r.boxes, weights.small_height);
+    vek_dec_bullets(r.positions, r.boxes, weights.small_height);
+}
+
+// The word's text with its ambiguous shapes settled: by the lexicon for a lexicon word, by the
+// lexicon and the letters around them otherwise. 0, or -1 on failure.
+int settled_text(stt_al* shapes, const stt_lexenv* env, const uint8_t* charset, const BlobList& blobs,
+                 const WordReadings& r, const DecDecision& d, const DecPath& best, std::u16string& settled)
+{
+    settled = best.text;
+    if (best.nodes.size() == r.members.size()) {
         std::vector<std::u16string> texts;
         for (int n : best.nodes)
             texts.push_back(d.nodes[size_t(n)].text);
-        vek_dec_serifed_strokes(settled, texts, stroke_tops(d, best, members, blobs, shapes), charset);
+        vek_dec_serifed_strokes(settled, texts, stroke_tops(d, best, r.members, blobs, shapes), charset);
     }
     if (best.type == DEC_WORD && best.Wctxt < DEC_NO_CONTEXT) {
         if (vek_dec_lexicon_Il(env, settled, charset, best.lex_id) < 0)
@@ -2008,29 +1990,103 @@ int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, cons
     vek_dec_code_parts(settled, charset);
     vek_dec_ordinal_digits(settled, charset);
     vek_dec_special_brackets(settled, charset);
+    return 0;
+}
+
+// Whether a character of a node's text is one the settled text may replace.
+bool settles(char16_t c)
+{
+    return c == DEC_STROKE || c == u'I' || c == u'O' || c == u'l' || c == u'L' || c == u'i' || dec_is_digit(c)
+        || vek_dec_has_accent_lookalikes(c) || vek_dec_has_case_twin(c) || c == u'[' || c == u']' || c == u'{'
+        || c == u'}' || c == u'~' || c == u'\u2013';
+}
+
+// The decision written into the word's blobs, their texts from the settled text.
+void write_word(BlobList& blobs, const WordReadings& r, const DecDecision& d, const DecPath& best,
+                const std::u16string& settled, const std::vector<bool>& only, const DecWeights& weights,
+                std::u16string* out)
+{
+    const int linguistic = best.Wctxt;
     size_t offset = 0;
-    for (size_t k = 0; k < members.size(); ++k) {
+    for (size_t k = 0; k < r.members.size(); ++k) {
         const DecNode& node = d.nodes[size_t(best.nodes[k])];
-        sblob& b = blobs[members[k]];
-        const int alt = node.reading >= 0 ? positions[k][size_t(node.reading)].alt : -1;
+        sblob& b = blobs[r.members[k]];
+        const int alt = node.reading >= 0 ? r.positions[k][size_t(node.reading)].alt : -1;
         std::u16string text = node.text;
         for (size_t i = 0; i < text.size() && offset + i < settled.size(); ++i)
-            if (text[i] == DEC_STROKE || text[i] == u'I' || text[i] == u'O' || text[i] == u'l' || text[i] == u'L' || text[i] == u'i'
-                || dec_is_digit(text[i]) || vek_dec_has_accent_lookalikes(text[i]) || vek_dec_has_case_twin(text[i]) || text[i] == u'['
-                || text[i] == u']' || text[i] == u'{' || text[i] == u'}' || text[i] == u'~' || text[i] == u'\u2013')
+            if (settles(text[i]))
                 text[i] = settled[offset + i];
         offset += node.text.size();
-        if (best.nodes.size() == members.size())
-            write_decided(b, d, k, positions[k], text, alt, weights, only[k]);
+        if (best.nodes.size() == r.members.size())
+            write_decided(b, d, k, r.positions[k], text, alt, weights, only[k]);
         else
-            write_first(b, only[k] ? std::vector<DecReading>{} : positions[k], DecReading{text, node.wocr, alt},
+            write_first(b, only[k] ? std::vector<DecReading>{} : r.positions[k], DecReading{text, node.wocr, alt},
                         linguistic);
         b.lexicon = int16_t(best.type);
         if (best.lex_id >= 0 && best.lex_id < 256)
             b.language = uint8_t(best.lex_id);
-        if (call.text)
-            *call.text += vek_dec_blob_text(b);
+        if (out)
+            *out += vek_dec_blob_text(b);
     }
+}
+
+} // namespace
+
+int vek_dec_word(const VekError* error, stt_al* shapes, stt_nn* classifier, const stt_lexenv* env,
+                 const uint8_t* charset, WordList& words, int w, BlobList& blobs, const DecWeights& weights,
+                 int flags, const DecWordCall& call)
+{
+    if (call.text)
+        call.text->clear();
+    if (call.italic)
+        *call.italic = 0;
+    if (!words.live(w))
+        return -1;
+    const int v = call.continuation;
+    if (v >= 0 && (!words.live(v) || v == w))
+        return -1;
+    WordReadings r = word_readings(error, shapes, charset, words, w, v, blobs, weights);
+    const std::vector<int>& members = r.members;
+    if (v < 0)
+        level_tildes(shapes, blobs, r);
+    if (weights.lean_known)
+        lean_slashes(shapes, blobs, r, weights);
+    // The boxes of two lines stand on two base lines: the pair is weighed without them.
+    const bool pair = v >= 0;
+    if (!pair)
+        weigh_by_boxes(shapes, blobs, r, weights);
+    DecDecision d;
+    DecSpaces wordSpaces;
+    const DecSpaces* spaces = pair ? nullptr : call.spaces;
+    if (spaces && (flags & DEC_FLAG_SPACES))
+        wordSpaces = *spaces, wordSpaces.blobs = &blobs, wordSpaces.members = &members;
+    if (vek_dec_word_choose(env, r.positions, weights, flags, &d, pair ? nullptr : &r.boxes, classifier,
+                            spaces ? &wordSpaces : nullptr, r.split, call.budget) < 0)
+        return -1;
+    if (d.paths.empty()) {
+        for (int b : members)
+            if (blobs[b].alternatives[0] == 0)
+                blobs[b].alternatives[0] = DEC_REJECT, blobs[b].alternatives[1] = 0, blobs[b].nb_alternatives = 1;
+        if (call.text)
+            for (int b : members)
+                *call.text += vek_dec_blob_text(blobs[b]);
+        return 0;
+    }
+    const DecPath& best = d.paths.front();
+    if (call.path_weight)
+        *call.path_weight = best.Wsum;
+    if (call.italic && !members.empty()) {
+        long sum = 0;
+        for (int n : best.nodes)
+            sum += d.nodes[size_t(n)].italic;
+        *call.italic = int(sum / long(members.size()));
+    }
+    const std::vector<bool> only =
+        call.mode == 1 ? tabulation(error, shapes, blobs, members, d, best) : std::vector<bool>(members.size(), false);
+    std::u16string settled;
+    if (settled_text(shapes, env, charset, blobs, r, d, best, settled) < 0)
+        return -1;
+    write_word(blobs, r, d, best, settled, only, weights, call.text);
     for (const int word : {w, v}) {
         if (word < 0)
             continue;

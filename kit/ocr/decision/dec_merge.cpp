@@ -951,6 +951,136 @@ private:
         return 1;
     }
 
+    // Whether the group ends before n, the i-th word after w (last the word before n): a space or
+    // a word that no group reaches across.
+    bool group_ends_before(int w, int last, int n, int i, const std::u16string& first, const std::u16string& t,
+                           bool endsDigit, bool setClose, bool quotedCut, int space, int u) const
+    {
+        const bool single = words_[n].nb_blobs == 1;
+        if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
+            return true;
+        if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
+            return true;
+        if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n, space >= u)))
+            return true;
+        // A French colon the segmentation set apart stands where its text had the space.
+        // Not between a time's hours and minutes (01 : 15), which no language spaces.
+        if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH) && !colon_of_time(first, t, n))
+            return true;
+        // A lone dash before a clause's end is a word of its own (a file name: standard input
+        // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
+        if (t.size() >= 2 && t[0] == u'-' && all_in(t.substr(1), CLOSING_AFTER_DASH))
+            return true;
+        // An em dash after a word at a gap the line's break value takes for a space is a word
+        // of its own ("output — Create"): the lexicon, which judges the word without its
+        // marks, would find any word before it.
+        if (i == 1 && single && t == std::u16string(1, EM_DASH) && space >= u)
+            return true;
+        // So is one before a word at such a gap ("volta — ATTENZIONE:"): the lexicon, judging
+        // the group without its marks, finds the word once its colon joins it too.
+        if (i == 1 && words_[w].nb_blobs == 1 && first == std::u16string(1, EM_DASH) && space >= u)
+            return true;
+        return false;
+    }
+
+    // Whether n joins the group whatever the lexicon says (the number, figure, code and capital
+    // rules); digit becomes the figure a letter read for one stands for (l for 1).
+    bool join_forced(int w, int last, int n, int i, const std::u16string& first, const std::u16string& t,
+                     bool tested, bool endsDigit, bool setClose, int space, int gap, int u, char16_t& digit)
+    {
+        const bool single = words_[n].nb_blobs == 1;
+        // A number cut at a narrow gap joins its own parts only: the words before it in the
+        // group stay apart ("как в 1 975" is "как в 1975", never "какв1975").
+        if (tested && i == 1 && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
+            return true;
+        // Digits of proportional fonts share one advance, wider than most letters, so the
+        // gaps inside a number can pass the break value; a gap well under the line's word
+        // spaces still joins them, with a letter read for a digit (O, l) made that digit.
+        if (i == 1 && endsDigit && 3 * gap < 2 * gaps_.median) {
+            sblob& b = blobs_[words_[n].leftmost_blob];
+            if (!t.empty() && dec_is_digit(t[0]))
+                return true;
+            if (std::all_of(t.begin() + (t.empty() ? 0 : 1), t.end(),
+                            [](char16_t c) { return dec_is_digit(c) || dec_is_symbol(c); }) &&
+                (digit = digit_alternative(b)) != 0)
+                return true;
+        }
+        // The same inside a number across its point, comma or colon (06: 15, 1 .619): the
+        // mark's and a narrow one's side bearings open the gap.
+        if (i == 1 && digits_across_mark(first, t)
+            && (3 * gap < 2 * gaps_.median || mark_set_between(last, n)))
+            return true;
+        // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
+        // its one read as an l): its ink in the middle of the advance opens a gap the break
+        // value takes for a space. A stroke after a figure is that figure's one.
+        if (setClose) {
+            const sblob& b = blobs_[words_[n].leftmost_blob];
+            const uint16_t c = b.alternatives[0];
+            if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && endsDigit)
+                digit = u'1';
+            return true;
+        }
+        // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
+        // than its ink, so the gap before it can pass the break value; a gap well under the
+        // line's word spaces joins it, as it joins a number's digits.
+        if (i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
+            return true;
+        // A word in capitals cut at a letter gap (N UMBER, BEN UTZERNAME, Fl LEs): a capital's
+        // side bearing beside a narrow one's passes the break value, while a word space
+        // between capitals is as wide as the line's others.
+        if (i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
+            return true;
+        // So is a code's word of capitals cut on a line with too few word gaps to measure its
+        // spaces (a heading: RE F-2026-1376), at a gap no wider than twice its letters' gaps.
+        if (i == 1 && capitals_cut_code(first, t, space, gap, gaps_, letter_gap_))
+            return true;
+        if (i == 1 && scheme_cut(first, t))
+            return true;
+        // Not where the pair's correction widens the gap (an f's overhang, a reaching capital):
+        // its ink then understates a word space ("of the").
+        if (i == 1 && gap <= blobs_[words_[n].leftmost_blob].spacing[0]
+            && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
+            return true;
+        // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
+        // is no word of its own up to the line's word spaces.
+        if (i == 1 && single && raised_indicator(w, n) && !is_word_space(space, gaps_, u))
+            return true;
+        return false;
+    }
+
+    // Whether the joined group is a word: the lexicon's, or a time, date or amount of the word
+    // rules. 1 or 0, -1 on failure.
+    int found_as_word(int i, int n, const std::u16string& first, const std::u16string& joined, int widest, int gap,
+                      int u) const
+    {
+        bool found = false;
+        // Symbols standing before a word are not part of it for the lexicon.
+        if (i != 1 || !all_symbols(first)) {
+            const int r = in_lexicon(env_, joined);
+            if (r < 0)
+                return -1;
+            found = r > 0 && !is_word_space(widest, gaps_, u);
+        }
+        if (!found && (flags_ & DEC_FLAG_RULES) && env_) {
+            std::vector<uint16_t> j(joined.begin(), joined.end());
+            j.push_back(0);
+            int weight = 0;
+            const int rule = vek_lex_regex_flex_match(j.data(), env_, &weight);
+            if (rule < 0)
+                return -1;
+            // A time cut at its colon (8: 15, 01 : 15) at a gap under the line's word
+            // spaces: the colon's side bearings and a narrow digit's open it. Before a
+            // twelve-hour clock's am or pm, at a word space too: faces that set the colon
+            // wide open a word space after it, and a count after a label (Note: 15) is
+            // no hour of the day.
+            const bool time = rule == WORD_RULE_TIME && joined.find(u':') != std::u16string::npos
+                && !dec_is_letter(joined.back()) && (!is_word_space(widest, gaps_, u) || meridiem_after(n));
+            found = time || (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
+                    (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
+        }
+        return found ? 1 : 0;
+    }
+
     // 1 when a join was made, 0 when not, -1 on failure.
     int try_group(int w)
     {
@@ -982,33 +1112,12 @@ private:
             // French sets a space inside its guillemets (« y »).
             const bool quotedCut = (i == 1 && vek_dec_quoted_word_cut(first, t, !french_) && space < 2 * gaps_.median)
                 || (i == 1 && closes_open_bracket(last, t, space));
-            if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
+            if (group_ends_before(w, last, n, i, first, t, endsDigit, setClose, quotedCut, space, u))
                 return 0;
             widest = std::max(widest, space);
             if (single)
                 limit = std::min(limit + 1, DEC_MERGE_MAX_GROUP);
             bool tested = false;
-            if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
-                return 0;
-            if (i == 1 && endsDigit && (stroke_apart(w, n) || figures_apart(last, n, space >= u)))
-                return 0;
-            // A French colon the segmentation set apart stands where its text had the space.
-            // Not between a time's hours and minutes (01 : 15), which no language spaces.
-            if (i == 1 && single && french_ && all_in(t, SPACED_IN_FRENCH) && !colon_of_time(first, t, n))
-                return 0;
-            // A lone dash before a clause's end is a word of its own (a file name: standard input
-            // or output), not a hyphen of the word before it, which the lexicon then finds ("é-,").
-            if (t.size() >= 2 && t[0] == u'-' && all_in(t.substr(1), CLOSING_AFTER_DASH))
-                return 0;
-            // An em dash after a word at a gap the line's break value takes for a space is a word
-            // of its own ("output — Create"): the lexicon, which judges the word without its
-            // marks, would find any word before it.
-            if (i == 1 && single && t == std::u16string(1, EM_DASH) && space >= u)
-                return 0;
-            // So is one before a word at such a gap ("volta — ATTENZIONE:"): the lexicon, judging
-            // the group without its marks, finds the word once its colon joins it too.
-            if (i == 1 && words_[w].nb_blobs == 1 && first == std::u16string(1, EM_DASH) && space >= u)
-                return 0;
             // It joins whatever the lexicon says.
             if (quotedCut)
                 forced = true;
@@ -1022,63 +1131,8 @@ private:
             }
             joined += t;
             const int gap = pair_gap(blobs_[words_[last].rightmost_blob], blobs_[words_[n].leftmost_blob]);
-            // A number cut at a narrow gap joins its own parts only: the words before it in the
-            // group stay apart ("как в 1 975" is "как в 1975", never "какв1975").
-            if (tested && i == 1 && endsDigit && !t.empty() && dec_is_digit(t[0]) && gap < u)
-                forced = true;
-            // Digits of proportional fonts share one advance, wider than most letters, so the
-            // gaps inside a number can pass the break value; a gap well under the line's word
-            // spaces still joins them, with a letter read for a digit (O, l) made that digit.
             char16_t digit = 0;
-            if (!forced && i == 1 && endsDigit && 3 * gap < 2 * gaps_.median) {
-                sblob& b = blobs_[words_[n].leftmost_blob];
-                if (!t.empty() && dec_is_digit(t[0]))
-                    forced = true;
-                else if (std::all_of(t.begin() + (t.empty() ? 0 : 1), t.end(),
-                                     [](char16_t c) { return dec_is_digit(c) || dec_is_symbol(c); }) &&
-                         (digit = digit_alternative(b)) != 0)
-                    forced = true;
-            }
-            // The same inside a number across its point, comma or colon (06: 15, 1 .619): the
-            // mark's and a narrow one's side bearings open the gap.
-            if (!forced && i == 1 && digits_across_mark(first, t)
-                && (3 * gap < 2 * gaps_.median || mark_set_between(last, n)))
-                forced = true;
-            // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
-            // its one read as an l): its ink in the middle of the advance opens a gap the break
-            // value takes for a space. A stroke after a figure is that figure's one.
-            if (!forced && setClose) {
-                forced = true;
-                const sblob& b = blobs_[words_[n].leftmost_blob];
-                const uint16_t c = b.alternatives[0];
-                if (b.alternatives[1] == 0 && (c == u'l' || c == u'I' || c == DEC_STROKE) && endsDigit)
-                    digit = u'1';
-            }
-            // A name in capitals numbered by digits (FILE1, FICHERO1,): a digit's advance is wider
-            // than its ink, so the gap before it can pass the break value; a gap well under the
-            // line's word spaces joins it, as it joins a number's digits.
-            if (!forced && i == 1 && is_capitals_name(first) && is_number_word(t) && 3 * gap < 2 * gaps_.median)
-                forced = true;
-            // A word in capitals cut at a letter gap (N UMBER, BEN UTZERNAME, Fl LEs): a capital's
-            // side bearing beside a narrow one's passes the break value, while a word space
-            // between capitals is as wide as the line's others.
-            if (!forced && i == 1 && capitals_across(first, t) && is_letter_gap(space, gaps_, u))
-                forced = true;
-            // So is a code's word of capitals cut on a line with too few word gaps to measure its
-            // spaces (a heading: RE F-2026-1376), at a gap no wider than twice its letters' gaps.
-            if (!forced && i == 1 && capitals_cut_code(first, t, space, gap, gaps_, letter_gap_))
-                forced = true;
-            if (!forced && i == 1 && scheme_cut(first, t))
-                forced = true;
-            // Not where the pair's correction widens the gap (an f's overhang, a reaching capital):
-            // its ink then understates a word space ("of the").
-            if (!forced && i == 1 && gap <= blobs_[words_[n].leftmost_blob].spacing[0]
-                && letters_close(first, t, space, gap, gaps_, u, letter_gap_))
-                forced = true;
-            // A number's ordinal indicator set apart (1 o for 1º): raised beside its digits, it
-            // is no word of its own up to the line's word spaces.
-            if (!forced && i == 1 && single && raised_indicator(w, n) && !is_word_space(space, gaps_, u))
-                forced = true;
+            forced = forced || join_forced(w, last, n, i, first, t, tested, endsDigit, setClose, space, gap, u, digit);
             if (digit != 0) {
                 vek_dec_pproc_update_blob(std::u16string(1, digit), "MergeDigit", blobs_[words_[n].leftmost_blob],
                                           nullptr);
@@ -1086,30 +1140,10 @@ private:
             }
             bool found = false;
             if (!forced) {
-                // Symbols standing before a word are not part of it for the lexicon.
-                if (i != 1 || !all_symbols(first)) {
-                    const int r = in_lexicon(env_, joined);
-                    if (r < 0)
-                        return -1;
-                    found = r > 0 && !is_word_space(widest, gaps_, u);
-                }
-                if (!found && (flags_ & DEC_FLAG_RULES) && env_) {
-                    std::vector<uint16_t> j(joined.begin(), joined.end());
-                    j.push_back(0);
-                    int weight = 0;
-                    const int rule = vek_lex_regex_flex_match(j.data(), env_, &weight);
-                    if (rule < 0)
-                        return -1;
-                    // A time cut at its colon (8: 15, 01 : 15) at a gap under the line's word
-                    // spaces: the colon's side bearings and a narrow digit's open it. Before a
-                    // twelve-hour clock's am or pm, at a word space too: faces that set the colon
-                    // wide open a word space after it, and a count after a label (Note: 15) is
-                    // no hour of the day.
-                    const bool time = rule == WORD_RULE_TIME && joined.find(u':') != std::u16string::npos
-                        && !dec_is_letter(joined.back()) && (!is_word_space(widest, gaps_, u) || meridiem_after(n));
-                    found = time || (rule >= WORD_RULE_DATE_DMY && rule <= WORD_RULE_DATE_YMD) ||
-                            (rule == WORD_RULE_AMOUNT && AMOUNT_GAP_DEN * gap <= AMOUNT_GAP_NUM * u);
-                }
+                const int r = found_as_word(i, n, first, joined, widest, gap, u);
+                if (r < 0)
+                    return -1;
+                found = r > 0;
             }
             // Two words the lexicon knows, both tested, at a letter gap (under the break value).
             const bool compound = !forced && !found && compounds_ && i == 1 && hits == 2 && gap < u
