@@ -279,8 +279,10 @@ void pack_biased_weights_by_eigen_sse_or_avx(int N, int K, const float* W, float
 bool biased_product_by_eigen_sse_or_avx(
     int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
 {
+    // The AVX-512 build reads the AVX build's packed weights and gives its bits.
     if (DetectSimdRuntime::is_avx2_available())
-        return biased_product_by_eigen_avx(M, N, K, A, packed, bias, C);
+        return DetectSimdRuntime::is_avx512f_available() ? biased_product_by_avx512(M, N, K, A, packed, bias, C)
+                                                         : biased_product_by_eigen_avx(M, N, K, A, packed, bias, C);
     return biased_product_by_eigen_sse2(M, N, K, A, packed, bias, C);
 }
 

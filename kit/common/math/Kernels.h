@@ -41,6 +41,9 @@
     void gemv_add_packed_by_eigen##SUFFIX(int rows, int cols, const float* packed, const float* x, float* y);          \
     void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                            \
     bool biased_product_by_eigen##SUFFIX(                                                                              \
+        int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);                        \
+    bool biased_product_in_order_by_eigen##SUFFIX(int M, int N, int K);                                                \
+    void biased_product_past_pairs_by_eigen##SUFFIX(                                                                   \
         int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);
 
 namespace common {
@@ -54,5 +57,11 @@ QUNE_KERNEL_DECLARATIONS(_sse_or_avx, double)
 QUNE_STEP_KERNEL_DECLARATIONS(_avx)
 QUNE_STEP_KERNEL_DECLARATIONS(_sse2)
 QUNE_STEP_KERNEL_DECLARATIONS(_sse_or_avx)
+
+// biased_product over the AVX build's packed weights with AVX-512 (no FMA): each block of two
+// AVX packets of columns is one packet of sixteen, each sum taken over k in the same order, so
+// the bits are the AVX build's; the columns past the blocks and the products it turns down are
+// the AVX build's own. Only where the processor has AVX-512F and the AVX build runs.
+bool biased_product_by_avx512(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);
 
 } // namespace common

@@ -548,6 +548,14 @@ inline void biased_product_leftover(
     }
 }
 
+// The columns of C past the last pair of packets, four at a time.
+inline void biased_product_past_pairs(int M, int N, int K, const float* A, const float* packed, const float* bias,
+    float* C)
+{
+    for (int n0 = N / (2 * P) * (2 * P); n0 < N; n0 += kQuad)
+        biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
+}
+
 // C = (0 + bias) + (0 + A W^T) with A row-major (M x K) and the weights W (N x K) packed by
 // pack_biased_weights; the caller checks product_sums_in_order.
 inline void biased_product(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C)
@@ -558,8 +566,7 @@ inline void biased_product(int M, int N, int K, const float* A, const float* pac
         for (int n0 = 0; n0 < paired; n0 += kWidest * P)
             biased_product_columns<kWidest>(M, N, K, n0, k0, k1, A, packed + ptrdiff_t(n0) * K, bias, C);
     }
-    for (int n0 = paired; n0 < N; n0 += kQuad)
-        biased_product_leftover(M, N, K, n0, A, packed + ptrdiff_t(n0) * K, bias, C);
+    biased_product_past_pairs(M, N, K, A, packed, bias, C);
 }
 
 // Units d .. d + width of one step of an LSTM layer: gates i, f, o, g (f is 0 when the sequence
@@ -810,6 +817,15 @@ bool KERNEL_ENTRY(biased_product)(int M, int N, int K, const float* A, const flo
         return false;
     KERNEL_NS::step::biased_product(M, N, K, A, packed, bias, C);
     return true;
+}
+bool KERNEL_ENTRY(biased_product_in_order)(int M, int N, int K)
+{
+    return KERNEL_NS::step::product_sums_in_order(M, N, K);
+}
+void KERNEL_ENTRY(biased_product_past_pairs)(int M, int N, int K, const float* A, const float* packed,
+    const float* bias, float* C)
+{
+    KERNEL_NS::step::biased_product_past_pairs(M, N, K, A, packed, bias, C);
 }
 int KERNEL_ENTRY(lstm_fast_gates)(int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell,
     float* out)

@@ -7,6 +7,7 @@ namespace common {
 
 std::atomic<bool> DetectSimdRuntime::isInitialized { false };
 bool DetectSimdRuntime::avxSupported = false;
+bool DetectSimdRuntime::avx512Supported = false;
 bool DetectSimdRuntime::HW_MMX, DetectSimdRuntime::HW_SSE, DetectSimdRuntime::HW_SSE2, DetectSimdRuntime::HW_SSE3,
     DetectSimdRuntime::HW_SSSE3, DetectSimdRuntime::HW_FMA3, DetectSimdRuntime::HW_SSE41, DetectSimdRuntime::HW_SSE42,
     DetectSimdRuntime::HW_POPCNT, DetectSimdRuntime::HW_AES, DetectSimdRuntime::HW_AVX, DetectSimdRuntime::HW_RDRAND;
@@ -75,6 +76,7 @@ void DetectSimdRuntime::apply(const CpuidWords& w)
     }
     // AVX is usable only when the OS saves the SSE and AVX register state (XCR0 bits 1 and 2).
     avxSupported = bit(w.leaf1Ecx, 27) && bit(w.leaf1Ecx, 28) && (w.xcr0 & 6) == 6;
+    avx512Supported = avxSupported && w.maxBasic >= 7 && bit(w.leaf7Ebx, 16) && (w.xcr0 & 0xE6) == 0xE6;
     isInitialized.store(true, std::memory_order_release);
 }
 
@@ -129,6 +131,12 @@ bool DetectSimdRuntime::is_fma_available()
 {
     ensure_detected();
     return HW_FMA3;
+}
+
+bool DetectSimdRuntime::is_avx512f_available()
+{
+    ensure_detected();
+    return avx512Supported;
 }
 
 } // namespace common

@@ -54,6 +54,19 @@ std::vector<StepBuild> step_builds()
     };
 }
 
+// The builds of the biased product: each step build's, and the AVX-512 product over the AVX
+// build's packed weights, held to the AVX build's bits.
+std::vector<StepBuild> biased_product_builds()
+{
+    std::vector<StepBuild> builds = step_builds();
+    StepBuild wide = builds[1];
+    wide.name = "avx512";
+    wide.biased_product = biased_product_by_avx512;
+    wide.available = DetectSimdRuntime::is_avx512f_available();
+    builds.push_back(wide);
+    return builds;
+}
+
 // Values over many binades, so that a sum taken in any other order rounds differently somewhere.
 std::vector<float> spread_values(size_t n, std::mt19937& rng, float scale)
 {
@@ -235,7 +248,7 @@ TEST(StepKernels, BiasedProductIsTheZeroedProductWithTheBiasRows)
     const int width_cases[] = { 16, 20, 32, 36, 40, 44, 48, 64, 80, 96, 112, 308, 512 };
     // Depths short and long, the line model's own, and one past a chunk of depth.
     const int depth_cases[] = { 1, 3, 8, 9, 63, 64, 65, 129, 256, 300 };
-    for (const auto& b : step_builds()) {
+    for (const auto& b : biased_product_builds()) {
         if (!b.available)
             continue;
         int taken = 0, orders_told_apart = 0;
@@ -289,7 +302,7 @@ TEST(StepKernels, BiasedProductTurnsDownTheProductsEigenSumsOtherwise)
         { 2, 16, 1, "a product Eigen takes coefficient by coefficient" },
         { 4, 64, 8192, "a depth Eigen splits into blocks" },
     };
-    for (const auto& b : step_builds()) {
+    for (const auto& b : biased_product_builds()) {
         if (!b.available)
             continue;
         for (const Case& c : cases) {
@@ -308,7 +321,7 @@ TEST(StepKernels, BiasedProductOverManyRowsAsEigenBlocksThem)
     // Enough rows for Eigen to take the rhs in several blocks, whose last one alone ends in a
     // part of a group of four.
     std::mt19937 rng(8);
-    for (const auto& b : step_builds()) {
+    for (const auto& b : biased_product_builds()) {
         if (!b.available)
             continue;
         for (const int M : { 1501, 2999 }) {
