@@ -26,23 +26,24 @@ int dots_of(const std::u16string& text)
     return dots;
 }
 
-// Whether column x of the picture holds ink in any row.
-bool inked_column(const LineImage& img, int x)
+// The picture's rows' bits or'ed together: a column's bit is set where any row holds ink in it.
+std::vector<uint8_t> inked_columns(const LineImage& img)
 {
-    const size_t byte = size_t(x / 8);
-    const uint8_t mask = uint8_t(0x80 >> (x % 8));
-    for (int y = 0; y < img.height; ++y)
-        if (img.bits[size_t(y) * size_t(img.bytes_per_row) + byte] & mask)
-            return true;
-    return false;
+    std::vector<uint8_t> any(size_t(img.bytes_per_row), 0);
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+        for (size_t b = 0; b < any.size(); ++b)
+            any[b] |= row[b];
+    }
+    return any;
 }
 
 // The runs of inked columns [from, to) between the columns x0 and x1 (one past the last).
-std::vector<ColumnCut> inked_runs(const LineImage& img, int x0, int x1)
+std::vector<ColumnCut> inked_runs(const std::vector<uint8_t>& any, int x0, int x1)
 {
     std::vector<ColumnCut> runs;
     for (int x = x0; x < x1; ++x) {
-        if (!inked_column(img, x))
+        if (!(any[size_t(x / 8)] & (0x80 >> (x % 8))))
             continue;
         if (!runs.empty() && runs.back().to == x)
             ++runs.back().to;
@@ -60,6 +61,7 @@ std::vector<ColumnCut> leader_cuts(const LineImage& img, const std::vector<Class
     if (img.width <= 0 || img.height <= 0 || img.bytes_per_row < (img.width + 7) / 8
         || img.bits.size() < size_t(img.bytes_per_row) * size_t(img.height))
         return cuts;
+    std::vector<uint8_t> any;
     for (size_t i = 0; i < classic.size();) {
         if (dots_of(classic[i].text) == 0) {
             ++i;
@@ -71,8 +73,10 @@ std::vector<ColumnCut> leader_cuts(const LineImage& img, const std::vector<Class
             left = std::min(left, classic[j].box.left), right = std::max(right, classic[j].box.right);
         i = j;
         // The dots as the ink shows them, each a run of inked columns with paper on both sides.
+        if (any.empty())
+            any = inked_columns(img);
         const std::vector<ColumnCut> dots
-            = inked_runs(img, std::clamp(left, 0, img.width), std::clamp(right + 1, 0, img.width));
+            = inked_runs(any, std::clamp(left, 0, img.width), std::clamp(right + 1, 0, img.width));
         const int n = int(dots.size());
         if (n < 2 * LEADER_DOTS_READ + 2)
             continue;
@@ -98,6 +102,16 @@ LineImage without_columns(const LineImage& img, const std::vector<ColumnCut>& cu
             continue;
         kept.push_back(x);
     }
+    // The runs of columns kept: [x0, x1) of the picture from column `at` of the narrower one on.
+    struct Run {
+        int x0, x1, at;
+    };
+    std::vector<Run> runs;
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (runs.empty() || kept[k] != runs.back().x1)
+            runs.push_back({ kept[k], kept[k] + 1, int(k) });
+        else
+            ++runs.back().x1;
     LineImage out;
     out.width = int(kept.size());
     out.height = img.height;
@@ -115,12 +129,18 @@ LineImage without_columns(const LineImage& img, const std::vector<ColumnCut>& cu
         uint8_t* to = out.bits.data() + size_t(y) * size_t(out.bytes_per_row);
         const uint8_t* greyFrom = grey ? img.grey.data() + size_t(y) * size_t(img.width) : nullptr;
         uint8_t* greyTo = grey ? out.grey.data() + size_t(y) * size_t(out.width) : nullptr;
-        for (size_t k = 0; k < kept.size(); ++k) {
-            const int x = kept[k];
-            if (from && (from[x / 8] & (0x80 >> (x % 8))))
-                to[k / 8] |= uint8_t(0x80 >> (k % 8));
+        for (const auto& [x0, x1, at] : runs) {
             if (greyTo)
-                greyTo[k] = greyFrom[x];
+                std::copy(greyFrom + x0, greyFrom + x1, greyTo + at);
+            for (int x = x0; from && x < x1; ++x) {
+                if (x % 8 == 0 && x + 8 <= x1 && from[x / 8] == 0) { // a byte of paper
+                    x += 7;
+                    continue;
+                }
+                const int k = at + (x - x0);
+                if (from[x / 8] & (0x80 >> (x % 8)))
+                    to[k / 8] |= uint8_t(0x80 >> (k % 8));
+            }
         }
     }
     // A period the picture took in past the last word keeps its columns in the narrower picture.
