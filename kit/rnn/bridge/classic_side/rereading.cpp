@@ -1132,10 +1132,17 @@ int PosprocessWithROVIV::read_span(
         return -1;
     if (!debug_ && sampleReadings_.take(img, reading))
         return reading.has_line ? 0 : -1;
+    // On a camera's picture every line is read again, enlarged, and a table of contents' leaders
+    // are most of its columns: the reader is shown their ends alone (leader_cuts).
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
+    const std::vector<ColumnCut> cuts
+        = camera ? leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)) : std::vector<ColumnCut>();
+    const LineImage narrower = cuts.empty() ? LineImage() : without_columns(img, cuts);
     LineReader* reader = take_reader();
     int status;
     try {
-        status = reader->read(img, reading);
+        status = reader->read(cuts.empty() ? img : narrower, reading);
+        widen_back(reading, cuts);
         if (status == 0 && debug_)
             debug_->print_vek_solution_in_current_debug_dir(s.classic, s.debugFolder, *reader);
     } catch (...) {

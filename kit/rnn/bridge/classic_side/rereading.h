@@ -1368,6 +1368,25 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
 // a page's number, an amount) is the classic one too: the reader reads the figure beside the
 // leader's last dot with it. Returns how many leaders were kept.
 int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
+
+// ---- Leaders left out of the reader's picture (rereading_leader_cuts.cpp) ----------------------
+
+// Columns [from, to) of a line picture.
+struct ColumnCut {
+    int from = 0, to = 0;
+};
+// The dots of a leader the reader is shown on each side of its cut.
+constexpr int LEADER_DOTS_READ = 8;
+// The middle of each leader of the classic words (a row of words of dots alone, in the picture's
+// columns) whose ink holds more than 2 LEADER_DOTS_READ + 1 dots: from the paper after its first
+// LEADER_DOTS_READ dots to the paper before its last ones. The reader reads a leader's dots as
+// dashes and letters, which keep_classic_leaders gives back to the classic dots; on a table of
+// contents they are most of the line, and the reader's time goes by the line's columns.
+std::vector<ColumnCut> leader_cuts(const LineImage& img, const std::vector<ClassicWordBox>& classic);
+// The picture without the columns of `cuts` (in order, apart): its ink, grey and period.
+LineImage without_columns(const LineImage& img, const std::vector<ColumnCut>& cuts);
+// The boxes of a reading of the picture without `cuts` brought back to the whole picture's columns.
+void widen_back(RnnReading& reading, const std::vector<ColumnCut>& cuts);
 // Two or three dots of the classic reading in a word of dots alone (an ellipsis set as periods)
 // kept where an accepted recurrent reading spells a word of dots over them with another count
 // of dots (".\u2026" for "..."): the classic dots are the ink's pieces. An ellipsis the classic

@@ -7327,6 +7327,154 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
     }
 }
 
+// A line picture for the leader cuts: a word's block of ink at columns [10, 60), then `dots` dots
+// 3 columns wide every 10 columns from column 80 on (rows 20 to 22), then a figure 10 columns past
+// the last dot; the grey is the ink's (40 on 230) and each column's grey differs by its column.
+struct LeaderLine {
+    LineImage img;
+    int dots = 0;
+    int dot(int k) const { return 80 + 10 * k; }
+    int figure() const { return dot(dots); }
+};
+
+LeaderLine leader_line(int dots)
+{
+    LeaderLine line;
+    line.dots = dots;
+    LineImage& img = line.img;
+    img.width = line.figure() + 20, img.height = 30, img.bytes_per_row = (img.width + 7) / 8;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    img.grey.resize(size_t(img.width) * size_t(img.height));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            img.grey[size_t(y) * size_t(img.width) + size_t(x)] = uint8_t(230 - x % 7);
+    const auto ink = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+                img.grey[size_t(y) * size_t(img.width) + size_t(x)] = 40;
+            }
+    };
+    ink(10, 60, 5, 23);
+    for (int k = 0; k < dots; ++k)
+        ink(line.dot(k), line.dot(k) + 3, 20, 23);
+    ink(line.figure(), line.figure() + 6, 5, 23);
+    return line;
+}
+
+bool inked_at(const LineImage& img, int x, int y)
+{
+    return (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+
+// A leader is cut from the paper after its first LEADER_DOTS_READ dots to the paper before its last
+// ones, wherever its classic words part it; a short one, a word of other marks or a picture whose
+// bits fall short is left whole.
+TEST(RereadingRules, ALeadersMiddleIsCutFromTheReadersPicture)
+{
+    static_assert(LEADER_DOTS_READ == 8);
+    struct Case {
+        const char* name;
+        int dots;
+        std::vector<std::pair<std::u16string, std::pair<int, int>>> classic; // text, columns by dots
+        std::vector<ColumnCut> expected;                                    // in dots' gaps
+    };
+    // Columns are given as dots' numbers: -1 is the word, dots + 1 the figure.
+    const std::vector<Case> cases = {
+        { "one word of dots", 20, { { u"Name", { -1, -1 } }, { u"....................", { 0, 19 } }, { u"7", { 21, 21 } } },
+          { { 7, 11 } } },
+        { "two words of dots, the gap between them cut", 20,
+          { { u"Name", { -1, -1 } }, { u"..........", { 0, 9 } }, { u"..........", { 10, 19 } }, { u"7", { 21, 21 } } },
+          { { 7, 11 } } },
+        { "dots apart, an ellipsis among them", 24,
+          { { u"Name", { -1, -1 } }, { u". . . . . . . .", { 0, 7 } }, { u"\u2026", { 8, 10 } },
+              { u". . . . . . . . . . . . .", { 11, 23 } }, { u"7", { 25, 25 } } },
+          { { 7, 15 } } },
+        { "too few to cut", 17, { { u"Name", { -1, -1 } }, { u".................", { 0, 16 } } }, {} },
+        { "a word of other marks", 20, { { u"Name", { -1, -1 } }, { u"---------:----------", { 0, 19 } } }, {} },
+        { "parted by a mark", 24,
+          { { u"Name", { -1, -1 } }, { u"............", { 0, 11 } }, { u"'", { 12, 12 } }, { u"...........", { 13, 23 } } },
+          {} },
+        // Kept to the picture; the figure inside the box is one more run of ink.
+        { "reaching past the picture", 20, { { u"....................", { 0, 400 } } }, { { 7, 12 } } },
+    };
+    for (const Case& c : cases) {
+        const LeaderLine line = leader_line(c.dots);
+        const auto column = [&](int k, bool end) {
+            if (k == -1)
+                return end ? 60 : 10;
+            if (k > c.dots)
+                return end ? line.figure() + 6 : line.figure();
+            return end ? line.dot(k) + 2 : line.dot(k);
+        };
+        std::vector<ClassicWordBox> classic;
+        for (const auto& [text, span] : c.classic)
+            classic.push_back({ text, { column(span.first, false), column(span.second, true), 5, 23 } });
+        // The middle of the paper after dot k.
+        const auto gap = [&](int k) { return (line.dot(k) + 3 + line.dot(k + 1)) / 2; };
+        std::vector<std::pair<int, int>> expected, found;
+        for (const ColumnCut& e : c.expected)
+            expected.emplace_back(gap(e.from), gap(e.to));
+        for (const ColumnCut& f : leader_cuts(line.img, classic))
+            found.emplace_back(f.from, f.to);
+        EXPECT_EQ(found, expected) << c.name;
+    }
+    // Bits short of the picture's rows: nothing is read from them.
+    LeaderLine line = leader_line(20);
+    line.img.bits.resize(line.img.bits.size() / 2);
+    EXPECT_TRUE(leader_cuts(line.img, { { u"....................", { 80, 273, 20, 23 } } }).empty());
+}
+
+// The picture without the cuts holds the whole picture's other columns as they were, its ink and
+// its grey; the reader's boxes of it come back to those columns, a character over a cut to the
+// side that holds most of it. Read by the scripted reader, the words outside the cut are read at
+// the same columns as in the whole picture.
+TEST(RereadingRules, APictureWithoutALeadersMiddleIsReadAtTheWholePicturesColumns)
+{
+    const LeaderLine line = leader_line(30);
+    const std::vector<ClassicWordBox> classic = { { u"Name", { 10, 60, 5, 23 } },
+        { u"..............................", { line.dot(0), line.dot(29) + 2, 20, 23 } } };
+    const std::vector<ColumnCut> cuts = leader_cuts(line.img, classic);
+    ASSERT_EQ(cuts.size(), 1u);
+    const LineImage narrower = without_columns(line.img, cuts);
+    const int removed = cuts[0].to - cuts[0].from;
+    ASSERT_EQ(narrower.width, line.img.width - removed);
+    ASSERT_EQ(narrower.bytes_per_row, (narrower.width + 7) / 8);
+    ASSERT_EQ(narrower.grey.size(), size_t(narrower.width) * size_t(narrower.height));
+    for (int x = 0; x < narrower.width; ++x) {
+        const int whole = x < cuts[0].from ? x : x + removed;
+        for (int y = 0; y < narrower.height; ++y) {
+            ASSERT_EQ(inked_at(narrower, x, y), inked_at(line.img, whole, y)) << x << "," << y;
+            ASSERT_EQ(narrower.grey[size_t(y) * size_t(narrower.width) + size_t(x)],
+                      line.img.grey[size_t(y) * size_t(line.img.width) + size_t(whole)]) << x << "," << y;
+        }
+    }
+    // The scripted reader's words: each run of ink with gaps under 6 columns, the word, the leader's
+    // dots (7 columns apart) one by one and the figure.
+    RnnReading whole = reading_of(line.img), read = reading_of(narrower);
+    widen_back(read, cuts);
+    const auto words_outside = [&](const RnnReading& r) {
+        std::vector<std::pair<int, int>> boxes;
+        for (const RnnWord& w : r.words)
+            if (w.box.right <= cuts[0].from || w.box.left >= cuts[0].to)
+                boxes.emplace_back(w.box.left, w.box.right);
+        return boxes;
+    };
+    EXPECT_EQ(words_outside(read), words_outside(whole));
+    EXPECT_EQ(read.words.size(), whole.words.size() - size_t(30 - 2 * LEADER_DOTS_READ));
+    // Characters over the cut: the side with most of it.
+    const int at = cuts[0].from;
+    RnnReading over;
+    over.words.push_back({ { { u".", { at - 5, at + 1, 20, 23 } }, { u"-", { at - 1, at + 5, 20, 23 } } },
+                           { at - 5, at + 5, 20, 23 } });
+    widen_back(over, cuts);
+    const RnnWord& w = over.words[0];
+    EXPECT_EQ(std::make_pair(w.chars[0].box.left, w.chars[0].box.right), std::make_pair(at - 5, at - 1));
+    EXPECT_EQ(std::make_pair(w.chars[1].box.left, w.chars[1].box.right),
+              std::make_pair(at + removed, at + removed + 5));
+    EXPECT_EQ(std::make_pair(w.box.left, w.box.right), std::make_pair(at - 5, at + removed + 5));
+}
+
 TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
 {
     struct Case {
