@@ -3913,6 +3913,8 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
     const ClassicCase cases[] = {
         { u"etwas besch\u00E4digt'. Es", u"etwas besch\u00E4digt1. Es", u"etwas besch\u00E4digt1. Es" },
         { u"werden sollen?. Es", u"werden sollen2. Es", u"werden sollen2. Es" },
+        { u"zijn ingelogd-. Het", u"zijn ingelogd2. Het", u"zijn ingelogd2. Het" },
+        { u"nicht aktiviert>. Es", u"nicht aktiviert5. Es", u"nicht aktiviert5. Es" },
         { u"verlassen haben\u00B0. Vom", u"verlassen haben6. Vom", u"verlassen haben6. Vom" },
         { u"Kopfzeile gesandt?\u2019. m", u"Kopfzeile gesandt5. m2", u"Kopfzeile gesandt5. m" },
         { u"nicht erlaubt. Dies", u"nicht erlaubt3. Dies", u"nicht erlaubt3. Dies" }, // passed over
