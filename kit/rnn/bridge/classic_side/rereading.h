@@ -564,10 +564,10 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
 size_t letter_flag_read_as_apostrophe(
     const std::vector<std::u16string>& blobs, const std::function<bool(const std::u16string&)>& known);
 // The marks of a text (one character a blob, in reading order) whose brackets pair a round with
-// a square one ("[.sig oder .asc)", "(long double]"): where each such pair's square bracket is,
-// and the round one it becomes. Print pairs a bracket with its own kind, and the classic shapes
-// of a face they never saw take one for the other by a pixel of its ends; prose sets round ones
-// far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
+// a square one or a brace ("[.sig oder .asc)", "(long double]", "{по ... 0)"): where each such
+// pair's square bracket or brace is, and the round one it becomes. Print pairs a bracket with its
+// own kind, and the classic shapes of a face they never saw (or a fax's broken curve) take one for
+// the other by a pixel of its ends; prose sets round ones far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
 // with nothing.
 std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
 // The page's straight double marks (a text of one character a blob, in reading order, words

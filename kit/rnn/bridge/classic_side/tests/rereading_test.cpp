@@ -7852,6 +7852,10 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
         {u"[a (b] c)", {{5, u')'}, {0, u'('}}}, // crossed pairs: each mended
         {u"in [0, 1) and (a, b]", {}},          // half-open intervals are set so
         {u"[x, y and z)", {{0, u'('}}},         // more than two items: no interval
+        {u"{a b c)", {{0, u'('}}},              // a brace paired with a round bracket
+        {u"(a b c}", {{6, u')'}}},
+        {u"f() { g(x); }", {}},                 // braces paired with braces stay
+        {u"(a {b} c)", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
