@@ -3242,6 +3242,74 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
     });
 }
 
+int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones)
+{
+    constexpr size_t LEAST_MARKS = 3;
+    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    const auto text = [&](int b) { return blobs.live(b) ? vek_dec_blob_text(blobs[b]) : std::u16string(); };
+    const auto ends_in_letter = [&](int b) {
+        const std::u16string t = text(b);
+        return !t.empty() && dec_is_letter(t.back()) && !dec_is_digit(t.back());
+    };
+    const auto ends_in_closing = [&](int b) {
+        const std::u16string t = text(b);
+        return !t.empty() && std::u16string_view(u")]\u201D\u2019\u00BB\"'").find(t.back()) != std::u16string_view::npos;
+    };
+    // The words in reading order: a line's last word is followed by the next line's first.
+    std::vector<int> order;
+    std::vector<int> periods, commas;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        order.push_back(w);
+        const int last = words[w].rightmost_blob;
+        if (!blobs.live(last) || !ends_in_letter(blobs[last].left_in_word))
+            return 0;
+        const std::u16string mark = text(last);
+        const vek_rect& r = blobs[last].rect;
+        if (mark == u".")
+            periods.push_back(r.y1 - r.y0);
+        else if (mark == u",")
+            commas.push_back(r.y1 - r.y0);
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (periods.size() < LEAST_MARKS || commas.size() < LEAST_MARKS)
+        return 0;
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const int period = median(periods), comma = median(commas);
+    if (period <= 0 || TALLER_DEN * comma < TALLER_NUM * period)
+        return 0;
+    const auto opens_with_capital = [&](int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word)
+            for (char16_t c : text(b)) {
+                if (std::u16string_view(u"\"'(\u00AB\u201C\u201E").find(c) != std::u16string_view::npos)
+                    continue;
+                return dec_is_capital(c);
+            }
+        return false;
+    };
+    for (size_t i = 0; i + 1 < order.size(); ++i) {
+        const int w = order[i], last = words[w].rightmost_blob;
+        if (!blobs.live(last) || text(last) != u"," || !words.live(order[i + 1]) || !opens_with_capital(order[i + 1]))
+            continue;
+        const int before = blobs[last].left_in_word;
+        const bool letter = ends_in_letter(before);
+        if (!letter && !ends_in_closing(before))
+            continue;
+        const vek_rect& r = blobs[last].rect;
+        if (2 * (r.y1 - r.y0) > period + comma || (letter && r.y1 < blobs[before].rect.y1))
+            continue;
+        if (vek_dec_pproc_update_blob(u".", "SentenceCommaByPage", blobs[last], error) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                 const CellList& cells, const ZoneList& zones)
 {

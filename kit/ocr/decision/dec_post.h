@@ -332,6 +332,14 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
 // as wide and half as tall as the periods between two figures on its line (their median) is a
 // speck of the page, and leaves its word; a word of one period after a letter or digit, a third of
 // those periods or less, leaves the line. A line with no period between figures keeps its dots.
+// A comma ending a word (after its letters, or a closing bracket or quote) before a word that
+// opens with a capital, on a page whose commas after letters stand a third taller than its periods
+// after letters (their median heights, three of each at least), is a period where its blob is
+// nearer the periods' height than the commas' and its bottom reaches the letter's before it: a
+// fax or a grainy copy smears a period a row or two under the baseline, which the shapes read as
+// a comma's tail; the page's own marks tell the two sizes, the capital that a sentence ends there.
+int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones);
 int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                 const CellList& cells, const ZoneList& zones);
 // Three dots in a row on a line (their blobs read as periods, one blob may hold two of them, no

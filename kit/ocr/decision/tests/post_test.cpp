@@ -955,6 +955,50 @@ TEST_F(PostProcess, SpecksReadAsPeriodsAtAWordsEdgesLeaveIt)
     }
 }
 
+// A comma after a word's letters before a capital, as tall as the page's periods rather than its
+// commas (a fax's period smeared a row or two under the baseline), ends a sentence: a period. The
+// page's own periods and commas (three of each at least) tell the sizes; a page whose commas are
+// not a third taller than its periods, a mark that does not reach the letters' bottom, and a comma
+// before a small letter stay.
+TEST_F(PostProcess, ACommaBeforeACapitalAsTallAsThePagesPeriodsIsAPeriod)
+{
+    struct Case {
+        const char* name;
+        std::u16string word, next;
+        int height, drop; // the word's comma: its rows, and how far its bottom passes the letters'
+        int commas;       // the rows of the page's other commas (its periods have 8)
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a smeared period before a capital", u"ef,", u"Gh", 10, 2, 14, u"ef." },
+        { "after a closing bracket", u"(ef),", u"Gh", 10, 2, 14, u"(ef)." },
+        { "before a small letter", u"ef,", u"gh", 10, 2, 14, u"ef," },
+        { "a comma of the page's height", u"ef,", u"Gh", 14, 4, 14, u"ef," },
+        { "a page whose commas are as short as its periods", u"ef,", u"Gh", 9, 1, 9, u"ef," },
+        { "a speck above the letters' bottom", u"ef,", u"Gh", 6, -10, 14, u"ef," },
+        { "after a figure", u"12,", u"Gh", 10, 2, 14, u"12," },
+    };
+    for (const Case& c : cases) {
+        Page p({ { u"ab.", 0 }, { u"ab.", 25 }, { u"ab.", 25 }, { u"cd,", 25 }, { u"cd,", 25 }, { u"cd,", 25 },
+            { c.word, 25 }, { c.next, 25 } });
+        const std::vector<int> ws = p.words_of();
+        for (int w : ws)
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                vek_rect& r = p.blobs[b].rect;
+                const bool tested = w == ws[6];
+                if (p.blobs[b].alternatives[0] == u'.')
+                    r.y0 = int16_t(r.y1 - 8);
+                else if (p.blobs[b].alternatives[0] == u',') {
+                    const int drop = tested ? c.drop : c.commas - 10, height = tested ? c.height : c.commas;
+                    r.y1 = int16_t(r.y1 + drop), r.y0 = int16_t(r.y1 - height);
+                }
+            }
+        ASSERT_EQ(vek_dec_sentence_commas_by_page(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[6]]), c.expected) << c.name;
+        EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[ws[3]]), u"cd,") << c.name;
+    }
+}
+
 // A page's three periods stand at their face's period advance; an ellipsis glyph's dots stand
 // wider apart (a third of an em each against a quarter). A run of three dots whose pitch, to the
 // line's small letters, is over 6/5 of the page's narrowest run is the glyph, up to 8/5 of it

@@ -670,6 +670,34 @@ int PosprocessWithROVIV::median_tallest_word_height()
     return *middle;
 }
 
+PageStops PosprocessWithROVIV::page_stops()
+{
+    // Fewer of either, and the middle height is a chance one's.
+    constexpr size_t LEAST_MARKS = 3;
+    std::vector<int> periods, commas;
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    lines_of_text_zones([&](int, int l) {
+        int wguard = words_.slots() + 1;
+        for (int w = lines_[l].leftmost_word(); words_.live(w) && wguard-- > 0; w = words_[w].right_in_line) {
+            const int last = words_[w].rightmost_blob;
+            if (!blobs_.live(last) || !blobs_.live(blobs_[last].left_in_word))
+                continue;
+            const std::u16string mark = first_alternative(blobs_[last]);
+            const std::u16string before = first_alternative(blobs_[blobs_[last].left_in_word]);
+            const vek_rect& r = blobs_[last].rect;
+            if (before.empty() || !is_letter(before.back()) || !r.valid())
+                continue;
+            if (mark == u".")
+                periods.push_back(r.y1 - r.y0);
+            else if (mark == u",")
+                commas.push_back(r.y1 - r.y0);
+        }
+    });
+    if (periods.size() < LEAST_MARKS || commas.size() < LEAST_MARKS)
+        return PageStops {};
+    return PageStops { median_of(periods), median_of(commas) };
+}
+
 bool PosprocessWithROVIV::score_line(int l, double& r1, double& r2, double& average, std::u16string& text,
                                      int& nwords)
 {
@@ -1843,8 +1871,10 @@ bool PosprocessWithROVIV::take_reading(
     }
     // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
     // a period kept from them judges it again.
-    if (image)
+    if (image) {
         settle_periods(reading, *image);
+        settle_sentence_commas_by_page(reading, *image, pageStops_, begins_with_capital, s.following);
+    }
     // The reader's spaces with the classic letters: judged as a respaced reading is, below.
     bool respacedWithClassicLetters = false;
     {
@@ -2681,6 +2711,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     note_joined_ink();
     note_first_words();
     pageWordHeight_ = median_tallest_word_height();
+    pageStops_ = page_stops();
     common::SubProgressMonitor sub(&monitor);
     sub.start_new_phase(85);
     sub.report_percent(0);

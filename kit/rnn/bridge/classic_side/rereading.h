@@ -564,10 +564,10 @@ char16_t unread_letter_fill(const std::u16string& word, const std::function<bool
 size_t letter_flag_read_as_apostrophe(
     const std::vector<std::u16string>& blobs, const std::function<bool(const std::u16string&)>& known);
 // The marks of a text (one character a blob, in reading order) whose brackets pair a round with
-// a square one ("[.sig oder .asc)", "(long double]"): where each such pair's square bracket is,
-// and the round one it becomes. Print pairs a bracket with its own kind, and the classic shapes
-// of a face they never saw take one for the other by a pixel of its ends; prose sets round ones
-// far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
+// a square one or a brace ("[.sig oder .asc)", "(long double]", "{по ... 0)"): where each such
+// pair's square bracket or brace is, and the round one it becomes. Print pairs a bracket with its
+// own kind, and the classic shapes of a face they never saw (or a fax's broken curve) take one for
+// the other by a pixel of its ends; prose sets round ones far more often. A closing bracket with no opening one before it (":]", a list's "a)") pairs
 // with nothing.
 std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16string& marks);
 // The page's straight double marks (a text of one character a blob, in reading order, words
@@ -1653,6 +1653,21 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 // period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
 // of commas made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
+// The heights of a page's periods and commas: the middle heights of the classic blobs read as the
+// one or the other right after a word's letters; 0 where the page shows too few of either.
+struct PageStops {
+    int period = 0, comma = 0;
+};
+// Each comma ending a word (its letters, a closing bracket or quote) where a sentence ends (before
+// a word `opens_sentence` takes, `following` after the reading's last word), whose ink in the
+// image read reaches the baseline and is nearer the page's periods' height than its commas', made
+// a period: on a fax or a grainy copy a period smears a row or two under the baseline, which no
+// one line can tell from a small comma's tail, and the reader reads a comma ("TYPE, Exit" for
+// "TYPE. Exit"); the page's own marks tell the two sizes, and the capital after it that a
+// sentence ends there. Nothing changes on a page whose commas are not a third taller than its
+// periods. Its text follows. The count made periods.
+int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, const PageStops& page,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
@@ -2320,6 +2335,8 @@ private:
     // them, has no page to tell their curl by. Before any task runs, so that every line, read
     // again or not, is judged with it.
     void curl_classic_quotes();
+    // The page's periods' and commas' heights (PageStops) from the classic blobs.
+    PageStops page_stops();
     // Each word's one mark the decision could not read, as wide as a letter of the word, takes
     // the letter unread_letter_fill finds. Once every task has ended: the reader judges the word
     // with its mark unread, as a doubtful word (a letter the lexicon fits tells nothing of the
@@ -2381,6 +2398,7 @@ private:
     WordEndingS pageEndingS_; // the word-ending s's of the lines read again, under countsMutex_
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
+    PageStops pageStops_; // page_stops, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on
     ZoneReader* zoneReader_ = nullptr;
     std::unordered_set<int> rereadLines_; // lines the phases wrote a reading into, under countsMutex_

@@ -872,17 +872,18 @@ std::vector<std::pair<size_t, char16_t>> mismatched_bracket_mends(const std::u16
     std::vector<size_t> open;
     for (size_t k = 0; k < marks.size(); ++k) {
         const char16_t c = marks[k];
-        if (c == u'(' || c == u'[') {
+        if (c == u'(' || c == u'[' || c == u'{') {
             if (open.size() < DEEPEST)
                 open.push_back(k);
-        } else if ((c == u')' || c == u']') && !open.empty()) {
+        } else if ((c == u')' || c == u']' || c == u'}') && !open.empty()) {
             const size_t o = open.back();
             open.pop_back();
             if (is_interval(marks, o, k))
                 continue;
-            if (marks[o] == u'[' && c == u')')
+            // A brace read for a round bracket's curve on a fax or a broken face ("{по ...)").
+            if ((marks[o] == u'[' || marks[o] == u'{') && c == u')')
                 mends.emplace_back(o, u'(');
-            else if (marks[o] == u'(' && c == u']')
+            else if (marks[o] == u'(' && (c == u']' || c == u'}'))
                 mends.emplace_back(k, u')');
         }
     }

@@ -62,6 +62,16 @@ enum class Raised { NONE, NOTE, POWER };
 
 bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
 
+// What the reader takes a blurred raised figure for where the classic shapes read the figure: a
+// hyphen or a closing angle (a 2's, 3's or 5's curves run into a bar or a point at the line's
+// scale). Never without the classic figure: a hyphen after a word is most often one.
+constexpr std::u16string_view BLURRED_RAISED_LOOKS = u"->";
+
+bool is_raised_look_beside_classic_figure(char16_t c)
+{
+    return is_raised_look(c) || BLURRED_RAISED_LOOKS.find(c) != std::u16string_view::npos;
+}
+
 // The places after a word's last letter that its sentence marks take (from its end).
 size_t sentence_marks_at_end(const std::u16string& word)
 {
@@ -178,7 +188,8 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
         // marks alone. A power may be read as the figure it is.
         const bool power = p.kind == Raised::POWER;
         if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !power)
-            || !(std::all_of(looks.begin(), looks.end(), is_raised_look) || (power && looks == word.substr(p.at, 1))))
+            || !(std::all_of(looks.begin(), looks.end(), is_raised_look_beside_classic_figure)
+                || (power && looks == word.substr(p.at, 1))))
             return std::nullopt;
         return std::pair(p.at, looks.size());
     };

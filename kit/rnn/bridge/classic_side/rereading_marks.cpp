@@ -21,6 +21,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -869,6 +870,62 @@ int settle_commas(RnnReading& reading, const LineImage& image)
             const Blot mark = mark_under(image, box, core, seen);
             return mark.right >= mark.left && is_period(image, mark, core);
         });
+}
+
+namespace
+{
+
+// A letter, or a closing bracket or quote after a word's letters ("(alterada).").
+bool ends_in_letter_or_closing(const std::u16string& t)
+{
+    return !t.empty() && (is_letter(t.back()) || std::u16string_view(u")]\u201D\u2019\u00BB\"'").find(t.back()) != std::u16string_view::npos);
+}
+
+} // namespace
+
+int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, const PageStops& page,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
+{
+    // The page's commas a third taller than its periods at least: their sizes tell them apart.
+    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    if (page.period <= 0 || TALLER_DEN * page.comma < TALLER_NUM * page.period)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::optional<SkewedCore> skew; // measured at the first comma met
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (w.chars.empty())
+            continue;
+        // The comma read alone after its word's last letter, or with it in one step ("t,").
+        const std::u16string& last = w.chars.back().text;
+        const bool alone = last == u"," && w.chars.size() >= 2 && ends_in_letter_or_closing(w.chars[w.chars.size() - 2].text);
+        const bool joined = last.size() >= 2 && last.back() == u',' && ends_in_letter_or_closing(last.substr(0, last.size() - 1));
+        if (!alone && !joined)
+            continue;
+        const bool sentenceEnds = k + 1 < reading.words.size() ? opens_sentence(reading.words[k + 1].text())
+                                                               : !following.empty() && opens_sentence(following);
+        if (!sentenceEnds)
+            continue;
+        if (!skew)
+            skew = skewed_core(image, line);
+        RnnChar& c = w.chars.back();
+        const Core core = core_beside(*skew, c.box);
+        RnnBox box = c.box;
+        if (joined)
+            box.left = std::max(c.box.left, c.box.right - core.height());
+        const Blot mark = mark_under(image, box, core, seen);
+        if (mark.right < mark.left || 2 * mark.height() > page.period + page.comma || mark.bottom < core.baseline)
+            continue;
+        c.text.back() = u'.';
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 namespace

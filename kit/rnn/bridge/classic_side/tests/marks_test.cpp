@@ -103,6 +103,62 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// A comma before a capital whose ink is no taller than the page's periods (a fax's period smeared
+// a few rows under the baseline) ends a sentence: a period, where the page's commas stand taller.
+TEST(Marks, ASmallCommaBeforeACapitalIsAPeriodWhereThePageSetsTallerCommas)
+{
+    // The small letters fill rows 20..39; a smeared period is a head on rows 35..39 and two rows
+    // of tail under it (8 rows), a comma's tail runs on to row 48 (14 rows).
+    struct Case {
+        const char* what;
+        int tailBottom, markTop; // the mark's last row of tail (exclusive) and its head's top
+        PageStops page;
+        std::u16string next, following; // the next word (none: the comma ends the reading)
+        std::u16string expected;
+    };
+    const PageStops fax { 8, 14 };
+    const std::vector<Case> cases = {
+        { "a smeared period before a capital", 43, 35, fax, u"Exit", u"", u"ab. Exit" },
+        { "before a small letter", 43, 35, fax, u"exit", u"", u"ab, exit" },
+        { "a comma's whole tail", 49, 35, fax, u"Exit", u"", u"ab, Exit" },
+        { "commas no taller than periods", 43, 35, PageStops { 8, 9 }, u"Exit", u"", u"ab, Exit" },
+        { "a page with too few marks", 43, 35, PageStops {}, u"Exit", u"", u"ab, Exit" },
+        { "a mark clear of the baseline", 33, 28, fax, u"Exit", u"", u"ab, Exit" },
+        { "the line's last word, a capital on the next line", 43, 35, fax, u"", u"Exit", u"ab." },
+        { "the line's last word, nothing after it", 43, 35, fax, u"", u"", u"ab," },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(60, 65, c.markTop, std::min(c.markTop + 5, c.tailBottom));
+        if (c.tailBottom > c.markTop + 5)
+            d.ink(61, 64, c.markTop + 5, c.tailBottom);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first;
+        add_char(first, u"ab", 10, 50);
+        add_char(first, u",", 58, 67);
+        r.words.push_back(first);
+        if (!c.next.empty()) {
+            d.ink(80, 120, 20, 40);
+            RnnWord next;
+            add_char(next, c.next, 80, 120);
+            r.words.push_back(next);
+        }
+        settle_sentence_commas_by_page(r, d.img, c.page, [](const std::u16string& w) {
+            return !w.empty() && w[0] >= u'A' && w[0] <= u'Z';
+        }, c.following);
+        std::u16string text;
+        for (const RnnWord& w : r.words) {
+            if (!text.empty())
+                text += u' ';
+            for (const RnnChar& ch : w.chars)
+                text += ch.text;
+        }
+        EXPECT_EQ(text, c.expected) << c.what;
+    }
+}
+
 // The other way: a period of the reading whose ink has a tail under the baseline is a comma.
 TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
 {
@@ -1775,6 +1831,9 @@ TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
         { "a figure read as a quote", u"'", 4, 20, u"wor2." },
         { "a figure read as a degree sign", u"\u00B0", 4, 20, u"wor2." },
         { "a figure passed over", u"", 4, 20, u"wor2." },
+        { "a blurred figure read as a hyphen", u"-", 4, 20, u"wor2." },
+        { "a blurred figure read as a closing angle", u">", 4, 20, u"wor2." },
+        { "a hyphen's bar in the letters' middle", u"-", 28, 31, u"wor-." },
         { "a quote's tick", u"'", 8, 18, u"wor'." },
         { "a tick passed over", u"", 8, 18, u"wor." },
         { "no ink at all", u"", 0, 0, u"wor." },

@@ -3913,6 +3913,8 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
     const ClassicCase cases[] = {
         { u"etwas besch\u00E4digt'. Es", u"etwas besch\u00E4digt1. Es", u"etwas besch\u00E4digt1. Es" },
         { u"werden sollen?. Es", u"werden sollen2. Es", u"werden sollen2. Es" },
+        { u"zijn ingelogd-. Het", u"zijn ingelogd2. Het", u"zijn ingelogd2. Het" },
+        { u"nicht aktiviert>. Es", u"nicht aktiviert5. Es", u"nicht aktiviert5. Es" },
         { u"verlassen haben\u00B0. Vom", u"verlassen haben6. Vom", u"verlassen haben6. Vom" },
         { u"Kopfzeile gesandt?\u2019. m", u"Kopfzeile gesandt5. m2", u"Kopfzeile gesandt5. m" },
         { u"nicht erlaubt. Dies", u"nicht erlaubt3. Dies", u"nicht erlaubt3. Dies" }, // passed over
@@ -7998,6 +8000,10 @@ TEST(RereadingRules, ABracketPairedWithTheOtherKindIsRound)
         {u"[a (b] c)", {{5, u')'}, {0, u'('}}}, // crossed pairs: each mended
         {u"in [0, 1) and (a, b]", {}},          // half-open intervals are set so
         {u"[x, y and z)", {{0, u'('}}},         // more than two items: no interval
+        {u"{a b c)", {{0, u'('}}},              // a brace paired with a round bracket
+        {u"(a b c}", {{6, u')'}}},
+        {u"f() { g(x); }", {}},                 // braces paired with braces stay
+        {u"(a {b} c)", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mismatched_bracket_mends(c.marks), c.mends) << utf8_of(c.marks);
