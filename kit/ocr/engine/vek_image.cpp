@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -246,8 +247,53 @@ int capped_target(const stt_infos* env, int target, int input)
     return capped;
 }
 
-// A page of low resolution enlarged, when it is light enough and not too large: 0, 1 when the
-// caller stopped the run, -1 on a failure.
+// Whether the grey page's lines are large print, tall enough at the page's own resolution that
+// enlarging them gives the binarization and the recognizers nothing (a title, a poster): the
+// median band of inked rows is a third of an inch or more. The rows are counted in strips an inch
+// wide, so that a page a few degrees askew does not run its lines together; a band over two
+// inches is a picture or a dark margin, and such a page is enlarged as any other.
+bool large_print(const uint8_t* grey, int width, int height, int res)
+{
+    constexpr int INK = 128, LEAST_ROWS = 3, LEAST_BANDS = 3;
+    if (!grey || width <= 0 || height <= 0 || res <= 0)
+        return false;
+    const int strip = std::max(16, res);
+    std::vector<int> bands, ink(static_cast<size_t>(height), 0);
+    for (int x0 = 0; x0 < width; x0 += strip) {
+        const int x1 = std::min(width, x0 + strip);
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = grey + size_t(y) * size_t(width);
+            int n = 0;
+            for (int x = x0; x < x1; ++x)
+                n += row[x] < INK;
+            ink[size_t(y)] = n;
+        }
+        // A row is inked with a hundredth of the strip's pixels; one blank row inside a band
+        // (a dot over its i) bridged.
+        const int floor = std::max(2, (x1 - x0) / 100);
+        for (int y = 0; y < height;) {
+            if (ink[size_t(y)] < floor) {
+                ++y;
+                continue;
+            }
+            int end = y;
+            while (end < height && (ink[size_t(end)] >= floor || (end + 1 < height && ink[size_t(end + 1)] >= floor)))
+                ++end;
+            if (end - y > 2 * res)
+                return false;
+            if (end - y >= LEAST_ROWS)
+                bands.push_back(end - y);
+            y = end;
+        }
+    }
+    if (bands.size() < size_t(LEAST_BANDS))
+        return false;
+    std::nth_element(bands.begin(), bands.begin() + bands.size() / 2, bands.end());
+    return 3 * bands[bands.size() / 2] >= res;
+}
+
+// A page of low resolution enlarged, when it is light enough, not too large and not large print:
+// 0, 1 when the caller stopped the run, -1 on a failure.
 int enlarge_grey(stt_infos* env, stt_advance& progress)
 {
     const auto& st = vek_stages();
@@ -260,7 +306,8 @@ int enlarge_grey(stt_infos* env, stt_advance& progress)
     const int64_t nw = int64_t(target) * env->width / input;
     uint8_t first = env->brightness, second = env->brightness_derived;
     if (!(target > res && nh * nw < MAX_ENLARGED_AREA && vek_blackmax(env, &first, &second) == 0 &&
-          first >= ENLARGEABLE_BLACK))
+          first >= ENLARGEABLE_BLACK) ||
+        large_print(env->grey, env->width, env->height, res))
         return 0;
     if (!have(env, st.vek_bicubic_grey_with_threads, "bicubic resize", "vek_bicubic_grey_with_threads"))
         return -1;

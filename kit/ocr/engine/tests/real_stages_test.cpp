@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 extern "C" {
@@ -162,6 +163,47 @@ TEST(RealStages, LowResolutionPageIsEnlargedThenBinarized)
     ASSERT_GT(ink, 0);
     EXPECT_GT(double(inkHits) / double(ink), 0.8);
     vekD_destroy_vek(env);
+}
+
+// Large print (a title, a poster) at a low resolution is binarized at its own size: its lines
+// are tall enough already. Small print is enlarged, and so is large print beside a dark block
+// taller than any line (a picture, a scanner's dark margin), as a page of it always was.
+TEST(RealStages, LargePrintAtLowResolutionIsNotEnlarged)
+{
+    fakes::Installed stages(real_front_end());
+    struct Case {
+        const char* name;
+        double points; // as rendered at 300 dpi
+        int dpi;       // as declared
+        bool dark_block;
+        bool enlarged;
+    };
+    const Case cases[] = {
+        {"small print at 150 dpi", 7, 150, false, true},
+        {"small print at 200 dpi", 10, 200, false, true},
+        {"large print at 150 dpi", 30, 150, false, false},
+        {"large print at 200 dpi", 40, 200, false, false},
+        {"large print beside a dark block", 30, 150, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        textpages::Page page = textpages::render(720, 480, c.points, textpages::Paper::Clean, 6);
+        if (c.dark_block) // two inches and more, down the page's left edge
+            for (int y = 0; y < std::min(page.height, 2 * c.dpi + 20); ++y)
+                for (int x = 0; x < 40; ++x)
+                    page.grey[size_t(y) * size_t(page.width) + size_t(x)] = 0;
+        stt_infos* env = vekD_create_vek(nullptr, nullptr);
+        ASSERT_NE(env, nullptr);
+        PageReader reader{&page};
+        ASSERT_EQ(vek_set_resolution(env, c.dpi), 0);
+        ASSERT_EQ(vek_set_image_grey(env, PageReader::read, &reader, uint64_t(page.width), uint64_t(page.height)), 0);
+        uint8_t* bitmap = nullptr;
+        uint64_t width = 0, height = 0, bytesPerRow = 0;
+        ASSERT_EQ(vek_get_image(env, &bitmap, &width, &height, &bytesPerRow), 0);
+        EXPECT_EQ(width, uint64_t(c.enlarged ? 290 * page.width / c.dpi : page.width));
+        EXPECT_EQ(height, uint64_t(c.enlarged ? 290 * page.height / c.dpi : page.height));
+        vekD_destroy_vek(env);
+    }
 }
 
 TEST(RealStages, ZoningReceivesThePageWithItsInterruptedRulesClosed)
