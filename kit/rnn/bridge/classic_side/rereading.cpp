@@ -1743,6 +1743,12 @@ bool PosprocessWithROVIV::take_reading(
         LineReader* reader = take_reader();
         try {
             figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+            const void* lexicon = lexicon_set();
+            if (lexicon)
+                read_capital_words_alone(reading, *image, *reader, [&](const std::u16string& word) {
+                    std::lock_guard<std::mutex> lock(lexiconMutex_);
+                    return in_lexicon(error_, lexicon, word);
+                });
         } catch (...) {
             give_back(reader);
             throw;

@@ -1516,6 +1516,17 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
 // four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
 // changed.
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
+// Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
+// not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),
+// read alone: the image's columns under its characters, then those with half the blank to each
+// neighbour word, each as it is and a quarter wider, in turn. The first reading of one word of
+// capitals whose capitals the lexicon knows, as long as the word or up to three characters longer
+// and holding half its characters in their order, is taken, the word's marks kept ("GXATTE," read
+// alone "GARANTIE"). A script face's swash capitals run their tails under their neighbours, which
+// the reader, reading the whole line, takes for other letters; a word of capitals with a figure
+// among them is so re-read too ("BE9T1D2"). Returns how many words changed.
+int read_capital_words_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the

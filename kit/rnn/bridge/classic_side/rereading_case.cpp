@@ -10,6 +10,8 @@
 #include "text/LanguageLetters.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -690,6 +692,112 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
             return std::optional<std::u16string>();
         return std::optional(word);
     });
+}
+
+namespace
+{
+
+// A word's letters between its marks, in capitals with figures after them at most (FILE2), and its
+// capitals alone before those figures; nothing where it holds a small letter, a figure among its
+// capitals or fewer capitals than `least`.
+struct CapitalWord {
+    std::u16string core, capitals;
+};
+
+std::optional<CapitalWord> capital_word(const std::u16string& text, size_t least)
+{
+    const auto [a, b] = span_between_marks(text);
+    const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+    const bool small = std::any_of(core.begin(), core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); });
+    if (small || std::count_if(core.begin(), core.end(), is_capital) < ptrdiff_t(least))
+        return std::nullopt;
+    size_t letters = core.size();
+    while (letters > 0 && is_ascii_digit(core[letters - 1]))
+        --letters;
+    std::u16string capitals = core.substr(0, letters);
+    // A figure or a mark among the capitals ("BE9T1D2"): no word, and no capitals to look up.
+    if (!std::all_of(capitals.begin(), capitals.end(), is_capital))
+        capitals.clear();
+    return CapitalWord { core, capitals };
+}
+
+// The word's picture: the image's columns under its characters, and those with half the blank to
+// each neighbour word too (a swash capital reaches out of the reader's box); none empty.
+std::vector<LineImage> pictures_of_word(const RnnReading& reading, size_t n, const LineImage& image)
+{
+    const RnnWord& w = reading.words[n];
+    RnnBox box { INT_MAX, INT_MIN, 0, image.height - 1 };
+    for (const RnnChar& c : w.chars)
+        box.left = std::min(box.left, c.box.left), box.right = std::max(box.right, c.box.right);
+    RnnBox wide = box;
+    if (n > 0 && !reading.words[n - 1].chars.empty())
+        wide.left -= std::max(0, box.left - reading.words[n - 1].chars.back().box.right) / 2;
+    if (n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
+        wide.right += std::max(0, reading.words[n + 1].chars.front().box.left - box.right) / 2;
+    std::vector<LineImage> pictures;
+    for (const RnnBox& b : { box, wide })
+        if (LineImage p = picture_of_box(image, b); p.width > 0)
+            pictures.push_back(std::move(p));
+    return pictures;
+}
+
+// The word of capitals read alone is the line's word read better: the lexicon knows its capitals,
+// and it has as many characters as the line's word or up to three more (a reading alone that
+// loses letters is another word the ink does not show: "KANTE" for "GXATTE"), more than half of
+// them in their order at least.
+bool reads_word_better(const CapitalWord& alone, const CapitalWord& read, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_GAINED = 3;
+    if (alone.capitals.empty() || alone.core == read.core || alone.core.size() < read.core.size()
+        || alone.core.size() > read.core.size() + MOST_GAINED)
+        return false;
+    const std::vector<size_t> places = common_sequence_places(read.core, alone.core);
+    const size_t common = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+    return 2 * common >= alone.core.size() && known(alone.capitals);
+}
+
+} // namespace
+
+int read_capital_words_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer capitals are an abbreviation's, which no lexicon holds.
+    constexpr size_t LEAST_CAPITALS = 4;
+    // A word whose every character the reader read surer than this is a name or a word of
+    // another language, read as printed ("TERM" on a Portuguese page).
+    constexpr double SURE_PROBA = 0.8;
+    // Each picture is read as it is and with its letters a quarter wider: a swash capital's tail
+    // runs under its neighbour, which the wider picture parts from it.
+    static constexpr std::array<double, 2> WIDENINGS = { 1.0, 1.25 };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const std::optional<CapitalWord> read = capital_word(text, LEAST_CAPITALS);
+        const bool sure = std::all_of(w.chars.begin(), w.chars.end(), [&](const RnnChar& c) { return c.proba >= SURE_PROBA; });
+        if (!read || w.chars.empty() || sure || (!read->capitals.empty() && (known(read->capitals) || known(read->core))))
+            continue;
+        std::optional<CapitalWord> meant;
+        for (const LineImage& picture : pictures_of_word(reading, n, image))
+            for (size_t k = 0; k < WIDENINGS.size() && !meant; ++k) {
+                LineImage look = picture;
+                look.widening = WIDENINGS[k];
+                RnnReading alone;
+                if (reader.read(look, alone) != 0 || !alone.has_line || alone.words.size() != 1)
+                    continue;
+                const std::optional<CapitalWord> word = capital_word(alone.words.front().text(), LEAST_CAPITALS);
+                if (word && reads_word_better(*word, *read, known))
+                    meant = word;
+            }
+        if (!meant)
+            continue;
+        const auto [a, b] = span_between_marks(text);
+        respell_word(w, text.substr(0, a) + meant->core + text.substr(b));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 } // namespace rereading

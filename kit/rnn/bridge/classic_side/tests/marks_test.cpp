@@ -3807,3 +3807,98 @@ TEST(Marks, AGOrAQIsTheLetterItsTailTells)
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
     }
 }
+
+namespace
+{
+
+// A reader that reads its pictures, in turn, as the texts given (a single word each), the last one
+// over again; it keeps the pictures it was given.
+class ScriptedReader : public LineReader
+{
+public:
+    explicit ScriptedReader(std::vector<std::u16string> texts) : texts_(std::move(texts)) {}
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        out = RnnReading();
+        if (texts_.empty())
+            return -1;
+        const std::u16string& t = texts_[std::min(pictures.size() - 1, texts_.size() - 1)];
+        out.has_line = true;
+        RnnWord w;
+        for (char16_t c : t)
+            w.chars.push_back({ std::u16string(1, c), { 0, image.width - 1, 0, image.height - 1 }, 0.2 });
+        out.words.push_back(w);
+        out.text = t;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return std::make_unique<ScriptedReader>(texts_); }
+    std::vector<LineImage> pictures;
+
+private:
+    std::vector<std::u16string> texts_;
+};
+
+} // namespace
+
+// A word of capitals the lexicon does not know, read unsurely, is read alone from its columns as it
+// is and a quarter wider; the first reading whose capitals the lexicon knows, as long as the word
+// or a little longer and sharing half its letters in order, takes its place, the marks kept.
+TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"GARANTIE" || w == u"BESTAND" || w == u"KANTE" || w == u"TERM" || w == u"OPTIE";
+    };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the least of its characters'
+        std::vector<std::u16string> alone; // the readings alone, in turn
+        std::u16string expected;
+        size_t reads; // how many pictures were read
+    };
+    const std::vector<Case> cases = {
+        { "read alone as a known word", u"GXATTE,", 0.5, { u"GARANTIE." }, u"GARANTIE,", 1 },
+        { "known read a quarter wider", u"GXATTE,", 0.5, { u"GXNTFE", u"GARANTIE" }, u"GARANTIE,", 2 },
+        { "a figure among the capitals", u"BE9T1D2", 0.4, { u"BESTAND2" }, u"BESTAND2", 1 },
+        { "alone shorter than the word", u"GXATTE", 0.5, { u"KANTE" }, u"GXATTE", 4 },
+        { "alone far longer", u"GXAT", 0.5, { u"GARANTIE" }, u"GXAT", 4 },
+        { "alone sharing too few letters", u"XQWZTE", 0.5, { u"GARANTIE" }, u"XQWZTE", 4 },
+        { "alone with small letters", u"GXATTE", 0.5, { u"Garantie" }, u"GXATTE", 4 },
+        { "a word read surely", u"TERN", 0.9, { u"TERM" }, u"TERN", 0 },
+        { "a word the lexicon knows", u"OPTIE", 0.5, { u"GARANTIE" }, u"OPTIE", 0 },
+        { "small letters", u"Gxatte", 0.5, { u"GARANTIE" }, u"Gxatte", 0 },
+        { "too few capitals", u"GXA", 0.5, { u"GARA" }, u"GXA", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        d.ink(230, 280, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, u"is", 10, 40);
+        for (size_t k = 0; k < c.word.size(); ++k)
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+        for (RnnChar& ch : word.chars)
+            ch.proba = 0.95;
+        word.chars.back().proba = c.proba;
+        add_char(after, u"voor", 230, 280);
+        before.chars[0].proba = after.chars[0].proba = 0.99;
+        r.words = { before, word, after };
+        r.text = u"is " + c.word + u" voor";
+        ScriptedReader reader(c.alone);
+        read_capital_words_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, u"is " + c.expected + u" voor") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+        // The word's columns with paper around them, first as read in the line, then wider.
+        if (!reader.pictures.empty()) {
+            EXPECT_EQ(reader.pictures[0].widening, 1.0) << c.what;
+            EXPECT_LT(reader.pictures[0].width, 200) << c.what;
+        }
+        if (reader.pictures.size() > 1)
+            EXPECT_EQ(reader.pictures[1].widening, 1.25) << c.what;
+    }
+}
