@@ -1877,6 +1877,9 @@ bool PosprocessWithROVIV::take_reading(
                 settle_brackets_read_for_long_s(reading, *image, known);
             }
             settle_touching_rn(reading, known);
+            // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
+            settle_brackets_read_for_l(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {

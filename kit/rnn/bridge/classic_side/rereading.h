@@ -1161,6 +1161,12 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
 // pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
 // changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket between two small letters of a word, no closing bracket after it in the word,
+// made an l where the run of letters then is a word `known` knows ("opmaak(etters" for
+// "opmaakletters"): a script face's l leans and curves at its foot, and the reader takes it for a
+// bracket, which no word holds between its letters unless it closes it ("file(s)"). Returns how
+// many words changed.
+int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
 // one other letter its stem looks like in its place, h or f and only one of them, makes a word
 // `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
