@@ -1525,7 +1525,8 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
 // not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),
 // read alone: the image's columns under its characters, then those with half the blank to each
-// neighbour word, each as it is and a quarter wider, in turn. The first reading of one word of
+// neighbour word, each as it is, a quarter wider and, where the line's stems stand sharper in
+// columns so (an italic's), made upright from two slants, in turn. The first reading of one word of
 // capitals whose capitals the lexicon knows, as long as the word or up to three characters longer
 // and holding half its characters in their order, is taken, the word's marks kept ("GXATTE," read
 // alone "GARANTIE"). A script face's swash capitals run their tails under their neighbours, which

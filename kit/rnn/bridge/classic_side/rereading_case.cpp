@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -741,6 +743,56 @@ std::vector<LineImage> pictures_of_word(const RnnReading& reading, size_t n, con
     return pictures;
 }
 
+// The picture with its rows shifted right by `slant` pixels a row down from its top, its grey copy
+// too where it has one: an italic's letters made upright, on paper as wide as they need.
+LineImage upright_picture(const LineImage& p, double slant)
+{
+    LineImage out;
+    if (p.width <= 0 || p.height <= 0 || p.bits.size() < size_t(p.bytes_per_row) * size_t(p.height))
+        return out;
+    const int reach = int(std::ceil(slant * (p.height - 1)));
+    out.width = p.width + reach;
+    out.height = p.height;
+    out.bytes_per_row = (out.width + 7) / 8;
+    out.resolution = p.resolution;
+    out.widening = p.widening;
+    out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
+    const bool grey = p.grey.size() >= size_t(p.width) * size_t(p.height);
+    if (grey)
+        out.grey.assign(size_t(out.width) * size_t(out.height), 255);
+    for (int y = 0; y < p.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < p.width; ++x) {
+            const int ox = x + shift;
+            if (p.bits[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                out.bits[size_t(y) * size_t(out.bytes_per_row) + size_t(ox / 8)] |= uint8_t(0x80 >> (ox % 8));
+            if (grey)
+                out.grey[size_t(y) * size_t(out.width) + size_t(ox)] = p.grey[size_t(y) * size_t(p.width) + size_t(x)];
+        }
+    }
+    return out;
+}
+
+// How sharply the image's ink stands in columns with its rows shifted so (as upright_picture does):
+// the sum of the squares of its columns' ink. An italic's stems stand upright, their ink in fewest
+// columns, at its own slant.
+int64_t column_sharpness(const LineImage& image, double slant)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    std::vector<int64_t> columns(size_t(image.width) + size_t(std::ceil(slant * image.height)) + 1, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < image.width; ++x)
+            if (image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                ++columns[size_t(x + shift)];
+    }
+    int64_t sum = 0;
+    for (int64_t c : columns)
+        sum += c * c;
+    return sum;
+}
+
 // The word of capitals read alone is the line's word read better: the lexicon knows its capitals,
 // and it has as many characters as the line's word or up to three more (a reading alone that
 // loses letters is another word the ink does not show: "KANTE" for "GXATTE"), more than half of
@@ -766,9 +818,21 @@ int read_capital_words_alone(
     // A word whose every character the reader read surer than this is a name or a word of
     // another language, read as printed ("TERM" on a Portuguese page).
     constexpr double SURE_PROBA = 0.8;
-    // Each picture is read as it is and with its letters a quarter wider: a swash capital's tail
-    // runs under its neighbour, which the wider picture parts from it.
-    static constexpr std::array<double, 2> WIDENINGS = { 1.0, 1.25 };
+    // Each picture is read as it is, with its letters a quarter wider and made upright from two
+    // slants: a swash capital's tail runs under its neighbour, which the wider or upright picture
+    // parts from it.
+    struct Look {
+        double widening, slant;
+    };
+    static constexpr std::array<Look, 4> LOOKS = { { { 1.0, 0 }, { 1.25, 0 }, { 1.0, 0.15 }, { 1.0, 0.25 } } };
+    // Made upright only where the line's stems stand sharper so: an upright face's letters leaned
+    // back read as others ("WEST" for "DEST").
+    std::optional<int64_t> uprightSharpness;
+    const auto leans = [&](double slant) {
+        if (!uprightSharpness)
+            uprightSharpness = column_sharpness(image, 0);
+        return column_sharpness(image, slant) > *uprightSharpness;
+    };
     int changed = 0;
     for (size_t n = 0; n < reading.words.size(); ++n) {
         RnnWord& w = reading.words[n];
@@ -779,9 +843,11 @@ int read_capital_words_alone(
             continue;
         std::optional<CapitalWord> meant;
         for (const LineImage& picture : pictures_of_word(reading, n, image))
-            for (size_t k = 0; k < WIDENINGS.size() && !meant; ++k) {
-                LineImage look = picture;
-                look.widening = WIDENINGS[k];
+            for (size_t k = 0; k < LOOKS.size() && !meant; ++k) {
+                if (LOOKS[k].slant > 0 && !leans(LOOKS[k].slant))
+                    continue;
+                LineImage look = LOOKS[k].slant > 0 ? upright_picture(picture, LOOKS[k].slant) : picture;
+                look.widening = LOOKS[k].widening;
                 RnnReading alone;
                 if (reader.read(look, alone) != 0 || !alone.has_line || alone.words.size() != 1)
                     continue;

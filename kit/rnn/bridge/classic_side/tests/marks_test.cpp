@@ -3902,3 +3902,48 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
             EXPECT_EQ(reader.pictures[1].widening, 1.25) << c.what;
     }
 }
+
+// An italic's word of capitals is read made upright too, after the pictures as they are; an upright
+// face's never (above: its letters leaned back read as others).
+TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"GARANTIE"; };
+    struct Case {
+        const char* what;
+        int lean; // pixels the stems' tops stand right of their feet
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "an italic, known upright", 6, { u"GXNTFE", u"GXNTFE", u"GARANTIE" }, u"GARANTIE,", 3 },
+        { "an italic, known upright at the second slant", 6, { u"GXNTFE", u"GXNTFE", u"RANJTE", u"GARANTIE" }, u"GARANTIE,", 4 },
+        { "an upright face", 0, { u"GXNTFE", u"GXNTFE", u"GXNTFE", u"GXNTFE", u"GARANTIE" }, u"GXATTE,", 4 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        // Stems two pixels wide, rows 10..39, leaning `lean` pixels over their height.
+        for (int x0 = 60; x0 < 200; x0 += 10)
+            for (int y = 10; y < 40; ++y) {
+                const int x = x0 + c.lean * (39 - y) / 30;
+                d.ink(x, x + 2, y, y + 1);
+            }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord word;
+        const std::u16string read = u"GXATTE,";
+        for (size_t k = 0; k < read.size(); ++k)
+            add_char(word, read.substr(k, 1), 60 + int(k) * 20, 60 + int(k) * 20 + 19);
+        for (RnnChar& ch : word.chars)
+            ch.proba = 0.5;
+        r.words = { word };
+        r.text = read;
+        ScriptedReader reader(c.alone);
+        read_capital_words_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+        // Made upright, the picture is wider by the rows' shift and its stems stand straighter.
+        if (c.lean > 0 && reader.pictures.size() > 2)
+            EXPECT_GT(reader.pictures[2].width, reader.pictures[0].width) << c.what;
+    }
+}
