@@ -1926,6 +1926,8 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            if (image)
+                settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
         }

@@ -1908,6 +1908,14 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
 // A modern spelling's page, its s's round, takes its long s's back (settle_page_long_s). Its text
 // follows. The count changed.
 int settle_long_s_by_descent(RnnReading& reading, const LineImage& image);
+// Each long s (a character of its own) opening a word of a reading whose box holds, in its right
+// half, a stem from the small letters' middle down to the baseline, made an h where the word then
+// is one `known` knows ("ſarde" for "harde"): a long s stands on its one stem, and the second is an
+// h's leg, which the reader, seeing the ascender, passed over. Not within a word, where the
+// reader's boxes lag a blackletter's ink and a long s's box holds the next letter's stem ("Weiſe").
+// Its text follows. The count of words changed.
+int settle_long_s_read_for_h(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether word-ending s's, as counted by settle_long_s, show a face that draws every s long: two
 // stems at least, and more than round ones.
 bool draws_every_s_long(const WordEndingS& s);

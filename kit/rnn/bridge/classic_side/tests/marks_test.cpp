@@ -3947,3 +3947,40 @@ TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
             EXPECT_GT(reader.pictures[2].width, reader.pictures[0].width) << c.what;
     }
 }
+
+// A long s opening a word whose box holds a second stem in its right half, through the small
+// letters' lower half, is an h where the word then is known; a long s on its one stem stays.
+TEST(Marks, ALongSWithALegIsAnH)
+{
+    const auto known = [](const std::u16string& w) { return w == u"harde" || w == u"sarde" || w == u"aharde"; };
+    struct Case {
+        const char* what;
+        std::u16string before; // the word's letters before the long s
+        int legTop, legBottom; // rows of the ink in the box's right half (legBottom <= legTop: none)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a leg down to the baseline", u"", 20, 40, u"harde" },
+        { "no leg", u"", 0, 0, u"\u017Farde" },
+        { "a hook at the top only", u"", 8, 14, u"\u017Farde" },
+        { "a leg stopping over the small letters' middle", u"", 20, 27, u"\u017Farde" },
+        { "inside a word", u"a", 20, 40, u"\u017Farde" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 30, 20, 40); // letters before it, the small letters' rows 20..39
+        d.ink(40, 44, 8, 40); // the long s's stem
+        d.ink(40, 56, 8, 11); // its hook
+        if (c.legBottom > c.legTop)
+            d.ink(52, 56, c.legTop, c.legBottom);
+        d.ink(70, 190, 20, 40); // the letters after it
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        if (!c.before.empty())
+            chars.push_back({ c.before, { 10, 30 } });
+        chars.push_back({ u"\u017F", { 39, 57 } });
+        chars.push_back({ u"arde", { 70, 190 } });
+        RnnReading r = reading_of(chars);
+        settle_long_s_read_for_h(r, d.img, known);
+        EXPECT_EQ(r.text, c.before + c.expected) << c.what;
+    }
+}
