@@ -795,8 +795,8 @@ int64_t column_sharpness(const LineImage& image, double slant)
 
 // The word of capitals read alone is the line's word read better: the lexicon knows its capitals,
 // and it has as many characters as the line's word or up to three more (a reading alone that
-// loses letters is another word the ink does not show: "KANTE" for "GXATTE"), more than half of
-// them in their order at least.
+// loses letters is another word the ink does not show: "KANTE" for "GXATTE"), half of them at
+// least the line's word's own characters in their order.
 bool reads_word_better(const CapitalWord& alone, const CapitalWord& read, const std::function<bool(const std::u16string&)>& known)
 {
     constexpr size_t MOST_GAINED = 3;
@@ -827,11 +827,11 @@ int read_capital_words_alone(
     static constexpr std::array<Look, 4> LOOKS = { { { 1.0, 0 }, { 1.25, 0 }, { 1.0, 0.15 }, { 1.0, 0.25 } } };
     // Made upright only where the line's stems stand sharper so: an upright face's letters leaned
     // back read as others ("WEST" for "DEST").
-    std::optional<int64_t> uprightSharpness;
-    const auto leans = [&](double slant) {
-        if (!uprightSharpness)
-            uprightSharpness = column_sharpness(image, 0);
-        return column_sharpness(image, slant) > *uprightSharpness;
+    std::array<std::optional<bool>, LOOKS.size()> leans;
+    const auto leans_so = [&](size_t k) {
+        if (!leans[k])
+            leans[k] = column_sharpness(image, LOOKS[k].slant) > column_sharpness(image, 0);
+        return *leans[k];
     };
     int changed = 0;
     for (size_t n = 0; n < reading.words.size(); ++n) {
@@ -844,7 +844,7 @@ int read_capital_words_alone(
         std::optional<CapitalWord> meant;
         for (const LineImage& picture : pictures_of_word(reading, n, image))
             for (size_t k = 0; k < LOOKS.size() && !meant; ++k) {
-                if (LOOKS[k].slant > 0 && !leans(LOOKS[k].slant))
+                if (LOOKS[k].slant > 0 && !leans_so(k))
                     continue;
                 LineImage look = LOOKS[k].slant > 0 ? upright_picture(picture, LOOKS[k].slant) : picture;
                 look.widening = LOOKS[k].widening;
