@@ -1744,11 +1744,14 @@ bool PosprocessWithROVIV::take_reading(
         try {
             figuresGiven += read_raised_figures_alone(reading, *image, *reader);
             const void* lexicon = lexicon_set();
-            if (lexicon)
-                read_capital_words_alone(reading, *image, *reader, [&](const std::u16string& word) {
-                    std::lock_guard<std::mutex> lock(lexiconMutex_);
-                    return in_lexicon(error_, lexicon, word);
-                });
+            const auto known = [&](const std::u16string& word) {
+                std::lock_guard<std::mutex> lock(lexiconMutex_);
+                return in_lexicon(error_, lexicon, word);
+            };
+            if (lexicon) {
+                read_capital_words_alone(reading, *image, *reader, known);
+                read_opening_capitals_alone(reading, *image, *reader, known);
+            }
         } catch (...) {
             give_back(reader);
             throw;

@@ -1534,6 +1534,13 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // among them is so re-read too ("BE9T1D2"). Returns how many words changed.
 int read_capital_words_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of a capital and small letters that the lexicon does not know, its capital read unsurely
+// (under 0.8), read alone as read_capital_words_alone reads one: the first reading that changes
+// only that capital and makes a word the lexicon knows gives its capital ("Wo" read alone "No"):
+// a swash capital reads as another, and of a short word the lexicon knows several twins, which
+// its ink alone tells apart. Returns how many words changed.
+int read_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the

@@ -810,29 +810,67 @@ bool reads_word_better(const CapitalWord& alone, const CapitalWord& read, const 
 
 } // namespace
 
+namespace
+{
+
+// Each picture is read as it is, with its letters a quarter wider and made upright from two
+// slants: a swash capital's tail runs under its neighbour, which the wider or upright picture
+// parts from it.
+struct Look {
+    double widening, slant;
+};
+constexpr std::array<Look, 4> LOOKS = { { { 1.0, 0 }, { 1.25, 0 }, { 1.0, 0.15 }, { 1.0, 0.25 } } };
+
+// The line's lean, tested once a slant: made upright only where the line's stems stand sharper
+// so, as an italic's do (an upright face's letters leaned back read as others: "WEST" for "DEST").
+class LineLean
+{
+public:
+    explicit LineLean(const LineImage& image) : image_(image) {}
+    bool leans(size_t k)
+    {
+        if (!leans_[k])
+            leans_[k] = column_sharpness(image_, LOOKS[k].slant) > column_sharpness(image_, 0);
+        return *leans_[k];
+    }
+
+private:
+    const LineImage& image_;
+    std::array<std::optional<bool>, LOOKS.size()> leans_;
+};
+
+// The first reading alone of the reading's word n, one word, that `takes` takes, its pictures and
+// looks in turn.
+std::optional<std::u16string> first_reading_alone(const RnnReading& reading, size_t n, const LineImage& image,
+    LineReader& reader, LineLean& lean, const std::function<bool(const std::u16string&)>& takes)
+{
+    for (const LineImage& picture : pictures_of_word(reading, n, image))
+        for (size_t k = 0; k < LOOKS.size(); ++k) {
+            if (LOOKS[k].slant > 0 && !lean.leans(k))
+                continue;
+            LineImage look = LOOKS[k].slant > 0 ? upright_picture(picture, LOOKS[k].slant) : picture;
+            look.widening = LOOKS[k].widening;
+            RnnReading alone;
+            if (reader.read(look, alone) != 0 || !alone.has_line || alone.words.size() != 1)
+                continue;
+            if (const std::u16string text = alone.words.front().text(); takes(text))
+                return text;
+        }
+    return std::nullopt;
+}
+
+// A word whose every character the reader read surer than this is a name or a word of another
+// language, read as printed ("TERM" on a Portuguese page).
+constexpr double SURE_PROBA = 0.8;
+
+} // namespace
+
 int read_capital_words_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
 {
     // Fewer capitals are an abbreviation's, which no lexicon holds.
     constexpr size_t LEAST_CAPITALS = 4;
-    // A word whose every character the reader read surer than this is a name or a word of
-    // another language, read as printed ("TERM" on a Portuguese page).
-    constexpr double SURE_PROBA = 0.8;
-    // Each picture is read as it is, with its letters a quarter wider and made upright from two
-    // slants: a swash capital's tail runs under its neighbour, which the wider or upright picture
-    // parts from it.
-    struct Look {
-        double widening, slant;
-    };
-    static constexpr std::array<Look, 4> LOOKS = { { { 1.0, 0 }, { 1.25, 0 }, { 1.0, 0.15 }, { 1.0, 0.25 } } };
-    // Made upright only where the line's stems stand sharper so: an upright face's letters leaned
-    // back read as others ("WEST" for "DEST").
-    std::array<std::optional<bool>, LOOKS.size()> leans;
-    const auto leans_so = [&](size_t k) {
-        if (!leans[k])
-            leans[k] = column_sharpness(image, LOOKS[k].slant) > column_sharpness(image, 0);
-        return *leans[k];
-    };
+    LineLean lean(image);
     int changed = 0;
     for (size_t n = 0; n < reading.words.size(); ++n) {
         RnnWord& w = reading.words[n];
@@ -842,23 +880,51 @@ int read_capital_words_alone(
         if (!read || w.chars.empty() || sure || (!read->capitals.empty() && (known(read->capitals) || known(read->core))))
             continue;
         std::optional<CapitalWord> meant;
-        for (const LineImage& picture : pictures_of_word(reading, n, image))
-            for (size_t k = 0; k < LOOKS.size() && !meant; ++k) {
-                if (LOOKS[k].slant > 0 && !leans_so(k))
-                    continue;
-                LineImage look = LOOKS[k].slant > 0 ? upright_picture(picture, LOOKS[k].slant) : picture;
-                look.widening = LOOKS[k].widening;
-                RnnReading alone;
-                if (reader.read(look, alone) != 0 || !alone.has_line || alone.words.size() != 1)
-                    continue;
-                const std::optional<CapitalWord> word = capital_word(alone.words.front().text(), LEAST_CAPITALS);
-                if (word && reads_word_better(*word, *read, known))
-                    meant = word;
-            }
+        first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& alone) {
+            const std::optional<CapitalWord> word = capital_word(alone, LEAST_CAPITALS);
+            if (word && reads_word_better(*word, *read, known))
+                meant = word;
+            return meant.has_value();
+        });
         if (!meant)
             continue;
         const auto [a, b] = span_between_marks(text);
         respell_word(w, text.substr(0, a) + meant->core + text.substr(b));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int read_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+        const bool smallAfter = core.size() >= 2
+            && std::all_of(core.begin() + 1, core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); });
+        // The capital the reader read unsurely, a character of its own.
+        const RnnChar* first = nullptr;
+        for (size_t at = 0, k = 0; k < w.chars.size() && !first; at += w.chars[k].text.size(), ++k)
+            if (at == a)
+                first = &w.chars[k];
+        if (!smallAfter || !is_capital(core[0]) || !first || first->text.size() != 1 || first->proba >= SURE_PROBA
+            || known(core))
+            continue;
+        const std::optional<std::u16string> alone = first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& t) {
+            const std::u16string c = trimmed_of_marks(t);
+            return c.size() == core.size() && c[0] != core[0] && is_capital(c[0])
+                && c.compare(1, std::u16string::npos, core, 1, std::u16string::npos) == 0 && known(c);
+        });
+        if (!alone)
+            continue;
+        respell_word(w, text.substr(0, a) + trimmed_of_marks(*alone)[0] + text.substr(a + 1));
         ++changed;
     }
     if (changed > 0)

@@ -3898,8 +3898,9 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
             EXPECT_EQ(reader.pictures[0].widening, 1.0) << c.what;
             EXPECT_LT(reader.pictures[0].width, 200) << c.what;
         }
-        if (reader.pictures.size() > 1)
+        if (reader.pictures.size() > 1) {
             EXPECT_EQ(reader.pictures[1].widening, 1.25) << c.what;
+        }
     }
 }
 
@@ -3943,8 +3944,9 @@ TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
         EXPECT_EQ(r.text, c.expected) << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
         // Made upright, the picture is wider by the rows' shift and its stems stand straighter.
-        if (c.lean > 0 && reader.pictures.size() > 2)
+        if (c.lean > 0 && reader.pictures.size() > 2) {
             EXPECT_GT(reader.pictures[2].width, reader.pictures[0].width) << c.what;
+        }
     }
 }
 
@@ -3982,5 +3984,52 @@ TEST(Marks, ALongSWithALegIsAnH)
         RnnReading r = reading_of(chars);
         settle_long_s_read_for_h(r, d.img, known);
         EXPECT_EQ(r.text, c.before + c.expected) << c.what;
+    }
+}
+
+// A word's capital the reader was unsure of, the word unknown, is read alone: a reading that
+// changes that capital alone into a known word gives it.
+TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"No" || w == u"Yo" || w == u"Nu"; };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the capital's
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "read alone as a known word", u"Wo", 0.5, { u"No" }, u"No", 1 },
+        { "marks around it kept", u"(Wo,", 0.5, { u"No." }, u"(No,", 1 },
+        { "known read wider", u"Wo", 0.5, { u"Wo", u"No" }, u"No", 2 },
+        { "alone with other small letters", u"Wo", 0.5, { u"Nu" }, u"Wo", 4 },
+        { "alone in capitals", u"Wo", 0.5, { u"NO" }, u"Wo", 4 },
+        { "a capital read surely", u"Wo", 0.9, { u"No" }, u"Wo", 0 },
+        { "a known word", u"Yo", 0.5, { u"No" }, u"Yo", 0 },
+        { "no capital", u"wo", 0.5, { u"No" }, u"wo", 0 },
+        { "a capital alone", u"W", 0.5, { u"N" }, u"W", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 120, 10, 40);
+        d.ink(230, 280, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, u"esto.", 10, 40);
+        for (size_t k = 0; k < c.word.size(); ++k)
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 15, 60 + int(k) * 15 + 14);
+        for (RnnChar& ch : word.chars)
+            ch.proba = ch.text[0] >= u'A' && ch.text[0] <= u'Z' ? c.proba : 0.95;
+        add_char(after, u"coincide", 230, 280);
+        r.words = { before, word, after };
+        r.text = u"esto. " + c.word + u" coincide";
+        ScriptedReader reader(c.alone);
+        read_opening_capitals_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, u"esto. " + c.expected + u" coincide") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
