@@ -1751,6 +1751,7 @@ bool PosprocessWithROVIV::take_reading(
             if (lexicon) {
                 read_capital_words_alone(reading, *image, *reader, known);
                 read_opening_capitals_alone(reading, *image, *reader, known);
+                read_lost_opening_capitals_alone(reading, *image, *reader, known);
             }
         } catch (...) {
             give_back(reader);

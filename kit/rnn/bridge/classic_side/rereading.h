@@ -1541,6 +1541,14 @@ int read_capital_words_alone(
 // its ink alone tells apart. Returns how many words changed.
 int read_opening_capitals_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of small letters after a sentence's end whose blank before it holds ink as tall as
+// its letters or taller that no character claims, or whose first letter's box is wider by half
+// than the line's letters', read alone with that ink as read_capital_words_alone reads one: the
+// first reading that is a capital and the word's letters, a word the lexicon knows, gives its
+// capital ("a" read alone "Na"): the reader passes over a swash capital it cannot place, and a
+// sentence opens with a capital. Returns how many words changed.
+int read_lost_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the

@@ -932,4 +932,81 @@ int read_opening_capitals_alone(
     return changed;
 }
 
+namespace
+{
+
+// The rows top..bottom (inclusive) of the ink in the columns x0..x1 of the image; bottom < top
+// where they hold none.
+std::pair<int, int> ink_rows_between(const LineImage& image, int x0, int x1)
+{
+    x0 = std::max(0, x0), x1 = std::min(image.width - 1, x1);
+    int top = image.height, bottom = -1;
+    if (x1 < x0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return { top, bottom };
+    for (int y = 0; y < image.height; ++y)
+        if (ink_between(image, y, x0, x1) > 0)
+            top = std::min(top, y), bottom = y;
+    return { top, bottom };
+}
+
+} // namespace
+
+int read_lost_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    LineLean lean(image);
+    // The line's middle width of a character holding one small letter.
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]) && !is_capital(c.text[0]))
+                widths.push_back(c.box.right - c.box.left + 1);
+    const int letterWidth = widths.empty() ? 0 : median_of(widths);
+    int changed = 0;
+    for (size_t n = 1; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const RnnWord& before = reading.words[n - 1];
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+        if (a != 0 || core.empty() || w.chars.empty() || before.chars.empty() || !ends_sentence(before.text())
+            || !std::all_of(core.begin(), core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); }))
+            continue;
+        // The blank before the word holds ink as tall as the word's letters or taller, that no
+        // character of the reading claims; or its first letter's box is wider by half than the
+        // line's letters', holding a capital's ink besides.
+        const int gapLeft = before.chars.back().box.right + 1, gapRight = w.chars.front().box.left - 1;
+        const auto [inkTop, inkBottom] = ink_rows_between(image, gapLeft, gapRight);
+        const auto [wordTop, wordBottom] = ink_rows_between(image, w.chars.front().box.left, w.chars.back().box.right);
+        const bool inkBefore = inkBottom >= inkTop && wordBottom >= wordTop && inkBottom - inkTop >= wordBottom - wordTop;
+        const RnnChar& first = w.chars.front();
+        const bool wideFirst = first.text.size() == 1 && letterWidth > 0
+            && 2 * (first.box.right - first.box.left + 1) > 3 * letterWidth;
+        if (!inkBefore && !wideFirst)
+            continue;
+        int inkLeft = gapLeft;
+        while (inkBefore && inkLeft < gapRight && ink_rows_between(image, inkLeft, inkLeft).second < 0)
+            ++inkLeft;
+        RnnReading alone;
+        alone.words = { before, w };
+        if (inkBefore) {
+            alone.words[0].chars.back().box.right = inkLeft - 1;
+            alone.words[1].chars.front().box.left = inkLeft;
+        }
+        const std::optional<std::u16string> read = first_reading_alone(alone, 1, image, reader, lean, [&](const std::u16string& t) {
+            const std::u16string c = trimmed_of_marks(t);
+            return c.size() == core.size() + 1 && is_capital(c[0]) && c.compare(1, std::u16string::npos, core) == 0
+                && known(c);
+        });
+        if (!read)
+            continue;
+        insert_letter(w, 0, trimmed_of_marks(*read)[0]);
+        if (w.text() != text)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

@@ -4033,3 +4033,50 @@ TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
+
+// A word of small letters opening a sentence, ink the reader passed over before its letters (in
+// the blank before it, or in its first letter's box, wider than the line's letters), is read alone:
+// a capital and its letters, a known word, give it its capital.
+TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"Na" || w == u"na"; };
+    struct Case {
+        const char* what;
+        std::u16string before; // the word before
+        bool inkInBlank, wideBox; // the capital's ink in the blank before; the word's box holding it
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "its first letter's box holding the capital", u"esto.", false, true, { u"Na" }, u"Na", 1 },
+        { "the capital in the blank before", u"esto.", true, false, { u"Na" }, u"Na", 1 },
+        { "known read upright or wider", u"esto.", false, true, { u"a", u"Na" }, u"Na", 2 },
+        { "no ink passed over", u"esto.", false, false, { u"Na" }, u"a", 0 },
+        { "no sentence ends before it", u"esto", false, true, { u"Na" }, u"a", 0 },
+        { "alone an unknown word", u"esto.", false, true, { u"Ja" }, u"a", 4 },
+        { "alone in capitals", u"esto.", false, true, { u"NA" }, u"a", 4 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40); // the word before
+        d.ink(100, 110, 20, 40); // the small letter
+        d.ink(140, 150, 20, 40); // letters of the next word
+        d.ink(160, 170, 20, 40);
+        d.ink(180, 190, 20, 40);
+        if (c.inkInBlank || c.wideBox)
+            d.ink(c.inkInBlank ? 60 : 82, c.inkInBlank ? 75 : 96, 8, 40); // the capital
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, c.before, 10, 40);
+        add_char(word, u"a", c.wideBox ? 80 : 99, 111);
+        add_char(after, u"e", 139, 151), add_char(after, u"e", 159, 171), add_char(after, u"n", 179, 191);
+        r.words = { before, word, after };
+        r.text = c.before + u" a een";
+        ScriptedReader reader(c.alone);
+        read_lost_opening_capitals_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, c.before + u" " + c.expected + u" een") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
