@@ -1778,6 +1778,16 @@ bool PosprocessWithROVIV::take_reading(
         LineReader* reader = take_reader();
         try {
             figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+            const void* lexicon = lexicon_set();
+            const auto known = [&](const std::u16string& word) {
+                std::lock_guard<std::mutex> lock(lexiconMutex_);
+                return in_lexicon(error_, lexicon, word);
+            };
+            if (lexicon) {
+                read_capital_words_alone(reading, *image, *reader, known);
+                read_opening_capitals_alone(reading, *image, *reader, known);
+                read_lost_opening_capitals_alone(reading, *image, *reader, known);
+            }
         } catch (...) {
             give_back(reader);
             throw;
@@ -1908,6 +1918,9 @@ bool PosprocessWithROVIV::take_reading(
                 settle_brackets_read_for_long_s(reading, *image, known);
             }
             settle_touching_rn(reading, known);
+            // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
+            settle_brackets_read_for_l(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {
@@ -1954,6 +1967,8 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            if (image)
+                settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
         }

@@ -1161,6 +1161,12 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
 // pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
 // changed.
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket between two small letters of a word, no closing bracket after it in the word,
+// made an l where the run of letters then is a word `known` knows ("opmaak(etters" for
+// "opmaakletters"): a script face's l leans and curves at its foot, and the reader takes it for a
+// bracket, which no word holds between its letters unless it closes it ("file(s)"). Returns how
+// many words changed.
+int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
 // one other letter its stem looks like in its place, h or f and only one of them, makes a word
 // `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
@@ -1535,6 +1541,33 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
 // four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
 // changed.
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
+// Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
+// not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),
+// read alone: the image's columns under its characters, then those with half the blank to each
+// neighbour word, each as it is, a quarter wider and, where the line's stems stand sharper in
+// columns so (an italic's), made upright from two slants, in turn. The first reading of one word of
+// capitals whose capitals the lexicon knows, as long as the word or up to three characters longer
+// and holding half its characters in their order, is taken, the word's marks kept ("GXATTE," read
+// alone "GARANTIE"). A script face's swash capitals run their tails under their neighbours, which
+// the reader, reading the whole line, takes for other letters; a word of capitals with a figure
+// among them is so re-read too ("BE9T1D2"). Returns how many words changed.
+int read_capital_words_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of a capital and small letters that the lexicon does not know, its capital read unsurely
+// (under 0.8), read alone as read_capital_words_alone reads one: the first reading that changes
+// only that capital and makes a word the lexicon knows gives its capital ("Wo" read alone "No"):
+// a swash capital reads as another, and of a short word the lexicon knows several twins, which
+// its ink alone tells apart. Returns how many words changed.
+int read_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of small letters after a sentence's end whose blank before it holds ink as tall as
+// its letters or taller that no character claims, or whose first letter's box is wider by half
+// than the line's letters', read alone with that ink as read_capital_words_alone reads one: the
+// first reading that is a capital and the word's letters, a word the lexicon knows, gives its
+// capital ("a" read alone "Na"): the reader passes over a swash capital it cannot place, and a
+// sentence opens with a capital. Returns how many words changed.
+int read_lost_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the
@@ -1924,6 +1957,14 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
 // A modern spelling's page, its s's round, takes its long s's back (settle_page_long_s). Its text
 // follows. The count changed.
 int settle_long_s_by_descent(RnnReading& reading, const LineImage& image);
+// Each long s (a character of its own) opening a word of a reading whose box holds, in its right
+// half, a stem from the small letters' middle down to the baseline, made an h where the word then
+// is one `known` knows ("ſarde" for "harde"): a long s stands on its one stem, and the second is an
+// h's leg, which the reader, seeing the ascender, passed over. Not within a word, where the
+// reader's boxes lag a blackletter's ink and a long s's box holds the next letter's stem ("Weiſe").
+// Its text follows. The count of words changed.
+int settle_long_s_read_for_h(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether word-ending s's, as counted by settle_long_s, show a face that draws every s long: two
 // stems at least, and more than round ones.
 bool draws_every_s_long(const WordEndingS& s);

@@ -10,6 +10,10 @@
 #include "text/LanguageLetters.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -690,6 +694,319 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
             return std::optional<std::u16string>();
         return std::optional(word);
     });
+}
+
+namespace
+{
+
+// A word's letters between its marks, in capitals with figures after them at most (FILE2), and its
+// capitals alone before those figures; nothing where it holds a small letter, a figure among its
+// capitals or fewer capitals than `least`.
+struct CapitalWord {
+    std::u16string core, capitals;
+};
+
+std::optional<CapitalWord> capital_word(const std::u16string& text, size_t least)
+{
+    const auto [a, b] = span_between_marks(text);
+    const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+    const bool small = std::any_of(core.begin(), core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); });
+    if (small || std::count_if(core.begin(), core.end(), is_capital) < ptrdiff_t(least))
+        return std::nullopt;
+    size_t letters = core.size();
+    while (letters > 0 && is_ascii_digit(core[letters - 1]))
+        --letters;
+    std::u16string capitals = core.substr(0, letters);
+    // A figure or a mark among the capitals ("BE9T1D2"): no word, and no capitals to look up.
+    if (!std::all_of(capitals.begin(), capitals.end(), is_capital))
+        capitals.clear();
+    return CapitalWord { core, capitals };
+}
+
+// The word's picture: the image's columns under its characters, and those with half the blank to
+// each neighbour word too (a swash capital reaches out of the reader's box); none empty.
+std::vector<LineImage> pictures_of_word(const RnnReading& reading, size_t n, const LineImage& image)
+{
+    const RnnWord& w = reading.words[n];
+    RnnBox box { INT_MAX, INT_MIN, 0, image.height - 1 };
+    for (const RnnChar& c : w.chars)
+        box.left = std::min(box.left, c.box.left), box.right = std::max(box.right, c.box.right);
+    RnnBox wide = box;
+    if (n > 0 && !reading.words[n - 1].chars.empty())
+        wide.left -= std::max(0, box.left - reading.words[n - 1].chars.back().box.right) / 2;
+    if (n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
+        wide.right += std::max(0, reading.words[n + 1].chars.front().box.left - box.right) / 2;
+    std::vector<LineImage> pictures;
+    for (const RnnBox& b : { box, wide })
+        if (LineImage p = picture_of_box(image, b); p.width > 0)
+            pictures.push_back(std::move(p));
+    return pictures;
+}
+
+// The picture with its rows shifted right by `slant` pixels a row down from its top, its grey copy
+// too where it has one: an italic's letters made upright, on paper as wide as they need.
+LineImage upright_picture(const LineImage& p, double slant)
+{
+    LineImage out;
+    if (p.width <= 0 || p.height <= 0 || p.bits.size() < size_t(p.bytes_per_row) * size_t(p.height))
+        return out;
+    const int reach = int(std::ceil(slant * (p.height - 1)));
+    out.width = p.width + reach;
+    out.height = p.height;
+    out.bytes_per_row = (out.width + 7) / 8;
+    out.resolution = p.resolution;
+    out.widening = p.widening;
+    out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
+    const bool grey = p.grey.size() >= size_t(p.width) * size_t(p.height);
+    if (grey)
+        out.grey.assign(size_t(out.width) * size_t(out.height), 255);
+    for (int y = 0; y < p.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < p.width; ++x) {
+            const int ox = x + shift;
+            if (p.bits[size_t(y) * size_t(p.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                out.bits[size_t(y) * size_t(out.bytes_per_row) + size_t(ox / 8)] |= uint8_t(0x80 >> (ox % 8));
+            if (grey)
+                out.grey[size_t(y) * size_t(out.width) + size_t(ox)] = p.grey[size_t(y) * size_t(p.width) + size_t(x)];
+        }
+    }
+    return out;
+}
+
+// How sharply the image's ink stands in columns with its rows shifted so (as upright_picture does):
+// the sum of the squares of its columns' ink. An italic's stems stand upright, their ink in fewest
+// columns, at its own slant.
+int64_t column_sharpness(const LineImage& image, double slant)
+{
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return 0;
+    std::vector<int64_t> columns(size_t(image.width) + size_t(std::ceil(slant * image.height)) + 1, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < image.width; ++x)
+            if (image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                ++columns[size_t(x + shift)];
+    }
+    int64_t sum = 0;
+    for (int64_t c : columns)
+        sum += c * c;
+    return sum;
+}
+
+// The word of capitals read alone is the line's word read better: the lexicon knows its capitals,
+// and it has as many characters as the line's word or up to three more (a reading alone that
+// loses letters is another word the ink does not show: "KANTE" for "GXATTE"), half of them at
+// least the line's word's own characters in their order.
+bool reads_word_better(const CapitalWord& alone, const CapitalWord& read, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MOST_GAINED = 3;
+    if (alone.capitals.empty() || alone.core == read.core || alone.core.size() < read.core.size()
+        || alone.core.size() > read.core.size() + MOST_GAINED)
+        return false;
+    const std::vector<size_t> places = common_sequence_places(read.core, alone.core);
+    const size_t common = size_t(std::count_if(places.begin(), places.end(), [](size_t p) { return p != std::u16string::npos; }));
+    return 2 * common >= alone.core.size() && known(alone.capitals);
+}
+
+} // namespace
+
+namespace
+{
+
+// Each picture is read as it is, with its letters a quarter wider and made upright from two
+// slants: a swash capital's tail runs under its neighbour, which the wider or upright picture
+// parts from it.
+struct Look {
+    double widening, slant;
+};
+constexpr std::array<Look, 4> LOOKS = { { { 1.0, 0 }, { 1.25, 0 }, { 1.0, 0.15 }, { 1.0, 0.25 } } };
+
+// The line's lean, tested once a slant: made upright only where the line's stems stand sharper
+// so, as an italic's do (an upright face's letters leaned back read as others: "WEST" for "DEST").
+class LineLean
+{
+public:
+    explicit LineLean(const LineImage& image) : image_(image) {}
+    bool leans(size_t k)
+    {
+        if (!leans_[k])
+            leans_[k] = column_sharpness(image_, LOOKS[k].slant) > column_sharpness(image_, 0);
+        return *leans_[k];
+    }
+
+private:
+    const LineImage& image_;
+    std::array<std::optional<bool>, LOOKS.size()> leans_;
+};
+
+// The first reading alone of the reading's word n, one word, that `takes` takes, its pictures and
+// looks in turn.
+std::optional<std::u16string> first_reading_alone(const RnnReading& reading, size_t n, const LineImage& image,
+    LineReader& reader, LineLean& lean, const std::function<bool(const std::u16string&)>& takes)
+{
+    for (const LineImage& picture : pictures_of_word(reading, n, image))
+        for (size_t k = 0; k < LOOKS.size(); ++k) {
+            if (LOOKS[k].slant > 0 && !lean.leans(k))
+                continue;
+            LineImage look = LOOKS[k].slant > 0 ? upright_picture(picture, LOOKS[k].slant) : picture;
+            look.widening = LOOKS[k].widening;
+            RnnReading alone;
+            if (reader.read(look, alone) != 0 || !alone.has_line || alone.words.size() != 1)
+                continue;
+            if (const std::u16string text = alone.words.front().text(); takes(text))
+                return text;
+        }
+    return std::nullopt;
+}
+
+// A word whose every character the reader read surer than this is a name or a word of another
+// language, read as printed ("TERM" on a Portuguese page).
+constexpr double SURE_PROBA = 0.8;
+
+} // namespace
+
+int read_capital_words_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer capitals are an abbreviation's, which no lexicon holds.
+    constexpr size_t LEAST_CAPITALS = 4;
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const std::optional<CapitalWord> read = capital_word(text, LEAST_CAPITALS);
+        const bool sure = std::all_of(w.chars.begin(), w.chars.end(), [&](const RnnChar& c) { return c.proba >= SURE_PROBA; });
+        if (!read || w.chars.empty() || sure || (!read->capitals.empty() && (known(read->capitals) || known(read->core))))
+            continue;
+        std::optional<CapitalWord> meant;
+        first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& alone) {
+            const std::optional<CapitalWord> word = capital_word(alone, LEAST_CAPITALS);
+            if (word && reads_word_better(*word, *read, known))
+                meant = word;
+            return meant.has_value();
+        });
+        if (!meant)
+            continue;
+        const auto [a, b] = span_between_marks(text);
+        respell_word(w, text.substr(0, a) + meant->core + text.substr(b));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int read_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+        const bool smallAfter = core.size() >= 2
+            && std::all_of(core.begin() + 1, core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); });
+        // The capital the reader read unsurely, a character of its own.
+        const RnnChar* first = nullptr;
+        for (size_t at = 0, k = 0; k < w.chars.size() && !first; at += w.chars[k].text.size(), ++k)
+            if (at == a)
+                first = &w.chars[k];
+        if (!smallAfter || !is_capital(core[0]) || !first || first->text.size() != 1 || first->proba >= SURE_PROBA
+            || known(core))
+            continue;
+        const std::optional<std::u16string> alone = first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& t) {
+            const std::u16string c = trimmed_of_marks(t);
+            return c.size() == core.size() && c[0] != core[0] && is_capital(c[0])
+                && c.compare(1, std::u16string::npos, core, 1, std::u16string::npos) == 0 && known(c);
+        });
+        if (!alone)
+            continue;
+        respell_word(w, text.substr(0, a) + trimmed_of_marks(*alone)[0] + text.substr(a + 1));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// The rows top..bottom (inclusive) of the ink in the columns x0..x1 of the image; bottom < top
+// where they hold none.
+std::pair<int, int> ink_rows_between(const LineImage& image, int x0, int x1)
+{
+    x0 = std::max(0, x0), x1 = std::min(image.width - 1, x1);
+    int top = image.height, bottom = -1;
+    if (x1 < x0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return { top, bottom };
+    for (int y = 0; y < image.height; ++y)
+        if (ink_between(image, y, x0, x1) > 0)
+            top = std::min(top, y), bottom = y;
+    return { top, bottom };
+}
+
+} // namespace
+
+int read_lost_opening_capitals_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    LineLean lean(image);
+    // The line's middle width of a character holding one small letter.
+    std::vector<int> widths;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && is_letter(c.text[0]) && !is_capital(c.text[0]))
+                widths.push_back(c.box.right - c.box.left + 1);
+    const int letterWidth = widths.empty() ? 0 : median_of(widths);
+    int changed = 0;
+    for (size_t n = 1; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const RnnWord& before = reading.words[n - 1];
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
+        if (a != 0 || core.empty() || w.chars.empty() || before.chars.empty() || !ends_sentence(before.text())
+            || !std::all_of(core.begin(), core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); }))
+            continue;
+        // The blank before the word holds ink as tall as the word's letters or taller, that no
+        // character of the reading claims; or its first letter's box is wider by half than the
+        // line's letters', holding a capital's ink besides.
+        const int gapLeft = before.chars.back().box.right + 1, gapRight = w.chars.front().box.left - 1;
+        const auto [inkTop, inkBottom] = ink_rows_between(image, gapLeft, gapRight);
+        const auto [wordTop, wordBottom] = ink_rows_between(image, w.chars.front().box.left, w.chars.back().box.right);
+        const bool inkBefore = inkBottom >= inkTop && wordBottom >= wordTop && inkBottom - inkTop >= wordBottom - wordTop;
+        const RnnChar& first = w.chars.front();
+        const bool wideFirst = first.text.size() == 1 && letterWidth > 0
+            && 2 * (first.box.right - first.box.left + 1) > 3 * letterWidth;
+        if (!inkBefore && !wideFirst)
+            continue;
+        int inkLeft = gapLeft;
+        while (inkBefore && inkLeft < gapRight && ink_rows_between(image, inkLeft, inkLeft).second < 0)
+            ++inkLeft;
+        RnnReading alone;
+        alone.words = { before, w };
+        if (inkBefore) {
+            alone.words[0].chars.back().box.right = inkLeft - 1;
+            alone.words[1].chars.front().box.left = inkLeft;
+        }
+        const std::optional<std::u16string> read = first_reading_alone(alone, 1, image, reader, lean, [&](const std::u16string& t) {
+            const std::u16string c = trimmed_of_marks(t);
+            return c.size() == core.size() + 1 && is_capital(c[0]) && c.compare(1, std::u16string::npos, core) == 0
+                && known(c);
+        });
+        if (!read)
+            continue;
+        insert_letter(w, 0, trimmed_of_marks(*read)[0]);
+        if (w.text() != text)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 } // namespace rereading

@@ -744,6 +744,39 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
+int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (size_t k = 1; k + 1 < text.size(); ++k) {
+            if (text[k] != u'(' || !small(text[k - 1]) || !small(text[k + 1])
+                || text.find(u')', k) != std::u16string::npos)
+                continue;
+            size_t a = k, b = k + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string run = text.substr(a, b - a);
+            run[k - a] = u'l';
+            if (!known(run))
+                continue;
+            text[k] = u'l';
+            mended = true;
+        }
+        if (!mended)
+            continue;
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").

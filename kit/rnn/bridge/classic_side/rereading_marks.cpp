@@ -5417,4 +5417,61 @@ int settle_brackets_read_for_long_s(
     return changed;
 }
 
+namespace
+{
+
+// The columns x0..x1 hold a stem through the small letters' lower half: a column whose ink runs
+// unbroken from their middle down to the baseline (a row's slack at its foot).
+bool stem_through_lower_half(const LineImage& image, const Core& core, int x0, int x1)
+{
+    const int top = core.top + core.height() / 2, bottom = core.baseline - 1;
+    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
+        bool through = bottom >= top;
+        for (int y = top; y <= bottom && through; ++y)
+            through = ink(image, x, y);
+        if (through)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = long_s_core(reading, image);
+    if (core.baseline < 0)
+        return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        size_t at = 0;
+        bool mended = false;
+        for (RnnChar& c : w.chars) {
+            const size_t place = at;
+            at += c.text.size();
+            // Only the word's first letter: within a word the reader's boxes lag a blackletter's
+            // ink, and a long s's box holds the next letter's stem ("Weiſe").
+            if (c.text != std::u16string(1, LONG_S) || trimmed_of_marks(text.substr(0, place)).size() > 0)
+                continue;
+            // The right half of the box, past a stroke's width from its middle: where an h's leg
+            // stands and a long s, its stem on the left, holds paper.
+            const int width = c.box.right - c.box.left + 1;
+            const int x0 = c.box.left + width / 2 + std::max(1, core.height() / 8);
+            if (!stem_through_lower_half(image, core, x0, c.box.right))
+                continue;
+            std::u16string withH = text;
+            withH[place] = u'h';
+            if (!known(trimmed_of_marks(withH)))
+                continue;
+            c.text = u"h";
+            mended = true;
+        }
+        changed += mended;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

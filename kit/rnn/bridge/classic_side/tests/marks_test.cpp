@@ -3866,3 +3866,276 @@ TEST(Marks, AGOrAQIsTheLetterItsTailTells)
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
     }
 }
+
+namespace
+{
+
+// A reader that reads its pictures, in turn, as the texts given (a single word each), the last one
+// over again; it keeps the pictures it was given.
+class ScriptedReader : public LineReader
+{
+public:
+    explicit ScriptedReader(std::vector<std::u16string> texts) : texts_(std::move(texts)) {}
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        out = RnnReading();
+        if (texts_.empty())
+            return -1;
+        const std::u16string& t = texts_[std::min(pictures.size() - 1, texts_.size() - 1)];
+        out.has_line = true;
+        RnnWord w;
+        for (char16_t c : t)
+            w.chars.push_back({ std::u16string(1, c), { 0, image.width - 1, 0, image.height - 1 }, 0.2 });
+        out.words.push_back(w);
+        out.text = t;
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return std::make_unique<ScriptedReader>(texts_); }
+    std::vector<LineImage> pictures;
+
+private:
+    std::vector<std::u16string> texts_;
+};
+
+} // namespace
+
+// A word of capitals the lexicon does not know, read unsurely, is read alone from its columns as it
+// is and a quarter wider; the first reading whose capitals the lexicon knows, as long as the word
+// or a little longer and sharing half its letters in order, takes its place, the marks kept.
+TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"GARANTIE" || w == u"BESTAND" || w == u"KANTE" || w == u"TERM" || w == u"OPTIE";
+    };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the least of its characters'
+        std::vector<std::u16string> alone; // the readings alone, in turn
+        std::u16string expected;
+        size_t reads; // how many pictures were read
+    };
+    const std::vector<Case> cases = {
+        { "read alone as a known word", u"GXATTE,", 0.5, { u"GARANTIE." }, u"GARANTIE,", 1 },
+        { "known read a quarter wider", u"GXATTE,", 0.5, { u"GXNTFE", u"GARANTIE" }, u"GARANTIE,", 2 },
+        { "a figure among the capitals", u"BE9T1D2", 0.4, { u"BESTAND2" }, u"BESTAND2", 1 },
+        { "alone shorter than the word", u"GXATTE", 0.5, { u"KANTE" }, u"GXATTE", 4 },
+        { "alone far longer", u"GXAT", 0.5, { u"GARANTIE" }, u"GXAT", 4 },
+        { "alone sharing too few letters", u"XQWZTE", 0.5, { u"GARANTIE" }, u"XQWZTE", 4 },
+        { "alone with small letters", u"GXATTE", 0.5, { u"Garantie" }, u"GXATTE", 4 },
+        { "a word read surely", u"TERN", 0.9, { u"TERM" }, u"TERN", 0 },
+        { "a word the lexicon knows", u"OPTIE", 0.5, { u"GARANTIE" }, u"OPTIE", 0 },
+        { "small letters", u"Gxatte", 0.5, { u"GARANTIE" }, u"Gxatte", 0 },
+        { "too few capitals", u"GXA", 0.5, { u"GARA" }, u"GXA", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        d.ink(230, 280, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, u"is", 10, 40);
+        for (size_t k = 0; k < c.word.size(); ++k)
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+        for (RnnChar& ch : word.chars)
+            ch.proba = 0.95;
+        word.chars.back().proba = c.proba;
+        add_char(after, u"voor", 230, 280);
+        before.chars[0].proba = after.chars[0].proba = 0.99;
+        r.words = { before, word, after };
+        r.text = u"is " + c.word + u" voor";
+        ScriptedReader reader(c.alone);
+        read_capital_words_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, u"is " + c.expected + u" voor") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+        // The word's columns with paper around them, first as read in the line, then wider.
+        if (!reader.pictures.empty()) {
+            EXPECT_EQ(reader.pictures[0].widening, 1.0) << c.what;
+            EXPECT_LT(reader.pictures[0].width, 200) << c.what;
+        }
+        if (reader.pictures.size() > 1) {
+            EXPECT_EQ(reader.pictures[1].widening, 1.25) << c.what;
+        }
+    }
+}
+
+// An italic's word of capitals is read made upright too, after the pictures as they are; an upright
+// face's never (above: its letters leaned back read as others).
+TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"GARANTIE"; };
+    struct Case {
+        const char* what;
+        int lean; // pixels the stems' tops stand right of their feet
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "an italic, known upright", 6, { u"GXNTFE", u"GXNTFE", u"GARANTIE" }, u"GARANTIE,", 3 },
+        { "an italic, known upright at the second slant", 6, { u"GXNTFE", u"GXNTFE", u"RANJTE", u"GARANTIE" }, u"GARANTIE,", 4 },
+        { "an upright face", 0, { u"GXNTFE", u"GXNTFE", u"GXNTFE", u"GXNTFE", u"GARANTIE" }, u"GXATTE,", 4 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        // Stems two pixels wide, rows 10..39, leaning `lean` pixels over their height.
+        for (int x0 = 60; x0 < 200; x0 += 10)
+            for (int y = 10; y < 40; ++y) {
+                const int x = x0 + c.lean * (39 - y) / 30;
+                d.ink(x, x + 2, y, y + 1);
+            }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord word;
+        const std::u16string read = u"GXATTE,";
+        for (size_t k = 0; k < read.size(); ++k)
+            add_char(word, read.substr(k, 1), 60 + int(k) * 20, 60 + int(k) * 20 + 19);
+        for (RnnChar& ch : word.chars)
+            ch.proba = 0.5;
+        r.words = { word };
+        r.text = read;
+        ScriptedReader reader(c.alone);
+        read_capital_words_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+        // Made upright, the picture is wider by the rows' shift and its stems stand straighter.
+        if (c.lean > 0 && reader.pictures.size() > 2) {
+            EXPECT_GT(reader.pictures[2].width, reader.pictures[0].width) << c.what;
+        }
+    }
+}
+
+// A long s opening a word whose box holds a second stem in its right half, through the small
+// letters' lower half, is an h where the word then is known; a long s on its one stem stays.
+TEST(Marks, ALongSWithALegIsAnH)
+{
+    const auto known = [](const std::u16string& w) { return w == u"harde" || w == u"sarde" || w == u"aharde"; };
+    struct Case {
+        const char* what;
+        std::u16string before; // the word's letters before the long s
+        int legTop, legBottom; // rows of the ink in the box's right half (legBottom <= legTop: none)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a leg down to the baseline", u"", 20, 40, u"harde" },
+        { "no leg", u"", 0, 0, u"\u017Farde" },
+        { "a hook at the top only", u"", 8, 14, u"\u017Farde" },
+        { "a leg stopping over the small letters' middle", u"", 20, 27, u"\u017Farde" },
+        { "inside a word", u"a", 20, 40, u"\u017Farde" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 30, 20, 40); // letters before it, the small letters' rows 20..39
+        d.ink(40, 44, 8, 40); // the long s's stem
+        d.ink(40, 56, 8, 11); // its hook
+        if (c.legBottom > c.legTop)
+            d.ink(52, 56, c.legTop, c.legBottom);
+        d.ink(70, 190, 20, 40); // the letters after it
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        if (!c.before.empty())
+            chars.push_back({ c.before, { 10, 30 } });
+        chars.push_back({ u"\u017F", { 39, 57 } });
+        chars.push_back({ u"arde", { 70, 190 } });
+        RnnReading r = reading_of(chars);
+        settle_long_s_read_for_h(r, d.img, known);
+        EXPECT_EQ(r.text, c.before + c.expected) << c.what;
+    }
+}
+
+// A word's capital the reader was unsure of, the word unknown, is read alone: a reading that
+// changes that capital alone into a known word gives it.
+TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"No" || w == u"Yo" || w == u"Nu"; };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the capital's
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "read alone as a known word", u"Wo", 0.5, { u"No" }, u"No", 1 },
+        { "marks around it kept", u"(Wo,", 0.5, { u"No." }, u"(No,", 1 },
+        { "known read wider", u"Wo", 0.5, { u"Wo", u"No" }, u"No", 2 },
+        { "alone with other small letters", u"Wo", 0.5, { u"Nu" }, u"Wo", 4 },
+        { "alone in capitals", u"Wo", 0.5, { u"NO" }, u"Wo", 4 },
+        { "a capital read surely", u"Wo", 0.9, { u"No" }, u"Wo", 0 },
+        { "a known word", u"Yo", 0.5, { u"No" }, u"Yo", 0 },
+        { "no capital", u"wo", 0.5, { u"No" }, u"wo", 0 },
+        { "a capital alone", u"W", 0.5, { u"N" }, u"W", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 120, 10, 40);
+        d.ink(230, 280, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, u"esto.", 10, 40);
+        for (size_t k = 0; k < c.word.size(); ++k)
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 15, 60 + int(k) * 15 + 14);
+        for (RnnChar& ch : word.chars)
+            ch.proba = ch.text[0] >= u'A' && ch.text[0] <= u'Z' ? c.proba : 0.95;
+        add_char(after, u"coincide", 230, 280);
+        r.words = { before, word, after };
+        r.text = u"esto. " + c.word + u" coincide";
+        ScriptedReader reader(c.alone);
+        read_opening_capitals_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, u"esto. " + c.expected + u" coincide") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
+
+// A word of small letters opening a sentence, ink the reader passed over before its letters (in
+// the blank before it, or in its first letter's box, wider than the line's letters), is read alone:
+// a capital and its letters, a known word, give it its capital.
+TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"Na" || w == u"na"; };
+    struct Case {
+        const char* what;
+        std::u16string before; // the word before
+        bool inkInBlank, wideBox; // the capital's ink in the blank before; the word's box holding it
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "its first letter's box holding the capital", u"esto.", false, true, { u"Na" }, u"Na", 1 },
+        { "the capital in the blank before", u"esto.", true, false, { u"Na" }, u"Na", 1 },
+        { "known read upright or wider", u"esto.", false, true, { u"a", u"Na" }, u"Na", 2 },
+        { "no ink passed over", u"esto.", false, false, { u"Na" }, u"a", 0 },
+        { "no sentence ends before it", u"esto", false, true, { u"Na" }, u"a", 0 },
+        { "alone an unknown word", u"esto.", false, true, { u"Ja" }, u"a", 4 },
+        { "alone in capitals", u"esto.", false, true, { u"NA" }, u"a", 4 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40); // the word before
+        d.ink(100, 110, 20, 40); // the small letter
+        d.ink(140, 150, 20, 40); // letters of the next word
+        d.ink(160, 170, 20, 40);
+        d.ink(180, 190, 20, 40);
+        if (c.inkInBlank || c.wideBox)
+            d.ink(c.inkInBlank ? 60 : 82, c.inkInBlank ? 75 : 96, 8, 40); // the capital
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word, after;
+        add_char(before, c.before, 10, 40);
+        add_char(word, u"a", c.wideBox ? 80 : 99, 111);
+        add_char(after, u"e", 139, 151), add_char(after, u"e", 159, 171), add_char(after, u"n", 179, 191);
+        r.words = { before, word, after };
+        r.text = c.before + u" a een";
+        ScriptedReader reader(c.alone);
+        read_lost_opening_capitals_alone(r, d.img, reader, known);
+        EXPECT_EQ(r.text, c.before + u" " + c.expected + u" een") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}

@@ -3171,6 +3171,34 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
     }
 }
 
+// An opening bracket between two small letters, with no closing one after it in the word, is an l
+// where the run of letters is then a known word.
+TEST(RereadingRules, ABracketBetweenSmallLettersIsAnL)
+{
+    const std::vector<std::u16string> lexicon = { u"opmaakletters", u"alle", u"file" };
+    const auto known
+        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"sommige opmaak(etters mag", u"sommige opmaakletters mag", 1 },
+        { u"al(e,", u"alle,", 1 },                      // marks after the word
+        { u"(al(e)", u"(al(e)", 0 },                    // closed after it: a bracket
+        { u"file(s)", u"file(s)", 0 },
+        { u"opmaak(ettres", u"opmaak(ettres", 0 },      // unknown with an l too
+        { u"FILE(S", u"FILE(S", 0 },                    // between capitals
+        { u"(alle", u"(alle", 0 },                      // opening the word
+        { u"al(", u"al(", 0 },                          // closing it
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_brackets_read_for_l(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A swash or blackletter capital the reader read as another opens a word the lexicon does not
 // know: the one other capital that makes it a known word takes its place, where the reader was
 // unsure of it, the word has four letters at least and only one capital does.
