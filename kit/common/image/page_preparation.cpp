@@ -2,6 +2,7 @@
 
 #include "base/basic_exception.h"
 #include "image/byte_kernels.h"
+#include "image/row_bands.h"
 
 #include <algorithm>
 #include <array>
@@ -577,9 +578,7 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
             ++y;
             continue;
         }
-        int end = y;
-        while (end < height && (ink[size_t(end)] >= floor || (end + 1 < height && ink[size_t(end + 1)] >= floor)))
-            ++end;
+        const int end = inked_band_end(ink, y, floor);
         const int from = y, thick = end - from;
         y = end;
         if (thick < kThinnest || thick > kTallest)

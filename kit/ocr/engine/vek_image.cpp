@@ -1,6 +1,7 @@
 // Page input: the caller's bitmap, or grey and colour rows read through a row reader, and
 // the binarization that makes the engine's own black-and-white page from them.
 #include "alloc/alloc_hooks.h"
+#include "image/row_bands.h"
 #include "quneocr.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
@@ -268,17 +269,14 @@ bool large_print(const uint8_t* grey, int width, int height, int res)
                 n += row[x] < INK;
             ink[size_t(y)] = n;
         }
-        // A row is inked with a hundredth of the strip's pixels; one blank row inside a band
-        // (a dot over its i) bridged.
+        // A row is inked with a hundredth of the strip's pixels.
         const int floor = std::max(2, (x1 - x0) / 100);
         for (int y = 0; y < height;) {
             if (ink[size_t(y)] < floor) {
                 ++y;
                 continue;
             }
-            int end = y;
-            while (end < height && (ink[size_t(end)] >= floor || (end + 1 < height && ink[size_t(end + 1)] >= floor)))
-                ++end;
+            const int end = common::inked_band_end(ink, y, floor);
             if (end - y > 2 * res)
                 return false;
             if (end - y >= LEAST_ROWS)

@@ -2,6 +2,7 @@
 // are the classic ones whatever the reader makes of them (keep_classic_leaders), and on a table
 // of contents they are most of the line's columns, each a step of the reader's network.
 #include "rereading.h"
+#include "rereading_rules.h"
 
 #include <algorithm>
 
@@ -10,21 +11,6 @@ namespace rereading
 
 namespace
 {
-
-// How many dots a classic word of dots alone holds (0 for any other word).
-int dots_of(const std::u16string& text)
-{
-    int dots = 0;
-    for (char16_t c : text) {
-        if (c == u'.' || c == u'\u00B7')
-            ++dots;
-        else if (c == u'\u2026')
-            dots += 3;
-        else if (c != u' ')
-            return 0;
-    }
-    return dots;
-}
 
 // The picture's rows' bits or'ed together: a column's bit is set where any row holds ink in it.
 std::vector<uint8_t> inked_columns(const LineImage& img)
@@ -63,13 +49,13 @@ std::vector<ColumnCut> leader_cuts(const LineImage& img, const std::vector<Class
         return cuts;
     std::vector<uint8_t> any;
     for (size_t i = 0; i < classic.size();) {
-        if (dots_of(classic[i].text) == 0) {
+        if (leader_dots(classic[i].text) == 0) {
             ++i;
             continue;
         }
         size_t j = i;
         int left = classic[i].box.left, right = classic[i].box.right;
-        for (; j < classic.size() && dots_of(classic[j].text) > 0; ++j)
+        for (; j < classic.size() && leader_dots(classic[j].text) > 0; ++j)
             left = std::min(left, classic[j].box.left), right = std::max(right, classic[j].box.right);
         i = j;
         // The dots as the ink shows them, each a run of inked columns with paper on both sides.

@@ -354,13 +354,6 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
     return kept;
 }
 
-namespace
-{
-
-// Dots in a row that make a leader (a table of contents' dots, a form's dotted fill-in line):
-// fewer are an ellipsis or a period.
-constexpr int LEADER_LEAST_DOTS = 4;
-
 // How many dots a classic word of dots alone holds (0 for any other word).
 int leader_dots(const std::u16string& text)
 {
@@ -375,6 +368,13 @@ int leader_dots(const std::u16string& text)
     }
     return dots;
 }
+
+namespace
+{
+
+// Dots in a row that make a leader (a table of contents' dots, a form's dotted fill-in line):
+// fewer are an ellipsis or a period.
+constexpr int LEADER_LEAST_DOTS = 4;
 
 // How many marks the classic decision could not read (DEC_REJECT) a word holds, when it holds nothing
 // else (0 for any other word).

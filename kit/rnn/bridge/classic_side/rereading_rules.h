@@ -44,6 +44,8 @@ std::vector<std::u16string> split_words(const std::u16string& text);
 bool begins_with_small(const std::u16string& w);
 int median_of(std::vector<int> v);
 size_t letter_changes(const std::u16string& a, const std::u16string& b);
+// How many dots a classic word of dots alone holds (0 for any other word).
+int leader_dots(const std::u16string& text);
 void respell_word(RnnWord& w, const std::u16string& text);
 
 // ---- Marks between and around words (rereading_punctuation.cpp) ---------------------------------
