@@ -2563,8 +2563,9 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 // box's left edge, the z's body across the middle columns: a stem in the box's
                 // left half whose top hooks right as a long s's does, joined to the ink up to the
                 // box's middle (no bare column between: a lagging box's l or long s before a
-                // round s stands apart), is the ß's. It is neither stem nor round s of the
-                // line's endings: its shape is its own witness.
+                // round s stands apart), is the ß's, though it stands as a stem too. It is
+                // neither stem nor round s of the line's endings: its shape is its own witness,
+                // on a line whose one word-ending s it is ("daß" ending the line).
                 bool sharp = false;
                 const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
                 const auto joined_to_middle = [&](int from) {
@@ -2573,7 +2574,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                             return false;
                     return true;
                 };
-                if (!stem && !inside && n == 1 && afterLetter)
+                if (!inside && n == 1 && afterLetter)
                     for (int x = std::max(0, c.box.left), left = -1; x <= middleColumn + 1 && !sharp; ++x) {
                         const bool at = x <= middleColumn && full_stem_at(x);
                         if (at && left < 0)
@@ -2607,7 +2608,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         // A final s is never made long, whatever its ink.
         const char16_t meant = everySLong ? u's'
             : s.inside && s.stem             ? u'\u017F'
-            : !s.inside && (s.stem || s.sharp) && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;

@@ -1177,8 +1177,9 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
 // A Gothic ß read as a word's last s stands its stem at the box's left edge, the z's body across
 // the middle columns, which hold no stem: a stem there whose top hooks right, joined to the body,
 // is the ß, alone on its line too, but not where the line's other endings show a face that draws
-// every s long. A square top and a stem standing apart from a round s (a lagging box's l before
-// it) stay.
+// every s long. So too where its hook runs down into the z's top and the box's middle holds a stem
+// (a heavy Fraktur's "daß" alone on its line). A square top and a stem standing apart from a round
+// s (a lagging box's l before it) stay.
 TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
 {
     struct Case {
@@ -1187,6 +1188,7 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         int body; // the first column of the body after the stem's (+3: joined)
         std::vector<bool> others; // each other word ends with an s: a stem or round
         const char16_t* expected; // the word
+        bool hookRunsDown = false; // the hook runs down into the z's top: a stem in the middle
     };
     const std::vector<Case> cases = {
         { "a hooked stem joined to the body", 5, 3, { false }, u"a\u00DF" },
@@ -1194,6 +1196,10 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         { "a square stem joined to the body", 0, 3, { false }, u"as" },
         { "a hooked stem apart from the body", 5, 6, { false }, u"as" },
         { "other endings stems", 5, 3, { true, true }, u"as" },
+        { "its hook run down, alone on its line", 5, 3, {}, u"a\u00DF", true },
+        { "its hook run down, among round endings", 5, 3, { false }, u"a\u00DF", true },
+        { "its hook run down, other endings stems", 5, 3, { true, true }, u"as", true },
+        { "a square stem apart, a stem in the middle", 0, 6, {}, u"as", true },
     };
     for (const Case& c : cases) {
         Drawn d(320, 60);
@@ -1205,6 +1211,8 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         d.ink(155, 158, 8, 40);
         if (c.hook > 0)
             d.ink(158, 158 + c.hook, 8, 11);
+        if (c.hookRunsDown)
+            d.ink(163, 166, 8, 24);
         d.ink(155 + c.body, 175, 20, 24); // the z's top, then its bowl
         d.ink(170, 175, 20, 40);
         RnnWord w;
