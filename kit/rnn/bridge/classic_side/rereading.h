@@ -1977,7 +1977,9 @@ int settle_hooked_long_s(
 // takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Known so
 // with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
 // an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
-// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Its text follows. The count of words changed.
+// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Between two
+// letters, a compound of two known words joined at that s counts as known ("Integrität(prüfungen").
+// Its text follows. The count of words changed.
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,

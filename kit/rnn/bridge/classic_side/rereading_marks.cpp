@@ -5296,6 +5296,29 @@ std::optional<std::pair<size_t, char16_t>> one_lookalike_spelling(
     return found;
 }
 
+// Whether `round`, its long s's round, is a compound of two words `known` knows joined at its s at
+// `s` (four letters each at least; the later part written small, its capital put back where the
+// lexicon holds a noun): the s the joint's own ("Integritäts|prüfungen") or the later part's first
+// letter ("Zeichen|satz"). The lexicon holds few compounds.
+bool compound_joined_at_s(const std::u16string& round, size_t s, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    const auto known_part = [&](std::u16string part) {
+        if (part.size() < PART_AT_LEAST)
+            return false;
+        if (known(part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return known(part);
+    };
+    if (s >= round.size() || !known_part(round.substr(0, s)))
+        return false;
+    return known_part(round.substr(s + 1)) || known_part(round.substr(s));
+}
+
 } // namespace
 
 int settle_brackets_read_for_long_s(
@@ -5339,14 +5362,19 @@ int settle_brackets_read_for_long_s(
             for (char16_t& ch : round)
                 if (ch == u'(' || ch == u'\u017F')
                     ch = u's';
-            if (known(round)) {
+            // Between two letters it may join a compound's parts, which the lexicon seldom holds
+            // whole ("Integrität(prüfungen").
+            const auto known_here = [&](const std::u16string& word) {
+                return known(word) || (at > a && compound_joined_at_s(word, at - a, known));
+            };
+            if (known_here(round)) {
                 c.text = u"\u017F", mended = true;
                 continue;
             }
             // A word of a face the reader never saw often has another letter misread as well
             // ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"): taken where one
             // such spelling alone is known.
-            if (const auto other = one_lookalike_spelling(round, known)) {
+            if (const auto other = one_lookalike_spelling(round, known_here)) {
                 c.text = u"\u017F", mended = true;
                 std::u16string spelled = w.text();
                 spelled[a + other->first] = other->second;

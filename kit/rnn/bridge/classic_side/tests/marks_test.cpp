@@ -1596,12 +1596,13 @@ TEST(Marks, AStemThroughTheSmallLettersBesideAnSIsALongS)
 // an s in its place, or with one other letter read as its lookalike too where one such spelling
 // alone is known; a bracket going under the baseline, a round one (no stem over the small
 // letters), a word not known so (nor with one lookalike, but two or either of two) and a word
-// that closes the bracket stay.
+// that closes the bracket stay. Between letters the s may join a compound's two known parts, four
+// letters each at least, the later written small.
 TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 {
     const auto known = [](const std::u16string& w) {
         return w == u"sind" || w == u"dasind" || w == u"sicher" || w == u"sasse" || w == u"safe" || w == u"sare"
-            || w == u"soll";
+            || w == u"soll" || w == u"Zeit" || w == u"Punkt" || w == u"Satz" || w == u"Ab";
     };
     struct Case {
         const char* what;
@@ -1622,6 +1623,12 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
         { "a lookalike, the stem going under the baseline", 8, 50, u"", u"ieher", u"(ieher" },
         { "two letters misread", 8, 40, u"", u"iehet", u"(iehet" },
         { "a t known as an f and as an r", 8, 40, u"", u"ate", u"(ate" },
+        { "the s joining a compound", 8, 40, u"Zeit", u"punkt", u"Zeit\u017Fpunkt" },
+        { "the s opening a compound's later part", 8, 40, u"Zeit", u"atz", u"Zeit\u017Fatz" },
+        { "a compound with a lookalike too", 8, 40, u"Zeit", u"punkf", u"Zeit\u017Fpunkt" },
+        { "a compound's part under four letters", 8, 40, u"Ab", u"punkt", u"Ab(punkt" },
+        { "a compound's later part not known", 8, 40, u"Zeit", u"pank", u"Zeit(pank" },
+        { "a compound, the stem going under the baseline", 8, 50, u"Zeit", u"punkt", u"Zeit(punkt" },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
