@@ -1919,6 +1919,8 @@ bool PosprocessWithROVIV::take_reading(
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
+            if (image)
+                settle_sharp_s_by_tail(reading, *image, known);
         }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").

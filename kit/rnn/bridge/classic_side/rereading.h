@@ -1173,6 +1173,13 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
 // is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
 // at least. Returns how many words changed.
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each pair of s's read for a blackletter's ß (the long s joined to a z: "muſs" for "muß") made
+// the ß where the image read shows the z: right of the long s's stem, in the second s's share of
+// its box, a tail running from the small letters down under the baseline a fifth of their height,
+// where a round s stands on it. The word so spelled, or with the newer spelling's ss, must be one
+// `known` knows. Its text follows. Returns how many words changed.
+int settle_sharp_s_by_tail(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether a page's words show a print that sets no long s: ten round s's at least where a long-s
 // printer sets ſ (followed by a letter of their word: at its start and inside it), ten times as
 // many as the long s's read. A page that sets it shows about as many long s's as such round ones.

@@ -2732,6 +2732,82 @@ int settle_long_s_by_descent(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_sharp_s_by_tail(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = long_s_core(reading, image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    // The long s's stem: ink on every row from a third of the small letters' height over them down
+    // into their lowest quarter.
+    const auto stem_at = [&](int x) {
+        for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
+            if (!ink(image, x, y))
+                return false;
+        return true;
+    };
+    // The z's tail: one stroke from the small letters' lowest eighth down through the baseline a
+    // fifth of their height. A round s stands on the baseline.
+    const auto tail_at = [&](int x) {
+        for (int y = core.baseline - xh / 8; y <= core.baseline + xh / 5; ++y)
+            if (!ink(image, x, y))
+                return false;
+        return true;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // Each letter's share of its character's box.
+        std::u16string text;
+        std::vector<std::pair<int, int>> shares;
+        for (const RnnChar& c : w.chars) {
+            const int n = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int k = 0; k < n; ++k)
+                shares.emplace_back(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
+            text += c.text;
+        }
+        for (size_t k = 1; k < text.size() && k < shares.size(); ++k) {
+            if (text[k] != u's' || (text[k - 1] != u's' && text[k - 1] != LONG_S))
+                continue;
+            const int x0 = std::max(0, shares[k - 1].first), x1 = std::min(image.width - 1, shares[k].second);
+            int stemRight = -1;
+            for (int x = x0; x <= x1; ++x)
+                if (stem_at(x))
+                    stemRight = x;
+                else if (stemRight >= 0)
+                    break;
+            if (stemRight < 0)
+                continue;
+            bool tail = false;
+            for (int x = std::max(stemRight + xh / 3, shares[k].first); x <= x1 && !tail; ++x)
+                tail = tail_at(x);
+            if (!tail)
+                continue;
+            // The lexicon spells the long s round, and the newer spelling's ss for the ß.
+            size_t a = k - 1, b = k + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            std::u16string sharp = round;
+            sharp.replace(k - 1 - a, 2, u"\u00DF");
+            if (!known(sharp) && !known(round))
+                continue;
+            text.replace(k - 1, 2, u"\u00DF");
+            respell_word(w, text);
+            ++changed;
+            break;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);

@@ -1233,6 +1233,42 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
     }
 }
 
+// A blackletter's ß is the long s joined to a z whose tail runs under the baseline, which the
+// reader reads as two s's ("muſs" for "muß"): a tail in the second s's share, right of the long
+// s's stem, is the z's, where the lexicon knows the word with the ß or with the newer ss. A round
+// s on the baseline, a long s descending under it itself, and a word known neither way stay.
+TEST(Marks, ATailUnderTheSecondOfTwoEssesIsAnEszett)
+{
+    const auto known = [](const std::u16string& w) { return w == u"mu\u00DF" || w == u"dass"; };
+    enum class Tail { NONE, Z, LONG_S };
+    struct Case {
+        const char* what;
+        const char16_t* before; // the word's letters before the two s's
+        Tail tail;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the z's tail under the baseline", u"mu", Tail::Z, u"mu\u00DF" },
+        { "known with the newer ss", u"da", Tail::Z, u"da\u00DF" },
+        { "a round s on the baseline", u"mu", Tail::NONE, u"mu\u017Fs" },
+        { "the long s descending itself", u"mu", Tail::LONG_S, u"mu\u017Fs" },
+        { "a word known neither way", u"xu", Tail::Z, u"xu\u017Fs" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(100, 140, 20, 40);
+        d.ink(55, 59, 8, c.tail == Tail::LONG_S ? 48 : 40); // the long s's stem
+        d.ink(64, 79, 20, 40); // the second s's body
+        if (c.tail == Tail::Z)
+            d.ink(72, 76, 30, 48);
+        RnnReading r = reading_of({ { c.before, { 10, 50 } }, { u"\u017F", { 54, 62 } }, { u"s", { 63, 80 } } });
+        EXPECT_EQ(settle_sharp_s_by_tail(r, d.img, known), std::u16string(c.expected).find(u'\u00DF') != std::u16string::npos ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A line whose words end in no s cannot tell by itself that its face draws every s long: the
 // word-ending s's each line shows are added to the page's tally, stems and round apart, and the
 // page's judges the line with none (Sobreſcribe on a line of "haber", "otro"). A line of Fraktur
