@@ -572,6 +572,50 @@ void PosprocessWithROVIV::settle_long_s_of_roman_page()
     }
 }
 
+void PosprocessWithROVIV::settle_page_hooked_ls()
+{
+    constexpr int LONG_S_WORDS_AT_LEAST = 3;
+    std::vector<PageHookedL> hooked;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        hooked.swap(hookedLs_);
+    }
+    if (hooked.empty())
+        return;
+    // Every word of the page as decided, with its line and the blob and unit of each character.
+    struct Word {
+        int line;
+        std::u16string text;
+        std::vector<std::pair<int, int>> units;
+    };
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<Word> words;
+    lines_of_text_zones([&](int, int l) {
+        words.push_back({ l, {}, {} });
+        blobs_of_line(
+            l,
+            [&](int, int b) {
+                Word& w = words.back();
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    w.text.push_back(char16_t(blobs_[b].alternatives[i])), w.units.emplace_back(b, i);
+            },
+            [&](int) { words.push_back({ l, {}, {} }); });
+    });
+    std::vector<std::u16string> texts;
+    int longS = 0;
+    for (const Word& w : words)
+        texts.push_back(w.text), longS += w.text.find(LONG_S) != std::u16string::npos;
+    if (longS < LONG_S_WORDS_AT_LEAST || sets_no_long_s(texts))
+        return;
+    for (const PageHookedL& h : hooked)
+        for (Word& w : words)
+            if (w.line == h.line && w.text == h.word && h.at < w.units.size() && w.text[h.at] == u'l') {
+                blobs_[w.units[h.at].first].alternatives[w.units[h.at].second] = LONG_S;
+                w.text[h.at] = LONG_S;
+                break;
+            }
+}
+
 void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()
 {
     const void* lexicon = lexicon_set();
@@ -1869,6 +1913,10 @@ bool PosprocessWithROVIV::take_reading(
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);
+                const std::vector<HookedL> hooked = hooked_ls_left_to_the_page(reading, *image, known);
+                std::lock_guard<std::mutex> counts(countsMutex_);
+                for (const HookedL& h : hooked)
+                    hookedLs_.push_back({ s.line, reading.words[h.word].text(), h.at });
             }
             settle_touching_rn(reading, known);
             drop_letters_read_twice(reading, known);
@@ -2717,6 +2765,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     mend_bracket_pairs();
     settle_ordinal_rings();
     settle_page_long_s();
+    settle_page_hooked_ls();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the

@@ -1977,6 +1977,17 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 // The count of words changed.
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An l of a reading's word (its place in reading.words, and in the word's text) that
+// settle_hooked_long_s leaves to the page: a line that shows neither a long s nor a sure l cannot
+// tell a Gothic's long s from a face's l ("Diele Option kann nur").
+struct HookedL {
+    size_t word, at;
+};
+// Each l before a small letter that rises over none whose own ink (up to the next letter's box)
+// hooks as settle_hooked_long_s measures, in a word the lexicon knows spelled with an s there:
+// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls).
+std::vector<HookedL> hooked_ls_left_to_the_page(
+    const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one
 // stem from well over the small letters down into their lowest quarter that goes no deeper than
 // the baseline, where the word with an s in its place (and the letters after it) is one `known`
@@ -2328,6 +2339,10 @@ private:
     void settle_page_long_s();
     // On a page whose print sets no long s (sets_no_long_s), each long s read made the letter meant.
     void settle_long_s_of_roman_page();
+    // The hooked l's that lines read again left to the page (hookedLs_), each made a long s in
+    // its word, as it was linked into its line, where the page's words show a print that sets the
+    // long s: long s's in three words at least, and not sets_no_long_s. Once every task has ended.
+    void settle_page_hooked_ls();
     // The page's straight double marks that straight_double_quote_mends finds, in a language that
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
@@ -2369,6 +2384,13 @@ private:
     std::mutex countsMutex_;
     RereadingCounts counts_;
     WordEndingS pageEndingS_; // the word-ending s's of the lines read again, under countsMutex_
+    // A hooked l left to the page: its line, its word as read, its place in the word's text.
+    struct PageHookedL {
+        int line;
+        std::u16string word;
+        size_t at;
+    };
+    std::vector<PageHookedL> hookedLs_; // under countsMutex_
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on

@@ -5336,6 +5336,44 @@ int settle_hooked_long_s(
     return changed;
 }
 
+std::vector<HookedL> hooked_ls_left_to_the_page(
+    const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    std::vector<HookedL> left;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return left;
+    const auto hooked = [&](const RnnBox& box, int limit) {
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+    };
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            const std::u16string& next = w.chars[i + 1].text;
+            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+                continue;
+            // Its own ink hooks, measured up to the next letter's box and free of it.
+            if (!hooked(w.chars[i].box, 1 << 30) || !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
+                continue;
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            round[at - a] = u's';
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (known(round))
+                left.push_back({ n, at });
+        }
+    }
+    return left;
+}
+
 namespace
 {
 

@@ -1775,6 +1775,48 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
     }
 }
 
+// A line that shows neither a long s nor a sure l leaves its hooked l's to the page: an l before a
+// letter that rises over none, its own ink hooked (up to the next letter's box), in a word the
+// lexicon knows with an s there, is one, as its word and its place in the word's text. A square
+// top, a hook in the next letter's box, a tall letter after it and a word not known so are none.
+TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
+{
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb"; };
+    struct Case {
+        const char* what;
+        int hook; // columns the hook reaches right of the stem (0: a square top)
+        const char16_t* after;
+        bool left; // the l is left to the page
+        int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
+    };
+    const std::vector<Case> cases = {
+        { "a hooked top", 5, u"e", true },
+        { "a square top", 0, u"e", false },
+        { "a hook in the next letter's box", 5, u"e", false, 66 },
+        { "a hooked top before a tall letter", 5, u"b", false },
+        { "a hooked top, not known with an s", 5, u"o", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // "da", the small letters' rows 20..39
+        d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
+        if (c.hook > 0)
+            d.ink(64, 64 + c.hook, 6, 9);
+        d.ink(84, 110, 20, 40);
+        RnnReading r = reading_of(
+            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
+        RnnWord other; // a word before it, so that the place counts in the reading's words
+        add_char(other, u"o", 120, 140);
+        r.words.insert(r.words.begin(), other);
+        d.ink(120, 140, 20, 40);
+        const std::vector<HookedL> left = hooked_ls_left_to_the_page(r, d.img, known);
+        ASSERT_EQ(left.size(), c.left ? 1u : 0u) << c.what;
+        if (c.left)
+            EXPECT_TRUE(left[0].word == 1 && left[0].at == 2) << c.what;
+        EXPECT_EQ(settle_hooked_long_s(r, d.img, known), 0) << c.what; // the line alone tells none
+    }
+}
+
 TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
 {
     // The small letters fill rows 20..39: a raised one's stem stands on rows 4..21 after the
