@@ -1709,6 +1709,9 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         drop_apostrophes_between_capitals(reading, s.classic,
             [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
+        if (lexicon)
+            join_letters_spelled_apart(
+                reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
     }
     AcceptanceInput in;
     in.classic = s.classic;

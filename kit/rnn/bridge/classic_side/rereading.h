@@ -400,6 +400,12 @@ bool is_lone_letter(const std::u16string& word);
 void fold_look_alikes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
+// Each run of the reading's words spelled apart (four lone letters at least, twice as many as
+// the letter pairs between them, the last one's marks aside) made one word where `known` knows
+// the letters joined (long s's round): a word set letter-spaced to fill its line, or stressed so
+// ("S t a n d a r d e i n st e l l u n g"), which the reader reads letter by letter. Its text
+// follows. The count of runs joined.
+int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // `text`, as long as the word's letters, written back into its characters letter by letter:
 // each character keeps its number of letters.
 void set_letters(RnnWord& w, const std::u16string& text);

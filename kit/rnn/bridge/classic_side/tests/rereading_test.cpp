@@ -2627,6 +2627,41 @@ RnnReading words_reading(const std::vector<std::u16string>& words)
 
 } // namespace
 
+// A word set letter-spaced to fill its line, read letter by letter: a run of lone letters, four at
+// least, and pairs between them is one word where the lexicon knows the letters joined (long s's
+// round), the last one's marks aside. Too few letters, an unknown word, a run whose tail alone is
+// known and too many pairs stay.
+TEST(RereadingRules, LettersSpelledApartAreOneKnownWord)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"Standard" || w == u"Standardeinstellung" || w == u"Haus" || w == u"Tag" || w == u"Hausendens"
+            || w == u"mettere";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"lone letters", {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d"}, u"Standard"},
+        {"a pair among them, a long s",
+            {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d", u"e", u"i", u"n", u"\u017Ft", u"e", u"l", u"l", u"u", u"n",
+                u"g"},
+            u"Standardein\u017Ftellung"},
+        {"the last one's period", {u"H", u"a", u"u", u"s."}, u"Haus."},
+        {"between words", {u"the", u"H", u"a", u"u", u"s", u"cat"}, u"the Haus cat"},
+        {"three letters", {u"T", u"a", u"g"}, u"T a g"},
+        {"not known joined", {u"x", u"y", u"z", u"w"}, u"x y z w"},
+        {"only the run's tail known", {u"I", u"m", u"m", u"e", u"t", u"t", u"e", u"r", u"e"}, u"I m m e t t e r e"},
+        {"more than half as many pairs as letters", {u"H", u"a", u"us", u"en", u"d", u"en", u"s"}, u"H a us en d en s"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_letters_spelled_apart(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 // A Swedish line is set in one print: where the reader read a curly mark on it, its straight marks
 // at words' edges are the same curly ” the classic shapes could not tell at the line's size.
 TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
