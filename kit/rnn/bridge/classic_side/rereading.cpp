@@ -1906,7 +1906,10 @@ bool PosprocessWithROVIV::take_reading(
                     return known(word) || broken_capital_spelling(word, known).has_value();
                 });
             }
-            settle_broken_capitals(reading, known);
+            // The lexicon holds few compounds: one of two words it knows counts too
+            // ("Xusgabegerät" for "Ausgabegerät").
+            settle_broken_capitals(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
             settle_theta_read_as_omicron(reading, known);
             // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
