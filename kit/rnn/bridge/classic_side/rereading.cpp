@@ -1910,6 +1910,8 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xusgabegerät" for "Ausgabegerät").
             settle_broken_capitals(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_ampersands_read_for_letters(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
             settle_theta_read_as_omicron(reading, known);
             // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)

@@ -1129,6 +1129,13 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 // ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
 // words changed.
 int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An ampersand before a small letter of its word, at its start or after its letters but not after
+// a capital, made the blackletter letter the reader took it for, the capital A or the small f,
+// where that (the run's f's, t's and k's read as their lookalikes, as broken_face_spelling does,
+// and one long s as the f it looks like, or none) makes one word `known` knows and only one
+// ("Hintergrund&ukträge" for "HintergrundAufträge", "&üt" for "für"). Three letters at least.
+// Returns how many words changed.
+int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A run of letters as the lexicon (`known`) knows it, or else its one spelling with its f's, t's
 // and k's read as a broken face's lookalikes (an f for a t, a t for an f or an r, a k for an f;
 // three such letters at most) that it knows, if any.

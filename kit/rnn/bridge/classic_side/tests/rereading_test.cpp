@@ -3392,6 +3392,39 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
 }
 
+// A blackletter's A or f read as an ampersand before a small letter of its word is that letter
+// where the word is then one the lexicon knows, and only one, its f's, t's and k's read either
+// way as well and one long s (or an s inside the word) as the f; an ampersand after a capital,
+// one before a capital, a short word and a word known neither way or both ways stay.
+TEST(RereadingRules, ABlackletterLetterReadAsAnAmpersandIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"HintergrundAuftr\u00E4ge", u"f\u00FCr", u"Auf", u"fur", u"Affe",
+        u"AT&T" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"Hintergrund&ukTr\u00E4ge", u"Hintergrund&ukTr\u00E4ge", 0 }, // no word either way
+        { u"Hintergrund&ukträge.", u"HintergrundAufträge.", 1 }, // the capital A, its f read as a k
+        { u"Hintergrund&u\u017Fträge,", u"HintergrundAufträge,", 1 }, // and as a long s
+        { u"Hintergrund&usträge", u"HintergrundAufträge", 1 }, // and as an s
+        { u"&üt", u"für", 1 }, // the small f, its r read as a t
+        { u"„&üt", u"„für", 1 },
+        { u"&ut", u"&ut", 0 }, // two ways known: Auf, fur
+        { u"&f", u"&f", 0 }, // too short to tell
+        { u"AT&T", u"AT&T", 0 }, // between capitals
+        { u"T&ffe", u"T&ffe", 0 }, // after a capital
+        { u"x&ffe", u"x&ffe", 0 }, // after a small letter, no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_ampersands_read_for_letters(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A broken face's A read as X, Z, R, Ä or Ά, its E read as G and its f read as E go back where the word is then
 // one the lexicon knows, and only one, its f's and t's read either way as well; a word known as
 // read, a capital before a capital and a word two ways known stay.
