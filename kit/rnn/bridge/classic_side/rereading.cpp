@@ -1975,6 +1975,7 @@ bool PosprocessWithROVIV::take_reading(
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
+            settle_sharp_s_read_as_long_s_and_z(reading, known);
             if (image)
                 settle_sharp_s_by_tail(reading, *image, known);
         }

@@ -1186,6 +1186,11 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
 // is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
 // at least. Returns how many words changed.
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A long s before a z inside a run of letters `known` does not know read for a blackletter's ß, the
+// long s joined to a z, which the reader reads as the two ("paſzt" for "paßt"): no spelling that
+// writes the long s sets it before a z of its syllable. Made the ß where the run is then one
+// `known` knows, so or with the newer spelling's ss. Returns how many words changed.
+int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // Each pair of s's read for a blackletter's ß (the long s joined to a z: "muſs" for "muß") made
 // the ß where the image read shows the z: right of the long s's stem, in the second s's share of
 // its box, a tail running from the small letters down under the baseline a fifth of their height,

@@ -596,6 +596,47 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
     return changed;
 }
 
+int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (const auto& [begin, end] : letter_runs(text)) {
+            // The lexicon spells the long s round.
+            std::u16string round = text.substr(begin, end - begin);
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (known(round))
+                continue;
+            for (size_t k = begin; k + 1 < end; ++k) {
+                if (text[k] != LONG_S || text[k + 1] != u'z')
+                    continue;
+                std::u16string sharp = round;
+                sharp.replace(k - begin, 2, 1, SHARP_S);
+                std::u16string newer = round;
+                newer.replace(k - begin, 2, u"ss");
+                if (!known(sharp) && !known(newer))
+                    continue;
+                text.replace(k, 2, 1, SHARP_S);
+                mended = true;
+                break;
+            }
+            if (mended)
+                break; // one a word: the runs after it moved
+        }
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 bool sets_no_long_s(const std::vector<std::u16string>& words)
 {
     // One line's worth of s's tells no habit; a long-s page's misread round s's stay few beside

@@ -3392,6 +3392,31 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
 }
 
+// A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
+// ß where the word is then one it knows, so or with the newer ss; a word known as read, a round s
+// before the z and a word known neither way stay.
+TEST(RereadingRules, ALongSAndAZReadForAnEszettAreSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"pa\u00DFt", u"muss", u"Auszug" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"pa\u017Fzt.", u"pa\u00DFt.", 1 },
+        { u"mu\u017Fz", u"mu\u00DF", 1 }, // known with the newer ss
+        { u"Au\u017Fzug", u"Au\u017Fzug", 0 }, // known as read, its long s round
+        { u"paszt", u"paszt", 0 }, // a round s
+        { u"xa\u017Fzt", u"xa\u017Fzt", 0 }, // known neither way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_sharp_s_read_as_long_s_and_z(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A blackletter's A or f read as an ampersand before a small letter of its word is that letter
 // where the word is then one the lexicon knows, and only one, its f's, t's and k's read either
 // way as well and one long s (or an s inside the word) as the f; an ampersand after a capital,
