@@ -572,6 +572,61 @@ void PosprocessWithROVIV::settle_long_s_of_roman_page()
     }
 }
 
+std::vector<PosprocessWithROVIV::PageWord> PosprocessWithROVIV::page_words()
+{
+    std::vector<PageWord> words;
+    lines_of_text_zones([&](int, int l) {
+        words.push_back({ l, {}, {} });
+        blobs_of_line(
+            l,
+            [&](int, int b) {
+                PageWord& w = words.back();
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    w.text.push_back(char16_t(blobs_[b].alternatives[i])), w.units.emplace_back(b, i);
+            },
+            [&](int) { words.push_back({ l, {}, {} }); });
+    });
+    return words;
+}
+
+void PosprocessWithROVIV::settle_page_final_stems()
+{
+    std::vector<PageHookedL> stems;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        stems.swap(finalStems_);
+        if (stems.empty() || draws_every_s_long(pageEndingS_) || pageEndingS_.round < pageEndingS_.stems)
+            return;
+    }
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<PageWord> words = page_words();
+    std::lock_guard<std::mutex> lx(lexiconMutex_);
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    for (const PageHookedL& h : stems)
+        for (PageWord& w : words) {
+            if (w.line != h.line || w.text != h.word || h.at >= w.units.size() || w.text[h.at] != u's')
+                continue;
+            size_t a = h.at;
+            while (a > 0 && is_letter(w.text[a - 1]))
+                --a;
+            // The lexicons spell with the round s, and with the newer ss where the older spelling
+            // ends a word in the ß ("dass" for "daß").
+            std::u16string stem = w.text.substr(a, h.at - a);
+            for (char16_t& ch : stem)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (h.at + 1 < w.text.size() && is_letter(w.text[h.at + 1]))
+                break;
+            if (in_lexicon(error_, lexicon, stem + u'\u00DF') || in_lexicon(error_, lexicon, stem + u"ss")) {
+                blobs_[w.units[h.at].first].alternatives[w.units[h.at].second] = u'\u00DF';
+                w.text[h.at] = u'\u00DF';
+            }
+            break;
+        }
+}
+
 void PosprocessWithROVIV::settle_page_hooked_ls()
 {
     constexpr int LONG_S_WORDS_AT_LEAST = 3;
@@ -582,33 +637,16 @@ void PosprocessWithROVIV::settle_page_hooked_ls()
     }
     if (hooked.empty())
         return;
-    // Every word of the page as decided, with its line and the blob and unit of each character.
-    struct Word {
-        int line;
-        std::u16string text;
-        std::vector<std::pair<int, int>> units;
-    };
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-    std::vector<Word> words;
-    lines_of_text_zones([&](int, int l) {
-        words.push_back({ l, {}, {} });
-        blobs_of_line(
-            l,
-            [&](int, int b) {
-                Word& w = words.back();
-                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
-                    w.text.push_back(char16_t(blobs_[b].alternatives[i])), w.units.emplace_back(b, i);
-            },
-            [&](int) { words.push_back({ l, {}, {} }); });
-    });
+    std::vector<PageWord> words = page_words();
     std::vector<std::u16string> texts;
     int longS = 0;
-    for (const Word& w : words)
+    for (const PageWord& w : words)
         texts.push_back(w.text), longS += w.text.find(LONG_S) != std::u16string::npos;
     if (longS < LONG_S_WORDS_AT_LEAST || sets_no_long_s(texts))
         return;
     for (const PageHookedL& h : hooked)
-        for (Word& w : words)
+        for (PageWord& w : words)
             if (w.line == h.line && w.text == h.word && h.at < w.units.size() && w.text[h.at] == u'l') {
                 blobs_[w.units[h.at].first].alternatives[w.units[h.at].second] = LONG_S;
                 w.text[h.at] = LONG_S;
@@ -1967,6 +2005,8 @@ bool PosprocessWithROVIV::take_reading(
         settle_long_s_by_descent(reading, *image);
         std::lock_guard<std::mutex> lock(countsMutex_);
         pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
+        for (const auto& [n, at] : ending.undecided)
+            finalStems_.push_back({ s.line, reading.words[n].text(), at });
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -2774,6 +2814,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     mend_bracket_pairs();
     settle_ordinal_rings();
     settle_page_long_s();
+    settle_page_final_stems();
     settle_page_hooked_ls();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();

@@ -1903,9 +1903,14 @@ int put_back_commas(RnnReading& reading, const LineImage& image);
 // not, the face draws every s long (an early roman, a chancery script) and no spelling is shown:
 // every long s of the reading, the reader's own too, is made round. Its text follows. The count
 // changed. The line's word-ending s's, stems and round, are added to `tally` where it is given: a
-// line with none of them is judged by its page's (settle_page_long_s).
+// line with none of them is judged by its page's (settle_page_long_s). So are the words' last s's
+// that stand as stems after their letters where the line's endings tell neither a face that ends
+// its words round nor one that draws every s long (its one ending a stem: "das" for "daß"), each
+// as its word's place in the reading and its own in the word's text, for the page to judge
+// (settle_page_final_stems).
 struct WordEndingS {
     int stems = 0, round = 0;
+    std::vector<std::pair<size_t, size_t>> undecided;
 };
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally = nullptr);
 // Each round s inside a word of a reading made a long s (U+017F) where the image read holds a stem rising a third of the small letters' height over them and
@@ -2357,6 +2362,18 @@ private:
     void settle_page_long_s();
     // On a page whose print sets no long s (sets_no_long_s), each long s read made the letter meant.
     void settle_long_s_of_roman_page();
+    // The page's words as decided, each with its line and the blob and unit of each character.
+    struct PageWord {
+        int line;
+        std::u16string text;
+        std::vector<std::pair<int, int>> units;
+    };
+    std::vector<PageWord> page_words(); // under resultsMutex_
+    // The word-ending stems that lines read again left undecided (finalStems_), each made a ß where
+    // the page's word-ending s's (pageEndingS_) show a face that ends its words with the round s
+    // (as many round as stems at least, and not draws_every_s_long) and the lexicon knows the word
+    // so spelled: a blackletter's ß, which the reader takes for an s. Once every task has ended.
+    void settle_page_final_stems();
     // The hooked l's that lines read again left to the page (hookedLs_), each made a long s in
     // its word, as it was linked into its line, where the page's words show a print that sets the
     // long s: long s's in three words at least, and not sets_no_long_s. Once every task has ended.
@@ -2409,6 +2426,7 @@ private:
         size_t at;
     };
     std::vector<PageHookedL> hookedLs_; // under countsMutex_
+    std::vector<PageHookedL> finalStems_; // the same of settle_long_s's undecided s's, under countsMutex_
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     std::unique_ptr<RereadingDebug> debug_; // null unless the run's debug switch is on

@@ -2602,6 +2602,19 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // there: a blackletter's ß (the long s joined to a z), which the reader takes for an s ("das"
     // for "daß"). A line with as many stems can be a face that draws every s long.
     const bool roundFinals = ending.round >= ending.stems;
+    if (tally && !roundFinals && !everySLong)
+        for (const S& s : esses) {
+            if (s.inside || !s.stem || s.sharp || !s.afterLetter || s.c->text[s.k] != u's')
+                continue;
+            for (size_t n = 0; n < reading.words.size(); ++n) {
+                size_t at = 0;
+                for (const RnnChar& c : reading.words[n].chars) {
+                    if (&c == s.c)
+                        tally->undecided.emplace_back(n, at + s.k);
+                    at += c.text.size();
+                }
+            }
+        }
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];

@@ -1174,6 +1174,46 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
     }
 }
 
+// A stem ending a word after its letters, where the line's endings tell neither way (its one
+// ending, or as many stems as round ones but fewer than two), is left to the page: the tally names
+// its word and its place in the word's text. A stem among more round s's is settled on the line,
+// and a line of stems draws every s long.
+TEST(Marks, AStemEndingAWordTheLineCannotJudgeIsLeftToThePage)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
+        size_t undecided; // of the first of them
+    };
+    const std::vector<Case> cases = {
+        { "one stem alone", { true }, 1 },
+        { "a stem among round s's", { true, false }, 0 },
+        { "more stems than round s's", { true, true, false }, 0 },
+        { "round s's alone", { false, false }, 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120 + 60 * int(c.finalStems.size()), 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        for (size_t k = 0; k < c.finalStems.size(); ++k) {
+            const int x = 130 + 60 * int(k);
+            d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            RnnWord w;
+            add_char(w, u"a", x, x + 20);
+            add_char(w, u"s", x + 25, x + 36);
+            r.words.push_back(w);
+            r.text += u" as";
+        }
+        WordEndingS tally;
+        settle_long_s(r, d.img, &tally);
+        ASSERT_EQ(tally.undecided.size(), c.undecided) << c.what;
+        if (c.undecided > 0)
+            EXPECT_TRUE(tally.undecided[0] == std::make_pair(size_t(1), size_t(1))) << c.what;
+    }
+}
+
 // A Gothic ß read as a word's last s stands its stem at the box's left edge, the z's body across
 // the middle columns, which hold no stem: a stem there whose top hooks right, joined to the body,
 // is the ß, alone on its line too, but not where the line's other endings show a face that draws
