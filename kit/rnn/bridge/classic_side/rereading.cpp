@@ -572,6 +572,88 @@ void PosprocessWithROVIV::settle_long_s_of_roman_page()
     }
 }
 
+std::vector<PosprocessWithROVIV::PageWord> PosprocessWithROVIV::page_words()
+{
+    std::vector<PageWord> words;
+    lines_of_text_zones([&](int, int l) {
+        words.push_back({ l, {}, {} });
+        blobs_of_line(
+            l,
+            [&](int, int b) {
+                PageWord& w = words.back();
+                for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i)
+                    w.text.push_back(char16_t(blobs_[b].alternatives[i])), w.units.emplace_back(b, i);
+            },
+            [&](int) { words.push_back({ l, {}, {} }); });
+    });
+    return words;
+}
+
+void PosprocessWithROVIV::settle_page_final_stems()
+{
+    std::vector<PageHookedL> stems;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        stems.swap(finalStems_);
+        if (stems.empty() || draws_every_s_long(pageEndingS_) || pageEndingS_.round < pageEndingS_.stems)
+            return;
+    }
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<PageWord> words = page_words();
+    std::lock_guard<std::mutex> lx(lexiconMutex_);
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    for (const PageHookedL& h : stems)
+        for (PageWord& w : words) {
+            if (w.line != h.line || w.text != h.word || h.at >= w.units.size() || w.text[h.at] != u's')
+                continue;
+            size_t a = h.at;
+            while (a > 0 && is_letter(w.text[a - 1]))
+                --a;
+            // The lexicons spell with the round s, and with the newer ss where the older spelling
+            // ends a word in the ß ("dass" for "daß").
+            std::u16string stem = w.text.substr(a, h.at - a);
+            for (char16_t& ch : stem)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (h.at + 1 < w.text.size() && is_letter(w.text[h.at + 1]))
+                break;
+            if (in_lexicon(error_, lexicon, stem + u'\u00DF') || in_lexicon(error_, lexicon, stem + u"ss")) {
+                blobs_[w.units[h.at].first].alternatives[w.units[h.at].second] = u'\u00DF';
+                w.text[h.at] = u'\u00DF';
+            }
+            break;
+        }
+}
+
+void PosprocessWithROVIV::settle_page_hooked_ls()
+{
+    constexpr int LONG_S_WORDS_AT_LEAST = 3;
+    std::vector<PageHookedL> hooked;
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        hooked.swap(hookedLs_);
+    }
+    if (hooked.empty())
+        return;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<PageWord> words = page_words();
+    std::vector<std::u16string> texts;
+    int longS = 0;
+    for (const PageWord& w : words)
+        texts.push_back(w.text), longS += w.text.find(LONG_S) != std::u16string::npos;
+    if (longS < LONG_S_WORDS_AT_LEAST || sets_no_long_s(texts))
+        return;
+    for (const PageHookedL& h : hooked)
+        for (PageWord& w : words)
+            if (w.line == h.line && w.text == h.word && h.at < w.units.size() && w.text[h.at] == u'l') {
+                blobs_[w.units[h.at].first].alternatives[w.units[h.at].second] = LONG_S;
+                w.text[h.at] = LONG_S;
+                break;
+            }
+}
+
 void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()
 {
     const void* lexicon = lexicon_set();
@@ -1700,6 +1782,9 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         drop_apostrophes_between_capitals(reading, s.classic,
             [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
+        if (lexicon)
+            join_letters_spelled_apart(
+                reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
     }
     AcceptanceInput in;
     in.classic = s.classic;
@@ -1906,7 +1991,12 @@ bool PosprocessWithROVIV::take_reading(
                     return known(word) || broken_capital_spelling(word, known).has_value();
                 });
             }
-            settle_broken_capitals(reading, known);
+            // The lexicon holds few compounds: one of two words it knows counts too
+            // ("Xusgabegerät" for "Ausgabegerät").
+            settle_broken_capitals(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_ampersands_read_for_letters(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
             settle_theta_read_as_omicron(reading, known);
             // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
@@ -1916,6 +2006,10 @@ bool PosprocessWithROVIV::take_reading(
             if (image) {
                 settle_hooked_long_s(reading, *image, known);
                 settle_brackets_read_for_long_s(reading, *image, known);
+                const std::vector<HookedL> hooked = hooked_ls_left_to_the_page(reading, *image, known);
+                std::lock_guard<std::mutex> counts(countsMutex_);
+                for (const HookedL& h : hooked)
+                    hookedLs_.push_back({ s.line, reading.words[h.word].text(), h.at });
             }
             settle_touching_rn(reading, known);
             // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
@@ -1961,6 +2055,8 @@ bool PosprocessWithROVIV::take_reading(
         settle_long_s_by_descent(reading, *image);
         std::lock_guard<std::mutex> lock(countsMutex_);
         pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
+        for (const auto& [n, at] : ending.undecided)
+            finalStems_.push_back({ s.line, reading.words[n].text(), at });
     }
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1971,6 +2067,9 @@ bool PosprocessWithROVIV::take_reading(
                 settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
+            settle_sharp_s_read_as_long_s_and_z(reading, known);
+            if (image)
+                settle_sharp_s_by_tail(reading, *image, known);
         }
     }
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
@@ -2768,6 +2867,8 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     mend_bracket_pairs();
     settle_ordinal_rings();
     settle_page_long_s();
+    settle_page_final_stems();
+    settle_page_hooked_ls();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the

@@ -400,6 +400,12 @@ bool is_lone_letter(const std::u16string& word);
 void fold_look_alikes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
+// Each run of the reading's words spelled apart (four lone letters at least, twice as many as
+// the letter pairs between them, the last one's marks aside) made one word where `known` knows
+// the letters joined (long s's round): a word set letter-spaced to fill its line, or stressed so
+// ("S t a n d a r d e i n st e l l u n g"), which the reader reads letter by letter. Its text
+// follows. The count of runs joined.
+int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // `text`, as long as the word's letters, written back into its characters letter by letter:
 // each character keeps its number of letters.
 void set_letters(RnnWord& w, const std::u16string& text);
@@ -1123,6 +1129,13 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 // ("Clbereinſtimmung" for "Übereinſtimmung"). `known` judges a run of letters. Returns how many
 // words changed.
 int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An ampersand before a small letter of its word, at its start or after its letters but not after
+// a capital, made the blackletter letter the reader took it for, the capital A or the small f,
+// where that (the run's f's, t's and k's read as their lookalikes, as broken_face_spelling does,
+// and one long s as the f it looks like, or none) makes one word `known` knows and only one
+// ("Hintergrund&ukträge" for "HintergrundAufträge", "&üt" for "für"). Three letters at least.
+// Returns how many words changed.
+int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A run of letters as the lexicon (`known`) knows it, or else its one spelling with its f's, t's
 // and k's read as a broken face's lookalikes (an f for a t, a t for an f or an r, a k for an f;
 // three such letters at most) that it knows, if any.
@@ -1179,6 +1192,18 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
 // is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
 // at least. Returns how many words changed.
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A long s before a z inside a run of letters `known` does not know read for a blackletter's ß, the
+// long s joined to a z, which the reader reads as the two ("paſzt" for "paßt"): no spelling that
+// writes the long s sets it before a z of its syllable. Made the ß where the run is then one
+// `known` knows, so or with the newer spelling's ss. Returns how many words changed.
+int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each pair of s's read for a blackletter's ß (the long s joined to a z: "muſs" for "muß") made
+// the ß where the image read shows the z: right of the long s's stem, in the second s's share of
+// its box, a tail running from the small letters down under the baseline a fifth of their height,
+// where a round s stands on it. The word so spelled, or with the newer spelling's ss, must be one
+// `known` knows. Its text follows. Returns how many words changed.
+int settle_sharp_s_by_tail(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether a page's words show a print that sets no long s: ten round s's at least where a long-s
 // printer sets ſ (followed by a letter of their word: at its start and inside it), ten times as
 // many as the long s's read. A page that sets it shows about as many long s's as such round ones.
@@ -1945,9 +1970,14 @@ int put_back_commas(RnnReading& reading, const LineImage& image);
 // not, the face draws every s long (an early roman, a chancery script) and no spelling is shown:
 // every long s of the reading, the reader's own too, is made round. Its text follows. The count
 // changed. The line's word-ending s's, stems and round, are added to `tally` where it is given: a
-// line with none of them is judged by its page's (settle_page_long_s).
+// line with none of them is judged by its page's (settle_page_long_s). So are the words' last s's
+// that stand as stems after their letters where the line's endings tell neither a face that ends
+// its words round nor one that draws every s long (its one ending a stem: "das" for "daß"), each
+// as its word's place in the reading and its own in the word's text, for the page to judge
+// (settle_page_final_stems).
 struct WordEndingS {
     int stems = 0, round = 0;
+    std::vector<std::pair<size_t, size_t>> undecided;
 };
 int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally = nullptr);
 // Each round s inside a word of a reading made a long s (U+017F) where the image read holds a stem rising a third of the small letters' height over them and
@@ -2045,6 +2075,17 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
 // The count of words changed.
 int settle_hooked_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An l of a reading's word (its place in reading.words, and in the word's text) that
+// settle_hooked_long_s leaves to the page: a line that shows neither a long s nor a sure l cannot
+// tell a Gothic's long s from a face's l ("Diele Option kann nur").
+struct HookedL {
+    size_t word, at;
+};
+// Each l before a small letter that rises over none whose own ink (up to the next letter's box)
+// hooks as settle_hooked_long_s measures, in a word the lexicon knows spelled with an s there:
+// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls).
+std::vector<HookedL> hooked_ls_left_to_the_page(
+    const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one
 // stem from well over the small letters down into their lowest quarter that goes no deeper than
 // the baseline, where the word with an s in its place (and the letters after it) is one `known`
@@ -2052,7 +2093,9 @@ int settle_hooked_long_s(
 // takes for the bracket ("(ind" for "ſind"); a bracket goes as deep as the descenders. Known so
 // with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
 // an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
-// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Its text follows. The count of words changed.
+// that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Between two
+// letters, a compound of two known words joined at that s counts as known ("Integrität(prüfungen").
+// Its text follows. The count of words changed.
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
@@ -2396,6 +2439,22 @@ private:
     void settle_page_long_s();
     // On a page whose print sets no long s (sets_no_long_s), each long s read made the letter meant.
     void settle_long_s_of_roman_page();
+    // The page's words as decided, each with its line and the blob and unit of each character.
+    struct PageWord {
+        int line;
+        std::u16string text;
+        std::vector<std::pair<int, int>> units;
+    };
+    std::vector<PageWord> page_words(); // under resultsMutex_
+    // The word-ending stems that lines read again left undecided (finalStems_), each made a ß where
+    // the page's word-ending s's (pageEndingS_) show a face that ends its words with the round s
+    // (as many round as stems at least, and not draws_every_s_long) and the lexicon knows the word
+    // so spelled: a blackletter's ß, which the reader takes for an s. Once every task has ended.
+    void settle_page_final_stems();
+    // The hooked l's that lines read again left to the page (hookedLs_), each made a long s in
+    // its word, as it was linked into its line, where the page's words show a print that sets the
+    // long s: long s's in three words at least, and not sets_no_long_s. Once every task has ended.
+    void settle_page_hooked_ls();
     // The page's straight double marks that straight_double_quote_mends finds, in a language that
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
@@ -2437,6 +2496,14 @@ private:
     std::mutex countsMutex_;
     RereadingCounts counts_;
     WordEndingS pageEndingS_; // the word-ending s's of the lines read again, under countsMutex_
+    // A hooked l left to the page: its line, its word as read, its place in the word's text.
+    struct PageHookedL {
+        int line;
+        std::u16string word;
+        size_t at;
+    };
+    std::vector<PageHookedL> hookedLs_; // under countsMutex_
+    std::vector<PageHookedL> finalStems_; // the same of settle_long_s's undecided s's, under countsMutex_
     std::unordered_map<int, std::u16string> firstWords_; // by line, see note_first_words
     int pageWordHeight_ = 0; // median_tallest_word_height, noted before any task runs
     PageStops pageStops_; // page_stops, noted before any task runs

@@ -596,6 +596,47 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
     return changed;
 }
 
+int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (const auto& [begin, end] : letter_runs(text)) {
+            // The lexicon spells the long s round.
+            std::u16string round = text.substr(begin, end - begin);
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (known(round))
+                continue;
+            for (size_t k = begin; k + 1 < end; ++k) {
+                if (text[k] != LONG_S || text[k + 1] != u'z')
+                    continue;
+                std::u16string sharp = round;
+                sharp.replace(k - begin, 2, 1, SHARP_S);
+                std::u16string newer = round;
+                newer.replace(k - begin, 2, u"ss");
+                if (!known(sharp) && !known(newer))
+                    continue;
+                text.replace(k, 2, 1, SHARP_S);
+                mended = true;
+                break;
+            }
+            if (mended)
+                break; // one a word: the runs after it moved
+        }
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 bool sets_no_long_s(const std::vector<std::u16string>& words)
 {
     // One line's worth of s's tells no habit; a long-s page's misread round s's stay few beside
@@ -903,6 +944,64 @@ int keep_passed_over_capitals(
     if (kept > 0)
         spell_from_words(reading);
     return kept;
+}
+
+int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t AMPERSAND = u'&';
+    // A blackletter's letters the reader takes for the ampersand: the capital A, two bows over a
+    // foot, and the small f, a stem under a flag crossed by its bar.
+    constexpr std::u16string_view MEANT = u"Af";
+    // Fewer letters tell no word.
+    constexpr size_t MIN_LETTERS = 3;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const size_t at = text.find(AMPERSAND);
+        // One, before a small letter of its word ("Hintergrund&ukträge", "&üt"): an ampersand
+        // stands apart, or between capitals (AT&T).
+        if (at == std::u16string::npos || text.find(AMPERSAND, at + 1) != std::u16string::npos || at + 1 >= text.size()
+            || !is_letter(text[at + 1]) || is_capital(text[at + 1]) || (at > 0 && is_capital(text[at - 1])))
+            continue;
+        size_t a = at, b = at + 1;
+        while (a > 0 && is_letter(text[a - 1]))
+            --a;
+        while (b < text.size() && is_letter(text[b]))
+            ++b;
+        if (b - a < MIN_LETTERS || (a > 0 && OPENING_MARKS.find(text[a - 1]) == std::u16string_view::npos))
+            continue;
+        // The lexicon spells the long s round; a long s may be the f it looks like too, as may
+        // an s inside the word, where the reader reads the long s round ("&usträge").
+        std::u16string read = text.substr(a, b - a);
+        std::vector<size_t> longS;
+        for (size_t k = 0; k < read.size(); ++k)
+            if (read[k] == LONG_S || (read[k] == u's' && k + 1 < read.size()))
+                read[k] = u's', longS.push_back(k);
+        std::optional<std::u16string> found;
+        int twins = 0;
+        for (const char16_t meant : MEANT) {
+            std::u16string letters = read;
+            letters[at - a] = meant;
+            for (size_t v = 0; v <= longS.size(); ++v) {
+                std::u16string spelled = letters;
+                if (v < longS.size())
+                    spelled[longS[v]] = u'f';
+                if (const std::optional<std::u16string> known_spelling = broken_face_spelling(spelled, known))
+                    found = known_spelling, ++twins;
+            }
+        }
+        if (twins != 1 || found->size() != read.size())
+            continue;
+        for (size_t k : longS)
+            if ((*found)[k] == u's' && text[a + k] == LONG_S)
+                (*found)[k] = LONG_S;
+        text.replace(a, b - a, *found);
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int drop_ampersands_before_words(

@@ -2620,8 +2620,9 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 // box's left edge, the z's body across the middle columns: a stem in the box's
                 // left half whose top hooks right as a long s's does, joined to the ink up to the
                 // box's middle (no bare column between: a lagging box's l or long s before a
-                // round s stands apart), is the ß's. It is neither stem nor round s of the
-                // line's endings: its shape is its own witness.
+                // round s stands apart), is the ß's, though it stands as a stem too. It is
+                // neither stem nor round s of the line's endings: its shape is its own witness,
+                // on a line whose one word-ending s it is ("daß" ending the line).
                 bool sharp = false;
                 const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
                 const auto joined_to_middle = [&](int from) {
@@ -2630,7 +2631,7 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                             return false;
                     return true;
                 };
-                if (!stem && !inside && n == 1 && afterLetter)
+                if (!inside && n == 1 && afterLetter)
                     for (int x = std::max(0, c.box.left), left = -1; x <= middleColumn + 1 && !sharp; ++x) {
                         const bool at = x <= middleColumn && full_stem_at(x);
                         if (at && left < 0)
@@ -2658,13 +2659,26 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // there: a blackletter's ß (the long s joined to a z), which the reader takes for an s ("das"
     // for "daß"). A line with as many stems can be a face that draws every s long.
     const bool roundFinals = ending.round >= ending.stems;
+    if (tally && !roundFinals && !everySLong)
+        for (const S& s : esses) {
+            if (s.inside || !s.stem || s.sharp || !s.afterLetter || s.c->text[s.k] != u's')
+                continue;
+            for (size_t n = 0; n < reading.words.size(); ++n) {
+                size_t at = 0;
+                for (const RnnChar& c : reading.words[n].chars) {
+                    if (&c == s.c)
+                        tally->undecided.emplace_back(n, at + s.k);
+                    at += c.text.size();
+                }
+            }
+        }
     int changed = 0;
     for (const S& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
         const char16_t meant = everySLong ? u's'
             : s.inside && s.stem             ? u'\u017F'
-            : !s.inside && (s.stem || s.sharp) && s.afterLetter && roundFinals && letter == u's' ? u'\u00DF'
+            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;
@@ -2781,6 +2795,82 @@ int settle_long_s_by_descent(RnnReading& reading, const LineImage& image)
                     nearest = &l;
             if (nearest->roundInside && std::abs(nearest->centre - stem) <= xh && *nearest->letter == u's')
                 *nearest->letter = u'\u017F', ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_sharp_s_by_tail(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core core = long_s_core(reading, image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    // The long s's stem: ink on every row from a third of the small letters' height over them down
+    // into their lowest quarter.
+    const auto stem_at = [&](int x) {
+        for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
+            if (!ink(image, x, y))
+                return false;
+        return true;
+    };
+    // The z's tail: one stroke from the small letters' lowest eighth down through the baseline a
+    // fifth of their height. A round s stands on the baseline.
+    const auto tail_at = [&](int x) {
+        for (int y = core.baseline - xh / 8; y <= core.baseline + xh / 5; ++y)
+            if (!ink(image, x, y))
+                return false;
+        return true;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // Each letter's share of its character's box.
+        std::u16string text;
+        std::vector<std::pair<int, int>> shares;
+        for (const RnnChar& c : w.chars) {
+            const int n = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int k = 0; k < n; ++k)
+                shares.emplace_back(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
+            text += c.text;
+        }
+        for (size_t k = 1; k < text.size() && k < shares.size(); ++k) {
+            if (text[k] != u's' || (text[k - 1] != u's' && text[k - 1] != LONG_S))
+                continue;
+            const int x0 = std::max(0, shares[k - 1].first), x1 = std::min(image.width - 1, shares[k].second);
+            int stemRight = -1;
+            for (int x = x0; x <= x1; ++x)
+                if (stem_at(x))
+                    stemRight = x;
+                else if (stemRight >= 0)
+                    break;
+            if (stemRight < 0)
+                continue;
+            bool tail = false;
+            for (int x = std::max(stemRight + xh / 3, shares[k].first); x <= x1 && !tail; ++x)
+                tail = tail_at(x);
+            if (!tail)
+                continue;
+            // The lexicon spells the long s round, and the newer spelling's ss for the ß.
+            size_t a = k - 1, b = k + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            std::u16string sharp = round;
+            sharp.replace(k - 1 - a, 2, u"\u00DF");
+            if (!known(sharp) && !known(round))
+                continue;
+            text.replace(k - 1, 2, u"\u00DF");
+            respell_word(w, text);
+            ++changed;
+            break;
         }
     }
     if (changed > 0)
@@ -5316,6 +5406,44 @@ int settle_hooked_long_s(
     return changed;
 }
 
+std::vector<HookedL> hooked_ls_left_to_the_page(
+    const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    std::vector<HookedL> left;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return left;
+    const auto hooked = [&](const RnnBox& box, int limit) {
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+    };
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        size_t at = 0;
+        for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
+            const std::u16string& next = w.chars[i + 1].text;
+            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+                continue;
+            // Its own ink hooks, measured up to the next letter's box and free of it.
+            if (!hooked(w.chars[i].box, 1 << 30) || !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
+                continue;
+            size_t a = at, b = at + 1;
+            while (a > 0 && is_letter(text[a - 1]))
+                --a;
+            while (b < text.size() && is_letter(text[b]))
+                ++b;
+            std::u16string round = text.substr(a, b - a);
+            round[at - a] = u's';
+            for (char16_t& ch : round)
+                if (ch == LONG_S)
+                    ch = u's';
+            if (known(round))
+                left.push_back({ n, at });
+        }
+    }
+    return left;
+}
+
 namespace
 {
 
@@ -5350,6 +5478,29 @@ std::optional<std::pair<size_t, char16_t>> one_lookalike_spelling(
     if (twins != 1)
         return std::nullopt;
     return found;
+}
+
+// Whether `round`, its long s's round, is a compound of two words `known` knows joined at its s at
+// `s` (four letters each at least; the later part written small, its capital put back where the
+// lexicon holds a noun): the s the joint's own ("Integritäts|prüfungen") or the later part's first
+// letter ("Zeichen|satz"). The lexicon holds few compounds.
+bool compound_joined_at_s(const std::u16string& round, size_t s, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    const auto known_part = [&](std::u16string part) {
+        if (part.size() < PART_AT_LEAST)
+            return false;
+        if (known(part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return known(part);
+    };
+    if (s >= round.size() || !known_part(round.substr(0, s)))
+        return false;
+    return known_part(round.substr(s + 1)) || known_part(round.substr(s));
 }
 
 } // namespace
@@ -5395,14 +5546,19 @@ int settle_brackets_read_for_long_s(
             for (char16_t& ch : round)
                 if (ch == u'(' || ch == u'\u017F')
                     ch = u's';
-            if (known(round)) {
+            // Between two letters it may join a compound's parts, which the lexicon seldom holds
+            // whole ("Integrität(prüfungen").
+            const auto known_here = [&](const std::u16string& word) {
+                return known(word) || (at > a && compound_joined_at_s(word, at - a, known));
+            };
+            if (known_here(round)) {
                 c.text = u"\u017F", mended = true;
                 continue;
             }
             // A word of a face the reader never saw often has another letter misread as well
             // ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"): taken where one
             // such spelling alone is known.
-            if (const auto other = one_lookalike_spelling(round, known)) {
+            if (const auto other = one_lookalike_spelling(round, known_here)) {
                 c.text = u"\u017F", mended = true;
                 std::u16string spelled = w.text();
                 spelled[a + other->first] = other->second;

@@ -1230,11 +1230,52 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
     }
 }
 
+// A stem ending a word after its letters, where the line's endings tell neither way (its one
+// ending, or as many stems as round ones but fewer than two), is left to the page: the tally names
+// its word and its place in the word's text. A stem among more round s's is settled on the line,
+// and a line of stems draws every s long.
+TEST(Marks, AStemEndingAWordTheLineCannotJudgeIsLeftToThePage)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
+        size_t undecided; // of the first of them
+    };
+    const std::vector<Case> cases = {
+        { "one stem alone", { true }, 1 },
+        { "a stem among round s's", { true, false }, 0 },
+        { "more stems than round s's", { true, true, false }, 0 },
+        { "round s's alone", { false, false }, 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120 + 60 * int(c.finalStems.size()), 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"b", { 75, 110 } } });
+        for (size_t k = 0; k < c.finalStems.size(); ++k) {
+            const int x = 130 + 60 * int(k);
+            d.ink(x, x + 20, 20, 40);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            RnnWord w;
+            add_char(w, u"a", x, x + 20);
+            add_char(w, u"s", x + 25, x + 36);
+            r.words.push_back(w);
+            r.text += u" as";
+        }
+        WordEndingS tally;
+        settle_long_s(r, d.img, &tally);
+        ASSERT_EQ(tally.undecided.size(), c.undecided) << c.what;
+        if (c.undecided > 0)
+            EXPECT_TRUE(tally.undecided[0] == std::make_pair(size_t(1), size_t(1))) << c.what;
+    }
+}
+
 // A Gothic ß read as a word's last s stands its stem at the box's left edge, the z's body across
 // the middle columns, which hold no stem: a stem there whose top hooks right, joined to the body,
 // is the ß, alone on its line too, but not where the line's other endings show a face that draws
-// every s long. A square top and a stem standing apart from a round s (a lagging box's l before
-// it) stay.
+// every s long. So too where its hook runs down into the z's top and the box's middle holds a stem
+// (a heavy Fraktur's "daß" alone on its line). A square top and a stem standing apart from a round
+// s (a lagging box's l before it) stay.
 TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
 {
     struct Case {
@@ -1243,6 +1284,7 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         int body; // the first column of the body after the stem's (+3: joined)
         std::vector<bool> others; // each other word ends with an s: a stem or round
         const char16_t* expected; // the word
+        bool hookRunsDown = false; // the hook runs down into the z's top: a stem in the middle
     };
     const std::vector<Case> cases = {
         { "a hooked stem joined to the body", 5, 3, { false }, u"a\u00DF" },
@@ -1250,6 +1292,10 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         { "a square stem joined to the body", 0, 3, { false }, u"as" },
         { "a hooked stem apart from the body", 5, 6, { false }, u"as" },
         { "other endings stems", 5, 3, { true, true }, u"as" },
+        { "its hook run down, alone on its line", 5, 3, {}, u"a\u00DF", true },
+        { "its hook run down, among round endings", 5, 3, { false }, u"a\u00DF", true },
+        { "its hook run down, other endings stems", 5, 3, { true, true }, u"as", true },
+        { "a square stem apart, a stem in the middle", 0, 6, {}, u"as", true },
     };
     for (const Case& c : cases) {
         Drawn d(320, 60);
@@ -1261,6 +1307,8 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         d.ink(155, 158, 8, 40);
         if (c.hook > 0)
             d.ink(158, 158 + c.hook, 8, 11);
+        if (c.hookRunsDown)
+            d.ink(163, 166, 8, 24);
         d.ink(155 + c.body, 175, 20, 24); // the z's top, then its bowl
         d.ink(170, 175, 20, 40);
         RnnWord w;
@@ -1278,6 +1326,42 @@ TEST(Marks, AHookedStemJoinedToAWordsLastSIsAnEszett)
         }
         settle_long_s(r, d.img);
         EXPECT_EQ(r.words[1].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A blackletter's ß is the long s joined to a z whose tail runs under the baseline, which the
+// reader reads as two s's ("muſs" for "muß"): a tail in the second s's share, right of the long
+// s's stem, is the z's, where the lexicon knows the word with the ß or with the newer ss. A round
+// s on the baseline, a long s descending under it itself, and a word known neither way stay.
+TEST(Marks, ATailUnderTheSecondOfTwoEssesIsAnEszett)
+{
+    const auto known = [](const std::u16string& w) { return w == u"mu\u00DF" || w == u"dass"; };
+    enum class Tail { NONE, Z, LONG_S };
+    struct Case {
+        const char* what;
+        const char16_t* before; // the word's letters before the two s's
+        Tail tail;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the z's tail under the baseline", u"mu", Tail::Z, u"mu\u00DF" },
+        { "known with the newer ss", u"da", Tail::Z, u"da\u00DF" },
+        { "a round s on the baseline", u"mu", Tail::NONE, u"mu\u017Fs" },
+        { "the long s descending itself", u"mu", Tail::LONG_S, u"mu\u017Fs" },
+        { "a word known neither way", u"xu", Tail::Z, u"xu\u017Fs" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(100, 140, 20, 40);
+        d.ink(55, 59, 8, c.tail == Tail::LONG_S ? 48 : 40); // the long s's stem
+        d.ink(64, 79, 20, 40); // the second s's body
+        if (c.tail == Tail::Z)
+            d.ink(72, 76, 30, 48);
+        RnnReading r = reading_of({ { c.before, { 10, 50 } }, { u"\u017F", { 54, 62 } }, { u"s", { 63, 80 } } });
+        EXPECT_EQ(settle_sharp_s_by_tail(r, d.img, known), std::u16string(c.expected).find(u'\u00DF') != std::u16string::npos ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1644,12 +1728,13 @@ TEST(Marks, AStemThroughTheSmallLettersBesideAnSIsALongS)
 // an s in its place, or with one other letter read as its lookalike too where one such spelling
 // alone is known; a bracket going under the baseline, a round one (no stem over the small
 // letters), a word not known so (nor with one lookalike, but two or either of two) and a word
-// that closes the bracket stay.
+// that closes the bracket stay. Between letters the s may join a compound's two known parts, four
+// letters each at least, the later written small.
 TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 {
     const auto known = [](const std::u16string& w) {
         return w == u"sind" || w == u"dasind" || w == u"sicher" || w == u"sasse" || w == u"safe" || w == u"sare"
-            || w == u"soll";
+            || w == u"soll" || w == u"Zeit" || w == u"Punkt" || w == u"Satz" || w == u"Ab";
     };
     struct Case {
         const char* what;
@@ -1670,6 +1755,12 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
         { "a lookalike, the stem going under the baseline", 8, 50, u"", u"ieher", u"(ieher" },
         { "two letters misread", 8, 40, u"", u"iehet", u"(iehet" },
         { "a t known as an f and as an r", 8, 40, u"", u"ate", u"(ate" },
+        { "the s joining a compound", 8, 40, u"Zeit", u"punkt", u"Zeit\u017Fpunkt" },
+        { "the s opening a compound's later part", 8, 40, u"Zeit", u"atz", u"Zeit\u017Fatz" },
+        { "a compound with a lookalike too", 8, 40, u"Zeit", u"punkf", u"Zeit\u017Fpunkt" },
+        { "a compound's part under four letters", 8, 40, u"Ab", u"punkt", u"Ab(punkt" },
+        { "a compound's later part not known", 8, 40, u"Zeit", u"pank", u"Zeit(pank" },
+        { "a compound, the stem going under the baseline", 8, 50, u"Zeit", u"punkt", u"Zeit(punkt" },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
@@ -1777,6 +1868,48 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A line that shows neither a long s nor a sure l leaves its hooked l's to the page: an l before a
+// letter that rises over none, its own ink hooked (up to the next letter's box), in a word the
+// lexicon knows with an s there, is one, as its word and its place in the word's text. A square
+// top, a hook in the next letter's box, a tall letter after it and a word not known so are none.
+TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
+{
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb"; };
+    struct Case {
+        const char* what;
+        int hook; // columns the hook reaches right of the stem (0: a square top)
+        const char16_t* after;
+        bool left; // the l is left to the page
+        int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
+    };
+    const std::vector<Case> cases = {
+        { "a hooked top", 5, u"e", true },
+        { "a square top", 0, u"e", false },
+        { "a hook in the next letter's box", 5, u"e", false, 66 },
+        { "a hooked top before a tall letter", 5, u"b", false },
+        { "a hooked top, not known with an s", 5, u"o", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(10, 50, 20, 40); // "da", the small letters' rows 20..39
+        d.ink(60, 64, 6, 40); // the stem, rising 14 rows over them
+        if (c.hook > 0)
+            d.ink(64, 64 + c.hook, 6, 9);
+        d.ink(84, 110, 20, 40);
+        RnnReading r = reading_of(
+            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
+        RnnWord other; // a word before it, so that the place counts in the reading's words
+        add_char(other, u"o", 120, 140);
+        r.words.insert(r.words.begin(), other);
+        d.ink(120, 140, 20, 40);
+        const std::vector<HookedL> left = hooked_ls_left_to_the_page(r, d.img, known);
+        ASSERT_EQ(left.size(), c.left ? 1u : 0u) << c.what;
+        if (c.left)
+            EXPECT_TRUE(left[0].word == 1 && left[0].at == 2) << c.what;
+        EXPECT_EQ(settle_hooked_long_s(r, d.img, known), 0) << c.what; // the line alone tells none
     }
 }
 

@@ -2627,6 +2627,41 @@ RnnReading words_reading(const std::vector<std::u16string>& words)
 
 } // namespace
 
+// A word set letter-spaced to fill its line, read letter by letter: a run of lone letters, four at
+// least, and pairs between them is one word where the lexicon knows the letters joined (long s's
+// round), the last one's marks aside. Too few letters, an unknown word, a run whose tail alone is
+// known and too many pairs stay.
+TEST(RereadingRules, LettersSpelledApartAreOneKnownWord)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"Standard" || w == u"Standardeinstellung" || w == u"Haus" || w == u"Tag" || w == u"Hausendens"
+            || w == u"mettere";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"lone letters", {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d"}, u"Standard"},
+        {"a pair among them, a long s",
+            {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d", u"e", u"i", u"n", u"\u017Ft", u"e", u"l", u"l", u"u", u"n",
+                u"g"},
+            u"Standardein\u017Ftellung"},
+        {"the last one's period", {u"H", u"a", u"u", u"s."}, u"Haus."},
+        {"between words", {u"the", u"H", u"a", u"u", u"s", u"cat"}, u"the Haus cat"},
+        {"three letters", {u"T", u"a", u"g"}, u"T a g"},
+        {"not known joined", {u"x", u"y", u"z", u"w"}, u"x y z w"},
+        {"only the run's tail known", {u"I", u"m", u"m", u"e", u"t", u"t", u"e", u"r", u"e"}, u"I m m e t t e r e"},
+        {"more than half as many pairs as letters", {u"H", u"a", u"us", u"en", u"d", u"en", u"s"}, u"H a us en d en s"},
+    };
+    for (const Case& c : cases) {
+        RnnReading r = words_reading(c.read);
+        join_letters_spelled_apart(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 // A Swedish line is set in one print: where the reader read a curly mark on it, its straight marks
 // at words' edges are the same curly ” the classic shapes could not tell at the line's size.
 TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
@@ -3383,6 +3418,64 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     }
     RnnReading head = spelled_reading(u"kort-");
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
+}
+
+// A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
+// ß where the word is then one it knows, so or with the newer ss; a word known as read, a round s
+// before the z and a word known neither way stay.
+TEST(RereadingRules, ALongSAndAZReadForAnEszettAreSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"pa\u00DFt", u"muss", u"Auszug" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"pa\u017Fzt.", u"pa\u00DFt.", 1 },
+        { u"mu\u017Fz", u"mu\u00DF", 1 }, // known with the newer ss
+        { u"Au\u017Fzug", u"Au\u017Fzug", 0 }, // known as read, its long s round
+        { u"paszt", u"paszt", 0 }, // a round s
+        { u"xa\u017Fzt", u"xa\u017Fzt", 0 }, // known neither way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_sharp_s_read_as_long_s_and_z(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A blackletter's A or f read as an ampersand before a small letter of its word is that letter
+// where the word is then one the lexicon knows, and only one, its f's, t's and k's read either
+// way as well and one long s (or an s inside the word) as the f; an ampersand after a capital,
+// one before a capital, a short word and a word known neither way or both ways stay.
+TEST(RereadingRules, ABlackletterLetterReadAsAnAmpersandIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"HintergrundAuftr\u00E4ge", u"f\u00FCr", u"Auf", u"fur", u"Affe",
+        u"AT&T" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"Hintergrund&ukTr\u00E4ge", u"Hintergrund&ukTr\u00E4ge", 0 }, // no word either way
+        { u"Hintergrund&ukträge.", u"HintergrundAufträge.", 1 }, // the capital A, its f read as a k
+        { u"Hintergrund&u\u017Fträge,", u"HintergrundAufträge,", 1 }, // and as a long s
+        { u"Hintergrund&usträge", u"HintergrundAufträge", 1 }, // and as an s
+        { u"&üt", u"für", 1 }, // the small f, its r read as a t
+        { u"„&üt", u"„für", 1 },
+        { u"&ut", u"&ut", 0 }, // two ways known: Auf, fur
+        { u"&f", u"&f", 0 }, // too short to tell
+        { u"AT&T", u"AT&T", 0 }, // between capitals
+        { u"T&ffe", u"T&ffe", 0 }, // after a capital
+        { u"x&ffe", u"x&ffe", 0 }, // after a small letter, no word either way
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_ampersands_read_for_letters(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
 }
 
 // A broken face's A read as X, Z, R, Ä or Ά, its E read as G and its f read as E go back where the word is then
