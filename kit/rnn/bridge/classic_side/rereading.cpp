@@ -1786,6 +1786,15 @@ bool PosprocessWithROVIV::take_reading(
             join_letters_spelled_apart(
                 reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
     }
+    // A blackletter's long s read as a bracket is settled before the judgement where the word it
+    // leaves is a compound the lexicon knows by its parts: the reading with brackets inside its
+    // one word is no word at all ("Proze((ausführung(umgebung").
+    if (image) {
+        std::lock_guard<std::mutex> lock(lexiconMutex_);
+        if (const void* lexicon = lexicon_set())
+            settle_brackets_in_long_s_compounds(
+                reading, *image, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+    }
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -1808,8 +1817,11 @@ bool PosprocessWithROVIV::take_reading(
         in.classicLex = lexicon_count(error_, lexicon, words_of_alphabet(classicJoined, in.reference, in.page));
         in.recurrentLex = lexicon_count(error_, lexicon, words_of_alphabet(reading.text, in.reference, in.page));
         in.languages = lexicon_languages(lexicon);
-        in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text,
-            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
+        // (A long compound of known parts counts: "Prozeſſausführungſumgebung".)
+        in.mendsGarbledWords = mends_garbled_words(s.classic, reading.text, [&](const std::u16string& word) {
+            return lexicon_count(error_, lexicon, word).known > 0
+                || (lexicon && long_s_compound(word, [&](const std::u16string& w) { return in_lexicon(error_, lexicon, w); }));
+        });
     }
     // A point joined to its figure leaves the same characters, which the lexicon counts as other
     // words ("2 .x-style": "x", "style"): it judges neither, the ink does (below).

@@ -2094,9 +2094,20 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
 // with one other letter read as its lookalike too (an f, t or k as another of them, a t as an r,
 // an l as a second long s, an e as a c, an a as an o), and with one such spelling alone, it takes
 // that letter as well ("(ynchroniliert" for "ſynchroniſiert", "(allen" for "ſollen"). Between two
-// letters, a compound of two known words joined at that s counts as known ("Integrität(prüfungen").
+// letters, a compound of two known words joined at that s counts as known ("Integrität(prüfungen"),
+// and so does one of more known parts, joined directly or by a linking s ("Proze((ausführung(umgebung").
 // Its text follows. The count of words changed.
 int settle_brackets_read_for_long_s(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// A word of letters alone that holds a long s and, spelled round, is a compound of parts `known`
+// knows (four letters each at least, a later part written small, each joined to the next directly
+// or by a linking s): the lexicon holds few compounds, and a blackletter book prints them long
+// ("Prozeſſausführungſumgebung").
+bool long_s_compound(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
+// settle_brackets_read_for_long_s for the words it leaves a long_s_compound of `known`'s parts that
+// `known` does not know whole, alone: settled before the reading is judged, as such a word is no
+// lexicon word either way. The count of words changed.
+int settle_brackets_in_long_s_compounds(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
 // a small letter's height wide, where the character holds letters too) in the image read is two

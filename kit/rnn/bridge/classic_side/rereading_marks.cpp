@@ -5503,7 +5503,56 @@ bool compound_joined_at_s(const std::u16string& round, size_t s, const std::func
     return known_part(round.substr(s + 1)) || known_part(round.substr(s));
 }
 
+// Whether `round`, its long s's round, is a compound of known parts (as compound_joined_at_s takes
+// them: four letters each at least, a later part written small), as many as it takes, each joined
+// to the next directly or by a linking s ("Prozess|ausführung|s|umgebung"): a long compound whose
+// brackets the reader read for several long s, which no two parts make whole.
+bool compound_of_known_parts(const std::u16string& round, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    const auto known_part = [&](std::u16string part) {
+        if (known(part))
+            return true;
+        const char16_t c = part.front();
+        if (!((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)))
+            return false;
+        part.front() = char16_t(c - 0x20);
+        return known(part);
+    };
+    // parts[k]: how many known parts at most make round[0, k) (0: none do), the word itself no part.
+    const size_t n = round.size();
+    std::vector<int> parts(n + 1, 0);
+    for (size_t end = PART_AT_LEAST; end <= n; ++end)
+        for (size_t from = 0; from + PART_AT_LEAST <= end; ++from) {
+            if (from == 0 && end == n)
+                continue;
+            int before = 0;
+            if (from > 0) {
+                // After a part directly, or after one and its linking s.
+                before = parts[from];
+                if (from > 1 && round[from - 1] == u's' && parts[from - 1] > 0)
+                    before = std::max(before, parts[from - 1]);
+                if (before == 0)
+                    continue;
+            }
+            if (known_part(round.substr(from, end - from)))
+                parts[end] = std::max(parts[end], before + 1);
+        }
+    return parts[n] >= 2;
+}
+
 } // namespace
+
+bool long_s_compound(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    // (The marks around the word aside: "Prozeſſumgebung.")
+    std::u16string round = trimmed_of_marks(word);
+    if (round.find(LONG_S) == std::u16string::npos
+        || !std::all_of(round.begin(), round.end(), [](char16_t c) { return is_letter(c); }))
+        return false;
+    std::replace(round.begin(), round.end(), char16_t(LONG_S), u's');
+    return compound_of_known_parts(round, known);
+}
 
 int settle_brackets_read_for_long_s(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
@@ -5519,7 +5568,8 @@ int settle_brackets_read_for_long_s(
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
             RnnChar& c = w.chars[i];
             const std::u16string& next = w.chars[i + 1].text;
-            if (c.text != u"(" || next.empty() || !is_small_latin(next.front()))
+            // (Or before a second such bracket: a doubled long s, "Proze((ausführung".)
+            if (c.text != u"(" || next.empty() || !(is_small_latin(next.front()) || next == u"("))
                 continue;
             const std::u16string text = w.text();
             if (text.find(u')', at) != std::u16string::npos)
@@ -5536,11 +5586,13 @@ int settle_brackets_read_for_long_s(
                 stem = ink_in(image, x0, x1, y, y);
             if (!stem || ink_in(image, c.box.left, c.box.right, core.baseline + xh / 6, core.baseline + xh / 3))
                 continue;
-            // The lexicon spells the long s round: the word so spelled must be one it knows.
+            // The lexicon spells the long s round: the word so spelled must be one it knows. Its other
+            // brackets read for long s are of it ("Proze((ausführung(umgebung").
+            const auto of_word = [](char16_t ch) { return is_letter(ch) || ch == u'('; };
             size_t a = at, b = at + 1;
-            while (a > 0 && is_letter(text[a - 1]))
+            while (a > 0 && of_word(text[a - 1]))
                 --a;
-            while (b < text.size() && is_letter(text[b]))
+            while (b < text.size() && of_word(text[b]))
                 ++b;
             std::u16string round = text.substr(a, b - a);
             for (char16_t& ch : round)
@@ -5549,7 +5601,8 @@ int settle_brackets_read_for_long_s(
             // Between two letters it may join a compound's parts, which the lexicon seldom holds
             // whole ("Integrität(prüfungen").
             const auto known_here = [&](const std::u16string& word) {
-                return known(word) || (at > a && compound_joined_at_s(word, at - a, known));
+                return known(word)
+                    || (at > a && (compound_joined_at_s(word, at - a, known) || compound_of_known_parts(word, known)));
             };
             if (known_here(round)) {
                 c.text = u"\u017F", mended = true;
@@ -5567,6 +5620,30 @@ int settle_brackets_read_for_long_s(
         }
         if (mended)
             ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_brackets_in_long_s_compounds(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    if (std::none_of(reading.words.begin(), reading.words.end(),
+            [](const RnnWord& w) { return w.text().find(u'(') != std::u16string::npos; }))
+        return 0;
+    RnnReading settled = reading;
+    if (settle_brackets_read_for_long_s(settled, image, known) == 0 || settled.words.size() != reading.words.size())
+        return 0;
+    int changed = 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string text = settled.words[k].text();
+        std::u16string round = trimmed_of_marks(text);
+        std::replace(round.begin(), round.end(), char16_t(LONG_S), u's');
+        if (text == reading.words[k].text() || known(round) || !long_s_compound(text, known))
+            continue;
+        reading.words[k] = settled.words[k];
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -1779,6 +1779,62 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
     }
 }
 
+// A long compound of a blackletter book holds several long s read as brackets, doubled or linking
+// its parts ("Proze((ausführung(umgebung"): each bracket whose ink is a long s's stem is one where
+// the word, every such bracket an s, is a compound of known parts of four letters at least, joined
+// directly or by a linking s. A part the lexicon does not know, one under four letters and a
+// bracket going under the baseline leave the brackets. Before the judgement only a word so made a
+// compound is settled: a word the lexicon knows whole waits for the rules after it.
+TEST(Marks, BracketsInALongCompoundAreLongS)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"Prozess" || w == u"Ausführung" || w == u"Umgebung" || w == u"Klasse" || w == u"Zeit"
+            || w == u"Ab" || w == u"Prozessumgebung";
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char16_t*> pieces; // the word's letters between its brackets
+        bool doubled; // the first bracket is doubled
+        int bottom; // the last row of the brackets' stems
+        const char16_t* settled; // by settle_brackets_read_for_long_s
+        bool before; // settled by settle_brackets_in_long_s_compounds too
+    };
+    const std::vector<Case> cases = {
+        { "a doubled s and a linking one", { u"Proze", u"ausführung", u"umgebung" }, true, 40,
+            u"Proze\u017F\u017Fausführung\u017Fumgebung", true },
+        { "a doubled s ending a part", { u"Proze", u"umgebung" }, true, 40, u"Proze\u017F\u017Fumgebung", false },
+        { "a part not known", { u"Proze", u"ausfuhrung", u"umgebung" }, true, 40, u"Proze((ausfuhrung(umgebung",
+            false },
+        { "a part under four letters", { u"Ab", u"zeit", u"umgebung" }, false, 40, u"Ab(zeit(umgebung", false },
+        { "stems going under the baseline", { u"Proze", u"ausführung", u"umgebung" }, true, 50,
+            u"Proze((ausführung(umgebung", false },
+        { "two parts, a linking s", { u"Klasse", u"zeit" }, false, 40, u"Klasse\u017Fzeit", true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(400, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        int x = 10;
+        for (size_t k = 0; k < c.pieces.size(); ++k) {
+            const int brackets = k == 0 ? 0 : (k == 1 && c.doubled ? 2 : 1);
+            for (int b = 0; b < brackets; ++b, x += 14) {
+                d.ink(x + 4, x + 7, 8, c.bottom);
+                chars.push_back({ u"(", { x, x + 11 } });
+            }
+            d.ink(x, x + 40, 20, 40); // the letters, the small letters' rows 20..39
+            chars.push_back({ c.pieces[k], { x, x + 40 } });
+            x += 45;
+        }
+        RnnReading r = reading_of(chars);
+        RnnReading early = r;
+        const std::u16string read = r.text;
+        const bool changes = std::u16string(c.settled).find(u'\u017F') != std::u16string::npos;
+        EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.settled)) << c.what;
+        EXPECT_EQ(settle_brackets_in_long_s_compounds(early, d.img, known), c.before ? 1 : 0) << c.what;
+        EXPECT_EQ(early.text, c.before ? r.text : read) << c.what;
+    }
+}
+
 // A Gothic face's long s stands on the baseline as an l does, told from it by the hook at its top:
 // an l whose stem bears a hook reaching right over the small letters, before a letter that
 // rises over none, is a long s where the lexicon knows the word so spelled (round) and the line
