@@ -141,9 +141,11 @@ void DictionaryData::checkNoCycle(const BinaryFileReader& reader, std::vector<ui
     constexpr uint32_t TARGET = kEndsList - 1, OPEN = kEndsList << 1, DONE = kEndsList << 2;
     constexpr uint32_t END = UINT32_MAX;
     std::vector<std::pair<uint32_t, uint32_t>> stack; // list start, next transition to follow
-    for (size_t root = 0; root < n; ++root) {
-        const bool startsList = root == 0 || (walk[root - 1] & kEndsList);
-        if (!startsList || (walk[root] & (OPEN | DONE)))
+    for (size_t root = 0, previous = kEndsList; root < n; previous = walk[root++]) {
+        // A list not yet searched, the test made in one branch: nearly every list is found
+        // from the root's, so that the branch goes the same way almost always.
+        const bool fresh = ((previous & kEndsList) != 0) & ((walk[root] & (OPEN | DONE)) == 0);
+        if (!fresh)
             continue;
         walk[root] |= OPEN;
         stack.push_back({ uint32_t(root), uint32_t(root) });
