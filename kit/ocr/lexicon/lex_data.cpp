@@ -87,8 +87,13 @@ void DictionaryData::readTransitions(BinaryFileReader& reader, uint32_t count, b
     }
     if (count > 0 && !transitions_.back().lastOfNode)
         reader.formatError(); // the last list would run past the array
-    for (uint32_t i = count; i-- > 0;)
-        transitions_[i].siblingsAfter = transitions_[i].lastOfNode ? 0 : transitions_[i + 1].siblingsAfter + 1;
+    // Counted from the array's end, the count kept at hand and cleared by a product where a list
+    // ends: no branch on the ends, which come in no order a guess can follow.
+    uint32_t after = 0;
+    for (uint32_t i = count; i-- > 0;) {
+        after = (after + 1) * uint32_t(!transitions_[i].lastOfNode);
+        transitions_[i].siblingsAfter = after;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         rootIndex_[transitions_[i].label] = int32_t(i);
         if (transitions_[i].lastOfNode)
