@@ -10,9 +10,9 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
+#include <libdeflate.h>
 #include <lodepng.h>
 #include <tiffio.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -547,61 +547,41 @@ void read_jpeg(BasicImage& image, const fs::path& path)
 
 namespace {
 
-// The picture data inflated by zlib, about three times faster than the PNG library's own
-// inflater on a page; bounded by the settings' maximal size like the library's. The buffer is
-// malloc'ed because the library frees it.
-unsigned inflate_with_zlib(unsigned char** out, size_t* outsize, const unsigned char* in, size_t insize,
-                           const LodePNGDecompressSettings* settings)
+// The picture data inflated by libdeflate in one call, about twice as fast as zlib's inflate
+// and six times the PNG library's own inflater on a page; bounded by the settings' maximal size
+// like the library's. The whole stream is inflated into room for that size, of which only what
+// it fills is ever touched; without a bound the room doubles until the stream fits. Bytes after
+// the stream's end are left unread, as zlib left them. The buffer is malloc'ed because the
+// library frees it.
+unsigned inflate_picture_data(unsigned char** out, size_t* outsize, const unsigned char* in, size_t insize,
+                              const LodePNGDecompressSettings* settings)
 {
+    *out = nullptr;
+    *outsize = 0;
     const size_t limit = settings->max_output_size;
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
+    std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflater(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflater)
         return 1;
-    size_t capacity = std::max<size_t>(insize * 4, 1 << 16);
-    if (limit)
-        capacity = std::min(capacity, limit);
-    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(capacity));
-    size_t size = 0;
-    int status = buffer ? Z_OK : Z_MEM_ERROR;
-    size_t consumed = 0;
-    while (status == Z_OK) {
-        if (size == capacity) {
-            if (limit && capacity >= limit) {
-                status = Z_BUF_ERROR; // more data than the picture can hold
-                break;
-            }
-            size_t grown = capacity * 2;
-            if (limit)
-                grown = std::min(grown, limit);
-            unsigned char* bigger = static_cast<unsigned char*>(std::realloc(buffer, grown));
-            if (!bigger) {
-                status = Z_MEM_ERROR;
-                break;
-            }
-            buffer = bigger, capacity = grown;
+    size_t capacity = limit ? limit : std::max<size_t>(insize * 4, 1 << 16);
+    for (;;) {
+        unsigned char* buffer = static_cast<unsigned char*>(std::malloc(std::max<size_t>(capacity, 1)));
+        if (!buffer)
+            return 1;
+        size_t used = 0, made = 0;
+        const libdeflate_result r =
+            libdeflate_zlib_decompress_ex(inflater.get(), in, insize, buffer, capacity, &used, &made);
+        if (r == LIBDEFLATE_SUCCESS) {
+            unsigned char* fitted = static_cast<unsigned char*>(std::realloc(buffer, std::max<size_t>(made, 1)));
+            *out = fitted ? fitted : buffer;
+            *outsize = made;
+            return 0;
         }
-        const size_t in_step = std::min<size_t>(insize - consumed, 1u << 30);
-        const size_t out_step = std::min<size_t>(capacity - size, 1u << 30);
-        z.next_in = const_cast<unsigned char*>(in + consumed);
-        z.avail_in = uInt(in_step);
-        z.next_out = buffer + size;
-        z.avail_out = uInt(out_step);
-        status = inflate(&z, Z_NO_FLUSH);
-        consumed += in_step - z.avail_in;
-        size += out_step - z.avail_out;
-        if (status == Z_OK && z.avail_in == 0 && consumed == insize && z.avail_out != 0)
-            status = Z_DATA_ERROR; // the stream ends before its end mark
-    }
-    inflateEnd(&z);
-    if (status != Z_STREAM_END) {
         std::free(buffer);
-        *out = nullptr;
-        *outsize = 0;
-        return 1;
+        if (r != LIBDEFLATE_INSUFFICIENT_SPACE || limit || capacity > SIZE_MAX / 2)
+            return 1; // a damaged stream, or more data than the picture can hold
+        capacity *= 2;
     }
-    *out = buffer;
-    *outsize = size;
-    return 0;
 }
 
 } // namespace
@@ -652,7 +632,7 @@ void read_png(BasicImage& image, const fs::path& path)
     // Bounds the inflated data, so a small file cannot expand without end.
     const size_t bpp_in = size_t(state.info_png.color.bitdepth) * lodepng_get_channels(&state.info_png.color);
     state.decoder.zlibsettings.max_output_size = size_t(h) * ((size_t(w) * bpp_in + 7) / 8 + 1) * 2 + 1024;
-    state.decoder.zlibsettings.custom_zlib = inflate_with_zlib;
+    state.decoder.zlibsettings.custom_zlib = inflate_picture_data;
     std::vector<unsigned char> raw;
     unsigned error = lodepng::decode(raw, w, h, state, file);
     if (error)

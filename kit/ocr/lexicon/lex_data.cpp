@@ -77,16 +77,23 @@ void DictionaryData::readTransitions(BinaryFileReader& reader, uint32_t count, b
     const uint8_t* b = reader.take(count * uint32_t(TRANSITION_BYTES));
     transitions_.resize(count);
     for (uint32_t i = 0; i < count; ++i, b += TRANSITION_BYTES) {
-        Transition40Bits& t = transitions_[i];
+        // Made whole and stored at once: the array's fresh words are never read to set a field.
+        Transition40Bits t;
         t.label = b[0];
         t.terminal = (b[1] & B1_TERMINAL) != 0;
         t.lastOfNode = (b[1] & B1_LAST) != 0;
         t.target = (b[1] & B1_NO_TARGET) ? NO_SUCCESSOR : uint32_t(b[1] & B1_TARGET_HIGH) << 16 | b[2] << 8 | b[3];
+        transitions_[i] = t;
     }
     if (count > 0 && !transitions_.back().lastOfNode)
         reader.formatError(); // the last list would run past the array
-    for (uint32_t i = count; i-- > 0;)
-        transitions_[i].siblingsAfter = transitions_[i].lastOfNode ? 0 : transitions_[i + 1].siblingsAfter + 1;
+    // Counted from the array's end, the count kept at hand and cleared by a product where a list
+    // ends: no branch on the ends, which come in no order a guess can follow.
+    uint32_t after = 0;
+    for (uint32_t i = count; i-- > 0;) {
+        after = (after + 1) * uint32_t(!transitions_[i].lastOfNode);
+        transitions_[i].siblingsAfter = after;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         rootIndex_[transitions_[i].label] = int32_t(i);
         if (transitions_[i].lastOfNode)
@@ -95,50 +102,75 @@ void DictionaryData::readTransitions(BinaryFileReader& reader, uint32_t count, b
     checkAutomaton(reader, leaves);
 }
 
+namespace
+{
+
+// The list the transition leads to (its first transition), or -1 for a leaf number or no list.
+int64_t childList(const Transition40Bits& t, bool leaves)
+{
+    if ((leaves && t.terminal) || t.target == NO_SUCCESSOR)
+        return -1;
+    return t.target;
+}
+
+} // namespace
+
 // Every target names the start of a list (or no list) and no walk can come back to where it
 // has been: the walks, which trust both, then stay inside the array and end.
 void DictionaryData::checkAutomaton(const BinaryFileReader& reader, bool leaves) const
 {
+    checkNoCycle(reader, targetsChecked(reader, leaves));
+}
+
+// Each transition as the search for a cycle reads it, in a word of half the size: the list it
+// leads to (0 for none: the root is never one), whether it ends its list, and room for the
+// search's mark of the list it starts. A target naming no list start is refused here.
+std::vector<uint32_t> DictionaryData::targetsChecked(const BinaryFileReader& reader, bool leaves) const
+{
     const size_t n = transitions_.size();
-    std::vector<uint8_t> listStart(n, 0);
-    for (size_t i = 0; i < n; ++i)
-        listStart[i] = i == 0 || transitions_[i - 1].lastOfNode;
-    auto child = [&](const Transition40Bits& t) -> int64_t {
-        if ((leaves && t.terminal) || t.target == NO_SUCCESSOR)
-            return -1; // a leaf number, or no list
-        return t.target;
-    };
-    for (const Transition40Bits& t : transitions_) {
-        const int64_t c = child(t);
-        if (c >= 0 && (c == 0 || size_t(c) >= n || !listStart[size_t(c)]))
+    std::vector<uint32_t> walk(n);
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t c = childList(transitions_[i], leaves);
+        if (c >= 0 && (c == 0 || size_t(c) >= n || !transitions_[size_t(c) - 1].lastOfNode))
             reader.formatError();
+        walk[i] = uint32_t(c < 0 ? 0 : c) | (transitions_[i].lastOfNode ? kEndsList : 0);
     }
-    enum : uint8_t { UNSEEN = 0, OPEN = 1, DONE = 2 };
-    constexpr size_t END = SIZE_MAX;
-    std::vector<uint8_t> state(n, UNSEEN);
-    std::vector<std::pair<size_t, size_t>> stack; // list start, next transition to follow
-    for (size_t root = 0; root < n; ++root) {
-        if (!listStart[root] || state[root] != UNSEEN)
+    return walk;
+}
+
+// Follows every walk from every list, depth first, and refuses a walk that comes back to a list
+// it is still inside.
+void DictionaryData::checkNoCycle(const BinaryFileReader& reader, std::vector<uint32_t> walk) const
+{
+    const size_t n = walk.size();
+    constexpr uint32_t TARGET = kEndsList - 1, OPEN = kEndsList << 1, DONE = kEndsList << 2;
+    constexpr uint32_t END = UINT32_MAX;
+    std::vector<std::pair<uint32_t, uint32_t>> stack; // list start, next transition to follow
+    for (size_t root = 0, previous = kEndsList; root < n; previous = walk[root++]) {
+        // A list not yet searched, the test made in one branch: nearly every list is found
+        // from the root's, so that the branch goes the same way almost always.
+        const bool fresh = ((previous & kEndsList) != 0) & ((walk[root] & (OPEN | DONE)) == 0);
+        if (!fresh)
             continue;
-        state[root] = OPEN;
-        stack.push_back({ root, root });
+        walk[root] |= OPEN;
+        stack.push_back({ uint32_t(root), uint32_t(root) });
         while (!stack.empty()) {
             auto& frame = stack.back();
             if (frame.second == END) {
-                state[frame.first] = DONE;
+                walk[frame.first] = (walk[frame.first] & ~OPEN) | DONE;
                 stack.pop_back();
                 continue;
             }
-            const Transition40Bits& t = transitions_[frame.second];
-            frame.second = t.lastOfNode ? END : frame.second + 1;
-            const int64_t c = child(t);
-            if (c < 0)
+            const uint32_t t = walk[frame.second];
+            frame.second = (t & kEndsList) ? END : frame.second + 1;
+            const uint32_t c = t & TARGET;
+            if (c == 0)
                 continue;
-            if (state[size_t(c)] == OPEN)
+            if (walk[c] & OPEN)
                 reader.formatError(); // a cycle: some walk would never end
-            if (state[size_t(c)] == UNSEEN) {
-                state[size_t(c)] = OPEN;
-                stack.push_back({ size_t(c), size_t(c) });
+            if (!(walk[c] & DONE)) {
+                walk[c] |= OPEN;
+                stack.push_back({ c, c });
             }
         }
     }

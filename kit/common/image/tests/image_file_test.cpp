@@ -453,8 +453,8 @@ TEST(ImageFile, SampleFilesH4AndS4)
 namespace {
 
 // A grey PNG of the given size whose picture data is `rows` (each row its filter byte and pixels)
-// compressed whole, with every chunk's CRC right.
-std::string grey_png(uint32_t w, uint32_t h, const std::string& rows)
+// compressed whole at zlib's `level`, with every chunk's CRC right.
+std::string grey_png(uint32_t w, uint32_t h, const std::string& rows, int level = 9)
 {
     auto be32 = [](uint32_t v) {
         return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
@@ -467,7 +467,7 @@ std::string grey_png(uint32_t w, uint32_t h, const std::string& rows)
     uLongf size = compressBound(uLong(rows.size()));
     std::string packed(size, '\0');
     compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              uLong(rows.size()), 9);
+              uLong(rows.size()), level);
     packed.resize(size);
     const std::string header = be32(w) + be32(h) + std::string{8, 0, 0, 0, 0}; // 8-bit grey
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", "");
@@ -506,5 +506,60 @@ TEST(ImageFile, PngDataIsInflatedWithinThePicturesSize)
         for (uint32_t y = 0; y < c.h; ++y)
             for (uint32_t x = 0; x < c.w; ++x)
                 EXPECT_EQ(image.get_pixel(int(x), int(y)), uint8_t(rows[y * 5 + 1 + x])) << c.what << " " << x << "," << y;
+    }
+}
+
+// Pages of every kind of deflate block (stored at level 0, fixed and dynamic codes, long and
+// short matches) read back to the very pixels zlib packed, the data's check judged.
+TEST(ImageFile, PngDataOfEveryBlockKindReadsBackExactly)
+{
+    TempFolder t;
+    struct Case {
+        const char* what;
+        uint32_t w, h;
+        int level;
+        bool damaged;
+    } cases[] = {
+        {"stored blocks", 301, 97, 0, false},  {"fast codes", 640, 480, 1, false},
+        {"best codes", 1700, 2200, 9, false}, {"one pixel", 1, 1, 6, false},
+        {"a damaged data check", 64, 32, 6, true},
+    };
+    uint32_t seed = 12345;
+    for (const Case& c : cases) {
+        std::string rows;
+        for (uint32_t y = 0; y < c.h; ++y) {
+            rows += '\0';
+            for (uint32_t x = 0; x < c.w; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                // Paper with strokes and noise: runs for the matches, noise for the literals.
+                rows += char((x / 7 + y / 5) % 3 == 0 ? 30 + (seed >> 28) : 250 - (seed >> 29));
+            }
+        }
+        std::string png = grey_png(c.w, c.h, rows, c.level);
+        if (c.damaged) {
+            // The last byte of the data's Adler-32, with the chunk's CRC made right again.
+            const size_t iend = png.size() - 12, data_end = iend - 4;
+            png[data_end - 1] = char(png[data_end - 1] ^ 0x5A);
+            const size_t idat = png.find("IDAT");
+            const uint32_t crc = uint32_t(
+                crc32(0, reinterpret_cast<const Bytef*>(png.data() + idat), uInt(data_end - idat)));
+            for (int k = 0; k < 4; ++k)
+                png[data_end + size_t(k)] = char(crc >> (24 - 8 * k));
+        }
+        const std::string path = t / "p.png";
+        std::ofstream(path, std::ios::binary) << png;
+        if (c.damaged) {
+            EXPECT_FALSE(any_failure([&] { read_image(path); }).empty()) << c.what;
+            continue;
+        }
+        BasicImage image;
+        ASSERT_TRUE(any_failure([&] { image = read_image(path); }).empty()) << c.what;
+        ASSERT_EQ(image.width(), int(c.w)) << c.what;
+        ASSERT_EQ(image.height(), int(c.h)) << c.what;
+        size_t wrong = 0;
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x)
+                wrong += image.get_pixel(int(x), int(y)) != uint8_t(rows[y * (c.w + 1) + 1 + x]);
+        EXPECT_EQ(wrong, 0u) << c.what;
     }
 }

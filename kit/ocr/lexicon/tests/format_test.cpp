@@ -445,3 +445,29 @@ TEST(LexiconFile, AutomataWithACycleAreRefusedAndOthersLoad)
     EXPECT_GT(refused, 30); // both kinds were tried
     EXPECT_LT(refused, 270);
 }
+
+// The search's marks share a word with the list a transition leads to: a list leading to itself,
+// from its first transition or a later one, is a cycle; a list reached again by another way,
+// forward or backward, is not.
+TEST(LexiconFile, ListsReachedAgainLoadAndListsLeadingToThemselvesAreRefused)
+{
+    Folder folder;
+    struct Case {
+        const char* what;
+        Bytes payload;
+        bool loads;
+    };
+    const std::vector<Case> cases = {
+        { "a list reached by two ways",
+            plain({ 0x61, 0x00, 0x00, 0x02, 0x62, 0x40, 0x00, 0x03, 0x63, 0x40, 0x00, 0x03, 0x64, 0xE0, 0x00, 0x00 }),
+            true },
+        { "a backward target without a cycle",
+            plain({ 0x61, 0x40, 0x00, 0x02, 0x62, 0xE0, 0x00, 0x00, 0x63, 0x40, 0x00, 0x01 }), true },
+        { "a list leading to itself", plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x01 }), false },
+        { "a later transition of a list leading to its list",
+            plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x00, 0x00, 0x03, 0x63, 0x40, 0x00, 0x01, 0x64, 0xE0, 0x00, 0x00 }),
+            false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadError(folder, fileImage(c.payload)) == "loaded", c.loads) << c.what;
+}
