@@ -524,12 +524,13 @@ std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
     return bits;
 }
 
-bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+namespace {
+
+// Black pixels a row of 1-bit rows, the bits past the row's width left out; a byte's from a
+// table (without a population-count instruction in the baseline the builtin is a library call a
+// byte).
+std::vector<int> ink_of_rows(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
 {
-    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
-        return false;
-    // Black pixels a row, the bits past the row's width left out; a byte's from a table (without
-    // a population-count instruction in the baseline the builtin is a library call a byte).
     static constexpr auto kBits = [] {
         std::array<uint8_t, 256> t{};
         for (int v = 1; v < 256; ++v)
@@ -548,19 +549,111 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
             n += kBits[row[whole] & tail];
         ink[size_t(y)] = n;
     }
-    // Lines are runs of inked rows (a blank row within one bridged: a dot over its i); a line
-    // thinner than small letters or taller than a large heading is no line of text.
-    constexpr int kThinnest = 6, kTallest = 400;
-    // The band of small letters is where a line's rows hold at least half its inkiest row's ink;
-    // a line votes where what lies beyond it on one side outweighs the other side by half again.
-    // The lines vote twice: with every row beyond the band, and with only the rows beyond it
-    // holding under three tenths of that ink. On a blurred capture or at a low resolution the
-    // rows along the band's edges are half inked by the blur of the band itself, and drown the
-    // ascenders; at its finest they are the ascenders' and descenders' own.
-    constexpr double kCore = 0.5, kFaint = 0.3, kSideOver = 1.5;
-    // Enough lines, and four upright for every one upside down, in either vote. Lines are
-    // counted, not their ink: a shadow cut as ink or a rule under a line weighs as one line.
-    constexpr int kLeastLines = 5, kUprightPerDown = 4;
+    return ink;
+}
+
+// A run of inked rows: a line of text, or marks of one split off it by blank rows.
+struct RowBand {
+    int from = 0, end = 0, peak = 0;
+    // The band of small letters: the rows holding at least half the inkiest row's ink.
+    int core_from = 0, core_to = 0;
+};
+
+constexpr double kCoreShare = 0.5;
+// A line thinner than small letters or taller than a large heading is no line of text.
+constexpr int kThinnestLine = 6, kTallestLine = 400;
+
+RowBand row_band(const std::vector<int>& ink, int from, int end)
+{
+    RowBand b;
+    b.from = from, b.end = end;
+    b.peak = *std::max_element(ink.begin() + from, ink.begin() + end);
+    b.core_from = from, b.core_to = end - 1;
+    while (ink[size_t(b.core_from)] < kCoreShare * b.peak)
+        ++b.core_from;
+    while (ink[size_t(b.core_to)] < kCoreShare * b.peak)
+        --b.core_to;
+    return b;
+}
+
+// Whether `marks` is a piece of the line `line` split off by blank rows: the accents over a
+// large heading's letters, or the tops of a script face's tall letters (Ζά, Cl). It is as thick
+// as a line, and would count as one, but thinner than half the line's small letters; its inkiest
+// row holds under half the line's, and the white between them is under half the small letters'
+// height. A line of small print, or a rule under a line, is none; thinner specks are left out
+// of the vote as they were (the tails of a low resolution's descenders, cut off by the blur).
+bool split_off(const RowBand& marks, const RowBand& line)
+{
+    const int core = line.core_to - line.core_from + 1, thick = marks.end - marks.from;
+    const int gap = marks.from >= line.end ? marks.from - line.end : line.from - marks.end;
+    return thick >= kThinnestLine && 2 * thick < core && marks.peak < kCoreShare * line.peak && 2 * gap < core;
+}
+
+// The page's runs of inked rows (a blank row within one bridged: a dot over its i), each piece
+// split off a line joined to it: to the nearer of the lines over and under it where it could be
+// a piece of both, to neither where they are as near (the page judged the same upside down).
+std::vector<RowBand> page_bands(const std::vector<int>& ink, int floor)
+{
+    std::vector<RowBand> runs;
+    for (int y = 0; y < int(ink.size());) {
+        if (ink[size_t(y)] < floor) {
+            ++y;
+            continue;
+        }
+        const int end = inked_band_end(ink, y, floor);
+        runs.push_back(row_band(ink, y, end));
+        y = end;
+    }
+    const int n = int(runs.size());
+    std::vector<int> joins(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const bool over = i + 1 < n && split_off(runs[size_t(i)], runs[size_t(i + 1)]);
+        const bool under = i > 0 && split_off(runs[size_t(i)], runs[size_t(i - 1)]);
+        const int to_next = over ? runs[size_t(i + 1)].from - runs[size_t(i)].end : 0;
+        const int to_last = under ? runs[size_t(i)].from - runs[size_t(i - 1)].end : 0;
+        if (over && (!under || to_next < to_last))
+            joins[size_t(i)] = i + 1;
+        else if (under && (!over || to_last < to_next))
+            joins[size_t(i)] = i - 1;
+    }
+    // A piece of a piece joins what that joins (a line's accents over the tops of its capitals).
+    std::vector<std::pair<int, int>> rows;
+    for (const RowBand& r : runs)
+        rows.emplace_back(r.from, r.end);
+    for (int i = 0; i < n; ++i) {
+        int root = i;
+        for (int steps = 0; joins[size_t(root)] >= 0 && steps < n; ++steps)
+            root = joins[size_t(root)];
+        rows[size_t(root)].first = std::min(rows[size_t(root)].first, runs[size_t(i)].from);
+        rows[size_t(root)].second = std::max(rows[size_t(root)].second, runs[size_t(i)].end);
+    }
+    std::vector<RowBand> bands;
+    for (int i = 0; i < n; ++i)
+        if (joins[size_t(i)] < 0)
+            bands.push_back(row_band(ink, rows[size_t(i)].first, rows[size_t(i)].second));
+    return bands;
+}
+
+} // namespace
+
+bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
+        return false;
+    const std::vector<int> ink = ink_of_rows(bits, width, height, bytes_per_row);
+    // A line votes where what lies beyond its small letters' band on one side outweighs the
+    // other side by half again. The lines vote twice: with every row beyond the band, and with
+    // only the rows beyond it holding under three tenths of the inkiest row's ink. On a blurred
+    // capture or at a low resolution the rows along the band's edges are half inked by the blur
+    // of the band itself, and drown the ascenders; at its finest they are the ascenders' and
+    // descenders' own.
+    constexpr double kFaint = 0.3, kSideOver = 1.5;
+    // Enough lines, and four upright for every one upside down, in either vote; or, with every
+    // row beyond the band, four lines upright and none upside down (a page of few lines in a
+    // script face, whose flourishes leave some lines telling nothing). Lines are counted, not
+    // their ink: a shadow cut as ink or a rule under a line weighs as one line. The faint rows
+    // alone do not settle four lines: on a fixed-pitch page turned a quarter they may.
+    constexpr int kLeastLines = 5, kLeastUncontested = 4, kUprightPerDown = 4;
     // A row inked across under a hundredth of the page is blank: specks, and the dark edges of a
     // scanned or photographed sheet down its sides, do not join the lines into one.
     const int floor = std::max(1, width / 100);
@@ -571,37 +664,29 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
             up += above > kSideOver * below;
             down += below > kSideOver * above;
         }
-        bool upright() const { return up >= kLeastLines && up >= kUprightPerDown * down; }
+        bool upright(bool few_uncontested) const
+        {
+            return (up >= kLeastLines && up >= kUprightPerDown * down) ||
+                   (few_uncontested && up >= kLeastUncontested && down == 0);
+        }
     } every, faint;
-    for (int y = 0; y < height;) {
-        if (ink[size_t(y)] < floor) {
-            ++y;
+    for (const RowBand& b : page_bands(ink, floor)) {
+        const int thick = b.end - b.from;
+        if (thick < kThinnestLine || thick > kTallestLine)
             continue;
-        }
-        const int end = inked_band_end(ink, y, floor);
-        const int from = y, thick = end - from;
-        y = end;
-        if (thick < kThinnest || thick > kTallest)
-            continue;
-        const int peak = *std::max_element(ink.begin() + from, ink.begin() + end);
-        int core_from = from, core_to = end - 1;
-        while (ink[size_t(core_from)] < kCore * peak)
-            ++core_from;
-        while (ink[size_t(core_to)] < kCore * peak)
-            --core_to;
         int64_t above = 0, below = 0, faint_above = 0, faint_below = 0;
-        for (int r = from; r < core_from; ++r) {
+        for (int r = b.from; r < b.core_from; ++r) {
             above += ink[size_t(r)];
-            faint_above += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+            faint_above += ink[size_t(r)] < kFaint * b.peak ? ink[size_t(r)] : 0;
         }
-        for (int r = core_to + 1; r < end; ++r) {
+        for (int r = b.core_to + 1; r < b.end; ++r) {
             below += ink[size_t(r)];
-            faint_below += ink[size_t(r)] < kFaint * peak ? ink[size_t(r)] : 0;
+            faint_below += ink[size_t(r)] < kFaint * b.peak ? ink[size_t(r)] : 0;
         }
         every.add(above, below);
         faint.add(faint_above, faint_below);
     }
-    return every.upright() || faint.upright();
+    return every.upright(true) || faint.upright(false);
 }
 
 namespace {

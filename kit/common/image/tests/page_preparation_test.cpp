@@ -236,9 +236,11 @@ TEST(PagePreparation, OnlyAShadowIsEvenedOut)
 // A black and white page of `lines` lines of letters 9 pixels wide, 3 apart: the small letters'
 // band 14 rows high, every letter marked in `tall` rising 10 rows over it, every one in `deep`
 // going 8 rows under it (a letter's number along the line taken modulo their length). A blurred
-// capture's letters spread into the `blur` rows along each edge of the band, a third inked.
+// capture's letters spread into the `blur` rows along each edge of the band, a third inked. Every
+// letter marked in `accented` bears an accent 6 rows high and 5 wide (a large heading's, as thick as a line), `lift` blank rows over the
+// band; every line may have a rule 2 rows thick `rule` rows under it (0: none).
 PagePixels lettered_page(int width, int height, int lines, const std::string& tall, const std::string& deep,
-                         int blur = 0)
+                         int blur = 0, const std::string& accented = "0", int lift = 0, int rule = 0)
 {
     PagePixels p;
     p.width = width, p.height = height, p.dpi = 300, p.bilevel = true;
@@ -258,7 +260,15 @@ PagePixels lettered_page(int width, int height, int lines, const std::string& ta
                     set_black(p.pixels, p.bytes_per_row, x + dx, base - kCore - 1 - k);
                     set_black(p.pixels, p.bytes_per_row, x + dx, base + k);
                 }
+            if (accented[size_t(i) % accented.size()] == '1')
+                for (int y = base - kCore - lift - 6; y < base - kCore - lift; ++y)
+                    for (int dx = 2; dx < 7; ++dx)
+                        set_black(p.pixels, p.bytes_per_row, x + dx, y);
         }
+        if (rule > 0)
+            for (int y = base + rule; y < base + rule + 2; ++y)
+                for (int x = 20; x < width - 20; ++x)
+                    set_black(p.pixels, p.bytes_per_row, x, y);
     }
     return p;
 }
@@ -298,13 +308,22 @@ TEST(PagePreparation, OnlyLinesStandingUprightArePlainlyUpright)
         {"upright lines", lettered_page(900, 1200, 20, tall, deep), true},
         {"upside down", turned(lettered_page(900, 1200, 20, tall, deep), 2), false},
         {"on its side", turned(lettered_page(900, 1200, 20, tall, deep), 1), false},
-        {"four lines are too few", lettered_page(900, 1200, 4, tall, deep), false},
+        {"three lines are too few", lettered_page(900, 1200, 3, tall, deep), false},
+        {"four lines, none upside down", lettered_page(900, 1200, 4, tall, deep), true},
+        {"four lines upside down", turned(lettered_page(900, 1200, 4, tall, deep), 2), false},
         {"as much under the lines as over them", lettered_page(900, 1200, 20, "01", "10"), false},
         {"no letter rising or going under", lettered_page(900, 1200, 20, "0", "0"), false},
         {"a blank page", lettered_page(900, 1200, 0, tall, deep), false},
         // The blur's rows alone would weigh as much over the band as under it.
         {"a blurred capture's lines", lettered_page(900, 1200, 20, tall, deep, 4), true},
         {"a blurred capture upside down", turned(lettered_page(900, 1200, 20, tall, deep, 4), 2), false},
+        // A large heading's accents, split off its letters by blank rows, are still over them.
+        {"accents lifted off their letters", lettered_page(900, 1200, 5, "0", "0", 0, "0010", 3), true},
+        {"lifted accents upside down", turned(lettered_page(900, 1200, 5, "0", "0", 0, "0010", 3), 2), false},
+        {"accents lifted as far as the letters are high", lettered_page(900, 1200, 5, "0", "0", 0, "0010", 8), false},
+        // A rule under each line is no piece of it: the lines are as upright as without it.
+        {"a rule under every line", lettered_page(900, 1200, 20, tall, deep, 0, "0", 0, 10), true},
+        {"a rule under every line, upside down", turned(lettered_page(900, 1200, 20, tall, deep, 0, "0", 0, 10), 2), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plainly_upright(c.page), c.upright) << c.what;
