@@ -636,40 +636,48 @@ std::vector<RowBand> page_bands(const std::vector<int>& ink, int floor)
 
 } // namespace
 
-bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+namespace {
+
+// A line votes where what lies beyond its small letters' band on one side outweighs the other
+// side by half again. The lines vote twice: with every row beyond the band, and with only the
+// rows beyond it holding under three tenths of the inkiest row's ink. On a blurred capture or at
+// a low resolution the rows along the band's edges are half inked by the blur of the band itself,
+// and drown the ascenders; at its finest they are the ascenders' and descenders' own.
+constexpr double kFaint = 0.3, kSideOver = 1.5;
+// Enough lines, and four upright for every one upside down, in either vote; or, with every row
+// beyond the band, four lines upright and none upside down (a page of few lines in a script face,
+// whose flourishes leave some lines telling nothing). Lines are counted, not their ink: a shadow
+// cut as ink or a rule under a line weighs as one line. The faint rows alone do not settle four
+// lines: on a fixed-pitch page turned a quarter they may.
+constexpr int kLeastLines = 5, kLeastUncontested = 4, kUprightPerDown = 4;
+
+struct Votes {
+    int up = 0, down = 0;
+    void add(int64_t above, int64_t below)
+    {
+        up += above > kSideOver * below;
+        down += below > kSideOver * above;
+    }
+    static bool settles(int one, int other, bool few_uncontested)
+    {
+        return (one >= kLeastLines && one >= kUprightPerDown * other) ||
+               (few_uncontested && one >= kLeastUncontested && other == 0);
+    }
+    bool upright(bool few_uncontested) const { return settles(up, down, few_uncontested); }
+    bool upside_down(bool few_uncontested) const { return settles(down, up, few_uncontested); }
+};
+
+struct LineVotes {
+    Votes every, faint;
+    bool upright() const { return every.upright(true) || faint.upright(false); }
+    bool upside_down() const { return every.upside_down(true) || faint.upside_down(false); }
+};
+
+// The votes of the lines of a profile of inked rows; `floor`: the ink of a row no fuller than
+// blank.
+LineVotes line_votes(const std::vector<int>& ink, int floor)
 {
-    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
-        return false;
-    const std::vector<int> ink = ink_of_rows(bits, width, height, bytes_per_row);
-    // A line votes where what lies beyond its small letters' band on one side outweighs the
-    // other side by half again. The lines vote twice: with every row beyond the band, and with
-    // only the rows beyond it holding under three tenths of the inkiest row's ink. On a blurred
-    // capture or at a low resolution the rows along the band's edges are half inked by the blur
-    // of the band itself, and drown the ascenders; at its finest they are the ascenders' and
-    // descenders' own.
-    constexpr double kFaint = 0.3, kSideOver = 1.5;
-    // Enough lines, and four upright for every one upside down, in either vote; or, with every
-    // row beyond the band, four lines upright and none upside down (a page of few lines in a
-    // script face, whose flourishes leave some lines telling nothing). Lines are counted, not
-    // their ink: a shadow cut as ink or a rule under a line weighs as one line. The faint rows
-    // alone do not settle four lines: on a fixed-pitch page turned a quarter they may.
-    constexpr int kLeastLines = 5, kLeastUncontested = 4, kUprightPerDown = 4;
-    // A row inked across under a hundredth of the page is blank: specks, and the dark edges of a
-    // scanned or photographed sheet down its sides, do not join the lines into one.
-    const int floor = std::max(1, width / 100);
-    struct Votes {
-        int up = 0, down = 0;
-        void add(int64_t above, int64_t below)
-        {
-            up += above > kSideOver * below;
-            down += below > kSideOver * above;
-        }
-        bool upright(bool few_uncontested) const
-        {
-            return (up >= kLeastLines && up >= kUprightPerDown * down) ||
-                   (few_uncontested && up >= kLeastUncontested && down == 0);
-        }
-    } every, faint;
+    LineVotes v;
     for (const RowBand& b : page_bands(ink, floor)) {
         const int thick = b.end - b.from;
         if (thick < kThinnestLine || thick > kTallestLine)
@@ -683,10 +691,43 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
             below += ink[size_t(r)];
             faint_below += ink[size_t(r)] < kFaint * b.peak ? ink[size_t(r)] : 0;
         }
-        every.add(above, below);
-        faint.add(faint_above, faint_below);
+        v.every.add(above, below);
+        v.faint.add(faint_above, faint_below);
     }
-    return every.upright(true) || faint.upright(false);
+    return v;
+}
+
+// Each column's count of black pixels: the rows of the page turned a quarter.
+std::vector<int> ink_of_columns(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    std::vector<int> ink(size_t(width), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
+        for (int b = 0; b * 8 < width; ++b) {
+            if (!row[b])
+                continue;
+            for (int k = 0; k < 8 && b * 8 + k < width; ++k)
+                ink[size_t(b * 8 + k)] += (row[b] >> (7 - k)) & 1;
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
+        return false;
+    // A row inked across under a hundredth of the page is blank: specks, and the dark edges of a
+    // scanned or photographed sheet down its sides, do not join the lines into one.
+    if (!line_votes(ink_of_rows(bits, width, height, bytes_per_row), std::max(1, width / 100)).upright())
+        return false;
+    // Turned a quarter, a fixed-pitch page's columns of letters stand in bands as lines do, and
+    // may vote as upright lines: where the page's columns vote as plainly as its rows (either way
+    // up), the page is no plain case.
+    const LineVotes columns = line_votes(ink_of_columns(bits, width, height, bytes_per_row), std::max(1, height / 100));
+    return !columns.upright() && !columns.upside_down();
 }
 
 namespace {

@@ -273,6 +273,29 @@ PagePixels lettered_page(int width, int height, int lines, const std::string& ta
     return p;
 }
 
+// A fixed-pitch page of `lines` lines: every letter a stem 6 columns wide through the small
+// letters' band, every third one rising 10 rows over it, with a foot one column wide and one row
+// high on the stem's left (a slab serif). The columns of letters stand in bands as lines do, the
+// feet on one side of each.
+PagePixels pitched_page(int width, int height, int lines)
+{
+    PagePixels p;
+    p.width = width, p.height = height, p.dpi = 300, p.bilevel = true;
+    p.bytes_per_row = bilevel_bytes_per_row(width);
+    p.pixels.assign(size_t(p.bytes_per_row) * size_t(height), 0);
+    constexpr int kLinePitch = 50, kCore = 14, kAscender = 10;
+    for (int l = 0; l < lines; ++l) {
+        const int base = 40 + l * kLinePitch;
+        for (int i = 0, x = 20; x + 12 < width - 20; ++i, x += 12) {
+            for (int y = base - kCore - (i % 3 == 0 ? kAscender : 0); y < base; ++y)
+                for (int dx = 3; dx < 9; ++dx)
+                    set_black(p.pixels, p.bytes_per_row, x + dx, y);
+            set_black(p.pixels, p.bytes_per_row, x + 2, base - 1);
+        }
+    }
+    return p;
+}
+
 // The page turned upside down, or a quarter turn (clockwise) onto its side.
 PagePixels turned(const PagePixels& p, int quarters)
 {
@@ -324,6 +347,11 @@ TEST(PagePreparation, OnlyLinesStandingUprightArePlainlyUpright)
         // A rule under each line is no piece of it: the lines are as upright as without it.
         {"a rule under every line", lettered_page(900, 1200, 20, tall, deep, 0, "0", 0, 10), true},
         {"a rule under every line, upside down", turned(lettered_page(900, 1200, 20, tall, deep, 0, "0", 0, 10), 2), false},
+        // Turned a quarter, a fixed-pitch page's columns of letters vote as upright lines; so do
+        // its lines across them, and the page is no plain case either way up.
+        {"fixed pitch on its side", turned(pitched_page(900, 1200, 20), 1), false},
+        {"fixed pitch on its other side", turned(turned(pitched_page(900, 1200, 20), 1), 2), false},
+        {"fixed pitch whose columns vote too", pitched_page(900, 1200, 20), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plainly_upright(c.page), c.upright) << c.what;
