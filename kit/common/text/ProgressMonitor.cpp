@@ -6,7 +6,6 @@
 #include <exception>
 #include <iostream>
 #include <mutex>
-#include <stdexcept>
 
 namespace common {
 
@@ -78,7 +77,7 @@ std::ostream& TestProgressMonitor::print(std::ostream& os) const
     std::time_t now = std::time(nullptr);
     std::tm local {};
     if (!localtime_r(&now, &local))
-        throw std::runtime_error("could not convert calendar time to local time");
+        throw KitError("could not convert calendar time to local time");
     static const char* MONTHS[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     char date[32];
