@@ -1991,6 +1991,7 @@ bool PosprocessWithROVIV::take_reading(
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
+            settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the

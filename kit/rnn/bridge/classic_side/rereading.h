@@ -1096,6 +1096,12 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An i (or an i under an accent) read for a blackletter's f put back in a run of letters the lexicon
+// does not know, where one such letter made an f, and only one, makes it a word it knows ("Piad"
+// for "Pfad"): where the f's bar runs into the letter before it (a P's bowl over it), its flag
+// over the stem reads as the i's dot. `known` judges a run of letters. Returns how many words
+// changed.
+int settle_f_read_as_i(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The small f and t read one for the other in a run of letters the lexicon does not know, where
 // one way of reading them again, and only one, makes it a word it knows ("aufenficati" for
 // "autenticati", "aut" for "auf", "fhe" for "the"): the two differ only by the hook over the
