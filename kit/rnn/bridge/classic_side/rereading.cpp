@@ -2053,7 +2053,7 @@ bool PosprocessWithROVIV::take_reading(
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,
                           lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
                     && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
-            settle_foreign_letters_by_lexicon(reading, in.languages, known);
+            settle_foreign_letters_by_lexicon(reading, in.languages, known, s.classic);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
             if (image)

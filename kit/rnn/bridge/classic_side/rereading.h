@@ -1033,9 +1033,12 @@ int keep_classic_letters_of_languages(
 // "hanterás" on a Swedish page) that `known` does not know, marks at its ends aside, takes the
 // one letter of theirs of the same bare letter (a, ä, å for á) that makes a word `known` knows,
 // when only one does: the reader, trained on many languages, reads a speck or a serif as another
-// language's mark. Returns how many words changed.
-int settle_foreign_letters_by_lexicon(
-    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
+// language's mark. Not where the `classic` line holds the word letter for letter so, its mark
+// too: the classic shapes saw that mark as well, and the word is another language's, quoted
+// ("dispersé" in a French quotation on a German page, though German knows "disperse"). Returns
+// how many words changed.
+int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic = {});
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
 // mark over a capital or an i for another, while the ink of a mark is there, so neither the bare

@@ -3717,8 +3717,8 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
 }
 
 // A blackletter f whose bar runs into the letter before it reads as an i, its flag as the dot or
-// an accent: the f goes back
-// where the word is then one the lexicon knows, and only one such spelling is.
+// an accent: the f goes back where the word is then one the lexicon knows, and only one such
+// spelling is.
 TEST(RereadingRules, AnFReadAsAnIIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"Pfad", u"Pfades", u"Lift", u"lift", u"fit", u"Ziel", u"ift"};
@@ -6714,6 +6714,22 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    // The classic line read the word letter for letter so, its mark too: another language's word,
+    // quoted, keeps its mark; a classic word read otherwise, or bare, does not hold it back.
+    const struct Classic {
+        const char16_t *classic, *expected;
+    } classics[] = {
+        {u"att hanterás korrekt.", u"att hanterás korrekt."},
+        {u"att (hanterás), korrekt", u"att hanterás korrekt."}, // its marks aside
+        {u"att hanteras korrekt.", u"att hanteras korrekt."},
+        {u"att hanterés korrekt.", u"att hanteras korrekt."},
+        {u"atthanterás", u"att hanteras korrekt."},
+    };
+    for (const Classic& c : classics) {
+        RnnReading r = spelled_reading(u"att hanterás korrekt.");
+        settle_foreign_letters_by_lexicon(r, swedish, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
     }
 }
 
