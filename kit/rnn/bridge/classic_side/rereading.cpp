@@ -1969,6 +1969,8 @@ bool PosprocessWithROVIV::take_reading(
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
                 [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+        keep_classic_foreign_marks_by_ink(reading, *image, s.classic,
+            [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) > 0; });
         settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
             return lexicon && lexicon_count(error_, lexicon, word).known > 0;
         });

@@ -2028,6 +2028,16 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
 // word leave the word as read. Its text follows. The count marked.
 int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
                         const std::function<bool(char16_t)>& ofLanguages);
+// Each word of a reading that the `classic` line reads letter for letter alike (the marks at its
+// ends aside) but for small letters it reads under a mark `foreign` to the page's languages and
+// the reader bare, takes those marked letters where the image read shows each mark's ink over
+// its letter: apart, within a letter's height over the small letters, a third of their height
+// across, of that mark's shape. A quoted word of another language ("dispersé", "être" on a German
+// page) is one the lexicon cannot judge, and knows bare where the page's language has that word
+// too; the reader, trained on the page's letters, reads it bare. Its text follows. The count of
+// words changed.
+int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& classic,
+    const std::function<bool(char16_t)>& foreign);
 // Each vowel of a reading under a diaeresis whose mark's ink is one caret (one piece, a narrow
 // apex over two arms: vek_dec_mark_stroke's circumflex) takes the circumflex, and one under a
 // circumflex whose ink is two dots apart takes the diaeresis: the reader, trained mostly on

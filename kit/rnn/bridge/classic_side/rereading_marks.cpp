@@ -3474,6 +3474,85 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& classic,
+    const std::function<bool(char16_t)>& foreign)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    // The classic shapes saw the mark too, and its shape must be theirs: a fourth of the small
+    // letters' height across tells a small face's accent from a speck.
+    constexpr int CLASSIC_MARK_SPAN_IN_X_HEIGHT = 4;
+    std::vector<std::u16string> classicWords;
+    for (const std::u16string& word : split_words(classic)) {
+        const auto [a, b] = span_between_marks(word);
+        classicWords.push_back(word.substr(a, b - a));
+    }
+    // The classic word the reader's word (between its marks) is but for small letters the classic
+    // reads under a mark foreign to the page's languages and the reader bare: the one such word
+    // of the line.
+    const auto classic_twin = [&](const std::u16string& read) -> std::optional<std::u16string> {
+        std::optional<std::u16string> twin;
+        for (const std::u16string& c : classicWords) {
+            if (c == read || !differ_only_where(read, c, [&](char16_t r, char16_t m) {
+                    return is_letter(r) && !is_capital(r) && bare_letter(m) == r && foreign(m);
+                }))
+                continue;
+            if (twin && *twin != c)
+                return std::nullopt;
+            twin = c;
+        }
+        return twin;
+    };
+    std::vector<uint8_t> seen; // sized by the first search
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::optional<std::u16string> twin = classic_twin(text.substr(a, b - a));
+        if (!twin)
+            continue;
+        // Each such letter, a character of its own, shows the mark's ink: apart over it, within a
+        // letter's height over the small letters, a third of their height across at least, of
+        // the shape of the classic letter's mark.
+        RnnWord marked = w;
+        bool shown = true;
+        size_t offset = 0;
+        for (RnnChar& c : marked.chars) {
+            const size_t at = offset;
+            offset += c.text.size();
+            if (at + c.text.size() <= a || at >= b)
+                continue;
+            bool differs = false;
+            for (size_t k = 0; k < c.text.size(); ++k)
+                differs |= at + k >= a && at + k < b && c.text[k] != (*twin)[at + k - a];
+            if (!differs)
+                continue;
+            if (c.text.size() != 1) {
+                shown = false;
+                break;
+            }
+            const char16_t form = (*twin)[at - a];
+            const Blot mark = whole_mark_above(image, c.box, core, seen);
+            if (mark.right < mark.left || core.top - mark.bottom > xh
+                || CLASSIC_MARK_SPAN_IN_X_HEIGHT * std::max(mark.width(), mark.height()) < xh
+                || accent_in(image, mark) != accent_of(form)) {
+                shown = false;
+                break;
+            }
+            c.text.assign(1, form);
+        }
+        if (!shown)
+            continue;
+        w = marked;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 
