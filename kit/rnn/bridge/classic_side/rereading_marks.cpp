@@ -4820,6 +4820,94 @@ int settle_k_read_for_f_by_ink(
     return changed;
 }
 
+namespace
+{
+
+// The runs of ink across row y within the columns x0..x1; -1 where one crosses x0 or x1 (a
+// neighbour's stroke the box cuts).
+int runs_in_row(const LineImage& image, int y, int x0, int x1)
+{
+    if (x0 < 1 || x1 + 1 >= image.width || ink(image, x0, y) || ink(image, x1, y))
+        return -1;
+    int runs = 0;
+    for (int x = x0 + 1; x <= x1; ++x)
+        runs += ink(image, x, y) && !ink(image, x - 1, y);
+    return runs;
+}
+
+// The strokes a letter's ink crosses at the small letters' middle in most faces, upright or
+// broken: an i's stem, an n's and a u's two, an m's three.
+int strokes_across_middle(char16_t c)
+{
+    switch (c) {
+    case u'i':
+        return 1;
+    case u'n':
+    case u'u':
+        return 2;
+    case u'm':
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int put_back_passed_over_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    // Where the word so spelled is no word the lexicon knows, its f's, t's and k's read as their
+    // lookalikes (broken_face_spelling: "getragt" for "gefragt", its f read t as well).
+    const auto spelling = [&](const std::u16string& word) -> std::optional<std::u16string> {
+        const auto [a, b] = span_between_marks(word);
+        if (b <= a)
+            return std::nullopt;
+        const std::optional<std::u16string> core = broken_face_spelling(word.substr(a, b - a), known);
+        if (!core)
+            return std::nullopt;
+        return word.substr(0, a) + *core + word.substr(b);
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // The one letter whose box holds one stroke more than the letter's own at the small
+        // letters' middle, and the one place beside it where an r makes a word.
+        // (The r goes into that letter's character, whose box holds its stroke.)
+        size_t letter = 0, side = 0;
+        std::u16string found;
+        int places = 0;
+        size_t offset = 0;
+        for (size_t i = 0; i < w.chars.size(); offset += w.chars[i].text.size(), ++i) {
+            const RnnChar& c = w.chars[i];
+            const int own = c.text.size() == 1 ? strokes_across_middle(c.text[0]) : 0;
+            if (own == 0)
+                continue;
+            const Core core = core_beside(skew, c.box);
+            if (runs_in_row(image, core.top + core.height() / 2, c.box.left, c.box.right) != own + 1)
+                continue;
+            const std::u16string text = w.text();
+            for (const size_t after : { size_t(0), size_t(1) }) {
+                std::u16string with = text;
+                with.insert(offset + after, 1, u'r');
+                if (const std::optional<std::u16string> spelled = spelling(with))
+                    letter = i, side = after, found = *spelled, ++places;
+            }
+        }
+        if (places != 1)
+            continue;
+        w.chars[letter].text.insert(side, 1, u'r');
+        set_letters(w, found);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

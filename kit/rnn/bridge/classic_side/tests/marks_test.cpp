@@ -3448,6 +3448,44 @@ TEST(Marks, ARoundSPassedOverBesideALetterIsPutBack)
     }
 }
 
+// A blackletter r the reader passed over leaves its stem in the box of the letter beside it: an
+// i's box holding two strokes across the small letters' middle takes the r where the lexicon
+// knows the word so, even where it knows it as read too; an i of its one stroke, a stroke the
+// box cuts (a neighbour's), no word, or a word on either side leave it as read.
+TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
+{
+    struct Case {
+        const char* what;
+        bool rStem;  // the r's stem in the i's box
+        int iRight;  // the i's box's last column
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the r's stem in the i's box", true, 56, { u"wird" }, u"wird" },
+        { "the word known as read too", true, 56, { u"wird", u"wid" }, u"wird" },
+        { "the i's own stroke alone", false, 56, { u"wird" }, u"wid" },
+        { "a stroke the box cuts", true, 48, { u"wird" }, u"wid" },
+        { "no word so", true, 56, { u"wid" }, u"wid" },
+        { "a word on either side of the i", true, 56, { u"wird", u"wrid" }, u"wid" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        for (int x : { 12, 19, 26 }) // w
+            d.ink(x, x + 3, 20, 41);
+        d.ink(12, 29, 20, 22);
+        d.ink(37, 40, 20, 41), d.ink(37, 40, 12, 15); // i and its dot
+        if (c.rStem)
+            d.ink(47, 50, 20, 41), d.ink(50, 54, 20, 23); // r, its stem and its flag
+        d.ink(62, 65, 20, 41), d.ink(74, 77, 8, 41), d.ink(62, 77, 38, 41); // d
+        RnnReading r = reading_of({ { u"w", { 10, 30 } }, { u"i", { 34, c.iRight } }, { u"d", { 60, 80 } } });
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != u"wid";
+        EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
