@@ -2010,6 +2010,10 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xusgabegerät" for "Ausgabegerät").
             settle_broken_capitals(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
+            // lexicon knows the word neither as read nor as one of its words.
+            settle_k_read_for_f(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); }, tailFirst);
             settle_ampersands_read_for_letters(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
