@@ -1842,8 +1842,9 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// An r put back into a word where one of its letters of plain strokes (i, n, u, m) holds in its box
-// one stroke more across the small letters' middle than its own, beside that letter on the one
+// An r put back into a word where one of its letters of plain strokes (i, n, u, m) holds in its
+// box one stroke more across the small letters' middle than its own (none cut by the box's sides:
+// a neighbour's stroke the box reaches into is no letter's own), beside that letter on the one
 // side where the word then is one the lexicon knows, its f's, t's and k's read as their
 // lookalikes too (broken_face_spelling), even where it knows the word as read ("Nu" for "Nur",
 // "wid" for "wird"): a blackletter's r, a stem under a small flag, is one the reader passes over,
