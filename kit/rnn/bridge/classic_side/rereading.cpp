@@ -1969,6 +1969,8 @@ bool PosprocessWithROVIV::take_reading(
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
                 [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+        keep_classic_foreign_marks_by_ink(reading, *image, s.classic,
+            [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) > 0; });
         settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
             return lexicon && lexicon_count(error_, lexicon, word).known > 0;
         });
@@ -1991,6 +1993,7 @@ bool PosprocessWithROVIV::take_reading(
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
+            settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
@@ -2007,6 +2010,10 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xusgabegerät" for "Ausgabegerät").
             settle_broken_capitals(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
+            // lexicon knows the word neither as read nor as one of its words.
+            settle_k_read_for_f(
+                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); }, tailFirst);
             settle_ampersands_read_for_letters(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
@@ -2034,6 +2041,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
+                put_back_passed_over_r(reading, *image, known);
                 // A letter the ink settled may leave a broken capital the word's one doubt
                 // ("Grlorderliche", its f read l, for "Erforderliche").
                 settle_broken_capitals(reading, known);
@@ -2052,7 +2060,7 @@ bool PosprocessWithROVIV::take_reading(
                     = respaces_into_known_words(s.classic, reading.text, in.classicLex,
                           lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
                     && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
-            settle_foreign_letters_by_lexicon(reading, in.languages, known);
+            settle_foreign_letters_by_lexicon(reading, in.languages, known, s.classic);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
             if (image)

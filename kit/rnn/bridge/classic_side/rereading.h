@@ -1033,9 +1033,12 @@ int keep_classic_letters_of_languages(
 // "hanterás" on a Swedish page) that `known` does not know, marks at its ends aside, takes the
 // one letter of theirs of the same bare letter (a, ä, å for á) that makes a word `known` knows,
 // when only one does: the reader, trained on many languages, reads a speck or a serif as another
-// language's mark. Returns how many words changed.
-int settle_foreign_letters_by_lexicon(
-    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
+// language's mark. Not where the `classic` line holds the word letter for letter so, its mark
+// too: the classic shapes saw that mark as well, and the word is another language's, quoted
+// ("dispersé" in a French quotation on a German page, though German knows "disperse"). Returns
+// how many words changed.
+int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic = {});
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
 // mark over a capital or an i for another, while the ink of a mark is there, so neither the bare
@@ -1096,6 +1099,12 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An i (or an i under an accent) read for a blackletter's f put back in a run of letters the lexicon
+// does not know, where one such letter made an f, and only one, makes it a word it knows ("Piad"
+// for "Pfad"): where the f's bar runs into the letter before it (a P's bowl over it), its flag
+// over the stem reads as the i's dot. `known` judges a run of letters. Returns how many words
+// changed.
+int settle_f_read_as_i(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The small f and t read one for the other in a run of letters the lexicon does not know, where
 // one way of reading them again, and only one, makes it a word it knows ("aufenficati" for
 // "autenticati", "aut" for "auf", "fhe" for "the"): the two differ only by the hook over the
@@ -1833,6 +1842,15 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// An r put back into a word where one of its letters of plain strokes (i, n, u, m) holds in its
+// box one stroke more across the small letters' middle than its own (none cut by the box's sides:
+// a neighbour's stroke the box reaches into is no letter's own), beside that letter on the one
+// side where the word then is one the lexicon knows, its f's, t's and k's read as their
+// lookalikes too (broken_face_spelling), even where it knows the word as read ("Nu" for "Nur",
+// "wid" for "wird"): a blackletter's r, a stem under a small flag, is one the reader passes over,
+// its steps spent on the letter beside it. Its text follows. The count of words changed.
+int put_back_passed_over_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each a of a word the lexicon (`known`) does not know as read whose ink, a blot of its own,
 // closes two counters one over the other made the s, where the lexicon knows the word so: a
 // blackletter's round s drawn as an 8 (Jessen) is read as the a, whose bowl closes one ("Falla"
@@ -2019,6 +2037,16 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
 // word leave the word as read. Its text follows. The count marked.
 int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
                         const std::function<bool(char16_t)>& ofLanguages);
+// Each word of a reading that the `classic` line reads letter for letter alike (the marks at its
+// ends aside) but for small letters it reads under a mark `foreign` to the page's languages and
+// the reader bare, takes those marked letters where the image read shows each mark's ink over
+// its letter: apart, within a letter's height over the small letters, a third of their height
+// across, of that mark's shape. A quoted word of another language ("dispersé", "être" on a German
+// page) is one the lexicon cannot judge, and knows bare where the page's language has that word
+// too; the reader, trained on the page's letters, reads it bare. Its text follows. The count of
+// words changed.
+int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& classic,
+    const std::function<bool(char16_t)>& foreign);
 // Each vowel of a reading under a diaeresis whose mark's ink is one caret (one piece, a narrow
 // apex over two arms: vek_dec_mark_stroke's circumflex) takes the circumflex, and one under a
 // circumflex whose ink is two dots apart takes the diaeresis: the reader, trained mostly on

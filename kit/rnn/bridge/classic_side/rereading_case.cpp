@@ -449,10 +449,17 @@ int keep_classic_letters_of_languages(
     });
 }
 
-int settle_foreign_letters_by_lexicon(
-    RnnReading& reading, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known)
+int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
+    const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
 {
     const std::u16string letters = common::characters_of_languages(languages);
+    // The classic words between their marks: one read letter for letter alike, its foreign mark
+    // too, keeps it (a French quotation on a German page: "dispersé", where "disperse" is German).
+    std::vector<std::u16string> classicWords;
+    for (const std::u16string& word : split_words(classic)) {
+        const auto [a, b] = span_between_marks(word);
+        classicWords.push_back(word.substr(a, b - a));
+    }
     int changed = 0;
     for (RnnWord& w : reading.words) {
         std::u16string text = w.text();
@@ -463,7 +470,8 @@ int settle_foreign_letters_by_lexicon(
         std::u16string core = text.substr(a, b - a);
         const auto at
             = std::find_if(core.begin(), core.end(), [&](char16_t c) { return foreign_letter(c, languages); });
-        if (core.size() < 2 || at == core.end() || known(core))
+        if (core.size() < 2 || at == core.end() || known(core)
+            || std::find(classicWords.begin(), classicWords.end(), core) != classicWords.end())
             continue;
         const char16_t read = *at;
         const size_t place = size_t(at - core.begin());

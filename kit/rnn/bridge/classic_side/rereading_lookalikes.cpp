@@ -90,6 +90,29 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
     });
 }
 
+// What the reader reads for a blackletter's f whose bar runs into the letter before it (a P's
+// bowl over it): the flag over the stem as an i's dot or accent ("Piad", "P\u03AFades" for "Pfad").
+constexpr std::array<char16_t, 3> kFlagsReadAsDots = { u'i', u'\u00ED', u'\u03AF' };
+
+int settle_f_read_as_i(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an abbreviation, a unit.
+    constexpr size_t MIN_LETTERS = 3;
+    return mend_letter_runs(reading, [&](std::u16string& letters) {
+        if (letters.size() < MIN_LETTERS || known(letters))
+            return false;
+        std::vector<LetterChange> tries;
+        for (size_t k = 0; k < letters.size(); ++k)
+            if (std::find(kFlagsReadAsDots.begin(), kFlagsReadAsDots.end(), letters[k]) != kFlagsReadAsDots.end())
+                tries.push_back({ k, u'f' });
+        const std::optional<LetterChange> meant = sole_known_change(letters, tries, known);
+        if (!meant)
+            return false;
+        letters[meant->at] = meant->letter;
+        return true;
+    });
+}
+
 namespace
 {
 

@@ -3474,6 +3474,85 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& classic,
+    const std::function<bool(char16_t)>& foreign)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    // The classic shapes saw the mark too, and its shape must be theirs: a fourth of the small
+    // letters' height across tells a small face's accent from a speck.
+    constexpr int CLASSIC_MARK_SPAN_IN_X_HEIGHT = 4;
+    std::vector<std::u16string> classicWords;
+    for (const std::u16string& word : split_words(classic)) {
+        const auto [a, b] = span_between_marks(word);
+        classicWords.push_back(word.substr(a, b - a));
+    }
+    // The classic word the reader's word (between its marks) is but for small letters the classic
+    // reads under a mark foreign to the page's languages and the reader bare: the one such word
+    // of the line.
+    const auto classic_twin = [&](const std::u16string& read) -> std::optional<std::u16string> {
+        std::optional<std::u16string> twin;
+        for (const std::u16string& c : classicWords) {
+            if (c == read || !differ_only_where(read, c, [&](char16_t r, char16_t m) {
+                    return is_letter(r) && !is_capital(r) && bare_letter(m) == r && foreign(m);
+                }))
+                continue;
+            if (twin && *twin != c)
+                return std::nullopt;
+            twin = c;
+        }
+        return twin;
+    };
+    std::vector<uint8_t> seen; // sized by the first search
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        const std::optional<std::u16string> twin = classic_twin(text.substr(a, b - a));
+        if (!twin)
+            continue;
+        // Each such letter, a character of its own, shows the mark's ink: apart over it, within a
+        // letter's height over the small letters, a third of their height across at least, of
+        // the shape of the classic letter's mark.
+        RnnWord marked = w;
+        bool shown = true;
+        size_t offset = 0;
+        for (RnnChar& c : marked.chars) {
+            const size_t at = offset;
+            offset += c.text.size();
+            if (at + c.text.size() <= a || at >= b)
+                continue;
+            bool differs = false;
+            for (size_t k = 0; k < c.text.size(); ++k)
+                differs |= at + k >= a && at + k < b && c.text[k] != (*twin)[at + k - a];
+            if (!differs)
+                continue;
+            if (c.text.size() != 1) {
+                shown = false;
+                break;
+            }
+            const char16_t form = (*twin)[at - a];
+            const Blot mark = whole_mark_above(image, c.box, core, seen);
+            if (mark.right < mark.left || core.top - mark.bottom > xh
+                || CLASSIC_MARK_SPAN_IN_X_HEIGHT * std::max(mark.width(), mark.height()) < xh
+                || accent_in(image, mark) != accent_of(form)) {
+                shown = false;
+                break;
+            }
+            c.text.assign(1, form);
+        }
+        if (!shown)
+            continue;
+        w = marked;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 
@@ -4734,6 +4813,94 @@ int settle_k_read_for_f_by_ink(
         if (!known(trimmed_of_marks(spelled.text())) || !witnesses(n))
             continue;
         w = spelled;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// The runs of ink across row y within the columns x0..x1; -1 where one crosses x0 or x1 (a
+// neighbour's stroke the box cuts).
+int runs_in_row(const LineImage& image, int y, int x0, int x1)
+{
+    if (x0 < 1 || x1 + 1 >= image.width || ink(image, x0, y) || ink(image, x1, y))
+        return -1;
+    int runs = 0;
+    for (int x = x0 + 1; x <= x1; ++x)
+        runs += ink(image, x, y) && !ink(image, x - 1, y);
+    return runs;
+}
+
+// The strokes a letter's ink crosses at the small letters' middle in most faces, upright or
+// broken: an i's stem, an n's and a u's two, an m's three.
+int strokes_across_middle(char16_t c)
+{
+    switch (c) {
+    case u'i':
+        return 1;
+    case u'n':
+    case u'u':
+        return 2;
+    case u'm':
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int put_back_passed_over_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    // Where the word so spelled is no word the lexicon knows, its f's, t's and k's read as their
+    // lookalikes (broken_face_spelling: "getragt" for "gefragt", its f read t as well).
+    const auto spelling = [&](const std::u16string& word) -> std::optional<std::u16string> {
+        const auto [a, b] = span_between_marks(word);
+        if (b <= a)
+            return std::nullopt;
+        const std::optional<std::u16string> core = broken_face_spelling(word.substr(a, b - a), known);
+        if (!core)
+            return std::nullopt;
+        return word.substr(0, a) + *core + word.substr(b);
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // The one letter whose box holds one stroke more than the letter's own at the small
+        // letters' middle, and the one place beside it where an r makes a word.
+        // (The r goes into that letter's character, whose box holds its stroke.)
+        size_t letter = 0, side = 0;
+        std::u16string found;
+        int places = 0;
+        size_t offset = 0;
+        for (size_t i = 0; i < w.chars.size(); offset += w.chars[i].text.size(), ++i) {
+            const RnnChar& c = w.chars[i];
+            const int own = c.text.size() == 1 ? strokes_across_middle(c.text[0]) : 0;
+            if (own == 0)
+                continue;
+            const Core core = core_beside(skew, c.box);
+            if (runs_in_row(image, core.top + core.height() / 2, c.box.left, c.box.right) != own + 1)
+                continue;
+            const std::u16string text = w.text();
+            for (const size_t after : { size_t(0), size_t(1) }) {
+                std::u16string with = text;
+                with.insert(offset + after, 1, u'r');
+                if (const std::optional<std::u16string> spelled = spelling(with))
+                    letter = i, side = after, found = *spelled, ++places;
+            }
+        }
+        if (places != 1)
+            continue;
+        w.chars[letter].text.insert(side, 1, u'r');
+        set_letters(w, found);
         ++changed;
     }
     if (changed > 0)

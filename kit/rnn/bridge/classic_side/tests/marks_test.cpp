@@ -2626,6 +2626,49 @@ TEST(Marks, ALostMarkIsPutBackOverItsVowel)
     EXPECT_EQ(r.text, u"ate\u2019");
 }
 
+// A word the classic line reads letter for letter alike but for a mark foreign to the page's
+// languages over a letter the reader read bare (a quoted word of another language) takes the
+// classic letter where the ink shows that mark over it, of that mark's shape; no ink, another
+// shape, a letter of the page's languages or a classic word read otherwise leave it bare.
+TEST(Marks, AForeignMarkTheClassicLineReadsIsKeptWhereItsInkShowsIt)
+{
+    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink above the vowel
+    Rects acute, grave;
+    for (int k = 0; k < 8; ++k)
+        acute.push_back({ 66 + k, 68 + k, 15 - k, 17 - k }), grave.push_back({ 66 + k, 68 + k, 8 + k, 10 + k });
+    const Rects block = { { 68, 75, 9, 16 } };
+    struct Case {
+        const char* what;
+        const char16_t* classic;
+        Rects mark;
+        bool foreign; // the classic's marked letter is foreign to the page's languages
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an acute over the e", u"at\u00E9", acute, true, u"at\u00E9" },
+        { "the classic word between its quotes", u"\u201Eat\u00E9\u201C,", acute, true, u"at\u00E9" },
+        { "no ink over the vowel", u"at\u00E9", {}, true, u"ate" },
+        { "a grave's ink under the classic acute", u"at\u00E9", grave, true, u"ate" },
+        { "a mark its shape does not tell", u"at\u00E9", block, true, u"ate" },
+        { "a letter of the page's languages", u"at\u00E9", acute, false, u"ate" },
+        { "the classic word read otherwise too", u"ot\u00E9", acute, true, u"ate" },
+        { "no classic word", u"", acute, true, u"ate" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 30, 20, 40); // a
+        d.ink(38, 44, 8, 40);  // t, its stem rising over the small letters
+        d.ink(55, 75, 20, 40); // e
+        for (const auto& m : c.mark)
+            d.ink(m[0], m[1], m[2], m[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } } });
+        const bool changes = std::u16string(c.expected) != u"ate";
+        EXPECT_EQ(keep_classic_foreign_marks_by_ink(r, d.img, c.classic, [&](char16_t) { return c.foreign; }), changes ? 1 : 0)
+            << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A capital the reader read bare whose diaeresis a heavy face runs into its top (two dots over
 // its middle, joined to it by a neck) takes the diaeresis where the lexicon knows the word so.
 TEST(Marks, AHeavyCapitalsJoinedDiaeresisIsPutBack)
@@ -3402,6 +3445,44 @@ TEST(Marks, ARoundSPassedOverBesideALetterIsPutBack)
         EXPECT_EQ(put_back_round_s_passed_over(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
         EXPECT_EQ(r.words.front().chars.size(), changes ? 2u : 1u) << c.what;
+    }
+}
+
+// A blackletter r the reader passed over leaves its stem in the box of the letter beside it: an
+// i's box holding two strokes across the small letters' middle takes the r where the lexicon
+// knows the word so, even where it knows it as read too; an i of its one stroke, a stroke the
+// box cuts (a neighbour's), no word, or a word on either side leave it as read.
+TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
+{
+    struct Case {
+        const char* what;
+        bool rStem;  // the r's stem in the i's box
+        int iRight;  // the i's box's last column
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the r's stem in the i's box", true, 56, { u"wird" }, u"wird" },
+        { "the word known as read too", true, 56, { u"wird", u"wid" }, u"wird" },
+        { "the i's own stroke alone", false, 56, { u"wird" }, u"wid" },
+        { "a stroke the box cuts", true, 48, { u"wird" }, u"wid" },
+        { "no word so", true, 56, { u"wid" }, u"wid" },
+        { "a word on either side of the i", true, 56, { u"wird", u"wrid" }, u"wid" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        for (int x : { 12, 19, 26 }) // w
+            d.ink(x, x + 3, 20, 41);
+        d.ink(12, 29, 20, 22);
+        d.ink(37, 40, 20, 41), d.ink(37, 40, 12, 15); // i and its dot
+        if (c.rStem)
+            d.ink(47, 50, 20, 41), d.ink(50, 54, 20, 23); // r, its stem and its flag
+        d.ink(62, 65, 20, 41), d.ink(74, 77, 8, 41), d.ink(62, 77, 38, 41); // d
+        RnnReading r = reading_of({ { u"w", { 10, 30 } }, { u"i", { 34, c.iRight } }, { u"d", { 60, 80 } } });
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != u"wid";
+        EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
 

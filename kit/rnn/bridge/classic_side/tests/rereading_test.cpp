@@ -3716,6 +3716,37 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+// A blackletter f whose bar runs into the letter before it reads as an i, its flag as the dot or
+// an accent: the f goes back where the word is then one the lexicon knows, and only one such
+// spelling is.
+TEST(RereadingRules, AnFReadAsAnIIsMendedByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = {u"Pfad", u"Pfades", u"Lift", u"lift", u"fit", u"Ziel", u"ift"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        {u"zum Piad.", u"zum Pfad.", 1},
+        {u"P\u03AFades", u"Pfades", 1},                                  // the flag read as a tonos
+        {u"P\u00EDad", u"Pfad", 1},                                      // or as an acute
+        {u"Liit-Piad", u"Lift-Pfad", 1},                                 // each run of letters alone
+        {u"Ziel", u"Ziel", 0},                                           // a known word stays
+        {u"Lift", u"Lift", 0},
+        {u"Piid", u"Piid", 0},                                           // no spelling known
+        {u"iit", u"iit", 0},                                             // two spellings known ("fit", "ift")
+        {u"if", u"if", 0},                                               // too short to tell
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_f_read_as_i(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
 {
     const std::set<std::u16string> words = { u"repeats", u"als", u"erste", u"pass", u"pas", u"ful" };
@@ -6683,6 +6714,22 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+    }
+    // The classic line read the word letter for letter so, its mark too: another language's word,
+    // quoted, keeps its mark; a classic word read otherwise, or bare, does not hold it back.
+    const struct Classic {
+        const char16_t *classic, *expected;
+    } classics[] = {
+        {u"att hanterás korrekt.", u"att hanterás korrekt."},
+        {u"att (hanterás), korrekt", u"att hanterás korrekt."}, // its marks aside
+        {u"att hanteras korrekt.", u"att hanteras korrekt."},
+        {u"att hanterés korrekt.", u"att hanteras korrekt."},
+        {u"atthanterás", u"att hanteras korrekt."},
+    };
+    for (const Classic& c : classics) {
+        RnnReading r = spelled_reading(u"att hanterás korrekt.");
+        settle_foreign_letters_by_lexicon(r, swedish, known, c.classic);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
     }
 }
 
