@@ -57,6 +57,38 @@ void levelToPaper(const cv::Mat& grey, int dpi, cv::Mat& levelled)
         level_to_paper(grey.ptr<uint8_t>(y), paper.ptr<uint8_t>(y), levelled.ptr<uint8_t>(y), grey.cols);
 }
 
+// Whether the page's strokes are a pixel thin: most runs of ink along its rows (grey under the
+// middle level) are one pixel long. A thin pen's letters (Courier printed at 200 dpi, on a copy)
+// are as faint as smaller letters: the engine's binarization breaks their one-pixel strokes
+// apart (a 1 read as I), and they are read levelled and cut as small letters are.
+bool strokes_a_pixel_thin(const uint8_t* grey, int width, int height, size_t stride)
+{
+    constexpr uint8_t kInk = 128;
+    int64_t single = 0, runs = 0;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * stride;
+        int run = 0;
+        for (int x = 0; x <= width; ++x) {
+            if (x < width && row[x] < kInk) {
+                ++run;
+            } else if (run > 0) {
+                single += run == 1;
+                ++runs;
+                run = 0;
+            }
+        }
+    }
+    return runs > 0 && 2 * single > runs;
+}
+
+// Faint strokes: letters under the faint-stroke limit, or small letters (under the limit of a
+// camera's small letters) whose strokes are a pixel thin.
+bool faint_strokes(const uint8_t* grey, int width, int height, size_t stride, int letters)
+{
+    return letters < kFaintStrokes ||
+           (letters < kSmallCameraLetters && strokes_a_pixel_thin(grey, width, height, stride));
+}
+
 } // namespace
 
 void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
@@ -151,7 +183,8 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
         read = cv::Mat(size, CV_8UC1, enlarged.data());
     }
     std::vector<uint8_t> soft;
-    if (letters < kFaintStrokes) {
+    const bool faint = faint_strokes(grey, width, height, stride, letters);
+    if (faint) {
         soft.resize(enlarged.size());
         cv::Mat levelled(size, CV_8UC1, soft.data());
         levelToPaper(read, int(std::lround(letters * factor)), levelled);
@@ -161,7 +194,7 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     out.width = size.width, out.height = size.height;
     out.factor = factor;
     out.dpi = int(std::lround(letters * factor));
-    out.faint = letters < kFaintStrokes;
+    out.faint = faint;
     out.letters = letters;
     out.pixels = std::move(enlarged);
     return true;

@@ -2777,6 +2777,16 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
 namespace {
 bool ticks_of_one_mark(const sblob& a, const sblob& b, bool (*tick)(char16_t));
 bool comma_tick(char16_t c) { return c == u','; }
+int letters_base(const WordList& words, const BlobList& blobs, int w, int least);
+
+// Whether `mark` hangs a quarter of its height below the base line of word w's letters (their
+// median foot): a round capital beside it (S, O) dips under the line, and the low mark's commas
+// of a light face hang only a little below it ((„SPARSE“)).
+bool hangs_below_base(const WordList& words, const BlobList& blobs, int w, const vek_rect& mark)
+{
+    const int base = letters_base(words, blobs, w, 1);
+    return base >= 0 && 4 * (mark.y1 - base) >= mark.y1 - mark.y0;
+}
 } // namespace
 
 int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, const stt_lexenv* env,
@@ -2807,7 +2817,7 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
                 const std::u16string rest = blobs.live(after) ? vek_dec_blob_text(blobs[after]) : std::u16string();
                 // Hanging below the letters: a guillemet's chevrons read as commas stand on the base line.
                 if (!rest.empty() && rest[0] != u',' && rest[0] != u'.' && ticks_of_one_mark(blobs[b], blobs[second], comma_tick)
-                    && hangs_below_letters(blobs, b, blobs[b].rect)) {
+                    && (hangs_below_letters(blobs, b, blobs[b].rect) || hangs_below_base(words, blobs, w, blobs[b].rect))) {
                     if (vek_dec_pproc_update_blob(std::u16string(1, char16_t(mark)), "ConvertQuotationMark", blobs[b], error) < 0)
                         return -1;
                     vek_rect& r = blobs[b].rect;

@@ -749,6 +749,7 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
         int apart; // columns between the two commas
         std::u16string expected;
         int below = 8; // rows the commas' foot hangs below the letters'
+        int dip = 0;   // rows the letter after the commas dips under the others (a round capital)
     };
     const Case cases[] = {
         { "before a word", &german, u",,Haus", 0, u"\u201EHaus" },
@@ -760,6 +761,8 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
         { "before a period", &german, u",,.", 0, u",,." },
         { "a language opening high", &english, u",,house", 0, u",,house" },
         { "on the base line (a guillemet's chevrons)", &german, u",,Haus", 0, u",,Haus", 0 },
+        { "a little below the line, beside a round capital dipping under it", &german, u",,Haus", 0, u"\u201EHaus", 3, 2 },
+        { "no lower than the round capital's dip", &german, u",,Haus", 0, u",,Haus", 2, 2 },
     };
     for (const Case& c : cases) {
         const Env env(vek_lex_set_env(c.lexicon->get()));
@@ -773,6 +776,11 @@ TEST_F(PostProcess, TwoCommasSideBySideOpeningAWordAreTheLowMark)
             p.blobs[k].rect.x0 = int16_t(p.blobs[k].rect.x0 + c.apart), p.blobs[k].rect.x1 = int16_t(p.blobs[k].rect.x1 + c.apart);
         for (int k = first; p.blobs.live(k) && vek_dec_blob_text(p.blobs[k]) == u","; k = p.blobs[k].right_in_word)
             p.blobs[k].rect.y0 = int16_t(p.blobs[k].rect.y1 - 10 + c.below), p.blobs[k].rect.y1 = int16_t(p.blobs[k].rect.y1 + c.below);
+        int letter = first;
+        while (p.blobs.live(letter) && vek_dec_blob_text(p.blobs[letter]) == u",")
+            letter = p.blobs[letter].right_in_word;
+        if (p.blobs.live(letter))
+            p.blobs[letter].rect.y1 = int16_t(p.blobs[letter].rect.y1 + c.dip);
         ASSERT_EQ(vek_dec_convert_quotation(nullptr, nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
         EXPECT_EQ(vek_dec_mergew_sol(p.blobs, p.words[w]), c.expected) << c.name;
