@@ -863,10 +863,51 @@ int settle_marks(
 
 } // namespace
 
+namespace
+{
+
+bool is_small_latin(char16_t c);
+
+// Letters enough before a word's last mark to stand for a word, not an abbreviation ("ff.", "vgl.",
+// "cp." end a line's abbreviations before small letters).
+constexpr size_t WORD_LETTERS_BEFORE_COMMA = 4;
+
+// A small letter of the Latin or the Cyrillic scripts. A Greek one is not: editions of ancient
+// Greek begin their sentences small ("φάτις. μῦθος").
+bool is_small_latin_or_cyrillic(char16_t c)
+{
+    return is_small_latin(c) || (c >= 0x0430 && c <= 0x045F);
+}
+
+// The right edges of the steps ending a word of letters (WORD_LETTERS_BEFORE_COMMA at least, within
+// its marks) that a word of small Latin or Cyrillic letters follows on the line (a step judged in its
+// last columns keeps its edge).
+std::vector<int> word_ends_before_small_words(const RnnReading& reading)
+{
+    std::vector<int> ends;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const std::u16string word = reading.words[k].text(), next = reading.words[k + 1].text();
+        const auto [first, last] = span_between_marks(word);
+        const bool spelled = last - first >= WORD_LETTERS_BEFORE_COMMA
+            && std::all_of(word.begin() + std::ptrdiff_t(first), word.begin() + std::ptrdiff_t(last), is_letter);
+        if (spelled && !reading.words[k].chars.empty() && !next.empty() && is_small_latin_or_cyrillic(next.front()))
+            ends.push_back(reading.words[k].chars.back().box.right);
+    }
+    return ends;
+}
+
+} // namespace
+
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
+    // A comma after a word and before a word of small letters stays one: no sentence ends there,
+    // and a small comma's tail blurred away (a camera's, a soft scan's) leaves a round dot on the
+    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides.
+    const std::vector<int> beforeSmall = word_ends_before_small_words(reading);
     return settle_marks(
         reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            if (std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end())
+                return false;
             const Blot mark = mark_under(image, box, core, seen);
             return mark.right >= mark.left && is_period(image, mark, core);
         });

@@ -103,6 +103,49 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// A round dot on the baseline read as a comma that ends a word stays a comma before a word of small
+// Latin or Cyrillic letters (no sentence ends there: a soft comma's tail lost), and is a period before
+// any other word (ancient Greek begins its sentences small), or after an abbreviation's few letters
+// ("ff. and") or a word with digits.
+TEST(Marks, ACommaAfterAWordBeforeAWordOfSmallLettersStaysAComma)
+{
+    struct Case {
+        const char* what;
+        std::u16string word; // the word before the comma, without it
+        std::u16string next; // the next word's text
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a small Latin letter", u"word", u"b", u',' },
+        { "a small accented letter", u"word", u"\u00E9", u',' },
+        { "a small Cyrillic letter", u"word", u"\u0430", u',' },
+        { "a small Greek letter", u"word", u"\u03B1", u'.' },
+        { "a quoted word before", u"\u201Cword\"", u"b", u',' },
+        { "a capital", u"word", u"B", u'.' },
+        { "a digit", u"word", u"7", u'.' },
+        { "an opening bracket", u"word", u"(", u'.' },
+        { "after an abbreviation", u"ff", u"b", u'.' },
+        { "after three letters", u"vgl", u"b", u'.' },
+        { "after a word with a digit", u"wor1", u"b", u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(60, 65, 35, 40); // a round dot on the baseline
+        d.ink(75, 110, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, c.word, 10, 50);
+        add_char(first, u",", 58, 67);
+        add_char(second, c.next, 75, 110);
+        r.words = { first, second };
+        r.text = c.word + u", " + c.next;
+        EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // A comma before a capital whose ink is no taller than the page's periods (a fax's period smeared
 // a few rows under the baseline) ends a sentence: a period, where the page's commas stand taller.
 TEST(Marks, ASmallCommaBeforeACapitalIsAPeriodWhereThePageSetsTallerCommas)
