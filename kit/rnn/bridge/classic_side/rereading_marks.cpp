@@ -626,13 +626,15 @@ int lean_of(const TickShape& t, const Blot& mark)
 // its foot) or has a round head half as wide as the mark is tall, tapering to a tail at least
 // half as thin; a straight quote is an upright wedge a third as wide as tall. The head, the
 // heavier half, is above for a closing quote.
-char16_t curly_quote_of(const LineImage& img, const Blot& mark)
+// On a slanted line (`slanted`) a straight quote leans with the stems: there the head and tail
+// alone tell a curly one.
+char16_t curly_quote_of(const LineImage& img, const Blot& mark, bool slanted = false)
 {
     const TickShape t = tick_shape(img, mark);
     if (!t.measured)
         return 0;
     const char16_t curly = t.upper >= t.lower ? RIGHT_QUOTE : LEFT_QUOTE;
-    if (lean_of(t, mark) > 0)
+    if (!slanted && lean_of(t, mark) > 0)
         return curly;
     const int widest = *std::max_element(t.widths.begin(), t.widths.end());
     const int tail = curly == RIGHT_QUOTE ? t.widths.back() : t.widths.front();
@@ -2919,19 +2921,57 @@ int settle_sharp_s_by_tail(
     return changed;
 }
 
+namespace
+{
+
+// How sharply the image's ink stands in columns with each row shifted right by `slant` (at least 0)
+// pixels a row down from the top: the sum of the squares of its columns' ink. Upright stems stand
+// sharpest unshifted, an italic's at its own slant.
+int64_t sharpness_at_slant(const LineImage& image, double slant)
+{
+    std::vector<int64_t> columns(size_t(image.width) + size_t(std::ceil(slant * image.height)) + 1, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < image.width; ++x)
+            if (ink(image, x, y))
+                ++columns[size_t(x + shift)];
+    }
+    int64_t sum = 0;
+    for (const int64_t c : columns)
+        sum += c * c;
+    return sum;
+}
+
+// Whether the line's letters lean as an italic's do: their stems stand sharper made upright from
+// one of an italic's slants than as they are.
+bool letters_lean(const LineImage& image)
+{
+    constexpr std::array<double, 2> ITALIC_SLANTS = { 0.15, 0.25 };
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return false;
+    const int64_t upright = sharpness_at_slant(image, 0);
+    return std::any_of(ITALIC_SLANTS.begin(), ITALIC_SLANTS.end(),
+        [&](double slant) { return sharpness_at_slant(image, slant) > upright; });
+}
+
+} // namespace
+
 int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
+    std::optional<bool> slanted; // measured at the first straight quote met
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
             if (c.text != u"'")
                 continue;
+            if (!slanted)
+                slanted = letters_lean(image);
             const Blot mark = mark_above(image, c.box, core, seen);
-            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark) : 0;
+            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark, *slanted) : 0;
             if (curly != 0)
                 c.text = std::u16string(1, curly), ++changed;
         }

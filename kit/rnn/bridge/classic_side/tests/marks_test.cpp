@@ -1013,6 +1013,35 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
     }
 }
 
+// On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
+// right stays straight there, and a round head over a thin tail is still a curly quote.
+TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
+{
+    struct Case {
+        const char* what;
+        bool headed; // a head above narrowing to a tail on the left, else a slim leaning mark
+        char16_t read;
+    };
+    for (const Case& c : std::vector<Case> { { "a slim mark leaning right", false, u'\'' },
+             { "a head above, its tail below on the left", true, u'\u2019' } }) {
+        Drawn d(120, 60);
+        // The letters' stems, three pixels wide, lean right a pixel in four rows.
+        for (const int x0 : { 10, 18, 26, 34, 42, 76, 84, 92, 100 })
+            for (int y = 20; y < 40; ++y)
+                d.ink(x0 + (39 - y) / 4, x0 + (39 - y) / 4 + 3, y, y + 1);
+        if (c.headed) {
+            d.ink(60, 67, 10, 16);
+            d.ink(60, 63, 16, 22);
+        } else {
+            for (int y = 10; y < 22; ++y)
+                d.ink(64 - (y - 10) / 3, 67 - (y - 10) / 3, y, y + 1);
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"'", { 58, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // Round dots on the baseline that no character of a reading stands on: a period's dot after a
 // letter is put back after it; a speck, a dot far from any letter, a piece under its letter and a
 // dot a mark of the reading was read from are not.
