@@ -2956,6 +2956,51 @@ bool letters_lean(const LineImage& image)
 
 } // namespace
 
+namespace
+{
+
+// A single quote of a reading, its place and the curly quote it is to be (0: straight): what its ink
+// is for a straight one, as read for a curly one.
+struct StraightQuote {
+    RnnChar* c = nullptr;
+    bool opens = false, closes = false; // at its word's start (before its letters), at its end
+    char16_t curly = 0;
+};
+
+// Whether the word's characters before (or after) the k-th hold no letter or figure.
+bool bare_before(const RnnWord& w, size_t k)
+{
+    return std::none_of(w.chars.begin(), w.chars.begin() + std::ptrdiff_t(k), [](const RnnChar& c) {
+        return std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return is_letter(u) || (u >= u'0' && u <= u'9'); });
+    });
+}
+
+bool bare_after(const RnnWord& w, size_t k)
+{
+    return std::none_of(w.chars.begin() + std::ptrdiff_t(k) + 1, w.chars.end(), [](const RnnChar& c) {
+        return std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return is_letter(u) || (u >= u'0' && u <= u'9'); });
+    });
+}
+
+// A printer sets the two quotes of a pair alike: a quote opening a stretch, straight by its ink,
+// makes the next quote, closing it, straight where it is curly (read so, or by its ink: a curl read
+// into the closing tick of a sans face's straight pair, "'2024’"). An opening curly quote tells
+// less: the reader reads a curly pair's opening tick surer than its closing one.
+void keep_mixed_pairs_straight(std::vector<StraightQuote>& quotes)
+{
+    for (size_t k = 0; k + 1 < quotes.size(); ++k) {
+        const StraightQuote& open = quotes[k];
+        StraightQuote& close = quotes[k + 1];
+        if (!open.opens || open.closes || !close.closes || close.opens)
+            continue;
+        if (open.curly == 0)
+            close.curly = 0;
+        ++k;
+    }
+}
+
+} // namespace
+
 int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);
@@ -2963,18 +3008,29 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
     std::optional<bool> slanted; // measured at the first straight quote met
-    int changed = 0;
+    std::vector<StraightQuote> quotes;
     for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            if (is_curly_single_quote(c.text)) {
+                quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), c.text[0] });
+                continue;
+            }
             if (c.text != u"'")
                 continue;
             if (!slanted)
                 slanted = letters_lean(image);
             const Blot mark = mark_above(image, c.box, core, seen);
             const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark, *slanted) : 0;
-            if (curly != 0)
-                c.text = std::u16string(1, curly), ++changed;
+            quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), curly });
         }
+    keep_mixed_pairs_straight(quotes);
+    int changed = 0;
+    for (const StraightQuote& q : quotes) {
+        const std::u16string text = q.curly != 0 ? std::u16string(1, q.curly) : u"'";
+        if (q.c->text != text)
+            q.c->text = text, ++changed;
+    }
     if (changed > 0)
         spell_from_words(reading);
     return changed;

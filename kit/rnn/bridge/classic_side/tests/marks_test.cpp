@@ -1042,6 +1042,54 @@ TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
     }
 }
 
+// The two quotes of a pair around a stretch are set alike: after an opening one straight by its ink
+// the closing one is straight, though curly by its ink or as read; both curly by their ink stay
+// curly, and so does an opening one curly by its ink before a straight closing one.
+TEST(Marks, TheQuotesOfAPairAreSetAlike)
+{
+    enum class Tick { Bar, Opening, Closing }; // an upright bar; a head below, tail up right; head above, tail down left
+    struct Case {
+        const char* what;
+        Tick open, close;
+        std::u16string closeRead; // the reader's closing quote
+        std::u16string text;
+    };
+    const std::vector<Case> cases = {
+        { "a straight one and a curly one", Tick::Bar, Tick::Closing, u"'", u"'ab' c" },
+        { "both curly", Tick::Opening, Tick::Closing, u"'", u"\u2018ab\u2019 c" },
+        { "both straight", Tick::Bar, Tick::Bar, u"'", u"'ab' c" },
+        { "a straight one and one read curly", Tick::Bar, Tick::Bar, u"\u2019", u"'ab' c" },
+        { "a curly one and one read curly", Tick::Opening, Tick::Bar, u"\u2019", u"\u2018ab\u2019 c" },
+        { "a curly opening one and a straight one", Tick::Opening, Tick::Bar, u"'", u"\u2018ab' c" },
+    };
+    const auto draw = [](Drawn& d, Tick t, int x) {
+        if (t == Tick::Bar)
+            d.ink(x + 1, x + 4, 10, 22);
+        else if (t == Tick::Opening)
+            d.ink(x + 4, x + 7, 10, 16), d.ink(x, x + 7, 16, 22);
+        else
+            d.ink(x, x + 7, 10, 16), d.ink(x, x + 3, 16, 22);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(20, 60, 20, 40); // the quoted word's letters
+        d.ink(90, 130, 20, 40);
+        draw(d, c.open, 8);
+        draw(d, c.close, 64);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord quoted, after;
+        add_char(quoted, u"'", 6, 17);
+        add_char(quoted, u"ab", 20, 60);
+        add_char(quoted, c.closeRead, 62, 73);
+        add_char(after, u"c", 90, 130);
+        r.words = { quoted, after };
+        r.text = u"'ab" + c.closeRead + u" c";
+        settle_quote_shapes(r, d.img);
+        EXPECT_EQ(r.text, c.text) << c.what;
+    }
+}
+
 // Round dots on the baseline that no character of a reading stands on: a period's dot after a
 // letter is put back after it; a speck, a dot far from any letter, a piece under its letter and a
 // dot a mark of the reading was read from are not.
