@@ -1922,9 +1922,10 @@ int settle_short_en_dashes(RnnReading& reading, const LineImage& image);
 // made hyphens. `following` is the text after the reading on its line.
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following);
 // Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
-// (leaning, its top right of its foot, or a round head over a thin tail) made that curly quote:
-// closing (U+2019) where its heavier half is above, opening (U+2018) where below. Its text
-// follows. The count changed.
+// (leaning, its top right of its foot, on a line whose letters stand upright; or a round head over
+// a thin tail) made that curly quote: closing (U+2019) where its heavier half is above, opening
+// (U+2018) where below. A quote closing a stretch that a quote straight by its ink opens is
+// straight, as read or made curly (a pair is set alike). Its text follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)

@@ -626,13 +626,15 @@ int lean_of(const TickShape& t, const Blot& mark)
 // its foot) or has a round head half as wide as the mark is tall, tapering to a tail at least
 // half as thin; a straight quote is an upright wedge a third as wide as tall. The head, the
 // heavier half, is above for a closing quote.
-char16_t curly_quote_of(const LineImage& img, const Blot& mark)
+// On a slanted line (`slanted`) a straight quote leans with the stems: there the head and tail
+// alone tell a curly one.
+char16_t curly_quote_of(const LineImage& img, const Blot& mark, bool slanted = false)
 {
     const TickShape t = tick_shape(img, mark);
     if (!t.measured)
         return 0;
     const char16_t curly = t.upper >= t.lower ? RIGHT_QUOTE : LEFT_QUOTE;
-    if (lean_of(t, mark) > 0)
+    if (!slanted && lean_of(t, mark) > 0)
         return curly;
     const int widest = *std::max_element(t.widths.begin(), t.widths.end());
     const int tail = curly == RIGHT_QUOTE ? t.widths.back() : t.widths.front();
@@ -863,10 +865,51 @@ int settle_marks(
 
 } // namespace
 
+namespace
+{
+
+bool is_small_latin(char16_t c);
+
+// Letters enough before a word's last mark to stand for a word, not an abbreviation ("ff.", "vgl.",
+// "cp." end a line's abbreviations before small letters).
+constexpr size_t WORD_LETTERS_BEFORE_COMMA = 4;
+
+// A small letter of the Latin or the Cyrillic scripts. A Greek one is not: editions of ancient
+// Greek begin their sentences small ("φάτις. μῦθος").
+bool is_small_latin_or_cyrillic(char16_t c)
+{
+    return is_small_latin(c) || (c >= 0x0430 && c <= 0x045F);
+}
+
+// The right edges of the steps ending a word of letters (WORD_LETTERS_BEFORE_COMMA at least, within
+// its marks) that a word of small Latin or Cyrillic letters follows on the line (a step judged in its
+// last columns keeps its edge).
+std::vector<int> word_ends_before_small_words(const RnnReading& reading)
+{
+    std::vector<int> ends;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const std::u16string word = reading.words[k].text(), next = reading.words[k + 1].text();
+        const auto [first, last] = span_between_marks(word);
+        const bool spelled = last - first >= WORD_LETTERS_BEFORE_COMMA
+            && std::all_of(word.begin() + std::ptrdiff_t(first), word.begin() + std::ptrdiff_t(last), is_letter);
+        if (spelled && !reading.words[k].chars.empty() && !next.empty() && is_small_latin_or_cyrillic(next.front()))
+            ends.push_back(reading.words[k].chars.back().box.right);
+    }
+    return ends;
+}
+
+} // namespace
+
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
+    // A comma after a word and before a word of small letters stays one: no sentence ends there,
+    // and a small comma's tail blurred away (a camera's, a soft scan's) leaves a round dot on the
+    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides.
+    const std::vector<int> beforeSmall = word_ends_before_small_words(reading);
     return settle_marks(
         reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            if (std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end())
+                return false;
             const Blot mark = mark_under(image, box, core, seen);
             return mark.right >= mark.left && is_period(image, mark, core);
         });
@@ -2878,22 +2921,116 @@ int settle_sharp_s_by_tail(
     return changed;
 }
 
+namespace
+{
+
+// How sharply the image's ink stands in columns with each row shifted right by `slant` (at least 0)
+// pixels a row down from the top: the sum of the squares of its columns' ink. Upright stems stand
+// sharpest unshifted, an italic's at its own slant.
+int64_t sharpness_at_slant(const LineImage& image, double slant)
+{
+    std::vector<int64_t> columns(size_t(image.width) + size_t(std::ceil(slant * image.height)) + 1, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const int shift = int(std::lround(slant * y));
+        for (int x = 0; x < image.width; ++x)
+            if (ink(image, x, y))
+                ++columns[size_t(x + shift)];
+    }
+    int64_t sum = 0;
+    for (const int64_t c : columns)
+        sum += c * c;
+    return sum;
+}
+
+// Whether the line's letters lean as an italic's do: their stems stand sharper made upright from
+// one of an italic's slants than as they are.
+bool letters_lean(const LineImage& image)
+{
+    constexpr std::array<double, 2> ITALIC_SLANTS = { 0.15, 0.25 };
+    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
+        return false;
+    const int64_t upright = sharpness_at_slant(image, 0);
+    return std::any_of(ITALIC_SLANTS.begin(), ITALIC_SLANTS.end(),
+        [&](double slant) { return sharpness_at_slant(image, slant) > upright; });
+}
+
+} // namespace
+
+namespace
+{
+
+// A single quote of a reading, its place and the curly quote it is to be (0: straight): what its ink
+// is for a straight one, as read for a curly one.
+struct StraightQuote {
+    RnnChar* c = nullptr;
+    bool opens = false, closes = false; // at its word's start (before its letters), at its end
+    char16_t curly = 0;
+};
+
+// Whether the word's characters before (or after) the k-th hold no letter or figure.
+bool bare_before(const RnnWord& w, size_t k)
+{
+    return std::none_of(w.chars.begin(), w.chars.begin() + std::ptrdiff_t(k), [](const RnnChar& c) {
+        return std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return is_letter(u) || (u >= u'0' && u <= u'9'); });
+    });
+}
+
+bool bare_after(const RnnWord& w, size_t k)
+{
+    return std::none_of(w.chars.begin() + std::ptrdiff_t(k) + 1, w.chars.end(), [](const RnnChar& c) {
+        return std::any_of(c.text.begin(), c.text.end(), [](char16_t u) { return is_letter(u) || (u >= u'0' && u <= u'9'); });
+    });
+}
+
+// A printer sets the two quotes of a pair alike: a quote opening a stretch, straight by its ink,
+// makes the next quote, closing it, straight where it is curly (read so, or by its ink: a curl read
+// into the closing tick of a sans face's straight pair, "'2024’"). An opening curly quote tells
+// less: the reader reads a curly pair's opening tick surer than its closing one.
+void keep_mixed_pairs_straight(std::vector<StraightQuote>& quotes)
+{
+    for (size_t k = 0; k + 1 < quotes.size(); ++k) {
+        const StraightQuote& open = quotes[k];
+        StraightQuote& close = quotes[k + 1];
+        if (!open.opens || open.closes || !close.closes || close.opens)
+            continue;
+        if (open.curly == 0)
+            close.curly = 0;
+        ++k;
+    }
+}
+
+} // namespace
+
 int settle_quote_shapes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);
     if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
-    int changed = 0;
+    std::optional<bool> slanted; // measured at the first straight quote met
+    std::vector<StraightQuote> quotes;
     for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            if (is_curly_single_quote(c.text)) {
+                quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), c.text[0] });
+                continue;
+            }
             if (c.text != u"'")
                 continue;
+            if (!slanted)
+                slanted = letters_lean(image);
             const Blot mark = mark_above(image, c.box, core, seen);
-            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark) : 0;
-            if (curly != 0)
-                c.text = std::u16string(1, curly), ++changed;
+            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark, *slanted) : 0;
+            quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), curly });
         }
+    keep_mixed_pairs_straight(quotes);
+    int changed = 0;
+    for (const StraightQuote& q : quotes) {
+        const std::u16string text = q.curly != 0 ? std::u16string(1, q.curly) : u"'";
+        if (q.c->text != text)
+            q.c->text = text, ++changed;
+    }
     if (changed > 0)
         spell_from_words(reading);
     return changed;

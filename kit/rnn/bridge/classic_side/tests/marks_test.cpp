@@ -103,6 +103,49 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// A round dot on the baseline read as a comma that ends a word stays a comma before a word of small
+// Latin or Cyrillic letters (no sentence ends there: a soft comma's tail lost), and is a period before
+// any other word (ancient Greek begins its sentences small), or after an abbreviation's few letters
+// ("ff. and") or a word with digits.
+TEST(Marks, ACommaAfterAWordBeforeAWordOfSmallLettersStaysAComma)
+{
+    struct Case {
+        const char* what;
+        std::u16string word; // the word before the comma, without it
+        std::u16string next; // the next word's text
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a small Latin letter", u"word", u"b", u',' },
+        { "a small accented letter", u"word", u"\u00E9", u',' },
+        { "a small Cyrillic letter", u"word", u"\u0430", u',' },
+        { "a small Greek letter", u"word", u"\u03B1", u'.' },
+        { "a quoted word before", u"\u201Cword\"", u"b", u',' },
+        { "a capital", u"word", u"B", u'.' },
+        { "a digit", u"word", u"7", u'.' },
+        { "an opening bracket", u"word", u"(", u'.' },
+        { "after an abbreviation", u"ff", u"b", u'.' },
+        { "after three letters", u"vgl", u"b", u'.' },
+        { "after a word with a digit", u"wor1", u"b", u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(60, 65, 35, 40); // a round dot on the baseline
+        d.ink(75, 110, 20, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, c.word, 10, 50);
+        add_char(first, u",", 58, 67);
+        add_char(second, c.next, 75, 110);
+        r.words = { first, second };
+        r.text = c.word + u", " + c.next;
+        EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
 // A comma before a capital whose ink is no taller than the page's periods (a fax's period smeared
 // a few rows under the baseline) ends a sentence: a period, where the page's commas stand taller.
 TEST(Marks, ASmallCommaBeforeACapitalIsAPeriodWhereThePageSetsTallerCommas)
@@ -967,6 +1010,83 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
         EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
+// right stays straight there, and a round head over a thin tail is still a curly quote.
+TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
+{
+    struct Case {
+        const char* what;
+        bool headed; // a head above narrowing to a tail on the left, else a slim leaning mark
+        char16_t read;
+    };
+    for (const Case& c : std::vector<Case> { { "a slim mark leaning right", false, u'\'' },
+             { "a head above, its tail below on the left", true, u'\u2019' } }) {
+        Drawn d(120, 60);
+        // The letters' stems, three pixels wide, lean right a pixel in four rows.
+        for (const int x0 : { 10, 18, 26, 34, 42, 76, 84, 92, 100 })
+            for (int y = 20; y < 40; ++y)
+                d.ink(x0 + (39 - y) / 4, x0 + (39 - y) / 4 + 3, y, y + 1);
+        if (c.headed) {
+            d.ink(60, 67, 10, 16);
+            d.ink(60, 63, 16, 22);
+        } else {
+            for (int y = 10; y < 22; ++y)
+                d.ink(64 - (y - 10) / 3, 67 - (y - 10) / 3, y, y + 1);
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"'", { 58, 68 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
+        EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
+    }
+}
+
+// The two quotes of a pair around a stretch are set alike: after an opening one straight by its ink
+// the closing one is straight, though curly by its ink or as read; both curly by their ink stay
+// curly, and so does an opening one curly by its ink before a straight closing one.
+TEST(Marks, TheQuotesOfAPairAreSetAlike)
+{
+    enum class Tick { Bar, Opening, Closing }; // an upright bar; a head below, tail up right; head above, tail down left
+    struct Case {
+        const char* what;
+        Tick open, close;
+        std::u16string closeRead; // the reader's closing quote
+        std::u16string text;
+    };
+    const std::vector<Case> cases = {
+        { "a straight one and a curly one", Tick::Bar, Tick::Closing, u"'", u"'ab' c" },
+        { "both curly", Tick::Opening, Tick::Closing, u"'", u"\u2018ab\u2019 c" },
+        { "both straight", Tick::Bar, Tick::Bar, u"'", u"'ab' c" },
+        { "a straight one and one read curly", Tick::Bar, Tick::Bar, u"\u2019", u"'ab' c" },
+        { "a curly one and one read curly", Tick::Opening, Tick::Bar, u"\u2019", u"\u2018ab\u2019 c" },
+        { "a curly opening one and a straight one", Tick::Opening, Tick::Bar, u"'", u"\u2018ab' c" },
+    };
+    const auto draw = [](Drawn& d, Tick t, int x) {
+        if (t == Tick::Bar)
+            d.ink(x + 1, x + 4, 10, 22);
+        else if (t == Tick::Opening)
+            d.ink(x + 4, x + 7, 10, 16), d.ink(x, x + 7, 16, 22);
+        else
+            d.ink(x, x + 7, 10, 16), d.ink(x, x + 3, 16, 22);
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(20, 60, 20, 40); // the quoted word's letters
+        d.ink(90, 130, 20, 40);
+        draw(d, c.open, 8);
+        draw(d, c.close, 64);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord quoted, after;
+        add_char(quoted, u"'", 6, 17);
+        add_char(quoted, u"ab", 20, 60);
+        add_char(quoted, c.closeRead, 62, 73);
+        add_char(after, u"c", 90, 130);
+        r.words = { quoted, after };
+        r.text = u"'ab" + c.closeRead + u" c";
+        settle_quote_shapes(r, d.img);
+        EXPECT_EQ(r.text, c.text) << c.what;
     }
 }
 
