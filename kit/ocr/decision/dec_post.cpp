@@ -2465,6 +2465,85 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
 namespace
 {
 
+// Whether the page is set in a fixed pitch as vek_dec_en_dashes tells it: more than half of its
+// lines of ten characters or more spaced by a pitch.
+bool page_in_fixed_pitch(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words)
+{
+    constexpr int LONG_LINE_BLOBS = 10;
+    int longLines = 0, fixedLines = 0;
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        int n = 0, guard = words.slots();
+        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            n += words[w].nb_blobs;
+        if (n >= LONG_LINE_BLOBS)
+            ++longLines, fixedLines += lines[l].pitch > 0;
+    }
+    return 2 * fixedLines > longLines;
+}
+
+// The blobs of line l in reading order, at most `most` (none past it: the line is longer).
+std::vector<int> line_blobs(const WordList& words, const BlobList& blobs, const LineList& lines, int l, size_t most)
+{
+    std::vector<int> out;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
+            if (out.size() == most)
+                return {};
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                         const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // A page number of at most four figures between its two bars.
+    constexpr size_t MOST_BLOBS = 6;
+    constexpr char16_t EN_DASH = 0x2013;
+    if (!dec_permitted(charset, EN_DASH) && !dec_permitted(charset, u'-'))
+        return 0;
+    if (!page_in_fixed_pitch(zones, cells, lines, words))
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            const std::vector<int> line = line_blobs(words, blobs, lines, l, MOST_BLOBS);
+            if (line.size() < 3 || !reads_hyphen(blobs[line.front()]) || !reads_hyphen(blobs[line.back()])
+                || !bar_shaped(blobs[line.front()]) || !bar_shaped(blobs[line.back()])
+                || !std::all_of(line.begin() + 1, line.end() - 1, [&](int b) { return reads_digit_alone(blobs, b); }))
+                continue;
+            // Each bar set apart from the figures by at least half its length: a word space.
+            const sblob &first = blobs[line.front()], &last = blobs[line.back()];
+            const sblob &figure = blobs[line[1]], &lastFigure = blobs[line[line.size() - 2]];
+            if (2 * (figure.rect.x0 - first.rect.x1) < first.rect.x1 - first.rect.x0
+                || 2 * (last.rect.x0 - lastFigure.rect.x1) < last.rect.x1 - last.rect.x0)
+                continue;
+            // Within one word the spaces go before the figures and before the closing bar.
+            const bool joinedFirst = first.word == figure.word, joinedLast = last.word == lastFigure.word;
+            if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH), "FolioDash", blobs[line.front()], error) < 0
+                || (joinedFirst
+                    && vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(figure), "FolioDash", blobs[line[1]], error)
+                           < 0)
+                || vek_dec_pproc_update_blob(std::u16string(joinedLast ? u" " : u"") + EN_DASH, "FolioDash",
+                                             blobs[line.back()], error)
+                       < 0)
+                return -1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+}
+
+namespace
+{
+
 // The median top of the blobs of line l read as one letter of the x-height alone (a, c, e, m, n,
 // o, ...); -1 when it holds none.
 int small_letters_top(const WordList& words, const BlobList& blobs, const LineList& lines, int l)

@@ -137,6 +137,13 @@ int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, W
 // characters or more for it, unless set in a fixed pitch; without that either, it keeps its bars.
 int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
                       const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// On a page set in a fixed pitch (as vek_dec_en_dashes tells it), where a face draws its en dash
+// as long as its hyphen and the length tells them apart no more: a line that is a number alone of
+// at most four figures between two bars read as hyphens, each apart from the figures by half its
+// length or more, is a page number set between en dashes ("- 21 -" for "– 21 –"); a hyphen never
+// stands alone at both ends of a line.
+int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                         const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
