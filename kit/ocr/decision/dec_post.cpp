@@ -2541,6 +2541,42 @@ int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList&
     }
 }
 
+int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset)
+{
+    // A degree sign is a small ring raised to the figures' tops, under half their height; a zero
+    // is as tall as the figures and stands on their base line (in 8ths of the figure's height).
+    constexpr int AS_TALL_NUM = 4, AS_TALL_DEN = 5, FOOT_OFF = 1, FOOT_DEN = 8;
+    constexpr char16_t DEGREE_RING = 0x00B0;
+    if (!dec_permitted(charset, u'0'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
+                continue;
+            // A figure after a dash may carry the word space the dash pass put before it.
+            const auto zero_beside = [&](int k) {
+                if (!blobs.live(k) || !blobs[k].rect.valid())
+                    return false;
+                const std::u16string t = vek_dec_blob_text(blobs[k]);
+                if (t.empty() || !dec_is_digit(t.back()) || t.size() > (t.front() == u' ' ? 2u : 1u))
+                    return false;
+                const vek_rect& f = blobs[k].rect;
+                const int height = f.y1 - f.y0;
+                return height > 0 && AS_TALL_DEN * (B.rect.y1 - B.rect.y0) >= AS_TALL_NUM * height
+                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height;
+            };
+            if ((zero_beside(B.left_in_word) || zero_beside(B.right_in_word))
+                && vek_dec_pproc_update_blob(u"0", "FigureReadAsRing", B, error) < 0)
+                return -1;
+        }
+        return 0;
+    });
+}
+
 namespace
 {
 

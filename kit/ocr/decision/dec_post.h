@@ -144,6 +144,12 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
 // stands alone at both ends of a line.
 int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
                          const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// A blob read as the degree sign beside a figure of its word, four fifths of the figure's height
+// or taller and its foot on the figure's (within an eighth of its height), is a zero: a degree
+// sign is a small ring raised to the figures' tops ("3°" for 30, "1°2" for 102).
+int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin

@@ -3204,6 +3204,35 @@ TEST_F(PostProcess, AFixedPitchPageNumberBetweenBarsTakesEnDashes)
     }
 }
 
+// A ring read as the degree sign beside a figure, as tall as the figure and on its base line, is a
+// zero; a small raised one, or one after a letter, stays the degree sign.
+TEST_F(PostProcess, ARingAsTallAsTheFiguresBesideItIsAZero)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        int top, bottom; // the ring's rows; the figures stand from row 0 to 30
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"after a figure", u"3\u00B0", 0, 30, u"30"},
+        {"between figures", u"1\u00B02", 1, 31, u"102"},
+        {"a raised ring", u"18\u00B0", 0, 12, u"18\u00B0"},
+        {"as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0"},
+        {"after a letter", u"N\u00B0", 0, 30, u"N\u00B0"},
+    };
+    for (const Case& c : cases) {
+        Page p({{c.word, 0}});
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
+        ASSERT_EQ(vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
+    }
+}
+
 // A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the
 // figure, by the line's figures' width: an en dash's length makes it one, a hyphen's leaves it.
 TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
