@@ -1851,6 +1851,14 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// A word of one capital O, marks aside (no hyphen: an option's letter), between words holding
+// small letters, where the classic word at its place (both edges within half its height) is a
+// lone 0 and the O's ink is four fifths of its height wide or narrower, made the figure 0: the
+// reader takes a zero alone in a sentence for the letter ("är O om" for "är 0 om", an exit
+// status), where the classic shapes and the narrow ink tell the figure. Its text follows. The
+// count changed.
+int settle_lone_capital_o_read_as_zero(
+    RnnReading& reading, const LineImage& image, const std::vector<ClassicWordBox>& classic);
 // Each 8 of a code's word (two parts at least, a figure among them: ZIB2-O00O) whose ink's left
 // edge runs straight down its middle rows made the B: a B's left side is its stem, where an 8's
 // two bowls meet at a waist that comes in on both sides; the reader, reading a code's capitals
