@@ -757,6 +757,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_specks_read_as_dots(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_sentence_commas_by_page(error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_decimal_commas_by_page(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_bracket_read_as_colon(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_brackets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0

@@ -3357,6 +3357,59 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
     });
 }
 
+int vek_dec_decimal_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones)
+{
+    constexpr size_t LEAST_COMMAS = 2;
+    const auto figure = [&](int b) {
+        if (!blobs.live(b))
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && dec_is_digit(t[0]);
+    };
+    // The marks between two figures of one word, by what they read.
+    std::vector<int> commaHeights, periodsBetween, sentencePeriods;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            const vek_rect& r = blobs[b].rect;
+            if (t != u"." && t != u",")
+                continue;
+            const int left = blobs[b].left_in_word, right = blobs[b].right_in_word;
+            if (figure(left) && figure(right))
+                (t == u"," ? commaHeights.push_back(r.y1 - r.y0) : periodsBetween.push_back(b));
+            else if (t == u"." && !blobs.live(right) && blobs.live(left)) {
+                const std::u16string before = vek_dec_blob_text(blobs[left]);
+                if (!before.empty() && dec_is_letter(before.back()) && !dec_is_digit(before.back()))
+                    sentencePeriods.push_back(r.y1 - r.y0);
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (periodsBetween.empty() || commaHeights.size() < LEAST_COMMAS || periodsBetween.size() >= commaHeights.size())
+        return 0;
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // The shortest of the page's commas between figures, and its sentences' periods: a mark as
+    // tall as the commas and taller than the periods is a comma whose tail the shapes missed.
+    const int comma = *std::min_element(commaHeights.begin(), commaHeights.end());
+    const int period = sentencePeriods.empty() ? 0 : median(sentencePeriods);
+    if (comma <= period)
+        return 0;
+    for (int b : periodsBetween) {
+        const vek_rect& r = blobs[b].rect;
+        if (r.y1 - r.y0 >= comma && r.y1 - r.y0 > period
+            && vek_dec_pproc_update_blob(u",", "DecimalCommaByPage", blobs[b], error) < 0)
+            return -1;
+    }
+    return 0;
+}
+
 int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
     const CellList& cells, const ZoneList& zones)
 {

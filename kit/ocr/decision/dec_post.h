@@ -341,6 +341,13 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
 // quotes ("”-”") or alone, leaves it unread and the text would lose it.
 int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A period between two figures of a word on a page whose marks between figures read commas more
+// often (twice at least), as tall as the shortest of those commas or taller and taller than the
+// page's periods after letters, is a decimal comma whose faint tail the shapes missed ("8.5"
+// among "5,5" and "0,5" at 150 dpi): a page writes its numbers one way, and the ink of the mark
+// is the commas'.
+int vek_dec_decimal_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones);
 // A period at a word's first or last place, beside a letter or digit, that is no more than half
 // as wide and half as tall as the periods between two figures on its line (their median) is a
 // speck of the page, and leaves its word; a word of one period after a letter or digit, a third of

@@ -3151,6 +3151,41 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
     }
 }
 
+// A period between figures on a page whose marks between figures read commas more often is a
+// comma where it is as tall as the shortest of them and taller than the sentences' periods; a
+// short one, one on a page of periods between figures, or beside a single comma stays.
+TEST_F(PostProcess, APeriodBetweenFiguresAsTallAsThePagesDecimalCommasIsOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int height; // the rows of the period between figures on the last line
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"as tall as the commas", {u"5,5 und 0,5 ist.", u"8.5"}, 12, "5,5 und 0,5 ist./8,5/"},
+        {"a period's height", {u"5,5 und 0,5 ist.", u"8.5"}, 5, "5,5 und 0,5 ist./8.5/"},
+        {"one comma only", {u"5,5 und ist.", u"8.5"}, 12, "5,5 und ist./8.5/"},
+        {"as many periods", {u"5,5 und 0,5 ist 1.5.", u"8.5"}, 12, "5,5 und 0,5 ist 1.5./8.5/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        // Commas 12 rows tall, periods 5, the last line's period the case's.
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const int h = B.alternatives[0] == u',' ? 12
+                        : B.alternatives[0] != u'.'         ? 30
+                        : l == p.line_index                 ? c.height
+                                                            : 5;
+                    B.rect.y0 = int16_t(B.rect.y1 - h);
+                }
+        ASSERT_EQ(vek_dec_decimal_commas_by_page(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
 // On a fixed-pitch page a line that is a number alone between two bars read as hyphens, each set
 // apart from the figures, is a page number between en dashes; other lines, a bar against its
 // figures and a proportional page keep their hyphens.
