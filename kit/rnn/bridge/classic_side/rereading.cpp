@@ -2096,6 +2096,7 @@ bool PosprocessWithROVIV::take_reading(
         settle_round_letters_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr),
             settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);
+    keep_classic_quoted_characters(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
     // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
     // straight one: the mark's own ink tells its shape, as on the line-picture roads.

@@ -1299,6 +1299,11 @@ int keep_classic_periods(
 // letters or figures that a later word of the reading closes („La … de“). Returns how many were
 // kept.
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
+// The letters or figures, three at most, between a pair of quotation marks that the reader's word
+// lost where the classic word in its place quotes them and reads the rest the same (”” for ”0”):
+// the reader passes over a lone short character between two heavy marks, where the classic
+// segmentation found its ink. Returns how many words changed.
+int keep_classic_quoted_characters(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
