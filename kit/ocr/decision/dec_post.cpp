@@ -2316,6 +2316,13 @@ bool reads_dash_and_figure(const sblob& b)
     return t.size() == 2 && t[0] == u'-' && dec_is_digit(t[1]) && b.rect.valid();
 }
 
+// A blob read as a figure and a hyphen after it ("0-" of 10-43, the dash touching the 0).
+bool reads_figure_and_dash(const sblob& b)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    return t.size() == 2 && dec_is_digit(t[0]) && t[1] == u'-' && b.rect.valid();
+}
+
 bool reads_digit_alone(const BlobList& blobs, int b)
 {
     if (!blobs.live(b))
@@ -2385,14 +2392,20 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     const bool fixed = 2 * fixedLines > longLines;
     std::vector<int> hyphenLengths, bars, fixedBars;
     // A dash between two numbers joined in one blob with the figure after it ("16-40" cut as 1, 6,
-    // -4, 0: an en dash reaches the 4's slant), with the dash's length: the blob's width but the
-    // line's figures'.
+    // -4, 0: an en dash reaches the 4's slant) or before it ("10-43" cut as 1, 0-, 4, 3), with the
+    // dash's length: the blob's width but the line's figures'.
     std::vector<std::pair<int, int>> joinedBars;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             if (!fixed && reads_dash_and_figure(B) && reads_digit_alone(blobs, B.left_in_word)) {
+                if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
+                    joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
+                continue;
+            }
+            // So is one joined with the figure before it, a figure after it.
+            if (!fixed && reads_figure_and_dash(B) && reads_digit_alone(blobs, B.right_in_word)) {
                 if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
                     joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
                 continue;
@@ -2438,8 +2451,9 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     for (const auto& [b, length] : joinedBars) {
         if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
             continue;
-        const std::u16string text = vek_dec_blob_text(blobs[b]);
-        if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH) + text.substr(1), "EnDash", blobs[b], error) < 0)
+        std::u16string text = vek_dec_blob_text(blobs[b]);
+        text[text[0] == u'-' ? 0 : 1] = EN_DASH;
+        if (vek_dec_pproc_update_blob(text, "EnDash", blobs[b], error) < 0)
             return -1;
     }
     for (int b : bars) {

@@ -131,6 +131,8 @@ int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, W
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
 // word space's gap parts it from its digit (a page number between dashes), the space is kept.
+// A dash joined in one blob with the figure after or before it, between figures, is measured
+// without the figure (the line's figures' width).
 // On a page set in a fixed pitch (more than half of its lines of ten characters or more), where
 // the en dash is the hyphen's length, a bar a fifth longer than the page's hyphens is an em dash.
 // A page without such a hyphen takes five ninths of the small letters' height of its lines of ten

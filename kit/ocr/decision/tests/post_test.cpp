@@ -3307,6 +3307,38 @@ TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
     }
 }
 
+// So is a dash joined with the figure before it ("0-" of 10-43), before a figure.
+TEST_F(PostProcess, ADashJoinedToTheFigureBeforeItIsMeasuredWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string line; // '#' the blob of the figure and the dash
+        int length; // the dash's columns in the joined blob, the figure's 10 besides
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a range of numbers", u"1#43", 18, u"well-known re-read/10\u201343/" },
+        { "a hyphen's length", u"1#43", 11, u"well-known re-read/10-43/" },
+        { "no figure after it", u"1#ab", 18, u"well-known re-read/10-ab/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ u"well-known re-read", c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'-') // the page's hyphens: 10 columns long, 3 rows thick
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                    if (B.alternatives[0] != u'#')
+                        continue;
+                    ASSERT_EQ(vek_dec_pproc_update_blob(u"0-", "test", B, nullptr), 0);
+                    B.rect.x1 = int16_t(B.rect.x0 + c.length + dectest::GLYPH_WIDTH);
+                }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
+
 // A lone Greek nu after a number, as tall as its figures, is the unit's V; a small one, one after
 // a word, or one on a Cyrillic line stays as read.
 TEST_F(PostProcess, ALoneNuAfterANumberAsTallAsItsFiguresIsTheUnitV)
