@@ -763,7 +763,8 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_pair_brackets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_right_quotation(error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0
-        || vek_dec_figures_read_as_rings(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
+        || vek_dec_figures_read_as_rings(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_letters_read_as_rings(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (flags & DEC_FLAG_SPACES) {
         dump(error, DEC_LOG_POST, "<DEC_MERGE_WORD Descrption=\"Logging vek_dec_merge_word() result\">\n");

@@ -2591,6 +2591,48 @@ int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, 
     });
 }
 
+int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset)
+{
+    // A degree sign is raised to the tops of the letters beside it; an o stands on their base line
+    // (within an eighth of the letter's height) and is a third of its height at least. Beside a
+    // tall letter (a capital, an ascender) an o is under nine tenths of its height (AvantGarde's
+    // large x-height near four fifths): a ring as tall is a capital the shapes missed (O, D).
+    constexpr int FOOT_OFF = 1, FOOT_DEN = 8, LEAST_NUM = 1, LEAST_DEN = 3, TALL_NUM = 9, TALL_DEN = 10;
+    constexpr char16_t DEGREE_RING = 0x00B0;
+    constexpr std::u16string_view DESCENDERS = u"gjpqy", ASCENDERS = u"bdfhklt";
+    if (!dec_permitted(charset, u'o'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
+                continue;
+            // A letter of the word beside it whose foot is on the base line.
+            const auto o_beside = [&](int k) {
+                if (!blobs.live(k) || !blobs[k].rect.valid())
+                    return false;
+                const std::u16string t = vek_dec_blob_text(blobs[k]);
+                if (t.size() != 1 || !dec_is_letter(t[0]) || dec_is_digit(t[0])
+                    || DESCENDERS.find(t[0]) != std::u16string_view::npos)
+                    return false;
+                const vek_rect& f = blobs[k].rect;
+                const int height = f.y1 - f.y0, ring = B.rect.y1 - B.rect.y0;
+                const bool tall = dec_is_capital(t[0]) || ASCENDERS.find(t[0]) != std::u16string_view::npos;
+                return height > 0 && LEAST_DEN * ring >= LEAST_NUM * height
+                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height
+                       && (!tall || TALL_DEN * ring < TALL_NUM * height);
+            };
+            if ((o_beside(B.left_in_word) || o_beside(B.right_in_word))
+                && vek_dec_pproc_update_blob(u"o", "LetterReadAsRing", B, error) < 0)
+                return -1;
+        }
+        return 0;
+    });
+}
+
 namespace
 {
 

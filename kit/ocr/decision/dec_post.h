@@ -152,6 +152,13 @@ int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList&
 int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
                                   const LineList& lines, const CellList& cells, const ZoneList& zones,
                                   const uint8_t* charset);
+// So is one beside a letter of its word, its foot on that letter's (within an eighth of its
+// height; none of g j p q y, which hang below) and a third of its height or taller, under nine
+// tenths of it beside a capital or an ascender, is the small o: a degree sign stands raised to
+// the letters' tops ("°r)." for "or).", "I°-" for "lo-").
+int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin

@@ -3186,6 +3186,36 @@ TEST_F(PostProcess, APeriodBetweenFiguresAsTallAsThePagesDecimalCommasIsOne)
     }
 }
 
+// A ring read as the degree sign beside a letter, its foot on the letter's, is the small o; a
+// raised one, one as tall as a capital beside it (a capital the shapes missed) and one beside a
+// letter that hangs below stay.
+TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        int top, bottom; // the ring's rows; the letters stand from row 0 to 30
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"before a small letter", u"\u00B0r).", 12, 30, u"or)."},
+        {"after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-"},
+        {"a raised ring", u"n\u00B0", 0, 12, u"n\u00B0"},
+        {"as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F"},
+        {"beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0"},
+    };
+    for (const Case& c : cases) {
+        Page p({{c.word, 0}});
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
+        ASSERT_EQ(vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
+    }
+}
+
 // On a fixed-pitch page a line that is a number alone between two bars read as hyphens, each set
 // apart from the figures, is a page number between en dashes; other lines, a bar against its
 // figures and a proportional page keep their hyphens.
