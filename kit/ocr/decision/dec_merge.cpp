@@ -433,6 +433,9 @@ public:
         return 0;
     }
 
+    // The pitch of the page's long fixed-pitch lines (page_pitch), 0 where it has none.
+    void set_page_pitch(int pitch) { page_pitch_ = pitch; }
+
     // The brackets the line leaves open, those of the line above aside.
     DecOpenBrackets open_at_end() const
     {
@@ -957,7 +960,8 @@ private:
                            bool endsDigit, bool setClose, bool quotedCut, int space, int u) const
     {
         const bool single = words_[n].nb_blobs == 1;
-        if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut)
+        if (space >= 2 * u && !(i == 1 && single && closes_at_letter_gap(t, space)) && !setClose && !quotedCut
+            && !(i == 1 && mark_in_next_cell(last, n, first, t)))
             return true;
         if (all_in(t, NO_TRIM_LEFT) || all_in(t, OPENING_INVERTED))
             return true;
@@ -1008,7 +1012,7 @@ private:
         // The same inside a number across its point, comma or colon (06: 15, 1 .619): the
         // mark's and a narrow one's side bearings open the gap.
         if (i == 1 && digits_across_mark(first, t)
-            && (3 * gap < 2 * gaps_.median || mark_set_between(last, n)))
+            && (3 * gap < 2 * gaps_.median || mark_set_between(last, n) || mark_in_next_cell(last, n, first, t)))
             return true;
         // A figure set close after the word, measured to its advance (FILE1, X194, 4431 with
         // its one read as an l): its ink in the middle of the advance opens a gap the break
@@ -1227,6 +1231,22 @@ private:
         return pair_gap(blobs_[a], blobs_[b]) <= 2 * inner + SLACK;
     }
 
+    // Whether the point, comma or colon between last's digits and n's stands in the cell next to
+    // them on a page set in a fixed pitch: the gap between the inks is under three quarters of
+    // the page's pitch, where a word space leaves a whole cell blank between them. A short
+    // line's own pitch is fitted to its few characters (a table's cell, "9,6": its mark's cell
+    // taken for a blank one), so the page's long lines measure it.
+    bool mark_in_next_cell(int last, int n, const std::u16string& first, const std::u16string& t) const
+    {
+        constexpr int BLANK_CELL_NUM = 3, BLANK_CELL_DEN = 4;
+        if (page_pitch_ <= 0 || line_.pitch <= 0 || !digits_across_mark(first, t))
+            return false;
+        const int a = words_[last].rightmost_blob, b = words_[n].leftmost_blob;
+        if (!blobs_.live(a) || !blobs_.live(b))
+            return false;
+        return BLANK_CELL_DEN * pair_gap(blobs_[a], blobs_[b]) < BLANK_CELL_NUM * page_pitch_;
+    }
+
     // Twice the figure advance of the line's words (vek_figure_step2), 0 where too few figures.
     static int line_figure_step2(const WordList& words, const BlobList& blobs, const line& L)
     {
@@ -1369,6 +1389,7 @@ private:
     bool compounds_ = false; // the master language writes compounds as one word
     int figure_step2_ = 0; // twice the line's figure advance, 0 where too few figures
     int letter_gap_ = 0; // the middle gap inside the line's words, 0 where too few
+    int page_pitch_ = 0; // the page's fixed pitch, 0 where it is not set in one
 };
 
 } // namespace
@@ -1438,16 +1459,46 @@ int vek_dec_join_set_apart(const stt_lexenv* env, WordList& words, BlobList& blo
                             [&](line& L) { return LineMerge(env, DEC_MERGE_GROUP, words, blobs, L, flags).join_set_apart(); });
 }
 
+namespace {
+
+// The middle pitch of the page's lines of ten characters or more set in a fixed pitch, where
+// more than half of such lines are; else 0.
+int page_pitch(LineList& lines, CellList& cells, ZoneList& zones, const WordList& words)
+{
+    constexpr int LONG_LINE_BLOBS = 10;
+    int longLines = 0;
+    std::vector<int> pitches;
+    each_line_merged(lines, cells, zones, [&](line& L) {
+        int n = 0, guard = words.slots();
+        for (int w = L.leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            n += words[w].nb_blobs;
+        if (n >= LONG_LINE_BLOBS) {
+            ++longLines;
+            if (L.pitch > 0)
+                pitches.push_back(L.pitch);
+        }
+        return 0;
+    });
+    if (pitches.empty() || 2 * int(pitches.size()) <= longLines)
+        return 0;
+    std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
+    return pitches[pitches.size() / 2];
+}
+
+} // namespace
+
 int vek_dec_merge_word(const stt_lexenv* env, int maxGroup, WordList& words, BlobList& blobs, LineList& lines,
                        CellList& cells, ZoneList& zones, int flags)
 {
     // A line takes the brackets its line above left open, as the zone or cell reads on.
     const line* previous = nullptr;
     DecOpenBrackets above;
+    const int pitch = page_pitch(lines, cells, zones, words);
     return each_line_merged(lines, cells, zones, [&](line& L) {
         if (!(lines.live(L.prev_in_parent) && &lines[L.prev_in_parent] == previous))
             above = {};
         LineMerge merge(env, maxGroup, words, blobs, L, flags, above);
+        merge.set_page_pitch(pitch);
         const int r = merge.run();
         above = merge.open_at_end();
         previous = &L;

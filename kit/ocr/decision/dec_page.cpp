@@ -720,6 +720,7 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         return -1;
     if (vek_dec_marks_of_the_line_below(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_en_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_folio_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_dot_beside_joined_stem(error, *lines, *words, *blobs, *cells, *zones, charset) < 0
         || vek_dec_dot_of_joined_i(error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_stem_at_small_height(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0)
@@ -756,11 +757,14 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         || vek_dec_dots_on_the_base_line(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_specks_read_as_dots(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_sentence_commas_by_page(error, *lines, *words, *blobs, *cells, *zones) < 0
+        || vek_dec_decimal_commas_by_page(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_low_quotation(charset, error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_bracket_read_as_colon(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_pair_brackets(charset, error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_right_quotation(error, env, *lines, *words, *blobs, *cells, *zones) < 0
-        || vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0)
+        || vek_dec_post_sscript(charset, error, *words, *blobs, *cells, *lines, *zones) < 0
+        || vek_dec_figures_read_as_rings(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
+        || vek_dec_letters_read_as_rings(error, *words, *blobs, *lines, *cells, *zones, charset) < 0)
         return -1;
     if (flags & DEC_FLAG_SPACES) {
         dump(error, DEC_LOG_POST, "<DEC_MERGE_WORD Descrption=\"Logging vek_dec_merge_word() result\">\n");

@@ -2316,6 +2316,13 @@ bool reads_dash_and_figure(const sblob& b)
     return t.size() == 2 && t[0] == u'-' && dec_is_digit(t[1]) && b.rect.valid();
 }
 
+// A blob read as a figure and a hyphen after it ("0-" of 10-43, the dash touching the 0).
+bool reads_figure_and_dash(const sblob& b)
+{
+    const std::u16string t = vek_dec_blob_text(b);
+    return t.size() == 2 && dec_is_digit(t[0]) && t[1] == u'-' && b.rect.valid();
+}
+
 bool reads_digit_alone(const BlobList& blobs, int b)
 {
     if (!blobs.live(b))
@@ -2385,14 +2392,20 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     const bool fixed = 2 * fixedLines > longLines;
     std::vector<int> hyphenLengths, bars, fixedBars;
     // A dash between two numbers joined in one blob with the figure after it ("16-40" cut as 1, 6,
-    // -4, 0: an en dash reaches the 4's slant), with the dash's length: the blob's width but the
-    // line's figures'.
+    // -4, 0: an en dash reaches the 4's slant) or before it ("10-43" cut as 1, 0-, 4, 3), with the
+    // dash's length: the blob's width but the line's figures'.
     std::vector<std::pair<int, int>> joinedBars;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
             const sblob& B = blobs[b];
             if (!fixed && reads_dash_and_figure(B) && reads_digit_alone(blobs, B.left_in_word)) {
+                if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
+                    joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
+                continue;
+            }
+            // So is one joined with the figure before it, a figure after it.
+            if (!fixed && reads_figure_and_dash(B) && reads_digit_alone(blobs, B.right_in_word)) {
                 if (const int figure = median_figure_width(words, blobs, lines, l); figure > 0)
                     joinedBars.emplace_back(b, B.rect.x1 - B.rect.x0 - figure);
                 continue;
@@ -2438,8 +2451,9 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     for (const auto& [b, length] : joinedBars) {
         if (EN_DASH_DEN * length < EN_DASH_NUM * hyphen || length >= EM_DASH_IN_HYPHENS * hyphen)
             continue;
-        const std::u16string text = vek_dec_blob_text(blobs[b]);
-        if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH) + text.substr(1), "EnDash", blobs[b], error) < 0)
+        std::u16string text = vek_dec_blob_text(blobs[b]);
+        text[text[0] == u'-' ? 0 : 1] = EN_DASH;
+        if (vek_dec_pproc_update_blob(text, "EnDash", blobs[b], error) < 0)
             return -1;
     }
     for (int b : bars) {
@@ -2460,6 +2474,163 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
             return -1;
     }
     return 0;
+}
+
+namespace
+{
+
+// Whether the page is set in a fixed pitch as vek_dec_en_dashes tells it: more than half of its
+// lines of ten characters or more spaced by a pitch.
+bool page_in_fixed_pitch(const ZoneList& zones, const CellList& cells, const LineList& lines, const WordList& words)
+{
+    constexpr int LONG_LINE_BLOBS = 10;
+    int longLines = 0, fixedLines = 0;
+    for (int l : vek_dec_page_lines(zones, cells, lines)) {
+        int n = 0, guard = words.slots();
+        for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line)
+            n += words[w].nb_blobs;
+        if (n >= LONG_LINE_BLOBS)
+            ++longLines, fixedLines += lines[l].pitch > 0;
+    }
+    return 2 * fixedLines > longLines;
+}
+
+// The blobs of line l in reading order, at most `most` (none past it: the line is longer).
+std::vector<int> line_blobs(const WordList& words, const BlobList& blobs, const LineList& lines, int l, size_t most)
+{
+    std::vector<int> out;
+    int guard = words.slots();
+    for (int w = lines[l].leftmost_word(); words.live(w) && guard-- > 0; w = words[w].right_in_line) {
+        int inner = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && inner-- > 0; b = blobs[b].right_in_word) {
+            if (out.size() == most)
+                return {};
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                         const CellList& cells, const ZoneList& zones, const uint8_t* charset)
+{
+    // A page number of at most four figures between its two bars.
+    constexpr size_t MOST_BLOBS = 6;
+    constexpr char16_t EN_DASH = 0x2013;
+    if (!dec_permitted(charset, EN_DASH) && !dec_permitted(charset, u'-'))
+        return 0;
+    if (!page_in_fixed_pitch(zones, cells, lines, words))
+        return 0;
+    try {
+        for (int l : vek_dec_page_lines(zones, cells, lines)) {
+            const std::vector<int> line = line_blobs(words, blobs, lines, l, MOST_BLOBS);
+            if (line.size() < 3 || !reads_hyphen(blobs[line.front()]) || !reads_hyphen(blobs[line.back()])
+                || !bar_shaped(blobs[line.front()]) || !bar_shaped(blobs[line.back()])
+                || !std::all_of(line.begin() + 1, line.end() - 1, [&](int b) { return reads_digit_alone(blobs, b); }))
+                continue;
+            // Each bar set apart from the figures by at least half its length: a word space.
+            const sblob &first = blobs[line.front()], &last = blobs[line.back()];
+            const sblob &figure = blobs[line[1]], &lastFigure = blobs[line[line.size() - 2]];
+            if (2 * (figure.rect.x0 - first.rect.x1) < first.rect.x1 - first.rect.x0
+                || 2 * (last.rect.x0 - lastFigure.rect.x1) < last.rect.x1 - last.rect.x0)
+                continue;
+            // Within one word the spaces go before the figures and before the closing bar.
+            const bool joinedFirst = first.word == figure.word, joinedLast = last.word == lastFigure.word;
+            if (vek_dec_pproc_update_blob(std::u16string(1, EN_DASH), "FolioDash", blobs[line.front()], error) < 0
+                || (joinedFirst
+                    && vek_dec_pproc_update_blob(u' ' + vek_dec_blob_text(figure), "FolioDash", blobs[line[1]], error)
+                           < 0)
+                || vek_dec_pproc_update_blob(std::u16string(joinedLast ? u" " : u"") + EN_DASH, "FolioDash",
+                                             blobs[line.back()], error)
+                       < 0)
+                return -1;
+        }
+        return 0;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            error->logging(vek::OWNER_LAYOUT, vek::SEV_ERROR, CODE_NO_MEMORY, "Cannot allocate memory.");
+        return -1;
+    }
+}
+
+int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset)
+{
+    // A degree sign is a small ring raised to the figures' tops, under half their height; a zero
+    // is as tall as the figures and stands on their base line (in 8ths of the figure's height).
+    constexpr int AS_TALL_NUM = 4, AS_TALL_DEN = 5, FOOT_OFF = 1, FOOT_DEN = 8;
+    constexpr char16_t DEGREE_RING = 0x00B0;
+    if (!dec_permitted(charset, u'0'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
+                continue;
+            // A figure after a dash may carry the word space the dash pass put before it.
+            const auto zero_beside = [&](int k) {
+                if (!blobs.live(k) || !blobs[k].rect.valid())
+                    return false;
+                const std::u16string t = vek_dec_blob_text(blobs[k]);
+                if (t.empty() || !dec_is_digit(t.back()) || t.size() > (t.front() == u' ' ? 2u : 1u))
+                    return false;
+                const vek_rect& f = blobs[k].rect;
+                const int height = f.y1 - f.y0;
+                return height > 0 && AS_TALL_DEN * (B.rect.y1 - B.rect.y0) >= AS_TALL_NUM * height
+                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height;
+            };
+            if ((zero_beside(B.left_in_word) || zero_beside(B.right_in_word))
+                && vek_dec_pproc_update_blob(u"0", "FigureReadAsRing", B, error) < 0)
+                return -1;
+        }
+        return 0;
+    });
+}
+
+int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset)
+{
+    // A degree sign is raised to the tops of the letters beside it; an o stands on their base line
+    // (within an eighth of the letter's height) and is a third of its height at least. Beside a
+    // tall letter (a capital, an ascender) an o is under nine tenths of its height (AvantGarde's
+    // large x-height near four fifths): a ring as tall is a capital the shapes missed (O, D).
+    constexpr int FOOT_OFF = 1, FOOT_DEN = 8, LEAST_NUM = 1, LEAST_DEN = 3, TALL_NUM = 9, TALL_DEN = 10;
+    constexpr char16_t DEGREE_RING = 0x00B0;
+    constexpr std::u16string_view DESCENDERS = u"gjpqy", ASCENDERS = u"bdfhklt";
+    if (!dec_permitted(charset, u'o'))
+        return 0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
+                continue;
+            // A letter of the word beside it whose foot is on the base line.
+            const auto o_beside = [&](int k) {
+                if (!blobs.live(k) || !blobs[k].rect.valid())
+                    return false;
+                const std::u16string t = vek_dec_blob_text(blobs[k]);
+                if (t.size() != 1 || !dec_is_letter(t[0]) || dec_is_digit(t[0])
+                    || DESCENDERS.find(t[0]) != std::u16string_view::npos)
+                    return false;
+                const vek_rect& f = blobs[k].rect;
+                const int height = f.y1 - f.y0, ring = B.rect.y1 - B.rect.y0;
+                const bool tall = dec_is_capital(t[0]) || ASCENDERS.find(t[0]) != std::u16string_view::npos;
+                return height > 0 && LEAST_DEN * ring >= LEAST_NUM * height
+                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height
+                       && (!tall || TALL_DEN * ring < TALL_NUM * height);
+            };
+            if ((o_beside(B.left_in_word) || o_beside(B.right_in_word))
+                && vek_dec_pproc_update_blob(u"o", "LetterReadAsRing", B, error) < 0)
+                return -1;
+        }
+        return 0;
+    });
 }
 
 namespace
@@ -3250,6 +3421,59 @@ int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, 
         }
         return 0;
     });
+}
+
+int vek_dec_decimal_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones)
+{
+    constexpr size_t LEAST_COMMAS = 2;
+    const auto figure = [&](int b) {
+        if (!blobs.live(b))
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[b]);
+        return t.size() == 1 && dec_is_digit(t[0]);
+    };
+    // The marks between two figures of one word, by what they read.
+    std::vector<int> commaHeights, periodsBetween, sentencePeriods;
+    const int walked = each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            const std::u16string t = vek_dec_blob_text(blobs[b]);
+            const vek_rect& r = blobs[b].rect;
+            if (t != u"." && t != u",")
+                continue;
+            const int left = blobs[b].left_in_word, right = blobs[b].right_in_word;
+            if (figure(left) && figure(right))
+                (t == u"," ? commaHeights.push_back(r.y1 - r.y0) : periodsBetween.push_back(b));
+            else if (t == u"." && !blobs.live(right) && blobs.live(left)) {
+                const std::u16string before = vek_dec_blob_text(blobs[left]);
+                if (!before.empty() && dec_is_letter(before.back()) && !dec_is_digit(before.back()))
+                    sentencePeriods.push_back(r.y1 - r.y0);
+            }
+        }
+        return 0;
+    });
+    if (walked < 0)
+        return -1;
+    if (periodsBetween.empty() || commaHeights.size() < LEAST_COMMAS || periodsBetween.size() >= commaHeights.size())
+        return 0;
+    const auto median = [](std::vector<int> v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    // The shortest of the page's commas between figures, and its sentences' periods: a mark as
+    // tall as the commas and taller than the periods is a comma whose tail the shapes missed.
+    const int comma = *std::min_element(commaHeights.begin(), commaHeights.end());
+    const int period = sentencePeriods.empty() ? 0 : median(sentencePeriods);
+    if (comma <= period)
+        return 0;
+    for (int b : periodsBetween) {
+        const vek_rect& r = blobs[b].rect;
+        if (r.y1 - r.y0 >= comma && r.y1 - r.y0 > period
+            && vek_dec_pproc_update_blob(u",", "DecimalCommaByPage", blobs[b], error) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,

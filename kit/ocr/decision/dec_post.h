@@ -131,12 +131,34 @@ int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, W
 // letter beside it in its word ("10-40", "- 3 -") that is half again as long as the page's
 // hyphens (the bars beside letters: compounds, options, broken words) is an en dash; where a
 // word space's gap parts it from its digit (a page number between dashes), the space is kept.
+// A dash joined in one blob with the figure after or before it, between figures, is measured
+// without the figure (the line's figures' width).
 // On a page set in a fixed pitch (more than half of its lines of ten characters or more), where
 // the en dash is the hyphen's length, a bar a fifth longer than the page's hyphens is an em dash.
 // A page without such a hyphen takes five ninths of the small letters' height of its lines of ten
 // characters or more for it, unless set in a fixed pitch; without that either, it keeps its bars.
 int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
                       const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// On a page set in a fixed pitch (as vek_dec_en_dashes tells it), where a face draws its en dash
+// as long as its hyphen and the length tells them apart no more: a line that is a number alone of
+// at most four figures between two bars read as hyphens, each apart from the figures by half its
+// length or more, is a page number set between en dashes ("- 21 -" for "– 21 –"); a hyphen never
+// stands alone at both ends of a line.
+int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                         const CellList& cells, const ZoneList& zones, const uint8_t* charset);
+// A blob read as the degree sign beside a figure of its word, four fifths of the figure's height
+// or taller and its foot on the figure's (within an eighth of its height), is a zero: a degree
+// sign is a small ring raised to the figures' tops ("3°" for 30, "1°2" for 102).
+int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset);
+// So is one beside a letter of its word, its foot on that letter's (within an eighth of its
+// height; none of g j p q y, which hang below) and a third of its height or taller, under nine
+// tenths of it beside a capital or an ascender, is the small o: a degree sign stands raised to
+// the letters' tops ("°r)." for "or).", "I°-" for "lo-").
+int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
+                                  const LineList& lines, const CellList& cells, const ZoneList& zones,
+                                  const uint8_t* charset);
 // A word that is one look-alike of a digit (the O of the three alphabets, I or l, a parenthesis or
 // an opening quotation mark before it and . , ; : ) _ after it aside) among numbers is the digit:
 // the lists, exit statuses and enumerations of print ("0, 1 or 2", "1. Please"). A lone l, which no word of the Latin
@@ -328,6 +350,13 @@ int vek_dec_dot_read_as_hyphen(const uint8_t* charset, const VekError* error, co
 // quotes ("”-”") or alone, leaves it unread and the text would lose it.
 int vek_dec_unread_bar_as_hyphen(const uint8_t* charset, const VekError* error, const LineList& lines, WordList& words,
     BlobList& blobs, const CellList& cells, const ZoneList& zones);
+// A period between two figures of a word on a page whose marks between figures read commas more
+// often (twice at least), as tall as the shortest of those commas or taller and taller than the
+// page's periods after letters, is a decimal comma whose faint tail the shapes missed ("8.5"
+// among "5,5" and "0,5" at 150 dpi): a page writes its numbers one way, and the ink of the mark
+// is the commas'.
+int vek_dec_decimal_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,
+    const CellList& cells, const ZoneList& zones);
 // A period at a word's first or last place, beside a letter or digit, that is no more than half
 // as wide and half as tall as the periods between two figures on its line (their median) is a
 // speck of the page, and leaves its word; a word of one period after a letter or digit, a third of

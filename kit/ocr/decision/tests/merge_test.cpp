@@ -1072,6 +1072,40 @@ TEST(WordMerge, NumberCutAtItsPointCommaOrColonIsJoined)
     }
 }
 
+// On a page set in a fixed pitch a number's mark and the digit after it with no blank cell between
+// them (a gap under three quarters of the page's pitch) are one number, however the short line of
+// a table's cell fitted its own pitch to its few characters; a blank cell, a word after the mark
+// or a proportional page keeps them apart.
+TEST(WordMerge, ANumbersMarkInTheCellNextToItsDigitsJoinsThemOnAFixedPitchPage)
+{
+    Lexicon words({"or", "la", "is"});
+    const Env env(vek_lex_set_env(words.get()));
+    ASSERT_TRUE(env);
+    struct Pitched {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line;
+        int pagePitch; // the long line's pitch, 0 proportional
+        std::vector<std::string> expected;
+    };
+    const Pitched cases[] = {
+        {"a comma in the next cell", {{u"9,", 0}, {u"6", 17}}, 28, {"9,6"}},
+        {"a point in the next cell", {{u"12", 0}, {u".5", 17}}, 28, {"12.5"}},
+        {"a blank cell between", {{u"9,", 0}, {u"6", 30}}, 28, {"9,", "6"}},
+        {"a word after the comma", {{u"9,", 0}, {u"la", 17}}, 28, {"9,", "la"}},
+        {"a proportional page", {{u"9,", 0}, {u"6", 17}}, 0, {"9,", "6"}},
+    };
+    for (const Pitched& c : cases) {
+        Page p({{u"abcdefghijkl", 0}});
+        p.lines[p.line_index].pitch = int16_t(c.pagePitch);
+        p.lines[p.line_index].break_value = int16_t(c.pagePitch > 0 ? 0 : WORD_BREAK);
+        const int l = p.add_line(c.line);
+        p.lines[l].pitch = int16_t(c.pagePitch > 0 ? 16 : 0);
+        p.lines[l].break_value = int16_t(c.pagePitch > 0 ? 0 : 9);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+    }
+}
+
 namespace {
 
 // The page's line laid out again with `letterGap` columns between the blobs inside each word (the

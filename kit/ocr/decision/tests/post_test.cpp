@@ -3159,6 +3159,153 @@ TEST_F(PostProcess, ABarAsLongAsAnEnDashBesideDigitsOrAloneIsOne)
     }
 }
 
+// A period between figures on a page whose marks between figures read commas more often is a
+// comma where it is as tall as the shortest of them and taller than the sentences' periods; a
+// short one, one on a page of periods between figures, or beside a single comma stays.
+TEST_F(PostProcess, APeriodBetweenFiguresAsTallAsThePagesDecimalCommasIsOne)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> lines;
+        int height; // the rows of the period between figures on the last line
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"as tall as the commas", {u"5,5 und 0,5 ist.", u"8.5"}, 12, "5,5 und 0,5 ist./8,5/"},
+        {"a period's height", {u"5,5 und 0,5 ist.", u"8.5"}, 5, "5,5 und 0,5 ist./8.5/"},
+        {"one comma only", {u"5,5 und ist.", u"8.5"}, 12, "5,5 und ist./8.5/"},
+        {"as many periods", {u"5,5 und 0,5 ist 1.5.", u"8.5"}, 12, "5,5 und 0,5 ist 1.5./8.5/"},
+    };
+    for (const Case& c : cases) {
+        Page p = page_of(c.lines);
+        // Commas 12 rows tall, periods 5, the last line's period the case's.
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    const int h = B.alternatives[0] == u',' ? 12
+                        : B.alternatives[0] != u'.'         ? 30
+                        : l == p.line_index                 ? c.height
+                                                            : 5;
+                    B.rect.y0 = int16_t(B.rect.y1 - h);
+                }
+        ASSERT_EQ(vek_dec_decimal_commas_by_page(nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0) << c.name;
+        EXPECT_EQ(joined(p), c.expected) << c.name;
+    }
+}
+
+// A ring read as the degree sign beside a letter, its foot on the letter's, is the small o; a
+// raised one, one as tall as a capital beside it (a capital the shapes missed) and one beside a
+// letter that hangs below stay.
+TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        int top, bottom; // the ring's rows; the letters stand from row 0 to 30
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"before a small letter", u"\u00B0r).", 12, 30, u"or)."},
+        {"after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-"},
+        {"a raised ring", u"n\u00B0", 0, 12, u"n\u00B0"},
+        {"as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F"},
+        {"beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0"},
+    };
+    for (const Case& c : cases) {
+        Page p({{c.word, 0}});
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
+        ASSERT_EQ(vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
+    }
+}
+
+// On a fixed-pitch page a line that is a number alone between two bars read as hyphens, each set
+// apart from the figures, is a page number between en dashes; other lines, a bar against its
+// figures and a proportional page keep their hyphens.
+TEST_F(PostProcess, AFixedPitchPageNumberBetweenBarsTakesEnDashes)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::u16string, int>> line; // words and the gaps before them
+        bool fixedPitch;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a page number between dashes", {{u"-", 0}, {u"21", 25}, {u"-", 25}}, true, u"\u2013 21 \u2013"},
+        {"one word, the bars apart", {{u"-", 0}, {u"102", 8}, {u"-", 8}}, true, u"\u2013 102 \u2013"},
+        {"bars against the figures", {{u"-", 0}, {u"21", 0}, {u"-", 0}}, true, u"-21-"},
+        {"a proportional page", {{u"-", 0}, {u"21", 25}, {u"-", 25}}, false, u"- 21 -"},
+        {"a word after it", {{u"-", 0}, {u"21", 25}, {u"-", 25}, {u"x", 25}}, true, u"- 21 - x"},
+        {"letters between the bars", {{u"-", 0}, {u"ab", 25}, {u"-", 25}}, true, u"- ab -"},
+        {"one bar", {{u"-", 0}, {u"21", 25}}, true, u"- 21"},
+    };
+    for (const Case& c : cases) {
+        Page p({{u"well-known", 0}, {u"re-read", 25}});
+        // The words of the case's line; where a gap is under the word spaces', one word.
+        std::vector<std::pair<std::u16string, int>> words;
+        for (const auto& [text, gap] : c.line)
+            if (!words.empty() && gap < 25)
+                words.back().first += text;
+            else
+                words.emplace_back(text, gap);
+        const int l = p.add_line(words);
+        for (int k = p.zones[p.zone].first_child; p.lines.live(k); k = p.lines[k].next_in_parent)
+            p.lines[k].pitch = int16_t(c.fixedPitch ? 12 : 0);
+        // Blobs 10 columns wide, bars 3 rows thick; a gap of the case's inside one word.
+        size_t part = 0, inPart = 0;
+        int shift = 0;
+        for (int w : p.words_of(l))
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                if (inPart == c.line[part].first.size())
+                    ++part, inPart = 0;
+                sblob& B = p.blobs[b];
+                if (inPart == 0 && B.left_in_word >= 0)
+                    shift += c.line[part].second;
+                ++inPart;
+                B.rect.x0 = int16_t(B.rect.x0 + shift), B.rect.x1 = int16_t(B.rect.x1 + shift);
+                if (B.alternatives[0] == u'-')
+                    B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+            }
+        ASSERT_EQ(vek_dec_folio_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        const std::u16string text = joined_solutions(p);
+        EXPECT_EQ(text.substr(text.find(u'/') + 1), c.expected + u"/") << c.name;
+    }
+}
+
+// A ring read as the degree sign beside a figure, as tall as the figure and on its base line, is a
+// zero; a small raised one, or one after a letter, stays the degree sign.
+TEST_F(PostProcess, ARingAsTallAsTheFiguresBesideItIsAZero)
+{
+    struct Case {
+        const char* name;
+        std::u16string word;
+        int top, bottom; // the ring's rows; the figures stand from row 0 to 30
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"after a figure", u"3\u00B0", 0, 30, u"30"},
+        {"between figures", u"1\u00B02", 1, 31, u"102"},
+        {"a raised ring", u"18\u00B0", 0, 12, u"18\u00B0"},
+        {"as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0"},
+        {"after a letter", u"N\u00B0", 0, 30, u"N\u00B0"},
+    };
+    for (const Case& c : cases) {
+        Page p({{c.word, 0}});
+        for (int w : p.words_of())
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                if (p.blobs[b].alternatives[0] == 0x00B0)
+                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
+        ASSERT_EQ(vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
+    }
+}
+
 // A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the
 // figure, by the line's figures' width: an en dash's length makes it one, a hyphen's leaves it.
 TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
@@ -3193,6 +3340,38 @@ TEST_F(PostProcess, ADashJoinedToTheFigureAfterItIsMeasuredWithoutIt)
                     B.rect.x1 = int16_t(B.rect.x0 + c.length + dectest::GLYPH_WIDTH);
                 }
         }
+        ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
+        EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
+    }
+}
+
+// So is a dash joined with the figure before it ("0-" of 10-43), before a figure.
+TEST_F(PostProcess, ADashJoinedToTheFigureBeforeItIsMeasuredWithoutIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string line; // '#' the blob of the figure and the dash
+        int length; // the dash's columns in the joined blob, the figure's 10 besides
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        { "a range of numbers", u"1#43", 18, u"well-known re-read/10\u201343/" },
+        { "a hyphen's length", u"1#43", 11, u"well-known re-read/10-43/" },
+        { "no figure after it", u"1#ab", 18, u"well-known re-read/10-ab/" },
+    };
+    for (const Case& c : cases) {
+        Page p = page_of({ u"well-known re-read", c.line });
+        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+            for (int w : p.words_of(l))
+                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
+                    sblob& B = p.blobs[b];
+                    if (B.alternatives[0] == u'-') // the page's hyphens: 10 columns long, 3 rows thick
+                        B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
+                    if (B.alternatives[0] != u'#')
+                        continue;
+                    ASSERT_EQ(vek_dec_pproc_update_blob(u"0-", "test", B, nullptr), 0);
+                    B.rect.x1 = int16_t(B.rect.x0 + c.length + dectest::GLYPH_WIDTH);
+                }
         ASSERT_EQ(vek_dec_en_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
         EXPECT_EQ(joined_solutions(p), c.expected) << c.name;
     }

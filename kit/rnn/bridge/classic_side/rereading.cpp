@@ -2047,6 +2047,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
+                settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);
                 settle_stemmed_eights_in_codes(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
                     return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
@@ -2103,6 +2104,7 @@ bool PosprocessWithROVIV::take_reading(
         settle_round_letters_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr),
             settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
     keep_classic_quote_pairs(reading, s.classic);
+    keep_classic_quoted_characters(reading, s.classic);
     keep_classic_curly_quotes(reading, classicBoxes);
     // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
     // straight one: the mark's own ink tells its shape, as on the line-picture roads.

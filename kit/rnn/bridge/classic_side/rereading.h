@@ -1308,6 +1308,11 @@ int keep_classic_periods(
 // letters or figures that a later word of the reading closes („La … de“). Returns how many were
 // kept.
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
+// The letters or figures, three at most, between a pair of quotation marks that the reader's word
+// lost where the classic word in its place quotes them and reads the rest the same (”” for ”0”):
+// the reader passes over a lone short character between two heavy marks, where the classic
+// segmentation found its ink. Returns how many words changed.
+int keep_classic_quoted_characters(RnnReading& reading, const std::u16string& classic);
 int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 // In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
 // made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
@@ -1869,6 +1874,14 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// A word of one capital O, marks aside (no hyphen: an option's letter), between words holding
+// small letters, where the classic word at its place (both edges within half its height) is a
+// lone 0 and the O's ink is four fifths of its height wide or narrower, made the figure 0: the
+// reader takes a zero alone in a sentence for the letter ("är O om" for "är 0 om", an exit
+// status), where the classic shapes and the narrow ink tell the figure. Its text follows. The
+// count changed.
+int settle_lone_capital_o_read_as_zero(
+    RnnReading& reading, const LineImage& image, const std::vector<ClassicWordBox>& classic);
 // Each 8 of a code's word (two parts at least, a figure among them: ZIB2-O00O) whose ink's left
 // edge runs straight down its middle rows made the B: a B's left side is its stem, where an 8's
 // two bowls meet at a waist that comes in on both sides; the reader, reading a code's capitals

@@ -5542,6 +5542,55 @@ int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_lone_capital_o_read_as_zero(
+    RnnReading& reading, const LineImage& image, const std::vector<ClassicWordBox>& classic)
+{
+    // A zero is narrower than tall, four fifths of its height at most (Times 0.6, Bookman 0.7,
+    // Courier 0.75); a capital O is seldom narrower, and the classic shapes tell the two apart.
+    constexpr int ZERO_WIDTH_NUM = 4, ZERO_WIDTH_DEN = 5;
+    // The O alone, quoted or before a clause's mark: an option's letter (-O) is no number.
+    const auto lone = [](const std::u16string& t, char16_t letter) {
+        const auto alone = [&](char16_t c) { return c == letter || !(is_letter(c) || (c >= u'0' && c <= u'9')); };
+        return std::count(t.begin(), t.end(), letter) == 1 && std::all_of(t.begin(), t.end(), alone)
+            && t.find(u'-') == std::u16string::npos;
+    };
+    const auto has_small = [](const std::u16string& t) {
+        return std::any_of(t.begin(), t.end(), [](char16_t c) { return is_small_latin(c); });
+    };
+    if (reading.words.size() < 2
+        || std::none_of(reading.words.begin(), reading.words.end(), [&](const RnnWord& w) { return lone(w.text(), u'O'); }))
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (size_t i = 0; i < reading.words.size(); ++i) {
+        RnnWord& w = reading.words[i];
+        // Inside a sentence of small letters: the words beside it hold some (a line of capitals
+        // may write the article O).
+        if (!lone(w.text(), u'O') || (i > 0 && !has_small(reading.words[i - 1].text()))
+            || (i + 1 < reading.words.size() && !has_small(reading.words[i + 1].text())))
+            continue;
+        const bool classicZero = std::any_of(classic.begin(), classic.end(), [&](const ClassicWordBox& c) {
+            const int slack = (c.box.bottom - c.box.top) / 2;
+            return lone(c.text, u'0') && std::abs(c.box.left - w.box.left) <= slack
+                && std::abs(c.box.right - w.box.right) <= slack;
+        });
+        if (!classicZero)
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"O")
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || b.height() < MIN_X_HEIGHT || ZERO_WIDTH_DEN * b.width() > ZERO_WIDTH_NUM * b.height())
+                continue;
+            c.text.assign(1, u'0');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image)
 {
     // The left edge is followed over the middle rows, a fifth of the height off either end (a

@@ -814,6 +814,43 @@ bool opening_quote_lost_before_later_close(const RnnReading& reading, size_t ind
 
 } // namespace
 
+namespace
+{
+
+// The letters or figures the classic word `word` quotes where the reader's word `read` is the same
+// marks with nothing between them (”” beside ”0”, "”," beside "”L”,"): up to three, else empty.
+std::u16string quoted_between_lost(const std::u16string& read, const std::u16string& word)
+{
+    constexpr size_t MOST_LOST = 3;
+    if (read.size() < 2 || word.size() <= read.size() || word.size() > read.size() + MOST_LOST)
+        return {};
+    for (const auto& [open, close] : kQuotePairs) {
+        if (read[0] != open || read[1] != close || word[0] != open)
+            continue;
+        const size_t lost = word.size() - read.size();
+        const std::u16string between = word.substr(1, lost);
+        const bool lettersOrFigures = std::all_of(between.begin(), between.end(),
+            [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); });
+        if (lettersOrFigures && word.compare(1 + lost, std::u16string::npos, read, 1, std::u16string::npos) == 0)
+            return between;
+    }
+    return {};
+}
+
+} // namespace
+
+int keep_classic_quoted_characters(RnnReading& reading, const std::u16string& classic)
+{
+    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
+        const std::u16string between = quoted_between_lost(text, word);
+        if (between.empty() || w.chars.empty())
+            return false;
+        for (size_t k = 0; k < between.size(); ++k)
+            insert_letter(w, 1 + k, between[k]);
+        return true;
+    });
+}
+
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
 {
     return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {

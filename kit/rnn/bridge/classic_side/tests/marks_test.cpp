@@ -3481,6 +3481,56 @@ TEST(Marks, ALoneORisingOverTheSmallLettersIsTheZero)
     }
 }
 
+// A zero alone in a sentence read as the capital O is the figure where the classic word at its
+// place reads 0 and its ink is four fifths of its height wide or narrower; a round O, one the
+// classic reads O, an option's letter (-O) and one beside a word of capitals (the article of a
+// line in capitals) stay.
+TEST(Marks, ALoneCapitalONarrowerThanTallWhereTheClassicReadsZeroIsTheZero)
+{
+    struct Case {
+        const char* what;
+        int width; // the O's ink columns, 30 rows tall
+        const char16_t* before; // the word before it
+        const char16_t* word; // the reader's word: O, a mark beside it at most
+        const char16_t* classic; // the classic word at its place
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a narrow zero", 20, u"is", u"O", u"0", u"0" },
+        { "at four fifths, quoted", 24, u"is", u"\u201DO\u201D", u"\u201D0\u201D", u"\u201D0\u201D" },
+        { "a round O", 28, u"is", u"O", u"0", u"O" },
+        { "the classic O", 20, u"is", u"O", u"O", u"O" },
+        { "an option's letter", 20, u"is", u"-O", u"-0", u"-O" },
+        { "after a word of capitals", 20, u"IS", u"O", u"0", u"O" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord word, lone, after;
+        int x = 10;
+        for (const char16_t* p = c.before; *p; ++p, x += 16)
+            d.letter(x, x + 12, 20, 40), add_char(word, std::u16string(1, *p), x - 1, x + 13);
+        x += 14;
+        const int left = x;
+        for (const char16_t* p = c.word; *p; ++p)
+            if (*p == u'O')
+                d.ink(x, x + c.width, 10, 40), d.clear(x + 4, x + c.width - 4, 14, 36),
+                    add_char(lone, u"O", x - 1, x + c.width + 1), x += c.width + 2;
+            else
+                d.ink(x, x + 3, 10, 16), add_char(lone, std::u16string(1, *p), x - 1, x + 4), x += 6;
+        lone.box = { left - 1, x, 0, 60 };
+        const std::vector<ClassicWordBox> classic = { { c.classic, lone.box } };
+        x += 14;
+        d.letter(x, x + 12, 20, 40), add_char(after, u"o", x - 1, x + 13);
+        r.words = { word, lone, after };
+        spell_from_words(r);
+        const bool changes = std::u16string(c.expected).find(u'0') != std::u16string::npos;
+        EXPECT_EQ(settle_lone_capital_o_read_as_zero(r, d.img, classic), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A code's B read as the figure: its left edge, the stem, runs straight down its middle rows,
 // where an 8's waist comes in; an 8 with its waist, and a stemmed one outside a code (a word
 // with no joint, a code of no figure's part), stay.

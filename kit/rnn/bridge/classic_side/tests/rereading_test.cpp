@@ -8538,6 +8538,23 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
 }
 
+// A short word between two quotation marks that the reader passed over, leaving the marks alone,
+// is put back from the classic word in its place; marks of no pair, a word read otherwise and a
+// longer quotation stay.
+TEST(RereadingRules, ACharacterBetweenQuotesTheReaderLostIsKeptFromTheClassicWord)
+{
+    const ClassicCase cases[] = {
+        { u"Om LÄGE är ”” kommer", u"Om LÄGE är ”0” kommer", u"Om LÄGE är ”0” kommer" },
+        { u"mit »«, dann", u"mit »ab«, dann", u"mit »ab«, dann" }, // the clause's comma after it
+        { u"the “” word", u"the “OK” word", u"the “OK” word" },
+        { u"the ”“ word", u"the ”0“ word", u"the ”“ word" }, // marks of no one pair
+        { u"the “”, word", u"the “0”. word", u"the “”, word" }, // a mark after it read otherwise
+        { u"the “” word", u"the “name” word", u"the “” word" }, // more than a few characters
+        { u"the “” word", u"the “-” word", u"the “” word" }, // a mark between them
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quoted_characters(r, classic); });
+}
+
 TEST(RereadingRules, APageMisreadThroughoutIsReadAgainWholeWhateverTheDepth)
 {
     // The classic weights' doubt of each line in doubt, over their threshold.
