@@ -720,7 +720,6 @@ int vek_dec_lines(const VekError* error, stt_param* param, ZoneList* zones, Cell
         return -1;
     if (vek_dec_marks_of_the_line_below(error, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_en_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
-        || vek_dec_folio_dashes(error, *words, *blobs, *lines, *cells, *zones, charset) < 0
         || vek_dec_dot_beside_joined_stem(error, *lines, *words, *blobs, *cells, *zones, charset) < 0
         || vek_dec_dot_of_joined_i(error, env, *lines, *words, *blobs, *cells, *zones) < 0
         || vek_dec_stem_at_small_height(error, env, *words, *blobs, *lines, *cells, *zones, charset) < 0)

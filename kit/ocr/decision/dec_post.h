@@ -139,13 +139,6 @@ int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, W
 // characters or more for it, unless set in a fixed pitch; without that either, it keeps its bars.
 int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
                       const CellList& cells, const ZoneList& zones, const uint8_t* charset);
-// On a page set in a fixed pitch (as vek_dec_en_dashes tells it), where a face draws its en dash
-// as long as its hyphen and the length tells them apart no more: a line that is a number alone of
-// at most four figures between two bars read as hyphens, each apart from the figures by half its
-// length or more, is a page number set between en dashes ("- 21 -" for "– 21 –"); a hyphen never
-// stands alone at both ends of a line.
-int vek_dec_folio_dashes(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
-                         const CellList& cells, const ZoneList& zones, const uint8_t* charset);
 // A blob read as the degree sign beside a figure of its word, four fifths of the figure's height
 // or taller and its foot on the figure's (within an eighth of its height), is a zero: a degree
 // sign is a small ring raised to the figures' tops ("3°" for 30, "1°2" for 102).

@@ -3224,59 +3224,6 @@ TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
     }
 }
 
-// On a fixed-pitch page a line that is a number alone between two bars read as hyphens, each set
-// apart from the figures, is a page number between en dashes; other lines, a bar against its
-// figures and a proportional page keep their hyphens.
-TEST_F(PostProcess, AFixedPitchPageNumberBetweenBarsTakesEnDashes)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::u16string, int>> line; // words and the gaps before them
-        bool fixedPitch;
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        {"a page number between dashes", {{u"-", 0}, {u"21", 25}, {u"-", 25}}, true, u"\u2013 21 \u2013"},
-        {"one word, the bars apart", {{u"-", 0}, {u"102", 8}, {u"-", 8}}, true, u"\u2013 102 \u2013"},
-        {"bars against the figures", {{u"-", 0}, {u"21", 0}, {u"-", 0}}, true, u"-21-"},
-        {"a proportional page", {{u"-", 0}, {u"21", 25}, {u"-", 25}}, false, u"- 21 -"},
-        {"a word after it", {{u"-", 0}, {u"21", 25}, {u"-", 25}, {u"x", 25}}, true, u"- 21 - x"},
-        {"letters between the bars", {{u"-", 0}, {u"ab", 25}, {u"-", 25}}, true, u"- ab -"},
-        {"one bar", {{u"-", 0}, {u"21", 25}}, true, u"- 21"},
-    };
-    for (const Case& c : cases) {
-        Page p({{u"well-known", 0}, {u"re-read", 25}});
-        // The words of the case's line; where a gap is under the word spaces', one word.
-        std::vector<std::pair<std::u16string, int>> words;
-        for (const auto& [text, gap] : c.line)
-            if (!words.empty() && gap < 25)
-                words.back().first += text;
-            else
-                words.emplace_back(text, gap);
-        const int l = p.add_line(words);
-        for (int k = p.zones[p.zone].first_child; p.lines.live(k); k = p.lines[k].next_in_parent)
-            p.lines[k].pitch = int16_t(c.fixedPitch ? 12 : 0);
-        // Blobs 10 columns wide, bars 3 rows thick; a gap of the case's inside one word.
-        size_t part = 0, inPart = 0;
-        int shift = 0;
-        for (int w : p.words_of(l))
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
-                if (inPart == c.line[part].first.size())
-                    ++part, inPart = 0;
-                sblob& B = p.blobs[b];
-                if (inPart == 0 && B.left_in_word >= 0)
-                    shift += c.line[part].second;
-                ++inPart;
-                B.rect.x0 = int16_t(B.rect.x0 + shift), B.rect.x1 = int16_t(B.rect.x1 + shift);
-                if (B.alternatives[0] == u'-')
-                    B.rect.y0 = int16_t(B.rect.y0 + 14), B.rect.y1 = int16_t(B.rect.y0 + 3);
-            }
-        ASSERT_EQ(vek_dec_folio_dashes(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0) << c.name;
-        const std::u16string text = joined_solutions(p);
-        EXPECT_EQ(text.substr(text.find(u'/') + 1), c.expected + u"/") << c.name;
-    }
-}
-
 // A ring read as the degree sign beside a figure, as tall as the figure and on its base line, is a
 // zero; a small raised one, or one after a letter, stays the degree sign.
 TEST_F(PostProcess, ARingAsTallAsTheFiguresBesideItIsAZero)
