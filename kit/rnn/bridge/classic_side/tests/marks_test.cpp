@@ -1385,8 +1385,9 @@ TEST(Marks, AStemEndingAWordTheLineCannotJudgeIsLeftToThePage)
         WordEndingS tally;
         settle_long_s(r, d.img, &tally);
         ASSERT_EQ(tally.undecided.size(), c.undecided) << c.what;
-        if (c.undecided > 0)
+        if (c.undecided > 0) {
             EXPECT_TRUE(tally.undecided[0] == std::make_pair(size_t(1), size_t(1))) << c.what;
+        }
     }
 }
 
@@ -2040,7 +2041,8 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
             add_char(other, u"o", 166, 192);
         }
         r.words.push_back(other);
-        r.text += u" " + other.text();
+        r.text += u' ';
+        r.text += other.text();
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
@@ -2083,8 +2085,9 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         d.ink(120, 140, 20, 40);
         const std::vector<HookedL> left = hooked_ls_left_to_the_page(r, d.img, known);
         ASSERT_EQ(left.size(), c.left ? 1u : 0u) << c.what;
-        if (c.left)
+        if (c.left) {
             EXPECT_TRUE(left[0].word == 1 && left[0].at == 2) << c.what;
+        }
         EXPECT_EQ(settle_hooked_long_s(r, d.img, known), 0) << c.what; // the line alone tells none
     }
 }
@@ -3063,8 +3066,9 @@ TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
         const auto known = [&](const std::u16string& t) { return std::find(words.begin(), words.end(), t) != words.end(); };
         EXPECT_EQ(put_back_passed_over_a(r, d.img, known), c.expected != u"uto" ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), c.expected) << c.what;
-        if (c.expected != u"uto")
+        if (c.expected != u"uto") {
             EXPECT_LT(r.words.back().chars[0].box.right, r.words.back().chars[1].box.left) << c.what;
+        }
     }
 }
 
