@@ -1724,7 +1724,7 @@ int part_numbers_from_units(
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
-    drop_speck_periods(reading, image);
+    drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
     settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
     settle_small_capitals(reading, image);
     // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash opening a
@@ -1963,6 +1963,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     if (image) {
         drop_marks_without_ink(reading, read, *image);
+        drop_classic_end_marks_on_specks(reading, read, *image);
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         if (lexicon)

@@ -2007,6 +2007,19 @@ bool draws_every_s_long(const WordEndingS& s);
 // apart or run into the letter, may be its mark: it stays. Capitals and words whose characters
 // differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
+// Each comma or period the reader read after a word's last letter where the ink under the small
+// letters' middle in its step's columns, the letters' own aside, is specks alone (each narrower and
+// shorter than the line's stroke and than a sixth of its small letters' height): the grain of a
+// noisy copy beside the word ("chiave, che" for "chiave che"), where the least period is a stroke
+// across. A mark run into its letter, or any ink of a period's size there, stays. Its text
+// follows. The count dropped.
+int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image);
+// The comma or period that the classic reading put after the reading's last word, where `read`,
+// the same reading before the classic marks were put back, has none, dropped when the picture
+// from that word's last letter to its end holds specks alone under the small letters' middle, as
+// drop_specks_read_as_end_marks judges them: the classic shapes took a speck past the line's end
+// for the mark ("per," for "per"). Its text follows. 1 when dropped, else 0.
+int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image);
 // Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
 // a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
 // standing alone above the small letters' middle within the vowel's columns, within a letter's

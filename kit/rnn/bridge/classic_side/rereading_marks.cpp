@@ -5707,4 +5707,164 @@ int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const 
     return changed;
 }
 
+
+namespace
+{
+
+// Grain of a copied page: a blot narrower and shorter than a stroke of the line's letters and than
+// a sixth of their small letters' height, where the least period is a stroke across and a book
+// face's a sixth of that height (PERIOD_SIZE_IN_X_HEIGHT_MIN).
+bool is_speck(const Blot& b, const Core& core, int stroke)
+{
+    const int across = std::max(b.width(), b.height());
+    return across < stroke && PERIOD_SIZE_IN_X_HEIGHT_MIN * across < core.height();
+}
+
+// The grey of the line's paper and of its letters' ink (the medians of the grey copy's pixels in
+// the small letters' rows that the bits leave paper and call ink); none (ink >= paper) without a
+// grey copy or either.
+struct InkShades {
+    int paper = 0, ink = 255;
+    bool told() const { return ink < paper; }
+};
+
+InkShades ink_shades(const LineImage& img, const Core& core)
+{
+    InkShades s;
+    if (img.grey.size() != size_t(img.width) * size_t(img.height))
+        return s;
+    std::vector<uint8_t> paper, inked;
+    for (int y = std::max(0, core.top); y <= std::min(img.height - 1, core.baseline); ++y)
+        for (int x = 0; x < img.width; ++x)
+            (ink(img, x, y) ? inked : paper).push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
+    if (paper.empty() || inked.empty())
+        return s;
+    const auto median = [](std::vector<uint8_t>& v) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
+        return int(v[v.size() / 2]);
+    };
+    s.paper = median(paper), s.ink = median(inked);
+    return s;
+}
+
+// Grain the bits took in from a noisy copy's grey: the blot's darkest pixel is nearer the paper's
+// grey than the letters' ink, where a period or a comma, a stroke across, is as dark as a stroke's
+// middle.
+bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades)
+{
+    if (!shades.told())
+        return false;
+    int darkest = 255;
+    for (int y = std::max(0, b.top); y <= std::min(img.height - 1, b.bottom); ++y)
+        for (int x = std::max(0, b.left); x <= std::min(img.width - 1, b.right); ++x)
+            if (ink(img, x, y))
+                darkest = std::min(darkest, int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]));
+    return 2 * darkest > shades.paper + shades.ink;
+}
+
+// Whether the ink in the columns x0..x1 under the small letters' middle is grain alone, one blot
+// at least: specks, or blots fainter than the letters (is_faint). Any other ink there, a letter's
+// foot or a mark run into it (heavy ink joins a period to its letter), may be the mark; with
+// `lettersAside`, dark blots reaching over that middle are letters and tell nothing.
+bool only_grain_under(const LineImage& img, int x0, int x1, const Core& core, int stroke, bool lettersAside,
+    std::vector<uint8_t>& seen)
+{
+    const int xh = core.height(), middle = core.top + xh / 2;
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
+    if (x1 < x0 || middle < 0)
+        return false;
+    // A blot followed up to the window's edge is a letter's width at least: no grain.
+    const Blot window { std::max(0, x0 - xh), std::min(img.width - 1, x1 + xh), 0, img.height - 1, 0 };
+    clear_seen(seen, img, window.left, window.right, window.top, window.bottom);
+    std::optional<InkShades> shades; // measured at the first blot no speck
+    int grain = 0;
+    for (int y = middle; y < img.height; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (!is_speck(b, core, stroke)) {
+                if (!shades)
+                    shades = ink_shades(img, core);
+                if (b.width() > xh || !is_faint(img, b, *shades)) {
+                    if (lettersAside && b.top < middle)
+                        continue;
+                    return false;
+                }
+            }
+            ++grain;
+        }
+    return grain > 0;
+}
+
+// The line's small letters' rows and its stroke, or none (a stroke of 0) where they cannot be told.
+std::pair<Core, int> core_and_stroke(const LineImage& image)
+{
+    const Core core = measured_core(image);
+    return { core, core.baseline < 0 ? 0 : stroke_width(image, core) };
+}
+
+} // namespace
+
+int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
+{
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    std::vector<uint8_t> seen; // sized by the first search
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty())
+            continue;
+        RnnChar& c = w.chars.back();
+        const size_t n = c.text.size();
+        if (n == 0 || (c.text.back() != u',' && c.text.back() != u'.'))
+            continue;
+        // After a letter, in its own step or in the letter's (the mark judged in the step's last
+        // small letter's height of columns, as settle_marks does).
+        const bool alone = n == 1;
+        if (alone && w.chars.size() < 2)
+            continue;
+        const std::u16string& before = alone ? w.chars[w.chars.size() - 2].text : c.text;
+        const size_t at = alone ? before.size() : n - 1;
+        if (at == 0 || !is_letter(before[at - 1]))
+            continue;
+        const int left = alone ? c.box.left : std::max(c.box.left, c.box.right - core.height());
+        if (!only_grain_under(image, left, c.box.right, core, stroke, false, seen))
+            continue;
+        if (alone)
+            w.chars.pop_back();
+        else
+            c.text.pop_back();
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
+int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image)
+{
+    if (reading.words.empty() || reading.words.size() != read.words.size() || read.words.back().chars.empty())
+        return 0;
+    RnnWord& w = reading.words.back();
+    const std::u16string text = w.text(), own = read.words.back().text();
+    if (text.size() < 2 || (text.back() != u',' && text.back() != u'.') || !is_letter(text[text.size() - 2])
+        || text.compare(0, text.size() - 1, own) != 0 || own.size() + 1 != text.size())
+        return 0;
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    // From the reader's last letter (its box may run over the mark's place) to the picture's end;
+    // heavy ink may join the classic mark to that letter.
+    if (heavy_ink(image, core))
+        return 0;
+    std::vector<uint8_t> seen;
+    if (!only_grain_under(image, read.words.back().chars.back().box.left, image.width - 1, core, stroke, true, seen))
+        return 0;
+    remove_letter(w, text.size() - 1);
+    spell_from_words(reading);
+    return 1;
+}
+
 } // namespace rereading

@@ -456,6 +456,104 @@ TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
     }
 }
 
+namespace
+{
+
+// A word "ab" of book-weight letters (stems two pixels wide, small letters on rows 20..39) with the
+// grey copy a noisy page gives: paper 230, the letters' ink 30; then `marks` inked at their grey.
+struct GrainCase {
+    const char* what;
+    std::vector<std::array<int, 5>> marks; // x0, x1, y0, y1 ([x0, x1) x [y0, y1)) and grey
+    const char16_t* expected;
+};
+
+Drawn word_with_grain(const GrainCase& c)
+{
+    Drawn d(120, 60);
+    d.letter(10, 30, 20, 40);
+    d.letter(34, 54, 20, 40);
+    d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+    for (int y = 0; y < d.img.height; ++y)
+        for (int x = 0; x < d.img.width; ++x)
+            if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+    for (const auto& m : c.marks) {
+        d.ink(m[0], m[1], m[2], m[3]);
+        for (int y = m[2]; y < m[3]; ++y)
+            for (int x = m[0]; x < m[1]; ++x)
+                d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(m[4]);
+    }
+    return d;
+}
+
+} // namespace
+
+// A comma or period the reader read after a word's last letter on ink that is grain alone (a
+// speck smaller than the stroke, or a blot far paler than the letters) is dropped; a dot a stroke
+// across, a dark blot, a dot run into its letter, a step with no ink under it and a mark after a
+// figure stay.
+TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
+{
+    const std::vector<GrainCase> cases = {
+        { "a speck of a pixel", { { 59, 60, 38, 39, 30 } }, u"ab" },
+        { "a pale blot", { { 57, 62, 33, 40, 200 } }, u"ab" },
+        { "a speck and a pale blot", { { 57, 62, 30, 36, 200 }, { 60, 61, 39, 40, 30 } }, u"ab" },
+        { "a dot a stroke across", { { 59, 61, 38, 40, 30 } }, u"ab," },
+        { "a dark blot", { { 57, 62, 33, 40, 30 } }, u"ab," },
+        { "a dot run into its letter, a speck beside", { { 52, 60, 36, 40, 30 }, { 62, 63, 38, 39, 30 } },
+            u"ab," },
+        { "no ink under the step", {}, u"ab," },
+    };
+    for (const GrainCase& c : cases) {
+        const Drawn d = word_with_grain(c);
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
+        EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), std::u16string(c.expected) == u"ab," ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+    // After a figure the mark is a number's: the rule judges words' marks only.
+    const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 } }, u"" });
+    RnnReading figures = reading_of({ { u"a", { 10, 30 } }, { u"1", { 34, 54 } }, { u".", { 56, 64 } } });
+    EXPECT_EQ(drop_specks_read_as_end_marks(figures, d.img), 0);
+    EXPECT_EQ(figures.text, u"a1.");
+}
+
+// The classic reading's mark after the line's last word, which the reader did not read, goes
+// where the picture past that word's last letter holds grain alone; a dot of a period's size
+// there, a mark the reader read too, and heavy ink (its mark may be run into the letter) keep it.
+TEST(Marks, AClassicEndMarkOnGrainIsDropped)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 5>> marks;
+        bool readerReadIt, heavy;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a pale blot past the word", { { 58, 64, 30, 40, 200 } }, false, false, u"ab" },
+        { "a speck under the baseline", { { 60, 61, 44, 45, 30 } }, false, false, u"ab" },
+        { "a period", { { 58, 62, 36, 40, 30 } }, false, false, u"ab." },
+        { "nothing past the word", {}, false, false, u"ab." },
+        { "the reader read the mark", { { 58, 64, 30, 40, 200 } }, true, false, u"ab." },
+        { "heavy ink", { { 58, 64, 30, 40, 200 } }, false, true, u"ab." },
+    };
+    for (const Case& c : cases) {
+        Drawn d = word_with_grain({ c.what, c.marks, u"" });
+        if (c.heavy) {
+            d.ink(10, 30, 20, 40), d.ink(34, 54, 20, 40);
+            for (int y = 20; y < 40; ++y)
+                for (int x = 10; x < 54; ++x)
+                    if (x < 30 || x >= 34)
+                        d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+        }
+        RnnReading read = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } } });
+        if (c.readerReadIt)
+            read = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 56, 64 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 54, 54 } } });
+        drop_classic_end_marks_on_specks(r, read, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
 // to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
 // a word's last letters with the mark ("en.") has the mark judged in its last columns.
