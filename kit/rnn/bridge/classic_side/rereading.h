@@ -1960,7 +1960,8 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,
 // closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
-// and"). Its text follows. The count put in.
+// and"). A blot as faint as grain (drop_specks_read_as_end_marks) is none. Its text follows. The
+// count put in.
 int put_back_commas(RnnReading& reading, const LineImage& image);
 // Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
@@ -2008,10 +2009,10 @@ bool draws_every_s_long(const WordEndingS& s);
 // differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
 // Each comma or period the reader read after a word's last letter where the ink under the small
-// letters' middle in its step's columns, the letters' own aside, is specks alone (each narrower and
-// shorter than the line's stroke and than a sixth of its small letters' height): the grain of a
-// noisy copy beside the word ("chiave, che" for "chiave che"), where the least period is a stroke
-// across. A mark run into its letter, or any ink of a period's size there, stays. Its text
+// letters' middle in its step's columns is grain alone: specks (each narrower and shorter than the
+// line's stroke and than a sixth of its small letters' height), or blots whose darkness in the
+// grey copy is under a third of a stroke's square at the letters' ink, where the least period is
+// a stroke across and round. A mark run into its letter, or any other ink there, stays. Its text
 // follows. The count dropped.
 int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image);
 // The comma or period that the classic reading put after the reading's last word, where `read`,

@@ -1596,6 +1596,59 @@ int stroke_width(const LineImage& img, const Core& core)
     return runs[runs.size() / 2];
 }
 
+// Grain of a copied page: a blot narrower and shorter than a stroke of the line's letters and than
+// a sixth of their small letters' height, where the least period is a stroke across and a book
+// face's a sixth of that height (PERIOD_SIZE_IN_X_HEIGHT_MIN).
+bool is_speck(const Blot& b, const Core& core, int stroke)
+{
+    const int across = std::max(b.width(), b.height());
+    return across < stroke && PERIOD_SIZE_IN_X_HEIGHT_MIN * across < core.height();
+}
+
+// The grey of the line's paper and of its letters' ink (the median of the grey copy's pixels in
+// the small letters' rows that the bits leave paper, and the darkest fifth of those they call ink:
+// a stroke's middle, its edges aside); none (ink >= paper) without a grey copy or either.
+struct InkShades {
+    int paper = 0, ink = 255;
+    bool told() const { return ink < paper; }
+};
+
+InkShades ink_shades(const LineImage& img, const Core& core)
+{
+    constexpr size_t DARKEST_SHARE = 5;
+    InkShades s;
+    if (img.grey.size() != size_t(img.width) * size_t(img.height))
+        return s;
+    std::vector<uint8_t> paper, inked;
+    for (int y = std::max(0, core.top); y <= std::min(img.height - 1, core.baseline); ++y)
+        for (int x = 0; x < img.width; ++x)
+            (ink(img, x, y) ? inked : paper).push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
+    if (paper.empty() || inked.empty())
+        return s;
+    const auto nth = [](std::vector<uint8_t>& v, size_t n) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(n), v.end());
+        return int(v[n]);
+    };
+    s.paper = nth(paper, paper.size() / 2), s.ink = nth(inked, inked.size() / DARKEST_SHARE);
+    return s;
+}
+
+// Grain the bits took in from a noisy copy's grey: the blot's darkness (the paper's grey less the
+// pixel's, over its box and a pixel round it: a blur spreads a dot's darkness, never loses it) is
+// under a third of a square of the line's stroke at the letters' ink, where a period, a stroke
+// across and round, holds about that square's.
+constexpr int GRAIN_IN_STROKE_SQUARE = 3;
+bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades, int stroke)
+{
+    if (!shades.told() || stroke <= 0)
+        return false;
+    long darkness = 0;
+    for (int y = std::max(0, b.top - 1); y <= std::min(img.height - 1, b.bottom + 1); ++y)
+        for (int x = std::max(0, b.left - 1); x <= std::min(img.width - 1, b.right + 1); ++x)
+            darkness += std::max(0, shades.paper - int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]));
+    return GRAIN_IN_STROKE_SQUARE * darkness < long(stroke) * stroke * (shades.paper - shades.ink);
+}
+
 // The round dots of a period's size on the baseline, each standing alone with nothing above it;
 // with `leastWidth`, one that wide is a period's size too, however small against the letters.
 std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
@@ -2192,8 +2245,13 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
         return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
             && clear_above(image, b, core);
     });
+    // Grain that the bits took in from a noisy copy's grey is no comma, however it is shaped.
+    const InkShades shades = commas.empty() ? InkShades {} : ink_shades(image, line);
+    const int stroke = commas.empty() ? 0 : stroke_width(image, line);
     int added = 0;
     for (const Blot& comma : commas) {
+        if (is_faint(image, comma, shades, stroke))
+            continue;
         // Passed over, as a period is (put_back_periods): no box of a low mark meets it.
         const auto place = passed_over_mark(reading, comma, xh, [&](const std::u16string& t) {
             return std::any_of(
@@ -5711,57 +5769,6 @@ int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const 
 namespace
 {
 
-// Grain of a copied page: a blot narrower and shorter than a stroke of the line's letters and than
-// a sixth of their small letters' height, where the least period is a stroke across and a book
-// face's a sixth of that height (PERIOD_SIZE_IN_X_HEIGHT_MIN).
-bool is_speck(const Blot& b, const Core& core, int stroke)
-{
-    const int across = std::max(b.width(), b.height());
-    return across < stroke && PERIOD_SIZE_IN_X_HEIGHT_MIN * across < core.height();
-}
-
-// The grey of the line's paper and of its letters' ink (the medians of the grey copy's pixels in
-// the small letters' rows that the bits leave paper and call ink); none (ink >= paper) without a
-// grey copy or either.
-struct InkShades {
-    int paper = 0, ink = 255;
-    bool told() const { return ink < paper; }
-};
-
-InkShades ink_shades(const LineImage& img, const Core& core)
-{
-    InkShades s;
-    if (img.grey.size() != size_t(img.width) * size_t(img.height))
-        return s;
-    std::vector<uint8_t> paper, inked;
-    for (int y = std::max(0, core.top); y <= std::min(img.height - 1, core.baseline); ++y)
-        for (int x = 0; x < img.width; ++x)
-            (ink(img, x, y) ? inked : paper).push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
-    if (paper.empty() || inked.empty())
-        return s;
-    const auto median = [](std::vector<uint8_t>& v) {
-        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-        return int(v[v.size() / 2]);
-    };
-    s.paper = median(paper), s.ink = median(inked);
-    return s;
-}
-
-// Grain the bits took in from a noisy copy's grey: the blot's darkest pixel is nearer the paper's
-// grey than the letters' ink, where a period or a comma, a stroke across, is as dark as a stroke's
-// middle.
-bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades)
-{
-    if (!shades.told())
-        return false;
-    int darkest = 255;
-    for (int y = std::max(0, b.top); y <= std::min(img.height - 1, b.bottom); ++y)
-        for (int x = std::max(0, b.left); x <= std::min(img.width - 1, b.right); ++x)
-            if (ink(img, x, y))
-                darkest = std::min(darkest, int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]));
-    return 2 * darkest > shades.paper + shades.ink;
-}
-
 // Whether the ink in the columns x0..x1 under the small letters' middle is grain alone, one blot
 // at least: specks, or blots fainter than the letters (is_faint). Any other ink there, a letter's
 // foot or a mark run into it (heavy ink joins a period to its letter), may be the mark; with
@@ -5786,7 +5793,7 @@ bool only_grain_under(const LineImage& img, int x0, int x1, const Core& core, in
             if (!is_speck(b, core, stroke)) {
                 if (!shades)
                     shades = ink_shades(img, core);
-                if (b.width() > xh || !is_faint(img, b, *shades)) {
+                if (b.width() > xh || !is_faint(img, b, *shades, stroke)) {
                     if (lettersAside && b.top < middle)
                         continue;
                     return false;

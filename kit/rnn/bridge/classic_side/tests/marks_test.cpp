@@ -489,15 +489,16 @@ Drawn word_with_grain(const GrainCase& c)
 } // namespace
 
 // A comma or period the reader read after a word's last letter on ink that is grain alone (a
-// speck smaller than the stroke, or a blot far paler than the letters) is dropped; a dot a stroke
+// speck smaller than the stroke, or a blot holding far less darkness than a stroke's square) is
+// dropped; a dot a stroke
 // across, a dark blot, a dot run into its letter, a step with no ink under it and a mark after a
 // figure stay.
 TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
 {
     const std::vector<GrainCase> cases = {
         { "a speck of a pixel", { { 59, 60, 38, 39, 30 } }, u"ab" },
-        { "a pale blot", { { 57, 62, 33, 40, 200 } }, u"ab" },
-        { "a speck and a pale blot", { { 57, 62, 30, 36, 200 }, { 60, 61, 39, 40, 30 } }, u"ab" },
+        { "a pale blot", { { 57, 62, 33, 40, 226 } }, u"ab" },
+        { "a speck and a pale blot", { { 57, 62, 30, 36, 226 }, { 60, 61, 39, 40, 30 } }, u"ab" },
         { "a dot a stroke across", { { 59, 61, 38, 40, 30 } }, u"ab," },
         { "a dark blot", { { 57, 62, 33, 40, 30 } }, u"ab," },
         { "a dot run into its letter, a speck beside", { { 52, 60, 36, 40, 30 }, { 62, 63, 38, 39, 30 } },
@@ -529,12 +530,12 @@ TEST(Marks, AClassicEndMarkOnGrainIsDropped)
         const char16_t* expected;
     };
     const std::vector<Case> cases = {
-        { "a pale blot past the word", { { 58, 64, 30, 40, 200 } }, false, false, u"ab" },
+        { "a pale blot past the word", { { 58, 64, 30, 40, 226 } }, false, false, u"ab" },
         { "a speck under the baseline", { { 60, 61, 44, 45, 30 } }, false, false, u"ab" },
         { "a period", { { 58, 62, 36, 40, 30 } }, false, false, u"ab." },
         { "nothing past the word", {}, false, false, u"ab." },
-        { "the reader read the mark", { { 58, 64, 30, 40, 200 } }, true, false, u"ab." },
-        { "heavy ink", { { 58, 64, 30, 40, 200 } }, false, true, u"ab." },
+        { "the reader read the mark", { { 58, 64, 30, 40, 226 } }, true, false, u"ab." },
+        { "heavy ink", { { 58, 64, 30, 40, 226 } }, false, true, u"ab." },
     };
     for (const Case& c : cases) {
         Drawn d = word_with_grain({ c.what, c.marks, u"" });
@@ -785,6 +786,41 @@ TEST(Marks, APassedOverCommaIsPutBack)
         r.text = first.text + u" " + second.text;
         const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
         EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
+// (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
+TEST(Marks, ACommaShapedGrainIsNotPutBack)
+{
+    struct Case {
+        const char* what;
+        int grey; // of the comma's ink (the letters' 30, the paper 230)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma of the letters' ink", 30, u"a, b" },
+        { "a pale blot of a comma's shape", 225, u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 50, 20, 40);
+        d.letter(95, 130, 20, 40);
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+        for (int y = 20; y < 40; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+        d.ink(54, 59, 34, 40), d.ink(55, 58, 40, 46);
+        for (int y = 34; y < 46; ++y)
+            for (int x = 54; x < 59; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(c.grey);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } } });
+        r.words.push_back(reading_of({ { u"b", { 95, 130 } } }).words[0]);
+        r.text = u"a b";
+        put_back_commas(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
