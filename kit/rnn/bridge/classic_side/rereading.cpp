@@ -1967,6 +1967,9 @@ bool PosprocessWithROVIV::take_reading(
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
         if (lexicon)
+            drop_accents_on_specks(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
+        if (lexicon)
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
                 [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });

@@ -2021,6 +2021,15 @@ int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image);
 // drop_specks_read_as_end_marks judges them: the classic shapes took a speck past the line's end
 // for the mark ("per," for "per"). Its text follows. 1 when dropped, else 0.
 int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image);
+// Each small letter under an acute or a grave (é, à, ò) made bare where the ink over the middle
+// of its box, above the small letters' top, is specks alone (each narrower and shorter than the
+// line's stroke and than a third of its small letters' height), one at least, and the lexicon
+// knows the bare word: the reader takes a speck of a
+// noisy copy over a letter for its accent ("sé" for "se"), where an accent is a stroke a third of
+// the small letters' height long. Ink reaching down into the letter may be its mark blurred into
+// it: it stays. Its text follows. The count made bare.
+int drop_accents_on_specks(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
 // a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
 // standing alone above the small letters' middle within the vowel's columns, within a letter's

@@ -5874,4 +5874,71 @@ int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read
     return 1;
 }
 
+int drop_accents_on_specks(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Small letters under an acute or a grave: one stroke, a third of the small letters' height
+    // long at least (MARK_SPAN_IN_X_HEIGHT).
+    constexpr std::u16string_view STROKE_MARKED = u"\u00E0\u00E1\u00E8\u00E9\u00EC\u00ED\u00F2\u00F3\u00F9\u00FA";
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    const int xh = core.height();
+    // A round letter overshoots the small letters' top by a row or two.
+    const int highest = core.top - std::max(1, xh / 5);
+    if (highest <= 0)
+        return 0;
+    std::vector<uint8_t> seen; // sized by the first search
+    // Whether the ink over the box's middle columns, above the letter's overshoot, is specks alone
+    // (each shorter and narrower than a stroke and than a mark's span), one at least; ink reaching
+    // down into the letter may be its mark blurred into it.
+    const auto specks_over = [&](const RnnBox& box) {
+        const int margin = (box.right - box.left) / 8;
+        const int x0 = std::max(0, box.left + margin), x1 = std::min(image.width - 1, box.right - margin);
+        if (x1 < x0)
+            return false;
+        const Blot window { std::max(0, x0 - xh / 2), std::min(image.width - 1, x1 + xh / 2), 0,
+            std::min(image.height - 1, core.top + xh / 2), 0 };
+        clear_seen(seen, image, window.left, window.right, window.top, window.bottom);
+        int specks = 0;
+        for (int y = 0; y <= highest; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    continue;
+                const Blot b = blot_at(image, x, y, window, seen);
+                const int across = std::max(b.width(), b.height());
+                if (b.bottom >= core.top || across >= stroke || MARK_SPAN_IN_X_HEIGHT * across >= xh)
+                    return false;
+                ++specks;
+            }
+        return specks > 0;
+    };
+    // The word's letters, the marks around them aside.
+    const auto letters = [](std::u16string t) {
+        while (!t.empty() && !is_letter(t.back()))
+            t.pop_back();
+        while (!t.empty() && !is_letter(t.front()))
+            t.erase(t.begin());
+        return t;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || STROKE_MARKED.find(c.text[0]) == std::u16string_view::npos)
+                continue;
+            const char16_t own = c.text[0];
+            c.text[0] = bare_letter(own);
+            const std::u16string bare = w.text();
+            c.text[0] = own;
+            // The lexicon knows the bare word ("se" for "sé"), and the ink shows no stroke.
+            if (!known(letters(bare)) || !specks_over(c.box))
+                continue;
+            c.text[0] = bare_letter(own);
+            ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

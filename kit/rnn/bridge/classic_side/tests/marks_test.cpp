@@ -790,6 +790,39 @@ TEST(Marks, APassedOverCommaIsPutBack)
     }
 }
 
+// A small letter's acute or grave over which the ink is specks alone (smaller than the stroke) is
+// a noisy copy's grain the reader took for the accent: the letter goes bare where the lexicon
+// knows the bare word. An accent's stroke, ink run down into the letter, a word the lexicon knows
+// only marked, and no ink at all (nothing to judge) keep it.
+TEST(Marks, AnAccentOnASpeckGoesWhereTheBareWordIsKnown)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 over the second letter
+        const char16_t* knownWord;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a speck over the letter", { { 44, 45, 12, 13 } }, u"se", u"se" },
+        { "two specks", { { 40, 41, 10, 11 }, { 47, 48, 13, 14 } }, u"se", u"se" },
+        { "an acute's stroke", { { 46, 48, 10, 12 }, { 45, 47, 12, 14 }, { 44, 46, 14, 16 } }, u"se", u"s\u00E9" },
+        { "a speck on a stroke run into the letter", { { 44, 46, 12, 20 } }, u"se", u"s\u00E9" },
+        { "a word known only marked", { { 44, 45, 12, 13 } }, u"s\u00E9", u"s\u00E9" },
+        { "no ink over the letter", {}, u"se", u"s\u00E9" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(80, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(34, 54, 20, 40);
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of({ { u"s", { 10, 30 } }, { u"\u00E9", { 34, 54 } } });
+        const std::u16string known = c.knownWord;
+        drop_accents_on_specks(r, d.img, [&](const std::u16string& w) { return w == known; });
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
 // (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
 TEST(Marks, ACommaShapedGrainIsNotPutBack)
