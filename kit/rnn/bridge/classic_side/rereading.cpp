@@ -1985,6 +1985,7 @@ bool PosprocessWithROVIV::take_reading(
     if (image) {
         settle_periods(reading, *image);
         settle_sentence_commas_by_page(reading, *image, pageStops_, begins_with_capital, s.following);
+        settle_semicolons_by_page(reading, *image, pageStops_);
     }
     // The reader's spaces with the classic letters: judged as a respaced reading is, below.
     bool respacedWithClassicLetters = false;

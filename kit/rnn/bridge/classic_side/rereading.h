@@ -1726,6 +1726,12 @@ struct PageStops {
 // periods. Its text follows. The count made periods.
 int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, const PageStops& page,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
+// Each semicolon ending a word whose lower mark in the image read reaches the baseline and is
+// nearer the page's periods' height than its commas', made a colon: on a fax a colon's lower dot
+// smears as a period does, and the reader reads a semicolon ("WARNING; the" for "WARNING: the").
+// Nothing changes on a page whose commas are not a third taller than its periods. Its text follows.
+// The count made colons.
+int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's

@@ -928,6 +928,39 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
     return changed;
 }
 
+int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page)
+{
+    // The page's commas a third taller than its periods at least, as settle_sentence_commas_by_page
+    // asks.
+    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    if (page.period <= 0 || TALLER_DEN * page.comma < TALLER_NUM * page.period)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::optional<SkewedCore> skew; // measured at the first semicolon met
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.size() < 2 || w.chars.back().text != u";"
+            || !ends_in_letter_or_closing(w.chars[w.chars.size() - 2].text))
+            continue;
+        if (!skew)
+            skew = skewed_core(image, line);
+        RnnChar& c = w.chars.back();
+        const Core core = core_beside(*skew, c.box);
+        // The lower mark: a dot on the baseline, a period's height or nearer it than a comma's.
+        const Blot mark = mark_under(image, c.box, core, seen);
+        if (mark.right < mark.left || 2 * mark.height() > page.period + page.comma || mark.bottom < core.baseline)
+            continue;
+        c.text = u":";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 

@@ -159,6 +159,38 @@ TEST(Marks, ASmallCommaBeforeACapitalIsAPeriodWhereThePageSetsTallerCommas)
     }
 }
 
+// A semicolon whose lower mark is no taller than the page's smeared periods is a colon (its lower
+// dot smeared on a fax); a semicolon's whole tail, a page whose commas are not taller than its
+// periods, and a mark clear of the baseline keep it.
+TEST(Marks, ASemicolonWithAPeriodsLowerDotIsAColonWhereThePageSetsTallerCommas)
+{
+    struct Case {
+        const char* what;
+        int tailBottom, markTop; // the lower mark's last row of tail (exclusive) and its head's top
+        PageStops page;
+        const char16_t* expected;
+    };
+    const PageStops fax { 8, 14 };
+    const std::vector<Case> cases = {
+        { "a smeared lower dot", 43, 35, fax, u"ab:" },
+        { "a semicolon's whole tail", 49, 35, fax, u"ab;" },
+        { "commas no taller than periods", 43, 35, PageStops { 8, 9 }, u"ab;" },
+        { "a page with too few marks", 43, 35, PageStops {}, u"ab;" },
+        { "a mark clear of the baseline", 33, 28, fax, u"ab;" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(60, 65, 20, 25); // the upper dot
+        d.ink(60, 65, c.markTop, std::min(c.markTop + 5, c.tailBottom));
+        if (c.tailBottom > c.markTop + 5)
+            d.ink(61, 64, c.markTop + 5, c.tailBottom);
+        RnnReading r = reading_of({ { u"ab", { 10, 50 } }, { u";", { 58, 67 } } });
+        settle_semicolons_by_page(r, d.img, c.page);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The other way: a period of the reading whose ink has a tail under the baseline is a comma.
 TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
 {
