@@ -1997,6 +1997,8 @@ bool PosprocessWithROVIV::take_reading(
             mend_f_ligatures(reading, known);
             settle_heavy_lookalikes(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
+            if (image)
+                settle_short_l_read_for_t(reading, *image, known);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
             // last is often in a word whose broken capital is misread too ("Xuarichtung" for

@@ -1732,6 +1732,13 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
 // Nothing changes on a page whose commas are not a third taller than its periods. Its text follows.
 // The count made colons.
 int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page);
+// The one small l of a word the lexicon does not know that, read as a t, makes a word it knows,
+// made a t where the ink of its stem stops short of the line's ascenders (the median top of its
+// b, d, h, k and l, four of them at least), under the middle between them and the small letters'
+// top: a fax or a thin copy loses the t's bar, and the reader reads its stem ("ils" for "its",
+// "elwas" for "etwas"). Its text follows. The count made t.
+int settle_short_l_read_for_t(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's

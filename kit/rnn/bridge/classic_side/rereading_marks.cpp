@@ -5974,4 +5974,75 @@ int drop_accents_on_specks(
     return changed;
 }
 
+
+int settle_short_l_read_for_t(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The small letters that rise to the ascenders' line, whose tops measure it; a line with fewer
+    // of them than this besides the letter judged cannot tell it.
+    constexpr std::u16string_view ASCENDING = u"bdhkl";
+    constexpr size_t MIN_ASCENDERS = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    // The first row holding ink in a box's columns (their middle half with `middle`: the letter's
+    // own stem, not its neighbours' dots), over the baseline; -1 none.
+    const auto top_of = [&](const RnnBox& b, bool middle) {
+        const int q = middle ? (b.right - b.left) / 4 : 0;
+        const int x0 = std::max(0, b.left + q), x1 = std::min(image.width - 1, b.right - q);
+        for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return y;
+        return -1;
+    };
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && ASCENDING.find(c.text[0]) != std::u16string_view::npos)
+                if (const int t = top_of(c.box, false); t >= 0 && t < core.top)
+                    tops.push_back(t);
+    if (tops.size() < MIN_ASCENDERS + 1)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int ascender = tops[tops.size() / 2];
+    if (ascender >= core.top)
+        return 0;
+    // The word's letters, the marks around them aside.
+    const auto letters = [](std::u16string t) {
+        while (!t.empty() && !is_letter(t.back()))
+            t.pop_back();
+        while (!t.empty() && !is_letter(t.front()))
+            t.erase(t.begin());
+        return t;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (known(letters(w.text())))
+            continue;
+        // The one l that read as a t makes a word the lexicon knows.
+        RnnChar* only = nullptr;
+        int twins = 0;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"l")
+                continue;
+            c.text = u"t";
+            if (known(letters(w.text())))
+                only = &c, ++twins;
+            c.text = u"l";
+        }
+        if (twins != 1)
+            continue;
+        // Its stem stops short of the ascenders' line, under the middle between it and the small
+        // letters' top, as a t's does.
+        const int top = top_of(only->box, true);
+        if (top < 0 || 2 * top <= ascender + core.top)
+            continue;
+        only->text = u"t";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

@@ -855,6 +855,55 @@ TEST(Marks, AnAccentOnASpeckGoesWhereTheBareWordIsKnown)
     }
 }
 
+// An l whose stem stops short of the line's ascenders (a t that lost its bar on a fax) is a t where
+// that makes the word one the lexicon knows; an l as tall as the ascenders, a word known as read,
+// two l's either of which would do, and a line with too few ascenders to measure stay.
+TEST(Marks, AShortLReadForATIsAT)
+{
+    struct Case {
+        const char* what;
+        int stemTop;    // the l's first row of ink (the small letters from row 20, ascenders from 8)
+        int ascenders;  // the h's drawn before the word
+        const char16_t *word, *knownWord, *alsoKnown, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem stopping short", 16, 4, u"ils", u"its", u"", u"its" },
+        { "a stem as tall as the ascenders", 8, 4, u"ils", u"its", u"", u"ils" },
+        { "a word known as read", 16, 4, u"ils", u"ils", u"", u"ils" },
+        { "two l's either of which makes a word", 16, 4, u"lil", u"til", u"lit", u"lil" },
+        { "too few ascenders on the line", 16, 2, u"ils", u"its", u"", u"ils" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        RnnReading r;
+        r.has_line = true;
+        int x = 10;
+        for (int k = 0; k < c.ascenders; ++k, x += 24) {
+            d.ink(x, x + 2, 8, 40), d.letter(x, x + 16, 20, 40);
+            RnnWord h;
+            add_char(h, u"h", x, x + 16);
+            r.words.push_back(h);
+        }
+        RnnWord w;
+        const std::u16string word = c.word;
+        for (size_t i = 0; i < word.size(); ++i, x += 12) {
+            const bool l = word[i] == u'l';
+            d.ink(x + 4, x + 6, l ? c.stemTop : 20, 40);
+            if (word[i] == u'i')
+                d.ink(x + 4, x + 6, 12, 15);
+            if (word[i] == u's')
+                d.letter(x, x + 10, 20, 40);
+            add_char(w, std::u16string(1, word[i]), x, x + 10);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const std::u16string known = c.knownWord, also = c.alsoKnown;
+        settle_short_l_read_for_t(
+            r, d.img, [&](const std::u16string& t) { return t == known || (!also.empty() && t == also) || t == u"h"; });
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
 // (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
 TEST(Marks, ACommaShapedGrainIsNotPutBack)
