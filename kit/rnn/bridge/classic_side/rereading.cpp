@@ -1726,7 +1726,7 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
     drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
     settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
-    settle_small_capitals(reading, image);
+    settle_small_capitals(reading, image), settle_asterisks_between_letters(reading, image);
     // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash opening a
     // line, "— När"): its bar is two small letters' height long, a hyphen's under one.
     settle_dashes(reading, image);

@@ -1732,6 +1732,11 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
 // Nothing changes on a page whose commas are not a third taller than its periods. Its text follows.
 // The count made colons.
 int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page);
+// Each asterisk between two letters of a word (u*rwx) made a plus where the ink in the middle of
+// its step's columns reaches down under the small letters' middle and has its middle row under
+// their top: a fax or a photo blurs a plus's arms into an asterisk's spokes, where an asterisk is
+// raised, its spokes ending over that middle. Its text follows. The count made plus.
+int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image);
 // The one small l of a word the lexicon does not know that, read as a t, makes a word it knows,
 // made a t where the ink of its stem stops short of the line's ascenders (the median top of its
 // b, d, h, k and l, four of them at least), under the middle between them and the small letters'

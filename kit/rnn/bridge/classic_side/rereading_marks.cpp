@@ -6045,4 +6045,37 @@ int settle_short_l_read_for_t(
     return changed;
 }
 
+
+int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t i = 1; i + 1 < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            const std::u16string &before = w.chars[i - 1].text, &after = w.chars[i + 1].text;
+            if (c.text != u"*" || before.empty() || after.empty() || !is_letter(before.back()) || !is_letter(after.front()))
+                continue;
+            // The rows of the ink in the middle half of the step's columns, over the baseline.
+            const int q = (c.box.right - c.box.left) / 4;
+            const int x0 = std::max(0, c.box.left + q), x1 = std::min(image.width - 1, c.box.right - q);
+            int top = -1, bottom = -1;
+            for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+                if (ink_in(image, x0, x1, y, y))
+                    bottom = y, top = top < 0 ? y : top;
+            // A plus's upright arm reaches down under the small letters' middle, its middle under
+            // their top; an asterisk is raised, its spokes ending over that middle.
+            if (top < 0 || 2 * (bottom - core.top) <= xh || top + bottom <= 2 * core.top)
+                continue;
+            c.text = u"+";
+            ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

@@ -904,6 +904,34 @@ TEST(Marks, AShortLReadForATIsAT)
     }
 }
 
+// An asterisk read between two letters whose ink stands on the small letters' middle (an upright
+// arm reaching under it, crossed by a bar) is a plus; a raised asterisk, and one beside a figure,
+// stay.
+TEST(Marks, AnAsteriskOnTheSmallLettersMiddleBetweenLettersIsAPlus)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> upright, bar; // x0, x1, y0, y1 (the small letters on rows 20..39)
+        const char16_t* after;            // the step after the mark
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a plus", { 39, 41, 16, 36 }, { 35, 46, 25, 27 }, u"r", u"u+r" },
+        { "a raised asterisk", { 39, 41, 6, 18 }, { 35, 46, 11, 13 }, u"r", u"u*r" },
+        { "beside a figure", { 39, 41, 16, 36 }, { 35, 46, 25, 27 }, u"1", u"u*1" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(90, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(50, 70, 20, 40);
+        d.ink(c.upright[0], c.upright[1], c.upright[2], c.upright[3]);
+        d.ink(c.bar[0], c.bar[1], c.bar[2], c.bar[3]);
+        RnnReading r = reading_of({ { u"u", { 10, 30 } }, { u"*", { 34, 46 } }, { c.after, { 50, 70 } } });
+        settle_asterisks_between_letters(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
 // (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
 TEST(Marks, ACommaShapedGrainIsNotPutBack)
