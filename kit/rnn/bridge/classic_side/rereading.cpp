@@ -1724,9 +1724,9 @@ int part_numbers_from_units(
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
-    drop_speck_periods(reading, image);
+    drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
     settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
-    settle_small_capitals(reading, image);
+    settle_small_capitals(reading, image), settle_asterisks_between_letters(reading, image);
     // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash opening a
     // line, "— När"): its bar is two small letters' height long, a hyphen's under one.
     settle_dashes(reading, image);
@@ -1963,8 +1963,12 @@ bool PosprocessWithROVIV::take_reading(
     }
     if (image) {
         drop_marks_without_ink(reading, read, *image);
+        drop_classic_end_marks_on_specks(reading, read, *image);
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();
+        if (lexicon)
+            drop_accents_on_specks(
+                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
         if (lexicon)
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
@@ -1983,6 +1987,7 @@ bool PosprocessWithROVIV::take_reading(
     if (image) {
         settle_periods(reading, *image);
         settle_sentence_commas_by_page(reading, *image, pageStops_, begins_with_capital, s.following);
+        settle_semicolons_by_page(reading, *image, pageStops_);
     }
     // The reader's spaces with the classic letters: judged as a respaced reading is, below.
     bool respacedWithClassicLetters = false;
@@ -1995,6 +2000,8 @@ bool PosprocessWithROVIV::take_reading(
             settle_heavy_lookalikes(reading, known);
             settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
+            if (image)
+                settle_short_l_read_for_t(reading, *image, known);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
             // last is often in a word whose broken capital is misread too ("Xuarichtung" for

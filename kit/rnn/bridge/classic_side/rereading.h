@@ -1740,6 +1740,24 @@ struct PageStops {
 // periods. Its text follows. The count made periods.
 int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, const PageStops& page,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
+// Each semicolon ending a word whose lower mark in the image read reaches the baseline and is
+// nearer the page's periods' height than its commas', made a colon: on a fax a colon's lower dot
+// smears as a period does, and the reader reads a semicolon ("WARNING; the" for "WARNING: the").
+// Nothing changes on a page whose commas are not a third taller than its periods. Its text follows.
+// The count made colons.
+int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page);
+// Each asterisk between two letters of a word (u*rwx) made a plus where the ink in the middle of
+// its step's columns reaches down under the small letters' middle and has its middle row under
+// their top: a fax or a photo blurs a plus's arms into an asterisk's spokes, where an asterisk is
+// raised, its spokes ending over that middle. Its text follows. The count made plus.
+int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image);
+// The one small l of a word the lexicon does not know that, read as a t, makes a word it knows,
+// made a t where the ink of its stem stops short of the line's ascenders (the median top of its
+// b, d, h, k and l, four of them at least), under the middle between them and the small letters'
+// top: a fax or a thin copy loses the t's bar, and the reader reads its stem ("ils" for "its",
+// "elwas" for "etwas"). Its text follows. The count made t.
+int settle_short_l_read_for_t(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
@@ -1992,7 +2010,8 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,
 // closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
-// and"). Its text follows. The count put in.
+// and"). A blot as faint as grain (drop_specks_read_as_end_marks) is none. Its text follows. The
+// count put in.
 int put_back_commas(RnnReading& reading, const LineImage& image);
 // Each s inside a word of a reading whose ink in the image read is one stem in its middle columns
 // (of its half of the box when the character holds two joined letters, "sb"), from well above the
@@ -2039,6 +2058,28 @@ bool draws_every_s_long(const WordEndingS& s);
 // apart or run into the letter, may be its mark: it stays. Capitals and words whose characters
 // differ in number stay. Its text follows. The count made bare.
 int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const LineImage& image);
+// Each comma or period the reader read after a word's last letter where the ink under the small
+// letters' middle in its step's columns is grain alone: specks (each narrower and shorter than the
+// line's stroke and than a sixth of its small letters' height), or blots whose darkness in the
+// grey copy is under a third of a stroke's square at the letters' ink, where the least period is
+// a stroke across and round. A mark run into its letter, or any other ink there, stays. Its text
+// follows. The count dropped.
+int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image);
+// The comma or period that the classic reading put after the reading's last word, where `read`,
+// the same reading before the classic marks were put back, has none, dropped when the picture
+// from that word's last letter to its end holds specks alone under the small letters' middle, as
+// drop_specks_read_as_end_marks judges them: the classic shapes took a speck past the line's end
+// for the mark ("per," for "per"). Its text follows. 1 when dropped, else 0.
+int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image);
+// Each small letter under an acute or a grave (é, à, ò) made bare where the ink over the middle
+// of its box, above the small letters' top, is specks alone (each narrower and shorter than the
+// line's stroke and than a third of its small letters' height), one at least, and the lexicon
+// knows the bare word: the reader takes a speck of a
+// noisy copy over a letter for its accent ("sé" for "se"), where an accent is a stroke a third of
+// the small letters' height long. Ink reaching down into the letter may be its mark blurred into
+// it: it stays. Its text follows. The count made bare.
+int drop_accents_on_specks(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
 // a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
 // standing alone above the small letters' middle within the vowel's columns, within a letter's

@@ -971,6 +971,39 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
     return changed;
 }
 
+int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page)
+{
+    // The page's commas a third taller than its periods at least, as settle_sentence_commas_by_page
+    // asks.
+    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    if (page.period <= 0 || TALLER_DEN * page.comma < TALLER_NUM * page.period)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::optional<SkewedCore> skew; // measured at the first semicolon met
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.size() < 2 || w.chars.back().text != u";"
+            || !ends_in_letter_or_closing(w.chars[w.chars.size() - 2].text))
+            continue;
+        if (!skew)
+            skew = skewed_core(image, line);
+        RnnChar& c = w.chars.back();
+        const Core core = core_beside(*skew, c.box);
+        // The lower mark: a dot on the baseline, a period's height or nearer it than a comma's.
+        const Blot mark = mark_under(image, c.box, core, seen);
+        if (mark.right < mark.left || 2 * mark.height() > page.period + page.comma || mark.bottom < core.baseline)
+            continue;
+        c.text = u":";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 namespace
 {
 
@@ -1639,6 +1672,59 @@ int stroke_width(const LineImage& img, const Core& core)
     return runs[runs.size() / 2];
 }
 
+// Grain of a copied page: a blot narrower and shorter than a stroke of the line's letters and than
+// a sixth of their small letters' height, where the least period is a stroke across and a book
+// face's a sixth of that height (PERIOD_SIZE_IN_X_HEIGHT_MIN).
+bool is_speck(const Blot& b, const Core& core, int stroke)
+{
+    const int across = std::max(b.width(), b.height());
+    return across < stroke && PERIOD_SIZE_IN_X_HEIGHT_MIN * across < core.height();
+}
+
+// The grey of the line's paper and of its letters' ink (the median of the grey copy's pixels in
+// the small letters' rows that the bits leave paper, and the darkest fifth of those they call ink:
+// a stroke's middle, its edges aside); none (ink >= paper) without a grey copy or either.
+struct InkShades {
+    int paper = 0, ink = 255;
+    bool told() const { return ink < paper; }
+};
+
+InkShades ink_shades(const LineImage& img, const Core& core)
+{
+    constexpr size_t DARKEST_SHARE = 5;
+    InkShades s;
+    if (img.grey.size() != size_t(img.width) * size_t(img.height))
+        return s;
+    std::vector<uint8_t> paper, inked;
+    for (int y = std::max(0, core.top); y <= std::min(img.height - 1, core.baseline); ++y)
+        for (int x = 0; x < img.width; ++x)
+            (ink(img, x, y) ? inked : paper).push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
+    if (paper.empty() || inked.empty())
+        return s;
+    const auto nth = [](std::vector<uint8_t>& v, size_t n) {
+        std::nth_element(v.begin(), v.begin() + ptrdiff_t(n), v.end());
+        return int(v[n]);
+    };
+    s.paper = nth(paper, paper.size() / 2), s.ink = nth(inked, inked.size() / DARKEST_SHARE);
+    return s;
+}
+
+// Grain the bits took in from a noisy copy's grey: the blot's darkness (the paper's grey less the
+// pixel's, over its box and a pixel round it: a blur spreads a dot's darkness, never loses it) is
+// under a third of a square of the line's stroke at the letters' ink, where a period, a stroke
+// across and round, holds about that square's.
+constexpr int GRAIN_IN_STROKE_SQUARE = 3;
+bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades, int stroke)
+{
+    if (!shades.told() || stroke <= 0)
+        return false;
+    long darkness = 0;
+    for (int y = std::max(0, b.top - 1); y <= std::min(img.height - 1, b.bottom + 1); ++y)
+        for (int x = std::max(0, b.left - 1); x <= std::min(img.width - 1, b.right + 1); ++x)
+            darkness += std::max(0, shades.paper - int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]));
+    return GRAIN_IN_STROKE_SQUARE * darkness < long(stroke) * stroke * (shades.paper - shades.ink);
+}
+
 // The round dots of a period's size on the baseline, each standing alone with nothing above it;
 // with `leastWidth`, one that wide is a period's size too, however small against the letters.
 std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
@@ -2235,8 +2321,13 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
         return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
             && clear_above(image, b, core);
     });
+    // Grain that the bits took in from a noisy copy's grey is no comma, however it is shaped.
+    const InkShades shades = commas.empty() ? InkShades {} : ink_shades(image, line);
+    const int stroke = commas.empty() ? 0 : stroke_width(image, line);
     int added = 0;
     for (const Blot& comma : commas) {
+        if (is_faint(image, comma, shades, stroke))
+            continue;
         // Passed over, as a period is (put_back_periods): no box of a low mark meets it.
         const auto place = passed_over_mark(reading, comma, xh, [&](const std::u16string& t) {
             return std::any_of(
@@ -6055,6 +6146,286 @@ int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const 
         }
         changed += mended;
     }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+
+namespace
+{
+
+// Whether the ink in the columns x0..x1 under the small letters' middle is grain alone, one blot
+// at least: specks, or blots fainter than the letters (is_faint). Any other ink there, a letter's
+// foot or a mark run into it (heavy ink joins a period to its letter), may be the mark; with
+// `lettersAside`, dark blots reaching over that middle are letters and tell nothing.
+bool only_grain_under(const LineImage& img, int x0, int x1, const Core& core, int stroke, bool lettersAside,
+    std::vector<uint8_t>& seen)
+{
+    const int xh = core.height(), middle = core.top + xh / 2;
+    x0 = std::max(0, x0), x1 = std::min(img.width - 1, x1);
+    if (x1 < x0 || middle < 0)
+        return false;
+    // A blot followed up to the window's edge is a letter's width at least: no grain.
+    const Blot window { std::max(0, x0 - xh), std::min(img.width - 1, x1 + xh), 0, img.height - 1, 0 };
+    clear_seen(seen, img, window.left, window.right, window.top, window.bottom);
+    std::optional<InkShades> shades; // measured at the first blot no speck
+    int grain = 0;
+    for (int y = middle; y < img.height; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (!is_speck(b, core, stroke)) {
+                if (!shades)
+                    shades = ink_shades(img, core);
+                if (b.width() > xh || !is_faint(img, b, *shades, stroke)) {
+                    if (lettersAside && b.top < middle)
+                        continue;
+                    return false;
+                }
+            }
+            ++grain;
+        }
+    return grain > 0;
+}
+
+// The line's small letters' rows and its stroke, or none (a stroke of 0) where they cannot be told.
+std::pair<Core, int> core_and_stroke(const LineImage& image)
+{
+    const Core core = measured_core(image);
+    return { core, core.baseline < 0 ? 0 : stroke_width(image, core) };
+}
+
+} // namespace
+
+int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
+{
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    std::vector<uint8_t> seen; // sized by the first search
+    int dropped = 0;
+    for (RnnWord& w : reading.words) {
+        if (w.chars.empty())
+            continue;
+        RnnChar& c = w.chars.back();
+        const size_t n = c.text.size();
+        if (n == 0 || (c.text.back() != u',' && c.text.back() != u'.'))
+            continue;
+        // After a letter, in its own step or in the letter's (the mark judged in the step's last
+        // small letter's height of columns, as settle_marks does).
+        const bool alone = n == 1;
+        if (alone && w.chars.size() < 2)
+            continue;
+        const std::u16string& before = alone ? w.chars[w.chars.size() - 2].text : c.text;
+        const size_t at = alone ? before.size() : n - 1;
+        if (at == 0 || !is_letter(before[at - 1]))
+            continue;
+        const int left = alone ? c.box.left : std::max(c.box.left, c.box.right - core.height());
+        if (!only_grain_under(image, left, c.box.right, core, stroke, false, seen))
+            continue;
+        if (alone)
+            w.chars.pop_back();
+        else
+            c.text.pop_back();
+        ++dropped;
+    }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
+int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image)
+{
+    if (reading.words.empty() || reading.words.size() != read.words.size() || read.words.back().chars.empty())
+        return 0;
+    RnnWord& w = reading.words.back();
+    const std::u16string text = w.text(), own = read.words.back().text();
+    if (text.size() < 2 || (text.back() != u',' && text.back() != u'.') || !is_letter(text[text.size() - 2])
+        || text.compare(0, text.size() - 1, own) != 0 || own.size() + 1 != text.size())
+        return 0;
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    // From the reader's last letter (its box may run over the mark's place) to the picture's end;
+    // heavy ink may join the classic mark to that letter.
+    if (heavy_ink(image, core))
+        return 0;
+    std::vector<uint8_t> seen;
+    if (!only_grain_under(image, read.words.back().chars.back().box.left, image.width - 1, core, stroke, true, seen))
+        return 0;
+    remove_letter(w, text.size() - 1);
+    spell_from_words(reading);
+    return 1;
+}
+
+int drop_accents_on_specks(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Small letters under an acute or a grave: one stroke, a third of the small letters' height
+    // long at least (MARK_SPAN_IN_X_HEIGHT).
+    constexpr std::u16string_view STROKE_MARKED = u"\u00E0\u00E1\u00E8\u00E9\u00EC\u00ED\u00F2\u00F3\u00F9\u00FA";
+    const auto [core, stroke] = core_and_stroke(image);
+    if (stroke == 0)
+        return 0;
+    const int xh = core.height();
+    // A round letter overshoots the small letters' top by a row or two.
+    const int highest = core.top - std::max(1, xh / 5);
+    if (highest <= 0)
+        return 0;
+    std::vector<uint8_t> seen; // sized by the first search
+    // Whether the ink over the box's middle columns, above the letter's overshoot, is specks alone
+    // (each shorter and narrower than a stroke and than a mark's span), one at least; ink reaching
+    // down into the letter may be its mark blurred into it.
+    const auto specks_over = [&](const RnnBox& box) {
+        const int margin = (box.right - box.left) / 8;
+        const int x0 = std::max(0, box.left + margin), x1 = std::min(image.width - 1, box.right - margin);
+        if (x1 < x0)
+            return false;
+        const Blot window { std::max(0, x0 - xh / 2), std::min(image.width - 1, x1 + xh / 2), 0,
+            std::min(image.height - 1, core.top + xh / 2), 0 };
+        clear_seen(seen, image, window.left, window.right, window.top, window.bottom);
+        int specks = 0;
+        for (int y = 0; y <= highest; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    continue;
+                const Blot b = blot_at(image, x, y, window, seen);
+                const int across = std::max(b.width(), b.height());
+                if (b.bottom >= core.top || across >= stroke || MARK_SPAN_IN_X_HEIGHT * across >= xh)
+                    return false;
+                ++specks;
+            }
+        return specks > 0;
+    };
+    // The word's letters, the marks around them aside.
+    const auto letters = [](std::u16string t) {
+        while (!t.empty() && !is_letter(t.back()))
+            t.pop_back();
+        while (!t.empty() && !is_letter(t.front()))
+            t.erase(t.begin());
+        return t;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || STROKE_MARKED.find(c.text[0]) == std::u16string_view::npos)
+                continue;
+            const char16_t own = c.text[0];
+            c.text[0] = bare_letter(own);
+            const std::u16string bare = w.text();
+            c.text[0] = own;
+            // The lexicon knows the bare word ("se" for "sé"), and the ink shows no stroke.
+            if (!known(letters(bare)) || !specks_over(c.box))
+                continue;
+            c.text[0] = bare_letter(own);
+            ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+
+int settle_short_l_read_for_t(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // The small letters that rise to the ascenders' line, whose tops measure it; a line with fewer
+    // of them than this besides the letter judged cannot tell it.
+    constexpr std::u16string_view ASCENDING = u"bdhkl";
+    constexpr size_t MIN_ASCENDERS = 3;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    // The first row holding ink in a box's columns (their middle half with `middle`: the letter's
+    // own stem, not its neighbours' dots), over the baseline; -1 none.
+    const auto top_of = [&](const RnnBox& b, bool middle) {
+        const int q = middle ? (b.right - b.left) / 4 : 0;
+        const int x0 = std::max(0, b.left + q), x1 = std::min(image.width - 1, b.right - q);
+        for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return y;
+        return -1;
+    };
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && ASCENDING.find(c.text[0]) != std::u16string_view::npos)
+                if (const int t = top_of(c.box, false); t >= 0 && t < core.top)
+                    tops.push_back(t);
+    if (tops.size() < MIN_ASCENDERS + 1)
+        return 0;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int ascender = tops[tops.size() / 2];
+    if (ascender >= core.top)
+        return 0;
+    // The word's letters, the marks around them aside.
+    const auto letters = [](std::u16string t) {
+        while (!t.empty() && !is_letter(t.back()))
+            t.pop_back();
+        while (!t.empty() && !is_letter(t.front()))
+            t.erase(t.begin());
+        return t;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (known(letters(w.text())))
+            continue;
+        // The one l that read as a t makes a word the lexicon knows.
+        RnnChar* only = nullptr;
+        int twins = 0;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"l")
+                continue;
+            c.text = u"t";
+            if (known(letters(w.text())))
+                only = &c, ++twins;
+            c.text = u"l";
+        }
+        if (twins != 1)
+            continue;
+        // Its stem stops short of the ascenders' line, under the middle between it and the small
+        // letters' top, as a t's does.
+        const int top = top_of(only->box, true);
+        if (top < 0 || 2 * top <= ascender + core.top)
+            continue;
+        only->text = u"t";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+
+int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    const int xh = core.height();
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t i = 1; i + 1 < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            const std::u16string &before = w.chars[i - 1].text, &after = w.chars[i + 1].text;
+            if (c.text != u"*" || before.empty() || after.empty() || !is_letter(before.back()) || !is_letter(after.front()))
+                continue;
+            // The rows of the ink in the middle half of the step's columns, over the baseline.
+            const int q = (c.box.right - c.box.left) / 4;
+            const int x0 = std::max(0, c.box.left + q), x1 = std::min(image.width - 1, c.box.right - q);
+            int top = -1, bottom = -1;
+            for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+                if (ink_in(image, x0, x1, y, y))
+                    bottom = y, top = top < 0 ? y : top;
+            // A plus's upright arm reaches down under the small letters' middle, its middle under
+            // their top; an asterisk is raised, its spokes ending over that middle.
+            if (top < 0 || 2 * (bottom - core.top) <= xh || top + bottom <= 2 * core.top)
+                continue;
+            c.text = u"+";
+            ++changed;
+        }
     if (changed > 0)
         spell_from_words(reading);
     return changed;

@@ -202,6 +202,38 @@ TEST(Marks, ASmallCommaBeforeACapitalIsAPeriodWhereThePageSetsTallerCommas)
     }
 }
 
+// A semicolon whose lower mark is no taller than the page's smeared periods is a colon (its lower
+// dot smeared on a fax); a semicolon's whole tail, a page whose commas are not taller than its
+// periods, and a mark clear of the baseline keep it.
+TEST(Marks, ASemicolonWithAPeriodsLowerDotIsAColonWhereThePageSetsTallerCommas)
+{
+    struct Case {
+        const char* what;
+        int tailBottom, markTop; // the lower mark's last row of tail (exclusive) and its head's top
+        PageStops page;
+        const char16_t* expected;
+    };
+    const PageStops fax { 8, 14 };
+    const std::vector<Case> cases = {
+        { "a smeared lower dot", 43, 35, fax, u"ab:" },
+        { "a semicolon's whole tail", 49, 35, fax, u"ab;" },
+        { "commas no taller than periods", 43, 35, PageStops { 8, 9 }, u"ab;" },
+        { "a page with too few marks", 43, 35, PageStops {}, u"ab;" },
+        { "a mark clear of the baseline", 33, 28, fax, u"ab;" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(60, 65, 20, 25); // the upper dot
+        d.ink(60, 65, c.markTop, std::min(c.markTop + 5, c.tailBottom));
+        if (c.tailBottom > c.markTop + 5)
+            d.ink(61, 64, c.markTop + 5, c.tailBottom);
+        RnnReading r = reading_of({ { u"ab", { 10, 50 } }, { u";", { 58, 67 } } });
+        settle_semicolons_by_page(r, d.img, c.page);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // The other way: a period of the reading whose ink has a tail under the baseline is a comma.
 TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
 {
@@ -499,6 +531,105 @@ TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
     }
 }
 
+namespace
+{
+
+// A word "ab" of book-weight letters (stems two pixels wide, small letters on rows 20..39) with the
+// grey copy a noisy page gives: paper 230, the letters' ink 30; then `marks` inked at their grey.
+struct GrainCase {
+    const char* what;
+    std::vector<std::array<int, 5>> marks; // x0, x1, y0, y1 ([x0, x1) x [y0, y1)) and grey
+    const char16_t* expected;
+};
+
+Drawn word_with_grain(const GrainCase& c)
+{
+    Drawn d(120, 60);
+    d.letter(10, 30, 20, 40);
+    d.letter(34, 54, 20, 40);
+    d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+    for (int y = 0; y < d.img.height; ++y)
+        for (int x = 0; x < d.img.width; ++x)
+            if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+    for (const auto& m : c.marks) {
+        d.ink(m[0], m[1], m[2], m[3]);
+        for (int y = m[2]; y < m[3]; ++y)
+            for (int x = m[0]; x < m[1]; ++x)
+                d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(m[4]);
+    }
+    return d;
+}
+
+} // namespace
+
+// A comma or period the reader read after a word's last letter on ink that is grain alone (a
+// speck smaller than the stroke, or a blot holding far less darkness than a stroke's square) is
+// dropped; a dot a stroke
+// across, a dark blot, a dot run into its letter, a step with no ink under it and a mark after a
+// figure stay.
+TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
+{
+    const std::vector<GrainCase> cases = {
+        { "a speck of a pixel", { { 59, 60, 38, 39, 30 } }, u"ab" },
+        { "a pale blot", { { 57, 62, 33, 40, 226 } }, u"ab" },
+        { "a speck and a pale blot", { { 57, 62, 30, 36, 226 }, { 60, 61, 39, 40, 30 } }, u"ab" },
+        { "a dot a stroke across", { { 59, 61, 38, 40, 30 } }, u"ab," },
+        { "a dark blot", { { 57, 62, 33, 40, 30 } }, u"ab," },
+        { "a dot run into its letter, a speck beside", { { 52, 60, 36, 40, 30 }, { 62, 63, 38, 39, 30 } },
+            u"ab," },
+        { "no ink under the step", {}, u"ab," },
+    };
+    for (const GrainCase& c : cases) {
+        const Drawn d = word_with_grain(c);
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
+        EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), std::u16string(c.expected) == u"ab," ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+    // After a figure the mark is a number's: the rule judges words' marks only.
+    const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 } }, u"" });
+    RnnReading figures = reading_of({ { u"a", { 10, 30 } }, { u"1", { 34, 54 } }, { u".", { 56, 64 } } });
+    EXPECT_EQ(drop_specks_read_as_end_marks(figures, d.img), 0);
+    EXPECT_EQ(figures.text, u"a1.");
+}
+
+// The classic reading's mark after the line's last word, which the reader did not read, goes
+// where the picture past that word's last letter holds grain alone; a dot of a period's size
+// there, a mark the reader read too, and heavy ink (its mark may be run into the letter) keep it.
+TEST(Marks, AClassicEndMarkOnGrainIsDropped)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 5>> marks;
+        bool readerReadIt, heavy;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a pale blot past the word", { { 58, 64, 30, 40, 226 } }, false, false, u"ab" },
+        { "a speck under the baseline", { { 60, 61, 44, 45, 30 } }, false, false, u"ab" },
+        { "a period", { { 58, 62, 36, 40, 30 } }, false, false, u"ab." },
+        { "nothing past the word", {}, false, false, u"ab." },
+        { "the reader read the mark", { { 58, 64, 30, 40, 226 } }, true, false, u"ab." },
+        { "heavy ink", { { 58, 64, 30, 40, 226 } }, false, true, u"ab." },
+    };
+    for (const Case& c : cases) {
+        Drawn d = word_with_grain({ c.what, c.marks, u"" });
+        if (c.heavy) {
+            d.ink(10, 30, 20, 40), d.ink(34, 54, 20, 40);
+            for (int y = 20; y < 40; ++y)
+                for (int x = 10; x < 54; ++x)
+                    if (x < 30 || x >= 34)
+                        d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+        }
+        RnnReading read = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } } });
+        if (c.readerReadIt)
+            read = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 56, 64 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 54, 54 } } });
+        drop_classic_end_marks_on_specks(r, read, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A small face's comma is a period's size and hangs only two rows lower: its head above narrowing
 // to a tail on the left tells it from a round dot as tall and as low. The reader's step that holds
 // a word's last letters with the mark ("en.") has the mark judged in its last columns.
@@ -730,6 +861,151 @@ TEST(Marks, APassedOverCommaIsPutBack)
         r.text = first.text + u" " + second.text;
         const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
         EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A small letter's acute or grave over which the ink is specks alone (smaller than the stroke) is
+// a noisy copy's grain the reader took for the accent: the letter goes bare where the lexicon
+// knows the bare word. An accent's stroke, ink run down into the letter, a word the lexicon knows
+// only marked, and no ink at all (nothing to judge) keep it.
+TEST(Marks, AnAccentOnASpeckGoesWhereTheBareWordIsKnown)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 over the second letter
+        const char16_t* knownWord;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a speck over the letter", { { 44, 45, 12, 13 } }, u"se", u"se" },
+        { "two specks", { { 40, 41, 10, 11 }, { 47, 48, 13, 14 } }, u"se", u"se" },
+        { "an acute's stroke", { { 46, 48, 10, 12 }, { 45, 47, 12, 14 }, { 44, 46, 14, 16 } }, u"se", u"s\u00E9" },
+        { "a speck on a stroke run into the letter", { { 44, 46, 12, 20 } }, u"se", u"s\u00E9" },
+        { "a word known only marked", { { 44, 45, 12, 13 } }, u"s\u00E9", u"s\u00E9" },
+        { "no ink over the letter", {}, u"se", u"s\u00E9" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(80, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(34, 54, 20, 40);
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = reading_of({ { u"s", { 10, 30 } }, { u"\u00E9", { 34, 54 } } });
+        const std::u16string known = c.knownWord;
+        drop_accents_on_specks(r, d.img, [&](const std::u16string& w) { return w == known; });
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An l whose stem stops short of the line's ascenders (a t that lost its bar on a fax) is a t where
+// that makes the word one the lexicon knows; an l as tall as the ascenders, a word known as read,
+// two l's either of which would do, and a line with too few ascenders to measure stay.
+TEST(Marks, AShortLReadForATIsAT)
+{
+    struct Case {
+        const char* what;
+        int stemTop;    // the l's first row of ink (the small letters from row 20, ascenders from 8)
+        int ascenders;  // the h's drawn before the word
+        const char16_t *word, *knownWord, *alsoKnown, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem stopping short", 16, 4, u"ils", u"its", u"", u"its" },
+        { "a stem as tall as the ascenders", 8, 4, u"ils", u"its", u"", u"ils" },
+        { "a word known as read", 16, 4, u"ils", u"ils", u"", u"ils" },
+        { "two l's either of which makes a word", 16, 4, u"lil", u"til", u"lit", u"lil" },
+        { "too few ascenders on the line", 16, 2, u"ils", u"its", u"", u"ils" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        RnnReading r;
+        r.has_line = true;
+        int x = 10;
+        for (int k = 0; k < c.ascenders; ++k, x += 24) {
+            d.ink(x, x + 2, 8, 40), d.letter(x, x + 16, 20, 40);
+            RnnWord h;
+            add_char(h, u"h", x, x + 16);
+            r.words.push_back(h);
+        }
+        RnnWord w;
+        const std::u16string word = c.word;
+        for (size_t i = 0; i < word.size(); ++i, x += 12) {
+            const bool l = word[i] == u'l';
+            d.ink(x + 4, x + 6, l ? c.stemTop : 20, 40);
+            if (word[i] == u'i')
+                d.ink(x + 4, x + 6, 12, 15);
+            if (word[i] == u's')
+                d.letter(x, x + 10, 20, 40);
+            add_char(w, std::u16string(1, word[i]), x, x + 10);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const std::u16string known = c.knownWord, also = c.alsoKnown;
+        settle_short_l_read_for_t(
+            r, d.img, [&](const std::u16string& t) { return t == known || (!also.empty() && t == also) || t == u"h"; });
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// An asterisk read between two letters whose ink stands on the small letters' middle (an upright
+// arm reaching under it, crossed by a bar) is a plus; a raised asterisk, and one beside a figure,
+// stay.
+TEST(Marks, AnAsteriskOnTheSmallLettersMiddleBetweenLettersIsAPlus)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> upright, bar; // x0, x1, y0, y1 (the small letters on rows 20..39)
+        const char16_t* after;            // the step after the mark
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a plus", { 39, 41, 16, 36 }, { 35, 46, 25, 27 }, u"r", u"u+r" },
+        { "a raised asterisk", { 39, 41, 6, 18 }, { 35, 46, 11, 13 }, u"r", u"u*r" },
+        { "beside a figure", { 39, 41, 16, 36 }, { 35, 46, 25, 27 }, u"1", u"u*1" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(90, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(50, 70, 20, 40);
+        d.ink(c.upright[0], c.upright[1], c.upright[2], c.upright[3]);
+        d.ink(c.bar[0], c.bar[1], c.bar[2], c.bar[3]);
+        RnnReading r = reading_of({ { u"u", { 10, 30 } }, { u"*", { 34, 46 } }, { c.after, { 50, 70 } } });
+        settle_asterisks_between_letters(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
+// (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
+TEST(Marks, ACommaShapedGrainIsNotPutBack)
+{
+    struct Case {
+        const char* what;
+        int grey; // of the comma's ink (the letters' 30, the paper 230)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a comma of the letters' ink", 30, u"a, b" },
+        { "a pale blot of a comma's shape", 225, u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 50, 20, 40);
+        d.letter(95, 130, 20, 40);
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+        for (int y = 20; y < 40; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
+        d.ink(54, 59, 34, 40), d.ink(55, 58, 40, 46);
+        for (int y = 34; y < 46; ++y)
+            for (int x = 54; x < 59; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(c.grey);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } } });
+        r.words.push_back(reading_of({ { u"b", { 95, 130 } } }).words[0]);
+        r.text = u"a b";
+        put_back_commas(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
