@@ -29,9 +29,18 @@ template <class F> bool bind(void* module, const char* name, F& out)
     return out != nullptr;
 }
 
+// GCC tells a sanitizer's build by these, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUNE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUNE_SANITIZED 1
+#endif
+#endif
+
 void load_blas_ahead()
 {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef QUNE_SANITIZED
     // Only a matter of time: where there is no such library the module loads its own BLAS.
     dlopen("libopenblas.so.0", RTLD_LAZY | RTLD_LOCAL | RTLD_DEEPBIND);
 #endif
