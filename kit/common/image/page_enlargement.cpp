@@ -1,6 +1,6 @@
 #include "image/page_enlargement.h"
 
-#include <opencv2/imgproc.hpp>
+#include "image/enlargement_steps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +45,20 @@ void brightest_of_runs(uint8_t* row, uint8_t* spare, int n, int span, uint8_t* o
 }
 
 // The paper's level is followed across the page (uneven light, a shadow) by the brightest grey
-// around each point, over a span wider than the letters. The levelled grey is written into
-// `levelled` (the picture's size).
-void levelToPaper(const cv::Mat& grey, int dpi, cv::Mat& levelled)
+// around each point, over a span wider than the letters. The levelled grey of the picture's
+// `width` x `height` rows is written into `levelled` (of its size). False when a step fails.
+bool level_to_paper_around(const EnlargementSteps& steps, const uint8_t* grey, int width, int height, int dpi,
+                           uint8_t* levelled)
 {
     const int span = std::max(3, (dpi / 8) | 1); // an eighth of an inch: wider than body letters
-    cv::Mat paper(grey.size(), CV_8UC1);
-    brightest_within(grey.data, grey.cols, grey.rows, grey.step, span, paper.data, paper.step);
-    cv::blur(paper, paper, {span, span});
-    for (int y = 0; y < grey.rows; ++y)
-        level_to_paper(grey.ptr<uint8_t>(y), paper.ptr<uint8_t>(y), levelled.ptr<uint8_t>(y), grey.cols);
+    const size_t w = size_t(width);
+    std::vector<uint8_t> paper(w * size_t(height));
+    brightest_within(grey, width, height, w, span, paper.data(), w);
+    if (!steps.blur(paper.data(), width, height, w, span))
+        return false;
+    for (size_t y = 0; y < size_t(height); ++y)
+        level_to_paper(grey + y * w, paper.data() + y * w, levelled + y * w, width);
+    return true;
 }
 
 // Whether the page's strokes are a pixel thin: most runs of ink along its rows (grey under the
@@ -88,6 +92,10 @@ bool faint_strokes(const uint8_t* grey, int width, int height, size_t stride, in
     return letters < kFaintStrokes ||
            (letters < kSmallCameraLetters && strokes_a_pixel_thin(grey, width, height, stride));
 }
+
+// The size resize makes of `side` pixels enlarged `factor` times (OpenCV's rounding, to the
+// nearest and half to even).
+int enlarged_side(int side, double factor) { return int(std::lrint(side * factor)); }
 
 } // namespace
 
@@ -164,34 +172,26 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     const double factor = std::min(double(kWorkingResolution) / letters, std::sqrt(kMostEnlargedPixels / pixels));
     if (factor < 1.2)
         return false;
-    const cv::Mat page(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
+    const EnlargementSteps& steps = enlargement_steps();
     // The picture is made in the rows it is handed over in (`out.pixels`, and `out.soft` of a
     // faint page): no copy of tens of megabytes after each step. The room is of the size resize
     // makes of the factor (handed a size instead, it would enlarge by the sizes' ratio).
-    cv::Size size(cv::saturate_cast<int>(width * factor), cv::saturate_cast<int>(height * factor));
-    std::vector<uint8_t> enlarged(size_t(size.width) * size_t(size.height));
-    cv::Mat read(size, CV_8UC1, enlarged.data());
-    cv::resize(page, read, cv::Size(), factor, factor, cv::INTER_CUBIC);
-    // Should resize ever size its result otherwise, the picture it made is the one handed over.
-    if (read.data != enlarged.data()) {
-        if (read.empty())
-            return false;
-        size = read.size();
-        enlarged.resize(size_t(size.width) * size_t(size.height));
-        for (int y = 0; y < size.height; ++y)
-            std::copy_n(read.ptr<uint8_t>(y), size.width, enlarged.data() + size_t(y) * size_t(size.width));
-        read = cv::Mat(size, CV_8UC1, enlarged.data());
-    }
+    const int w = enlarged_side(width, factor), h = enlarged_side(height, factor);
+    if (w <= 0 || h <= 0)
+        return false;
+    std::vector<uint8_t> enlarged(size_t(w) * size_t(h));
+    if (!steps.resize(grey, width, height, stride, enlarged.data(), w, h, size_t(w), factor))
+        return false;
     std::vector<uint8_t> soft;
     const bool faint = faint_strokes(grey, width, height, stride, letters);
     if (faint) {
         soft.resize(enlarged.size());
-        cv::Mat levelled(size, CV_8UC1, soft.data());
-        levelToPaper(read, int(std::lround(letters * factor)), levelled);
-        cv::threshold(levelled, read, kInkBelowPaper * 255, 255, cv::THRESH_BINARY);
+        if (!level_to_paper_around(steps, enlarged.data(), w, h, int(std::lround(letters * factor)), soft.data()) ||
+            !steps.cut(soft.data(), enlarged.data(), w, h, size_t(w), kInkBelowPaper * 255))
+            return false;
     }
     out.soft = std::move(soft);
-    out.width = size.width, out.height = size.height;
+    out.width = w, out.height = h;
     out.factor = factor;
     out.dpi = int(std::lround(letters * factor));
     out.faint = faint;
@@ -217,11 +217,12 @@ bool enlarge_photo(const uint8_t* grey, int width, int height, size_t stride, st
     if (!grey || width <= 0 || height <= 0 || stride < size_t(width) ||
         double(width) * height * kSmallPhotoEnlargement * kSmallPhotoEnlargement > kMostEnlargedPixels)
         return false;
-    const cv::Mat photo(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
+    const EnlargementSteps& steps = enlargement_steps();
     const int w = width * kSmallPhotoEnlargement, h = height * kSmallPhotoEnlargement;
-    out.resize(size_t(w) * size_t(h));
-    cv::Mat large(h, w, CV_8UC1, out.data());
-    cv::resize(photo, large, large.size(), 0, 0, cv::INTER_CUBIC);
+    std::vector<uint8_t> large(size_t(w) * size_t(h));
+    if (!steps.resize(grey, width, height, stride, large.data(), w, h, size_t(w), 0))
+        return false;
+    out = std::move(large);
     return true;
 }
 
@@ -242,11 +243,13 @@ bool enlarge_photo_box(const uint8_t* grey, int width, int height, size_t stride
     const int y0 = std::max(box.y0 - kBoxMargin, 0), y1 = std::min(box.y1 + kBoxMargin, height);
     constexpr int k = kSmallPhotoEnlargement;
     const int w = width * k, h = height * k;
-    out.assign(size_t(w) * size_t(h), 255);
-    const cv::Mat photo(height, width, CV_8UC1, const_cast<uint8_t*>(grey), stride);
-    cv::Mat large(h, w, CV_8UC1, out.data());
-    cv::Mat part = large(cv::Rect(x0 * k, y0 * k, (x1 - x0) * k, (y1 - y0) * k));
-    cv::resize(photo(cv::Rect(x0, y0, x1 - x0, y1 - y0)), part, part.size(), 0, 0, cv::INTER_CUBIC);
+    const EnlargementSteps& steps = enlargement_steps();
+    std::vector<uint8_t> large(size_t(w) * size_t(h), 255);
+    if (!steps.resize(grey + size_t(y0) * stride + size_t(x0), x1 - x0, y1 - y0, stride,
+                      large.data() + size_t(y0 * k) * size_t(w) + size_t(x0 * k), (x1 - x0) * k, (y1 - y0) * k,
+                      size_t(w), 0))
+        return false;
+    out = std::move(large);
     // Within kBoxMargin of a cut the margin's own edge was replicated: white again, as the
     // pixels outside the box are.
     const auto whiten = [&](int from_x, int to_x, int from_y, int to_y) {

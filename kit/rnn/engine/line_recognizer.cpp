@@ -40,6 +40,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -448,31 +449,57 @@ void RnnLineRecognizer::set_page_alphabets(const std::vector<common::AlphabetE>&
     set_character_set(set);
 }
 
+namespace
+{
+
+// The allowed labels of each key (a letter without its diacritics, a Latin look-alike), in the
+// alphabet's order: a forbidden letter's substitutes are the allowed labels of its key.
+using LabelsByKey = std::unordered_map<wchar_t, std::vector<int32_t>>;
+
+const std::vector<int32_t>* labels_of(const LabelsByKey& labels, wchar_t key)
+{
+    const auto it = labels.find(key);
+    return it == labels.end() ? nullptr : &it->second;
+}
+
+} // namespace
+
+// Each label's key letters are found once and the allowed labels gathered by key: the alphabet
+// (some 700 labels) against itself, letter by letter, cost a millisecond at every change of
+// the character set, several times a page.
 void RnnLineRecognizer::update_out_of_charset_substitutions()
 {
     const size_t L = defaultWalphabet.size();
     out_of_charset_substitutions_.assign(L, {});
+    const bool full = recognition_charset_.is_full();
+    std::vector<char> allowed(L);
+    LabelsByKey by_base, by_shape;
+    for (size_t k = 0; k < L; ++k) {
+        const wchar_t c = defaultWalphabet[k];
+        allowed[k] = recognition_charset_.allows(c);
+        if (!full && allowed[k]) {
+            by_base[common::get_letter_without_diacritic_latin(c)].push_back(int32_t(k));
+            by_shape[latin_shape(c)].push_back(int32_t(k));
+        }
+    }
     for (size_t j = 0; j < L; ++j) {
         auto& entry = out_of_charset_substitutions_[j];
         const wchar_t c = defaultWalphabet[j];
-        if (!recognition_charset_.is_full() && !recognition_charset_.allows(c)) {
+        // A forbidden letter's share goes to the allowed letters of its letter without
+        // diacritics ("é" to "e"), when that letter is allowed. The label itself is forbidden,
+        // so it is never among them.
+        if (!full && !allowed[j]) {
             const wchar_t b = common::get_letter_without_diacritic_latin(c);
             if (b != c && recognition_charset_.allows(b))
-                for (size_t k = 0; k < L; ++k)
-                    if (k != j && recognition_charset_.allows(defaultWalphabet[k])
-                        && common::get_letter_without_diacritic_latin(defaultWalphabet[k]) == b)
-                        entry.push_back(int32_t(k));
+                if (const auto* labels = labels_of(by_base, b))
+                    entry = *labels;
         }
         // A letter drawn alike in another alphabet ("е" and "e", "ο" and "o") hands its share to
         // the allowed letter of that shape: the reader trained on three alphabets often writes
         // a Cyrillic "е" in a Latin word.
-        if (entry.empty() && !recognition_charset_.is_full() && !recognition_charset_.allows(c)) {
-            const wchar_t shape = latin_shape(c);
-            for (size_t k = 0; k < L; ++k)
-                if (k != j && recognition_charset_.allows(defaultWalphabet[k])
-                    && latin_shape(defaultWalphabet[k]) == shape)
-                    entry.push_back(int32_t(k));
-        }
+        if (entry.empty() && !full && !allowed[j])
+            if (const auto* labels = labels_of(by_shape, latin_shape(c)))
+                entry = *labels;
         // No look-alike: the share goes to label 0, which the decoders never output (the
         // alphabet's reject placeholder), so a forbidden character cannot leak.
         if (entry.empty())

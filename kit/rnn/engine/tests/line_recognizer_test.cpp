@@ -10,6 +10,7 @@
 #include "aes_stream.h"
 #include "image/boxed_image.h"
 #include "result/basic_ocr_result.h"
+#include "text/Classification.h"
 
 #include <gtest/gtest.h>
 
@@ -633,6 +634,62 @@ TEST_F(LineRecognizer, LettersOfOtherAlphabetsBecomeTheirLookAlikeOrNothing)
     // The digit stays whatever the alphabets.
     engine->set_page_alphabets({ common::GREEK_ALPHABET });
     EXPECT_TRUE(engine->recognition_charset().allows(L'1'));
+}
+
+// A forbidden label's substitutes, letter by letter against the whole alphabet: the allowed
+// labels of its letter without diacritics when that letter is allowed ("é" to "e"), else those
+// of its Latin look-alike ("е" to "e"), else label 0. The engine finds them by key; both agree
+// for every character set, the full one and the empty one too.
+TEST_F(LineRecognizer, SubstitutesAreTheAllowedLabelsOfTheForbiddenLettersKey)
+{
+    const std::wstring alphabet = std::wstring(L"\uFFFD ") + L"eE\u00E9\u00E8\u00EA\u00EBoO\u00F3\u00F6aA\u00E1\u00C1cC\u00E71"
+        + L"\u0435\u043E\u0430\u0441\u0415\u03BF\u03B1\u0395\u039F\u00C9e";
+    const auto keyed = tiny::write_model(folder, "keys", [&](ocr::DUVIZAZivezo& s) { s.defaultWalphabet = alphabet; });
+    const int labels = int(alphabet.size()) + 1;
+    std::ofstream(folder / "keys_net.prototxt") << tiny::net_text(labels);
+    caffe::WriteProtoToBinaryFile(tiny::weights(labels), (folder / "keys.caffemodel").string());
+    const auto engine = make_engine(keyed);
+    const auto latin_shape = [](wchar_t c) {
+        return common::get_latin_form_of_greek_character(common::get_latin_form_of_cyrillic_character(c));
+    };
+    const auto expected = [&](const common::CharacterSet& set) {
+        const size_t L = alphabet.size();
+        std::vector<std::vector<int32_t>> out(L);
+        for (size_t j = 0; j < L; ++j) {
+            const wchar_t c = alphabet[j];
+            const bool forbidden = !set.is_full() && !set.allows(c);
+            const wchar_t b = common::get_letter_without_diacritic_latin(c);
+            if (forbidden && b != c && set.allows(b))
+                for (size_t k = 0; k < L; ++k)
+                    if (k != j && set.allows(alphabet[k]) && common::get_letter_without_diacritic_latin(alphabet[k]) == b)
+                        out[j].push_back(int32_t(k));
+            if (out[j].empty() && forbidden)
+                for (size_t k = 0; k < L; ++k)
+                    if (k != j && set.allows(alphabet[k]) && latin_shape(alphabet[k]) == latin_shape(c))
+                        out[j].push_back(int32_t(k));
+            if (out[j].empty())
+                out[j].push_back(0);
+        }
+        return out;
+    };
+    const std::wstring sets[] = { L"e ", L"eo ", L"E ", L"\u00E9 ", L"aoc1 ", L"\u0435\u043E ", L"\u03BF\u03B1 ",
+        L"\u0395 ", L"1", L"eEoOaAcC " };
+    for (const std::wstring& allowed : sets) {
+        common::CharacterSet set(false);
+        set.set(allowed, false);
+        engine->set_character_set(set);
+        EXPECT_EQ(engine->substitutions(), expected(set)) << std::string(allowed.begin(), allowed.end());
+    }
+    for (const bool full : { true, false }) {
+        const common::CharacterSet set(full);
+        engine->set_character_set(set);
+        EXPECT_EQ(engine->substitutions(), expected(set)) << full;
+    }
+    // The letters of the Greek and Cyrillic alphabets alone, as a page's alphabets keep them.
+    for (const auto a : { common::GREEK_ALPHABET, common::CYRILLIC_ALPHABET, common::LATIN_ALPHABET }) {
+        engine->set_page_alphabets({ a });
+        EXPECT_EQ(engine->substitutions(), expected(engine->recognition_charset())) << int(a);
+    }
 }
 
 TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
