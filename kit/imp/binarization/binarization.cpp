@@ -435,6 +435,13 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
         if (int(p) <= int(t))
             output[ptrdiff_t(y) * out_stride + (x >> 3)] |= bit_masks[size_t(x & 7)];
     };
+    // A pixel darker or lighter than the limits is decided without its window: true when it was.
+    auto decided_alone = [&](int x, int y) {
+        const unsigned char p = input[ptrdiff_t(y) * w + x];
+        if (p < dark)
+            output[ptrdiff_t(y) * out_stride + (x >> 3)] |= bit_masks[size_t(x & 7)];
+        return p < dark || p > bright;
+    };
     // Window sum over rows (r0, r1] and columns (c0, c1] of inclusive integrals; c0 = -1 is zero.
     auto window_sum = [&](int r0, int r1, int c0, int c1, uint64_t& s, uint64_t& q) {
         const uint64_t* s1 = integral_row(r1, sums);
@@ -448,6 +455,8 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     auto clipped_row = [&](int y) {
         const int r0 = std::max(y - hw, 0), r1 = std::min(y + hw, h - 1);
         for (int x = 0; x < w; ++x) {
+            if (decided_alone(x, y))
+                continue; // the paper of a page's margins needs no window
             const int c0 = std::max(x - hw, 0), c1 = std::min(x + hw, w - 1);
             uint64_t s, q;
             window_sum(r0, r1, c0, c1, s, q);
@@ -465,6 +474,8 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     for (int y = B; y <= h - B - 2; ++y) {
         const int r0 = y - hw;
         auto band = [&](int x) {
+            if (decided_alone(x, y))
+                return;
             uint64_t s, q, area;
             if (x < B) {
                 window_sum(r0, y + hw, 0, hw + x, s, q);

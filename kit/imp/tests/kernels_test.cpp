@@ -329,6 +329,15 @@ TEST(SauvolaKernels, BandedSauvolaAsThePixelByPixelDecision)
         const int paper = 170 + int(rng() % 86), ink = int(rng() % 120);
         for (auto& g : grey)
             g = uint8_t(std::clamp((rng() % 7 == 0 ? ink : paper) + int(rng() % 41) - 20, 0, 255));
+        // Every other picture has a page's margins: blank paper over the bands, whose windows
+        // (and integral rows) are not needed until the ink.
+        if (round % 2 == 1 && bright < 255) {
+            const int top = int(rng() % unsigned(h)), left = int(rng() % unsigned(w));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (y < top || x < left || x >= w - left / 2)
+                        grey[size_t(y) * w + x] = 255;
+        }
         const int stride = (w + 31) / 32 * 4;
         std::vector<uint8_t> out(size_t(stride) * h, 0);
         quick.sauvola(grey.data(), out.data(), w, h, W, wide, k, uint8_t(dark), uint8_t(bright));
