@@ -359,6 +359,18 @@ bool latin_script(const std::vector<std::string>& list)
     }
 }
 
+// The engine's classic alphabet code of the languages' script (1 Latin, 2 Greek, 3 Cyrillic), 0
+// for languages of no one script the kit reads.
+int script_alphabet(const std::vector<std::string>& list)
+{
+    try {
+        const std::string name = dictionary_name(list);
+        return name == "latin.ocr" ? 1 : name == "greek.ocr" ? 2 : name == "cyrillic.ocr" ? 3 : 0;
+    } catch (const Failure&) {
+        return 0;
+    }
+}
+
 void usage(std::FILE* to)
 {
     std::fprintf(to, "usage: qune-ocr [--lang eng|fra|deu|ell|rus[+...]] [--format text|hocr|xml] [--resources DIR]\n"
@@ -1613,12 +1625,14 @@ bool turn_upright(const Options& o, Picture& p)
     } catch (const Failure&) {
         return false;
     }
-    // A page in languages of the Latin script whose lines plainly stand upright needs no model.
+    // A page in languages of the Latin script whose lines plainly stand upright needs no model, nor
+    // does a page in any script whose marks plainly stand over its lines.
     const bool latin = latin_script(o.languages);
+    const int script = script_alphabet(o.languages);
     const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
-        if (latin && common::plainly_upright_latin(bits, w, h, bpr)) {
-            constexpr int kLatinAlphabet = 1; // the engine's classic alphabet code
-            found = {kLatinAlphabet, 0, 1.0};
+        if ((latin && common::plainly_upright_latin(bits, w, h, bpr)) ||
+            (script != 0 && common::plainly_upright_by_marks(bits, w, h, bpr))) {
+            found = {script, 0, 1.0};
             if (o.verbose)
                 std::fprintf(stderr, "qune-ocr: the page's lines stand plainly upright\n");
             return true;

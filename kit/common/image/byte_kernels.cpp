@@ -31,6 +31,22 @@ void ByteCounter::add(const uint8_t* p, size_t n)
         static_assert(kTables == 4);
         uint32_t *t0 = tables_[0], *t1 = tables_[1], *t2 = tables_[2], *t3 = tables_[3];
         size_t i = 0;
+#if defined(__SSE2__)
+        // A page is mostly paper of one grey: sixteen bytes of one value count at once.
+        for (; i + 16 <= m; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(char(p[i])))) == 0xFFFF) {
+                t0[p[i]] += 16;
+                continue;
+            }
+            for (size_t j = i; j < i + 16; j += 4) {
+                ++t0[p[j]];
+                ++t1[p[j + 1]];
+                ++t2[p[j + 2]];
+                ++t3[p[j + 3]];
+            }
+        }
+#endif
         for (; i + 8 <= m; i += 8) {
             ++t0[p[i]];
             ++t1[p[i + 1]];

@@ -732,6 +732,196 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
 
 namespace {
 
+// A mark is at least two pixels high and wide, and an eighth of the small letters' height; it is
+// twice as near the band it stands by as the band on its other side. Three lines marked over
+// their small letters and none under them settle a page of few lines.
+constexpr int kLeastMark = 2, kMarkNearer = 2, kLeastMarkedLines = 3, kFar = 1 << 30;
+
+// A piece of ink off the lines' bands of small letters: its rows and columns, and whether it
+// touches a band's ink (a letter's ascender, a capital's top) rather than standing clear of it.
+struct Piece {
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool touches_band = false;
+};
+
+// The pieces of ink in the rows outside the bands [from, to] (sorted, apart), by runs of black
+// pixels joined row to row where they overlap or touch at a corner.
+std::vector<Piece> pieces_off_bands(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row,
+                                    const std::vector<std::pair<int, int>>& bands)
+{
+    std::vector<char> in_band(size_t(height), 0);
+    for (const auto& [from, to] : bands)
+        for (int y = std::max(0, from); y <= std::min(height - 1, to); ++y)
+            in_band[size_t(y)] = 1;
+    struct Run {
+        int from, end, piece;
+    };
+    std::vector<int> parent;
+    std::vector<Piece> pieces;
+    const auto root = [&](int i) {
+        while (parent[size_t(i)] != i)
+            i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+        return i;
+    };
+    const auto runs_of = [&](int y) {
+        std::vector<Run> runs;
+        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
+        for (int x = 0; x < width;) {
+            if (!row[x / 8] && x % 8 == 0) {
+                x += 8;
+                continue;
+            }
+            if (!(row[x / 8] & (0x80 >> (x % 8)))) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < width && (row[x / 8] & (0x80 >> (x % 8))))
+                ++x;
+            runs.push_back({from, x, -1});
+        }
+        return runs;
+    };
+    const auto overlaps = [](const Run& a, const Run& b) { return a.from <= b.end && b.from <= a.end; };
+    std::vector<Run> above; // the runs of the row above, when it is off the bands
+    for (int y = 0; y < height; ++y) {
+        std::vector<Run> runs = runs_of(y);
+        if (in_band[size_t(y)]) {
+            // A piece whose runs touch the band's first row belongs to its letters.
+            for (const Run& a : above)
+                for (const Run& r : runs)
+                    if (a.piece >= 0 && overlaps(a, r))
+                        pieces[size_t(root(a.piece))].touches_band = true;
+            above = std::move(runs);
+            for (Run& r : above)
+                r.piece = -1;
+            continue;
+        }
+        for (Run& r : runs) {
+            for (const Run& a : above) {
+                if (!overlaps(a, r))
+                    continue;
+                if (a.piece < 0) { // the band's last row over it
+                    if (r.piece < 0) {
+                        r.piece = int(pieces.size());
+                        parent.push_back(r.piece);
+                        pieces.push_back({y, y, r.from, r.end - 1, false});
+                    }
+                    pieces[size_t(root(r.piece))].touches_band = true;
+                    continue;
+                }
+                if (r.piece < 0) {
+                    r.piece = root(a.piece);
+                } else if (root(r.piece) != root(a.piece)) {
+                    const int keep = root(r.piece), gone = root(a.piece);
+                    parent[size_t(gone)] = keep;
+                    Piece& k = pieces[size_t(keep)];
+                    const Piece& g = pieces[size_t(gone)];
+                    k.top = std::min(k.top, g.top), k.bottom = std::max(k.bottom, g.bottom);
+                    k.left = std::min(k.left, g.left), k.right = std::max(k.right, g.right);
+                    k.touches_band = k.touches_band || g.touches_band;
+                }
+            }
+            if (r.piece < 0) {
+                r.piece = int(pieces.size());
+                parent.push_back(r.piece);
+                pieces.push_back({y, y, r.from, r.end - 1, false});
+            }
+            Piece& p = pieces[size_t(root(r.piece))];
+            p.bottom = std::max(p.bottom, y), p.left = std::min(p.left, r.from), p.right = std::max(p.right, r.end - 1);
+        }
+        above = std::move(runs);
+    }
+    std::vector<Piece> whole;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (root(int(i)) == int(i))
+            whole.push_back(pieces[i]);
+    return whole;
+}
+
+// The lines' votes by their marks: a line votes upright where marks stand clear over its small
+// letters and none under them, upside down where they stand under and none over.
+Votes mark_votes(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    const std::vector<int> ink = ink_of_rows(bits, width, height, bytes_per_row);
+    std::vector<RowBand> lines;
+    for (const RowBand& b : page_bands(ink, std::max(1, width / 100)))
+        if (b.end - b.from >= kThinnestLine && b.end - b.from <= kTallestLine)
+            lines.push_back(b);
+    std::vector<std::pair<int, int>> cores;
+    for (const RowBand& b : lines)
+        cores.emplace_back(b.core_from, b.core_to);
+    std::vector<int> over(lines.size(), 0), under(lines.size(), 0);
+    for (const Piece& p : pieces_off_bands(bits, width, height, bytes_per_row, cores)) {
+        // The nearest band over the piece and the nearest under it.
+        const auto next = std::upper_bound(cores.begin(), cores.end(), std::pair{p.bottom, p.bottom});
+        const int i = int(next - cores.begin()); // the band under the piece; i - 1 the band over it
+        const int gap_down = i < int(cores.size()) ? cores[size_t(i)].first - p.bottom : kFar;
+        const int gap_up = i > 0 ? p.top - cores[size_t(i - 1)].second : kFar;
+        if (p.touches_band || std::min(gap_down, gap_up) == kFar)
+            continue;
+        // A mark is nearer one band by far, within the band's height of it, no larger than its
+        // small letters and not a speck.
+        const bool down = gap_down < gap_up;
+        const RowBand& line = lines[size_t(down ? i : i - 1)];
+        const int core = line.core_to - line.core_from + 1, gap = down ? gap_down : gap_up;
+        const int high = p.bottom - p.top + 1, wide = p.right - p.left + 1, least = std::max(kLeastMark, core / 8);
+        if (kMarkNearer * gap > std::max(gap_down, gap_up) || gap > core || high > core || wide > core ||
+            high < least || wide < least)
+            continue;
+        ++(down ? over : under)[size_t(down ? i : i - 1)];
+    }
+    Votes v;
+    for (size_t l = 0; l < lines.size(); ++l) {
+        v.up += over[l] > 0 && under[l] == 0;
+        v.down += under[l] > 0 && over[l] == 0;
+    }
+    return v;
+}
+
+// The page's 1-bit rows turned a quarter (its columns as rows).
+std::vector<uint8_t> columns_as_rows(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row,
+                                     int& turned_bytes_per_row)
+{
+    turned_bytes_per_row = bilevel_bytes_per_row(height);
+    std::vector<uint8_t> turned(size_t(turned_bytes_per_row) * size_t(width), 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
+        for (int b = 0; b * 8 < width; ++b) {
+            if (!row[b])
+                continue;
+            for (int k = 0; k < 8 && b * 8 + k < width; ++k)
+                if ((row[b] >> (7 - k)) & 1)
+                    set_black(turned, turned_bytes_per_row, y, b * 8 + k);
+        }
+    }
+    return turned;
+}
+
+} // namespace
+
+bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    if (width <= 0 || height <= 0 || bytes_per_row * 8 < width || bits.size() < size_t(bytes_per_row) * size_t(height))
+        return false;
+    const auto settles = [](int one, int other) {
+        return (one >= kLeastLines && one >= kUprightPerDown * other) || (one >= kLeastMarkedLines && other == 0);
+    };
+    const Votes rows = mark_votes(bits, width, height, bytes_per_row);
+    if (!settles(rows.up, rows.down))
+        return false;
+    // Turned a quarter, a page's columns of letters may stand apart as lines do (fixed pitch):
+    // where its columns vote as plainly, by their marks or their ink, the page is no plain case.
+    int turned_bpr = 0;
+    const std::vector<uint8_t> turned = columns_as_rows(bits, width, height, bytes_per_row, turned_bpr);
+    const Votes columns = mark_votes(turned, height, width, turned_bpr);
+    const LineVotes ink = line_votes(ink_of_columns(bits, width, height, bytes_per_row), std::max(1, height / 100));
+    return !settles(columns.up, columns.down) && !settles(columns.down, columns.up) && !ink.upright() &&
+           !ink.upside_down();
+}
+
+namespace {
+
 // The engine's classic alphabet codes of the scripts the kit reads.
 bool kit_script(int alphabet)
 {

@@ -116,6 +116,12 @@ std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row);
 // i and j) far outweighs the ink below it (the descenders of g j p q y). Upside down it is the
 // other way round; a page turned a quarter has no such lines. False when it cannot tell.
 bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
+// Whether a black and white page plainly stands upright by its marks, in any script the kit
+// reads: on its lines the marks standing clear of the letters over the band of small letters
+// (the dots of i and j, accents, the Greek tonos, the breve of й) with none under it. Upside down
+// they stand under it; a page turned a quarter has no such lines, and one whose columns vote as
+// plainly (fixed pitch) is no plain case. False when it cannot tell.
+bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
 // The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
 // the page is turned so.
 int turn_upright(PagePixels& p, const OrientationFinder& find);

@@ -48,14 +48,23 @@ inline int one_line_band(const unsigned char* grey, int width, int height, long 
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = grey + static_cast<long>(y) * stride;
         int n = 0;
-        for (int x = 0; x < width; ++x)
-            if (row[x] <= ink) {
-                ++n;
-                left = x < left ? x : left;
-                right = x > right ? x : right;
-            }
+        for (int x = 0; x < width; ++x) // a count without branches, a vector at a time
+            n += row[x] <= ink;
         counts[static_cast<std::size_t>(y)] = n;
         most = n > most ? n : most;
+        if (n == 0)
+            continue;
+        // The ink's ends move out only: a row is searched for ink beyond them alone.
+        for (int x = 0; x < left; ++x)
+            if (row[x] <= ink) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (row[x] <= ink) {
+                right = x;
+                break;
+            }
     }
     if (most == 0)
         return 0;

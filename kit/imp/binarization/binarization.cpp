@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geometric {
 
 namespace {
@@ -365,17 +369,31 @@ void SauvolaImpQuick::smoothing(unsigned char* p, int w, int h, int c)
         const unsigned char* u = above.data();
         const unsigned char* d = p + ptrdiff_t(y + 1) * w; // not yet smoothed
         r[0] = uint8_t((5 * o[0] + up[0] + up[1] + o[1] + d[0] + d[1]) / 10);
-        if (!quotients.empty()) {
-            for (int x = 1; x <= w - 2; ++x) {
-                const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
-                r[x] = quotients[size_t(s + c * o[x])];
+        const auto mean = [&](int x) {
+            const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
+            r[x] = quotients.empty() ? uint8_t((s + c * o[x]) / (9 + c)) : quotients[size_t(s + c * o[x])];
+        };
+        int x = 1;
+#if defined(__SSE2__)
+        // A pixel whose neighbours are all of its grey (a page's paper) keeps it: (9 + c) v / (9 + c).
+        // Sixteen pixels of one grey, with the columns on either side of them, are kept at once.
+        const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+        for (; x + 17 <= w; x += 16) {
+            const __m128i v = _mm_set1_epi8(char(o[x]));
+            __m128i same = _mm_set1_epi8(char(0xFF));
+            for (const unsigned char* row : {u, o, d})
+                same = _mm_and_si128(same, _mm_and_si128(_mm_cmpeq_epi8(load(row + x - 1), v),
+                                                         _mm_cmpeq_epi8(load(row + x + 1), v)));
+            if (_mm_movemask_epi8(same) == 0xFFFF) {
+                std::memset(r + x, o[x], 16);
+                continue;
             }
-        } else {
-            for (int x = 1; x <= w - 2; ++x) {
-                const int s = u[x - 1] + u[x] + u[x + 1] + o[x - 1] + o[x] + o[x + 1] + d[x - 1] + d[x] + d[x + 1];
-                r[x] = uint8_t((s + c * o[x]) / (9 + c));
-            }
+            for (int j = x; j < x + 16; ++j)
+                mean(j);
         }
+#endif
+        for (; x <= w - 2; ++x)
+            mean(x);
         r[w - 1] = uint8_t((5 * o[w - 1] + up[w - 1] + up[w - 2] + r[w - 2] + d[w - 1] + d[w - 2]) / 10);
     }
     (void)px;
@@ -435,6 +453,13 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
         if (int(p) <= int(t))
             output[ptrdiff_t(y) * out_stride + (x >> 3)] |= bit_masks[size_t(x & 7)];
     };
+    // A pixel darker or lighter than the limits is decided without its window: true when it was.
+    auto decided_alone = [&](int x, int y) {
+        const unsigned char p = input[ptrdiff_t(y) * w + x];
+        if (p < dark)
+            output[ptrdiff_t(y) * out_stride + (x >> 3)] |= bit_masks[size_t(x & 7)];
+        return p < dark || p > bright;
+    };
     // Window sum over rows (r0, r1] and columns (c0, c1] of inclusive integrals; c0 = -1 is zero.
     auto window_sum = [&](int r0, int r1, int c0, int c1, uint64_t& s, uint64_t& q) {
         const uint64_t* s1 = integral_row(r1, sums);
@@ -448,6 +473,8 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     auto clipped_row = [&](int y) {
         const int r0 = std::max(y - hw, 0), r1 = std::min(y + hw, h - 1);
         for (int x = 0; x < w; ++x) {
+            if (decided_alone(x, y))
+                continue; // the paper of a page's margins needs no window
             const int c0 = std::max(x - hw, 0), c1 = std::min(x + hw, w - 1);
             uint64_t s, q;
             window_sum(r0, r1, c0, c1, s, q);
@@ -465,6 +492,8 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     for (int y = B; y <= h - B - 2; ++y) {
         const int r0 = y - hw;
         auto band = [&](int x) {
+            if (decided_alone(x, y))
+                return;
             uint64_t s, q, area;
             if (x < B) {
                 window_sum(r0, y + hw, 0, hw + x, s, q);

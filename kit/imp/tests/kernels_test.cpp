@@ -329,6 +329,15 @@ TEST(SauvolaKernels, BandedSauvolaAsThePixelByPixelDecision)
         const int paper = 170 + int(rng() % 86), ink = int(rng() % 120);
         for (auto& g : grey)
             g = uint8_t(std::clamp((rng() % 7 == 0 ? ink : paper) + int(rng() % 41) - 20, 0, 255));
+        // Every other picture has a page's margins: blank paper over the bands, whose windows
+        // (and integral rows) are not needed until the ink.
+        if (round % 2 == 1 && bright < 255) {
+            const int top = int(rng() % unsigned(h)), left = int(rng() % unsigned(w));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (y < top || x < left || x >= w - left / 2)
+                        grey[size_t(y) * w + x] = 255;
+        }
         const int stride = (w + 31) / 32 * 4;
         std::vector<uint8_t> out(size_t(stride) * h, 0);
         quick.sauvola(grey.data(), out.data(), w, h, W, wide, k, uint8_t(dark), uint8_t(bright));
@@ -345,11 +354,16 @@ TEST(SauvolaKernels, SmoothingAsThePixelByPixelMeans)
 {
     std::mt19937 rng(77);
     geometric::SauvolaImpQuick quick(nullptr, nullptr);
+    int round = 0;
     for (const int c : {0, 2, 5, 64, 65, 300})
-        for (const auto& [w, h] : {std::pair{2, 2}, {3, 7}, {57, 31}, {128, 9}}) {
-            std::vector<uint8_t> grey(size_t(w) * h);
-            for (auto& g : grey)
-                g = uint8_t(rng());
+        for (const auto& [w, h] : {std::pair{2, 2}, {3, 7}, {57, 31}, {128, 9}, {200, 40}}) {
+            // Noise everywhere, or (every other picture) paper of one grey with specks and
+            // strokes of ink at random.
+            const bool paper = round++ % 2 == 1;
+            std::vector<uint8_t> grey(size_t(w) * h, uint8_t(rng()));
+            for (size_t i = 0; i < grey.size(); i += paper ? 1 + rng() % 60 : 1)
+                for (size_t k = i, end = std::min(grey.size(), i + (paper ? 1 + rng() % 8 : 1)); k < end; ++k)
+                    grey[k] = uint8_t(rng());
             std::vector<uint8_t> expected = grey;
             {
                 const std::vector<uint8_t> o = grey;
@@ -376,6 +390,6 @@ TEST(SauvolaKernels, SmoothingAsThePixelByPixelMeans)
                 }
             }
             quick.smoothing(grey.data(), w, h, c);
-            EXPECT_EQ(grey, expected) << w << " x " << h << " weight " << c;
+            EXPECT_EQ(grey, expected) << w << " x " << h << " weight " << c << (paper ? " on paper" : "");
         }
 }

@@ -83,8 +83,14 @@ TEST(ByteKernels, HistogramsMatchCounting)
 {
     std::mt19937 rng(7);
     for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(1000), size_t(4097)}) {
-        for (int spread : {0, 2, 128}) {
-            const auto bytes = random_bytes(n, rng, spread);
+        for (int spread : {0, 2, 128, -1}) {
+            // spread -1: paper of one grey with specks and strokes of ink at random, so that
+            // runs of one value begin and end anywhere.
+            auto bytes = random_bytes(n, rng, std::max(0, spread));
+            if (spread < 0)
+                for (size_t i = 0; i < n; i += 1 + rng() % 40)
+                    for (size_t k = i, end = std::min(n, i + 1 + rng() % 20); k < end; ++k)
+                        bytes[k] = uint8_t(rng() % 256);
             uint32_t fast32[256] = {}, slow32[256] = {};
             uint64_t fast64[256] = {};
             fast32[3] = slow32[3] = 5; // counts are added to what is there

@@ -357,6 +357,51 @@ TEST(PagePreparation, OnlyLinesStandingUprightArePlainlyUpright)
         EXPECT_EQ(plainly_upright(c.page), c.upright) << c.what;
 }
 
+// The page and the page turned upside down drawn over each other.
+PagePixels with_upside_down(const PagePixels& p)
+{
+    PagePixels both = turned(p, 2);
+    for (size_t i = 0; i < both.pixels.size(); ++i)
+        both.pixels[i] |= p.pixels[i];
+    return both;
+}
+
+TEST(PagePreparation, OnlyLinesMarkedOverTheirLettersArePlainlyUprightByMarks)
+{
+    // Greek or Cyrillic lines: as much rises over the small letters as goes under them, and the
+    // ink tells nothing; the accents standing clear over the letters tell.
+    const std::string even_up = "01", even_down = "10", accents = "0010";
+    struct Case {
+        const char* what;
+        PagePixels page;
+        bool upright;
+    } cases[] = {
+        {"accents clear over three lines", lettered_page(900, 1200, 3, even_up, even_down, 0, accents, 2), true},
+        {"accents clear over twenty lines", lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 2), true},
+        {"three accented lines upside down", turned(lettered_page(900, 1200, 3, even_up, even_down, 0, accents, 2), 2), false},
+        {"twenty accented lines upside down", turned(lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 2), 2), false},
+        {"accented lines on their side", turned(lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 2), 1), false},
+        {"accented lines on their other side", turned(lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 2), 3), false},
+        {"two accented lines are too few", lettered_page(900, 1200, 2, even_up, even_down, 0, accents, 2), false},
+        // An accent joined to its letter is a part of it, as an ascender is.
+        {"accents touching their letters", lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 0), false},
+        {"no accents", lettered_page(900, 1200, 20, "0100110010", "000000100000"), false},
+        // Upside down over upright: marks over and under every line.
+        {"marks over and under the lines", with_upside_down(lettered_page(900, 1200, 10, even_up, even_down, 0, accents, 2)), false},
+        // A rule under each line is as wide as many letters: no mark.
+        {"a rule under every accented line", lettered_page(900, 1200, 20, even_up, even_down, 0, accents, 2, 10), true},
+        {"a blank page", lettered_page(900, 1200, 0, even_up, even_down), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plainly_upright_by_marks(c.page.pixels, c.page.width, c.page.height, c.page.bytes_per_row), c.upright)
+            << c.what;
+    const PagePixels p = lettered_page(900, 1200, 3, even_up, even_down, 0, accents, 2);
+    EXPECT_FALSE(plainly_upright_by_marks(p.pixels, p.width, p.height, p.width / 8 - 1));
+    EXPECT_FALSE(plainly_upright_by_marks(std::vector<uint8_t>(p.pixels.begin(), p.pixels.end() - 1), p.width, p.height,
+                                          p.bytes_per_row));
+    EXPECT_FALSE(plainly_upright_by_marks(p.pixels, 0, p.height, p.bytes_per_row));
+}
+
 TEST(PagePreparation, PlainlyUprightReadsOnlyThePagesOwnBits)
 {
     // The rows' padding past the page's width is no ink: set whole, it makes no line.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,4 +74,71 @@ TEST(LinePictureResolution, EstimatesThatMakeTheLineDisplayTypeAreRefused)
     };
     for (const Case& c : cases)
         EXPECT_EQ(common::estimate_for_line_picture(c.estimated, c.band), c.kept) << c.estimated << " dpi, " << c.band;
+}
+
+namespace
+{
+
+// The band as measured pixel by pixel, each ink pixel moving the ink's ends.
+int band_pixel_by_pixel(const Grey& g, int ink = 128)
+{
+    int most = 0, left = g.width, right = -1;
+    std::vector<int> counts(size_t(g.height), 0);
+    for (int y = 0; y < g.height; ++y) {
+        for (int x = 0; x < g.width; ++x)
+            if (g.pixels[size_t(y) * size_t(g.width) + size_t(x)] <= ink) {
+                ++counts[size_t(y)];
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        most = std::max(most, counts[size_t(y)]);
+    }
+    if (most == 0)
+        return 0;
+    std::vector<int> runs;
+    for (int y = 0, run = 0; y <= g.height; ++y) {
+        if (y < g.height && 10 * counts[size_t(y)] >= most) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    const int band = *std::max_element(runs.begin(), runs.end());
+    for (int r : runs)
+        if (r != band && 3 * r >= band)
+            return 0;
+    if (std::count(runs.begin(), runs.end(), band) > 1)
+        return 0;
+    return g.height <= 3 * band && right - left + 1 >= 2 * band ? band : 0;
+}
+
+} // namespace
+
+TEST(LinePictureResolution, InkBandSameAsMeasuredPixelByPixel)
+{
+    // Lines about twice as wide as they are tall, so that where the ink ends decides; their
+    // words at random, with specks beyond them and a lighter stain.
+    unsigned seed = 7;
+    const auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % unsigned(n));
+    };
+    int bands = 0;
+    for (int k = 0; k < 300; ++k) {
+        const int height = 20 + next(60), width = 40 + next(160);
+        Grey g(width, height);
+        const int top = next(height / 3), bottom = height - next(height / 3);
+        for (int words = 1 + next(4); words > 0; --words) {
+            const int x0 = next(width), x1 = std::min(width, x0 + 1 + next(width / 2));
+            g.fill(x0, x1, top + next(3), bottom - next(3));
+        }
+        for (int specks = next(4); specks > 0; --specks) {
+            const int x = next(width), y = next(height);
+            g.fill(x, x + 1, y, y + 1, (unsigned char)(next(2) ? 20 : 140));
+        }
+        const int want = band_pixel_by_pixel(g);
+        bands += want > 0;
+        EXPECT_EQ(common::one_line_band(g.pixels.data(), g.width, g.height, g.width), want) << "picture " << k;
+    }
+    EXPECT_GT(bands, 30); // the pictures' lines are measured, not all refused
 }
