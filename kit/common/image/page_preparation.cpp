@@ -697,19 +697,27 @@ LineVotes line_votes(const std::vector<int>& ink, int floor)
     return v;
 }
 
-// Each column's count of black pixels: the rows of the page turned a quarter.
-std::vector<int> ink_of_columns(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+// Calls visit(y, x) for each black pixel of the page's 1-bit rows, skipping blank bytes whole.
+template <class Visit>
+void each_black(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row, Visit visit)
 {
-    std::vector<int> ink(size_t(width), 0);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
         for (int b = 0; b * 8 < width; ++b) {
             if (!row[b])
                 continue;
             for (int k = 0; k < 8 && b * 8 + k < width; ++k)
-                ink[size_t(b * 8 + k)] += (row[b] >> (7 - k)) & 1;
+                if ((row[b] >> (7 - k)) & 1)
+                    visit(y, b * 8 + k);
         }
     }
+}
+
+// Each column's count of black pixels: the rows of the page turned a quarter.
+std::vector<int> ink_of_columns(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)
+{
+    std::vector<int> ink(size_t(width), 0);
+    each_black(bits, width, height, bytes_per_row, [&](int, int x) { ++ink[size_t(x)]; });
     return ink;
 }
 
@@ -885,16 +893,8 @@ std::vector<uint8_t> columns_as_rows(const std::vector<uint8_t>& bits, int width
 {
     turned_bytes_per_row = bilevel_bytes_per_row(height);
     std::vector<uint8_t> turned(size_t(turned_bytes_per_row) * size_t(width), 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
-        for (int b = 0; b * 8 < width; ++b) {
-            if (!row[b])
-                continue;
-            for (int k = 0; k < 8 && b * 8 + k < width; ++k)
-                if ((row[b] >> (7 - k)) & 1)
-                    set_black(turned, turned_bytes_per_row, y, b * 8 + k);
-        }
-    }
+    each_black(bits, width, height, bytes_per_row,
+               [&](int y, int x) { set_black(turned, turned_bytes_per_row, y, x); });
     return turned;
 }
 

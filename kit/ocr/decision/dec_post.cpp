@@ -2476,6 +2476,33 @@ int vek_dec_en_dashes(const VekError* error, const WordList& words, BlobList& bl
     return 0;
 }
 
+namespace
+{
+
+// Every blob of the page's words read as the degree sign becomes `text` where `beside` says so of
+// the blob left or right of it in its word (`beside(ring, neighbour)`, the neighbour maybe dead).
+template <class Beside>
+int rings_read_as(const VekError* error, const WordList& words, BlobList& blobs, const LineList& lines,
+                  const CellList& cells, const ZoneList& zones, const char16_t* text, const char* rule,
+                  const Beside& beside)
+{
+    constexpr char16_t DEGREE_RING = 0x00B0;
+    return each_word(error, zones, cells, lines, words, [&](int, int w) {
+        int guard = blobs.slots();
+        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
+                continue;
+            if ((beside(B, B.left_in_word) || beside(B, B.right_in_word))
+                && vek_dec_pproc_update_blob(text, rule, B, error) < 0)
+                return -1;
+        }
+        return 0;
+    });
+}
+
+} // namespace
+
 int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
                                   const LineList& lines, const CellList& cells, const ZoneList& zones,
                                   const uint8_t* charset)
@@ -2483,33 +2510,21 @@ int vek_dec_figures_read_as_rings(const VekError* error, const WordList& words, 
     // A degree sign is a small ring raised to the figures' tops, under half their height; a zero
     // is as tall as the figures and stands on their base line (in 8ths of the figure's height).
     constexpr int AS_TALL_NUM = 4, AS_TALL_DEN = 5, FOOT_OFF = 1, FOOT_DEN = 8;
-    constexpr char16_t DEGREE_RING = 0x00B0;
     if (!dec_permitted(charset, u'0'))
         return 0;
-    return each_word(error, zones, cells, lines, words, [&](int, int w) {
-        int guard = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            sblob& B = blobs[b];
-            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
-                continue;
-            // A figure after a dash may carry the word space the dash pass put before it.
-            const auto zero_beside = [&](int k) {
-                if (!blobs.live(k) || !blobs[k].rect.valid())
-                    return false;
-                const std::u16string t = vek_dec_blob_text(blobs[k]);
-                if (t.empty() || !dec_is_digit(t.back()) || t.size() > (t.front() == u' ' ? 2u : 1u))
-                    return false;
-                const vek_rect& f = blobs[k].rect;
-                const int height = f.y1 - f.y0;
-                return height > 0 && AS_TALL_DEN * (B.rect.y1 - B.rect.y0) >= AS_TALL_NUM * height
-                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height;
-            };
-            if ((zero_beside(B.left_in_word) || zero_beside(B.right_in_word))
-                && vek_dec_pproc_update_blob(u"0", "FigureReadAsRing", B, error) < 0)
-                return -1;
-        }
-        return 0;
-    });
+    // A figure after a dash may carry the word space the dash pass put before it.
+    const auto zero_beside = [&](const sblob& B, int k) {
+        if (!blobs.live(k) || !blobs[k].rect.valid())
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[k]);
+        if (t.empty() || !dec_is_digit(t.back()) || t.size() > (t.front() == u' ' ? 2u : 1u))
+            return false;
+        const vek_rect& f = blobs[k].rect;
+        const int height = f.y1 - f.y0;
+        return height > 0 && AS_TALL_DEN * (B.rect.y1 - B.rect.y0) >= AS_TALL_NUM * height
+               && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height;
+    };
+    return rings_read_as(error, words, blobs, lines, cells, zones, u"0", "FigureReadAsRing", zero_beside);
 }
 
 int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, BlobList& blobs,
@@ -2521,37 +2536,25 @@ int vek_dec_letters_read_as_rings(const VekError* error, const WordList& words, 
     // tall letter (a capital, an ascender) an o is under nine tenths of its height (AvantGarde's
     // large x-height near four fifths): a ring as tall is a capital the shapes missed (O, D).
     constexpr int FOOT_OFF = 1, FOOT_DEN = 8, LEAST_NUM = 1, LEAST_DEN = 3, TALL_NUM = 9, TALL_DEN = 10;
-    constexpr char16_t DEGREE_RING = 0x00B0;
     constexpr std::u16string_view DESCENDERS = u"gjpqy", ASCENDERS = u"bdfhklt";
     if (!dec_permitted(charset, u'o'))
         return 0;
-    return each_word(error, zones, cells, lines, words, [&](int, int w) {
-        int guard = blobs.slots();
-        for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
-            sblob& B = blobs[b];
-            if (vek_dec_blob_text(B) != std::u16string(1, DEGREE_RING) || !B.rect.valid())
-                continue;
-            // A letter of the word beside it whose foot is on the base line.
-            const auto o_beside = [&](int k) {
-                if (!blobs.live(k) || !blobs[k].rect.valid())
-                    return false;
-                const std::u16string t = vek_dec_blob_text(blobs[k]);
-                if (t.size() != 1 || !dec_is_letter(t[0]) || dec_is_digit(t[0])
-                    || DESCENDERS.find(t[0]) != std::u16string_view::npos)
-                    return false;
-                const vek_rect& f = blobs[k].rect;
-                const int height = f.y1 - f.y0, ring = B.rect.y1 - B.rect.y0;
-                const bool tall = dec_is_capital(t[0]) || ASCENDERS.find(t[0]) != std::u16string_view::npos;
-                return height > 0 && LEAST_DEN * ring >= LEAST_NUM * height
-                       && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height
-                       && (!tall || TALL_DEN * ring < TALL_NUM * height);
-            };
-            if ((o_beside(B.left_in_word) || o_beside(B.right_in_word))
-                && vek_dec_pproc_update_blob(u"o", "LetterReadAsRing", B, error) < 0)
-                return -1;
-        }
-        return 0;
-    });
+    // A letter of the word beside it whose foot is on the base line.
+    const auto o_beside = [&](const sblob& B, int k) {
+        if (!blobs.live(k) || !blobs[k].rect.valid())
+            return false;
+        const std::u16string t = vek_dec_blob_text(blobs[k]);
+        if (t.size() != 1 || !dec_is_letter(t[0]) || dec_is_digit(t[0])
+            || DESCENDERS.find(t[0]) != std::u16string_view::npos)
+            return false;
+        const vek_rect& f = blobs[k].rect;
+        const int height = f.y1 - f.y0, ring = B.rect.y1 - B.rect.y0;
+        const bool tall = dec_is_capital(t[0]) || ASCENDERS.find(t[0]) != std::u16string_view::npos;
+        return height > 0 && LEAST_DEN * ring >= LEAST_NUM * height
+               && FOOT_DEN * std::abs(B.rect.y1 - f.y1) <= FOOT_OFF * height
+               && (!tall || TALL_DEN * ring < TALL_NUM * height);
+    };
+    return rings_read_as(error, words, blobs, lines, cells, zones, u"o", "LetterReadAsRing", o_beside);
 }
 
 namespace
