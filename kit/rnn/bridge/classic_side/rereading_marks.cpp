@@ -6190,6 +6190,36 @@ bool only_grain_under(const LineImage& img, int x0, int x1, const Core& core, in
     return grain > 0;
 }
 
+// Whether the line shows grain of its own: two specks at least (is_speck) in columns that no
+// character of the reading covers (its word gaps, its margins). A clean print's or a camera's
+// small period is as small as grain; only where the paper itself is grainy does a mark that
+// small tell nothing.
+bool line_shows_grain(const LineImage& img, const RnnReading& reading, const Core& core, int stroke,
+    std::vector<uint8_t>& seen)
+{
+    constexpr int LEAST_SPECKS = 2;
+    std::vector<uint8_t> covered(size_t(std::max(0, img.width)), 0);
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            for (int x = std::max(0, c.box.left); x <= std::min(img.width - 1, c.box.right); ++x)
+                covered[size_t(x)] = 1;
+    const Blot window { 0, img.width - 1, 0, img.height - 1, 0 };
+    clear_seen(seen, img, window.left, window.right, window.top, window.bottom);
+    int specks = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (covered[size_t(x)] || !ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            bool apart = true;
+            for (int k = std::max(0, b.left); k <= std::min(img.width - 1, b.right) && apart; ++k)
+                apart = !covered[size_t(k)];
+            if (apart && is_speck(b, core, stroke) && ++specks >= LEAST_SPECKS)
+                return true;
+        }
+    return false;
+}
+
 // The line's small letters' rows and its stroke, or none (a stroke of 0) where they cannot be told.
 std::pair<Core, int> core_and_stroke(const LineImage& image)
 {
@@ -6205,6 +6235,7 @@ int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
     if (stroke == 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
+    std::optional<bool> grainy; // told at the first mark on grain
     int dropped = 0;
     for (RnnWord& w : reading.words) {
         if (w.chars.empty())
@@ -6224,6 +6255,10 @@ int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
             continue;
         const int left = alone ? c.box.left : std::max(c.box.left, c.box.right - core.height());
         if (!only_grain_under(image, left, c.box.right, core, stroke, false, seen))
+            continue;
+        if (!grainy)
+            grainy = line_shows_grain(image, reading, core, stroke, seen);
+        if (!*grainy)
             continue;
         if (alone)
             w.chars.pop_back();

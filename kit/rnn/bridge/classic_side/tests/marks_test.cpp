@@ -565,9 +565,9 @@ Drawn word_with_grain(const GrainCase& c)
 
 // A comma or period the reader read after a word's last letter on ink that is grain alone (a
 // speck smaller than the stroke, or a blot holding far less darkness than a stroke's square) is
-// dropped; a dot a stroke
-// across, a dark blot, a dot run into its letter, a step with no ink under it and a mark after a
-// figure stay.
+// dropped where the line's paper shows grain of its own (specks past its characters); a dot a
+// stroke across, a dark blot, a dot run into its letter, a step with no ink under it, a mark after
+// a figure, and any mark on a line of clean paper (a camera's small period) stay.
 TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
 {
     const std::vector<GrainCase> cases = {
@@ -580,14 +580,19 @@ TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
             u"ab," },
         { "no ink under the step", {}, u"ab," },
     };
-    for (const GrainCase& c : cases) {
-        const Drawn d = word_with_grain(c);
-        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
-        EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), std::u16string(c.expected) == u"ab," ? 0 : 1) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
-    }
+    for (const GrainCase& c : cases)
+        for (const bool grainy : { true, false }) {
+            GrainCase drawn = c;
+            if (grainy) // specks in the paper past the word
+                drawn.marks.push_back({ 80, 81, 12, 13, 30 }), drawn.marks.push_back({ 100, 101, 48, 49, 30 });
+            const Drawn d = word_with_grain(drawn);
+            const std::u16string expected = grainy ? c.expected : u"ab,";
+            RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
+            EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), expected == u"ab," ? 0 : 1) << c.what << grainy;
+            EXPECT_EQ(r.text, expected) << c.what << grainy;
+        }
     // After a figure the mark is a number's: the rule judges words' marks only.
-    const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 } }, u"" });
+    const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 }, { 80, 81, 12, 13, 30 }, { 100, 101, 48, 49, 30 } }, u"" });
     RnnReading figures = reading_of({ { u"a", { 10, 30 } }, { u"1", { 34, 54 } }, { u".", { 56, 64 } } });
     EXPECT_EQ(drop_specks_read_as_end_marks(figures, d.img), 0);
     EXPECT_EQ(figures.text, u"a1.");
