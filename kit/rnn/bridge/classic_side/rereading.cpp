@@ -1461,9 +1461,10 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         const std::vector<int> languages = lexicon_languages(lexicon);
         const auto known = [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); };
-        if (settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
-                return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
-            }) == 0)
+        const int leaning = settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
+            return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
+        });
+        if (leaning + settle_h_read_as_b_by_ink(classic, img, known) == 0)
             return;
     }
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -2553,7 +2554,14 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         twin = is_stroke_after_capitals(previous, text) || is_split_capitals_word(previous, text, next)
             || (weight != 255 && is_round_capital_abbreviation(previous, text, next));
     }
-    const bool lookalike = holds_square_bracket_by_letters(text);
+    // So is a b the lexicon would have an h, which the classic shapes are as sure of ("sbort"):
+    // read whatever the depth too, few words holding one.
+    bool openLeg = false;
+    if (lexicon) {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        openLeg = has_h_read_as_b_twin(error_, lexicon, text);
+    }
+    const bool lookalike = holds_square_bracket_by_letters(text) || openLeg;
     twin = twin || lookalike;
     if (is_consistent_word(text) && weight != 255 && !twin)
         return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);

@@ -523,6 +523,12 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// A run of letters of the word that the lexicon does not know, which exactly one of its b's read
+// as an h makes a lexicon word ("passpbrase" for "passphrase", "sbort" for "short"): a blurred
+// h's leg runs into its foot serif and closes as a b's bowl, and the classic shapes are sure of
+// the b. Doubtful; the reader sees the paper between the h's legs. `lexicon` may be null: no
+// word has one.
+bool has_h_read_as_b_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A word of capitals ending in I or l, quotes and marks around it aside, that the lexicon does
 // not know, whose capitals before that stroke it knows ("HOPPI" for HOPP1): the word's number 1,
 // read as the stroke letter it looks like. Doubtful; the reader sees the digit's flag. `lexicon`
@@ -1842,6 +1848,13 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each b of a reading's word that the lexicon (`known`) does not know, where that b alone read as
+// an h makes a word it knows, whose ink stands open at the foot as an h's leg does, paper between
+// the two legs at the base line (bowl_foot), takes the h: a blurred or early roman h whose leg
+// curves in under its arch reads as a b to the classic shapes, sure of it ("sbort" for "short").
+// Its text follows. The count of words changed.
+int settle_h_read_as_b_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
 // settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
@@ -2441,7 +2454,9 @@ private:
     void settle_foreign_stroke_marks(const std::vector<int>& words, std::vector<std::u16string>& texts, const void* lexicon);
     // The classic words of a span whose reading was refused, each i whose mark in the line's
     // picture (`img`, its origin at ox, oy on the page) leans as an accent's stroke taking that
-    // accent where the word with it is known (settle_leaning_i_marks), in their blobs.
+    // accent where the word with it is known (settle_leaning_i_marks), and each b whose foot
+    // stands open as an h's where the word with the h is known (settle_h_read_as_b_by_ink), in
+    // their blobs.
     void settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);

@@ -618,6 +618,30 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
     return false;
 }
 
+bool has_h_read_as_b_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("b" beside "h").
+    constexpr size_t MIN_LETTERS = 3;
+    if (!lexicon)
+        return false;
+    for (const auto& [i, j] : letter_runs(word)) {
+        std::u16string w = word.substr(i, j - i);
+        if (w.size() < MIN_LETTERS || in_lexicon(error, lexicon, w))
+            continue;
+        int twins = 0;
+        for (size_t k = 0; k < w.size(); ++k) {
+            if (w[k] != u'b')
+                continue;
+            w[k] = u'h';
+            twins += in_lexicon(error, lexicon, w);
+            w[k] = u'b';
+        }
+        if (twins == 1)
+            return true;
+    }
+    return false;
+}
+
 bool has_number_stroke_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     constexpr size_t MIN_CAPITALS = 2;

@@ -4755,6 +4755,62 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int settle_h_read_as_b_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("b" beside "h").
+    constexpr size_t MIN_LETTERS = 3;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    // Found at the first b met that the lexicon would have an h: most lines hold none.
+    std::optional<std::vector<Blot>> blots;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        bool any = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            if (letters.size() < MIN_LETTERS || known(letters))
+                continue;
+            // Exactly one b that the lexicon would have an h: with two, the ink alone would choose.
+            size_t place = std::u16string::npos;
+            int twins = 0;
+            for (size_t k = 0; k < letters.size(); ++k) {
+                if (letters[k] != u'b')
+                    continue;
+                letters[k] = u'h';
+                if (known(letters))
+                    ++twins, place = k;
+                letters[k] = u'b';
+            }
+            if (twins != 1)
+                continue;
+            // The b's own character: a character of several letters has no box of the b's own.
+            RnnChar* holder = nullptr;
+            size_t offset = 0;
+            for (RnnChar& c : w.chars) {
+                if (offset == a + place && c.text == u"b")
+                    holder = &c;
+                offset += c.text.size();
+            }
+            if (!holder)
+                continue;
+            if (!blots)
+                blots = blots_of(image);
+            if (bowl_foot(image, *blots, holder->box, core_beside(skew, holder->box)) != Likeness::Second)
+                continue;
+            holder->text = u"h";
+            any = true;
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
 {
     const std::optional<std::vector<TwinChange>> changes = twin_changes(reading, spaced_words(classic));

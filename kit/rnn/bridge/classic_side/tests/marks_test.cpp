@@ -3934,7 +3934,8 @@ TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
             d.ink(47, 50, 20, 41), d.ink(50, 54, 20, 23); // r, its stem and its flag
         d.ink(62, 65, 20, 41), d.ink(74, 77, 8, 41), d.ink(62, 77, 38, 41); // d
         RnnReading r = reading_of({ { u"w", { 10, 30 } }, { u"i", { 34, c.iRight } }, { u"d", { 60, 80 } } });
-        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        const auto known
+            = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
         const bool changes = std::u16string(c.expected) != u"wid";
         EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, c.expected) << c.what;
@@ -4127,6 +4128,59 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
         const bool changes = r.words.back().text() != c.expected;
         EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A b of a word the lexicon lacks is an h where its foot stands open, paper between the two legs
+// at the base line, and that b alone read h makes a word the lexicon knows: the classic shapes
+// read an early roman's h, its leg curving in, as a b ("sbort"). A closed bowl, a word known as
+// read, two b's that each make a word and a word too short to tell stay.
+TEST(Marks, AnOpenLegReadBOfAnUnknownWordIsAnH)
+{
+    enum Foot { Bowl, Leg };
+    struct Case {
+        const char* what;
+        std::vector<Foot> feet; // the b's after an o
+        bool tail; // an a after them
+        std::vector<std::u16string> words; // the lexicon
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an open leg", { Leg }, true, { u"oha" }, u"oha" },
+        { "a closed bowl", { Bowl }, true, { u"oha" }, u"oba" },
+        { "a word known as read", { Leg }, true, { u"oba", u"oha" }, u"oba" },
+        { "no word with the h", { Leg }, true, { u"ova" }, u"oba" },
+        { "two b's that each make a word", { Leg, Leg }, true, { u"ohba", u"obha" }, u"obba" },
+        { "one of two b's that makes a word", { Bowl, Leg }, true, { u"obha" }, u"obha" },
+        { "too short to tell", { Leg }, false, { u"oh" }, u"ob" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+        add_char(w, u"o", x, x + 9);
+        x += 10;
+        for (const Foot foot : c.feet) {
+            d.ink(x + 1, x + 3, 6, 40); // the ascender's stem
+            d.ink(x + 1, x + 11, 20, 22); // the arch or the bowl's top
+            d.ink(x + 9, x + 11, 20, 40); // the leg or the bowl's side
+            if (foot == Bowl)
+                d.ink(x + 1, x + 11, 38, 40);
+            add_char(w, u"b", x, x + 11);
+            x += 14;
+        }
+        if (c.tail)
+            d.letter(x + 2, x + 9, 20, 40), add_char(w, u"a", x, x + 9);
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_h_read_as_b_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 

@@ -1769,6 +1769,28 @@ TEST(RereadingRules, AnUnknownWordThatIsAWordWithOneLookAlikeLetterReadTheOtherW
     EXPECT_FALSE(has_lookalike_letter_twin(nullptr, nullptr, u"ct"));
 }
 
+TEST(RereadingRules, AnUnknownWordThatOneBReadAsAnHMakesAWordIsDoubtful)
+{
+    ASSERT_NE(english(), nullptr);
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"sbort", true},    // short
+        {u"(sbort),", true}, // the marks around it aside
+        {u"tbat", true},     // that
+        {u"short", false},   // a word as read
+        {u"bob", false},     // a word as read, though "hob" is one too
+        {u"xyzzb", false},   // no h makes a word of it
+        {u"tbc", false},     // the h makes no word alone (the c is another doubt's)
+        {u"ob", false},      // too short to tell
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_h_read_as_b_twin(nullptr, english(), c.word), c.doubtful) << utf8_of(c.word);
+    EXPECT_FALSE(has_h_read_as_b_twin(nullptr, nullptr, u"sbort"));
+}
+
 TEST(RereadingRules, ACapitalsWordCutBesideAnIReadAsLIsDoubtful)
 {
     struct Case {
