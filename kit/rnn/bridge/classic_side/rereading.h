@@ -1985,6 +1985,12 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 // character, a tick of its own or before the first word's letters, with such ink: the raised number
 // a footnote opens with ("¹ Exit with"), made a word of its own. Its text follows. The count changed.
 int settle_raised_ones(RnnReading& reading, const LineImage& image);
+// The reading's first character read as a one, a bracket or a bar, before letters: within its word
+// before the letters of a short word a capital I opens (It, Il, Ils, In, Is, If, Im, Ich), or a word
+// of its own before a word of two small letters or more (I de); whose ink in the image read is a
+// capital I's plain stem (no one's flag, no bracket's bars, no bar's descent), made the capital I.
+// Its text follows. The count changed (0 or 1).
+int settle_opening_capital_i(RnnReading& reading, const LineImage& image);
 // Each capital (A to Z) of a reading's word that also holds a small letter of its own shape (a,
 // é, h; not o, s, nor a stroke) whose ink in the image read stands no higher than the word's
 // nearest short small letter and than the line's (its top at theirs, none above in its box) made

@@ -294,6 +294,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
+    settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
     hyphen_at_reading_end(reading);
     return true;
@@ -592,6 +593,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_raised_ones(reading, img);
+    settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;

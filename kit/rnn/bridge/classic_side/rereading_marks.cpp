@@ -15,6 +15,7 @@
 #include "dec_chars.h"
 #include "dec_numbers.h"
 #include "dec_post.h"
+#include "text/Languages.h"
 
 #include <algorithm>
 #include <array>
@@ -3280,6 +3281,159 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+namespace
+{
+
+// The ink of a character's box: the blot of its inkiest column within the small letters' rows,
+// followed a small letter's height beyond the box (a serif or a flag reaches out of it), or an
+// empty blot. `seen` marks the blot's pixels alone.
+Blot stem_blot(const LineImage& image, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+{
+    const int xh = core.height();
+    const int x0 = std::max(0, box.left), x1 = std::min(image.width - 1, box.right);
+    const int y0 = std::max(0, core.top), y1 = std::min(image.height - 1, core.baseline);
+    int best = -1, bestInk = 0;
+    for (int x = x0; x <= x1; ++x) {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            n += ink(image, x, y) ? 1 : 0;
+        if (n > bestInk)
+            best = x, bestInk = n;
+    }
+    if (best < 0)
+        return Blot {};
+    const int middle = (y0 + y1) / 2;
+    int seedY = -1;
+    for (int d = 0; d <= (y1 - y0) / 2 + 1 && seedY < 0; ++d)
+        if (ink(image, best, middle - d))
+            seedY = middle - d;
+        else if (ink(image, best, middle + d))
+            seedY = middle + d;
+    if (seedY < y0 || seedY > y1)
+        return Blot {};
+    const Blot window { std::max(0, box.left - xh), std::min(image.width - 1, box.right + xh), 0, image.height - 1, 0 };
+    seen.assign(size_t(image.width) * size_t(image.height), 0);
+    return blot_at(image, best, seedY, window, seen);
+}
+
+// A capital I's stem: as tall as a capital over the small letters, standing on their baseline,
+// narrow, and at its head and foot reaching as far to one side as to the other (a serif I's bars,
+// or none). A one's flag reaches left of its head by more than half a stem, a bracket's bars right
+// of its head and foot; a bar's stem hangs below the baseline. The stem may lean (italic): its
+// middle rows' centres give the lean.
+bool is_plain_capital_stem(const LineImage& image, const Blot& b, const Core& core, const std::vector<uint8_t>& seen)
+{
+    constexpr int CAPITAL_RISE_SHARE = 4, FOOT_SHARE = 8, END_SHARE = 5;
+    constexpr double MOST_LEAN = 0.4;
+    const int xh = core.height();
+    if (b.right < b.left || xh <= 0 || b.top > core.top - std::max(1, xh / CAPITAL_RISE_SHARE)
+        || std::abs(b.bottom - core.baseline) > std::max(1, xh / FOOT_SHARE) || 2 * b.width() > b.height())
+        return false;
+    std::vector<int> lefts, rights;
+    for (int y = b.top; y <= b.bottom; ++y) {
+        int l = -1, r = -1;
+        for (int x = b.left; x <= b.right; ++x)
+            if (seen[size_t(y) * size_t(image.width) + size_t(x)] && ink(image, x, y))
+                r = x, l = l < 0 ? x : l;
+        if (l < 0)
+            return false; // a stem has ink in every row
+        lefts.push_back(l), rights.push_back(r);
+    }
+    const int h = b.height(), from = h / 4, to = h - 1 - h / 4;
+    if (to - from < 2)
+        return false;
+    std::vector<int> widths;
+    double sy = 0, sc = 0, syy = 0, syc = 0;
+    for (int i = from; i <= to; ++i) {
+        widths.push_back(rights[size_t(i)] - lefts[size_t(i)] + 1);
+        const double c = 0.5 * (lefts[size_t(i)] + rights[size_t(i)]);
+        sy += i, sc += c, syy += double(i) * i, syc += i * c;
+    }
+    const double n = double(widths.size()), den = n * syy - sy * sy;
+    const double lean = den != 0 ? (n * syc - sy * sc) / den : 0, at0 = (sc - lean * sy) / n;
+    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
+    const double stem = widths[widths.size() / 2];
+    if (std::abs(lean) > MOST_LEAN || 3 * stem > h)
+        return false;
+    const double slack = std::max(1.0, stem / 2);
+    const auto reaches_evenly = [&](int first, int last) {
+        double left = 0, right = 0;
+        for (int i = std::max(0, first); i <= std::min(h - 1, last); ++i) {
+            const double c = at0 + lean * i;
+            left = std::max(left, c - stem / 2 - lefts[size_t(i)]);
+            right = std::max(right, rights[size_t(i)] - c - stem / 2);
+        }
+        return std::abs(left - right) <= slack;
+    };
+    const int end = std::max(1, h / END_SHARE);
+    return reaches_evenly(0, end - 1) && reaches_evenly(h - end, h - 1);
+}
+
+// The word's letters after its first character, its closing marks aside.
+std::u16string letters_after_first(const RnnWord& w)
+{
+    std::u16string t;
+    for (size_t i = 1; i < w.chars.size(); ++i)
+        t += w.chars[i].text;
+    while (!t.empty() && std::u16string_view(u".,;:!?'\u2019\"\u201D)").find(t.back()) != std::u16string_view::npos)
+        t.pop_back();
+    return t;
+}
+
+bool all_small_latin(const std::u16string& t, size_t least)
+{
+    return t.size() >= least && std::all_of(t.begin(), t.end(), [](char16_t c) { return is_small_latin(c); });
+}
+
+// The languages of which a capital I alone is a word: English's pronoun, Swedish's preposition,
+// Italian's article; elsewhere a lone one before a word is the figure (1 exactamente).
+bool reads_lone_capital_i(int language)
+{
+    return language == common::ENGLISH || language == common::ENGLISH_UK || language == common::SWEDISH
+        || language == common::ITALIAN;
+}
+
+} // namespace
+
+int settle_opening_capital_i(RnnReading& reading, const LineImage& image)
+{
+    // The short words a capital I opens, read after a one or a bracket in the same word (It, Il,
+    // Ils, In, Is, If, Im, Ich); a figure before small letters is a unit's or an ordinal's (1st, 1er).
+    static const std::u16string_view TAILS[] = { u"t", u"l", u"ls", u"n", u"s", u"f", u"m", u"ch" };
+    if (reading.words.empty() || reading.words.front().chars.empty())
+        return 0;
+    RnnWord& w = reading.words.front();
+    RnnChar& first = w.chars.front();
+    if (first.text != u"1" && first.text != u"[" && first.text != u"|")
+        return 0;
+    bool word = false;
+    if (w.chars.size() > 1) {
+        const std::u16string tail = letters_after_first(w);
+        word = std::find(std::begin(TAILS), std::end(TAILS), tail) != std::end(TAILS)
+            && (reading.words.size() < 2 || reading.words[1].chars.empty()
+                || (!reading.words[1].chars.front().text.empty() && is_letter(reading.words[1].chars.front().text.front())));
+    } else if (reading.words.size() > 1 && reads_lone_capital_i(reading.language)) {
+        // The word alone (I think, I de, I membri): a word of two small letters or more after
+        // it, no figure's unit (1 x).
+        std::u16string next = reading.words[1].text();
+        while (!next.empty() && std::u16string_view(u".,;:!?").find(next.back()) != std::u16string_view::npos)
+            next.pop_back();
+        word = all_small_latin(next, 2);
+    }
+    if (!word)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const Core core = core_beside(skewed_core(image, line), first.box);
+    std::vector<uint8_t> seen;
+    const Blot stem = stem_blot(image, first.box, core, seen);
+    if (!is_plain_capital_stem(image, stem, core, seen))
+        return 0;
+    first.text = u"I";
+    spell_from_words(reading);
+    return 1;
+}
 int settle_small_capitals(RnnReading& reading, const LineImage& image)
 {
     // Small letters no taller than the small letters' top: their ink tells that top.

@@ -4,6 +4,7 @@
 // curly; an s rising over the small letters is a long s, the small letters measured on the words'
 // letters (leader dots are none).
 #include "rereading.h"
+#include "text/Languages.h"
 
 #include <gtest/gtest.h>
 
@@ -2776,6 +2777,92 @@ TEST(Marks, ARaisedStemOpeningTheReadingIsTheDigitOne)
             EXPECT_EQ(r.words[1].box.left, 18) << c.what;
         }
     }
+}
+
+// A capital I opening a line, read as a one, a bracket or a bar before a short word it opens (It,
+// Il) or alone before a word of small letters (I de): its ink, a plain stem as tall as a capital
+// on the baseline, makes it the I. A one's flag, a bracket's bars, a bar's descent keep it; so do
+// a list number, a figure's unit or ordinal, a figure after it, and no ink.
+TEST(Marks, APlainStemOpeningTheLineReadAsAOneIsTheCapitalI)
+{
+    enum Shape { STEM, SERIF_STEM, LEANING_STEM, FLAGGED, BRACKET, DESCENDING, NO_INK };
+    struct Case {
+        const char* what;
+        Shape shape;
+        std::u16string first; // what the reader read for the stem
+        std::u16string tail; // the rest of the first word ("" for the stem alone)
+        std::u16string next; // the next word
+        std::u16string expected;
+        int language = common::SWEDISH; // the reader's
+    };
+    const std::vector<Case> cases = {
+        { "a plain stem alone before a small word", STEM, u"1", u"", u"de", u"I de" },
+        { "a plain stem alone where I alone is no word", STEM, u"1", u"", u"exactamente", u"1 exactamente",
+            common::SPANISH },
+        { "a plain stem before t where I alone is no word", STEM, u"1", u"t", u"is", u"It is", common::SPANISH },
+        { "a plain stem read as a bracket before t", STEM, u"[", u"t", u"is", u"It is" },
+        { "a serif stem before l", SERIF_STEM, u"1", u"l", u"numero", u"Il numero" },
+        { "a leaning serif stem (italic) before t", LEANING_STEM, u"[", u"t", u"is", u"It is" },
+        { "a bar's plain stem before a comma", STEM, u"|", u"t,", u"is", u"It, is" },
+        { "a one's flag", FLAGGED, u"1", u"", u"de", u"1 de" },
+        { "a one's flag before l", FLAGGED, u"1", u"l", u"numero", u"1l numero" },
+        { "a bracket's bars", BRACKET, u"[", u"t", u"is", u"[t is" },
+        { "a bar hanging below the baseline", DESCENDING, u"|", u"t", u"is", u"|t is" },
+        { "a list number", STEM, u"1", u".", u"de", u"1. de" },
+        { "an ordinal", STEM, u"1", u"st", u"de", u"1st de" },
+        { "a figure's unit, one letter", STEM, u"1", u"", u"x", u"1 x" },
+        { "a figure after it", STEM, u"1", u"", u"25", u"1 25" },
+        { "a short word before a figure", STEM, u"1", u"n", u"25", u"1n 25" },
+        { "no ink", NO_INK, u"1", u"", u"de", u"1 de" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        switch (c.shape) { // the stem in columns 6..9, rows 8..39 (a capital's height on the baseline)
+        case STEM:
+            d.ink(6, 10, 8, 40);
+            break;
+        case SERIF_STEM:
+            d.ink(6, 10, 8, 40), d.ink(3, 13, 8, 10), d.ink(3, 13, 38, 40);
+            break;
+        case LEANING_STEM:
+            for (int y = 8; y < 40; ++y)
+                d.ink(5 + (39 - y) / 5, 9 + (39 - y) / 5, y, y + 1);
+            d.ink(8, 18, 8, 10), d.ink(2, 12, 38, 40);
+            break;
+        case FLAGGED:
+            d.ink(6, 10, 8, 40), d.ink(1, 6, 8, 13);
+            break;
+        case BRACKET:
+            d.ink(6, 10, 8, 40), d.ink(10, 15, 8, 11), d.ink(10, 15, 37, 40);
+            break;
+        case DESCENDING:
+            d.ink(6, 10, 8, 50);
+            break;
+        case NO_INK:
+            break;
+        }
+        if (!c.tail.empty())
+            d.letter(20, 28, 20, 40);
+        d.letter(40, 60, 20, 40), d.letter(64, 84, 20, 40); // the small letters' rows 20..39
+        RnnReading first = reading_of({ { c.first, { 2, 14 } } });
+        if (!c.tail.empty())
+            first = reading_of({ { c.first, { 2, 14 } }, { c.tail, { 18, 30 } } });
+        const RnnReading next = reading_of({ { c.next, { 40, 84 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.language = c.language;
+        r.words = { first.words[0], next.words[0] };
+        r.text = first.text + u" " + next.text;
+        const bool capital = c.expected.front() == u'I';
+        EXPECT_EQ(settle_opening_capital_i(r, d.img), capital ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+    // A box reaching out of the picture is read within it.
+    Drawn d(40, 60);
+    d.ink(36, 40, 8, 40), d.letter(4, 24, 20, 40);
+    RnnReading r = reading_of({ { u"1", { 30, 90 } }, { u"t", { 92, 99 } } });
+    EXPECT_EQ(settle_opening_capital_i(r, d.img), 1);
+    EXPECT_EQ(r.text, u"It");
 }
 
 // A small marked letter the classic reading put back over the reader's bare one stays marked only
