@@ -61,38 +61,6 @@ bool level_to_paper_around(const EnlargementSteps& steps, const uint8_t* grey, i
     return true;
 }
 
-// Whether the page's strokes are a pixel thin: most runs of ink along its rows (grey under the
-// middle level) are one pixel long. A thin pen's letters (Courier printed at 200 dpi, on a copy)
-// are as faint as smaller letters: the engine's binarization breaks their one-pixel strokes
-// apart (a 1 read as I), and they are read levelled and cut as small letters are.
-bool strokes_a_pixel_thin(const uint8_t* grey, int width, int height, size_t stride)
-{
-    constexpr uint8_t kInk = 128;
-    int64_t single = 0, runs = 0;
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = grey + size_t(y) * stride;
-        int run = 0;
-        for (int x = 0; x <= width; ++x) {
-            if (x < width && row[x] < kInk) {
-                ++run;
-            } else if (run > 0) {
-                single += run == 1;
-                ++runs;
-                run = 0;
-            }
-        }
-    }
-    return runs > 0 && 2 * single > runs;
-}
-
-// Faint strokes: letters under the faint-stroke limit, or small letters (under the limit of a
-// camera's small letters) whose strokes are a pixel thin.
-bool faint_strokes(const uint8_t* grey, int width, int height, size_t stride, int letters)
-{
-    return letters < kFaintStrokes ||
-           (letters < kSmallCameraLetters && strokes_a_pixel_thin(grey, width, height, stride));
-}
-
 // The size resize makes of `side` pixels enlarged `factor` times (OpenCV's rounding, to the
 // nearest and half to even).
 int enlarged_side(int side, double factor) { return int(std::lrint(side * factor)); }
@@ -183,7 +151,7 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     if (!steps.resize(grey, width, height, stride, enlarged.data(), w, h, size_t(w), factor))
         return false;
     std::vector<uint8_t> soft;
-    const bool faint = faint_strokes(grey, width, height, stride, letters);
+    const bool faint = letters < kFaintStrokes;
     if (faint) {
         soft.resize(enlarged.size());
         if (!level_to_paper_around(steps, enlarged.data(), w, h, int(std::lround(letters * factor)), soft.data()) ||

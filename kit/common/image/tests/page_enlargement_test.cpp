@@ -132,34 +132,6 @@ TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
     }
 }
 
-// A pen a pixel thin is as faint as smaller letters (Courier printed at 200 dpi, on a copy): its
-// small letters are levelled and cut too, and read as a scan's faint letters.
-TEST(PageEnlargement, SmallLettersOfAPixelThinPenAreFaint)
-{
-    struct Case {
-        int letters, stroke; // the strokes' width in pixels
-        bool faint;
-    } cases[] = {
-        {150, 1, true}, {199, 1, true},   // small letters of a thin pen
-        {200, 1, false}, {239, 1, false}, // larger ones keep their strokes whole
-        {150, 2, false}, {199, 2, false}, // a pen two pixels wide
-        {149, 2, true},                   // letters under the faint-stroke limit, whatever the pen
-    };
-    constexpr int width = 300, height = 400;
-    for (const Case& c : cases) {
-        std::vector<uint8_t> grey(size_t(width) * size_t(height), uint8_t(230));
-        for (int y = height / 4; y < height * 3 / 4; ++y)
-            for (int x = 0; x < width; ++x)
-                if (x % 12 < c.stroke)
-                    grey[size_t(y) * size_t(width) + size_t(x)] = 40;
-        EnlargedPage out;
-        ASSERT_TRUE(enlarge_small_letters(grey.data(), width, height, width, c.letters, out)) << c.letters;
-        EXPECT_EQ(out.faint, c.faint) << c.letters << " dpi, strokes " << c.stroke;
-        EXPECT_EQ(out.soft.empty(), !c.faint) << c.letters << " dpi, strokes " << c.stroke;
-        EXPECT_EQ(camera_picture_setting(out, false), c.faint ? 2 : 0) << c.letters << " dpi, strokes " << c.stroke;
-    }
-}
-
 TEST(PageEnlargement, RefusesWhatIsNoPage)
 {
     const std::vector<uint8_t> grey = page(60, 80, 40, 230);
