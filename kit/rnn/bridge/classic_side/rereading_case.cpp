@@ -522,11 +522,7 @@ std::u16string foreign_stroke_mark_settled(
         return {};
     // The run of letters the mark stands in, as the lexicon holds words ("NÚMERO" of "NÚMERO(s)").
     const size_t place = size_t(at - word.begin());
-    size_t a = place, b = place + 1;
-    while (a > 0 && is_letter(word[a - 1]))
-        --a;
-    while (b < word.size() && is_letter(word[b]))
-        ++b;
+    const auto [a, b] = letter_run_around(word, place, place + 1);
     std::u16string settled = word;
     std::optional<char16_t> found;
     for (char16_t x : kin) {

@@ -819,11 +819,7 @@ int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(con
             if (text[k] != u'(' || !small(text[k - 1]) || !small(text[k + 1])
                 || text.find(u')', k) != std::u16string::npos)
                 continue;
-            size_t a = k, b = k + 1;
-            while (a > 0 && is_letter(text[a - 1]))
-                --a;
-            while (b < text.size() && is_letter(text[b]))
-                ++b;
+            const auto [a, b] = letter_run_around(text, k, k + 1);
             std::u16string run = text.substr(a, b - a);
             run[k - a] = u'l';
             if (!known(run))
@@ -986,11 +982,7 @@ int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<
         if (at == std::u16string::npos || text.find(AMPERSAND, at + 1) != std::u16string::npos || at + 1 >= text.size()
             || !is_letter(text[at + 1]) || is_capital(text[at + 1]) || (at > 0 && is_capital(text[at - 1])))
             continue;
-        size_t a = at, b = at + 1;
-        while (a > 0 && is_letter(text[a - 1]))
-            --a;
-        while (b < text.size() && is_letter(text[b]))
-            ++b;
+        const auto [a, b] = letter_run_around(text, at, at + 1);
         if (b - a < MIN_LETTERS || (a > 0 && OPENING_MARKS.find(text[a - 1]) == std::u16string_view::npos))
             continue;
         // The lexicon spells the long s round; a long s may be the f it looks like too, as may

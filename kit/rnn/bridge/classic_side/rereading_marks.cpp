@@ -2989,11 +2989,7 @@ int settle_sharp_s_by_tail(
             if (!tail)
                 continue;
             // The lexicon spells the long s round, and the newer spelling's ss for the ß.
-            size_t a = k - 1, b = k + 1;
-            while (a > 0 && is_letter(text[a - 1]))
-                --a;
-            while (b < text.size() && is_letter(text[b]))
-                ++b;
+            const auto [a, b] = letter_run_around(text, k - 1, k + 1);
             std::u16string round = text.substr(a, b - a);
             for (char16_t& ch : round)
                 if (ch == LONG_S)
@@ -5951,11 +5947,7 @@ int settle_hooked_long_s(
     // The letters from `at` on in the word `text`, bounded by its letters, with an s for each of
     // the `count` letters there and for any long s.
     const auto round_at = [](const std::u16string& text, size_t at, size_t count) {
-        size_t a = at, b = at + count;
-        while (a > 0 && is_letter(text[a - 1]))
-            --a;
-        while (b < text.size() && is_letter(text[b]))
-            ++b;
+        const auto [a, b] = letter_run_around(text, at, at + count);
         std::u16string round = text.substr(a, b - a);
         for (size_t k = 0; k < count; ++k)
             round[at - a + k] = u's';
@@ -6081,11 +6073,7 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
             // Its own ink hooks, measured up to the next letter's box and free of it.
             if (!hooked(w.chars[i].box, 1 << 30) || !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
                 continue;
-            size_t a = at, b = at + 1;
-            while (a > 0 && is_letter(text[a - 1]))
-                --a;
-            while (b < text.size() && is_letter(text[b]))
-                ++b;
+            const auto [a, b] = letter_run_around(text, at, at + 1);
             std::u16string round = text.substr(a, b - a);
             round[at - a] = u's';
             for (char16_t& ch : round)
@@ -6544,14 +6532,6 @@ int drop_accents_on_specks(
             }
         return specks > 0;
     };
-    // The word's letters, the marks around them aside.
-    const auto letters = [](std::u16string t) {
-        while (!t.empty() && !is_letter(t.back()))
-            t.pop_back();
-        while (!t.empty() && !is_letter(t.front()))
-            t.erase(t.begin());
-        return t;
-    };
     int changed = 0;
     for (RnnWord& w : reading.words)
         for (RnnChar& c : w.chars) {
@@ -6562,7 +6542,7 @@ int drop_accents_on_specks(
             const std::u16string bare = w.text();
             c.text[0] = own;
             // The lexicon knows the bare word ("se" for "sé"), and the ink shows no stroke.
-            if (!known(letters(bare)) || !specks_over(c.box))
+            if (!known(trimmed_of_marks(bare)) || !specks_over(c.box))
                 continue;
             c.text[0] = bare_letter(own);
             ++changed;
@@ -6605,17 +6585,9 @@ int settle_short_l_read_for_t(
     const int ascender = tops[tops.size() / 2];
     if (ascender >= core.top)
         return 0;
-    // The word's letters, the marks around them aside.
-    const auto letters = [](std::u16string t) {
-        while (!t.empty() && !is_letter(t.back()))
-            t.pop_back();
-        while (!t.empty() && !is_letter(t.front()))
-            t.erase(t.begin());
-        return t;
-    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        if (known(letters(w.text())))
+        if (known(trimmed_of_marks(w.text())))
             continue;
         // The one l that read as a t makes a word the lexicon knows.
         RnnChar* only = nullptr;
@@ -6624,7 +6596,7 @@ int settle_short_l_read_for_t(
             if (c.text != u"l")
                 continue;
             c.text = u"t";
-            if (known(letters(w.text())))
+            if (known(trimmed_of_marks(w.text())))
                 only = &c, ++twins;
             c.text = u"l";
         }

@@ -28,6 +28,9 @@ size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter
 bool ends_broken_at_line_end(const std::u16string& word);
 bool is_capital(char16_t c);
 std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text);
+// The places [begin, end) of the text widened to the run of letters they stand in, as the lexicon
+// holds words ("NÚMERO" of "NÚMERO(s)").
+std::pair<size_t, size_t> letter_run_around(const std::u16string& text, size_t begin, size_t end);
 std::u16string letters_between_marks(const std::u16string& word);
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w);
 bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w);

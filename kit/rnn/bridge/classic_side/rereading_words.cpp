@@ -90,6 +90,17 @@ std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text)
     return runs;
 }
 
+std::pair<size_t, size_t> letter_run_around(const std::u16string& text, size_t begin, size_t end)
+{
+    end = std::min(end, text.size());
+    begin = std::min(begin, end);
+    while (begin > 0 && is_letter(text[begin - 1]))
+        --begin;
+    while (end < text.size() && is_letter(text[end]))
+        ++end;
+    return { begin, end };
+}
+
 // The word without the marks at its ends; empty when a mark is left inside it.
 std::u16string letters_between_marks(const std::u16string& word)
 {
