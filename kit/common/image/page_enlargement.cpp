@@ -61,6 +61,101 @@ bool level_to_paper_around(const EnlargementSteps& steps, const uint8_t* grey, i
     return true;
 }
 
+// Ink is grey under the middle level; an inked pixel is a stroke's when at least
+// kStrokeNeighbours of the 7 x 7 pixels around it (itself among them) are inked. The specks of a
+// copy's toner or of dust, a pixel or a few each, are not: they are runs of one pixel whatever
+// the pen.
+constexpr uint8_t kInk = 128;
+constexpr int kSpeckReach = 3, kStrokeNeighbours = 10;
+
+// The page's strokes, 1 a stroke's pixel, `width` bytes a row.
+std::vector<uint8_t> stroke_pixels(const uint8_t* grey, int width, int height, size_t stride)
+{
+    const size_t w = size_t(width);
+    // The inked pixels among the 7 of the row around each pixel (those of the page only).
+    std::vector<uint8_t> across(w * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * stride;
+        uint8_t* out = across.data() + size_t(y) * w;
+        int n = 0;
+        for (int x = 0; x < std::min(width, kSpeckReach); ++x)
+            n += row[x] < kInk;
+        for (int x = 0; x < width; ++x) {
+            if (x + kSpeckReach < width)
+                n += row[x + kSpeckReach] < kInk;
+            if (x > kSpeckReach)
+                n -= row[x - kSpeckReach - 1] < kInk;
+            out[x] = uint8_t(n);
+        }
+    }
+    // Those of the 7 rows around, summed down the columns.
+    std::vector<uint8_t> strokes(w * size_t(height));
+    std::vector<int> around(w, 0);
+    const auto add_row = [&](int y, int sign) {
+        const uint8_t* a = across.data() + size_t(y) * w;
+        for (size_t x = 0; x < w; ++x)
+            around[x] += sign * a[x];
+    };
+    for (int y = 0; y < std::min(height, kSpeckReach); ++y)
+        add_row(y, 1);
+    for (int y = 0; y < height; ++y) {
+        if (y + kSpeckReach < height)
+            add_row(y + kSpeckReach, 1);
+        if (y > kSpeckReach)
+            add_row(y - kSpeckReach - 1, -1);
+        const uint8_t* row = grey + size_t(y) * stride;
+        uint8_t* out = strokes.data() + size_t(y) * w;
+        for (size_t x = 0; x < w; ++x)
+            out[x] = row[x] < kInk && around[x] >= kStrokeNeighbours;
+    }
+    return strokes;
+}
+
+// Whether the page's strokes are a pixel thin: most runs of their ink, along the rows and down
+// the columns, are one pixel long. A thin pen's letters (Courier printed at 200 dpi, on a copy)
+// are as faint as smaller letters: the engine's binarization of the page enlarged breaks their
+// strokes apart (a 1 read as I) and cuts their lines at the spaces, where levelled and cut, as
+// small letters are, they keep whole. A serif face of the same size on a copy (its stems two
+// pixels wide) keeps its strokes, and is read as it is: cut, its hairlines would break.
+bool strokes_a_pixel_thin(const uint8_t* grey, int width, int height, size_t stride)
+{
+    const std::vector<uint8_t> strokes = stroke_pixels(grey, width, height, stride);
+    int64_t single = 0, runs = 0;
+    const auto end_run = [&](int& run) {
+        if (run > 0) {
+            single += run == 1;
+            ++runs;
+        }
+        run = 0;
+    };
+    std::vector<int> down(size_t(width), 0); // the run down each column, to this row
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = strokes.data() + size_t(y) * size_t(width);
+        int along = 0;
+        for (int x = 0; x < width; ++x) {
+            if (row[x]) {
+                ++along;
+                ++down[size_t(x)];
+            } else {
+                end_run(along);
+                end_run(down[size_t(x)]);
+            }
+        }
+        end_run(along);
+    }
+    for (int& run : down)
+        end_run(run);
+    return runs > 0 && 2 * single > runs;
+}
+
+// Faint strokes: letters under the faint-stroke limit, or small letters (under the limit of a
+// camera's small letters) of a pen a pixel thin.
+bool faint_strokes(const uint8_t* grey, int width, int height, size_t stride, int letters)
+{
+    return letters < kFaintStrokes ||
+           (letters < kSmallCameraLetters && strokes_a_pixel_thin(grey, width, height, stride));
+}
+
 // The size resize makes of `side` pixels enlarged `factor` times (OpenCV's rounding, to the
 // nearest and half to even).
 int enlarged_side(int side, double factor) { return int(std::lrint(side * factor)); }
@@ -151,7 +246,7 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     if (!steps.resize(grey, width, height, stride, enlarged.data(), w, h, size_t(w), factor))
         return false;
     std::vector<uint8_t> soft;
-    const bool faint = letters < kFaintStrokes;
+    const bool faint = faint_strokes(grey, width, height, stride, letters);
     if (faint) {
         soft.resize(enlarged.size());
         if (!level_to_paper_around(steps, enlarged.data(), w, h, int(std::lround(letters * factor)), soft.data()) ||

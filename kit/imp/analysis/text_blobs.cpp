@@ -281,13 +281,36 @@ void Pageanalysis::obtain_average_bounding_box(int& width, int& height) const
     height = int(h / uint32_t(blobs.size()));
 }
 
+namespace {
+
+// A blob at least twice as wide as it is tall lies flat: a dash, a piece of a rule, a bar of an
+// equals sign, or letters run together.
+bool lies_flat(const Geobox<int>& box)
+{
+    return box.width() >= 2 * box.height();
+}
+
+} // namespace
+
+// A flat blob under half the height of the upright ones is a stroke lying down (a dash, a piece
+// of a rule, a bar of an equals sign) and tells nothing of the letters' height: a receipt's rows
+// of dashes and equals signs, a third of its blobs, measured its 10-point letters as small print.
+// Letters run together (flat, but of the letters' height) vote as letters.
 int Pageanalysis::obtain_spatial_resolution() const
 {
-    const auto& blobs = blob_filter.regular_blobs;
-    int sum = 0;
-    for (auto& b : blobs)
-        sum += b.box.height();
-    const float h = blobs.empty() ? 0.0f : float(sum / int(blobs.size()));
+    int upright = 0, uprights = 0;
+    for (auto& b : blob_filter.regular_blobs)
+        if (!lies_flat(b.box)) {
+            upright += b.box.height();
+            ++uprights;
+        }
+    int sum = 0, count = 0;
+    for (auto& b : blob_filter.regular_blobs)
+        if (!lies_flat(b.box) || 2 * b.box.height() * uprights >= upright) {
+            sum += b.box.height();
+            ++count;
+        }
+    const float h = count == 0 ? 0.0f : float(sum / count);
     return int(h / kBodyTextHeight * kReferenceResolution);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -34,6 +35,30 @@ TEST(ResolutionEstimate, PrintedPagesFrom150To400DpiWithinTenPercent)
                         100.0 * (found - dpi) / dpi);
             EXPECT_LE(std::abs(found - dpi), 0.1 * dpi) << "page " << seed << " at " << dpi << " dpi";
         }
+}
+
+// A receipt's rows of dashes and equals signs are strokes lying down, as many blobs as its
+// letters: they leave the letters' measure as it is, where they measured 10-point letters as
+// small print.
+TEST(ResolutionEstimate, RowsOfDashesAndEqualsSignsLeaveTheLettersMeasure)
+{
+    for (int dpi : {200, 300}) {
+        cv::Mat page = imp_test::render_printed_page(int(2.5 * dpi), 2 * dpi, dpi, kBodyPoints, kSerif, 4);
+        ASSERT_FALSE(page.empty()) << kSerif;
+        const int pitch = int(std::lround(kBodyPoints * 1.2 * dpi / 72.0)), margin = dpi / 4;
+        const int stroke = std::max(2, dpi / 100), dash = pitch / 2, gap = pitch / 4;
+        // Every other line of prose made a row of dashes, or of equals signs (two bars).
+        for (int row = 0, top = margin + pitch / 3; top + pitch < page.rows - margin; ++row, top += 2 * pitch) {
+            page(cv::Rect(0, top, page.cols, pitch)).setTo(cv::Scalar(235));
+            const int bars = row % 2 == 0 ? 1 : 2;
+            for (int x = margin; x + dash < page.cols - margin; x += dash + gap)
+                for (int b = 0; b < bars; ++b)
+                    page(cv::Rect(x, top + pitch / 2 + b * 3 * stroke, dash, stroke)).setTo(cv::Scalar(25));
+        }
+        const int found = estimate(page);
+        std::printf("rows of dashes at %d dpi: estimate %d dpi (%+.1f%%)\n", dpi, found, 100.0 * (found - dpi) / dpi);
+        EXPECT_LE(std::abs(found - dpi), 0.1 * dpi) << dpi << " dpi";
+    }
 }
 
 // Bi-level pages take the area analysis: a copy is thickened, the caller's pixels stay as they were.

@@ -132,6 +132,52 @@ TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
     }
 }
 
+// Small letters of a pen a pixel thin are as faint as smaller ones (Courier printed at 200 dpi, on
+// a copy): they are levelled and cut too, and read as a scan's faint letters. The specks of a copy
+// and a form's hairline rules are runs of one pixel whatever the pen: a pen two pixels wide
+// among them keeps its letters as they are (a serif face of the same size on a copy).
+TEST(PageEnlargement, SmallLettersOfAPixelThinPenAreFaint)
+{
+    struct Case {
+        int letters, pen; // the pen's width in pixels
+        bool specks, rules, faint;
+    } cases[] = {
+        {150, 1, false, false, true}, {199, 1, false, false, true}, // small letters of a thin pen
+        {199, 1, true, true, true},                                 // among specks and rules too
+        {200, 1, false, false, false}, {239, 1, false, false, false}, // larger ones keep whole
+        {150, 2, false, false, false}, {199, 2, false, false, false}, // a pen two pixels wide
+        {199, 2, true, false, false},  {199, 2, false, true, false},  // specks, hairline rules
+        {149, 2, false, false, true}, // letters under the faint-stroke limit, whatever the pen
+    };
+    // Rows of rings (o) in the upper half; specks a pixel each, 5 apart, or rules a pixel thick,
+    // 6 apart, in the lower half. The rows lie `stride` bytes apart, the bytes between them black.
+    constexpr int width = 300, height = 400, stride = width + 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letters << " dpi, a pen of " << c.pen << (c.specks ? ", specks" : "")
+                                        << (c.rules ? ", rules" : ""));
+        std::vector<uint8_t> grey(size_t(stride) * size_t(height), uint8_t(0));
+        for (int y = 0; y < height; ++y)
+            std::fill_n(grey.begin() + std::ptrdiff_t(y) * stride, width, uint8_t(230));
+        const auto ink = [&](int x, int y) { grey[size_t(y) * size_t(stride) + size_t(x)] = 40; };
+        constexpr int side = 8, pitch = 14;
+        for (int y0 = 10; y0 + side < height / 2; y0 += pitch)
+            for (int x0 = 10; x0 + side < width - 10; x0 += pitch)
+                for (int y = y0; y < y0 + side; ++y)
+                    for (int x = x0; x < x0 + side; ++x)
+                        if (std::min({x - x0, y - y0, x0 + side - 1 - x, y0 + side - 1 - y}) < c.pen)
+                            ink(x, y);
+        for (int y = height / 2 + 10; y < height - 10; ++y)
+            for (int x = 10; x < width - 10; ++x)
+                if ((c.specks && y % 5 == 0 && x % 5 == 0) || (c.rules && y % 6 == 0))
+                    ink(x, y);
+        EnlargedPage out;
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), width, height, stride, c.letters, out));
+        EXPECT_EQ(out.faint, c.faint);
+        EXPECT_EQ(out.soft.empty(), !c.faint);
+        EXPECT_EQ(camera_picture_setting(out, false), c.faint ? 2 : 0);
+    }
+}
+
 TEST(PageEnlargement, RefusesWhatIsNoPage)
 {
     const std::vector<uint8_t> grey = page(60, 80, 40, 230);
