@@ -1855,6 +1855,15 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 // Its text follows. The count of words changed.
 int settle_h_read_as_b_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each b of a reading's word, one to its run of letters, that the lexicon (`known`) does not hold
+// to (it knows the word with an h in its place as well, or neither), whose ink stands open at the
+// foot as an h's leg does (two bare columns at least between stem and leg from the small letters'
+// middle down), takes the h; unless another b of the line stands open so, or an h closed: the
+// classic shapes take a roman h, its serifs reaching in under the arch, for a b in words the
+// lexicon cannot tell ("bole" for "hole", "bet" for "het", "passpbrase" in an Italian text). Its
+// text follows. The count of words changed.
+int settle_b_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
 // settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
@@ -2464,6 +2473,16 @@ private:
     // stands open as an h's where the word with the h is known (settle_h_read_as_b_by_ink), in
     // their blobs.
     void settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy);
+    // The classic words of a span as a reading of one character a blob, in the line's picture
+    // (`img`, its origin at ox, oy on the page), the words `leftOut` aside, given to `settle` with
+    // the lexicon's look-up; the letters it changes go into their blobs. The count `settle` gives.
+    int settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
+        const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
+        const std::unordered_set<int>& leftOut);
+    // On every line, in the classic words no reading was written into, each b the lexicon leaves
+    // open whose foot stands open as an h's (settle_b_the_lexicon_leaves_open_by_ink): a line the
+    // classic shapes are sure of is never re-read.
+    void settle_page_b_read_for_h();
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

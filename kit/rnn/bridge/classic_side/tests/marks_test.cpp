@@ -4271,6 +4271,68 @@ TEST(Marks, AnOpenLegReadBOfAnUnknownWordIsAnH)
     }
 }
 
+// A b whose word the lexicon knows with an h as well, or neither way, is an h where its foot stands
+// open, even where a roman h's serifs reach in under its arch and leave two bare columns; a bowl
+// broken open by one column, a word the lexicon holds to as read, or a line whose other b stands
+// open or whose h is closed keeps it.
+TEST(Marks, AnOpenFootReadBOfAWordTheLexiconCannotTellIsAnH)
+{
+    enum Foot { Bowl, Leg, Serifs, Broken, None };
+    struct Case {
+        const char* what;
+        Foot foot; // the b's after an o, an a after it
+        std::vector<std::u16string> words; // the lexicon
+        char16_t otherLetter; // of a second word "o?e" the lexicon knows as read
+        Foot otherFoot; // its foot (None: no second word)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "both words known, an open leg", Leg, { u"oba", u"oha" }, u'b', None, u"oha" },
+        { "neither word known, serifs reaching in", Serifs, {}, u'b', None, u"oha" },
+        { "the h's word alone known, serifs reaching in", Serifs, { u"oha" }, u'b', None, u"oha" },
+        { "the b's word alone known", Leg, { u"oba" }, u'b', None, u"oba" },
+        { "a closed bowl", Bowl, { u"oba", u"oha" }, u'b', None, u"oba" },
+        { "a bowl broken open by one column", Broken, {}, u'b', None, u"oba" },
+        { "the line's other b closed", Serifs, { u"obe" }, u'b', Bowl, u"oha" },
+        { "the line's other b open", Serifs, { u"obe" }, u'b', Leg, u"oba" },
+        { "the line's other h closed", Serifs, { u"ohe" }, u'h', Bowl, u"oba" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        // The letter at x: its stem, its arch or bowl's top and its leg or bowl's side, and its foot.
+        const auto draw_b = [&](int x, Foot foot) {
+            d.ink(x + 1, x + 3, 6, 40); // the ascender's stem
+            d.ink(x + 1, x + 11, 20, 22);
+            d.ink(x + 9, x + 11, 20, 40);
+            if (foot == Bowl)
+                d.ink(x + 1, x + 11, 38, 40);
+            if (foot == Serifs)
+                d.ink(x + 1, x + 6, 38, 40), d.ink(x + 8, x + 11, 38, 40);
+            if (foot == Broken)
+                d.ink(x + 1, x + 7, 38, 40), d.ink(x + 8, x + 11, 38, 40);
+        };
+        const auto add_word = [&](int x, char16_t letter, Foot foot, const char16_t* last) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, u"o", x, x + 9);
+            draw_b(x + 10, foot);
+            add_char(w, std::u16string(1, letter), x + 10, x + 21);
+            d.letter(x + 24, x + 31, 20, 40), add_char(w, last, x + 24, x + 31);
+            r.words.push_back(w);
+        };
+        add_word(10, u'b', c.foot, u"a");
+        if (c.otherFoot != None)
+            add_word(60, c.otherLetter, c.otherFoot, u"e");
+        spell_from_words(r);
+        const bool changes = r.words.front().text() != c.expected;
+        EXPECT_EQ(settle_b_the_lexicon_leaves_open_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A p of a word the lexicon lacks is a y where its arms draw in to where they meet and the known
 // words' y's so shaped, the classic word or the lexicon's word with the y agree: a blackletter y,
 // its right arm closing on a stem that goes down as a p's, is the reader's p ("Onlp"). A body as
