@@ -1833,6 +1833,7 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
     settle_dashes(reading, image);
     // The strokes of script letters the reader took for marks, and the marks it passed over.
     drop_strokes_read_as_marks(reading, image), split_words_at_joining_strokes(reading, image);
+    drop_dashes_read_from_plus_bars(reading, image);
     // The reader passes over a light face's small period (one the classic lines dropped as a
     // speck, that the picture took in after its word) as it does a script face's commas.
     if (image.period_x0 < image.period_x1)

@@ -1788,6 +1788,11 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). Its text follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
+// Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
+// one blot alone stands under the dash's columns, as tall as half its width at least and reaching
+// on into the plus's: the reader takes a wide plus's bar for a dash of its own ("u—+rw" for
+// "u+rw"), where a dash of its own is flat ink apart. Its text follows. The count dropped.
+int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image);
 // A word of a reading split in two at an underscore between its letters where the image read
 // holds no ink of its own there (a bar apart from the letters, from a quarter of the small
 // letters' height over the baseline down): what the reader took for one is a letter's stroke

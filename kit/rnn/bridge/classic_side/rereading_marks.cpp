@@ -4158,6 +4158,54 @@ Blot largest_blot_in(const std::vector<Blot>& blots, const RnnBox& box)
 
 } // namespace
 
+int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
+{
+    // Found at the first dash met beside a plus: most lines hold none.
+    std::optional<std::vector<Blot>> blots;
+    // Whether the blots under the columns (their edges aside, where a neighbour's ink may reach
+    // in) are one alone, as tall as half its width at least (a dash's bar is flat), reaching on
+    // to `beyond`'s columns: a plus, leaving a dash no ink of its own.
+    const auto one_plus_under = [&](const RnnBox& box, const RnnBox& beyond) {
+        if (box.right - box.left < 2)
+            return false;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot* under = nullptr;
+        int count = 0;
+        for (const Blot& o : *blots)
+            if (o.right > box.left && o.left < box.right)
+                ++count, under = &o;
+        return count == 1 && 2 * under->height() >= under->width() && under->right >= beyond.left
+            && under->left <= beyond.right;
+    };
+    const auto dash_and_plus = [](char16_t a, char16_t b) {
+        const auto dash = [](char16_t c) { return c == u'-' || c == u'\u2013' || c == u'\u2014'; };
+        return (dash(a) && b == u'+') || (a == u'+' && dash(b));
+    };
+    int dropped = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            // A dash and a plus in one of the reader's steps ("—+"), its box the plus's.
+            if (c.text.size() == 2 && dash_and_plus(c.text[0], c.text[1]) && one_plus_under(c.box, c.box)) {
+                c.text = u"+";
+                ++dropped;
+                continue;
+            }
+            if (k + 1 >= w.chars.size() || c.text.size() != 1 || w.chars[k + 1].text.size() != 1
+                || !dash_and_plus(c.text[0], w.chars[k + 1].text[0]))
+                continue;
+            const size_t dash = c.text[0] == u'+' ? k + 1 : k, plus = dash == k ? k + 1 : k;
+            if (!one_plus_under(w.chars[dash].box, w.chars[plus].box))
+                continue;
+            w.chars.erase(w.chars.begin() + ptrdiff_t(dash));
+            ++dropped;
+        }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
 {
     // A face's O is a fifth wider than its figures or more, and narrower than two of them side by

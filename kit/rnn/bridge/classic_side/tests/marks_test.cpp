@@ -808,6 +808,40 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// A dash read beside a plus is the plus's wide bar where the ink under it is the plus's one blot,
+// whether the reader put the two in one step or two; a flat dash of its own ink stays.
+TEST(Marks, ADashReadFromAPlussBarGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        bool ownDash; // a flat dash apart before a narrow plus, else one wide plus
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "one step", { { u"u", { 10, 28 } }, { u"\u2014+", { 30, 52 } }, { u"r", { 56, 70 } } }, false, u"u+r" },
+        { "two steps", { { u"u", { 10, 28 } }, { u"\u2014", { 30, 40 } }, { u"+", { 41, 52 } }, { u"r", { 56, 70 } } },
+            false, u"u+r" },
+        { "the plus first", { { u"u", { 10, 28 } }, { u"+", { 30, 41 } }, { u"-", { 42, 52 } }, { u"r", { 56, 70 } } },
+            false, u"u+r" },
+        { "a dash of its own", { { u"u", { 10, 28 } }, { u"\u2014", { 30, 39 } }, { u"+", { 40, 52 } }, { u"r", { 56, 70 } } },
+            true, u"u\u2014+r" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(90, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(56, 70, 20, 40);
+        if (c.ownDash)
+            d.ink(30, 38, 27, 29), d.ink(45, 48, 22, 34), d.ink(41, 52, 27, 29);
+        else
+            d.ink(40, 43, 18, 37), d.ink(31, 52, 26, 29);
+        RnnReading r = reading_of(c.chars);
+        const int changes = r.text == c.expected ? 0 : 1;
+        EXPECT_EQ(drop_dashes_read_from_plus_bars(r, d.img), changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Heavy ink runs a true mark into its letter: a quote, a period or an underscore joined to heavy
 // letters stays, and an i whose dot ran into its stem keeps it.
 TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
