@@ -1551,7 +1551,7 @@ int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& 
     return changed;
 }
 
-void PosprocessWithROVIV::settle_page_b_read_for_h()
+void PosprocessWithROVIV::settle_page_twins_by_ink()
 {
     if (!lexicon_set())
         return;
@@ -1575,14 +1575,14 @@ void PosprocessWithROVIV::settle_page_b_read_for_h()
             s.line = l, s.first = lines_[l].leftmost_word();
             int guard = words_.slots() + 1;
             for (int w = s.first; words_.live(w) && guard-- > 0 && !any; w = words_[w].right_in_line)
-                any = !reread.count(w) && word_text(w).find(u'b') != std::u16string::npos;
+                any = !reread.count(w) && word_text(w).find_first_of(u"bL") != std::u16string::npos;
         }
         LineImage img;
         int ox = 0, oy = 0;
         if (!any || !make_image(s, img, ox, oy, 0, false))
             continue;
         settle_classic_letters(s, img, ox, oy, [&](RnnReading& r, const std::function<bool(const std::u16string&)>& known) {
-            return settle_b_the_lexicon_leaves_open_by_ink(r, img, known);
+            return settle_b_the_lexicon_leaves_open_by_ink(r, img, known) + settle_curled_capital_l(r, img, known);
         }, reread);
     }
 }
@@ -3007,7 +3007,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_long_s();
     settle_page_final_stems();
     settle_page_hooked_ls();
-    settle_page_b_read_for_h();
+    settle_page_twins_by_ink();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the

@@ -1860,6 +1860,14 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 // Its text follows. The count of words changed.
 int settle_h_read_as_b_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each L opening a run of small letters (three at least) of a reading's word, not its first nor
+// one after a sentence's end, that the lexicon (`known`) knows with an l, whose foot curls out to
+// the right (its two lowest rows starting right of the stem by half the stem's width and two
+// columns at least), made the l: a sans face whose l's tail curls out as an L's bar reads L to the
+// classic shapes at a word's start ("Linhas" for "linhas"), where an L's bar meets its stem
+// square. Its text follows. The count of words changed.
+int settle_curled_capital_l(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each b of a reading's word, one to its run of letters, that the lexicon (`known`) does not hold
 // to (it knows the word with an h in its place as well, or neither), whose ink stands open at the
 // foot as an h's leg does (two bare columns at least between stem and leg from the small letters'
@@ -2485,9 +2493,10 @@ private:
         const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
         const std::unordered_set<int>& leftOut);
     // On every line, in the classic words no reading was written into, each b the lexicon leaves
-    // open whose foot stands open as an h's (settle_b_the_lexicon_leaves_open_by_ink): a line the
+    // open whose foot stands open as an h's (settle_b_the_lexicon_leaves_open_by_ink), and each L
+    // opening small letters whose foot curls out as an l's (settle_curled_capital_l): a line the
     // classic shapes are sure of is never re-read.
-    void settle_page_b_read_for_h();
+    void settle_page_twins_by_ink();
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

@@ -808,6 +808,59 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// An L opening small letters inside a sentence is an l where its foot curls out right of its stem
+// (a sans l's tail) and the lexicon knows the word with the l; an L whose bar meets its stem
+// square, under it or with a serif left of it, one whose bar's lowest row alone is ragged, and a
+// word opening the line or a sentence stay.
+TEST(Marks, AnLWhoseFootCurlsOutIsASmallL)
+{
+    enum Foot { Curl, Square, Serif, Ragged };
+    struct Case {
+        const char* what;
+        Foot foot;
+        std::vector<std::u16string> words; // the lexicon
+        const char16_t* before; // the word before (none: the line's first)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a curled foot", Curl, { u"lina" }, u"da", u"lina" },
+        { "a square bar", Square, { u"lina" }, u"da", u"Lina" },
+        { "a serif's bar", Serif, { u"lina" }, u"da", u"Lina" },
+        { "a bar's lowest row ragged", Ragged, { u"lina" }, u"da", u"Lina" },
+        { "no word with the l", Curl, { u"Lina" }, u"da", u"Lina" },
+        { "after a sentence's end", Curl, { u"lina" }, u"da.", u"Lina" },
+        { "the line's first word", Curl, { u"lina" }, nullptr, u"Lina" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        Drawn d(160, 50);
+        RnnReading r;
+        r.has_line = true;
+        if (c.before) {
+            RnnWord b;
+            d.letter(2, 12, 20, 40), add_char(b, std::u16string(c.before), 2, 12);
+            r.words.push_back(b);
+        }
+        RnnWord w;
+        if (c.foot == Curl)
+            d.ink(22, 26, 6, 36), d.ink(24, 34, 36, 39), d.ink(27, 32, 39, 40);
+        else if (c.foot == Ragged)
+            d.ink(22, 26, 6, 39), d.ink(22, 38, 36, 39), d.ink(27, 38, 39, 40);
+        else
+            d.ink(22, 26, 6, 40), d.ink(c.foot == Serif ? 19 : 22, 38, 36, 40);
+        add_char(w, u"L", 19, 38);
+        int x = 42;
+        for (const char16_t* letter : { u"i", u"n", u"a" })
+            d.letter(x, x + 10, 20, 40), add_char(w, letter, x, x + 10), x += 14;
+        r.words.push_back(w);
+        spell_from_words(r);
+        const std::u16string expected = (c.before ? std::u16string(c.before) + u" " : std::u16string()) + c.expected;
+        const int changes = r.text == expected ? 0 : 1;
+        EXPECT_EQ(settle_curled_capital_l(r, d.img, known), changes) << c.what;
+        EXPECT_EQ(r.text, expected) << c.what;
+    }
+}
+
 // A dash read beside a plus is the plus's wide bar where the ink under it is the plus's one blot,
 // whether the reader put the two in one step or two; a flat dash of its own ink stays.
 TEST(Marks, ADashReadFromAPlussBarGoes)
