@@ -1487,6 +1487,106 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
         }
 }
 
+int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
+    const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
+    const std::unordered_set<int>& leftOut)
+{
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return 0;
+    // The span's classic words as a reading, one character a blob, in the picture's pixels.
+    RnnReading classic;
+    std::vector<std::vector<int>> blobsOf;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        int guard = words_.slots() + 1;
+        for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+            if (leftOut.count(w))
+                continue;
+            RnnWord word;
+            std::vector<int> ids;
+            int inWord = blobs_.slots() + 1;
+            for (int b = words_[w].leftmost_blob; blobs_.live(b) && inWord-- > 0; b = blobs_[b].right_in_word) {
+                const sblob& B = blobs_[b];
+                RnnChar c;
+                for (size_t i = 0; i < std::size(B.alternatives) && B.alternatives[i] != 0; ++i)
+                    c.text += char16_t(B.alternatives[i]);
+                if (B.nb_alternatives < 1 || c.text.empty())
+                    continue;
+                c.box = RnnBox { B.rect.x0 - ox, B.rect.x1 - 1 - ox, B.rect.y0 - oy, B.rect.y1 - 1 - oy };
+                word.chars.push_back(c), ids.push_back(b);
+            }
+            if (word.chars.empty())
+                continue;
+            word.box = { word.chars.front().box.left, word.chars.back().box.right, 0, img.height - 1 };
+            classic.words.push_back(word), blobsOf.push_back(ids);
+        }
+    }
+    const RnnReading before = classic;
+    int changed = 0;
+    {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        changed = settle(classic, [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); });
+    }
+    if (changed == 0)
+        return 0;
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    for (size_t k = 0; k < classic.words.size(); ++k)
+        for (size_t i = 0; i < classic.words[k].chars.size(); ++i) {
+            const std::u16string& was = before.words[k].chars[i].text;
+            const std::u16string& now = classic.words[k].chars[i].text;
+            const int b = blobsOf[k][i];
+            if (now == was || now.size() != was.size() || !blobs_.live(b))
+                continue;
+            sblob& B = blobs_[b];
+            // The blob keeps the reading it had when it was looked at, or is left alone.
+            bool same = true;
+            for (size_t j = 0; j < was.size() && same; ++j)
+                same = B.alternatives[j] == uint16_t(was[j]);
+            if (!same)
+                continue;
+            for (size_t j = 0; j < now.size(); ++j)
+                B.alternatives[j] = uint16_t(now[j]);
+        }
+    return changed;
+}
+
+void PosprocessWithROVIV::settle_page_twins_by_ink()
+{
+    if (!lexicon_set())
+        return;
+    std::vector<int> lines;
+    lines_of_text_zones([&](int, int l) { lines.push_back(l); });
+    // The words a reading was written into: the reader's boxes are shares of its steps, not the
+    // letters' blobs.
+    std::unordered_set<int> reread;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        for (const PendingKey& k : made_.words)
+            reread.insert(k.index);
+    }
+    for (int l : lines) {
+        Span s;
+        bool any = false;
+        {
+            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+            if (lines_[l].inverted == 1)
+                continue;
+            s.line = l, s.first = lines_[l].leftmost_word();
+            int guard = words_.slots() + 1;
+            for (int w = s.first; words_.live(w) && guard-- > 0 && !any; w = words_[w].right_in_line)
+                any = !reread.count(w) && word_text(w).find_first_of(u"bL") != std::u16string::npos;
+        }
+        LineImage img;
+        int ox = 0, oy = 0;
+        if (!any || !make_image(s, img, ox, oy, 0, false))
+            continue;
+        settle_classic_letters(s, img, ox, oy, [&](RnnReading& r, const std::function<bool(const std::u16string&)>& known) {
+            return settle_b_the_lexicon_leaves_open_by_ink(r, img, known) + settle_curled_capital_l(r, img, known);
+        }, reread);
+    }
+}
+
 int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& reading, int ox, int oy)
 {
     const void* lexicon = lexicon_set();
@@ -1733,6 +1833,7 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
     settle_dashes(reading, image);
     // The strokes of script letters the reader took for marks, and the marks it passed over.
     drop_strokes_read_as_marks(reading, image), split_words_at_joining_strokes(reading, image);
+    drop_dashes_read_from_plus_bars(reading, image);
     // The reader passes over a light face's small period (one the classic lines dropped as a
     // speck, that the picture took in after its word) as it does a script face's commas.
     if (image.period_x0 < image.period_x1)
@@ -2906,6 +3007,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_long_s();
     settle_page_final_stems();
     settle_page_hooked_ls();
+    settle_page_twins_by_ink();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the

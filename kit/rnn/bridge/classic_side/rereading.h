@@ -1788,6 +1788,11 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). Its text follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
+// Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
+// one blot alone stands under the dash's columns, as tall as half its width at least and reaching
+// on into the plus's: the reader takes a wide plus's bar for a dash of its own ("u—+rw" for
+// "u+rw"), where a dash of its own is flat ink apart. Its text follows. The count dropped.
+int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image);
 // A word of a reading split in two at an underscore between its letters where the image read
 // holds no ink of its own there (a bar apart from the letters, from a quarter of the small
 // letters' height over the baseline down): what the reader took for one is a letter's stroke
@@ -1854,6 +1859,23 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
 // curves in under its arch reads as a b to the classic shapes, sure of it ("sbort" for "short").
 // Its text follows. The count of words changed.
 int settle_h_read_as_b_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each L opening a run of small letters (three at least) of a reading's word, not its first nor
+// one after a sentence's end, that the lexicon (`known`) knows with an l, whose foot curls out to
+// the right (its two lowest rows starting right of the stem by half the stem's width and two
+// columns at least), made the l: a sans face whose l's tail curls out as an L's bar reads L to the
+// classic shapes at a word's start ("Linhas" for "linhas"), where an L's bar meets its stem
+// square. Its text follows. The count of words changed.
+int settle_curled_capital_l(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each b of a reading's word, one to its run of letters, that the lexicon (`known`) does not hold
+// to (it knows the word with an h in its place as well, or neither), whose ink stands open at the
+// foot as an h's leg does (two bare columns at least between stem and leg from the small letters'
+// middle down), takes the h; unless another b of the line stands open so, or an h closed: the
+// classic shapes take a roman h, its serifs reaching in under the arch, for a b in words the
+// lexicon cannot tell ("bole" for "hole", "bet" for "het", "passpbrase" in an Italian text). Its
+// text follows. The count of words changed.
+int settle_b_the_lexicon_leaves_open_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
@@ -2464,6 +2486,17 @@ private:
     // stands open as an h's where the word with the h is known (settle_h_read_as_b_by_ink), in
     // their blobs.
     void settle_classic_leaning_i(const Span& s, const LineImage& img, int ox, int oy);
+    // The classic words of a span as a reading of one character a blob, in the line's picture
+    // (`img`, its origin at ox, oy on the page), the words `leftOut` aside, given to `settle` with
+    // the lexicon's look-up; the letters it changes go into their blobs. The count `settle` gives.
+    int settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
+        const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
+        const std::unordered_set<int>& leftOut);
+    // On every line, in the classic words no reading was written into, each b the lexicon leaves
+    // open whose foot stands open as an h's (settle_b_the_lexicon_leaves_open_by_ink), and each L
+    // opening small letters whose foot curls out as an l's (settle_curled_capital_l): a line the
+    // classic shapes are sure of is never re-read.
+    void settle_page_twins_by_ink();
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

@@ -1013,4 +1013,87 @@ int read_lost_opening_capitals_alone(
     return changed;
 }
 
+namespace
+{
+
+// Whether the ink in `box` is a stem whose foot curls out to the right: its two lowest rows each
+// start right of the stem's left side, by half the stem's width and two columns at least (a sans
+// l's tail). An L's bar meets its stem square, the rows of its bar starting under the stem (a
+// sans) or left of it (a serif, an italic's leaning stem); one ragged row of a worn copy is not
+// two. The stem's columns are those of the ink's second fourth of rows, over the foot.
+bool curls_at_foot(const LineImage& image, const RnnBox& box)
+{
+    constexpr int LEAST_CURL = 2, LEAST_HEIGHT = 8;
+    const int x0 = std::max(0, box.left), x1 = std::min(image.width - 1, box.right);
+    const int y0 = std::max(0, box.top), y1 = std::min(image.height - 1, box.bottom);
+    const auto edges = [&](int y) {
+        int left = -1, right = -1;
+        for (int x = x0; x <= x1; ++x)
+            if (image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                if (left < 0)
+                    left = x;
+                right = x;
+            }
+        return std::make_pair(left, right);
+    };
+    int top = -1, bottom = -1;
+    for (int y = y0; y <= y1; ++y)
+        if (edges(y).first >= 0) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    const int height = bottom - top + 1;
+    if (top < 0 || height < LEAST_HEIGHT)
+        return false;
+    std::vector<int> lefts, rights;
+    for (int y = top + height / 4; y <= top + height / 2; ++y) {
+        const auto [l, r] = edges(y);
+        if (l >= 0)
+            lefts.push_back(l), rights.push_back(r);
+    }
+    if (lefts.empty())
+        return false;
+    const int stemLeft = median_of(lefts), stemRight = median_of(rights);
+    const int curl = std::max(LEAST_CURL, (stemRight - stemLeft + 1) / 2);
+    return edges(bottom).first - stemLeft >= curl && edges(bottom - 1).first - stemLeft >= curl;
+}
+
+} // namespace
+
+int settle_curled_capital_l(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an abbreviation ("Lt").
+    constexpr size_t MIN_LETTERS = 3;
+    int changed = 0;
+    // The line's first word may open a sentence the line before ended: it is left as read.
+    for (size_t n = 1; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        if (ends_sentence(reading.words[n - 1].text()))
+            continue;
+        const std::u16string text = w.text();
+        bool any = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            if (letters.size() < MIN_LETTERS || letters[0] != u'L'
+                || !std::all_of(letters.begin() + 1, letters.end(), [](char16_t c) { return !is_capital(c); }))
+                continue;
+            letters[0] = u'l';
+            if (!known(letters))
+                continue;
+            size_t offset = 0;
+            for (RnnChar& c : w.chars) {
+                if (offset == a && c.text == u"L" && curls_at_foot(image, c.box))
+                    c.text = u"l", any = true;
+                offset += c.text.size();
+            }
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

@@ -4158,6 +4158,54 @@ Blot largest_blot_in(const std::vector<Blot>& blots, const RnnBox& box)
 
 } // namespace
 
+int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
+{
+    // Found at the first dash met beside a plus: most lines hold none.
+    std::optional<std::vector<Blot>> blots;
+    // Whether the blots under the columns (their edges aside, where a neighbour's ink may reach
+    // in) are one alone, as tall as half its width at least (a dash's bar is flat), reaching on
+    // to `beyond`'s columns: a plus, leaving a dash no ink of its own.
+    const auto one_plus_under = [&](const RnnBox& box, const RnnBox& beyond) {
+        if (box.right - box.left < 2)
+            return false;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot* under = nullptr;
+        int count = 0;
+        for (const Blot& o : *blots)
+            if (o.right > box.left && o.left < box.right)
+                ++count, under = &o;
+        return count == 1 && 2 * under->height() >= under->width() && under->right >= beyond.left
+            && under->left <= beyond.right;
+    };
+    const auto dash_and_plus = [](char16_t a, char16_t b) {
+        const auto dash = [](char16_t c) { return c == u'-' || c == u'\u2013' || c == u'\u2014'; };
+        return (dash(a) && b == u'+') || (a == u'+' && dash(b));
+    };
+    int dropped = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            // A dash and a plus in one of the reader's steps ("—+"), its box the plus's.
+            if (c.text.size() == 2 && dash_and_plus(c.text[0], c.text[1]) && one_plus_under(c.box, c.box)) {
+                c.text = u"+";
+                ++dropped;
+                continue;
+            }
+            if (k + 1 >= w.chars.size() || c.text.size() != 1 || w.chars[k + 1].text.size() != 1
+                || !dash_and_plus(c.text[0], w.chars[k + 1].text[0]))
+                continue;
+            const size_t dash = c.text[0] == u'+' ? k + 1 : k, plus = dash == k ? k + 1 : k;
+            if (!one_plus_under(w.chars[dash].box, w.chars[plus].box))
+                continue;
+            w.chars.erase(w.chars.begin() + ptrdiff_t(dash));
+            ++dropped;
+        }
+    if (dropped > 0)
+        spell_from_words(reading);
+    return dropped;
+}
+
 int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
 {
     // A face's O is a fifth wider than its figures or more, and narrower than two of them side by
@@ -4462,22 +4510,22 @@ Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, cons
     return Likeness::Unknown;
 }
 
-// A b's or an h's foot right of its ascender: a b's bowl closes along the baseline, ink under
-// every column between its stem and its right side (First); an h's leg stands apart from its
-// stem, columns between the two bare from the small letters' middle down (Second; an early
-// roman's leg curving in under the arch still leaves them so). Unknown where the letter's ink is
-// joined to its neighbours, rises too little over the small letters or leaves a gap too narrow
-// to tell from a bowl's broken foot.
-Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+// The narrowest gap of bare columns between a stem and a leg: a bowl's foot broken open leaves
+// one at most.
+constexpr int MIN_FOOT_GAP = 2;
+
+// The widest run of columns between a b's or an h's stem and its right side bare of its ink from
+// the small letters' middle down (0: a bowl closed along the baseline); -1 where the letter's ink
+// is joined to its neighbours, rises too little over the small letters or holds no such columns.
+int foot_gap(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
 {
-    // An ascender rises a third of the small letters' height over them; a leg's gap is a sixth
-    // of that height wide and two columns at least.
-    constexpr int ASCENDER_IN_X_HEIGHT = 3, GAP_IN_X_HEIGHT = 6, MIN_GAP = 2;
+    // An ascender rises a third of the small letters' height over them.
+    constexpr int ASCENDER_IN_X_HEIGHT = 3;
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
     if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
         || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || b.bottom < core.baseline - 1)
-        return Likeness::Unknown;
+        return -1;
     // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape. Each
     // blot met in the box is filled once; the one spanning the whole box is filled again alone.
     // The marks are kept from letter to letter (each thread its own), cleared over the box alone.
@@ -4509,7 +4557,7 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
                     blot_at(image, x, y, b, own);
             }
     if (!found)
-        return Likeness::Unknown;
+        return -1;
     const auto mine = [&](int x, int y) { return own[size_t(y) * size_t(image.width) + size_t(x)] != 0; };
     // The stem's right edge: the middle of the ascender's rows' (their top third aside, where a
     // wedge serif slants).
@@ -4523,7 +4571,7 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
             rights.push_back(right);
     }
     if (rights.empty())
-        return Likeness::Unknown;
+        return -1;
     const int stemRight = median_of(rights);
     // The rightmost ink of the small letters' rows: the bowl's side or the leg.
     int side = -1;
@@ -4533,8 +4581,8 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
                 side = std::max(side, x);
                 break;
             }
-    if (side <= stemRight + MIN_GAP)
-        return Likeness::Unknown;
+    if (side <= stemRight + MIN_FOOT_GAP)
+        return -1;
     // The widest run of columns between the stem and the side bare of the blot's ink from the
     // small letters' middle down.
     const int middle = core.top + xh / 2;
@@ -4546,9 +4594,25 @@ Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const
         run = bare ? run + 1 : 0;
         gap = std::max(gap, run);
     }
+    return gap;
+}
+
+// A b's or an h's foot right of its ascender: a b's bowl closes along the baseline, ink under
+// every column between its stem and its right side (First); an h's leg stands apart from its
+// stem, columns between the two bare from the small letters' middle down (Second; an early
+// roman's leg curving in under the arch still leaves them so). Unknown where the letter's ink is
+// joined to its neighbours, rises too little over the small letters or leaves a gap too narrow
+// to tell from a bowl's broken foot.
+Likeness bowl_foot(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    // A leg's gap is a sixth of the small letters' height wide and two columns at least.
+    constexpr int GAP_IN_X_HEIGHT = 6;
+    const int gap = foot_gap(image, blots, box, core);
+    if (gap < 0)
+        return Likeness::Unknown;
     if (gap == 0)
         return Likeness::First;
-    if (gap >= std::max(MIN_GAP, xh / GAP_IN_X_HEIGHT))
+    if (gap >= std::max(MIN_FOOT_GAP, core.height() / GAP_IN_X_HEIGHT))
         return Likeness::Second;
     return Likeness::Unknown;
 }
@@ -4954,6 +5018,67 @@ int settle_h_read_as_b_by_ink(
             holder->text = u"h";
             any = true;
         }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_b_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation ("b" beside "h").
+    constexpr size_t MIN_LETTERS = 3;
+    // The b's the lexicon does not hold to: one to a run of letters, its own character.
+    std::vector<RnnChar*> doubted;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        for (const auto& [a, b] : letter_runs(text)) {
+            std::u16string letters = text.substr(a, b - a);
+            const size_t place = letters.find(u'b');
+            if (letters.size() < MIN_LETTERS || place == std::u16string::npos
+                || letters.find(u'b', place + 1) != std::u16string::npos)
+                continue;
+            const bool knownB = known(letters);
+            letters[place] = u'h';
+            if (knownB && !known(letters))
+                continue;
+            size_t offset = 0;
+            for (RnnChar& c : w.chars) {
+                if (offset == a + place && c.text == u"b")
+                    doubted.push_back(&c);
+                offset += c.text.size();
+            }
+        }
+    }
+    if (doubted.empty())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    // Any gap a broken bowl does not leave opens the foot: a roman h's serifs reach in under its
+    // arch, leaving less than bowl_foot asks of a leg.
+    const auto open_foot = [&](const RnnChar& c) { return foot_gap(image, blots, c.box, core_beside(skew, c.box)); };
+    const auto is_doubted = [&](const RnnChar& c) { return std::find(doubted.begin(), doubted.end(), &c) != doubted.end(); };
+    // The line's other b's and h's each shaped as itself: in a face whose b's feet break open, or
+    // whose h's legs curve in to close, the foot tells the two apart no more.
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (is_doubted(c) || (c.text != u"b" && c.text != u"h"))
+                continue;
+            const int gap = open_foot(c);
+            if ((c.text == u"b" && gap >= MIN_FOOT_GAP) || (c.text == u"h" && gap == 0))
+                return 0;
+        }
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool any = false;
+        for (RnnChar& c : w.chars)
+            if (is_doubted(c) && open_foot(c) >= MIN_FOOT_GAP)
+                c.text = u"h", any = true;
         changed += any;
     }
     if (changed > 0)

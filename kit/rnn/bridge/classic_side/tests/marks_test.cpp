@@ -808,6 +808,93 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// An L opening small letters inside a sentence is an l where its foot curls out right of its stem
+// (a sans l's tail) and the lexicon knows the word with the l; an L whose bar meets its stem
+// square, under it or with a serif left of it, one whose bar's lowest row alone is ragged, and a
+// word opening the line or a sentence stay.
+TEST(Marks, AnLWhoseFootCurlsOutIsASmallL)
+{
+    enum Foot { Curl, Square, Serif, Ragged };
+    struct Case {
+        const char* what;
+        Foot foot;
+        std::vector<std::u16string> words; // the lexicon
+        const char16_t* before; // the word before (none: the line's first)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a curled foot", Curl, { u"lina" }, u"da", u"lina" },
+        { "a square bar", Square, { u"lina" }, u"da", u"Lina" },
+        { "a serif's bar", Serif, { u"lina" }, u"da", u"Lina" },
+        { "a bar's lowest row ragged", Ragged, { u"lina" }, u"da", u"Lina" },
+        { "no word with the l", Curl, { u"Lina" }, u"da", u"Lina" },
+        { "after a sentence's end", Curl, { u"lina" }, u"da.", u"Lina" },
+        { "the line's first word", Curl, { u"lina" }, nullptr, u"Lina" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        Drawn d(160, 50);
+        RnnReading r;
+        r.has_line = true;
+        if (c.before) {
+            RnnWord b;
+            d.letter(2, 12, 20, 40), add_char(b, std::u16string(c.before), 2, 12);
+            r.words.push_back(b);
+        }
+        RnnWord w;
+        if (c.foot == Curl)
+            d.ink(22, 26, 6, 36), d.ink(24, 34, 36, 39), d.ink(27, 32, 39, 40);
+        else if (c.foot == Ragged)
+            d.ink(22, 26, 6, 39), d.ink(22, 38, 36, 39), d.ink(27, 38, 39, 40);
+        else
+            d.ink(22, 26, 6, 40), d.ink(c.foot == Serif ? 19 : 22, 38, 36, 40);
+        add_char(w, u"L", 19, 38);
+        int x = 42;
+        for (const char16_t* letter : { u"i", u"n", u"a" })
+            d.letter(x, x + 10, 20, 40), add_char(w, letter, x, x + 10), x += 14;
+        r.words.push_back(w);
+        spell_from_words(r);
+        const std::u16string expected = (c.before ? std::u16string(c.before) + u" " : std::u16string()) + c.expected;
+        const int changes = r.text == expected ? 0 : 1;
+        EXPECT_EQ(settle_curled_capital_l(r, d.img, known), changes) << c.what;
+        EXPECT_EQ(r.text, expected) << c.what;
+    }
+}
+
+// A dash read beside a plus is the plus's wide bar where the ink under it is the plus's one blot,
+// whether the reader put the two in one step or two; a flat dash of its own ink stays.
+TEST(Marks, ADashReadFromAPlussBarGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        bool ownDash; // a flat dash apart before a narrow plus, else one wide plus
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "one step", { { u"u", { 10, 28 } }, { u"\u2014+", { 30, 52 } }, { u"r", { 56, 70 } } }, false, u"u+r" },
+        { "two steps", { { u"u", { 10, 28 } }, { u"\u2014", { 30, 40 } }, { u"+", { 41, 52 } }, { u"r", { 56, 70 } } },
+            false, u"u+r" },
+        { "the plus first", { { u"u", { 10, 28 } }, { u"+", { 30, 41 } }, { u"-", { 42, 52 } }, { u"r", { 56, 70 } } },
+            false, u"u+r" },
+        { "a dash of its own", { { u"u", { 10, 28 } }, { u"\u2014", { 30, 39 } }, { u"+", { 40, 52 } }, { u"r", { 56, 70 } } },
+            true, u"u\u2014+r" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(90, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(56, 70, 20, 40);
+        if (c.ownDash)
+            d.ink(30, 38, 27, 29), d.ink(45, 48, 22, 34), d.ink(41, 52, 27, 29);
+        else
+            d.ink(40, 43, 18, 37), d.ink(31, 52, 26, 29);
+        RnnReading r = reading_of(c.chars);
+        const int changes = r.text == c.expected ? 0 : 1;
+        EXPECT_EQ(drop_dashes_read_from_plus_bars(r, d.img), changes) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Heavy ink runs a true mark into its letter: a quote, a period or an underscore joined to heavy
 // letters stays, and an i whose dot ran into its stem keeps it.
 TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
@@ -4268,6 +4355,68 @@ TEST(Marks, AnOpenLegReadBOfAnUnknownWordIsAnH)
         EXPECT_EQ(settle_h_read_as_b_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A b whose word the lexicon knows with an h as well, or neither way, is an h where its foot stands
+// open, even where a roman h's serifs reach in under its arch and leave two bare columns; a bowl
+// broken open by one column, a word the lexicon holds to as read, or a line whose other b stands
+// open or whose h is closed keeps it.
+TEST(Marks, AnOpenFootReadBOfAWordTheLexiconCannotTellIsAnH)
+{
+    enum Foot { Bowl, Leg, Serifs, Broken, None };
+    struct Case {
+        const char* what;
+        Foot foot; // the b's after an o, an a after it
+        std::vector<std::u16string> words; // the lexicon
+        char16_t otherLetter; // of a second word "o?e" the lexicon knows as read
+        Foot otherFoot; // its foot (None: no second word)
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "both words known, an open leg", Leg, { u"oba", u"oha" }, u'b', None, u"oha" },
+        { "neither word known, serifs reaching in", Serifs, {}, u'b', None, u"oha" },
+        { "the h's word alone known, serifs reaching in", Serifs, { u"oha" }, u'b', None, u"oha" },
+        { "the b's word alone known", Leg, { u"oba" }, u'b', None, u"oba" },
+        { "a closed bowl", Bowl, { u"oba", u"oha" }, u'b', None, u"oba" },
+        { "a bowl broken open by one column", Broken, {}, u'b', None, u"oba" },
+        { "the line's other b closed", Serifs, { u"obe" }, u'b', Bowl, u"oha" },
+        { "the line's other b open", Serifs, { u"obe" }, u'b', Leg, u"oba" },
+        { "the line's other h closed", Serifs, { u"ohe" }, u'h', Bowl, u"oba" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        Drawn d(200, 60);
+        RnnReading r;
+        r.has_line = true;
+        // The letter at x: its stem, its arch or bowl's top and its leg or bowl's side, and its foot.
+        const auto draw_b = [&](int x, Foot foot) {
+            d.ink(x + 1, x + 3, 6, 40); // the ascender's stem
+            d.ink(x + 1, x + 11, 20, 22);
+            d.ink(x + 9, x + 11, 20, 40);
+            if (foot == Bowl)
+                d.ink(x + 1, x + 11, 38, 40);
+            if (foot == Serifs)
+                d.ink(x + 1, x + 6, 38, 40), d.ink(x + 8, x + 11, 38, 40);
+            if (foot == Broken)
+                d.ink(x + 1, x + 7, 38, 40), d.ink(x + 8, x + 11, 38, 40);
+        };
+        const auto add_word = [&](int x, char16_t letter, Foot foot, const char16_t* last) {
+            RnnWord w;
+            d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+            add_char(w, u"o", x, x + 9);
+            draw_b(x + 10, foot);
+            add_char(w, std::u16string(1, letter), x + 10, x + 21);
+            d.letter(x + 24, x + 31, 20, 40), add_char(w, last, x + 24, x + 31);
+            r.words.push_back(w);
+        };
+        add_word(10, u'b', c.foot, u"a");
+        if (c.otherFoot != None)
+            add_word(60, c.otherLetter, c.otherFoot, u"e");
+        spell_from_words(r);
+        const bool changes = r.words.front().text() != c.expected;
+        EXPECT_EQ(settle_b_the_lexicon_leaves_open_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
     }
 }
 
