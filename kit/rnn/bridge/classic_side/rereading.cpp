@@ -1430,61 +1430,14 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
     const void* lexicon = lexicon_set();
     if (!lexicon)
         return;
-    // The span's classic words as a reading, one character a blob, in the picture's pixels.
-    RnnReading classic;
-    std::vector<std::vector<int>> blobsOf;
-    {
-        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-        int guard = words_.slots() + 1;
-        for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
-            RnnWord word;
-            std::vector<int> ids;
-            int inWord = blobs_.slots() + 1;
-            for (int b = words_[w].leftmost_blob; blobs_.live(b) && inWord-- > 0; b = blobs_[b].right_in_word) {
-                const sblob& B = blobs_[b];
-                RnnChar c;
-                for (size_t i = 0; i < std::size(B.alternatives) && B.alternatives[i] != 0; ++i)
-                    c.text += char16_t(B.alternatives[i]);
-                if (B.nb_alternatives < 1 || c.text.empty())
-                    continue;
-                c.box = RnnBox { B.rect.x0 - ox, B.rect.x1 - 1 - ox, B.rect.y0 - oy, B.rect.y1 - 1 - oy };
-                word.chars.push_back(c), ids.push_back(b);
-            }
-            if (word.chars.empty())
-                continue;
-            word.box = { word.chars.front().box.left, word.chars.back().box.right, 0, img.height - 1 };
-            classic.words.push_back(word), blobsOf.push_back(ids);
-        }
-    }
-    const RnnReading before = classic;
-    {
-        std::lock_guard<std::mutex> lx(lexiconMutex_);
+    // The lexicon's lock is held while the rules run.
+    settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>& known) {
         const std::vector<int> languages = lexicon_languages(lexicon);
-        const auto known = [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); };
         const int leaning = settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
             return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
         });
-        if (leaning + settle_h_read_as_b_by_ink(classic, img, known) == 0)
-            return;
-    }
-    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-    for (size_t k = 0; k < classic.words.size(); ++k)
-        for (size_t i = 0; i < classic.words[k].chars.size(); ++i) {
-            const std::u16string& was = before.words[k].chars[i].text;
-            const std::u16string& now = classic.words[k].chars[i].text;
-            const int b = blobsOf[k][i];
-            if (now == was || now.size() != was.size() || !blobs_.live(b))
-                continue;
-            sblob& B = blobs_[b];
-            // The blob keeps the reading it had when it was looked at, or is left alone.
-            bool same = true;
-            for (size_t j = 0; j < was.size() && same; ++j)
-                same = B.alternatives[j] == uint16_t(was[j]);
-            if (!same)
-                continue;
-            for (size_t j = 0; j < now.size(); ++j)
-                B.alternatives[j] = uint16_t(now[j]);
-        }
+        return leaning + settle_h_read_as_b_by_ink(classic, img, known);
+    });
 }
 
 int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,

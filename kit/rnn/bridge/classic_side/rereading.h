@@ -2491,7 +2491,7 @@ private:
     // the lexicon's look-up; the letters it changes go into their blobs. The count `settle` gives.
     int settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
         const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
-        const std::unordered_set<int>& leftOut);
+        const std::unordered_set<int>& leftOut = {});
     // On every line, in the classic words no reading was written into, each b the lexicon leaves
     // open whose foot stands open as an h's (settle_b_the_lexicon_leaves_open_by_ink), and each L
     // opening small letters whose foot curls out as an l's (settle_curled_capital_l): a line the
