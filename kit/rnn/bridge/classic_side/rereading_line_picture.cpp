@@ -271,8 +271,17 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     return true;
 }
 
+int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words)
+{
+    if (!words.known || !words.writes)
+        return 0;
+    return put_back_lost_marks(reading, image, words.known, words.writes)
+        + settle_leaning_i_marks(reading, image, words.known, words.writes)
+        + settle_ring_marks(reading, image, words.known, words.writes);
+}
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
-                       bool given_as_line, RnnReading& reading)
+                       bool given_as_line, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
     LineImage img;
@@ -296,6 +305,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
+    if (words)
+        settle_marks_by_words(reading, img, *words);
     hyphen_at_reading_end(reading);
     return true;
 }

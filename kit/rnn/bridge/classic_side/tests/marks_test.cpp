@@ -1237,6 +1237,48 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
     }
 }
 
+// A line read alone settles its letters' marks as the page road does once its languages' words
+// and letters are given: the ring over the a read with two dots is put back where the word with it
+// is known and the languages write it; without words (an engine with no languages) the reading
+// stays as read.
+TEST(Marks, ALineReadAloneSettlesItsMarksByItsLanguagesWords)
+{
+    struct Case {
+        const char* what;
+        bool words, writes;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the words and letters given", true, true, u"från" },
+        { "no words given", false, true, u"frän" },
+        { "the languages write no ring", true, false, u"frän" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        const std::u16string read = u"frän";
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.letter(x0 + 2, x1 - 1, 20, 40);
+            if (read[k] == u'\u00E4') // a ring six pixels across over the a, rows 10..15
+                d.ink(x0 + 3, x0 + 9, 10, 11), d.ink(x0 + 3, x0 + 9, 15, 16), d.ink(x0 + 3, x0 + 4, 10, 16),
+                    d.ink(x0 + 8, x0 + 9, 10, 16);
+        }
+        d.letter(150, 190, 20, 40);
+        RnnReading r = reading_of(chars);
+        LineWords words;
+        if (c.words) {
+            words.known = [](const std::u16string& w) { return w == u"från" || w == u"frän"; };
+            words.writes = [&](char16_t) { return c.writes; };
+        }
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_marks_by_words(r, d.img, words), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+    EXPECT_FALSE(line_words_of(nullptr).known) << "no engine: no words";
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
