@@ -1986,6 +1986,13 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
 // (U+2018) where below. A quote closing a stretch that a quote straight by its ink opens is
 // straight, as read or made curly (a pair is set alike). Its text follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// Each closing curly quote the reader read between the letters of a word (an apostrophe: "d’un")
+// whose ink in the image read is measured as a straight quote's (neither leaning nor a round head
+// over a thin tail, as settle_quote_shapes tells them) and is half as wide as tall at most, made the
+// straight apostrophe: the reader, trained mostly on running text's curly apostrophes, reads the
+// straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
+// apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
+int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

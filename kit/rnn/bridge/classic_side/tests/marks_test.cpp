@@ -1337,6 +1337,72 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
     }
 }
 
+// An apostrophe the reader read curly between a word's letters is straight where its ink is a
+// straight quote's: an upright wedge or bar, half as wide as tall at most. A leaning mark, a round
+// head over a thin tail, a mark as wide as a small curly one, or another apostrophe of the line
+// curly by its ink (a line sets them alike) keeps it as read; so does one ending its word.
+TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y, shifted by the apostrophe's place
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Row> leaning;
+    for (int y = 10; y < 22; ++y)
+        leaning.push_back({ y, 4 - (y - 10) / 3, 7 - (y - 10) / 3 });
+    const std::vector<Row> wedge = joined(rows(10, 16, 1, 5), rows(16, 22, 2, 4));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    struct Case {
+        const char* what;
+        std::vector<Row> first, second; // the ink over the line's two apostrophes
+        bool last;                      // the first apostrophe ends its word
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two upright wedges", wedge, wedge, false, u"a'b c'd" },
+        { "an upright bar and a wedge", rows(10, 22, 1, 4), wedge, false, u"a'b c'd" },
+        { "a wedge and a leaning mark", wedge, leaning, false, u"a\u2019b c\u2019d" },
+        { "a wedge and a round head over a thin tail", wedge, curly, false, u"a\u2019b c\u2019d" },
+        { "a mark as wide as tall", rows(10, 17, 0, 7), rows(10, 17, 0, 7), false, u"a\u2019b c\u2019d" },
+        { "the first ending its word", wedge, wedge, true, u"a\u2019 c'd" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(220, 60);
+        d.ink(10, 50, 20, 40); // the words' letters
+        d.ink(120, 150, 20, 40);
+        d.ink(170, 200, 20, 40);
+        if (!c.last)
+            d.ink(75, 105, 20, 40);
+        for (const Row& r : c.first)
+            d.ink(60 + r.x0, 60 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.second)
+            d.ink(160 + r.x0, 160 + r.x1, r.y, r.y + 1);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, u"a", 10, 50);
+        add_char(first, u"\u2019", 58, 68);
+        if (!c.last)
+            add_char(first, u"b", 75, 105);
+        add_char(second, u"c", 120, 150);
+        add_char(second, u"\u2019", 158, 168);
+        add_char(second, u"d", 170, 200);
+        r.words = { first, second };
+        spell_from_words(r);
+        settle_curly_apostrophes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
