@@ -1725,8 +1725,8 @@ struct LineWords {
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words = nullptr);
 // The marks over a line's letters settled as the page road settles them once the lexicon may be
-// asked: a mark the reader lost put back where the ink shows it and the word with it is known
-// (put_back_lost_marks: "È", "MÅL" read "E", "MAL"), an i under an accent's stroke made the
+// asked: a mark the reader lost put back where the ink shows it, its shape told, and the word with
+// it is known (put_back_lost_marks, the words as read counting as known: "È", "MÅL" read "E", "MAL"), an i under an accent's stroke made the
 // accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
 // told apart (settle_ring_marks). The count of words changed.
 int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);

@@ -275,7 +275,16 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 {
     if (!words.known || !words.writes)
         return 0;
-    return put_back_lost_marks(reading, image, words.known, words.writes)
+    // With no second reading of the line to weigh a mark against, only a mark whose shape its ink
+    // tells is put back: the words as read count as known, which leaves put_back_lost_marks only
+    // such marks (a speck of a worn book over an e: "thé" for "the").
+    std::vector<std::u16string> asRead;
+    for (const RnnWord& w : reading.words)
+        asRead.push_back(w.text());
+    const auto knownOrAsRead = [&](const std::u16string& w) {
+        return std::find(asRead.begin(), asRead.end(), w) != asRead.end() || words.known(w);
+    };
+    return put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
         + settle_ring_marks(reading, image, words.known, words.writes);
 }

@@ -1279,6 +1279,37 @@ TEST(Marks, ALineReadAloneSettlesItsMarksByItsLanguagesWords)
     EXPECT_FALSE(line_words_of(nullptr).known) << "no engine: no words";
 }
 
+// A line read alone has no second reading to weigh a lost mark against: a blot over a vowel whose
+// shape tells no mark (a worn book's speck) is left, though the word with a mark there is known
+// and the bare one is not ("the" of an English line among French words stays "the"), where the
+// page road's rule alone would put one back.
+TEST(Marks, ALineReadAloneTakesOnlyAMarkItsInkTells)
+{
+    const auto drawn = [] {
+        Drawn d(200, 60);
+        for (int k = 0; k < 3; ++k)
+            d.letter(10 + 12 * k + 2, 10 + 12 * k + 10, 20, 40);
+        d.ink(10 + 24 + 2, 10 + 24 + 10, 11, 18); // a square blot over the e
+        d.letter(150, 190, 20, 40);
+        return d;
+    };
+    const auto reading = [] { return reading_of({ { u"t", { 10, 21 } }, { u"h", { 22, 33 } }, { u"e", { 34, 45 } } }); };
+    const auto known = [](const std::u16string& w) { return w == u"th\u00E9"; };
+    {
+        Drawn d = drawn();
+        RnnReading r = reading();
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, u"th\u00E9") << "the page road's rule takes the blot for the mark";
+    }
+    Drawn d = drawn();
+    RnnReading r = reading();
+    LineWords words;
+    words.known = known;
+    words.writes = [](char16_t) { return true; };
+    EXPECT_EQ(settle_marks_by_words(r, d.img, words), 0);
+    EXPECT_EQ(r.text, u"the");
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
