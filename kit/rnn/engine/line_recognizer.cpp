@@ -51,6 +51,34 @@ constexpr int kLexiconBeamWidth = 10;
 namespace ocr
 {
 
+bool RnnLineRecognizer::knows_word(const std::wstring& word) const
+{
+    if (word.empty())
+        return false;
+    for (const auto& lexicon : lexicons_) {
+        std::array<NodePlusChar, kLexiconRoom> from {}, next {};
+        int count = lex_getFirstNode(lexicon.get(), from.data(), kLexiconRoom);
+        for (const wchar_t c : word) {
+            // The lexicon holds UTF-16 units: a character beyond them is in no word.
+            if (uint32_t(c) > 0xFFFF) {
+                count = 0;
+                break;
+            }
+            int found = 0;
+            for (int k = 0; k < count && found < kLexiconRoom; ++k)
+                found += lex_getNextNode(lexicon.get(), &from[size_t(k)], uint16_t(c), next.data() + found,
+                    kLexiconRoom - found);
+            from = next, count = std::min(found, kLexiconRoom);
+            if (count == 0)
+                break;
+        }
+        for (int k = 0; k < count; ++k)
+            if (lex_isLastNode(lexicon.get(), &from[size_t(k)]) != 0)
+                return true;
+    }
+    return false;
+}
+
 namespace
 {
 

@@ -159,6 +159,9 @@ public:
     // The lexicon file of a language (an entry of the model's lexicon table, added or replaced);
     // it is opened when the languages are next set.
     void set_lexicon_file(const common::Language& language, const boost::filesystem::path& file);
+    // Whether one of the languages' lexicons holds the word as it is spelled (false without
+    // lexicons): what the marks settled after a line's reading ask of the words the ink allows.
+    bool knows_word(const std::wstring& word) const;
 
     // The pool (last in, first out). get_net refuses when every network is lent out.
     NetPtr get_net() const;

@@ -312,6 +312,20 @@ int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::pat
     });
 }
 
+int RnnOcrStopError::knows_word(const std::wstring& word)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    bool known = false;
+    const int status = guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw common::KitError("error, this engine has no lexicons");
+        known = recognizer->knows_word(word);
+    });
+    return status != 0 ? status : known ? 1 : 0;
+}
+
 int RnnOcrStopError::get_default_character_set(wchar_t* buffer, int bytes)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

@@ -72,6 +72,9 @@ public:
     // Gives a language a lexicon file (searched in the engine's paths); -10003 when the engine
     // is not a line recognizer or the file is empty.
     int set_lexicon_file(int language, const boost::filesystem::path& file);
+    // RnnLineRecognizer::knows_word: 1 known, 0 not (or no lexicon), ROVIV_INIT_FAILED when the
+    // engine is not a line recognizer.
+    int knows_word(const std::wstring& word);
     int get_default_character_set(wchar_t* buffer, int bytes);
     int set_despeckle_parameters(int min_distance, int max_pixels);
     int set_debug_mode(bool on);

@@ -42,6 +42,9 @@ int roviv_set_languages(roviv_engine* engine, const int* languages, int count);
  * languages set afterwards with roviv_set_languages that have a lexicon are read through the
  * lexicon-constrained beam; without languages lines are read along the best path. */
 int roviv_set_lexicon_file(roviv_engine* engine, int language, const char* path);
+/* 1 where a lexicon of the languages set holds the word (NUL-terminated) as it is spelled, 0 where
+ * none does or there are none, a negative status for a bad argument or an engine without lexicons. */
+int roviv_knows_word(roviv_engine* engine, const wchar_t* word);
 /* The key and initialisation vector, 16 bytes each, of enciphered (".bin") network and weights
  * files, for every engine created afterwards in the process. Unset by default (enciphered files
  * are then refused); both null unsets them. */

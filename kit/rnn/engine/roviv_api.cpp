@@ -246,6 +246,17 @@ ROVIV_EXPORT int roviv_set_lexicon_file(roviv_engine* engine, int language, cons
     }
 }
 
+ROVIV_EXPORT int roviv_knows_word(roviv_engine* engine, const wchar_t* word)
+{
+    if (!engine || !word)
+        return ocr::ROVIV_INIT_FAILED;
+    try {
+        return engine->handle.knows_word(word);
+    } catch (...) {
+        return ocr::ROVIV_INIT_FAILED;
+    }
+}
+
 ROVIV_EXPORT int roviv_set_model_cipher_key(const unsigned char* key, const unsigned char* iv)
 {
     if (!key != !iv)

@@ -1713,11 +1713,26 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // length are a line's, but not ink to every edge of it) or has no ink at the model's level.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img);
+// What a line read alone knows of its languages: the words their lexicons hold and the letters
+// they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
+struct LineWords {
+    std::function<bool(const std::u16string&)> known;
+    std::function<bool(char16_t)> writes;
+};
 // That line image read and its reading settled against its ink (commas, colons, dashes, periods,
-// quotes, the long s) as the page road settles a line's: false when it is not one line or reads as
-// none. The reader may throw.
+// quotes, the long s) as the page road settles a line's, and with `words` its letters' marks
+// (settle_marks_by_words): false when it is not one line or reads as none. The reader may throw.
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
-                       bool given_as_line, RnnReading& reading);
+                       bool given_as_line, RnnReading& reading, const LineWords* words = nullptr);
+// The marks over a line's letters settled as the page road settles them once the lexicon may be
+// asked: a mark the reader lost put back where the ink shows it, its shape told, and the word with
+// it is known (put_back_lost_marks, the words as read counting as known: "È", "MÅL" read "E", "MAL"), an i under an accent's stroke made the
+// accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
+// told apart (settle_ring_marks). The count of words changed.
+int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);
+// The words and letters of the languages set on the engine, through its lexicons (a word set in
+// capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
+LineWords line_words_of(roviv_engine* engine);
 // A picture of one text line (grey, one byte a pixel, rows packed), read whole before the classic
 // engine reads it: 1 and the reading's text (look-alike letters folded) when it stands without the
 // classic reading; 0 when the picture is not one line or the classic reading is to judge it (the
@@ -1993,6 +2008,13 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
 // (U+2018) where below. A quote closing a stretch that a quote straight by its ink opens is
 // straight, as read or made curly (a pair is set alike). Its text follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
+// Each closing curly quote the reader read between the letters of a word (an apostrophe: "d’un")
+// whose ink in the image read is measured as a straight quote's (neither leaning nor a round head
+// over a thin tail, as settle_quote_shapes tells them) and is half as wide as tall at most, made the
+// straight apostrophe: the reader, trained mostly on running text's curly apostrophes, reads the
+// straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
+// apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
+int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

@@ -271,8 +271,26 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     return true;
 }
 
+int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words)
+{
+    if (!words.known || !words.writes)
+        return 0;
+    // With no second reading of the line to weigh a mark against, only a mark whose shape its ink
+    // tells is put back: the words as read count as known, which leaves put_back_lost_marks only
+    // such marks (a speck of a worn book over an e: "thé" for "the").
+    std::vector<std::u16string> asRead;
+    for (const RnnWord& w : reading.words)
+        asRead.push_back(w.text());
+    const auto knownOrAsRead = [&](const std::u16string& w) {
+        return std::find(asRead.begin(), asRead.end(), w) != asRead.end() || words.known(w);
+    };
+    return put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
+        + settle_leaning_i_marks(reading, image, words.known, words.writes)
+        + settle_ring_marks(reading, image, words.known, words.writes);
+}
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
-                       bool given_as_line, RnnReading& reading)
+                       bool given_as_line, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
     LineImage img;
@@ -293,9 +311,12 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
+    settle_curly_apostrophes_by_ink(reading, img);
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
+    if (words)
+        settle_marks_by_words(reading, img, *words);
     hyphen_at_reading_end(reading);
     return true;
 }

@@ -3124,6 +3124,48 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+namespace
+{
+
+constexpr int STRAIGHT_WEDGE_HEIGHT_PER_WIDTH = 2;
+
+} // namespace
+
+int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
+        return 0;
+    std::vector<uint8_t> seen; // sized by the first search
+    std::optional<bool> slanted; // measured at the first apostrophe met
+    std::vector<RnnChar*> straight;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            if (c.text != std::u16string(1, RIGHT_QUOTE) || bare_before(w, k) || bare_after(w, k))
+                continue;
+            if (!slanted)
+                slanted = letters_lean(image);
+            const Blot mark = mark_above(image, c.box, core, seen);
+            if (mark.right < mark.left || mark.height() < MIN_QUOTE_ROWS || !tick_shape(image, mark).measured)
+                continue;
+            // A line sets its apostrophes alike: one curly by its ink keeps every one as read.
+            if (curly_quote_of(image, mark, *slanted) != 0)
+                return 0;
+            // A straight quote's wedge is half as wide as tall at most (a pixel spared); a mark
+            // wider is a curly one too small or soft for its head and tail to show.
+            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * mark.width() > mark.height() + 1)
+                continue;
+            straight.push_back(&c);
+        }
+    for (RnnChar* c : straight)
+        c->text = u"'";
+    const int changed = int(straight.size());
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 {
     // Grain beside a tick holds a small share of its ink.

@@ -7,6 +7,7 @@
 #include "roviv.h"
 #include "sg_segment.h"
 #include "sg_subengines.h"
+#include "text/LanguageLetters.h"
 #include "text/ProgressMonitor.h"
 #include "vek_stages.h"
 
@@ -276,6 +277,49 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// The word with its capitals made small (Latin, Greek and Cyrillic): the lexicons hold words as
+// running text spells them, and a line sets them capitalised or in capitals too.
+std::u16string small_letters(std::u16string word)
+{
+    for (char16_t& c : word)
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
+            || (c >= 0x410 && c <= 0x42F))
+            c = char16_t(c + 0x20);
+        else if (c >= 0x400 && c <= 0x40F)
+            c = char16_t(c + 0x50);
+    return word;
+}
+
+} // namespace
+
+LineWords line_words_of(roviv_engine* engine)
+{
+    LineWords words;
+    const int count = engine ? roviv_get_nb_languages(engine) : 0;
+    if (count <= 0)
+        return words;
+    std::vector<int> languages;
+    for (int n = 0; n < count; ++n)
+        languages.push_back(roviv_get_nth_language(engine, n));
+    words.known = [engine](const std::u16string& word) {
+        const auto knows = [&](const std::u16string& w) {
+            const std::wstring wide(w.begin(), w.end());
+            return roviv_knows_word(engine, wide.c_str()) == 1;
+        };
+        if (knows(word))
+            return true;
+        const std::u16string small = small_letters(word);
+        return small != word && knows(small);
+    };
+    words.writes = [languages](char16_t letter) {
+        return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
+    };
+    return words;
+}
+
 void vek_roviv_zones(const VekError* error, roviv_engine* engine, stt_param* param, stt_image* image,
                      stt_imcolor* grey, ZoneList* zones, SideList* sides, CellList* cells, LineList* lines,
                      WordList* words, BlobList* blobs, int workDepth, common::ProgressMonitor* monitor, int threads)
@@ -327,7 +371,9 @@ void vek_install_rereading(VekStages& s)
         rereading::RovivLineReader reader(engine, false);
         rereading::RnnReading reading;
         text.clear();
-        if (!rereading::read_line_picture(reader, grey, width, height, resolution, true, reading))
+        const rereading::LineWords words = rereading::line_words_of(engine);
+        if (!rereading::read_line_picture(reader, grey, width, height, resolution, true, reading,
+                words.known ? &words : nullptr))
             return 0;
         text = reading.text;
         return 1;

@@ -362,6 +362,46 @@ TEST_F(RovivApi, LexiconFileOfALanguageTurnsTheBeamOn)
     roviv_close(engine);
 }
 
+// The marks settled after a line's reading ask the languages' lexicons for whole words: a word is
+// known as it is spelled (its accents too), a word's beginning or a longer word is not, and with no
+// languages set (or no engine, no word) none is.
+TEST_F(RovivApi, AWordIsKnownWhereALexiconOfTheLanguagesHoldsIt)
+{
+    constexpr int kSpanish = 4;
+    const fs::path words = folder / "words.txt";
+    std::ofstream(words.string()) << "cap\xC3\xADtulo\nl\xC3\xADnea\nlinea\n"; // capítulo línea linea
+    const fs::path lexicon = folder / "spa.zlex", info = folder / "spa.info";
+    std::ofstream(info.string()) << "test lexicon *4*\n";
+    ASSERT_EQ(lex_build(words.c_str(), lexicon.c_str(), info.c_str(), 1, 0, nullptr, nullptr), 1) << lex_getLastError();
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0);
+    EXPECT_EQ(roviv_knows_word(engine, L"l\u00EDnea"), 0) << "no languages set";
+    ASSERT_EQ(roviv_set_lexicon_file(engine, kSpanish, lexicon.c_str()), 0);
+    const int spanish[] = { kSpanish };
+    ASSERT_EQ(roviv_set_languages(engine, spanish, 1), 0) << roviv_get_last_error(engine);
+    struct Case {
+        const wchar_t* word;
+        int known;
+    };
+    const std::vector<Case> cases = {
+        { L"cap\u00EDtulo", 1 },
+        { L"capitulo", 0 },   // the lexicon holds it only with its accent
+        { L"l\u00EDnea", 1 }, // both spellings held
+        { L"linea", 1 },
+        { L"cap\u00EDt", 0 },         // a word's beginning
+        { L"cap\u00EDtulos", 0 },     // longer than a held word
+        { L"", 0 },
+        { L"l\U0001D400nea", 0 }, // a character beyond the lexicon's units
+    };
+    for (size_t k = 0; k < cases.size(); ++k)
+        EXPECT_EQ(roviv_knows_word(engine, cases[k].word), cases[k].known) << "case " << k;
+    EXPECT_LT(roviv_knows_word(nullptr, L"linea"), 0);
+    EXPECT_LT(roviv_knows_word(engine, nullptr), 0);
+    ASSERT_EQ(roviv_set_languages(engine, nullptr, 0), 0);
+    EXPECT_EQ(roviv_knows_word(engine, L"linea"), 0) << "languages cleared";
+    roviv_close(engine);
+}
+
 // Network files enciphered with rnncipher read with the key set through roviv_, and are refused
 // with a clear error (that never tells the key) with a wrong key or with none.
 TEST_F(RovivApi, ModelEncipheredWithTheToolNeedsItsKey)

@@ -1324,6 +1324,79 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
     }
 }
 
+// A line read alone settles its letters' marks as the page road does once its languages' words
+// and letters are given: the ring over the a read with two dots is put back where the word with it
+// is known and the languages write it; without words (an engine with no languages) the reading
+// stays as read.
+TEST(Marks, ALineReadAloneSettlesItsMarksByItsLanguagesWords)
+{
+    struct Case {
+        const char* what;
+        bool words, writes;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the words and letters given", true, true, u"från" },
+        { "no words given", false, true, u"frän" },
+        { "the languages write no ring", true, false, u"frän" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        const std::u16string read = u"frän";
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.letter(x0 + 2, x1 - 1, 20, 40);
+            if (read[k] == u'\u00E4') // a ring six pixels across over the a, rows 10..15
+                d.ink(x0 + 3, x0 + 9, 10, 11), d.ink(x0 + 3, x0 + 9, 15, 16), d.ink(x0 + 3, x0 + 4, 10, 16),
+                    d.ink(x0 + 8, x0 + 9, 10, 16);
+        }
+        d.letter(150, 190, 20, 40);
+        RnnReading r = reading_of(chars);
+        LineWords words;
+        if (c.words) {
+            words.known = [](const std::u16string& w) { return w == u"från" || w == u"frän"; };
+            words.writes = [&](char16_t) { return c.writes; };
+        }
+        const bool changes = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_marks_by_words(r, d.img, words), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+    EXPECT_FALSE(line_words_of(nullptr).known) << "no engine: no words";
+}
+
+// A line read alone has no second reading to weigh a lost mark against: a blot over a vowel whose
+// shape tells no mark (a worn book's speck) is left, though the word with a mark there is known
+// and the bare one is not ("the" of an English line among French words stays "the"), where the
+// page road's rule alone would put one back.
+TEST(Marks, ALineReadAloneTakesOnlyAMarkItsInkTells)
+{
+    const auto drawn = [] {
+        Drawn d(200, 60);
+        for (int k = 0; k < 3; ++k)
+            d.letter(10 + 12 * k + 2, 10 + 12 * k + 10, 20, 40);
+        d.ink(10 + 24 + 2, 10 + 24 + 10, 11, 18); // a square blot over the e
+        d.letter(150, 190, 20, 40);
+        return d;
+    };
+    const auto reading = [] { return reading_of({ { u"t", { 10, 21 } }, { u"h", { 22, 33 } }, { u"e", { 34, 45 } } }); };
+    const auto known = [](const std::u16string& w) { return w == u"th\u00E9"; };
+    {
+        Drawn d = drawn();
+        RnnReading r = reading();
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, u"th\u00E9") << "the page road's rule takes the blot for the mark";
+    }
+    Drawn d = drawn();
+    RnnReading r = reading();
+    LineWords words;
+    words.known = known;
+    words.writes = [](char16_t) { return true; };
+    EXPECT_EQ(settle_marks_by_words(r, d.img, words), 0);
+    EXPECT_EQ(r.text, u"the");
+}
+
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
@@ -1379,6 +1452,72 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
         EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// An apostrophe the reader read curly between a word's letters is straight where its ink is a
+// straight quote's: an upright wedge or bar, half as wide as tall at most. A leaning mark, a round
+// head over a thin tail, a mark as wide as a small curly one, or another apostrophe of the line
+// curly by its ink (a line sets them alike) keeps it as read; so does one ending its word.
+TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y, shifted by the apostrophe's place
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<Row> leaning;
+    for (int y = 10; y < 22; ++y)
+        leaning.push_back({ y, 4 - (y - 10) / 3, 7 - (y - 10) / 3 });
+    const std::vector<Row> wedge = joined(rows(10, 16, 1, 5), rows(16, 22, 2, 4));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    struct Case {
+        const char* what;
+        std::vector<Row> first, second; // the ink over the line's two apostrophes
+        bool last;                      // the first apostrophe ends its word
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two upright wedges", wedge, wedge, false, u"a'b c'd" },
+        { "an upright bar and a wedge", rows(10, 22, 1, 4), wedge, false, u"a'b c'd" },
+        { "a wedge and a leaning mark", wedge, leaning, false, u"a\u2019b c\u2019d" },
+        { "a wedge and a round head over a thin tail", wedge, curly, false, u"a\u2019b c\u2019d" },
+        { "a mark as wide as tall", rows(10, 17, 0, 7), rows(10, 17, 0, 7), false, u"a\u2019b c\u2019d" },
+        { "the first ending its word", wedge, wedge, true, u"a\u2019 c'd" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(220, 60);
+        d.ink(10, 50, 20, 40); // the words' letters
+        d.ink(120, 150, 20, 40);
+        d.ink(170, 200, 20, 40);
+        if (!c.last)
+            d.ink(75, 105, 20, 40);
+        for (const Row& r : c.first)
+            d.ink(60 + r.x0, 60 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.second)
+            d.ink(160 + r.x0, 160 + r.x1, r.y, r.y + 1);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, u"a", 10, 50);
+        add_char(first, u"\u2019", 58, 68);
+        if (!c.last)
+            add_char(first, u"b", 75, 105);
+        add_char(second, u"c", 120, 150);
+        add_char(second, u"\u2019", 158, 168);
+        add_char(second, u"d", 170, 200);
+        r.words = { first, second };
+        spell_from_words(r);
+        settle_curly_apostrophes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
