@@ -101,6 +101,7 @@
 #include "quneocr.h"
 #include "vek_charsets.h"
 #include "vek_limits.h"
+#include "vek_load_file.h"
 
 #include "base/resource_check.h"
 #include "base/whole_number.h"
@@ -1931,11 +1932,11 @@ bool write_line_read_first(const Options& o, const Engine& e, const Picture& pic
 }
 
 // The OCR dictionary given to the environment, which beyond Latin answers with the characters of
-// its languages only.
+// its languages only. The callbacks read the file itself: its check is the decoded form's match.
 void load_dictionary(const Options& o, const Resources& r, Engine& e)
 {
     e.messages.loading = true;
-    e.dictionary = vekE_load_ocr(r.dictionary.c_str(), open_file, close_file, read_file, e.logger);
+    e.dictionary = vekE_load_ocr_file(r.dictionary.c_str(), open_file, close_file, read_file, e.logger);
     if (!e.dictionary) {
         // The shape library beside the dictionary has its own reasons, told as such.
         const bool shapes = e.messages.toldSince(0, OWNER_API, CODE_SHAPES_FAILED);

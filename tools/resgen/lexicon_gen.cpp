@@ -4,8 +4,10 @@
 //
 // The word list is UTF-8, or ISO-8859-1 when it is not valid UTF-8 (Debian's Swedish list);
 // it is written as a lexicon source (rule lines, then one word a line) beside the output and
-// compiled unsorted and fully deflated. The identification number is the lexicon's language
-// number; the information text names the list.
+// compiled unsorted, its head alone deflated: the automaton's transitions deflate to two thirds
+// of their bytes at most, and inflating them at every start (the Greek lexicon's 1.3 MB, two
+// milliseconds and a half) cost more than reading the third more. The identification number is
+// the lexicon's language number; the information text names the list.
 #include "lexicon.h"
 #include "wordlist.h"
 
@@ -41,7 +43,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const int ok = lex_build(source.c_str(), output.c_str(), info.c_str(), 1, 0, nullptr, nullptr);
+    const int ok = lex_build(source.c_str(), output.c_str(), info.c_str(), 0, 0, nullptr, nullptr);
     std::filesystem::remove(source);
     std::filesystem::remove(info);
     if (!ok) {

@@ -6,13 +6,13 @@
 #include "vek_handles.h"
 #include "vek_stages.h"
 
+#include "base/mapped_file.h"
 #include "base/resource_check.h"
 
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
+
 #include <new>
 #include <string>
-#include <vector>
 
 
 namespace {
@@ -34,21 +34,26 @@ void lexicon_error(const stt_zelklex* h, int code, const std::string& path = {})
 }
 
 constexpr int LEXICON_DAMAGED = 1107;
-constexpr std::streamsize LEXICON_LIMIT = std::streamsize(1) << 30;
+constexpr size_t LEXICON_LIMIT = size_t(1) << 30;
 
-// The lexicon's bytes against its check file, before the library reads it. A file that cannot
-// be opened is left to the library, which says so.
+// The lexicon's bytes against its check file, before the library reads it: mapped, not copied
+// (a lexicon is a megabyte and more, compared at every start). A file that cannot be opened is
+// left to the library, which says so; an empty one has nothing to map and is compared all the same.
 bool checked(const stt_zelklex* h, const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return true;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || std::streamsize(bytes.size()) > LEXICON_LIMIT)
-        return true;
     std::string problem;
-    const auto verdict =
-        common::check_resource(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem);
+    const auto file = common::MappedFile::open(path, problem);
+    static constexpr uint8_t nothing = 0;
+    const uint8_t* bytes = file ? file->data() : &nothing;
+    const size_t size = file ? file->size() : 0;
+    if (!file) {
+        struct stat st = {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+            return true;
+    }
+    if (size > LEXICON_LIMIT)
+        return true;
+    const auto verdict = common::check_resource(path, bytes, size, problem);
     if (verdict != common::ResourceCheck::Damaged)
         return true; // without a check file (a host's own lexicon) there is nothing to compare
     if (h && h->log)

@@ -1,6 +1,7 @@
 #include "ocr_resources.h"
 #include "quneocr.h"
 #include "vek_export.h"
+#include "vek_load_file.h"
 
 #include "nn_decoded.h"
 #include "vek_stages.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -52,8 +54,10 @@ bool checked(const VekError& error, const std::string& name, const uint8_t* byte
 }
 
 // The dictionary file on disk, when a check file rides beside it, compared before any of it is
-// taken. The caller's callbacks are left alone: they may serve one reading only.
-bool dictionary_checked(const VekError& error, const char* path)
+// taken. The caller's callbacks are left alone: they may serve one reading only. When `matched`
+// is given and the file matches its check file, it gets the file's size and CRC-32 (the check
+// file's).
+bool dictionary_checked(const VekError& error, const char* path, std::optional<nn_source_identity>* matched = nullptr)
 {
     if (!path)
         return true;
@@ -76,7 +80,17 @@ bool dictionary_checked(const VekError& error, const char* path)
         }
         if (file->size() > DICTIONARY_LIMIT)
             return true;
-        return checked(error, path, file->data(), file->size());
+        std::string problem;
+        const auto verdict = common::check_resource(path, file->data(), file->size(), problem);
+        if (verdict == common::ResourceCheck::Damaged) {
+            error.logging(vek::OWNER_API, vek::SEV_ERROR, RESOURCE_DAMAGED, problem);
+            return false;
+        }
+        nn_source_identity sum;
+        if (matched && verdict == common::ResourceCheck::Matches &&
+            common::read_resource_check(path, sum.size, sum.crc, problem) && sum.size == file->size())
+            *matched = sum;
+        return true;
     } catch (const std::exception&) {
         return true;
     }
@@ -113,8 +127,27 @@ constexpr int SERVED_CHUNK = 1 << 18;
 // (why, in a warning, when `tell`: a status callback takes every report for a failed load): the
 // dictionary is then decoded through the callbacks, which read it once more only past a form
 // that does not serve.
+// The size and CRC-32 of the bytes the callbacks serve, read once in pieces; false when they
+// cannot be read.
+bool served_identity(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,
+                     nn_source_identity& source)
+{
+    void* handle = open(path);
+    if (!handle)
+        return false; // the decoding reports it
+    std::vector<uint8_t> piece(SERVED_CHUNK);
+    int n = 0;
+    while (source.size <= DICTIONARY_LIMIT && (n = read(handle, piece.data(), SERVED_CHUNK)) > 0) {
+        source.crc = common::resource_crc32(piece.data(), size_t(n), source.crc);
+        source.size += uint64_t(n);
+    }
+    close(handle);
+    return n == 0;
+}
+
+// `known`: the served bytes' identity when the caller knows it already (the file's, checked).
 stt_nn* load_decoded(const VekError& error, const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,
-                     bool tell)
+                     bool tell, const std::optional<nn_source_identity>& known = std::nullopt)
 {
     if (!path || !open || !close || !read)
         return nullptr;
@@ -123,18 +156,10 @@ stt_nn* load_decoded(const VekError& error, const char* path, vek_open_cb open, 
         boost::system::error_code ec;
         if (!boost::filesystem::is_regular_file(common::string_to_path(decoded), ec))
             return nullptr;
-        void* handle = open(path);
-        if (!handle)
-            return nullptr; // the decoding reports it
-        std::vector<uint8_t> piece(SERVED_CHUNK);
         nn_source_identity source;
-        int n = 0;
-        while (source.size <= DICTIONARY_LIMIT && (n = read(handle, piece.data(), SERVED_CHUNK)) > 0) {
-            source.crc = common::resource_crc32(piece.data(), size_t(n), source.crc);
-            source.size += uint64_t(n);
-        }
-        close(handle);
-        if (n != 0)
+        if (known)
+            source = *known;
+        else if (!served_identity(path, open, close, read, source))
             return nullptr;
         std::string problem;
         stt_nn* nn = nn_decoded_open(decoded, source, problem);
@@ -222,7 +247,11 @@ int vek_load_shape_base(const VekError* error, const std::vector<uint8_t>& file,
     return st.alshload(error, open_memory, close_memory, read_memory, shapes, &stream) < 0 ? -1 : 0;
 }
 
-VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read, VekLogger* logger)
+namespace {
+
+// vekE_load_ocr's loading; `served_is_file`: the callbacks serve the bytes of the file at `path`.
+stt_ocrenv* load_ocr(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read, VekLogger* logger,
+                     bool served_is_file)
 {
     if (!logger)
         return nullptr;
@@ -236,11 +265,12 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
         handle->error = std::move(error);
         info(*handle->error, "Start to load OCR resources into OCR environment: ");
         info(*handle->error, path ? path : "");
-        if (!dictionary_checked(*handle->error, path)) {
+        std::optional<nn_source_identity> file;
+        if (!dictionary_checked(*handle->error, path, served_is_file ? &file : nullptr)) {
             handle->error->logging(vek::OWNER_API, vek::SEV_ERROR, 776, "Fail to load OCR resources.");
             return nullptr;
         }
-        handle->nn = load_decoded(*handle->error, path, open, close, read, true);
+        handle->nn = load_decoded(*handle->error, path, open, close, read, true, file);
         if (!handle->nn)
             handle->nn = nn_init(handle->error.get(), path, open, close, read);
         if (!handle->nn) {
@@ -257,6 +287,19 @@ VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_clo
     } catch (...) {
         return nullptr;
     }
+}
+
+} // namespace
+
+VEK_EXPORT stt_ocrenv* vekE_load_ocr(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read, VekLogger* logger)
+{
+    return load_ocr(path, open, close, read, logger, false);
+}
+
+VEK_EXPORT stt_ocrenv* vekE_load_ocr_file(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,
+                                          VekLogger* logger)
+{
+    return load_ocr(path, open, close, read, logger, true);
 }
 
 VEK_EXPORT stt_ocrenv* vekD_load_ocr(const char* path, vek_open_cb open, vek_close_cb close, vek_read_cb read,

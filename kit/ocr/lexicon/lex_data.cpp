@@ -123,8 +123,8 @@ void DictionaryData::checkAutomaton(const BinaryFileReader& reader, bool leaves)
 }
 
 // Each transition as the search for a cycle reads it, in a word of half the size: the list it
-// leads to (0 for none: the root is never one), whether it ends its list, and room for the
-// search's mark of the list it starts. A target naming no list start is refused here.
+// leads to (0 for none: the root is never one) and whether it ends its list. A target naming no
+// list start is refused here.
 std::vector<uint32_t> DictionaryData::targetsChecked(const BinaryFileReader& reader, bool leaves) const
 {
     const size_t n = transitions_.size();
@@ -138,42 +138,49 @@ std::vector<uint32_t> DictionaryData::targetsChecked(const BinaryFileReader& rea
     return walk;
 }
 
-// Follows every walk from every list, depth first, and refuses a walk that comes back to a list
-// it is still inside.
-void DictionaryData::checkNoCycle(const BinaryFileReader& reader, std::vector<uint32_t> walk) const
+// Takes each list off once every way into it has been taken, starting from the lists no way
+// leads to (the root's, and any the root never reaches): a list on a cycle keeps a way in that
+// is never taken, so that fewer lists taken than there are is a cycle. The walk's targets name
+// list starts (targetsChecked). Nearly every list is reached by one way and holds one or two
+// transitions, so that neither whether a list is ready nor where a list ends can be guessed:
+// the loop takes one transition a turn, queues a list by a count and goes on by a select.
+void DictionaryData::checkNoCycle(const BinaryFileReader& reader, const std::vector<uint32_t>& walk) const
 {
     const size_t n = walk.size();
-    constexpr uint32_t TARGET = kEndsList - 1, OPEN = kEndsList << 1, DONE = kEndsList << 2;
-    constexpr uint32_t END = UINT32_MAX;
-    std::vector<std::pair<uint32_t, uint32_t>> stack; // list start, next transition to follow
-    for (size_t root = 0, previous = kEndsList; root < n; previous = walk[root++]) {
-        // A list not yet searched, the test made in one branch: nearly every list is found
-        // from the root's, so that the branch goes the same way almost always.
-        const bool fresh = ((previous & kEndsList) != 0) & ((walk[root] & (OPEN | DONE)) == 0);
-        if (!fresh)
-            continue;
-        walk[root] |= OPEN;
-        stack.push_back({ uint32_t(root), uint32_t(root) });
-        while (!stack.empty()) {
-            auto& frame = stack.back();
-            if (frame.second == END) {
-                walk[frame.first] = (walk[frame.first] & ~OPEN) | DONE;
-                stack.pop_back();
-                continue;
-            }
-            const uint32_t t = walk[frame.second];
-            frame.second = (t & kEndsList) ? END : frame.second + 1;
-            const uint32_t c = t & TARGET;
-            if (c == 0)
-                continue;
-            if (walk[c] & OPEN)
-                reader.formatError(); // a cycle: some walk would never end
-            if (!(walk[c] & DONE)) {
-                walk[c] |= OPEN;
-                stack.push_back({ c, c });
-            }
-        }
+    if (n == 0)
+        return;
+    constexpr uint32_t TARGET = kEndsList - 1;
+    std::vector<uint32_t> waysIn(n, 0);
+    size_t lists = 0;
+    for (const uint32_t t : walk) {
+        ++waysIn[t & TARGET];
+        lists += (t & kEndsList) != 0;
     }
+    waysIn[0] = UINT32_MAX; // 0 is no list: the ways counted there lead nowhere, and never run out
+    // Each transition's index queued once at most (a list when its last way in is taken, or at
+    // the start): the queue holds them all whatever the targets.
+    std::vector<uint32_t> ready(n + 1);
+    size_t queued = 0;
+    for (size_t i = 0, previous = kEndsList; i < n; previous = walk[i++]) {
+        ready[queued] = uint32_t(i);
+        queued += ((previous & kEndsList) != 0) & (i == 0 || waysIn[i] == 0);
+    }
+    size_t taken = 1;
+    uint32_t at = ready[0];
+    for (;;) {
+        const uint32_t t = walk[at];
+        const uint32_t c = t & TARGET;
+        ready[queued] = c;
+        queued += --waysIn[c] == 0;
+        const bool ends = (t & kEndsList) != 0;
+        if (ends & (taken == queued))
+            break;
+        const uint32_t next = ready[taken];
+        at = ends ? next : at + 1;
+        taken += ends;
+    }
+    if (taken != lists)
+        reader.formatError(); // a cycle: some walk would never end
 }
 
 // ---- Finding transitions -----------------------------------------------------------------------

@@ -150,7 +150,7 @@ private:
     void checkAutomaton(const BinaryFileReader& reader, bool leaves) const;
     static constexpr uint32_t kEndsList = 1u << 22; // above every target
     std::vector<uint32_t> targetsChecked(const BinaryFileReader& reader, bool leaves) const;
-    void checkNoCycle(const BinaryFileReader& reader, std::vector<uint32_t> walk) const;
+    void checkNoCycle(const BinaryFileReader& reader, const std::vector<uint32_t>& walk) const;
     bool exactWalk(uint32_t node, const uint8_t* p, bool lastTerminal, bool vbar) const;
     bool capsWalk(uint32_t node, const uint8_t* p, bool lastTerminal) const;
     enum class Reading { Exact, VerticalBar, Capitals };

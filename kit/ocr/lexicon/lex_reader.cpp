@@ -5,6 +5,7 @@
 #include "lex_data.h"
 
 #include <libdeflate.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -108,6 +109,13 @@ std::vector<uint8_t> readFileImage(FILE* file, const std::string& path)
 {
     std::vector<uint8_t> image;
     try {
+        // Room for the whole file at once where it tells its size: read into place, not grown
+        // by copies of all read before (a lexicon is a megabyte and more).
+        struct stat st {
+        };
+        if (::fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0
+            && uint64_t(st.st_size) <= MAX_FILE_BYTES)
+            image.reserve(size_t(st.st_size));
         uint8_t block[1 << 16];
         size_t n;
         while ((n = std::fread(block, 1, sizeof block, file)) > 0) {

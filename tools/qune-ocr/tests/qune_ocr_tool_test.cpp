@@ -287,6 +287,7 @@ TEST_F(QuneOcr, DamagedResourcesAreNamedWithWhatIsWrong)
         {"the shape library's own name", "latin.shapes", Damage::FlipBit, "text", 4, "latin.shapes is damaged"},
         {"no shape library", "latin.shapes", Damage::Remove, "text", 0, "latin.shapes is missing"},
         {"one bit of the lexicon", "lexicons/eng.zlex", Damage::FlipBit, "text", 4, "eng.zlex is damaged"},
+        {"the lexicon cut short", "lexicons/eng.zlex", Damage::Cut, "text", 4, "eng.zlex is damaged"},
         {"one bit of the font metrics, text", "fontmetrics.bin", Damage::FlipBit, "text", 0,
          "fontmetrics.bin is damaged"},
         {"one bit of the font metrics, hOCR", "fontmetrics.bin", Damage::FlipBit, "hocr", 0,

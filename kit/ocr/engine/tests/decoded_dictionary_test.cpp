@@ -6,6 +6,7 @@
 #include "nn_decoded.h"
 #include "nn_store.h"
 #include "quneocr.h"
+#include "vek_load_file.h"
 
 #include "base/resource_check.h"
 
@@ -431,8 +432,23 @@ TEST(DecodedDictionary, AMappedStoreCopiesItsRecordsBeforeItTakesANewOne)
     EXPECT_EQ(again->dico[0].ocrdata->us->count, count);
 }
 
+namespace {
+
+// The file's own callbacks, counting the times the dictionary is opened through them.
+int g_opened = 0;
+void* open_counted(const char* name)
+{
+    ++g_opened;
+    return open_file(name);
+}
+
+} // namespace
+
 // The engine maps the form beside the dictionary; past a damaged one, or one made from another
-// dictionary, it says why and decodes the dictionary.
+// dictionary, it says why and decodes the dictionary. The tools' loader of the file itself takes
+// the bytes checked against the check file for those the form was made from: past a matching
+// check it never reads the dictionary through the callbacks, and without a check file it reads
+// them as the public loader does.
 TEST(DecodedDictionary, TheEngineMapsTheFormAndDecodesPastARefusedOne)
 {
     namespace fs = boost::filesystem;
@@ -442,32 +458,47 @@ TEST(DecodedDictionary, TheEngineMapsTheFormAndDecodesPastARefusedOne)
         fs::copy_file(BUILT + "/" + name, folder / name);
     const std::string dictionary = (folder / "latin.ocr").string();
     const std::vector<uint8_t> good = read_all(dictionary + ".decoded");
+    const std::vector<uint8_t> check = read_all(dictionary + ".check");
     std::vector<uint8_t> damaged = good;
     damaged[damaged.size() / 3] ^= 0x01;
     struct Case {
         const char* what;
         std::vector<uint8_t> form;
+        bool checked;     // a check file beside the dictionary
         const char* told; // null: mapped, nothing told
     };
     const Case cases[] = {
-        {"the built form", good, nullptr},
-        {"a damaged form", damaged, "differ from those that were written"},
-        {"a form of another dictionary", read_all(BUILT + "/greek.ocr.decoded"), "another dictionary"},
+        {"the built form", good, true, nullptr},
+        {"a damaged form", damaged, true, "differ from those that were written"},
+        {"a form of another dictionary", read_all(BUILT + "/greek.ocr.decoded"), true, "another dictionary"},
+        {"the built form without a check file", good, false, nullptr},
+        {"a form of another dictionary without a check file", read_all(BUILT + "/greek.ocr.decoded"), false,
+         "another dictionary"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        write_all(dictionary + ".decoded", c.form);
-        LogCapture log;
-        auto logger = log.logger(120);
-        stt_ocrenv* env = vekE_load_ocr(dictionary.c_str(), open_file, close_file, read_file, logger.get());
-        EXPECT_TRUE(env);
-        if (c.told)
-            EXPECT_TRUE(log.has(1110, c.told));
-        else
-            EXPECT_FALSE(log.has(1110));
-        if (env)
-            vekD_destroy_ocr(env);
-    }
+    using Loader = stt_ocrenv* (*)(const char*, vek_open_cb, vek_close_cb, vek_read_cb, VekLogger*);
+    const std::pair<const char*, Loader> loaders[] = {{"public", vekE_load_ocr}, {"file", vekE_load_ocr_file}};
+    for (const Case& c : cases)
+        for (const auto& [name, load] : loaders) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name + " loader");
+            write_all(dictionary + ".decoded", c.form);
+            if (c.checked)
+                write_all(dictionary + ".check", check);
+            else
+                fs::remove(dictionary + ".check");
+            LogCapture log;
+            auto logger = log.logger(120);
+            g_opened = 0;
+            stt_ocrenv* env = load(dictionary.c_str(), open_counted, close_file, read_file, logger.get());
+            EXPECT_TRUE(env);
+            if (c.told)
+                EXPECT_TRUE(log.has(1110, c.told));
+            else
+                EXPECT_FALSE(log.has(1110));
+            const bool file_checked = load == vekE_load_ocr_file && c.checked;
+            EXPECT_EQ(g_opened == 0, file_checked && !c.told) << g_opened;
+            if (env)
+                vekD_destroy_ocr(env);
+        }
     fs::remove_all(folder);
 }
 

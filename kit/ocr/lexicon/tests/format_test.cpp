@@ -446,9 +446,9 @@ TEST(LexiconFile, AutomataWithACycleAreRefusedAndOthersLoad)
     EXPECT_LT(refused, 270);
 }
 
-// The search's marks share a word with the list a transition leads to: a list leading to itself,
-// from its first transition or a later one, is a cycle; a list reached again by another way,
-// forward or backward, is not.
+// A list leading to itself, from its first transition or a later one, is a cycle, and so is one
+// the root never reaches; a list reached again by another way, forward or backward, is not, nor
+// is a list no way leads to.
 TEST(LexiconFile, ListsReachedAgainLoadAndListsLeadingToThemselvesAreRefused)
 {
     Folder folder;
@@ -466,6 +466,13 @@ TEST(LexiconFile, ListsReachedAgainLoadAndListsLeadingToThemselvesAreRefused)
         { "a list leading to itself", plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x01 }), false },
         { "a later transition of a list leading to its list",
             plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x00, 0x00, 0x03, 0x63, 0x40, 0x00, 0x01, 0x64, 0xE0, 0x00, 0x00 }),
+            false },
+        { "a cycle the root never reaches",
+            plain({ 0x61, 0xE0, 0x00, 0x00, 0x62, 0x40, 0x00, 0x02, 0x63, 0x40, 0x00, 0x01 }), false },
+        { "a list no way leads to, leading on",
+            plain({ 0x61, 0xE0, 0x00, 0x00, 0x62, 0x40, 0x00, 0x02, 0x63, 0xE0, 0x00, 0x00 }), true },
+        { "a chain whose last list leads back into it",
+            plain({ 0x61, 0x40, 0x00, 0x01, 0x62, 0x40, 0x00, 0x02, 0x63, 0x40, 0x00, 0x03, 0x64, 0x40, 0x00, 0x01 }),
             false },
     };
     for (const Case& c : cases)
