@@ -2369,14 +2369,19 @@ double PosprocessWithROVIV::letter_width_share(const Span& s)
     return letters > 0 && height > 0 ? double(width) / double(letters) / height : 0;
 }
 
-bool sample_reads_condensed(const std::vector<double>& asIs, const std::function<std::optional<double>(size_t)>& widened)
+bool sample_reads_condensed(const std::vector<double>& asIs, const std::vector<int>& columns,
+    const std::function<std::optional<double>(size_t)>& widened)
 {
-    // The lines read surest as they are go first: they have least to gain, and once too many
-    // read no surer widened the rest of the sample would not change the answer.
+    // Once too many lines read no surer widened the rest of the sample would not change the
+    // answer: the lines with least room to be read surer for the columns a reading costs go
+    // first (a short line read sure as it is).
     const size_t n = asIs.size();
+    std::vector<double> room(n);
+    for (size_t i = 0; i < n; ++i)
+        room[i] = double(i < columns.size() ? columns[i] : 0) * (1.0 - asIs[i]);
     std::vector<size_t> order(n);
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return asIs[a] > asIs[b]; });
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return room[a] < room[b]; });
     const size_t mostNotSurer = n - (n * 4 + 4) / 5;
     std::vector<double> gains(n, 0.0);
     size_t notSurer = 0;
@@ -2413,13 +2418,15 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
     // readings are kept for then.
     std::array<LineImage, WIDENING_SAMPLE_LINES> pictures;
     std::vector<double> asIsMean(WIDENING_SAMPLE_LINES);
+    std::vector<int> columns(WIDENING_SAMPLE_LINES);
     for (size_t i = 0; i < WIDENING_SAMPLE_LINES; ++i) {
         RnnReading asIs;
         if (!sample_reading(spans[i], 1.0, pictures[i], asIs) || !asIs.has_line)
             return 1.0;
         asIsMean[i] = asIs.mean_proba;
+        columns[i] = pictures[i].width;
     }
-    const bool condensed = sample_reads_condensed(asIsMean, [&](size_t i) -> std::optional<double> {
+    const bool condensed = sample_reads_condensed(asIsMean, columns, [&](size_t i) -> std::optional<double> {
         RnnReading widened;
         if (!sample_reading(spans[i], CONDENSED_WIDENING, pictures[i], widened) || !widened.has_line)
             return std::nullopt;

@@ -2357,8 +2357,10 @@ private:
 // Whether the widening sample reads a condensed face: every line read surer widened (`widened`,
 // the mean probability of line i read widened; none when it cannot be read) than as it is
 // (`asIs`) but at most one in five, and on the mean by WIDENING_SURER at least. The widened
-// readings are asked for only as long as the answer can still be yes.
-bool sample_reads_condensed(const std::vector<double>& asIs, const std::function<std::optional<double>(size_t)>& widened);
+// readings (of `columns` columns a line) are asked for only as long as the answer can still be
+// yes, the answer the same in whatever order they come.
+bool sample_reads_condensed(const std::vector<double>& asIs, const std::vector<int>& columns,
+    const std::function<std::optional<double>(size_t)>& widened);
 
 class RereadingDebug;
 

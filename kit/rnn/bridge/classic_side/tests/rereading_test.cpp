@@ -8662,25 +8662,30 @@ TEST(RereadingWidening, TheSampleAnswersAsReadingEveryLineBothWaysAndStopsOnceTh
 {
     struct Case {
         std::vector<double> asIs;
+        std::vector<int> columns;
         std::vector<std::optional<double>> widened;
         bool condensed;
         size_t mostWidened; // widened readings asked for at most
     };
+    const std::vector<int> even = { 900, 900, 900, 900, 900, 900 };
     const std::vector<Case> cases = {
         // A narrow face: surer widened on every line.
-        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, { 0.95, 0.96, 0.94, 0.95, 0.97, 0.95 }, true, 6 },
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, 0.94, 0.95, 0.97, 0.95 }, true, 6 },
         // One line in six no surer is allowed.
-        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, { 0.95, 0.96, 0.94, 0.95, 0.92, 0.95 }, true, 6 },
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, 0.94, 0.95, 0.92, 0.95 }, true, 6 },
         // Surer on every line, but by too little on the mean.
-        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, { 0.901, 0.921, 0.881, 0.911, 0.931, 0.891 }, false, 6 },
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.901, 0.921, 0.881, 0.911, 0.931, 0.891 }, false, 6 },
         // The two lines surest as they are read no surer widened: nothing more is read.
-        { { 0.90, 0.98, 0.88, 0.97, 0.93, 0.89 }, { 0.95, 0.97, 0.94, 0.96, 0.97, 0.95 }, false, 2 },
+        { { 0.90, 0.98, 0.88, 0.97, 0.93, 0.89 }, even, { 0.95, 0.97, 0.94, 0.96, 0.97, 0.95 }, false, 2 },
+        // So do the two shortest lines, as sure as the others.
+        { { 0.90, 0.90, 0.90, 0.90, 0.90, 0.90 }, { 900, 300, 900, 900, 200, 900 },
+            { 0.95, 0.89, 0.94, 0.96, 0.90, 0.95 }, false, 2 },
         // A line that cannot be read widened ends the sample.
-        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, { 0.95, 0.96, std::nullopt, 0.95, 0.97, 0.95 }, false, 6 },
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, std::nullopt, 0.95, 0.97, 0.95 }, false, 6 },
     };
     for (const Case& c : cases) {
         size_t asked = 0;
-        const bool got = sample_reads_condensed(c.asIs, [&](size_t i) {
+        const bool got = sample_reads_condensed(c.asIs, c.columns, [&](size_t i) {
             ++asked;
             return c.widened[i];
         });
@@ -8703,8 +8708,10 @@ TEST(RereadingWidening, TheSampleAnswersAsReadingEveryLineBothWaysAndStopsOnceTh
             if (rng() % 20 == 0)
                 widened[i] = asIs[i]; // a tie is no surer
         }
-        std::vector<int> asks(6, 0);
-        const bool got = sample_reads_condensed(asIs, [&](size_t i) {
+        std::vector<int> columns(6), asks(6, 0);
+        for (int& c : columns)
+            c = 100 + int(rng() % 2000);
+        const bool got = sample_reads_condensed(asIs, columns, [&](size_t i) {
             ++asks[i];
             return widened[i];
         });
