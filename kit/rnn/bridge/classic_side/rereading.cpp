@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numeric>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -2422,6 +2423,37 @@ double PosprocessWithROVIV::letter_width_share(const Span& s)
     return letters > 0 && height > 0 ? double(width) / double(letters) / height : 0;
 }
 
+bool sample_reads_condensed(const std::vector<double>& asIs, const std::vector<int>& columns,
+    const std::function<std::optional<double>(size_t)>& widened)
+{
+    // Once too many lines read no surer widened the rest of the sample would not change the
+    // answer: the lines with least room to be read surer for the columns a reading costs go
+    // first (a short line read sure as it is).
+    const size_t n = asIs.size();
+    std::vector<double> room(n);
+    for (size_t i = 0; i < n; ++i)
+        room[i] = double(i < columns.size() ? columns[i] : 0) * (1.0 - asIs[i]);
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return room[a] < room[b]; });
+    const size_t mostNotSurer = n - (n * 4 + 4) / 5;
+    std::vector<double> gains(n, 0.0);
+    size_t notSurer = 0;
+    for (const size_t i : order) {
+        const std::optional<double> mean = widened(i);
+        if (!mean)
+            return false;
+        gains[i] = *mean - asIs[i];
+        notSurer += !(*mean > asIs[i]);
+        if (notSurer > mostNotSurer)
+            return false;
+    }
+    double gain = 0;
+    for (const double g : gains) // in the lines' order
+        gain += g;
+    return n > 0 && (n - notSurer) * 5 >= n * 4 && gain >= WIDENING_SURER * double(n);
+}
+
 double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
 {
     std::vector<double> shares;
@@ -2435,48 +2467,47 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
     // to judge by.
     if (shares[shares.size() / 2] >= NARROW_LETTERS || spans.size() < WIDENING_SAMPLE_LINES)
         return 1.0;
-    // Every sample line must be read both ways, and nearly all read surer widened: once that
-    // cannot be, the rest of the sample would not change the answer.
-    const int mostNotSurer = int(WIDENING_SAMPLE_LINES) - (int(WIDENING_SAMPLE_LINES) * 4 + 4) / 5;
-    int lines = 0, surer = 0;
-    double gain = 0;
+    // Every sample line must be read both ways, and nearly all read surer widened. Each line is
+    // read as it is first: the page's lines are read so later unless it is widened, and these
+    // readings are kept for then.
+    std::array<LineImage, WIDENING_SAMPLE_LINES> pictures;
+    std::vector<double> asIsMean(WIDENING_SAMPLE_LINES);
+    std::vector<int> columns(WIDENING_SAMPLE_LINES);
     for (size_t i = 0; i < WIDENING_SAMPLE_LINES; ++i) {
-        LineImage img;
-        int ox = 0, oy = 0;
-        if (!make_image(spans[i], img, ox, oy, 0))
+        RnnReading asIs;
+        if (!sample_reading(spans[i], 1.0, pictures[i], asIs) || !asIs.has_line)
             return 1.0;
-        RnnReading asIs, widened;
-        LineReader* reader = take_reader();
-        int first = -1, second = -1;
-        try {
-            img.widening = 1.0;
-            first = reader->read(img, asIs);
-            img.widening = CONDENSED_WIDENING;
-            second = reader->read(img, widened);
-        } catch (...) {
-            give_back(reader);
-            throw;
-        }
-        give_back(reader);
-        // The line is read again later at the page's widening: one of these is that reading.
-        if (!debug_) {
-            if (second == 0)
-                sampleReadings_.keep(img, widened);
-            img.widening = 1.0;
-            if (first == 0)
-                sampleReadings_.keep(img, asIs);
-        }
-        if (first != 0 || second != 0 || !asIs.has_line || !widened.has_line)
-            return 1.0;
-        ++lines;
-        surer += widened.mean_proba > asIs.mean_proba;
-        gain += widened.mean_proba - asIs.mean_proba;
-        if (lines - surer > mostNotSurer)
-            return 1.0;
+        asIsMean[i] = asIs.mean_proba;
+        columns[i] = pictures[i].width;
     }
-    const bool condensed =
-        lines >= int(WIDENING_SAMPLE_LINES) && surer * 5 >= lines * 4 && gain >= WIDENING_SURER * lines;
+    const bool condensed = sample_reads_condensed(asIsMean, columns, [&](size_t i) -> std::optional<double> {
+        RnnReading widened;
+        if (!sample_reading(spans[i], CONDENSED_WIDENING, pictures[i], widened) || !widened.has_line)
+            return std::nullopt;
+        return widened.mean_proba;
+    });
     return condensed ? CONDENSED_WIDENING : 1.0;
+}
+
+bool PosprocessWithROVIV::sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading)
+{
+    int ox = 0, oy = 0;
+    if (img.bits.empty() && !make_image(s, img, ox, oy, 0))
+        return false;
+    LineReader* reader = take_reader();
+    int status = -1;
+    try {
+        img.widening = widening;
+        status = reader->read(img, reading);
+    } catch (...) {
+        give_back(reader);
+        throw;
+    }
+    give_back(reader);
+    // The line is read again later at the page's widening: this may be that reading.
+    if (!debug_ && status == 0)
+        sampleReadings_.keep(img, reading);
+    return status == 0;
 }
 
 namespace

@@ -2398,6 +2398,14 @@ private:
     std::vector<std::pair<LineImage, RnnReading>> kept_;
 };
 
+// Whether the widening sample reads a condensed face: every line read surer widened (`widened`,
+// the mean probability of line i read widened; none when it cannot be read) than as it is
+// (`asIs`) but at most one in five, and on the mean by WIDENING_SURER at least. The widened
+// readings (of `columns` columns a line) are asked for only as long as the answer can still be
+// yes, the answer the same in whatever order they come.
+bool sample_reads_condensed(const std::vector<double>& asIs, const std::vector<int>& columns,
+    const std::function<std::optional<double>(size_t)>& widened);
+
 class RereadingDebug;
 
 class PosprocessWithROVIV
@@ -2542,6 +2550,9 @@ private:
     // The widening the page's lines are read at: the first lines to be read again read as they
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);
+    // One line of the widening sample read at `widening` from its picture `img` (made first when
+    // empty), the reading kept for the line's later reading; false when the line cannot be read.
+    bool sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading);
     // The width a letter of the span's classic words takes, in shares of their height.
     double letter_width_share(const Span& s);
     // The ink of the page rectangle x0..x1, y0..y1 that no text line's classic blob holds, in

@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -4474,13 +4476,14 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         double widenedProba;  // the reader's, of a widened line (0.95 as it is)
         int lines;
         bool widened;
-        int sampleLines; // read both ways
+        int sampleLines;  // read as they are, first
+        int widenedLines; // read widened too, after them
     };
     const Case cases[] = {
-        {"narrow, surer widened", 8, 0.99, 8, true, 6},
-        {"narrow, no surer widened", 8, 0.93, 8, false, 2},
-        {"narrow, too few lines", 8, 0.99, 5, false, 0},
-        {"common letters", 12, 0.99, 8, false, 0},
+        {"narrow, surer widened", 8, 0.99, 8, true, 6, 6},
+        {"narrow, no surer widened", 8, 0.93, 8, false, 6, 2},
+        {"narrow, too few lines", 8, 0.99, 5, false, 0, 0},
+        {"common letters", 12, 0.99, 8, false, 0, 0},
     };
     for (const Case& c : cases) {
         const int kLines = c.lines;
@@ -4499,10 +4502,10 @@ TEST(RereadingWidening, NarrowLettersAreReadWidenedWhereTheReaderIsSurerSo)
         // A sampled line's picture is not read a third time: its sample reading at the widening
         // chosen is its reading. The other lines' pictures are read once each (a refused reading's
         // line is read again with paper above and below it, a taller picture).
-        const size_t sampleReads = 2 * size_t(c.sampleLines), lineReads = size_t(kLines - c.sampleLines);
+        const size_t sampleReads = size_t(c.sampleLines + c.widenedLines), lineReads = size_t(kLines - c.sampleLines);
         ASSERT_GE(reader.widenings.size(), sampleReads + lineReads) << c.name;
         for (size_t i = 0; i < sampleReads; ++i)
-            EXPECT_EQ(reader.widenings[i], i % 2 ? 1.3 : 1.0) << c.name << " sample read " << i;
+            EXPECT_EQ(reader.widenings[i], i < size_t(c.sampleLines) ? 1.0 : 1.3) << c.name << " sample read " << i;
         for (size_t i = sampleReads; i < reader.widenings.size(); ++i)
             EXPECT_EQ(reader.widenings[i], c.widened ? 1.3 : 1.0) << c.name << " read " << i;
         const int plainHeight = reader.heights.front();
@@ -8633,4 +8636,86 @@ TEST(RereadingRules, ASpeckReadAsAPeriodInsideAWordIsDroppedWhereTheLexiconKnows
         { u"t|h|e", u"", u"the" },
     };
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { drop_specks_read_inside_words(r, known, classic); });
+}
+
+namespace
+{
+
+// The widening sample's answer with every line read both ways, in the lines' order: the rule the
+// sample keeps (surer widened on all lines but one in five at most, by 0.01 on the mean).
+bool condensed_reading_all(const std::vector<double>& asIs, const std::vector<std::optional<double>>& widened)
+{
+    size_t surer = 0;
+    double gain = 0;
+    for (size_t i = 0; i < asIs.size(); ++i) {
+        if (!widened[i])
+            return false;
+        surer += *widened[i] > asIs[i];
+        gain += *widened[i] - asIs[i];
+    }
+    return !asIs.empty() && surer * 5 >= asIs.size() * 4 && gain >= 0.01 * double(asIs.size());
+}
+
+} // namespace
+
+TEST(RereadingWidening, TheSampleAnswersAsReadingEveryLineBothWaysAndStopsOnceTheAnswerIsNo)
+{
+    struct Case {
+        std::vector<double> asIs;
+        std::vector<int> columns;
+        std::vector<std::optional<double>> widened;
+        bool condensed;
+        size_t mostWidened; // widened readings asked for at most
+    };
+    const std::vector<int> even = { 900, 900, 900, 900, 900, 900 };
+    const std::vector<Case> cases = {
+        // A narrow face: surer widened on every line.
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, 0.94, 0.95, 0.97, 0.95 }, true, 6 },
+        // One line in six no surer is allowed.
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, 0.94, 0.95, 0.92, 0.95 }, true, 6 },
+        // Surer on every line, but by too little on the mean.
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.901, 0.921, 0.881, 0.911, 0.931, 0.891 }, false, 6 },
+        // The two lines surest as they are read no surer widened: nothing more is read.
+        { { 0.90, 0.98, 0.88, 0.97, 0.93, 0.89 }, even, { 0.95, 0.97, 0.94, 0.96, 0.97, 0.95 }, false, 2 },
+        // So do the two shortest lines, as sure as the others.
+        { { 0.90, 0.90, 0.90, 0.90, 0.90, 0.90 }, { 900, 300, 900, 900, 200, 900 },
+            { 0.95, 0.89, 0.94, 0.96, 0.90, 0.95 }, false, 2 },
+        // A line that cannot be read widened ends the sample.
+        { { 0.90, 0.92, 0.88, 0.91, 0.93, 0.89 }, even, { 0.95, 0.96, std::nullopt, 0.95, 0.97, 0.95 }, false, 6 },
+    };
+    for (const Case& c : cases) {
+        size_t asked = 0;
+        const bool got = sample_reads_condensed(c.asIs, c.columns, [&](size_t i) {
+            ++asked;
+            return c.widened[i];
+        });
+        EXPECT_EQ(got, c.condensed) << c.asIs[0] << " " << c.asIs[1];
+        EXPECT_EQ(got, condensed_reading_all(c.asIs, c.widened));
+        EXPECT_LE(asked, c.mostWidened);
+    }
+    // Random samples, some lines no surer widened, some not read: the same answer as reading
+    // every line both ways, each line widened once at most.
+    std::mt19937 rng(104);
+    std::uniform_real_distribution<double> mean(0.7, 1.0), shift(-0.05, 0.08);
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<double> asIs(6);
+        std::vector<std::optional<double>> widened(6);
+        for (size_t i = 0; i < 6; ++i) {
+            asIs[i] = mean(rng);
+            widened[i] = asIs[i] + shift(rng);
+            if (rng() % 50 == 0)
+                widened[i] = std::nullopt;
+            if (rng() % 20 == 0)
+                widened[i] = asIs[i]; // a tie is no surer
+        }
+        std::vector<int> columns(6), asks(6, 0);
+        for (int& c : columns)
+            c = 100 + int(rng() % 2000);
+        const bool got = sample_reads_condensed(asIs, columns, [&](size_t i) {
+            ++asks[i];
+            return widened[i];
+        });
+        ASSERT_EQ(got, condensed_reading_all(asIs, widened)) << "round " << round;
+        EXPECT_LE(*std::max_element(asks.begin(), asks.end()), 1);
+    }
 }
