@@ -1878,6 +1878,15 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// A t whose box's own ink stands on two stems or three, each crossing the small letters' middle
+// and rising a fourth of their height over them (none cut by the ink's sides), made the f's of
+// as many stems, with the t it may end in ("Puter" for "Puffer"; "tritt" for "trifft", the t
+// before it made the ligature's first f), where one such spelling alone makes a word the
+// lexicon knows, even where it knows the word as read: a blackletter's f's run into the next
+// letter read as one t. Only on a line whose other known words' t's stand on one stem each, one
+// at least. Its text follows. The count of words changed.
+int settle_t_read_for_f_stems(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An r put back into a word where one of its letters of plain strokes (i, n, u, m) holds in its
 // box one stroke more across the small letters' middle than its own (none cut by the box's sides:
 // a neighbour's stroke the box reaches into is no letter's own), beside that letter on the one

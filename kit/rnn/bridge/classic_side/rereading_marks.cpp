@@ -5342,6 +5342,121 @@ int put_back_passed_over_r(
     return changed;
 }
 
+namespace
+{
+
+// What a blackletter's f's run into the letter after them are read as one t for, by the stems
+// they stand on, each rising over the small letters: an f's, a t's.
+constexpr std::array<const char16_t*, 2> kTwoStemSpellings = { u"ff", u"ft" };
+constexpr std::array<const char16_t*, 1> kThreeStemSpellings = { u"fft" };
+
+} // namespace
+
+int settle_t_read_for_f_stems(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word.
+    constexpr size_t MIN_LETTERS = 3;
+    // A stem rising over the small letters crosses the row a fourth of their height over them.
+    constexpr int RISE_IN_X_HEIGHT = 4;
+    const auto has_t = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"t"; });
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), has_t))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    // The stems of the box's own ink: the blots whose middle stands in its columns, the strokes
+    // they cross at the small letters' middle where as many cross the row over them; else the
+    // strokes at the middle alone, negated (a neighbour's round side the box takes in, or a
+    // fax's broken o, is no stem: "tous"); 0 where its sides cut ink at either row.
+    const auto stems = [&](const RnnBox& box) {
+        const Core core = core_beside(skew, box);
+        const int middle = core.top + core.height() / 2, over = core.top - core.height() / RISE_IN_X_HEIGHT;
+        int left = image.width, right = -1;
+        for (const Blot& b : blots) {
+            const int centre = (b.left + b.right) / 2;
+            if (centre >= box.left && centre <= box.right && b.top <= middle && b.bottom >= middle)
+                left = std::min(left, b.left), right = std::max(right, b.right);
+        }
+        if (right < left)
+            return 0;
+        const int across = runs_in_row(image, middle, left - 1, right + 1);
+        const int rising = runs_in_row(image, over, left - 1, right + 1);
+        if (across < 0 || rising < 0)
+            return 0;
+        return across == rising ? across : -across;
+    };
+    // The line's witnesses: the t's of its other known words each stand on their one stem (none
+    // on more, which would say the reader's boxes in this face take in their neighbours), one at
+    // least.
+    const auto witnesses = [&](size_t except) {
+        bool any = false;
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            if (n == except || !known(trimmed_of_marks(reading.words[n].text())))
+                continue;
+            for (const RnnChar& c : reading.words[n].chars) {
+                if (c.text != u"t")
+                    continue;
+                const int held = stems(c.box);
+                if (held > 1)
+                    return false;
+                any |= held == 1;
+            }
+        }
+        return any;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        // The one t whose box holds two stems or three, and the one spelling of as many that
+        // makes a word.
+        size_t at = 0;
+        std::u16string found;
+        bool before = false;
+        int spellings = 0;
+        size_t offset = 0;
+        for (size_t i = 0; i < w.chars.size(); offset += w.chars[i].text.size(), ++i) {
+            if (w.chars[i].text != u"t")
+                continue;
+            const int held = stems(w.chars[i].box);
+            std::vector<const char16_t*> tries;
+            if (held == 2)
+                tries.assign(kTwoStemSpellings.begin(), kTwoStemSpellings.end());
+            else if (held == 3)
+                tries.assign(kThreeStemSpellings.begin(), kThreeStemSpellings.end());
+            // The t before it may be the first f of a ligature read as two t's ("tritt" for
+            // "trifft"): one stroke each, f or t, only the lexicon tells.
+            const bool tBefore = i > 0 && w.chars[i - 1].text == u"t";
+            const std::u16string text = w.text();
+            for (const char16_t* spelling : tries)
+                for (const bool fBefore : { false, true }) {
+                    if (fBefore && !tBefore)
+                        continue;
+                    std::u16string with = text;
+                    with.replace(offset, 1, spelling);
+                    if (fBefore)
+                        with[offset - 1] = u'f';
+                    const std::u16string letters = trimmed_of_marks(with);
+                    if (letters.size() >= MIN_LETTERS && known(letters))
+                        at = i, found = spelling, before = fBefore, ++spellings;
+                }
+        }
+        if (spellings != 1 || !witnesses(n))
+            continue;
+        w.chars[at].text = found;
+        if (before)
+            w.chars[at - 1].text.assign(1, u'f');
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

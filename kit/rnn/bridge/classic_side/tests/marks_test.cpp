@@ -4029,6 +4029,60 @@ TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
     }
 }
 
+// A blackletter's f's run into the letter after them are read as one t: the t's box stands on
+// two stems, each rising over the small letters, and takes the f's where the lexicon knows the
+// word so, even where it knows it as read (the t before it the ligature's first f where that
+// alone makes the word), on a line whose other known words' t's stand on one stem. A second
+// stroke within the small letters (a round side, an r), one stem, two spellings known or no
+// witness leave it as read.
+TEST(Marks, ATStandingOnTwoRisingStemsIsTheFs)
+{
+    struct Case {
+        const char* what;
+        int secondTop; // the second stroke's top row (0: none)
+        bool tBefore;  // a t of one stem before the place
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two rising stems", 8, false, { u"it", u"affa" }, u"affa" },
+        { "the word known as read too", 8, false, { u"it", u"affa", u"ata" }, u"affa" },
+        { "the t before it the first f", 8, true, { u"it", u"affta" }, u"affta" },
+        { "a second stroke within the small letters", 20, false, { u"it", u"affa" }, u"ata" },
+        { "one stem", 0, false, { u"it", u"affa", u"afa" }, u"ata" },
+        { "two spellings known", 8, false, { u"it", u"affa", u"afta" }, u"ata" },
+        { "no known t to witness", 8, false, { u"affa" }, u"ata" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        d.ink(4, 7, 20, 41), d.ink(4, 7, 12, 15);                    // i and its dot
+        d.ink(12, 15, 14, 41), d.ink(9, 19, 20, 22);                 // t, its stem and its bar
+        d.letter(26, 36, 20, 41);                                    // a
+        if (c.tBefore)
+            d.ink(42, 45, 14, 41), d.ink(40, 48, 20, 22);            // t
+        d.ink(57, 60, 8, 41), d.ink(57, 64, 8, 10);                  // f, its stem and its flag
+        if (c.secondTop > 0)
+            d.ink(67, 70, c.secondTop, 41);
+        d.letter(80, 90, 20, 41);                                    // a
+        RnnReading r;
+        r.has_line = true;
+        RnnWord witness, w;
+        add_char(witness, u"i", 2, 8), add_char(witness, u"t", 8, 20);
+        add_char(w, u"a", 24, 38);
+        if (c.tBefore)
+            add_char(w, u"t", 39, 49);
+        add_char(w, u"t", 52, 76), add_char(w, u"a", 78, 92);
+        r.words = { witness, w };
+        const std::u16string read = c.tBefore ? u"atta" : u"ata";
+        r.text = u"it " + read;
+        const auto known
+            = [&](const std::u16string& s) { return std::find(c.words.begin(), c.words.end(), s) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != read;
+        EXPECT_EQ(settle_t_read_for_f_stems(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
 // A blackletter's k and f share the stem and its flag; the k's leg, apart from the stem in the
 // small letters' lowest third, tells them. A k standing on its stem alone is an f where the
 // lexicon knows the word so (even where it knows it as read), on a line whose other known
