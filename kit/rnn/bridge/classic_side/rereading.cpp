@@ -2011,7 +2011,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_round_s_read_twice(reading, *image);
                 put_back_round_s_passed_over(reading, *image, known);
                 settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
-                    return known(word) || broken_capital_spelling(word, known).has_value();
+                    return known(word) || broken_capital_spelling(word, known).has_value()
+                        || known_after_passed_over_a(word, known);
                 });
             }
             // The lexicon holds few compounds: one of two words it knows counts too

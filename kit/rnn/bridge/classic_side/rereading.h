@@ -2156,6 +2156,12 @@ int settle_flat_topped_a(
 // lexicon knows under an R too, of the same outline, stays. The count of words changed.
 int put_back_passed_over_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Whether a word of small letters, three at least, is one put_back_passed_over_a would look for
+// a passed-over A before: the lexicon (`known`) knows it with an A before it (its f's, t's and
+// k's read as a broken face's lookalikes if need be) and under no other capital of an A's
+// outline. A rule settling a letter inside such a word counts it known ("bschnitt", the round s
+// read as the a first: "bachnitt" for "Abschnitt").
+bool known_after_passed_over_a(const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

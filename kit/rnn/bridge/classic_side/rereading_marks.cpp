@@ -5573,27 +5573,44 @@ Blot passed_over_capital(const std::vector<Blot>& blots, const RnnBox& box, cons
 
 } // namespace
 
-int put_back_passed_over_a(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+namespace
+{
+
+// The word of small letters with the A as the lexicon knows it, its f's, t's and k's read as a
+// broken face's lookalikes if need be; none where the word is known as read or under another
+// capital of the A's outline.
+std::optional<std::u16string> spelled_with_a(
+    const std::u16string& text, const std::function<bool(const std::u16string&)>& known)
 {
     // Fewer letters after the capital tell no word ("ut" takes Aut and Rut alike).
     constexpr size_t MIN_LETTERS = 3;
     // The capitals of an A's outline, closed at the top on two feet: where the lexicon knows the
     // word under another of them too, the ink does not tell which ("uf" for Auf or Ruf).
     constexpr std::u16string_view SAME_OUTLINE = u"R";
-    // The word with the A as the lexicon knows it, its f's, t's and k's read as a broken face's
-    // lookalikes if need be; none where the word is known as read or under another capital.
+    if (text.size() < MIN_LETTERS || known(text) || !std::all_of(text.begin(), text.end(), is_small_latin))
+        return std::nullopt;
+    const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
+    if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
+            return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
+        }))
+        return std::nullopt;
+    return spelled;
+}
+
+} // namespace
+
+bool known_after_passed_over_a(const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    return spelled_with_a(letters, known).has_value();
+}
+
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
     const auto with_a = [&](const RnnWord& w) -> std::optional<std::u16string> {
-        const std::u16string text = w.text();
-        if (w.chars.empty() || w.chars.front().text.empty() || text.size() < MIN_LETTERS || known(text)
-            || !std::all_of(text.begin(), text.end(), is_small_latin))
+        if (w.chars.empty() || w.chars.front().text.empty())
             return std::nullopt;
-        const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
-        if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
-                return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
-            }))
-            return std::nullopt;
-        return spelled;
+        return spelled_with_a(w.text(), known);
     };
     if (std::none_of(reading.words.begin(), reading.words.end(), [&](const RnnWord& w) { return with_a(w).has_value(); }))
         return 0;

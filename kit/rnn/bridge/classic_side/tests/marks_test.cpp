@@ -3440,6 +3440,33 @@ TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
     }
 }
 
+// A word of small letters the lexicon knows with an A before it, and under no other capital of
+// the A's outline, counts as known to the rules settling its letters first ("bschnitt", its round
+// s settled, before its A is put back); so with a broken face's lookalikes in it, and not where
+// the word is known as read, opens with a capital, is too short or is known under an R too.
+TEST(Marks, AWordKnownAfterAPassedOverAIsToldByTheLexicon)
+{
+    struct Case {
+        const char16_t* letters;
+        std::vector<std::u16string> words;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        { u"bschnitt", { u"Abschnitt" }, true },
+        { u"ufkorderung", { u"Aufforderung" }, true }, // its f read k
+        { u"bschnitt", { u"Abschnitt", u"bschnitt" }, false }, // known as read
+        { u"Bschnitt", { u"ABschnitt" }, false },
+        { u"us", { u"Aus" }, false },
+        { u"uder", { u"Auder", u"Ruder" }, false },
+        { u"bachnitt", { u"Abschnitt" }, false },
+    };
+    for (const Case& c : cases) {
+        const auto known
+            = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        EXPECT_EQ(known_after_passed_over_a(c.letters, known), c.expected) << "case " << (&c - cases.data());
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
