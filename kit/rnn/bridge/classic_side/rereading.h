@@ -2146,6 +2146,15 @@ int settle_diaeresis_circumflex(
 // follows. The count of words changed.
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// The b's and p's of a word whose ink, a blot of its own, is shaped as a small capital D (it
+// stands within the small letters' rows, no stem rising over them nor descending under them, and
+// closes one counter down its height) made d's, where one such spelling alone makes a word the
+// lexicon (`known`) knows, even where it knows the word as read ("pe" and "be" for "de",
+// "stanbarb" for "standard"): a face of small capitals draws its d as a small D, which the
+// reader takes for the b or the p it never saw without their stems. Its text follows. The count
+// of words changed.
+int settle_small_d_read_as_b_or_p(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // The capital A the reader passed over, its ink kept in the box of the word's first letter, put
 // back at the word's opening where the word, all small letters and three at least, is one the
 // lexicon (`known`) does not know and knows with an A before it, and the box's leftmost ink rises

@@ -5709,6 +5709,80 @@ bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const Rn
 
 } // namespace
 
+namespace
+{
+
+// A character's ink shaped as a small capital D: it stands within the small letters' rows,
+// neither rising over them nor descending under them by more than a sixth of their height (no
+// b's stem rising, no p's descending), and closes one counter, from its upper third down into its
+// lower third (a small P's closes over its middle, a small B's are two). False where its ink is
+// joined to a neighbour's or is too small to tell.
+bool small_d_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int OFF_IN_X_HEIGHT = 6, MIN_X_HEIGHT = 6;
+    const int xh = core.height();
+    const Blot b = largest_blot_in(blots, box);
+    if (xh < MIN_X_HEIGHT || b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+        return false;
+    if (OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return false;
+    const std::vector<Blot> counters = counters_of(image, b);
+    if (counters.size() != 1)
+        return false;
+    const int third = b.height() / 3;
+    return counters.front().top < b.top + third && counters.front().bottom > b.bottom - third;
+}
+
+} // namespace
+
+int settle_small_d_read_as_b_or_p(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // More places than this are too many spellings for the lexicon to tell one.
+    constexpr size_t MOST_PLACES = 3;
+    const auto with_b_or_p = [&](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"b" || c.text == u"p"; });
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_or_p))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!with_b_or_p(w))
+            continue;
+        std::vector<size_t> places;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            if ((w.chars[i].text == u"b" || w.chars[i].text == u"p")
+                && small_d_shaped(image, blots, w.chars[i].box, core_beside(skew, w.chars[i].box)))
+                places.push_back(i);
+        if (places.empty() || places.size() > MOST_PLACES)
+            continue;
+        // Bit k of `made` makes the k-th place a d; one spelling alone the lexicon knows.
+        RnnWord found;
+        int spellings = 0;
+        for (unsigned made = 1; made < (1u << places.size()); ++made) {
+            RnnWord spelled = w;
+            for (size_t k = 0; k < places.size(); ++k)
+                if (made & (1u << k))
+                    spelled.chars[places[k]].text.assign(1, u'd');
+            if (known(trimmed_of_marks(spelled.text())))
+                found = spelled, ++spellings;
+        }
+        if (spellings != 1)
+            continue;
+        w = found;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+
 int settle_round_s_read_as_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

@@ -3467,6 +3467,48 @@ TEST(Marks, AWordKnownAfterAPassedOverAIsToldByTheLexicon)
     }
 }
 
+// A face of small capitals draws its d as a small D, which the reader reads b or p: a letter so
+// read that neither rises nor descends and closes one counter down its height is the d where the
+// lexicon knows the word so, even as read; a p's stem descending, a small P's counter over its
+// middle, a small B's two, or two spellings known leave it.
+TEST(Marks, ASmallCapitalDReadAsBOrPIsTheD)
+{
+    enum Shape { SmallD, DescendingP, SmallP, SmallB };
+    struct Case {
+        const char* what;
+        Shape shape;
+        const char16_t* read;
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a small D read p", SmallD, u"p", { u"de", u"pe" }, u"de" },
+        { "a small D read b", SmallD, u"b", { u"de" }, u"de" },
+        { "a p's stem descending", DescendingP, u"p", { u"de" }, u"pe" },
+        { "a small P", SmallP, u"p", { u"de" }, u"pe" },
+        { "a small B", SmallB, u"b", { u"de" }, u"be" },
+        { "no word so", SmallD, u"p", { u"pe" }, u"pe" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(60, 60);
+        d.ink(10, 13, 20, c.shape == DescendingP ? 50 : 41); // the stem
+        d.ink(10, 22, 20, 23);                                // the top
+        if (c.shape == SmallD || c.shape == DescendingP)
+            d.ink(19, 22, 20, 41), d.ink(10, 22, 38, 41);     // a bowl down the height
+        if (c.shape == SmallP || c.shape == SmallB)
+            d.ink(19, 22, 20, 32), d.ink(10, 22, 29, 32);     // a bowl over the middle
+        if (c.shape == SmallB)
+            d.ink(19, 22, 29, 41), d.ink(10, 22, 38, 41);     // and one under it
+        d.letter(30, 40, 20, 41);                             // e
+        RnnReading r = reading_of({ { c.read, { 8, 24 } }, { u"e", { 28, 42 } } });
+        const auto known
+            = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != std::u16string(c.read) + u"e";
+        EXPECT_EQ(settle_small_d_read_as_b_or_p(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
