@@ -2051,7 +2051,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_t_read_for_f_stems(reading, *image, known);
-                settle_small_d_read_as_b_or_p(reading, *image, known);
+                settle_small_capitals_read_as_letters(reading, *image, known);
                 put_back_passed_over_r(reading, *image, known);
                 // A letter the ink settled may leave a broken capital the word's one doubt
                 // ("Grlorderliche", its f read l, for "Erforderliche").

@@ -2146,14 +2146,16 @@ int settle_diaeresis_circumflex(
 // follows. The count of words changed.
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// The b's and p's of a word whose ink, a blot of its own, is shaped as a small capital D (it
-// stands within the small letters' rows, no stem rising over them nor descending under them, and
-// closes one counter down its height) made d's, where one such spelling alone makes a word the
-// lexicon (`known`) knows, even where it knows the word as read ("pe" and "be" for "de",
-// "stanbarb" for "standard"): a face of small capitals draws its d as a small D, which the
-// reader takes for the b or the p it never saw without their stems. Its text follows. The count
-// of words changed.
-int settle_small_d_read_as_b_or_p(
+// The letters of a word whose ink, a blot of its own, stands within the small letters' rows (no
+// stem rising over them nor descending under them) shaped as the small capital of another made
+// that letter, where one such spelling alone makes a word the lexicon (`known`) knows, even
+// where it knows the word as read: a b or a p closing one counter down its height is a small D,
+// the d ("pe" and "be" for "de", "stanbarb" for "standard"); an r whose top reaches as far to
+// both sides of its stem is a small T, the t, in a word not known as read ("sranbard" for
+// "standard"). A face of small capitals
+// draws those letters so, which the reader takes for the ones it knows without their stems, or
+// with a flag for a bar. Its text follows. The count of words changed.
+int settle_small_capitals_read_as_letters(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // The capital A the reader passed over, its ink kept in the box of the word's first letter, put
 // back at the word's opening where the word, all small letters and three at least, is one the

@@ -5712,19 +5712,27 @@ bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const Rn
 namespace
 {
 
-// A character's ink shaped as a small capital D: it stands within the small letters' rows,
-// neither rising over them nor descending under them by more than a sixth of their height (no
-// b's stem rising, no p's descending), and closes one counter, from its upper third down into its
-// lower third (a small P's closes over its middle, a small B's are two). False where its ink is
-// joined to a neighbour's or is too small to tell.
-bool small_d_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+// The ink of a character that stands within the small letters' rows, neither rising over them
+// nor descending under them by more than a sixth of their height (no stem rising or descending);
+// none (right < left) where its ink is joined to a neighbour's or is too small to tell.
+Blot standing_within_small_letters(const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
 {
     constexpr int OFF_IN_X_HEIGHT = 6, MIN_X_HEIGHT = 6;
     const int xh = core.height();
     const Blot b = largest_blot_in(blots, box);
-    if (xh < MIN_X_HEIGHT || b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
-        return false;
-    if (OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+    if (xh < MIN_X_HEIGHT || b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Blot {};
+    return b;
+}
+
+// A character's ink shaped as a small capital D: it stands within the small letters' rows (no
+// b's stem rising, no p's descending) and closes one counter, from its upper third down into its
+// lower third (a small P's closes over its middle, a small B's are two).
+bool small_d_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left)
         return false;
     const std::vector<Blot> counters = counters_of(image, b);
     if (counters.size() != 1)
@@ -5733,17 +5741,51 @@ bool small_d_shaped(const LineImage& image, const std::vector<Blot>& blots, cons
     return counters.front().top < b.top + third && counters.front().bottom > b.bottom - third;
 }
 
+// A character's ink shaped as a small capital T: it stands within the small letters' rows on one
+// stem across its middle row, and its top rows reach over a stem's width further to either side
+// of the stem, the shorter side two thirds of the longer at least (an r's flag reaches to its
+// right alone, a serif to its left by less).
+bool small_t_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int TOP_ROWS_IN_HEIGHT = 6;
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left)
+        return false;
+    const int middle = (b.top + b.bottom) / 2;
+    if (runs_in_row(image, middle, b.left - 1, b.right + 1) != 1)
+        return false;
+    const auto [stemLeft, stemRight] = ink_edges(image, middle, middle + 1, b.left, b.right);
+    const auto [barLeft, barRight] = ink_edges(image, b.top, b.top + std::max(1, b.height() / TOP_ROWS_IN_HEIGHT), b.left, b.right);
+    const int stem = stemRight - stemLeft + 1, left = stemLeft - barLeft, right = barRight - stemRight;
+    return stem > 0 && left > stem && right > stem && 3 * std::min(left, right) >= 2 * std::max(left, right);
+}
+
+// The small letter a character stands for where its ink is shaped as the small capital of
+// another: a b's or a p's as a small D, an r's as a small T, in a word the lexicon does not know
+// as read (`wordKnown`: a serif face's r on a dithered page reaches to both sides too); 0 for
+// none.
+char16_t small_capital_meant(
+    const LineImage& image, const std::vector<Blot>& blots, const RnnChar& c, const Core& core, bool wordKnown)
+{
+    if ((c.text == u"b" || c.text == u"p") && small_d_shaped(image, blots, c.box, core))
+        return u'd';
+    if (c.text == u"r" && !wordKnown && small_t_shaped(image, blots, c.box, core))
+        return u't';
+    return 0;
+}
+
 } // namespace
 
-int settle_small_d_read_as_b_or_p(
+int settle_small_capitals_read_as_letters(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
     // More places than this are too many spellings for the lexicon to tell one.
     constexpr size_t MOST_PLACES = 3;
-    const auto with_b_or_p = [&](const RnnWord& w) {
-        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"b" || c.text == u"p"; });
+    const auto with_b_p_or_r = [&](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(),
+            [](const RnnChar& c) { return c.text == u"b" || c.text == u"p" || c.text == u"r"; });
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_or_p))
+    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_p_or_r))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -5752,23 +5794,25 @@ int settle_small_d_read_as_b_or_p(
     const std::vector<Blot> blots = blots_of(image);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        if (!with_b_or_p(w))
+        if (!with_b_p_or_r(w))
             continue;
-        std::vector<size_t> places;
+        const bool wordKnown = known(trimmed_of_marks(w.text()));
+        std::vector<std::pair<size_t, char16_t>> places;
         for (size_t i = 0; i < w.chars.size(); ++i)
-            if ((w.chars[i].text == u"b" || w.chars[i].text == u"p")
-                && small_d_shaped(image, blots, w.chars[i].box, core_beside(skew, w.chars[i].box)))
-                places.push_back(i);
+            if (const char16_t meant
+                = small_capital_meant(image, blots, w.chars[i], core_beside(skew, w.chars[i].box), wordKnown))
+                places.push_back({ i, meant });
         if (places.empty() || places.size() > MOST_PLACES)
             continue;
-        // Bit k of `made` makes the k-th place a d; one spelling alone the lexicon knows.
+        // Bit k of `made` makes the k-th place its small capital's letter; one spelling alone the
+        // lexicon knows.
         RnnWord found;
         int spellings = 0;
         for (unsigned made = 1; made < (1u << places.size()); ++made) {
             RnnWord spelled = w;
             for (size_t k = 0; k < places.size(); ++k)
                 if (made & (1u << k))
-                    spelled.chars[places[k]].text.assign(1, u'd');
+                    spelled.chars[places[k].first].text.assign(1, places[k].second);
             if (known(trimmed_of_marks(spelled.text())))
                 found = spelled, ++spellings;
         }

@@ -3467,13 +3467,15 @@ TEST(Marks, AWordKnownAfterAPassedOverAIsToldByTheLexicon)
     }
 }
 
-// A face of small capitals draws its d as a small D, which the reader reads b or p: a letter so
-// read that neither rises nor descends and closes one counter down its height is the d where the
-// lexicon knows the word so, even as read; a p's stem descending, a small P's counter over its
-// middle, a small B's two, or two spellings known leave it.
-TEST(Marks, ASmallCapitalDReadAsBOrPIsTheD)
+// A face of small capitals draws its d as a small D, which the reader reads b or p, and its t as
+// a small T, read r: a b or p that neither rises nor descends and closes one counter down its
+// height is the d, where the lexicon knows the word so, even as read; an r whose top reaches to
+// both sides of its stem the t, where it knows the word so and not as read. A p's stem
+// descending, a small P's counter over its middle, a small B's two, an r's flag to one side, or
+// no word so leave it.
+TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
 {
-    enum Shape { SmallD, DescendingP, SmallP, SmallB };
+    enum Shape { SmallD, DescendingP, SmallP, SmallB, SmallT, FlaggedR };
     struct Case {
         const char* what;
         Shape shape;
@@ -3488,11 +3490,23 @@ TEST(Marks, ASmallCapitalDReadAsBOrPIsTheD)
         { "a small P", SmallP, u"p", { u"de" }, u"pe" },
         { "a small B", SmallB, u"b", { u"de" }, u"be" },
         { "no word so", SmallD, u"p", { u"pe" }, u"pe" },
+        { "a small T read r", SmallT, u"r", { u"te" }, u"te" },
+        { "a small T in a word known as read", SmallT, u"r", { u"te", u"re" }, u"re" },
+        { "an r's flag", FlaggedR, u"r", { u"te" }, u"re" },
     };
     for (const Case& c : cases) {
         Drawn d(60, 60);
-        d.ink(10, 13, 20, c.shape == DescendingP ? 50 : 41); // the stem
-        d.ink(10, 22, 20, 23);                                // the top
+        switch (c.shape) {
+        case SmallT:
+            d.ink(15, 18, 20, 41), d.ink(8, 25, 20, 23);      // a stem under a bar to both sides
+            break;
+        case FlaggedR:
+            d.ink(10, 13, 20, 41), d.ink(10, 22, 20, 23);     // a stem under a flag to its right
+            break;
+        default:
+            d.ink(10, 13, 20, c.shape == DescendingP ? 50 : 41); // the stem
+            d.ink(10, 22, 20, 23);                                // the top
+        }
         if (c.shape == SmallD || c.shape == DescendingP)
             d.ink(19, 22, 20, 41), d.ink(10, 22, 38, 41);     // a bowl down the height
         if (c.shape == SmallP || c.shape == SmallB)
@@ -3500,11 +3514,11 @@ TEST(Marks, ASmallCapitalDReadAsBOrPIsTheD)
         if (c.shape == SmallB)
             d.ink(19, 22, 29, 41), d.ink(10, 22, 38, 41);     // and one under it
         d.letter(30, 40, 20, 41);                             // e
-        RnnReading r = reading_of({ { c.read, { 8, 24 } }, { u"e", { 28, 42 } } });
+        RnnReading r = reading_of({ { c.read, { 6, 26 } }, { u"e", { 28, 42 } } });
         const auto known
             = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
         const bool changes = std::u16string(c.expected) != std::u16string(c.read) + u"e";
-        EXPECT_EQ(settle_small_d_read_as_b_or_p(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(settle_small_capitals_read_as_letters(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
