@@ -2066,7 +2066,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_round_s_read_twice(reading, *image);
                 put_back_round_s_passed_over(reading, *image, known);
                 settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
-                    return known(word) || broken_capital_spelling(word, known).has_value();
+                    return known(word) || broken_capital_spelling(word, known).has_value()
+                        || known_after_passed_over_a(word, known);
                 });
             }
             // The lexicon holds few compounds: one of two words it knows counts too
@@ -2104,6 +2105,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_twin_letters_by_ink(reading, *image, known, s.classic);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
+                settle_t_read_for_f_stems(reading, *image, known);
+                settle_small_capitals_read_as_letters(reading, *image, known);
                 put_back_passed_over_r(reading, *image, known);
                 // A letter the ink settled may leave a broken capital the word's one doubt
                 // ("Grlorderliche", its f read l, for "Erforderliche").

@@ -1915,6 +1915,15 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 // follows. The count of words changed.
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// A t whose box's own ink stands on two stems or three, each crossing the small letters' middle
+// and rising a fourth of their height over them (none cut by the ink's sides), made the f's of
+// as many stems, with the t it may end in ("Puter" for "Puffer"; "tritt" for "trifft", the t
+// before it made the ligature's first f), where one such spelling alone makes a word the
+// lexicon knows, even where it knows the word as read: a blackletter's f's run into the next
+// letter read as one t. Only on a line whose other known words' t's stand on one stem each, one
+// at least. Its text follows. The count of words changed.
+int settle_t_read_for_f_stems(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An r put back into a word where one of its letters of plain strokes (i, n, u, m) holds in its
 // box one stroke more across the small letters' middle than its own (none cut by the box's sides:
 // a neighbour's stroke the box reaches into is no letter's own), beside that letter on the one
@@ -2181,6 +2190,17 @@ int settle_diaeresis_circumflex(
 // follows. The count of words changed.
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// The letters of a word whose ink, a blot of its own, stands within the small letters' rows (no
+// stem rising over them nor descending under them) shaped as the small capital of another made
+// that letter, where one such spelling alone makes a word the lexicon (`known`) knows, even
+// where it knows the word as read: a b or a p closing one counter down its height is a small D,
+// the d ("pe" and "be" for "de", "stanbarb" for "standard"); an r whose top reaches as far to
+// both sides of its stem is a small T, the t, in a word not known as read ("sranbard" for
+// "standard"). A face of small capitals
+// draws those letters so, which the reader takes for the ones it knows without their stems, or
+// with a flag for a bar. Its text follows. The count of words changed.
+int settle_small_capitals_read_as_letters(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // The capital A the reader passed over, its ink kept in the box of the word's first letter, put
 // back at the word's opening where the word, all small letters and three at least, is one the
 // lexicon (`known`) does not know and knows with an A before it, and the box's leftmost ink rises
@@ -2191,6 +2211,12 @@ int settle_flat_topped_a(
 // lexicon knows under an R too, of the same outline, stays. The count of words changed.
 int put_back_passed_over_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Whether a word of small letters, three at least, is one put_back_passed_over_a would look for
+// a passed-over A before: the lexicon (`known`) knows it with an A before it (its f's, t's and
+// k's read as a broken face's lookalikes if need be) and under no other capital of an A's
+// outline. A rule settling a letter inside such a word counts it known ("bschnitt", the round s
+// read as the a first: "bachnitt" for "Abschnitt").
+bool known_after_passed_over_a(const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 // A straight quote the reader read beside a curly single quote, in one word, dropped: the two
 // are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
 // where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.

@@ -5509,6 +5509,121 @@ int put_back_passed_over_r(
     return changed;
 }
 
+namespace
+{
+
+// What a blackletter's f's run into the letter after them are read as one t for, by the stems
+// they stand on, each rising over the small letters: an f's, a t's.
+constexpr std::array<const char16_t*, 2> kTwoStemSpellings = { u"ff", u"ft" };
+constexpr std::array<const char16_t*, 1> kThreeStemSpellings = { u"fft" };
+
+} // namespace
+
+int settle_t_read_for_f_stems(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word.
+    constexpr size_t MIN_LETTERS = 3;
+    // A stem rising over the small letters crosses the row a fourth of their height over them.
+    constexpr int RISE_IN_X_HEIGHT = 4;
+    const auto has_t = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"t"; });
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), has_t))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    // The stems of the box's own ink: the blots whose middle stands in its columns, the strokes
+    // they cross at the small letters' middle where as many cross the row over them; else the
+    // strokes at the middle alone, negated (a neighbour's round side the box takes in, or a
+    // fax's broken o, is no stem: "tous"); 0 where its sides cut ink at either row.
+    const auto stems = [&](const RnnBox& box) {
+        const Core core = core_beside(skew, box);
+        const int middle = core.top + core.height() / 2, over = core.top - core.height() / RISE_IN_X_HEIGHT;
+        int left = image.width, right = -1;
+        for (const Blot& b : blots) {
+            const int centre = (b.left + b.right) / 2;
+            if (centre >= box.left && centre <= box.right && b.top <= middle && b.bottom >= middle)
+                left = std::min(left, b.left), right = std::max(right, b.right);
+        }
+        if (right < left)
+            return 0;
+        const int across = runs_in_row(image, middle, left - 1, right + 1);
+        const int rising = runs_in_row(image, over, left - 1, right + 1);
+        if (across < 0 || rising < 0)
+            return 0;
+        return across == rising ? across : -across;
+    };
+    // The line's witnesses: the t's of its other known words each stand on their one stem (none
+    // on more, which would say the reader's boxes in this face take in their neighbours), one at
+    // least.
+    const auto witnesses = [&](size_t except) {
+        bool any = false;
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            if (n == except || !known(trimmed_of_marks(reading.words[n].text())))
+                continue;
+            for (const RnnChar& c : reading.words[n].chars) {
+                if (c.text != u"t")
+                    continue;
+                const int held = stems(c.box);
+                if (held > 1)
+                    return false;
+                any |= held == 1;
+            }
+        }
+        return any;
+    };
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        // The one t whose box holds two stems or three, and the one spelling of as many that
+        // makes a word.
+        size_t at = 0;
+        std::u16string found;
+        bool before = false;
+        int spellings = 0;
+        size_t offset = 0;
+        for (size_t i = 0; i < w.chars.size(); offset += w.chars[i].text.size(), ++i) {
+            if (w.chars[i].text != u"t")
+                continue;
+            const int held = stems(w.chars[i].box);
+            std::vector<const char16_t*> tries;
+            if (held == 2)
+                tries.assign(kTwoStemSpellings.begin(), kTwoStemSpellings.end());
+            else if (held == 3)
+                tries.assign(kThreeStemSpellings.begin(), kThreeStemSpellings.end());
+            // The t before it may be the first f of a ligature read as two t's ("tritt" for
+            // "trifft"): one stroke each, f or t, only the lexicon tells.
+            const bool tBefore = i > 0 && w.chars[i - 1].text == u"t";
+            const std::u16string text = w.text();
+            for (const char16_t* spelling : tries)
+                for (const bool fBefore : { false, true }) {
+                    if (fBefore && !tBefore)
+                        continue;
+                    std::u16string with = text;
+                    with.replace(offset, 1, spelling);
+                    if (fBefore)
+                        with[offset - 1] = u'f';
+                    const std::u16string letters = trimmed_of_marks(with);
+                    if (letters.size() >= MIN_LETTERS && known(letters))
+                        at = i, found = spelling, before = fBefore, ++spellings;
+                }
+        }
+        if (spellings != 1 || !witnesses(n))
+            continue;
+        w.chars[at].text = found;
+        if (before)
+            w.chars[at - 1].text.assign(1, u'f');
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_flat_topped_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -5625,27 +5740,44 @@ Blot passed_over_capital(const std::vector<Blot>& blots, const RnnBox& box, cons
 
 } // namespace
 
-int put_back_passed_over_a(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+namespace
+{
+
+// The word of small letters with the A as the lexicon knows it, its f's, t's and k's read as a
+// broken face's lookalikes if need be; none where the word is known as read or under another
+// capital of the A's outline.
+std::optional<std::u16string> spelled_with_a(
+    const std::u16string& text, const std::function<bool(const std::u16string&)>& known)
 {
     // Fewer letters after the capital tell no word ("ut" takes Aut and Rut alike).
     constexpr size_t MIN_LETTERS = 3;
     // The capitals of an A's outline, closed at the top on two feet: where the lexicon knows the
     // word under another of them too, the ink does not tell which ("uf" for Auf or Ruf).
     constexpr std::u16string_view SAME_OUTLINE = u"R";
-    // The word with the A as the lexicon knows it, its f's, t's and k's read as a broken face's
-    // lookalikes if need be; none where the word is known as read or under another capital.
+    if (text.size() < MIN_LETTERS || known(text) || !std::all_of(text.begin(), text.end(), is_small_latin))
+        return std::nullopt;
+    const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
+    if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
+            return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
+        }))
+        return std::nullopt;
+    return spelled;
+}
+
+} // namespace
+
+bool known_after_passed_over_a(const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)
+{
+    return spelled_with_a(letters, known).has_value();
+}
+
+int put_back_passed_over_a(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
     const auto with_a = [&](const RnnWord& w) -> std::optional<std::u16string> {
-        const std::u16string text = w.text();
-        if (w.chars.empty() || w.chars.front().text.empty() || text.size() < MIN_LETTERS || known(text)
-            || !std::all_of(text.begin(), text.end(), is_small_latin))
+        if (w.chars.empty() || w.chars.front().text.empty())
             return std::nullopt;
-        const std::optional<std::u16string> spelled = broken_face_spelling(u"A" + text, known);
-        if (!spelled || std::any_of(SAME_OUTLINE.begin(), SAME_OUTLINE.end(), [&](char16_t c) {
-                return broken_face_spelling(std::u16string(1, c) + text, known).has_value();
-            }))
-            return std::nullopt;
-        return spelled;
+        return spelled_with_a(w.text(), known);
     };
     if (std::none_of(reading.words.begin(), reading.words.end(), [&](const RnnWord& w) { return with_a(w).has_value(); }))
         return 0;
@@ -5743,6 +5875,124 @@ bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const Rn
 }
 
 } // namespace
+
+namespace
+{
+
+// The ink of a character that stands within the small letters' rows, neither rising over them
+// nor descending under them by more than a sixth of their height (no stem rising or descending);
+// none (right < left) where its ink is joined to a neighbour's or is too small to tell.
+Blot standing_within_small_letters(const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int OFF_IN_X_HEIGHT = 6, MIN_X_HEIGHT = 6;
+    const int xh = core.height();
+    const Blot b = largest_blot_in(blots, box);
+    if (xh < MIN_X_HEIGHT || b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+        || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
+        return Blot {};
+    return b;
+}
+
+// A character's ink shaped as a small capital D: it stands within the small letters' rows (no
+// b's stem rising, no p's descending) and closes one counter, from its upper third down into its
+// lower third (a small P's closes over its middle, a small B's are two).
+bool small_d_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left)
+        return false;
+    const std::vector<Blot> counters = counters_of(image, b);
+    if (counters.size() != 1)
+        return false;
+    const int third = b.height() / 3;
+    return counters.front().top < b.top + third && counters.front().bottom > b.bottom - third;
+}
+
+// A character's ink shaped as a small capital T: it stands within the small letters' rows on one
+// stem across its middle row, and its top rows reach over a stem's width further to either side
+// of the stem, the shorter side two thirds of the longer at least (an r's flag reaches to its
+// right alone, a serif to its left by less).
+bool small_t_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int TOP_ROWS_IN_HEIGHT = 6;
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left)
+        return false;
+    const int middle = (b.top + b.bottom) / 2;
+    if (runs_in_row(image, middle, b.left - 1, b.right + 1) != 1)
+        return false;
+    const auto [stemLeft, stemRight] = ink_edges(image, middle, middle + 1, b.left, b.right);
+    const auto [barLeft, barRight] = ink_edges(image, b.top, b.top + std::max(1, b.height() / TOP_ROWS_IN_HEIGHT), b.left, b.right);
+    const int stem = stemRight - stemLeft + 1, left = stemLeft - barLeft, right = barRight - stemRight;
+    return stem > 0 && left > stem && right > stem && 3 * std::min(left, right) >= 2 * std::max(left, right);
+}
+
+// The small letter a character stands for where its ink is shaped as the small capital of
+// another: a b's or a p's as a small D, an r's as a small T, in a word the lexicon does not know
+// as read (`wordKnown`: a serif face's r on a dithered page reaches to both sides too); 0 for
+// none.
+char16_t small_capital_meant(
+    const LineImage& image, const std::vector<Blot>& blots, const RnnChar& c, const Core& core, bool wordKnown)
+{
+    if ((c.text == u"b" || c.text == u"p") && small_d_shaped(image, blots, c.box, core))
+        return u'd';
+    if (c.text == u"r" && !wordKnown && small_t_shaped(image, blots, c.box, core))
+        return u't';
+    return 0;
+}
+
+} // namespace
+
+int settle_small_capitals_read_as_letters(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // More places than this are too many spellings for the lexicon to tell one.
+    constexpr size_t MOST_PLACES = 3;
+    const auto with_b_p_or_r = [&](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(),
+            [](const RnnChar& c) { return c.text == u"b" || c.text == u"p" || c.text == u"r"; });
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_p_or_r))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const std::vector<Blot> blots = blots_of(image);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        if (!with_b_p_or_r(w))
+            continue;
+        const bool wordKnown = known(trimmed_of_marks(w.text()));
+        std::vector<std::pair<size_t, char16_t>> places;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            if (const char16_t meant
+                = small_capital_meant(image, blots, w.chars[i], core_beside(skew, w.chars[i].box), wordKnown))
+                places.push_back({ i, meant });
+        if (places.empty() || places.size() > MOST_PLACES)
+            continue;
+        // Bit k of `made` makes the k-th place its small capital's letter; one spelling alone the
+        // lexicon knows.
+        RnnWord found;
+        int spellings = 0;
+        for (unsigned made = 1; made < (1u << places.size()); ++made) {
+            RnnWord spelled = w;
+            for (size_t k = 0; k < places.size(); ++k)
+                if (made & (1u << k))
+                    spelled.chars[places[k].first].text.assign(1, places[k].second);
+            if (known(trimmed_of_marks(spelled.text())))
+                found = spelled, ++spellings;
+        }
+        if (spellings != 1)
+            continue;
+        w = found;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 
 int settle_round_s_read_as_a(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)

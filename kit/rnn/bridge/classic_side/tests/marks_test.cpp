@@ -3666,6 +3666,89 @@ TEST(Marks, ACapitalAPassedOverIsPutBackByItsInk)
     }
 }
 
+// A word of small letters the lexicon knows with an A before it, and under no other capital of
+// the A's outline, counts as known to the rules settling its letters first ("bschnitt", its round
+// s settled, before its A is put back); so with a broken face's lookalikes in it, and not where
+// the word is known as read, opens with a capital, is too short or is known under an R too.
+TEST(Marks, AWordKnownAfterAPassedOverAIsToldByTheLexicon)
+{
+    struct Case {
+        const char16_t* letters;
+        std::vector<std::u16string> words;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        { u"bschnitt", { u"Abschnitt" }, true },
+        { u"ufkorderung", { u"Aufforderung" }, true }, // its f read k
+        { u"bschnitt", { u"Abschnitt", u"bschnitt" }, false }, // known as read
+        { u"Bschnitt", { u"ABschnitt" }, false },
+        { u"us", { u"Aus" }, false },
+        { u"uder", { u"Auder", u"Ruder" }, false },
+        { u"bachnitt", { u"Abschnitt" }, false },
+    };
+    for (const Case& c : cases) {
+        const auto known
+            = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        EXPECT_EQ(known_after_passed_over_a(c.letters, known), c.expected) << "case " << (&c - cases.data());
+    }
+}
+
+// A face of small capitals draws its d as a small D, which the reader reads b or p, and its t as
+// a small T, read r: a b or p that neither rises nor descends and closes one counter down its
+// height is the d, where the lexicon knows the word so, even as read; an r whose top reaches to
+// both sides of its stem the t, where it knows the word so and not as read. A p's stem
+// descending, a small P's counter over its middle, a small B's two, an r's flag to one side, or
+// no word so leave it.
+TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
+{
+    enum Shape { SmallD, DescendingP, SmallP, SmallB, SmallT, FlaggedR };
+    struct Case {
+        const char* what;
+        Shape shape;
+        const char16_t* read;
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a small D read p", SmallD, u"p", { u"de", u"pe" }, u"de" },
+        { "a small D read b", SmallD, u"b", { u"de" }, u"de" },
+        { "a p's stem descending", DescendingP, u"p", { u"de" }, u"pe" },
+        { "a small P", SmallP, u"p", { u"de" }, u"pe" },
+        { "a small B", SmallB, u"b", { u"de" }, u"be" },
+        { "no word so", SmallD, u"p", { u"pe" }, u"pe" },
+        { "a small T read r", SmallT, u"r", { u"te" }, u"te" },
+        { "a small T in a word known as read", SmallT, u"r", { u"te", u"re" }, u"re" },
+        { "an r's flag", FlaggedR, u"r", { u"te" }, u"re" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(60, 60);
+        switch (c.shape) {
+        case SmallT:
+            d.ink(15, 18, 20, 41), d.ink(8, 25, 20, 23);      // a stem under a bar to both sides
+            break;
+        case FlaggedR:
+            d.ink(10, 13, 20, 41), d.ink(10, 22, 20, 23);     // a stem under a flag to its right
+            break;
+        default:
+            d.ink(10, 13, 20, c.shape == DescendingP ? 50 : 41); // the stem
+            d.ink(10, 22, 20, 23);                                // the top
+        }
+        if (c.shape == SmallD || c.shape == DescendingP)
+            d.ink(19, 22, 20, 41), d.ink(10, 22, 38, 41);     // a bowl down the height
+        if (c.shape == SmallP || c.shape == SmallB)
+            d.ink(19, 22, 20, 32), d.ink(10, 22, 29, 32);     // a bowl over the middle
+        if (c.shape == SmallB)
+            d.ink(19, 22, 29, 41), d.ink(10, 22, 38, 41);     // and one under it
+        d.letter(30, 40, 20, 41);                             // e
+        RnnReading r = reading_of({ { c.read, { 6, 26 } }, { u"e", { 28, 42 } } });
+        const auto known
+            = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != std::u16string(c.read) + u"e";
+        EXPECT_EQ(settle_small_capitals_read_as_letters(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A v whose box holds a tail under the baseline that runs up into its body is a y where the lexicon
 // knows the word so; a speck under it, or the tail of the next letter leaning under it, leaves it a v.
 TEST(Marks, AVWithAYsTailIsAY)
@@ -4252,6 +4335,60 @@ TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
         const bool changes = std::u16string(c.expected) != u"wid";
         EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+// A blackletter's f's run into the letter after them are read as one t: the t's box stands on
+// two stems, each rising over the small letters, and takes the f's where the lexicon knows the
+// word so, even where it knows it as read (the t before it the ligature's first f where that
+// alone makes the word), on a line whose other known words' t's stand on one stem. A second
+// stroke within the small letters (a round side, an r), one stem, two spellings known or no
+// witness leave it as read.
+TEST(Marks, ATStandingOnTwoRisingStemsIsTheFs)
+{
+    struct Case {
+        const char* what;
+        int secondTop; // the second stroke's top row (0: none)
+        bool tBefore;  // a t of one stem before the place
+        std::vector<std::u16string> words;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "two rising stems", 8, false, { u"it", u"affa" }, u"affa" },
+        { "the word known as read too", 8, false, { u"it", u"affa", u"ata" }, u"affa" },
+        { "the t before it the first f", 8, true, { u"it", u"affta" }, u"affta" },
+        { "a second stroke within the small letters", 20, false, { u"it", u"affa" }, u"ata" },
+        { "one stem", 0, false, { u"it", u"affa", u"afa" }, u"ata" },
+        { "two spellings known", 8, false, { u"it", u"affa", u"afta" }, u"ata" },
+        { "no known t to witness", 8, false, { u"affa" }, u"ata" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(100, 60);
+        d.ink(4, 7, 20, 41), d.ink(4, 7, 12, 15);                    // i and its dot
+        d.ink(12, 15, 14, 41), d.ink(9, 19, 20, 22);                 // t, its stem and its bar
+        d.letter(26, 36, 20, 41);                                    // a
+        if (c.tBefore)
+            d.ink(42, 45, 14, 41), d.ink(40, 48, 20, 22);            // t
+        d.ink(57, 60, 8, 41), d.ink(57, 64, 8, 10);                  // f, its stem and its flag
+        if (c.secondTop > 0)
+            d.ink(67, 70, c.secondTop, 41);
+        d.letter(80, 90, 20, 41);                                    // a
+        RnnReading r;
+        r.has_line = true;
+        RnnWord witness, w;
+        add_char(witness, u"i", 2, 8), add_char(witness, u"t", 8, 20);
+        add_char(w, u"a", 24, 38);
+        if (c.tBefore)
+            add_char(w, u"t", 39, 49);
+        add_char(w, u"t", 52, 76), add_char(w, u"a", 78, 92);
+        r.words = { witness, w };
+        const std::u16string read = c.tBefore ? u"atta" : u"ata";
+        r.text = u"it " + read;
+        const auto known
+            = [&](const std::u16string& s) { return std::find(c.words.begin(), c.words.end(), s) != c.words.end(); };
+        const bool changes = std::u16string(c.expected) != read;
+        EXPECT_EQ(settle_t_read_for_f_stems(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
     }
 }
 
