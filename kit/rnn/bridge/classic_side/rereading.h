@@ -1573,8 +1573,10 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
 // unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
 // "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
 // figure there, read as a mark, passed over or read as the figure, it is written as the
-// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
-// changed.
+// superscript figure ("m²", "10³"); without the image it is left as read. A note's period under
+// its figure that the reader read as a comma or question mark (the figure's tail or a 2's curve
+// over it), the figure read as a mark or as itself, is the classic period ("bereit2?" and
+// "aktiviert>," for "bereit2.", "aktiviert5."). Returns how many words changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
 // Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
 // that the reading holds as one or two marks, or passed over before a sentence's mark, with the

@@ -4101,6 +4101,11 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
         { u"the words'. Then", u"the wards1. Then", u"the words'. Then" }, // the word read otherwise
         { u"item 10\u00B0 here", u"item 103 here", u"item 10\u00B0 here" }, // a number's exponent
         { u"werden&. Das", u"werden0. Das", u"werden&. Das" }, // no note is numbered 0
+        { u"nicht aktiviert>, Es", u"nicht aktiviert5. Es", u"nicht aktiviert5. Es" }, // the period under it
+        { u"Datei bereit2? Es", u"Datei bereit2. Es", u"Datei bereit2. Es" },
+        { u"Datei bereit2; Es", u"Datei bereit2. Es", u"Datei bereit2; Es" }, // no period's look
+        { u"Datei bereit2. Es", u"Datei bereit2, Es", u"Datei bereit2. Es" }, // the classic's own comma
+        { u"Datei bereit3? Es", u"Datei bereit2. Es", u"Datei bereit3? Es" }, // another figure
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_raised_figures(r, classic); });
 }
