@@ -1865,6 +1865,8 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
     keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    if (s.isLine)
+        keep_classic_list_number(reading, s.classic);
     keep_classic_option_letters(reading, s.classic);
     keep_classic_lone_capital_i(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back

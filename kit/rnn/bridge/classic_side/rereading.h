@@ -1558,6 +1558,13 @@ int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16str
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A line's first word that the classic engine read as the figure one alone or before a period or
+// a closing bracket (a list's number, "1." before "Exit status"), where the reader read a small l
+// or a bracket or bar in its place, the marks after it the same ("l.", "["): the classic figure.
+// A lone stroke opens no line's words but a number; the reader, trained on words, takes it for a
+// letter, and on a fax's broken print for a bracket. Only on a line read whole, the classic's
+// words after it. Returns 1 where it was kept.
+int keep_classic_list_number(RnnReading& reading, const std::u16string& classic);
 // An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
 // reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
 // the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's

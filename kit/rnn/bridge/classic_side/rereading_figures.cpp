@@ -44,6 +44,27 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
     });
 }
 
+int keep_classic_list_number(RnnReading& reading, const std::u16string& classic)
+{
+    // The strokes the reader takes a lone one for: a letter or a bracket (the I, a word of its
+    // own, is left to the lexicon's rules).
+    static constexpr std::u16string_view ONE_LOOKS = u"l[]|!";
+    static constexpr std::array<std::u16string_view, 3> AFTER_NUMBER = { u"", u".", u")" };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (reading.words.size() < 2 || classicWords.size() < 2)
+        return 0;
+    const std::u16string& number = classicWords.front();
+    RnnWord& w = reading.words.front();
+    const std::u16string read = w.text();
+    if (number.empty() || number[0] != u'1' || read.size() != number.size()
+        || ONE_LOOKS.find(read[0]) == std::u16string_view::npos || read.compare(1, std::u16string::npos, number, 1) != 0
+        || std::find(AFTER_NUMBER.begin(), AFTER_NUMBER.end(), std::u16string_view(number).substr(1)) == AFTER_NUMBER.end())
+        return 0;
+    set_letters(w, number);
+    spell_from_words(reading);
+    return w.text() == number ? 1 : 0;
+}
+
 namespace
 {
 

@@ -4082,6 +4082,22 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_note_numbers(r, classic); });
 }
 
+TEST(RereadingRules, ALineOpeningWithTheClassicFigureOneKeepsItWhereTheReaderReadAStroke)
+{
+    const ClassicCase cases[] = {
+        { u"l. Exit status is 0", u"1. Exit s. tatus is ()", u"1. Exit status is 0" },
+        { u"[ WARNING: the key", u"1 WI\\RN{N{;; tl1t' k", u"1 WARNING: the key" },
+        { u"l) Sortiert Dateien", u"1) Sortiert Dateien", u"1) Sortiert Dateien" },
+        { u"I. Usar uma", u"1. Usar uma", u"I. Usar uma" },        // the I, a word of its own
+        { u"l, Exit status", u"1, Exit status", u"l, Exit status" }, // no list's mark after it
+        { u"l. Exit status", u"l. Exit status", u"l. Exit status" }, // the classic stroke alike
+        { u"l.", u"1.", u"l." },                                     // no words after it
+        { u"see l. Exit", u"see 1. Exit", u"see l. Exit" },          // not the line's first
+        { u"l2. Exit", u"12. Exit", u"l2. Exit" },                   // a number of two figures
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_list_number(r, classic); });
+}
+
 TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheReaderReadAMark)
 {
     const ClassicCase cases[] = {
