@@ -1783,9 +1783,11 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         drop_apostrophes_between_capitals(reading, s.classic,
             [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
-        if (lexicon)
-            join_letters_spelled_apart(
-                reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            join_letters_spelled_apart(reading, known);
+            join_tracked_words(reading, known);
+        }
     }
     // A blackletter's long s read as a bracket is settled before the judgement where the word it
     // leaves is a compound the lexicon knows by its parts: the reading with brackets inside its

@@ -406,6 +406,14 @@ void spell_from_words(RnnReading& reading);
 // ("S t a n d a r d e i n st e l l u n g"), which the reader reads letter by letter. Its text
 // follows. The count of runs joined.
 int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each run of lone letters (four at least, marks after them aside) whose whole the lexicon does
+// not know, split into words where the gap between two letters is over 3/2 of the run's median
+// gap, or after a letter's marks: every word of two letters or more joined where `known` knows
+// them all, the small letters drawn as their capitals (v, o, s...) among two capitals or more
+// made capitals. Capitals letter-spaced over a heading ("N O T A v E R R À" for "NOTA VERRÀ"): the
+// reader reads them one by one, the letter gaps against the run's word gaps tell the words. The
+// count of runs joined.
+int join_tracked_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // `text`, as long as the word's letters, written back into its characters letter by letter:
 // each character keeps its number of letters.
 void set_letters(RnnWord& w, const std::u16string& text);
