@@ -510,7 +510,11 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
         const auto beside = [&](const InkBox& c, const InkBox& b, int r) {
             const bool near = b.x0 < c.x1 + half && b.x1 > c.x0 - half && b.y0 < c.y1 + half && b.y1 > c.y0 - half;
             const bool in_row = b.x0 < c.x1 + r && b.x1 > c.x0 - r && c.y0 >= b.y0 - slack && c.y1 <= b.y1 + slack;
-            return near || in_row;
+            // A comma after its word: taller than wide, from the letter's base line down by half
+            // a letter at most.
+            const bool comma = c.y1 - c.y0 > c.x1 - c.x0 && b.x1 <= c.x0 && c.x0 - b.x1 < r && c.y0 <= b.y1
+                && c.y0 >= b.y1 - half && c.y1 <= b.y1 + half;
+            return near || in_row || comma;
         };
         const auto lone = [&](const InkBox& c) {
             const int r = reach(c);
