@@ -394,6 +394,72 @@ std::vector<char> leader_marks(const std::vector<InkBox>& boxes, const std::vect
     return leader;
 }
 
+// An ellipsis, or a sentence's three periods, is print too: kEllipsisDots like marks on one row
+// at one step, each within a letter's height of the next, sitting on the base line of a letter
+// within two letters' height of them (its bottom within an eighth of a letter, a pixel at least,
+// of theirs). At 150 dpi its dots are as small as grain and stand further from the letters than a
+// period does; grain falls at any height and step, and seldom in three like specks on a letter's
+// base line.
+constexpr int kEllipsisDots = 3;
+constexpr int kEllipsisReach = 2;
+
+bool on_a_base_line(const InkBox& first, const InkBox& last, const std::vector<InkBox>& letters, int letter)
+{
+    const int reach = kEllipsisReach * letter, slack = std::max(1, letter / 8);
+    return std::any_of(letters.begin(), letters.end(), [&](const InkBox& b) {
+        const bool near = b.x1 <= first.x0 ? first.x0 - b.x1 <= reach : b.x0 >= last.x1 && b.x0 - last.x1 <= reach;
+        return near && b.y0 < first.y0 && std::abs(b.y1 - last.y1) <= slack && std::abs(b.y1 - first.y1) <= slack;
+    });
+}
+
+// Flags the marks (`mark` true) among `boxes` that make an ellipsis; `letter_box` flags the letters.
+std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
+                                 const std::vector<char>& letter_box, int letter)
+{
+    std::vector<int> order;
+    std::vector<InkBox> letters;
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        if (mark[size_t(i)])
+            order.push_back(i);
+        if (letter_box[size_t(i)])
+            letters.push_back(boxes[size_t(i)]);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    std::vector<char> dots(boxes.size(), 0);
+    // The like mark nearest right of `last` on its row, within a letter's height; order.size() if none.
+    const auto next_of = [&](size_t at) {
+        const InkBox& last = boxes[order[at]];
+        for (size_t j = at + 1; j < order.size() && boxes[order[j]].x0 <= last.x1 + letter; ++j) {
+            const InkBox& b = boxes[order[j]];
+            if (b.x0 > last.x1 && std::abs(b.y1 - last.y1) <= 1 && alike(b, last))
+                return j;
+        }
+        return order.size();
+    };
+    std::vector<size_t> next(order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        next[k] = next_of(k);
+    std::vector<char> follows(order.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k)
+        if (next[k] < order.size())
+            follows[next[k]] = 1;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (follows[k])
+            continue; // not a chain's first mark
+        std::vector<size_t> chain{k};
+        while (chain.size() <= size_t(kEllipsisDots) && next[chain.back()] < order.size())
+            chain.push_back(next[chain.back()]);
+        if (chain.size() != size_t(kEllipsisDots))
+            continue;
+        const InkBox &a = boxes[order[chain[0]]], &b = boxes[order[chain[1]]], &c = boxes[order[chain[2]]];
+        if (!within_share(b.x0 - a.x0, c.x0 - b.x0) || !on_a_base_line(a, c, letters, letter))
+            continue;
+        for (size_t m : chain)
+            dots[size_t(order[m])] = 1;
+    }
+    return dots;
+}
+
 } // namespace
 
 int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t* grey)
@@ -444,7 +510,11 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
         const auto beside = [&](const InkBox& c, const InkBox& b, int r) {
             const bool near = b.x0 < c.x1 + half && b.x1 > c.x0 - half && b.y0 < c.y1 + half && b.y1 > c.y0 - half;
             const bool in_row = b.x0 < c.x1 + r && b.x1 > c.x0 - r && c.y0 >= b.y0 - slack && c.y1 <= b.y1 + slack;
-            return near || in_row;
+            // A comma after its word: taller than wide, from the letter's base line down by half
+            // a letter at most.
+            const bool comma = c.y1 - c.y0 > c.x1 - c.x0 && b.x1 <= c.x0 && c.x0 - b.x1 < r && c.y0 <= b.y1
+                && c.y0 >= b.y1 - half && c.y1 <= b.y1 + half;
+            return near || in_row || comma;
         };
         const auto lone = [&](const InkBox& c) {
             const int r = reach(c);
@@ -462,7 +532,13 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
         std::vector<char> small(boxes.size());
         for (size_t i = 0; i < boxes.size(); ++i)
             small[i] = speck_sized(boxes[i]);
-        const std::vector<char> leader = leader_marks(boxes, small, letters.height);
+        std::vector<char> leader = leader_marks(boxes, small, letters.height);
+        std::vector<char> letter_box(boxes.size());
+        for (size_t i = 0; i < boxes.size(); ++i)
+            letter_box[i] = is_letter(boxes[i]);
+        const std::vector<char> ellipsis = ellipsis_marks(boxes, small, letter_box, letters.height);
+        for (size_t i = 0; i < boxes.size(); ++i)
+            leader[i] = leader[i] || ellipsis[i];
         std::vector<InkBox> leaders;
         for (size_t i = 0; i < boxes.size(); ++i)
             if (leader[i])

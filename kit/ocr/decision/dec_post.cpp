@@ -3405,6 +3405,7 @@ int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines
 {
     constexpr size_t LEAST_MARKS = 3;
     constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    constexpr int BASE_SLACK_NUM = 1, BASE_SLACK_DEN = 4;
     const auto text = [&](int b) { return blobs.live(b) ? vek_dec_blob_text(blobs[b]) : std::u16string(); };
     const auto ends_in_letter = [&](int b) {
         const std::u16string t = text(b);
@@ -3460,7 +3461,11 @@ int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines
         if (!letter && !ends_in_closing(before))
             continue;
         const vek_rect& r = blobs[last].rect;
-        if (2 * (r.y1 - r.y0) > period + comma || (letter && r.y1 < blobs[before].rect.y1))
+        // A round letter dips under the base line (its overshoot, a row at 150 dpi), where the
+        // period sits on it: the period's bottom may stand up to a quarter of the page's periods
+        // over the letter's (an "a" before it).
+        if (2 * (r.y1 - r.y0) > period + comma
+            || (letter && BASE_SLACK_DEN * (blobs[before].rect.y1 - r.y1) > BASE_SLACK_NUM * period))
             continue;
         if (vek_dec_pproc_update_blob(u".", "SentenceCommaByPage", blobs[last], error) < 0)
             return -1;

@@ -357,7 +357,8 @@ int vek_dec_decimal_commas_by_page(const VekError* error, const LineList& lines,
 // A comma ending a word (after its letters, or a closing bracket or quote) before a word that
 // opens with a capital, on a page whose commas after letters stand a third taller than its periods
 // after letters (their median heights, three of each at least), is a period where its blob is
-// nearer the periods' height than the commas' and its bottom reaches the letter's before it: a
+// nearer the periods' height than the commas' and its bottom reaches the letter's before it, or
+// stands over it by a quarter of the periods' height at most (a round letter's overshoot): a
 // fax or a grainy copy smears a period a row or two under the baseline, which the shapes read as
 // a comma's tail; the page's own marks tell the two sizes, the capital that a sentence ends there.
 int vek_dec_sentence_commas_by_page(const VekError* error, const LineList& lines, WordList& words, BlobList& blobs,

@@ -385,6 +385,126 @@ TEST(Despeckle, LeaderDotsStayOnGrainyPages)
     }
 }
 
+// Eight rows of two five-letter words (rings 24 pixels high) with three small dots between them,
+// set further from either word than a letter's height, grain strewn in the white between the
+// rows: an ellipsis of a 150-dpi page, its dots as small as grain and as lone.
+TEST(Despeckle, EllipsisDotsOnTheBaseLineStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int dots, steps[2]; // how many, the steps from one to the next
+        int raise;          // the dots' bottom over the letters'
+        bool kept;
+    };
+    const Case cases[] = {
+        {"an ellipsis", 3, {9, 9}, 0, true},
+        {"a pixel over the base line", 3, {9, 9}, 1, true},
+        {"three dots at the letters' middle are grain", 3, {9, 9}, 10, false},
+        {"dots at uneven steps are grain", 3, {9, 20}, 0, false},
+        {"two dots are grain", 2, {9, 9}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 400);
+        auto ring = [&](int x, int top) {
+            p.rect(x, x + 12, top, top + 24);
+            for (int y = top + 3; y < top + 21; ++y)
+                for (int xx = x + 3; xx < x + 9; ++xx)
+                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+        };
+        std::vector<std::pair<int, int>> dots, grain;
+        for (int row = 0; row < 8; ++row) {
+            const int top = 40 + row * 56;
+            for (int k = 0; k < 5; ++k)
+                ring(60 + 16 * k, top), ring(230 + 16 * k, top);
+            for (int d = 0, x = 170; d < c.dots; x += c.steps[d++ % 2]) {
+                const int bottom = top + 24 - c.raise;
+                p.rect(x, x + 3, bottom - 3, bottom);
+                dots.push_back({x + 1, bottom - 2});
+            }
+        }
+        const int letters = p.count();
+        std::mt19937 random(13);
+        while (int(grain.size()) < 150) {
+            const int x = int(random() % 390), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
+            const int offset = (y - 40) % 56;
+            if (offset < 37 || offset + size > 44)
+                continue;
+            p.rect(x, x + size, y, y + size);
+            grain.push_back({x, y});
+        }
+        stt_image image;
+        image.data = p.b.data();
+        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
+        image.resolution = 300;
+        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
+        for (auto [x, y] : dots)
+            EXPECT_EQ(p.get(x, y), c.kept) << "dot at " << x << "," << y;
+        for (auto [x, y] : grain)
+            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+        if (c.kept) {
+            EXPECT_EQ(p.count(), letters);
+        }
+    }
+}
+
+// Eight rows of two five-letter words (rings 24 pixels high), a small mark after the first set
+// further from it than half a letter's height, grain strewn in the white between the rows: a
+// comma of a 150-dpi page hangs from the letters' base line, taller than wide.
+TEST(Despeckle, CommasHangingFromTheBaseLineStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int width, y0, y1; // the mark's columns and its rows from the row's top (the letters end at 24)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a comma", 3, 22, 28, true},
+        {"a speck as wide as tall", 4, 24, 28, false},
+        {"a mark hanging clear of the letters", 3, 30, 36, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 400);
+        auto ring = [&](int x, int top) {
+            p.rect(x, x + 12, top, top + 24);
+            for (int y = top + 3; y < top + 21; ++y)
+                for (int xx = x + 3; xx < x + 9; ++xx)
+                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+        };
+        std::vector<std::pair<int, int>> marks, grain;
+        for (int row = 0; row < 8; ++row) {
+            const int top = 40 + row * 56;
+            for (int k = 0; k < 5; ++k)
+                ring(60 + 16 * k, top), ring(200 + 16 * k, top);
+            p.rect(150, 150 + c.width, top + c.y0, top + c.y1); // 14 pixels after the word's last letter
+            marks.push_back({151, top + c.y0 + 1});
+        }
+        const int letters = p.count();
+        std::mt19937 random(17);
+        while (int(grain.size()) < 150) {
+            const int x = int(random() % 390), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
+            const int offset = (y - 40) % 56;
+            if (offset < 38 || offset + size > 44)
+                continue;
+            p.rect(x, x + size, y, y + size);
+            grain.push_back({x, y});
+        }
+        stt_image image;
+        image.data = p.b.data();
+        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
+        image.resolution = 300;
+        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
+        for (auto [x, y] : marks)
+            EXPECT_EQ(p.get(x, y), c.kept) << "mark at " << x << "," << y;
+        for (auto [x, y] : grain)
+            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+        if (c.kept) {
+            EXPECT_EQ(p.count(), letters);
+        }
+    }
+}
+
 TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
 {
     // Grain alone, and grain beside too few letters to measure: nothing is erased.

@@ -984,6 +984,9 @@ TEST_F(PostProcess, ACommaBeforeACapitalAsTallAsThePagesPeriodsIsAPeriod)
         { "a comma of the page's height", u"ef,", u"Gh", 14, 4, 14, u"ef," },
         { "a page whose commas are as short as its periods", u"ef,", u"Gh", 9, 1, 9, u"ef," },
         { "a speck above the letters' bottom", u"ef,", u"Gh", 6, -10, 14, u"ef," },
+        { "a row over a round letter's overshoot", u"ea,", u"Gh", 8, -1, 14, u"ea." },
+        { "a quarter of a period over it", u"ea,", u"Gh", 8, -2, 14, u"ea." },
+        { "more than a quarter over it", u"ea,", u"Gh", 8, -3, 14, u"ea," },
         { "after a figure", u"12,", u"Gh", 10, 2, 14, u"12," },
     };
     for (const Case& c : cases) {

@@ -1838,9 +1838,11 @@ bool PosprocessWithROVIV::take_reading(
         const void* lexicon = lexicon_set();
         drop_apostrophes_between_capitals(reading, s.classic,
             [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
-        if (lexicon)
-            join_letters_spelled_apart(
-                reading, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
+        if (lexicon) {
+            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
+            join_letters_spelled_apart(reading, known);
+            join_tracked_words(reading, known);
+        }
     }
     // A blackletter's long s read as a bracket is settled before the judgement where the word it
     // leaves is a compound the lexicon knows by its parts: the reading with brackets inside its
@@ -1920,6 +1922,8 @@ bool PosprocessWithROVIV::take_reading(
     keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
     keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
+    if (s.isLine)
+        keep_classic_list_number(reading, s.classic);
     keep_classic_option_letters(reading, s.classic);
     keep_classic_lone_capital_i(reading, s.classic);
     // A reading that differs from the classic text only by the raised figures it is given back

@@ -406,6 +406,14 @@ void spell_from_words(RnnReading& reading);
 // ("S t a n d a r d e i n st e l l u n g"), which the reader reads letter by letter. Its text
 // follows. The count of runs joined.
 int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each run of lone letters (four at least, marks after them aside) whose whole the lexicon does
+// not know, split into words where the gap between two letters is over 3/2 of the run's median
+// gap, or after a letter's marks: every word of two letters or more joined where `known` knows
+// them all, the small letters drawn as their capitals (v, o, s...) among two capitals or more
+// made capitals. Capitals letter-spaced over a heading ("N O T A v E R R À" for "NOTA VERRÀ"): the
+// reader reads them one by one, the letter gaps against the run's word gaps tell the words. The
+// count of runs joined.
+int join_tracked_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // `text`, as long as the word's letters, written back into its characters letter by letter:
 // each character keeps its number of letters.
 void set_letters(RnnWord& w, const std::u16string& text);
@@ -1558,6 +1566,13 @@ int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16str
 // ("fichier.l" and "fichier.'" for "fichier.1"). The reader, trained on quotes after sentences,
 // takes the raised stroke for one; the classic shapes see its foot. Returns how many were kept.
 int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic);
+// A line's first word that the classic engine read as the figure one alone or before a period or
+// a closing bracket (a list's number, "1." before "Exit status"), where the reader read a small l
+// or a bracket or bar in its place, the marks after it the same ("l.", "["): the classic figure.
+// A lone stroke opens no line's words but a number; the reader, trained on words, takes it for a
+// letter, and on a fax's broken print for a bracket. Only on a line read whole, the classic's
+// words after it. Returns 1 where it was kept.
+int keep_classic_list_number(RnnReading& reading, const std::u16string& classic);
 // An option's stroke letter the classic engine read (the l of "-l", the I of "-I") where the
 // reader read the digit 1 or a mark of a stroke ("-1", "-!", "-]"), the option otherwise the same:
 // the letter. The reader's steps see a stroke either way; the classic shapes saw the letter's
@@ -1573,8 +1588,10 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
 // unit's symbol of one or two letters with no sentence mark after it, or after a number ("m2",
 // "km2", "103" in the classic text; "is5." is a note's) is a power: where the image holds a raised
 // figure there, read as a mark, passed over or read as the figure, it is written as the
-// superscript figure ("m²", "10³"); without the image it is left as read. Returns how many words
-// changed.
+// superscript figure ("m²", "10³"); without the image it is left as read. A note's period under
+// its figure that the reader read as a comma or question mark (the figure's tail or a 2's curve
+// over it), the figure read as a mark or as itself, is the classic period ("bereit2?" and
+// "aktiviert>," for "bereit2.", "aktiviert5."). Returns how many words changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
 // Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
 // that the reading holds as one or two marks, or passed over before a sentence's mark, with the

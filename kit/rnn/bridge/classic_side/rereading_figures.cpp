@@ -44,6 +44,27 @@ int keep_classic_note_numbers(RnnReading& reading, const std::u16string& classic
     });
 }
 
+int keep_classic_list_number(RnnReading& reading, const std::u16string& classic)
+{
+    // The strokes the reader takes a lone one for: a letter or a bracket (the I, a word of its
+    // own, is left to the lexicon's rules).
+    static constexpr std::u16string_view ONE_LOOKS = u"l[]|!";
+    static constexpr std::array<std::u16string_view, 3> AFTER_NUMBER = { u"", u".", u")" };
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (reading.words.size() < 2 || classicWords.size() < 2)
+        return 0;
+    const std::u16string& number = classicWords.front();
+    RnnWord& w = reading.words.front();
+    const std::u16string read = w.text();
+    if (number.empty() || number[0] != u'1' || read.size() != number.size()
+        || ONE_LOOKS.find(read[0]) == std::u16string_view::npos || read.compare(1, std::u16string::npos, number, 1) != 0
+        || std::find(AFTER_NUMBER.begin(), AFTER_NUMBER.end(), std::u16string_view(number).substr(1)) == AFTER_NUMBER.end())
+        return 0;
+    set_letters(w, number);
+    spell_from_words(reading);
+    return w.text() == number ? 1 : 0;
+}
+
 namespace
 {
 
@@ -61,6 +82,23 @@ constexpr std::u16string_view SUPERSCRIPTS = u"\u00B9\u00B2\u00B3\u2074\u2075\u2
 enum class Raised { NONE, NOTE, POWER };
 
 bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
+
+// What the reader takes a period under a raised figure's foot for: a comma (the figure's tail
+// over it) or a question mark (a 2's curve over it), where the classic shapes read the period's
+// own blob beneath the figure.
+constexpr std::u16string_view PERIOD_UNDER_FIGURE_LOOKS = u",?";
+
+// The reader's sentence marks after a note's figure against the classic ones: the same, or the
+// classic period first read as a comma or question mark, the others the same ("aktiviert5."
+// read "aktiviert>,").
+bool marks_after_figure_fit(const std::u16string& read, const std::u16string& classic)
+{
+    if (read == classic)
+        return true;
+    return !classic.empty() && read.size() == classic.size() && classic[0] == u'.'
+        && PERIOD_UNDER_FIGURE_LOOKS.find(read[0]) != std::u16string_view::npos
+        && read.compare(1, std::u16string::npos, classic, 1, std::u16string::npos) == 0;
+}
 
 // What the reader takes a blurred raised figure for where the classic shapes read the figure: a
 // hyphen or a closing angle (a 2's, 3's or 5's curves run into a bar or a point at the line's
@@ -181,15 +219,19 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
         if (p.at == std::u16string::npos || read.size() + 1 < word.size() || read.compare(0, p.at, word, 0, p.at) != 0)
             return std::nullopt;
         const std::u16string tail = word.substr(p.at + 1);
-        if (read.size() < p.at + tail.size() || read.compare(read.size() - tail.size(), tail.size(), tail) != 0)
+        if (read.size() < p.at + tail.size())
+            return std::nullopt;
+        const std::u16string readTail = read.substr(read.size() - tail.size());
+        if (!marks_after_figure_fit(readTail, tail))
             return std::nullopt;
         const std::u16string looks = read.substr(p.at, read.size() - tail.size() - p.at);
         // Dropped, a note's number leaves the sentence's mark after the letters; read, it is
-        // marks alone. A power may be read as the figure it is.
-        const bool power = p.kind == Raised::POWER;
+        // marks alone. A power may be read as the figure it is, and so may a note's whose
+        // period the reader took for another mark.
+        const bool power = p.kind == Raised::POWER, periodMisread = readTail != tail;
         if (looks.size() > MAX_LOOKS || (looks.empty() && tail.empty() && !power)
             || !(std::all_of(looks.begin(), looks.end(), is_raised_look_beside_classic_figure)
-                || (power && looks == word.substr(p.at, 1))))
+                || ((power || periodMisread) && looks == word.substr(p.at, 1))))
             return std::nullopt;
         return std::pair(p.at, looks.size());
     };

@@ -526,6 +526,136 @@ int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(con
     return joined;
 }
 
+namespace
+{
+
+// The small letters drawn as their capitals at a smaller size, and the figures drawn as the
+// capitals I and O: among a letter-spaced word's capitals, a capital the reader read small or as
+// the figure ("vERRÀ", "EL1MINATA").
+constexpr std::u16string_view SMALL_TWINS = u"cosuvwxz";
+constexpr std::u16string_view FIGURE_TWINS = u"10", FIGURE_CAPITALS = u"IO";
+
+bool is_capital_twin(char16_t c)
+{
+    return SMALL_TWINS.find(c) != std::u16string_view::npos || FIGURE_TWINS.find(c) != std::u16string_view::npos;
+}
+
+// The letters, the twins among two capitals or more made capitals; otherwise as they are.
+std::u16string with_twin_capitals(std::u16string w)
+{
+    if (std::count_if(w.begin(), w.end(), is_capital) < 2
+        || !std::all_of(w.begin(), w.end(), [](char16_t c) { return is_capital(c) || is_capital_twin(c); }))
+        return w;
+    for (char16_t& c : w) {
+        const size_t figure = FIGURE_TWINS.find(c);
+        if (figure != std::u16string_view::npos)
+            c = FIGURE_CAPITALS[figure];
+        else if (!is_capital(c))
+            c = char16_t(c - u'a' + u'A');
+    }
+    return w;
+}
+
+// A run of lone letters split into its words: a word ends at a gap wider than 3/2 of the run's
+// median gap, or at a letter with marks after it. Each word as the run's indices [from, to); none
+// where the words beside the run stand no further from it (the run is a longer word's part).
+std::vector<std::pair<size_t, size_t>> tracked_words(const std::vector<RnnWord>& words, size_t from, size_t to,
+    const std::function<bool(const RnnWord&)>& marked)
+{
+    constexpr int WORD_GAP_NUM = 3, WORD_GAP_DEN = 2;
+    std::vector<int> gaps;
+    for (size_t m = from; m + 1 < to; ++m)
+        gaps.push_back(words[m + 1].box.left - words[m].box.right);
+    std::vector<int> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    const int median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    if (median <= 0)
+        return {};
+    const auto word_gap = [&](int gap) { return WORD_GAP_DEN * gap > WORD_GAP_NUM * median; };
+    if ((from > 0 && !word_gap(words[from].box.left - words[from - 1].box.right))
+        || (to < words.size() && !word_gap(words[to].box.left - words[to - 1].box.right)))
+        return {};
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t start = from;
+    for (size_t m = from; m + 1 < to; ++m)
+        if (word_gap(gaps[m - from]) || marked(words[m])) {
+            out.emplace_back(start, m + 1);
+            start = m + 1;
+        }
+    out.emplace_back(start, to);
+    return out;
+}
+
+} // namespace
+
+int join_tracked_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t SPELLED_APART = 4, LEAST_LETTERS = 2;
+    constexpr std::u16string_view MARKS = u".,;:!?";
+    const auto letter_of = [&](const RnnWord& w) {
+        std::u16string t = w.text();
+        while (!t.empty() && MARKS.find(t.back()) != std::u16string_view::npos)
+            t.pop_back();
+        return t.size() == 1 && (is_letter(t[0]) || FIGURE_TWINS.find(t[0]) != std::u16string_view::npos)
+            ? t
+            : std::u16string();
+    };
+    const auto marked = [&](const RnnWord& w) { return w.text().size() > letter_of(w).size(); };
+    std::vector<RnnWord>& words = reading.words;
+    int joined = 0;
+    for (size_t k = 0; k < words.size();) {
+        size_t end = k;
+        while (end < words.size() && !letter_of(words[end]).empty())
+            ++end;
+        if (end - k < SPELLED_APART) {
+            k = std::max(end, k + 1);
+            continue;
+        }
+        // Every word of the run two letters or more and known, its small twins among capitals
+        // made capitals: the whole run known as one word is join_letters_spelled_apart's.
+        const std::vector<std::pair<size_t, size_t>> pieces = tracked_words(words, k, end, marked);
+        const bool all_known = pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [&](const auto& p) {
+            std::u16string letters;
+            for (size_t m = p.first; m < p.second; ++m)
+                letters += letter_of(words[m]);
+            return letters.size() >= LEAST_LETTERS && std::any_of(letters.begin(), letters.end(), is_letter)
+                && known(with_twin_capitals(letters));
+        });
+        if (!all_known) {
+            k = end;
+            continue;
+        }
+        std::vector<RnnWord> made;
+        for (const auto& [a, b] : pieces) {
+            std::u16string letters;
+            for (size_t m = a; m < b; ++m)
+                letters += letter_of(words[m]);
+            const std::u16string capitals = with_twin_capitals(letters);
+            RnnWord w = words[a];
+            w.chars.clear();
+            for (size_t m = a; m < b; ++m) {
+                for (RnnChar c : words[m].chars) {
+                    if (c.text == letter_of(words[m]))
+                        c.text = std::u16string(1, capitals[m - a]);
+                    w.chars.push_back(c);
+                }
+                const RnnBox& r = words[m].box;
+                w.box.right = std::max(w.box.right, r.right);
+                w.box.top = std::min(w.box.top, r.top), w.box.bottom = std::max(w.box.bottom, r.bottom);
+            }
+            w.in_dictionary = false;
+            made.push_back(std::move(w));
+        }
+        words.erase(words.begin() + ptrdiff_t(k), words.begin() + ptrdiff_t(end));
+        words.insert(words.begin() + ptrdiff_t(k), made.begin(), made.end());
+        k += made.size();
+        ++joined;
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 void spell_from_words(RnnReading& reading)
 {
     reading.text.clear();

@@ -2675,6 +2675,36 @@ TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
     }
 }
 
+// A note's period under its raised figure, which the reader took for a comma or a question mark
+// (the figure's foot over it), is the classic period where the image holds the raised figure.
+TEST(Marks, APeriodUnderARaisedFigureIsTheClassicPeriod)
+{
+    // The small letters fill rows 20..39, the figure's ink rows y0..y1, the period rows 36..39.
+    struct Case {
+        const char* what;
+        std::u16string figure, mark; // the reader's characters over the figure and the period
+        int y0, y1;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a raised 2 over its period read as a question mark", u"2", u"?", 4, 20, u"wor2." },
+        { "the period read as a comma", u"2", u",", 4, 20, u"wor2." },
+        { "the figure read as an angle, the period as a comma", u">", u",", 4, 20, u"wor2." },
+        { "a figure of the letters' height", u"2", u"?", 20, 40, u"wor2?" },
+        { "no figure's ink", u"2", u"?", 0, 0, u"wor2?" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(64, 68, 36, 40);
+        if (c.y1 > c.y0)
+            d.ink(54, 59, c.y0, c.y1);
+        RnnReading r = reading_of({ { u"wor", { 10, 50 } }, { c.figure, { 52, 61 } }, { c.mark, { 62, 69 } } });
+        keep_classic_raised_figures(r, u"wor2.", &d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A figure raised after a unit's symbol or a number is its power, written as the superscript
 // figure wherever the image holds it; a figure of the letters' height stays as read.
 TEST(Marks, ARaisedFigureAfterAUnitOrANumberIsItsPower)

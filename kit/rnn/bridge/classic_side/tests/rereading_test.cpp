@@ -2686,6 +2686,59 @@ TEST(RereadingRules, LettersSpelledApartAreOneKnownWord)
     }
 }
 
+// Capitals letter-spaced over a heading, read letter by letter: the run's gaps wider than its
+// letter gaps part its words, each joined where the lexicon knows them all, small twins and
+// figures among the capitals made capitals. A run whose neighbours stand at a letter gap is a
+// longer word's part; an unknown word, a run of one word (join_letters_spelled_apart's) and
+// figures alone stay.
+TEST(RereadingRules, LetterSpacedCapitalsAreTheirWordsByTheirGaps)
+{
+    const auto known = [](const std::u16string& w) {
+        return w == u"NOTA" || w == u"VERR\u00C0" || w == u"ELIMINATA" || w == u"SOLO" || w == u"MINATA" || w == u"10";
+    };
+    // Letters one space apart stand 10 pixels apart, two spaces 40.
+    const auto tracked = [](const std::u16string& spelled) {
+        RnnReading r;
+        r.has_line = true;
+        int x = 100;
+        for (size_t i = 0; i < spelled.size();) {
+            size_t j = spelled.find(u' ', i);
+            if (j == std::u16string::npos)
+                j = spelled.size();
+            RnnWord w;
+            w.box = { x, x + 20, 0, 30 };
+            for (size_t k = i; k < j; ++k)
+                w.chars.push_back(RnnChar { std::u16string(1, spelled[k]), w.box, 0.9 });
+            r.words.push_back(w);
+            r.text += (r.text.empty() ? u"" : u" ") + spelled.substr(i, j - i);
+            x += 30;
+            i = j;
+            while (i < spelled.size() && spelled[i] == u' ')
+                x += 10, ++i;
+        }
+        return r;
+    };
+    struct Case {
+        const char* name;
+        const char16_t* read;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { "two words, a small twin", u"N O T A   v E R R \u00C0", u"NOTA VERR\u00C0" },
+        { "a figure one among capitals", u"E L 1 M I N A T A   S O L O", u"ELIMINATA SOLO" },
+        { "a word's marks end it", u"N O T A: V E R R \u00C0", u"NOTA: VERR\u00C0" },
+        { "an unknown word", u"N O T A   X Y Z W", u"N O T A X Y Z W" },
+        { "a longer word's part", u"EL M I N A T A   S O L O", u"EL M I N A T A S O L O" },
+        { "one word", u"S O L O", u"S O L O" },
+        { "figures alone", u"1 0   1 0", u"1 0 1 0" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = tracked(c.read);
+        join_tracked_words(r, known);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+    }
+}
+
 // A Swedish line is set in one print: where the reader read a curly mark on it, its straight marks
 // at words' edges are the same curly ” the classic shapes could not tell at the line's size.
 TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
@@ -4084,6 +4137,22 @@ TEST(RereadingRules, ANoteNumberTheClassicEngineReadIsKeptWhereTheReaderReadAQuo
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_note_numbers(r, classic); });
 }
 
+TEST(RereadingRules, ALineOpeningWithTheClassicFigureOneKeepsItWhereTheReaderReadAStroke)
+{
+    const ClassicCase cases[] = {
+        { u"l. Exit status is 0", u"1. Exit s. tatus is ()", u"1. Exit status is 0" },
+        { u"[ WARNING: the key", u"1 WI\\RN{N{;; tl1t' k", u"1 WARNING: the key" },
+        { u"l) Sortiert Dateien", u"1) Sortiert Dateien", u"1) Sortiert Dateien" },
+        { u"I. Usar uma", u"1. Usar uma", u"I. Usar uma" },        // the I, a word of its own
+        { u"l, Exit status", u"1, Exit status", u"l, Exit status" }, // no list's mark after it
+        { u"l. Exit status", u"l. Exit status", u"l. Exit status" }, // the classic stroke alike
+        { u"l.", u"1.", u"l." },                                     // no words after it
+        { u"see l. Exit", u"see 1. Exit", u"see l. Exit" },          // not the line's first
+        { u"l2. Exit", u"12. Exit", u"l2. Exit" },                   // a number of two figures
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_list_number(r, classic); });
+}
+
 TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheReaderReadAMark)
 {
     const ClassicCase cases[] = {
@@ -4103,6 +4172,11 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
         { u"the words'. Then", u"the wards1. Then", u"the words'. Then" }, // the word read otherwise
         { u"item 10\u00B0 here", u"item 103 here", u"item 10\u00B0 here" }, // a number's exponent
         { u"werden&. Das", u"werden0. Das", u"werden&. Das" }, // no note is numbered 0
+        { u"nicht aktiviert>, Es", u"nicht aktiviert5. Es", u"nicht aktiviert5. Es" }, // the period under it
+        { u"Datei bereit2? Es", u"Datei bereit2. Es", u"Datei bereit2. Es" },
+        { u"Datei bereit2; Es", u"Datei bereit2. Es", u"Datei bereit2; Es" }, // no period's look
+        { u"Datei bereit2. Es", u"Datei bereit2, Es", u"Datei bereit2. Es" }, // the classic's own comma
+        { u"Datei bereit3? Es", u"Datei bereit2. Es", u"Datei bereit3? Es" }, // another figure
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_raised_figures(r, classic); });
 }
