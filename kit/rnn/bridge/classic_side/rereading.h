@@ -2061,6 +2061,13 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image);
 // capital I's plain stem (no one's flag, no bracket's bars, no bar's descent), made the capital I.
 // Its text follows. The count changed (0 or 1).
 int settle_opening_capital_i(RnnReading& reading, const LineImage& image);
+// The reading's first character read as an opening bracket before a word's letters, with no
+// closing bracket on the line: the capital I where the word with it is `known` and the word
+// without it not, and its ink holds a stem taller than the small letters ("[t is" for "It is");
+// dropped where the word without it is known and the word with an I not, and no such stem stands
+// in its ink (a photographed line's shaded edge: "[wait for"). Its text follows. The count changed.
+int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image,
+                                     const std::function<bool(const std::u16string&)>& known);
 // Each capital (A to Z) of a reading's word that also holds a small letter of its own shape (a,
 // é, h; not o, s, nor a stroke) whose ink in the image read stands no higher than the word's
 // nearest short small letter and than the line's (its top at theirs, none above in its box) made

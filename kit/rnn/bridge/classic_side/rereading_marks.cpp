@@ -3472,6 +3472,87 @@ int settle_opening_capital_i(RnnReading& reading, const LineImage& image)
     spell_from_words(reading);
     return 1;
 }
+
+namespace
+{
+
+// A stem stands this share of the small letters' height or taller (a capital's, a bracket's).
+constexpr int STEM_IN_CORE_HEIGHTS_NUM = 5, STEM_IN_CORE_HEIGHTS_DEN = 4;
+
+// The longest run of ink rows down one of the columns x0..x1 that leaves paper above and below it
+// in the picture (a run from its top row or to its foot is the picture's edge or shadow, no mark).
+int longest_standing_run(const LineImage& image, int x0, int x1)
+{
+    int longest = 0;
+    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x)
+        for (int y = 0; y < image.height;) {
+            if (!ink(image, x, y)) {
+                ++y;
+                continue;
+            }
+            const int from = y;
+            while (y < image.height && ink(image, x, y))
+                ++y;
+            if (from > 0 && y < image.height)
+                longest = std::max(longest, y - from);
+        }
+    return longest;
+}
+
+} // namespace
+
+int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image,
+                                     const std::function<bool(const std::u16string&)>& known)
+{
+    if (!known || reading.words.empty() || reading.words.front().chars.empty())
+        return 0;
+    RnnWord& w = reading.words.front();
+    RnnChar& first = w.chars.front();
+    // The lexicon's beam reads a known word's letters as one piece ("[schedulin", "g"): the
+    // bracket is then that piece's first letter.
+    const bool alone = first.text == u"[";
+    if (first.text.empty() || first.text.front() != u'[' || (alone && w.chars.size() < 2))
+        return 0;
+    const std::u16string& after = alone ? w.chars[1].text : first.text;
+    if (after.size() < (alone ? 1 : 2) || !is_letter(after[alone ? 0 : 1]))
+        return 0;
+    // A bracket opens what one after it closes: with none on the line it was not read from a pair.
+    if (reading.text.find(u']') != std::u16string::npos)
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    // Its ink: a bracket's or a capital I's stem stands taller than the small letters, paper above
+    // and below it; the shaded edge of a photographed line, read as a bracket, stands as none.
+    const RnnBox& box = first.box;
+    const int right = alone ? std::min(box.right, w.chars[1].box.left - 1)
+                            : box.left + std::max(1, (box.right - box.left) / int(first.text.size()));
+    const int run = right >= box.left ? longest_standing_run(image, box.left, right) : 0;
+    const bool stem = STEM_IN_CORE_HEIGHTS_DEN * run >= STEM_IN_CORE_HEIGHTS_NUM * core.height();
+    std::u16string rest = w.text().substr(1);
+    while (!rest.empty() && std::u16string_view(u".,;:!?'\u2019\"\u201D)").find(rest.back()) != std::u16string_view::npos)
+        rest.pop_back();
+    const bool restKnown = known(rest), capitalKnown = known(u"I" + rest);
+    if (restKnown == capitalKnown)
+        return 0;
+    if (capitalKnown && stem) {
+        // A capital I of an italic line read as a bracket ("[t is" for "It is").
+        first.text.front() = u'I';
+    } else if (restKnown && !stem) {
+        // A bracket read at the line's opening without a stem of its own ("[wait for").
+        if (alone) {
+            w.chars.erase(w.chars.begin());
+            w.box.left = w.chars.front().box.left;
+        } else {
+            first.text.erase(0, 1);
+        }
+    } else {
+        return 0;
+    }
+    spell_from_words(reading);
+    return 1;
+}
+
 int settle_small_capitals(RnnReading& reading, const LineImage& image)
 {
     // Small letters no taller than the small letters' top: their ink tells that top.

@@ -3121,6 +3121,67 @@ TEST(Marks, APlainStemOpeningTheLineReadAsAOneIsTheCapitalI)
     EXPECT_EQ(r.text, u"It");
 }
 
+// A bracket read at a line's opening with no closing one on the line: without a stem of its own in
+// its ink (a photographed line's shaded edge) it goes where the word after it is known ("[wait");
+// over a stem taller than the small letters it is the capital I where that makes the known word
+// ("[t is"). A bracket's stem, a closing bracket, a word known both ways or neither keep it.
+TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
+{
+    struct Case {
+        const char* what;
+        bool stem; // a stem in the bracket's columns, rows 8..39 (the small letters' 20..39)
+        bool piece; // the bracket read within one piece with the letters after it ("[wait")
+        std::u16string word, next, expected;
+    };
+    const std::vector<Case> cases = {
+        { "no ink before a known word", false, false, u"[wait", u"for", u"wait for" },
+        { "no ink, one piece with the word", false, true, u"[wait", u"for", u"wait for" },
+        { "no ink, the word's closing stop", false, false, u"[wait.", u"for", u"wait. for" },
+        { "a bracket's stem before a known word", true, false, u"[wait", u"for", u"[wait for" },
+        { "a closing bracket on the line", false, false, u"[wait", u"for]", u"[wait for]" },
+        { "an unknown word", false, false, u"[wxit", u"for", u"[wxit for" },
+        { "a stem making the known It", true, false, u"[t", u"is", u"It is" },
+        { "a stem making It, one piece", true, true, u"[t", u"is", u"It is" },
+        { "no stem under the It", false, false, u"[t", u"is", u"[t is" },
+        { "known both ways", true, false, u"[n", u"is", u"[n is" },
+        { "a figure after it", false, false, u"[2", u"for", u"[2 for" },
+    };
+    const std::vector<std::u16string> lexicon = { u"wait", u"for", u"It", u"is", u"In", u"n" };
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        if (c.stem)
+            d.ink(4, 8, 8, 40);
+        d.letter(12, 60, 20, 40), d.letter(70, 100, 20, 40);
+        RnnReading first;
+        if (c.piece) {
+            first = reading_of({ { c.word, { 2, 60 } } });
+        } else {
+            std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"[", { 2, 9 } } };
+            for (size_t i = 1; i < c.word.size(); ++i)
+                chars.push_back({ c.word.substr(i, 1), { int(12 + 8 * (i - 1)), int(18 + 8 * (i - 1)) } });
+            first = reading_of(chars);
+        }
+        const RnnReading next = reading_of({ { c.next, { 70, 100 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], next.words[0] };
+        r.text = first.text + u" " + next.text;
+        const bool changed = c.expected != c.word + u" " + c.next;
+        EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, known), changed ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+    // A bracket's box reaching out of the picture is read within it; no lexicon, nothing changes.
+    Drawn d(40, 60);
+    d.letter(4, 24, 20, 40);
+    RnnReading r = reading_of({ { u"[", { -30, 90 } }, { u"w", { 92, 99 } }, { u"a", { 100, 120 } } });
+    EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, nullptr), 0);
+    EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, [](const std::u16string&) { return false; }), 0);
+    EXPECT_EQ(r.text, u"[wa");
+}
+
 // A small marked letter the classic reading put back over the reader's bare one stays marked only
 // where ink rises over the small letters in its box's middle.
 TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
