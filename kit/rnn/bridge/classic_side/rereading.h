@@ -2068,6 +2068,12 @@ int settle_opening_capital_i(RnnReading& reading, const LineImage& image);
 // in its ink (a photographed line's shaded edge: "[wait for"). Its text follows. The count changed.
 int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image,
                                      const std::function<bool(const std::u16string&)>& known);
+// The reading's first character read as a dash, an underscore or an opening quote (no quote
+// closing it on the line) before a word's letters, where the word without it is `known` and its
+// columns hold no mark's ink of its own (only a grainy page's specks or a photographed line's
+// shaded edge: "-gefunden", "_Evento"), dropped. Its text follows. The count changed.
+int drop_opening_marks_without_ink(RnnReading& reading, const LineImage& image,
+                                   const std::function<bool(const std::u16string&)>& known);
 // Each capital (A to Z) of a reading's word that also holds a small letter of its own shape (a,
 // é, h; not o, s, nor a stroke) whose ink in the image read stands no higher than the word's
 // nearest short small letter and than the line's (its top at theirs, none above in its box) made

@@ -285,6 +285,7 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         return std::find(asRead.begin(), asRead.end(), w) != asRead.end() || words.known(w);
     };
     return settle_opening_brackets_by_words(reading, image, words.known)
+        + drop_opening_marks_without_ink(reading, image, words.known)
         + put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
         + settle_ring_marks(reading, image, words.known, words.writes);

@@ -3553,6 +3553,84 @@ int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image
     return 1;
 }
 
+namespace
+{
+
+// A mark's blot holds this share of the small letters' height squared or more (a dash, a quote's
+// tick); a grainy page's speck holds a few pixels.
+constexpr int MARK_PIXELS_IN_CORE_SQUARED = 24;
+
+// Whether ink in the columns x0..x1 is a mark of its own: a blot of a mark's size or more, standing
+// clear of the picture's edges (a photographed line's shaded edge reaches them) and within the
+// columns, a core's half of slack to either side (the next letter's blot runs beyond them).
+bool mark_ink_in(const LineImage& image, int x0, int x1, const Core& core)
+{
+    const int slack = std::max(1, core.height() / 2);
+    const int least = std::max(4, core.height() * core.height() / MARK_PIXELS_IN_CORE_SQUARED);
+    x0 = std::max(0, x0), x1 = std::min(image.width - 1, x1);
+    if (x1 < x0)
+        return false;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const Blot window { 0, image.width - 1, 0, image.height - 1, 0 };
+    for (int x = x0; x <= x1; ++x)
+        for (int y = 0; y < image.height; ++y) {
+            if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(image, x, y, window, seen);
+            const bool atEdge = b.left == 0 || b.top == 0 || b.right == image.width - 1 || b.bottom == image.height - 1;
+            if (b.pixels >= least && !atEdge && b.left >= x0 - slack && b.right <= x1 + slack)
+                return true;
+        }
+    return false;
+}
+
+} // namespace
+
+int drop_opening_marks_without_ink(RnnReading& reading, const LineImage& image,
+                                   const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr std::u16string_view MARKS = u"-_\"'\u201E\u201C\u2018\u201A";
+    constexpr std::u16string_view QUOTES = u"\"'\u201E\u201C\u2018\u201A\u201D\u2019\u00AB\u00BB";
+    if (!known || reading.words.empty() || reading.words.front().chars.empty())
+        return 0;
+    RnnWord& w = reading.words.front();
+    RnnChar& first = w.chars.front();
+    const bool alone = first.text.size() == 1;
+    if (first.text.empty() || MARKS.find(first.text.front()) == std::u16string_view::npos
+        || (alone && w.chars.size() < 2))
+        return 0;
+    const std::u16string& after = alone ? w.chars[1].text : first.text;
+    if (after.size() < (alone ? 1 : 2) || !is_letter(after[alone ? 0 : 1]))
+        return 0;
+    // A quote opening the line is one where a quote of the line closes it.
+    const bool quote = QUOTES.find(first.text.front()) != std::u16string_view::npos;
+    if (quote && reading.text.find_first_of(QUOTES, 1) != std::u16string::npos)
+        return 0;
+    std::u16string rest = w.text().substr(1);
+    while (!rest.empty() && std::u16string_view(u".,;:!?'\u2019\"\u201D)").find(rest.back()) != std::u16string_view::npos)
+        rest.pop_back();
+    if (rest.size() < 2 || !known(rest))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    // Its columns: the mark's box to the next letter's, or a share of one piece's box as wide as
+    // one of its letters.
+    const RnnBox& box = first.box;
+    const int right = alone ? std::min(box.right, w.chars[1].box.left - 1)
+                            : box.left + std::max(1, (box.right - box.left) / int(first.text.size()));
+    if (mark_ink_in(image, box.left, right, core))
+        return 0;
+    if (alone) {
+        w.chars.erase(w.chars.begin());
+        w.box.left = w.chars.front().box.left;
+    } else {
+        first.text.erase(0, 1);
+    }
+    spell_from_words(reading);
+    return 1;
+}
+
 int settle_small_capitals(RnnReading& reading, const LineImage& image)
 {
     // Small letters no taller than the small letters' top: their ink tells that top.

@@ -3182,6 +3182,80 @@ TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
     EXPECT_EQ(r.text, u"[wa");
 }
 
+// A dash, an underscore or an opening quote read at a line's opening before a known word, its
+// columns holding no mark's ink of its own (a grainy page's speck, a photographed line's shaded
+// edge), goes ("-gefunden"); a dash's or a quote's ink keeps it, so do a quote closed on the line,
+// an unknown word, one letter and a figure after it.
+TEST(Marks, AnOpeningMarkWithoutInkOfItsOwnGoes)
+{
+    enum Ink { NONE, SPECK, SHADE, DASH, TICK };
+    struct Case {
+        const char* what;
+        Ink ink; // in the mark's columns 2..9 (the small letters' rows 20..39)
+        bool piece; // the mark read within one piece with the letters after it ("-wait")
+        std::u16string word, next, expected;
+    };
+    const std::vector<Case> cases = {
+        { "no ink", NONE, false, u"-wait", u"for", u"wait for" },
+        { "a speck", SPECK, false, u"_wait", u"for", u"wait for" },
+        { "the shaded edge", SHADE, false, u"\u201Ewait", u"for", u"wait for" },
+        { "no ink, one piece with the word", NONE, true, u"-wait", u"for", u"wait for" },
+        { "a dash", DASH, false, u"-wait", u"for", u"-wait for" },
+        { "a quote's tick", TICK, false, u"\u201Cwait", u"for", u"\u201Cwait for" },
+        { "a quote closed on the line", NONE, false, u"\u201Cwait", u"for\u201D", u"\u201Cwait for\u201D" },
+        { "an unknown word", NONE, false, u"-wxit", u"for", u"-wxit for" },
+        { "one letter", NONE, false, u"-n", u"for", u"-n for" },
+        { "a figure", NONE, false, u"-2", u"for", u"-2 for" },
+    };
+    const std::vector<std::u16string> lexicon = { u"wait", u"for", u"n" };
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        switch (c.ink) {
+        case SPECK:
+            d.ink(5, 7, 30, 32);
+            break;
+        case SHADE:
+            d.ink(0, 4, 10, 60);
+            break;
+        case DASH:
+            d.ink(2, 10, 28, 31);
+            break;
+        case TICK:
+            d.ink(4, 7, 10, 17);
+            break;
+        case NONE:
+            break;
+        }
+        d.letter(12, 60, 20, 40), d.letter(70, 100, 20, 40);
+        RnnReading first;
+        if (c.piece) {
+            first = reading_of({ { c.word, { 2, 60 } } });
+        } else {
+            std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word.substr(0, 1), { 2, 9 } } };
+            for (size_t i = 1; i < c.word.size(); ++i)
+                chars.push_back({ c.word.substr(i, 1), { int(12 + 8 * (i - 1)), int(18 + 8 * (i - 1)) } });
+            first = reading_of(chars);
+        }
+        const RnnReading next = reading_of({ { c.next, { 70, 100 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], next.words[0] };
+        r.text = first.text + u" " + next.text;
+        const bool changed = c.expected != c.word + u" " + c.next;
+        EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, known), changed ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+    // A mark's box reaching out of the picture is read within it.
+    Drawn d(40, 60);
+    d.letter(4, 24, 20, 40), d.letter(26, 36, 20, 40);
+    RnnReading r = reading_of({ { u"-", { -30, 3 } }, { u"w", { 4, 24 } }, { u"a", { 26, 90 } } });
+    EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, [](const std::u16string& w) { return w == u"wa"; }), 1);
+    EXPECT_EQ(r.text, u"wa");
+}
+
 // A small marked letter the classic reading put back over the reader's bare one stays marked only
 // where ink rises over the small letters in its box's middle.
 TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
