@@ -2068,7 +2068,7 @@ int settle_opening_capital_i(RnnReading& reading, const LineImage& image);
 // in its ink (a photographed line's shaded edge: "[wait for"). Its text follows. The count changed.
 int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image,
                                      const std::function<bool(const std::u16string&)>& known);
-// The reading's first character read as a dash, an underscore or an opening quote (no quote
+// The reading's first character read as a dash, an underscore, an opening quote or bracket (none
 // closing it on the line) before a word's letters, where the word without it is `known` and its
 // columns hold no mark's ink of its own (only a grainy page's specks or a photographed line's
 // shaded edge: "-gefunden", "_Evento"), dropped. Its text follows. The count changed.

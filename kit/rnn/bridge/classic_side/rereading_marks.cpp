@@ -3589,7 +3589,7 @@ bool mark_ink_in(const LineImage& image, int x0, int x1, const Core& core)
 int drop_opening_marks_without_ink(RnnReading& reading, const LineImage& image,
                                    const std::function<bool(const std::u16string&)>& known)
 {
-    constexpr std::u16string_view MARKS = u"-_\"'\u201E\u201C\u2018\u201A";
+    constexpr std::u16string_view MARKS = u"-_[\"'\u201E\u201C\u2018\u201A";
     constexpr std::u16string_view QUOTES = u"\"'\u201E\u201C\u2018\u201A\u201D\u2019\u00AB\u00BB";
     if (!known || reading.words.empty() || reading.words.front().chars.empty())
         return 0;
@@ -3602,9 +3602,11 @@ int drop_opening_marks_without_ink(RnnReading& reading, const LineImage& image,
     const std::u16string& after = alone ? w.chars[1].text : first.text;
     if (after.size() < (alone ? 1 : 2) || !is_letter(after[alone ? 0 : 1]))
         return 0;
-    // A quote opening the line is one where a quote of the line closes it.
+    // A quote or bracket opening the line is one where one of the line closes it.
     const bool quote = QUOTES.find(first.text.front()) != std::u16string_view::npos;
     if (quote && reading.text.find_first_of(QUOTES, 1) != std::u16string::npos)
+        return 0;
+    if (first.text.front() == u'[' && reading.text.find(u']') != std::u16string::npos)
         return 0;
     std::u16string rest = w.text().substr(1);
     while (!rest.empty() && std::u16string_view(u".,;:!?'\u2019\"\u201D)").find(rest.back()) != std::u16string_view::npos)

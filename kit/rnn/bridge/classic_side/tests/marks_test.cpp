@@ -3182,10 +3182,10 @@ TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
     EXPECT_EQ(r.text, u"[wa");
 }
 
-// A dash, an underscore or an opening quote read at a line's opening before a known word, its
-// columns holding no mark's ink of its own (a grainy page's speck, a photographed line's shaded
-// edge), goes ("-gefunden"); a dash's or a quote's ink keeps it, so do a quote closed on the line,
-// an unknown word, one letter and a figure after it.
+// A dash, an underscore, an opening quote or bracket read at a line's opening before a known word,
+// its columns holding no mark's ink of its own (a grainy page's speck, a photographed line's shaded
+// edge), goes ("-gefunden"); a dash's or a quote's ink keeps it, so do a quote or bracket closed on
+// the line, an unknown word, one letter and a figure after it.
 TEST(Marks, AnOpeningMarkWithoutInkOfItsOwnGoes)
 {
     enum Ink { NONE, SPECK, SHADE, DASH, TICK };
@@ -3203,6 +3203,8 @@ TEST(Marks, AnOpeningMarkWithoutInkOfItsOwnGoes)
         { "a dash", DASH, false, u"-wait", u"for", u"-wait for" },
         { "a quote's tick", TICK, false, u"\u201Cwait", u"for", u"\u201Cwait for" },
         { "a quote closed on the line", NONE, false, u"\u201Cwait", u"for\u201D", u"\u201Cwait for\u201D" },
+        { "a bracket on the shaded edge", SHADE, false, u"[wait", u"for", u"wait for" },
+        { "a bracket closed on the line", NONE, false, u"[wait", u"for]", u"[wait for]" },
         { "an unknown word", NONE, false, u"-wxit", u"for", u"-wxit for" },
         { "one letter", NONE, false, u"-n", u"for", u"-n for" },
         { "a figure", NONE, false, u"-2", u"for", u"-2 for" },
