@@ -1807,6 +1807,8 @@ bool PosprocessWithROVIV::take_reading(
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)
         hyphen_at_reading_end(reading);
+    if (s.stop < 0 && image)
+        put_back_line_end_hyphen(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, lexicon_set(),

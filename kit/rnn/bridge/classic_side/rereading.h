@@ -2019,6 +2019,11 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // height, put in as a hyphen, in the mark's word, on the bar's side of it: the reader passes over a
 // hyphen quoted alone ("”-”", „-“, »-«). Its text follows. The count put in.
 int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
+// The hyphen that ends a line's reading put back after its last word's last letter where the
+// reader passed over it: one stroke alone right of the letter, within a small letters' height of
+// it, in their rows and off the base line, a hyphen's length, flat or rising to the right (a face
+// that slants its hyphen, "big-" read "big"). The count put back (0 or 1).
+int put_back_line_end_hyphen(RnnReading& reading, const LineImage& image);
 // Each en dash of a reading whose ink in the image read is one thin bar in the middle of the small
 // letters' rows, shorter than four fifths of their height, made a hyphen: an en dash is about their
 // height long or more, and the reader takes a hyphen quoted alone („-“) for the dash. The count made.

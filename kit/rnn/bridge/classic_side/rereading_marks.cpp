@@ -1518,6 +1518,103 @@ bool is_quotation_mark(const std::u16string& t)
 
 } // namespace
 
+namespace
+{
+
+// The mean column of the blot's ink in the rows y0..y1.
+double mean_column(const LineImage& image, const Blot& b, int y0, int y1)
+{
+    long sum = 0, n = 0;
+    for (int y = std::max(b.top, y0); y <= std::min(b.bottom, y1); ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            if (ink(image, x, y))
+                sum += x, ++n;
+    return n > 0 ? double(sum) / double(n) : 0.0;
+}
+
+// The least count of paper columns in any of the blot's rows between its ink and the ink left of
+// it (the other ink all left of the blot's columns).
+int least_gap_before(const LineImage& image, const Blot& b)
+{
+    int least = b.right + 1;
+    for (int y = b.top; y <= b.bottom; ++y) {
+        int x = b.left;
+        while (x <= b.right && !ink(image, x, y))
+            ++x;
+        if (x > b.right)
+            continue;
+        int o = b.left - 1;
+        while (o >= 0 && !ink(image, o, y))
+            --o;
+        least = std::min(least, x - o - 1);
+    }
+    return least;
+}
+
+// A hyphen's stroke as a face draws it: a quarter of the small letters' height long to under a
+// dash's length, off the base line (a slash and a bracket reach it); a flat bar in the middle of
+// their rows, or one rising to the right within them (a chevron's ends stand one over the
+// other) set apart from the letter before it, as a broken hairline of a y or a v is not.
+bool is_hyphen_stroke(const LineImage& image, const Blot& b, const Core& core)
+{
+    constexpr int GAP_IN_X_HEIGHT = 6;
+    const int xh = core.height();
+    if (b.bottom > core.baseline - xh / 8 || 4 * b.width() < xh
+        || DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+        return false;
+    if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.width() >= 2 * b.height())
+        return b.top > core.top;
+    const int quarter = std::max(1, b.height() / 4);
+    return b.top >= core.top - xh / 4
+        && mean_column(image, b, b.top, b.top + quarter - 1)
+        > mean_column(image, b, b.bottom - quarter + 1, b.bottom) + b.width() / 4.0
+        && GAP_IN_X_HEIGHT * least_gap_before(image, b) >= xh;
+}
+
+} // namespace
+
+int put_back_line_end_hyphen(RnnReading& reading, const LineImage& image)
+{
+    // Specks of a copy's grain: fewer pixels than a stroke's.
+    constexpr int SPECK_PIXELS = 4;
+    if (reading.words.empty() || reading.words.back().chars.empty())
+        return 0;
+    RnnWord& last = reading.words.back();
+    const RnnChar& end = last.chars.back();
+    if (end.text.size() != 1 || !is_letter(end.text[0]))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    // The line's last blot, all other ink left of its columns and the nearest within a small
+    // letters' height: a stroke set apart after the last letter (whose box the reader often
+    // widens over it), not a piece of it.
+    Blot bar;
+    int before = -1;
+    for (const InkBlot& b : ink_blots(image, 0, image.height - 1, 0, image.height - 1)) {
+        if (b.pixels < SPECK_PIXELS)
+            continue;
+        if (bar.right < bar.left || b.right > bar.right) {
+            if (bar.right >= bar.left)
+                before = std::max(before, bar.right);
+            bar = { b.left, b.right, b.top, b.bottom, b.pixels };
+        } else
+            before = std::max(before, b.right);
+    }
+    if (bar.right < bar.left || before < 0 || before >= bar.left || bar.left - before > core.height()
+        || (end.box.left + end.box.right) / 2 >= bar.left || !is_hyphen_stroke(image, bar, core))
+        return 0;
+    RnnChar hyphen;
+    hyphen.text = u"-";
+    hyphen.box = { bar.left, bar.right, bar.top, bar.bottom };
+    hyphen.proba = reading.min_proba;
+    last.chars.back().box.right = std::min(last.chars.back().box.right, bar.left - 1);
+    last.chars.push_back(hyphen);
+    last.box.right = std::max(last.box.right, bar.right);
+    spell_from_words(reading);
+    return 1;
+}
+
 int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
 {
     // An en dash is half an em long, about the small letters' height or more in every face; a

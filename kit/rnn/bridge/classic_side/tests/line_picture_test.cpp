@@ -775,6 +775,68 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
     }
 }
 
+// A stroke alone after a line's last letter that the reader passed over is put back as its
+// hyphen: a flat bar in the middle rows, or a stroke rising to the right set apart from the
+// letter (a face that slants its hyphen), even where the letter's box runs over it. A hairline
+// hugging the letter (a y's broken arm), a chevron, a slash down to the base line, a stroke read
+// already and a reading that ends in a mark stay.
+TEST(LinePicture, ALineEndHyphenTheReaderPassedOverIsPutBack)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    enum Stroke { FLAT, RISING, RISING_CLOSE, CHEVRON, SLASH };
+    struct Case {
+        const char* what;
+        Stroke stroke;
+        std::vector<std::pair<const char16_t*, RnnBox>> word;
+        const char16_t* expected;
+    };
+    const RnnBox a {40, 61, 0, H}, b {140, 161, 0, H}, bOver {140, 178, 0, H}, onStroke {165, 177, 0, H};
+    const std::vector<Case> cases = {
+        {"a flat bar", FLAT, {{u"a", a}, {u"b", b}}, u"ab-"},
+        {"a stroke rising to the right", RISING, {{u"a", a}, {u"b", b}}, u"ab-"},
+        {"under the letter's box", RISING, {{u"a", a}, {u"b", bOver}}, u"ab-"},
+        {"a hairline against the letter", RISING_CLOSE, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"a chevron", CHEVRON, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"a slash", SLASH, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"read already", FLAT, {{u"a", a}, {u"b", b}, {u"-", onStroke}}, u"ab-"},
+        {"after a mark", FLAT, {{u"a", a}, {u",", b}}, u"a,"},
+    };
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(140, 160, 12, 12 + XH - 1);
+        switch (c.stroke) {
+        case FLAT: ink(166, 175, 19, 20); break;
+        case RISING:
+            for (int i = 0; i < 10; ++i)
+                ink(166 + i, 167 + i, 24 - i, 25 - i);
+            break;
+        case RISING_CLOSE:
+            for (int i = 0; i < 10; ++i)
+                ink(162 + i, 163 + i, 24 - i, 25 - i);
+            break;
+        case CHEVRON:
+            for (int i = 0; i < 5; ++i)
+                ink(166 + i, 167 + i, 15 + i, 15 + i), ink(166 + i, 167 + i, 24 - i, 24 - i);
+            break;
+        case SLASH:
+            for (int i = 0; i < 18; ++i)
+                ink(166 + i / 2, 167 + i / 2, 28 - i, 28 - i);
+            break;
+        }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        for (const auto& [text, box] : c.word)
+            w.chars.push_back(RnnChar{text, box, 0.9});
+        r.words.push_back(w);
+        spell_from_words(r);
+        put_back_line_end_hyphen(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An en dash read over a bar shorter than four fifths of the small letters' height is a hyphen
 // (a hyphen quoted alone, „-“); over an en dash's bar, or with no bar under it, it stays.
 TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)
