@@ -1779,6 +1779,7 @@ int part_numbers_from_units(
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
+    settle_hooked_commas_read_as_s(reading, image);
     drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
     settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
     settle_small_capitals(reading, image), settle_asterisks_between_letters(reading, image);

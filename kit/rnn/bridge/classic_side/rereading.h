@@ -2008,6 +2008,10 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
 // stem down to the baseline, OCR-A's comma) made a comma: the reader sees the head's bar. The
 // count made commas.
 int settle_hooked_commas(RnnReading& reading, const LineImage& image);
+// Each word's last s after a letter whose ink is such a hook made a comma: the reader reads the
+// hook's head and stem as an s ("firmas" for "firma,"), whose ink rises to the small letters' top.
+// The count made commas.
+int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes
 // over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
 // put into the reading as a dash, in its word before the character right of it, between words at

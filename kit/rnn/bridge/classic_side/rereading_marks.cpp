@@ -1227,28 +1227,68 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
         });
 }
 
-int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+namespace
+{
+
+// The hook under a character's box: OCR-A's comma, a head at the middle of the small letters
+// over a stem down to the baseline.
+bool is_hooked_comma(const LineImage& image, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
 {
     // The hook rises to the middle of the small letters and ends on the baseline; a hyphen's ink
     // is a bar no thicker than a third of them, over the baseline.
     constexpr int HOOK_TOP_SHARE = 4, HOOK_FOOT_IN_X_HEIGHT = 8;
-    return settle_marks(
-        reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
-            const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
-            const int xh = core.height();
-            if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
-                || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
-                return false;
-            // A head above its stem, no thin stroke: the widest row in the upper half, the foot
-            // half as wide, the mark a quarter as wide as tall at least.
-            std::vector<int> widths(size_t(mark.height()), 0);
-            for (int y = mark.top; y <= mark.bottom; ++y)
-                for (int x = mark.left; x <= mark.right; ++x)
-                    widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
-            const auto widest = std::max_element(widths.begin(), widths.end());
-            return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
-                && 4 * mark.width() >= mark.height();
-        });
+    const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+    const int xh = core.height();
+    if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
+        || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+        return false;
+    // A head above its stem, no thin stroke: the widest row in the upper half, the foot
+    // half as wide, the mark a quarter as wide as tall at least.
+    std::vector<int> widths(size_t(mark.height()), 0);
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
+        && 4 * mark.width() >= mark.height();
+}
+
+} // namespace
+
+int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+{
+    return settle_marks(reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+        return is_hooked_comma(image, box, core, seen);
+    });
+}
+
+int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image)
+{
+    // Paper over the hook up to the small letters' top: an s broken at its spine (a fax's) keeps
+    // its upper bowl there.
+    const auto hook_alone = [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+        constexpr int HOOK_TOP_SHARE = 4;
+        const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+        return mark.right >= mark.left && !ink_in(image, mark.left, mark.right, core.top - core.height() / 4, mark.top - 1)
+            && is_hooked_comma(image, box, core, seen);
+    };
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const size_t n = w.chars.size();
+        if (n < 2 || w.chars[n - 1].text != u"s" || w.chars[n - 2].text.size() != 1 || !is_letter(w.chars[n - 2].text[0]))
+            continue;
+        if (!hook_alone(w.chars[n - 1].box, core_beside(skewed_core(image, line), w.chars[n - 1].box), seen))
+            continue;
+        w.chars[n - 1].text = u",";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 namespace

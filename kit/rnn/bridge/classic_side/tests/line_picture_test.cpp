@@ -775,6 +775,57 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
     }
 }
 
+// A word's last s read over OCR-A's hooked comma (a head at the middle of the small letters over
+// a stem down to the baseline, paper above it) is the comma; a whole s, an s broken at its spine
+// whose upper bowl stands over the hook, and an s inside a word stay.
+TEST(LinePicture, AHookedCommaReadAsAWordsLastSIsAComma)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    enum Ink { HOOK, WHOLE_S, BROKEN_S };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* last; // the word's letter after the s, if any
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a hook", HOOK, nullptr, u"as, b"},
+        {"a whole s", WHOLE_S, nullptr, u"ass b"},
+        {"an s broken at its spine", BROKEN_S, nullptr, u"ass b"},
+        {"inside a word", HOOK, u"a", u"assa b"},
+    };
+    const RnnBox a {40, 61, 0, H}, s {64, 72, 0, H}, mark {76, 94, 0, H}, after {96, 110, 0, H}, b {150, 171, 0, H};
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(64, 71, 12, 12 + XH - 1);
+        ink(150, 170, 12, 12 + XH - 1);
+        if (c.ink == WHOLE_S)
+            ink(80, 90, 12, 27);
+        else {
+            ink(80, 90, 19, 21), ink(88, 90, 19, 27);
+            if (c.ink == BROKEN_S)
+                ink(80, 90, 12, 15);
+        }
+        if (c.last)
+            ink(98, 108, 12, 27);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.chars = {RnnChar{u"a", a, 0.9}, RnnChar{u"s", s, 0.9}, RnnChar{u"s", mark, 0.9}};
+        if (c.last)
+            w.chars.push_back(RnnChar{c.last, after, 0.9});
+        r.words.push_back(w);
+        RnnWord next;
+        next.chars = {RnnChar{u"b", b, 0.9}};
+        r.words.push_back(next);
+        spell_from_words(r);
+        settle_hooked_commas_read_as_s(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A stroke alone after a line's last letter that the reader passed over is put back as its
 // hyphen: a flat bar in the middle rows, or a stroke rising to the right set apart from the
 // letter (a face that slants its hyphen), even where the letter's box runs over it. A hairline
