@@ -2120,6 +2120,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
+                settle_lone_zero_read_as_o(reading, *image, known);
                 settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);
                 settle_stemmed_eights_in_codes(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {

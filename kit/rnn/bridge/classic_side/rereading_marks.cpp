@@ -6341,6 +6341,62 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_lone_zero_read_as_o(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Within a sixth of the o's size: the same letter's ink.
+    constexpr int SIZE_SLACK_SHARE = 6;
+    // One 0 and no other letter or figure (trimmed_of_marks takes figures for marks).
+    const auto lone_zero = [](const RnnWord& w) {
+        const std::u16string t = w.text();
+        return std::count(t.begin(), t.end(), u'0') == 1
+            && std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'1' && c <= u'9'); });
+    };
+    const auto letters_only = [](const RnnWord& w) {
+        const std::u16string t = trimmed_of_marks(w.text());
+        return !t.empty() && std::all_of(t.begin(), t.end(), is_letter);
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero) || !known(u"o"))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    // The ink of the line's o's inside words: the tallest and widest.
+    Blot o;
+    for (const RnnWord& w : reading.words)
+        if (letters_only(w))
+            for (const RnnChar& c : w.chars)
+                if (c.text == u"o") {
+                    const Blot b = largest_blot_in(blots, c.box);
+                    if (b.right >= b.left && b.height() > o.height())
+                        o = b;
+                }
+    if (o.right < o.left)
+        return 0;
+    const auto like_o = [&](int a, int b) { return SIZE_SLACK_SHARE * std::abs(a - b) <= b; };
+    int changed = 0;
+    for (size_t k = 1; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (!lone_zero(w) || !letters_only(reading.words[k - 1])
+            || (k + 1 < reading.words.size() && !letters_only(reading.words[k + 1])))
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"0")
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || !like_o(b.height(), o.height()) || !like_o(b.width(), o.width())
+                || b.top < o.top - 1)
+                continue;
+            c.text.assign(1, u'o');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a sixth of the small letters' height over them at least, where an o's top

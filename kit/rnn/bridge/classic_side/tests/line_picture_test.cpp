@@ -775,6 +775,52 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
     }
 }
 
+// A lone 0 after a word of letters whose ink is the size of the line's o's inside words is the
+// letter o where the lexicon holds o as a word (OCR-A's zero stands as tall as its capitals); a
+// zero that rises over the o's, one before a figure, one on a line with no o inside a word and
+// one the lexicon does not confirm stay.
+TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
+{
+    constexpr int W = 300, H = 40;
+    struct Case {
+        const char* what;
+        int zeroTop;        // the zero's ink: x 90..101, rows zeroTop..27
+        const char16_t* o;  // the second letter of the first word: an o, or another small letter
+        const char16_t* next;
+        bool oIsAWord;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"as tall as the o", 12, u"o", u"b", true, u"do o b"},
+        {"at the line's end", 12, u"o", nullptr, true, u"do o"},
+        {"rising over the o", 6, u"o", u"b", true, u"do 0 b"},
+        {"before a figure", 12, u"o", u"5", true, u"do 0 5"},
+        {"no o inside a word", 12, u"e", u"b", true, u"de 0 b"},
+        {"the lexicon lacks the word o", 12, u"o", u"b", false, u"do 0 b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 52, 6, 27);  // d
+        ink(56, 67, 12, 27); // its o (or e)
+        ink(90, 101, c.zeroTop, 27);
+        ink(150, 162, 6, 27);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, zero, next;
+        first.chars = {RnnChar{u"d", {40, 53, 0, H}, 0.9}, RnnChar{c.o, {55, 68, 0, H}, 0.9}};
+        zero.chars = {RnnChar{u"0", {89, 102, 0, H}, 0.9}};
+        r.words = {first, zero};
+        if (c.next) {
+            next.chars = {RnnChar{c.next, {149, 163, 0, H}, 0.9}};
+            r.words.push_back(next);
+        }
+        spell_from_words(r);
+        settle_lone_zero_read_as_o(r, img, [&](const std::u16string& w) { return c.oIsAWord && w == u"o"; });
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A word's last s read over OCR-A's hooked comma (a head at the middle of the small letters over
 // a stem down to the baseline, paper above it) is the comma; a whole s, an s broken at its spine
 // whose upper bowl stands over the hook, and an s inside a word stay.
