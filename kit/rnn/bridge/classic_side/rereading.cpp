@@ -1779,6 +1779,7 @@ int part_numbers_from_units(
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
     settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
+    settle_hooked_commas_read_as_s(reading, image);
     drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
     settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
     settle_small_capitals(reading, image), settle_asterisks_between_letters(reading, image);
@@ -1807,6 +1808,8 @@ bool PosprocessWithROVIV::take_reading(
     // Mended before it is judged and told, so the report says what the page keeps.
     if (s.stop < 0)
         hyphen_at_reading_end(reading);
+    if (s.stop < 0 && image)
+        put_back_line_end_hyphen(reading, *image);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         settle_lookalikes_by_lexicon(reading, lexicon_set(),
@@ -2117,6 +2120,7 @@ bool PosprocessWithROVIV::take_reading(
                 settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
                 settle_lone_o_read_as_zero(reading, *image);
+                settle_lone_zero_read_as_o(reading, *image, known);
                 settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);
                 settle_stemmed_eights_in_codes(reading, *image);
                 settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {

@@ -1968,6 +1968,12 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 // figure 0: the reader takes a face's round zero for the letter ("o, 1" for "0, 1"), and no small
 // o rises so. Its text follows. The count changed.
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
+// A word of one figure 0, marks aside, after a word of letters and before one or the line's end, whose ink is as tall and as
+// wide as the line's o's inside words and rises no higher, made the letter o where the lexicon
+// holds o as a word: the reader takes a face's small round o for the zero ("firma, 0" for
+// "firma, o" in OCR-A, whose zero stands as tall as its capitals). Its text follows. The count changed.
+int settle_lone_zero_read_as_o(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A word of one capital O, marks aside (no hyphen: an option's letter), between words holding
 // small letters, where the classic word at its place (both edges within half its height) is a
 // lone 0 and the O's ink is four fifths of its height wide or narrower, made the figure 0: the
@@ -2008,6 +2014,10 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
 // stem down to the baseline, OCR-A's comma) made a comma: the reader sees the head's bar. The
 // count made commas.
 int settle_hooked_commas(RnnReading& reading, const LineImage& image);
+// Each word's last s after a letter whose ink is such a hook made a comma: the reader reads the
+// hook's head and stem as an s ("firmas" for "firma,"), whose ink rises to the small letters' top.
+// The count made commas.
+int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image);
 // Each such bar in the image read that no character of the reading stands on (the reader passes
 // over a dash between a word's marks as often as it reads it: "chief,subject" for "chief,—subject")
 // put into the reading as a dash, in its word before the character right of it, between words at
@@ -2019,6 +2029,11 @@ int put_back_dashes(RnnReading& reading, const LineImage& image);
 // height, put in as a hyphen, in the mark's word, on the bar's side of it: the reader passes over a
 // hyphen quoted alone ("”-”", „-“, »-«). Its text follows. The count put in.
 int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
+// The hyphen that ends a line's reading put back after its last word's last letter where the
+// reader passed over it: one stroke alone right of the letter, within a small letters' height of
+// it, in their rows and off the base line, a hyphen's length, flat or rising to the right (a face
+// that slants its hyphen, "big-" read "big"). The count put back (0 or 1).
+int put_back_line_end_hyphen(RnnReading& reading, const LineImage& image);
 // Each en dash of a reading whose ink in the image read is one thin bar in the middle of the small
 // letters' rows, shorter than four fifths of their height, made a hyphen: an en dash is about their
 // height long or more, and the reader takes a hyphen quoted alone („-“) for the dash. The count made.

@@ -1227,28 +1227,68 @@ int settle_dashes(RnnReading& reading, const LineImage& image)
         });
 }
 
-int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+namespace
+{
+
+// The hook under a character's box: OCR-A's comma, a head at the middle of the small letters
+// over a stem down to the baseline.
+bool is_hooked_comma(const LineImage& image, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
 {
     // The hook rises to the middle of the small letters and ends on the baseline; a hyphen's ink
     // is a bar no thicker than a third of them, over the baseline.
     constexpr int HOOK_TOP_SHARE = 4, HOOK_FOOT_IN_X_HEIGHT = 8;
-    return settle_marks(
-        reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
-            const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
-            const int xh = core.height();
-            if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
-                || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
-                return false;
-            // A head above its stem, no thin stroke: the widest row in the upper half, the foot
-            // half as wide, the mark a quarter as wide as tall at least.
-            std::vector<int> widths(size_t(mark.height()), 0);
-            for (int y = mark.top; y <= mark.bottom; ++y)
-                for (int x = mark.left; x <= mark.right; ++x)
-                    widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
-            const auto widest = std::max_element(widths.begin(), widths.end());
-            return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
-                && 4 * mark.width() >= mark.height();
-        });
+    const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+    const int xh = core.height();
+    if (mark.right < mark.left || BAR_THICKNESS_IN_X_HEIGHT * mark.height() <= xh
+        || HOOK_FOOT_IN_X_HEIGHT * std::abs(mark.bottom - core.baseline) > xh)
+        return false;
+    // A head above its stem, no thin stroke: the widest row in the upper half, the foot
+    // half as wide, the mark a quarter as wide as tall at least.
+    std::vector<int> widths(size_t(mark.height()), 0);
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            widths[size_t(y - mark.top)] += ink(image, x, y) ? 1 : 0;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    return 2 * (widest - widths.begin()) < mark.height() && 2 * widths.back() <= *widest
+        && 4 * mark.width() >= mark.height();
+}
+
+} // namespace
+
+int settle_hooked_commas(RnnReading& reading, const LineImage& image)
+{
+    return settle_marks(reading, image, u"-", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+        return is_hooked_comma(image, box, core, seen);
+    });
+}
+
+int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image)
+{
+    // Paper over the hook up to the small letters' top: an s broken at its spine (a fax's) keeps
+    // its upper bowl there.
+    const auto hook_alone = [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+        constexpr int HOOK_TOP_SHARE = 4;
+        const Blot mark = mark_under(image, box, core, seen, HOOK_TOP_SHARE);
+        return mark.right >= mark.left && !ink_in(image, mark.left, mark.right, core.top - core.height() / 4, mark.top - 1)
+            && is_hooked_comma(image, box, core, seen);
+    };
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const size_t n = w.chars.size();
+        if (n < 2 || w.chars[n - 1].text != u"s" || w.chars[n - 2].text.size() != 1 || !is_letter(w.chars[n - 2].text[0]))
+            continue;
+        if (!hook_alone(w.chars[n - 1].box, core_beside(skewed_core(image, line), w.chars[n - 1].box), seen))
+            continue;
+        w.chars[n - 1].text = u",";
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 namespace
@@ -1517,6 +1557,103 @@ bool is_quotation_mark(const std::u16string& t)
 
 
 } // namespace
+
+namespace
+{
+
+// The mean column of the blot's ink in the rows y0..y1.
+double mean_column(const LineImage& image, const Blot& b, int y0, int y1)
+{
+    long sum = 0, n = 0;
+    for (int y = std::max(b.top, y0); y <= std::min(b.bottom, y1); ++y)
+        for (int x = b.left; x <= b.right; ++x)
+            if (ink(image, x, y))
+                sum += x, ++n;
+    return n > 0 ? double(sum) / double(n) : 0.0;
+}
+
+// The least count of paper columns in any of the blot's rows between its ink and the ink left of
+// it (the other ink all left of the blot's columns).
+int least_gap_before(const LineImage& image, const Blot& b)
+{
+    int least = b.right + 1;
+    for (int y = b.top; y <= b.bottom; ++y) {
+        int x = b.left;
+        while (x <= b.right && !ink(image, x, y))
+            ++x;
+        if (x > b.right)
+            continue;
+        int o = b.left - 1;
+        while (o >= 0 && !ink(image, o, y))
+            --o;
+        least = std::min(least, x - o - 1);
+    }
+    return least;
+}
+
+// A hyphen's stroke as a face draws it: a quarter of the small letters' height long to under a
+// dash's length, off the base line (a slash and a bracket reach it); a flat bar in the middle of
+// their rows, or one rising to the right within them (a chevron's ends stand one over the
+// other) set apart from the letter before it, as a broken hairline of a y or a v is not.
+bool is_hyphen_stroke(const LineImage& image, const Blot& b, const Core& core)
+{
+    constexpr int GAP_IN_X_HEIGHT = 6;
+    const int xh = core.height();
+    if (b.bottom > core.baseline - xh / 8 || 4 * b.width() < xh
+        || DASH_LENGTH_PER_X_HEIGHT_DEN * b.width() >= DASH_LENGTH_PER_X_HEIGHT_NUM * xh)
+        return false;
+    if (BAR_THICKNESS_IN_X_HEIGHT * b.height() <= xh && b.width() >= 2 * b.height())
+        return b.top > core.top;
+    const int quarter = std::max(1, b.height() / 4);
+    return b.top >= core.top - xh / 4
+        && mean_column(image, b, b.top, b.top + quarter - 1)
+        > mean_column(image, b, b.bottom - quarter + 1, b.bottom) + b.width() / 4.0
+        && GAP_IN_X_HEIGHT * least_gap_before(image, b) >= xh;
+}
+
+} // namespace
+
+int put_back_line_end_hyphen(RnnReading& reading, const LineImage& image)
+{
+    // Specks of a copy's grain: fewer pixels than a stroke's.
+    constexpr int SPECK_PIXELS = 4;
+    if (reading.words.empty() || reading.words.back().chars.empty())
+        return 0;
+    RnnWord& last = reading.words.back();
+    const RnnChar& end = last.chars.back();
+    if (end.text.size() != 1 || !is_letter(end.text[0]))
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    // The line's last blot, all other ink left of its columns and the nearest within a small
+    // letters' height: a stroke set apart after the last letter (whose box the reader often
+    // widens over it), not a piece of it.
+    Blot bar;
+    int before = -1;
+    for (const InkBlot& b : ink_blots(image, 0, image.height - 1, 0, image.height - 1)) {
+        if (b.pixels < SPECK_PIXELS)
+            continue;
+        if (bar.right < bar.left || b.right > bar.right) {
+            if (bar.right >= bar.left)
+                before = std::max(before, bar.right);
+            bar = { b.left, b.right, b.top, b.bottom, b.pixels };
+        } else
+            before = std::max(before, b.right);
+    }
+    if (bar.right < bar.left || before < 0 || before >= bar.left || bar.left - before > core.height()
+        || (end.box.left + end.box.right) / 2 >= bar.left || !is_hyphen_stroke(image, bar, core))
+        return 0;
+    RnnChar hyphen;
+    hyphen.text = u"-";
+    hyphen.box = { bar.left, bar.right, bar.top, bar.bottom };
+    hyphen.proba = reading.min_proba;
+    last.chars.back().box.right = std::min(last.chars.back().box.right, bar.left - 1);
+    last.chars.push_back(hyphen);
+    last.box.right = std::max(last.box.right, bar.right);
+    spell_from_words(reading);
+    return 1;
+}
 
 int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
 {
@@ -6357,6 +6494,62 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
             if (!rise || Z_TOP_IN_X_HEIGHT * std::abs(*rise) > core.height())
                 continue;
             c.text.assign(1, u'z');
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_lone_zero_read_as_o(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Within a sixth of the o's size: the same letter's ink.
+    constexpr int SIZE_SLACK_SHARE = 6;
+    // One 0 and no other letter or figure (trimmed_of_marks takes figures for marks).
+    const auto lone_zero = [](const RnnWord& w) {
+        const std::u16string t = w.text();
+        return std::count(t.begin(), t.end(), u'0') == 1
+            && std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'1' && c <= u'9'); });
+    };
+    const auto letters_only = [](const RnnWord& w) {
+        const std::u16string t = trimmed_of_marks(w.text());
+        return !t.empty() && std::all_of(t.begin(), t.end(), is_letter);
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero) || !known(u"o"))
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const std::vector<Blot> blots = blots_of(image);
+    // The ink of the line's o's inside words: the tallest and widest.
+    Blot o;
+    for (const RnnWord& w : reading.words)
+        if (letters_only(w))
+            for (const RnnChar& c : w.chars)
+                if (c.text == u"o") {
+                    const Blot b = largest_blot_in(blots, c.box);
+                    if (b.right >= b.left && b.height() > o.height())
+                        o = b;
+                }
+    if (o.right < o.left)
+        return 0;
+    const auto like_o = [&](int a, int b) { return SIZE_SLACK_SHARE * std::abs(a - b) <= b; };
+    int changed = 0;
+    for (size_t k = 1; k < reading.words.size(); ++k) {
+        RnnWord& w = reading.words[k];
+        if (!lone_zero(w) || !letters_only(reading.words[k - 1])
+            || (k + 1 < reading.words.size() && !letters_only(reading.words[k + 1])))
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text != u"0")
+                continue;
+            const Blot b = largest_blot_in(blots, c.box);
+            if (b.right < b.left || !like_o(b.height(), o.height()) || !like_o(b.width(), o.width())
+                || b.top < o.top - 1)
+                continue;
+            c.text.assign(1, u'o');
             ++changed;
         }
     }

@@ -246,18 +246,39 @@ struct TextPiece {
     std::u16string word;
 };
 
+// The length of the run of periods at text[k] where it is a leader's (four or more: an ellipsis has
+// three), else 0.
+size_t leader_run_at(const std::u16string& text, size_t k)
+{
+    constexpr size_t LEADER_RUN = 4;
+    size_t n = 0;
+    while (k + n < text.size() && text[k + n] == u'.')
+        ++n;
+    return n >= LEADER_RUN ? n : 0;
+}
+
+// A leader's dots part words as a space does: the reader sets them against the word before them
+// and the figure after them ("Oder.......5.89"), which are no one word. What it reads between two
+// runs of a leader's dots is dots it misread ("....so...."), no word of the text.
 std::vector<TextPiece> text_pieces(const std::u16string& text)
 {
     std::vector<TextPiece> pieces;
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && text[i] == u' ')
-            ++i;
+        bool afterLeader = false;
+        while (i < text.size() && (text[i] == u' ' || leader_run_at(text, i) > 0)) {
+            afterLeader = text[i] != u' ';
+            i += afterLeader ? leader_run_at(text, i) : 1;
+        }
         size_t j = i;
-        while (j < text.size() && text[j] != u' ')
+        while (j < text.size() && text[j] != u' ' && leader_run_at(text, j) == 0)
             ++j;
         if (j == i)
             break;
+        if (afterLeader && leader_run_at(text, j) > 0) {
+            i = j;
+            continue;
+        }
         size_t a = i, b = j;
         while (a < b && !is_letter(text[a]) && !(text[a] >= u'0' && text[a] <= u'9'))
             ++a;

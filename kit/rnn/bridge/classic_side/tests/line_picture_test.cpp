@@ -775,6 +775,165 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
     }
 }
 
+// A lone 0 after a word of letters whose ink is the size of the line's o's inside words is the
+// letter o where the lexicon holds o as a word (OCR-A's zero stands as tall as its capitals); a
+// zero that rises over the o's, one before a figure, one on a line with no o inside a word and
+// one the lexicon does not confirm stay.
+TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
+{
+    constexpr int W = 300, H = 40;
+    struct Case {
+        const char* what;
+        int zeroTop;        // the zero's ink: x 90..101, rows zeroTop..27
+        const char16_t* o;  // the second letter of the first word: an o, or another small letter
+        const char16_t* next;
+        bool oIsAWord;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"as tall as the o", 12, u"o", u"b", true, u"do o b"},
+        {"at the line's end", 12, u"o", nullptr, true, u"do o"},
+        {"rising over the o", 6, u"o", u"b", true, u"do 0 b"},
+        {"before a figure", 12, u"o", u"5", true, u"do 0 5"},
+        {"no o inside a word", 12, u"e", u"b", true, u"de 0 b"},
+        {"the lexicon lacks the word o", 12, u"o", u"b", false, u"do 0 b"},
+    };
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 52, 6, 27);  // d
+        ink(56, 67, 12, 27); // its o (or e)
+        ink(90, 101, c.zeroTop, 27);
+        ink(150, 162, 6, 27);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, zero, next;
+        first.chars = {RnnChar{u"d", {40, 53, 0, H}, 0.9}, RnnChar{c.o, {55, 68, 0, H}, 0.9}};
+        zero.chars = {RnnChar{u"0", {89, 102, 0, H}, 0.9}};
+        r.words = {first, zero};
+        if (c.next) {
+            next.chars = {RnnChar{c.next, {149, 163, 0, H}, 0.9}};
+            r.words.push_back(next);
+        }
+        spell_from_words(r);
+        settle_lone_zero_read_as_o(r, img, [&](const std::u16string& w) { return c.oIsAWord && w == u"o"; });
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A word's last s read over OCR-A's hooked comma (a head at the middle of the small letters over
+// a stem down to the baseline, paper above it) is the comma; a whole s, an s broken at its spine
+// whose upper bowl stands over the hook, and an s inside a word stay.
+TEST(LinePicture, AHookedCommaReadAsAWordsLastSIsAComma)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    enum Ink { HOOK, WHOLE_S, BROKEN_S };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* last; // the word's letter after the s, if any
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"a hook", HOOK, nullptr, u"as, b"},
+        {"a whole s", WHOLE_S, nullptr, u"ass b"},
+        {"an s broken at its spine", BROKEN_S, nullptr, u"ass b"},
+        {"inside a word", HOOK, u"a", u"assa b"},
+    };
+    const RnnBox a {40, 61, 0, H}, s {64, 72, 0, H}, mark {76, 94, 0, H}, after {96, 110, 0, H}, b {150, 171, 0, H};
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(64, 71, 12, 12 + XH - 1);
+        ink(150, 170, 12, 12 + XH - 1);
+        if (c.ink == WHOLE_S)
+            ink(80, 90, 12, 27);
+        else {
+            ink(80, 90, 19, 21), ink(88, 90, 19, 27);
+            if (c.ink == BROKEN_S)
+                ink(80, 90, 12, 15);
+        }
+        if (c.last)
+            ink(98, 108, 12, 27);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.chars = {RnnChar{u"a", a, 0.9}, RnnChar{u"s", s, 0.9}, RnnChar{u"s", mark, 0.9}};
+        if (c.last)
+            w.chars.push_back(RnnChar{c.last, after, 0.9});
+        r.words.push_back(w);
+        RnnWord next;
+        next.chars = {RnnChar{u"b", b, 0.9}};
+        r.words.push_back(next);
+        spell_from_words(r);
+        settle_hooked_commas_read_as_s(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A stroke alone after a line's last letter that the reader passed over is put back as its
+// hyphen: a flat bar in the middle rows, or a stroke rising to the right set apart from the
+// letter (a face that slants its hyphen), even where the letter's box runs over it. A hairline
+// hugging the letter (a y's broken arm), a chevron, a slash down to the base line, a stroke read
+// already and a reading that ends in a mark stay.
+TEST(LinePicture, ALineEndHyphenTheReaderPassedOverIsPutBack)
+{
+    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
+    enum Stroke { FLAT, RISING, RISING_CLOSE, CHEVRON, SLASH };
+    struct Case {
+        const char* what;
+        Stroke stroke;
+        std::vector<std::pair<const char16_t*, RnnBox>> word;
+        const char16_t* expected;
+    };
+    const RnnBox a {40, 61, 0, H}, b {140, 161, 0, H}, bOver {140, 178, 0, H}, onStroke {165, 177, 0, H};
+    const std::vector<Case> cases = {
+        {"a flat bar", FLAT, {{u"a", a}, {u"b", b}}, u"ab-"},
+        {"a stroke rising to the right", RISING, {{u"a", a}, {u"b", b}}, u"ab-"},
+        {"under the letter's box", RISING, {{u"a", a}, {u"b", bOver}}, u"ab-"},
+        {"a hairline against the letter", RISING_CLOSE, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"a chevron", CHEVRON, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"a slash", SLASH, {{u"a", a}, {u"b", b}}, u"ab"},
+        {"read already", FLAT, {{u"a", a}, {u"b", b}, {u"-", onStroke}}, u"ab-"},
+        {"after a mark", FLAT, {{u"a", a}, {u",", b}}, u"a,"},
+    };
+    for (const Case& c : cases) {
+        LineImage img = blank_line(W, H);
+        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
+        ink(40, 60, 12, 12 + XH - 1);
+        ink(140, 160, 12, 12 + XH - 1);
+        switch (c.stroke) {
+        case FLAT: ink(166, 175, 19, 20); break;
+        case RISING:
+            for (int i = 0; i < 10; ++i)
+                ink(166 + i, 167 + i, 24 - i, 25 - i);
+            break;
+        case RISING_CLOSE:
+            for (int i = 0; i < 10; ++i)
+                ink(162 + i, 163 + i, 24 - i, 25 - i);
+            break;
+        case CHEVRON:
+            for (int i = 0; i < 5; ++i)
+                ink(166 + i, 167 + i, 15 + i, 15 + i), ink(166 + i, 167 + i, 24 - i, 24 - i);
+            break;
+        case SLASH:
+            for (int i = 0; i < 18; ++i)
+                ink(166 + i / 2, 167 + i / 2, 28 - i, 28 - i);
+            break;
+        }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        for (const auto& [text, box] : c.word)
+            w.chars.push_back(RnnChar{text, box, 0.9});
+        r.words.push_back(w);
+        spell_from_words(r);
+        put_back_line_end_hyphen(r, img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An en dash read over a bar shorter than four fifths of the small letters' height is a hyphen
 // (a hyphen quoted alone, „-“); over an en dash's bar, or with no bar under it, it stays.
 TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)

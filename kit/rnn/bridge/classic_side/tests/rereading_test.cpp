@@ -997,6 +997,15 @@ TEST(RereadingRules, LexiconCountsWordsWithoutTheirPunctuationOrLoneLetters)
         {u"the CHILDRen", 2, 2},
         {u"the CHILDRen OXEN OXen", 3, 4}, // two capitals: no word in capitals to know
         {u"the CHILDReN CHILDrEN CHILDren", 1, 4}, // case mixed otherwise
+        // A leader's dots part the word before them from the figure after them; what is read
+        // between two runs of them is misread dots, no word.
+        {u"Total...........22.90", 1, 1},
+        {u"the cat ........ 5.89", 2, 2},
+        {u"cat.....the.......5.89", 1, 1},
+        {u"cat ....the....... 5.89", 1, 1},
+        {u"cat ....the ....... 5.89", 2, 2}, // a space after the word: read apart from the dots
+        {u"the cat...", 2, 2},                // an ellipsis is no leader
+        {u"the...cat", 0, 1},
     };
     ASSERT_NE(english(), nullptr);
     for (const Case& c : cases) {
