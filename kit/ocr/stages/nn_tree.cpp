@@ -174,13 +174,12 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const Recor
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + nodes[d + 1].begin;
         // Only tests pass a node over, as over the test bytes; where the budget fell below the
-        // parent's cost (Bounded) the node goes too, its tests from the first block on.
-        if (e == end) {
-            if (Bounded && remaining < 0) {
-                d = node.skip;
-                continue;
-            }
-        } else {
+        // parent's cost (Bounded) the node goes too, before its entries are read.
+        if (Bounded && remaining < 0) {
+            d = node.skip;
+            continue;
+        }
+        if (e != end) {
             const auto block = [&] {
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
                              (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
