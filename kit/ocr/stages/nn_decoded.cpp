@@ -246,6 +246,7 @@ std::shared_ptr<stt_tree> read_tree(Reader& in, const std::shared_ptr<const void
     decoded->mapped.steps = size_t(tree->nb_node) + 1;
     decoded->mapping = keep;
     check_steps(*decoded, tree->nb_node, leaves, pixels);
+    nn_tree_walk_order(*decoded);
     tree->decoded = std::move(decoded);
     nn_tree_ready_to_search(*tree);
     return tree;

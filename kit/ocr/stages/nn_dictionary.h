@@ -92,6 +92,20 @@ struct stt_tree_entries {
         int16_t orig;
     };
     static_assert(sizeof(Step) == 16);
+    // The steps the 16-bit search walks: those above, less the nodes with no entries that have a
+    // child and whose parent is walked (about one visit in six on the larger trees, each only
+    // handing its parent's sum on). Their children take their parent for theirs and their charset
+    // flag as `gate`, checked with their own: a node left out that is switched off passes over
+    // each of its children in turn, as it passed over its subtree. A node has a child exactly
+    // when the next record names it as parent; a last record marks the end of the entries.
+    struct Walk {
+        int32_t begin;
+        int32_t skip_begin;
+        int16_t skip, parent;
+        int16_t orig, gate; // gate: the flag of the parent left out, else orig again
+    };
+    static_assert(sizeof(Walk) == 16);
+    std::vector<Walk> walk; // empty: the search walks the steps
     common::WorkVector<uint16_t> entry; // every entry written as it is made: no zeros first
     std::vector<Node> node;
     std::vector<Step> step; // node.size() + 1 records
@@ -206,6 +220,9 @@ int nn_tree_max_entry(const stt_tree& tree);
 // in whatever order its costs come, and a node kept has the same sum. The order only decides
 // how soon a node that fails is known to: the entries that can cost most go first.
 std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int heavyBelow = 0);
+// The walk of the decoded steps with the empty nodes left out (stt_tree_entries::walk); left
+// empty where memory runs out.
+void nn_tree_walk_order(stt_tree_entries& decoded);
 // The tree's links make one walk that visits every node once (child next, skip further on), only
 // the first `leaves` nodes (and the root of an empty tree) are childless and every test sequence
 // starts inside the bytes: what the search needs to end and stay inside the tree.

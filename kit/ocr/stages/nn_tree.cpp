@@ -132,26 +132,36 @@ template <typename T> void fetch_ahead(const T* base, int64_t index)
                                                      uintptr_t(index * int64_t(sizeof(T)))));
 }
 
+// What the walk over the decoded entries asks of a record: whether its charset flags let it be
+// walked, and whether it has a child (the next record).
+bool switched_on(const uint8_t* enabled, const stt_tree_entries::Step& node) { return enabled[node.orig] != 0; }
+bool switched_on(const uint8_t* enabled, const stt_tree_entries::Walk& node)
+{
+    return (enabled[node.orig] & enabled[node.gate]) != 0;
+}
+bool has_child(const stt_tree_entries::Step* nodes, int d) { return nodes[d].child != -1; }
+bool has_child(const stt_tree_entries::Walk* nodes, int d) { return nodes[d + 1].parent == d; }
+
 // The same walk over the decoded entries. With no negative cost the remainder only falls, so
 // it went below zero within a block of entries exactly when it is below zero after the block:
 // the costs are added eight at a time and tested once, then the rest together.
 // Partial costs are kept by position. With leaves (Bounded), the budget is theirs once the first
 // is found.
-template <bool Bounded>
-void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
-    nn_tree_leaves* leaves)
+// Over the steps or the walk that leaves the empty nodes out (Record), the root first in both.
+template <bool Bounded, typename Record>
+void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const Record* nodes, const uint16_t* costs,
+    int budget, int* result, nn_tree_leaves* leaves)
 {
     constexpr int BLOCK = 8;
-    const stt_tree_entries::Step* nodes = decoded.step_data();
     const uint16_t* entries = decoded.entry_data();
     const uint16_t* const entriesEnd = entries + decoded.entry_count();
     const uint8_t* enabled = tree->enabled.data();
     int16_t* partial = tree->partial.data();
-    partial[decoded.root] = 0;
-    int d = nodes[decoded.root].child;
+    partial[0] = 0;
+    int d = has_child(nodes, 0) ? 1 : -1;
     while (d != -1) {
-        const stt_tree_entries::Step& node = nodes[d];
-        if (!enabled[node.orig]) {
+        const Record& node = nodes[d];
+        if (!switched_on(enabled, node)) {
             d = node.skip;
             continue;
         }
@@ -164,13 +174,12 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + nodes[d + 1].begin;
         // Only tests pass a node over, as over the test bytes; where the budget fell below the
-        // parent's cost (Bounded) the node goes too, its tests from the first block on.
-        if (e == end) {
-            if (Bounded && remaining < 0) {
-                d = node.skip;
-                continue;
-            }
-        } else {
+        // parent's cost (Bounded) the node goes too, before its entries are read.
+        if (Bounded && remaining < 0) {
+            d = node.skip;
+            continue;
+        }
+        if (e != end) {
             const auto block = [&] {
                 remaining -= (int(costs[e[0]]) + costs[e[1]]) + (int(costs[e[2]]) + costs[e[3]]) +
                              (int(costs[e[4]]) + costs[e[5]]) + (int(costs[e[6]]) + costs[e[7]]);
@@ -204,8 +213,8 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const uint1
             }
         }
         partial[d] = int16_t(budget - remaining);
-        if (node.child != -1) {
-            d = node.child;
+        if (has_child(nodes, d)) {
+            d = d + 1;
         } else {
             nnodeprz(node.orig, budget - remaining, result);
             if (Bounded && (budget = std::min(budget, leaves->found(result[0] - 1))) < 0)
@@ -278,11 +287,24 @@ int nntredis(stt_tree* tree, const int* costs, int, int budget, int* result)
     return 0;
 }
 
+namespace {
+// The walk over the decoded entries: the walk without the empty nodes where it was made.
+template <bool Bounded>
+void search_decoded(stt_tree* tree, const stt_tree_entries& decoded, const uint16_t* costs, int budget, int* result,
+    nn_tree_leaves* leaves)
+{
+    if (!decoded.walk.empty())
+        search_entries<Bounded>(tree, decoded, decoded.walk.data(), costs, budget, result, leaves);
+    else
+        search_entries<Bounded>(tree, decoded, decoded.step_data(), costs, budget, result, leaves);
+}
+} // namespace
+
 void nntredis16(stt_tree* tree, const uint16_t* costs, int budget, int* result)
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
     if (const stt_tree_entries* decoded = tree->decoded.get())
-        search_entries<false>(tree, *decoded, costs, budget, result, nullptr);
+        search_decoded<false>(tree, *decoded, costs, budget, result, nullptr);
     else
         search_bytes(tree, costs, budget, result);
 }
@@ -291,9 +313,51 @@ void nntredis16_bounded(stt_tree* tree, const uint16_t* costs, int budget, int* 
 {
     tree->partial[size_t(tree->nb_node - 1)] = 0;
     if (const stt_tree_entries* decoded = tree->decoded.get())
-        search_entries<true>(tree, *decoded, costs, budget, result, &leaves);
+        search_decoded<true>(tree, *decoded, costs, budget, result, &leaves);
     else
         search_bytes(tree, costs, budget, result, &leaves);
+}
+
+void nn_tree_walk_order(stt_tree_entries& decoded)
+{
+    decoded.walk.clear();
+    const stt_tree_entries::Step* step = decoded.step_data();
+    const int n = int(decoded.step_count()) - 1;
+    if (n < 1 || decoded.root != 0)
+        return;
+    try {
+        // A node is left out when it has no entries and a child and its parent stays; its child
+        // (the next step) and its later children then stay, so each kept node has at most one
+        // parent left out. Positions in the walk follow those in the steps.
+        std::vector<uint8_t> out(size_t(n), 0);
+        std::vector<int16_t> at(size_t(n), -1);
+        int kept = 0;
+        for (int k = 0; k < n; ++k) {
+            const stt_tree_entries::Step& s = step[k];
+            out[size_t(k)] = k != 0 && s.begin == step[k + 1].begin && s.child != -1 && !out[size_t(s.parent)];
+            if (!out[size_t(k)])
+                at[size_t(k)] = int16_t(kept++);
+        }
+        // A link to a node left out goes to its child, where the walk would go on.
+        const auto link = [&](int k) { return k < 0 ? int16_t(-1) : at[size_t(out[size_t(k)] ? k + 1 : k)]; };
+        std::vector<stt_tree_entries::Walk> walk;
+        walk.reserve(size_t(kept) + 1);
+        for (int k = 0; k < n; ++k) {
+            if (out[size_t(k)])
+                continue;
+            const stt_tree_entries::Step& s = step[k];
+            const bool gated = s.parent >= 0 && out[size_t(s.parent)];
+            const int parent = gated ? step[s.parent].parent : s.parent;
+            walk.push_back({ s.begin, 0, link(s.skip), link(parent), s.orig,
+                gated ? step[s.parent].orig : s.orig });
+        }
+        walk.push_back({ step[n].begin, 0, -1, -1, -1, -1 });
+        for (size_t k = 0; k + 1 < walk.size(); ++k)
+            walk[k].skip_begin = walk[k].skip >= 0 ? walk[size_t(walk[k].skip)].begin : 0;
+        decoded.walk = std::move(walk);
+    } catch (const std::bad_alloc&) {
+        decoded.walk.clear(); // the search walks the steps
+    }
 }
 
 std::shared_ptr<stt_tree> nn_tree_clone(const VekError* error, const std::shared_ptr<stt_tree>& source)
@@ -428,6 +492,7 @@ std::shared_ptr<const stt_tree_entries> nn_tree_decode(const stt_tree& tree, int
                 int16_t(node.parent), int16_t(node.orig) });
         out->step.push_back({ int32_t(out->entry.size()), 0, -1, -1, -1, -1 });
         out->root = 0;
+        nn_tree_walk_order(*out);
         return out;
     } catch (const std::bad_alloc&) {
         return nullptr; // the search walks the bytes instead

@@ -362,6 +362,52 @@ private:
     std::vector<int> answers_, asked_;
 };
 
+// The walk that leaves out the empty nodes with a child finds what the walk over the test bytes
+// finds, leaf for leaf in the same order: trees where many nodes name no entry (chains of them
+// too, every node empty in some), charset flags set at random on any node (a node left out that
+// is switched off takes its subtree with it), to a fixed budget and to one the leaves lower.
+TEST(Tree, TheWalkWithoutTheEmptyNodesFindsWhatTheWalkOverTheTestBytesFinds)
+{
+    std::mt19937 rng(104);
+    int leftOut = 0, found = 0;
+    for (int round = 0; round < 60; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, rng() % 4);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded);
+        ASSERT_TRUE(decoded->decoded);
+        const auto& walk = decoded->decoded->walk;
+        ASSERT_FALSE(walk.empty());
+        leftOut += int(decoded->decoded->step.size() - walk.size());
+        if (round % 3 != 2)
+            for (size_t i = 0; i + 1 < bytes->enabled.size(); ++i)
+                bytes->enabled[i] = decoded->enabled[i] = uint8_t(rng() % 4 != 0);
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 3 == 0 ? rng() % 6 : 0);
+        for (int budget : {-1, 0, 3, 10, 40}) {
+            std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+            a[0] = b[0] = 0;
+            nntredis16(bytes.get(), costs.data(), budget, a.data());
+            nntredis16(decoded.get(), costs.data(), budget, b.data());
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget;
+            found += a[0];
+            std::vector<int> answers(1 + rng() % 6);
+            for (int& v : answers)
+                v = int(rng() % (budget + 8)) - (rng() % 20 == 0 ? budget + 8 : 0);
+            for (stt_tree* t : { bytes.get(), decoded.get() }) {
+                ScriptedLeaves leaves(answers);
+                std::vector<int> got(a.size(), -1);
+                got[0] = 0;
+                nntredis16_bounded(t, costs.data(), budget, got.data(), leaves);
+                (t == bytes.get() ? a : b) = got;
+            }
+            ASSERT_EQ(a, b) << "round " << round << " budget " << budget << " bounded";
+        }
+    }
+    EXPECT_GT(leftOut, 1000);
+    EXPECT_GT(found, 100);
+}
+
 // The walk whose leaves lower its budget finds, in the walk's order, the leaves of the walk to
 // the first budget whose costs are within the budget of the moment each is reached (the one
 // the leaves found before it left), and stops where a leaf answers below zero: over the decoded
