@@ -2076,6 +2076,10 @@ bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* fi
 // and down past their line, ink standing alone that is half their height tall or more: a lowered
 // figure (a formula's H₂O), not a comma. Its ink's box into `figure` when given.
 bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// Whether the columns left..right of the image read hold ink standing alone whose top stays a
+// sixth of the small letters' height below theirs, that stands on their line (or below it) and
+// is half their height tall or more: a face's subscript figure set on the line (H₂O).
+bool holds_small_figure_on_line(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
 // The part of the image within `box` (its pixels, inclusive), with paper around it a quarter of
 // its height wide, its grey copy too where the image has one: a picture of its own to read.
 LineImage picture_of_box(const LineImage& image, const RnnBox& box);

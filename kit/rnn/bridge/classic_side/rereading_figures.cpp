@@ -187,6 +187,38 @@ bool raised_figure_place_lowered(const LineImage& image, const RnnWord& w, size_
     return holds_lowered_figure(image, before, right, figure);
 }
 
+// The place of the one comma or period a word of capitals holds between two of them (H,O): a
+// formula's lowered figure the reader took for the mark, as a sentence sets none there.
+size_t formula_figure_look(const std::u16string& text)
+{
+    size_t look = std::u16string::npos;
+    for (size_t k = 1; k + 1 < text.size(); ++k) {
+        if (text[k] != u',' && text[k] != u'.')
+            continue;
+        if (look != std::u16string::npos || !is_capital(text[k - 1]) || !is_capital(text[k + 1]))
+            return std::u16string::npos;
+        look = k;
+    }
+    return look;
+}
+
+// The image's columns of the word's characters at the places a..b-1 (the capitals on either
+// side of a formula's figure) hold a lowered figure's ink, below the line or, a face's own
+// subscript, standing on it smaller than the small letters (its box into `figure`).
+bool lowered_figure_between(const LineImage& image, const RnnWord& w, size_t a, size_t b, RnnBox* figure)
+{
+    int left = INT_MAX, right = INT_MIN;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end > a && start < b && !c.text.empty())
+            left = std::min(left, c.box.left), right = std::max(right, c.box.right);
+        start = end;
+    }
+    return left <= right
+        && (holds_lowered_figure(image, left, right, figure) || holds_small_figure_on_line(image, left, right, figure));
+}
+
 // The word `stem` + the figure + `tail`, the figure a superscript one for a power.
 std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
 {
@@ -310,15 +342,32 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         changed += w.text() == meant;
     }
     // A formula's lowered figures (H₂O, CO₂), which the reader passes over between its capitals
-    // or after the last: each read alone as the raised ones are, written as subscript figures.
+    // or after the last, or takes for a comma or period between them (H,O): each read alone as
+    // the raised ones are, written as subscript figures.
     for (RnnWord& w : reading.words) {
         std::u16string text = w.text();
-        if (text.size() < 2 || text.size() > MAX_FORMULA || !std::all_of(text.begin(), text.end(), is_capital))
+        const size_t look = formula_figure_look(text);
+        size_t capitals = 0;
+        for (size_t k = 0; k < text.size(); ++k)
+            capitals += is_capital(text[k]) ? 1 : 0;
+        if (text.size() < 2 || capitals > MAX_FORMULA || capitals + (look != std::u16string::npos) != text.size())
             continue;
         bool mended = false;
-        for (size_t at = text.size(); at >= 1; --at) {
+        if (look != std::u16string::npos) {
             RnnBox figure;
-            if (!raised_figure_place_lowered(image, w, at, &figure))
+            const char16_t read = lowered_figure_between(image, w, look - 1, look + 2, &figure) ? figure_alone(figure) : 0;
+            if (read == 0)
+                continue;
+            text[look] = char16_t(u'\u2080' + (read - u'0'));
+            mended = true;
+        }
+        for (size_t at = text.size(); at >= 1 && !mended; --at) {
+            RnnBox figure;
+            // A face's subscript set on the line, smaller than the small letters, stands between
+            // two capitals; after the last, the next word's ink is too near to tell it.
+            const bool placed = raised_figure_place_lowered(image, w, at, &figure)
+                || (at < text.size() && lowered_figure_between(image, w, at - 1, at + 1, &figure));
+            if (!placed)
                 continue;
             const char16_t read = figure_alone(figure);
             if (read == 0)

@@ -2832,6 +2832,7 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
         int y0, y1;
         std::u16string alone;
         std::u16string expected;
+        std::u16string look = u""; // what the reader read the figure as (none: passed over)
     };
     const std::vector<Case> cases = {
         { "a lowered two", u"H", u"O", 28, 45, u"2", u"H\u2082O" },
@@ -2839,13 +2840,22 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
         { "ink up to the capitals' top", u"H", u"O", 21, 45, u"2", u"HO" },
         { "no figure read alone", u"H", u"O", 28, 45, u",", u"HO" },
         { "small letters: a word", u"h", u"o", 28, 45, u"2", u"ho" },
+        { "a face's subscript on the line", u"H", u"O", 25, 40, u"2", u"H\u2082O" },
+        { "on the line, a letter's height", u"H", u"O", 22, 40, u"2", u"HO" },
+        { "small, clear of the line", u"H", u"O", 25, 37, u"2", u"HO" },
+        { "a lowered two read as a comma", u"H", u"O", 28, 45, u"2", u"H\u2082O", u"," },
+        { "on the line, read as a period", u"H", u"O", 25, 40, u"2", u"H\u2082O", u"." },
+        { "a comma between capitals", u"H", u"O", 37, 45, u"2", u"H,O", u"," },
+        { "a comma between small letters", u"h", u"o", 28, 45, u"2", u"h,o", u"," },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
         d.ink(10, 28, 20, 40);
         d.ink(38, 56, 20, 40);
         d.ink(31, 35, c.y0, c.y1);
-        RnnReading r = reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } });
+        RnnReading r = c.look.empty()
+            ? reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } })
+            : reading_of({ { c.first, { 10, 29 } }, { c.look, { 30, 35 } }, { c.second, { 36, 56 } } });
         FigureReader reader(c.alone, 0.9);
         read_raised_figures_alone(r, d.img, reader);
         EXPECT_EQ(r.text, c.expected) << c.what;
