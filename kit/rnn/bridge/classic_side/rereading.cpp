@@ -1865,6 +1865,29 @@ bool PosprocessWithROVIV::take_reading(
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.leastReadOtherwise = least_proba_read_otherwise(reading, s.classic);
+    // The figures given back after the reading is taken ask no confidence of the reader; those
+    // read alone are read only where the least character could refuse the reading (under the
+    // floors accept_rereading asks).
+    {
+        constexpr double FIGURE_LOOK_LEAST = 0.6;
+        RnnReading figured = reading;
+        int given = keep_classic_raised_figures(figured, s.classic, image);
+        if (image && reading.min_proba < FIGURE_LOOK_LEAST) {
+            LineReader* reader = take_reader();
+            try {
+                given += read_raised_figures_alone(figured, *image, *reader);
+            } catch (...) {
+                give_back(reader);
+                throw;
+            }
+            give_back(reader);
+        }
+        if (given > 0) {
+            const ReaderConfidence sure = confidence_beside_given_figures(reading, figured);
+            in.min_proba = sure.least, in.mean_proba = sure.mean;
+            in.leastReadOtherwise = least_proba_read_otherwise(figured, s.classic);
+        }
+    }
     in.classicWords = s.classicWords;
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {

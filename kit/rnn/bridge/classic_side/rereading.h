@@ -1593,6 +1593,14 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
 // over it), the figure read as a mark or as itself, is the classic period ("bereit2?" and
 // "aktiviert>," for "bereit2.", "aktiviert5."). Returns how many words changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
+// The reader's least and mean probability over the reading's characters but those `figured`
+// (the reading after keep_classic_raised_figures and read_raised_figures_alone) gave a figure's
+// place to: a figure read as a mark, given back after the reading is taken, asks no confidence of
+// the reader ("Maschinenwörter°." for "Maschinenwörter2."). The reading's own where none was.
+struct ReaderConfidence {
+    double least = 1, mean = 1;
+};
+ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured);
 // Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
 // that the reading holds as one or two marks, or passed over before a sentence's mark, with the
 // image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
@@ -1600,8 +1608,9 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
 // place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
 // reading the whole line at its letters' scale, sees too little of so small a figure. So is a
 // lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
-// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
-// changed.
+// four capitals, a formula's (H₂O, CO₂), or between two of them a face's subscript set on the line
+// (holds_small_figure_on_line), or one it took for a comma or period between two capitals (H,O):
+// written as the subscript figure. Returns how many words changed.
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
 // not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),

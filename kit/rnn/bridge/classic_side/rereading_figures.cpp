@@ -301,6 +301,38 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
     return changed;
 }
 
+ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured)
+{
+    double least = 1, sum = 0;
+    size_t count = 0, given = 0;
+    for (size_t i = 0; i < reading.words.size(); ++i) {
+        const std::vector<RnnChar>& read = reading.words[i].chars;
+        // The characters between those the figures left alike at either end were given back.
+        size_t a = read.size(), b = read.size();
+        if (i < figured.words.size() && figured.words[i].text() != reading.words[i].text()) {
+            const std::vector<RnnChar>& mended = figured.words[i].chars;
+            a = 0;
+            while (a < read.size() && a < mended.size() && read[a].text == mended[a].text)
+                ++a;
+            size_t m = mended.size();
+            while (b > a && m > a && read[b - 1].text == mended[m - 1].text)
+                --b, --m;
+        }
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (k >= a && k < b) {
+                ++given;
+                continue;
+            }
+            least = std::min(least, double(read[k].proba));
+            sum += read[k].proba;
+            ++count;
+        }
+    }
+    if (given == 0 || count == 0)
+        return { reading.min_proba, reading.mean_proba };
+    return { least, sum / double(count) };
+}
+
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
 {
     // The reader reads a figure alone surely, or it is left as it was.
