@@ -1437,7 +1437,7 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
         const int leaning = settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
             return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
         });
-        return leaning + settle_h_read_as_b_by_ink(classic, img, known);
+        return leaning + settle_h_read_as_b_by_ink(classic, img, known) + settle_classic_raised_powers(classic, img);
     });
 }
 

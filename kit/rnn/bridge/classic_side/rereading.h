@@ -1601,6 +1601,12 @@ struct ReaderConfidence {
     double least = 1, mean = 1;
 };
 ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured);
+// Each classic word (one character a blob, as settle_classic_letters gives it) that ends in a
+// power's figure as keep_classic_raised_figures tells it (10³, km²), the figure's blob the ink of
+// a raised figure (holds_raised_figure) and the one before it not: the figure written as the
+// superscript one, where the classic shapes read its shape alone and not its place ("103" for
+// 10³). Its text follows. Returns how many words changed.
+int settle_classic_raised_powers(RnnReading& classic, const LineImage& image);
 // Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
 // that the reading holds as one or two marks, or passed over before a sentence's mark, with the
 // image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own

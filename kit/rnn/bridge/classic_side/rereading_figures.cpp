@@ -417,6 +417,38 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
     return changed;
 }
 
+int settle_classic_raised_powers(RnnReading& classic, const LineImage& image)
+{
+    int changed = 0;
+    for (RnnWord& w : classic.words) {
+        const std::u16string text = w.text();
+        const size_t marks = sentence_marks_at_end(text), end = text.size() - marks;
+        if (end < 2 || text[end - 1] < u'1' || text[end - 1] > u'9'
+            || raised_after(text.substr(0, end - 1), marks) != Raised::POWER)
+            continue;
+        // The figure's blob and the one before it, each read as one character.
+        RnnChar* figure = nullptr;
+        const RnnChar* before = nullptr;
+        size_t start = 0;
+        for (RnnChar& c : w.chars) {
+            if (start == end - 1 && c.text.size() == 1)
+                figure = &c;
+            else if (start + c.text.size() == end - 1)
+                before = &c;
+            start += c.text.size();
+        }
+        // A number raised whole (a note's) raises no power of its own.
+        if (!figure || !before || !holds_raised_figure(image, figure->box.left, figure->box.right)
+            || holds_raised_figure(image, before->box.left, before->box.right))
+            continue;
+        figure->text = std::u16string(1, SUPERSCRIPTS[size_t(figure->text[0] - u'1')]);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(classic);
+    return changed;
+}
+
 int take_classic_letters_beside_reader_spaces(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {

@@ -2862,6 +2862,40 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
     }
 }
 
+// A classic word ending in a power's figure that stands raised: the figure is the superscript.
+TEST(Marks, AClassicPowersRaisedFigureIsTheSuperscript)
+{
+    // The small letters of a word fill rows 20..39; the figures before the last rows 12..39.
+    struct Case {
+        const char* what;
+        std::u16string first, second, last;
+        int y0, y1;         // the last figure's rows
+        bool secondRaised;  // the figure before it raised too
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a number's power", u"1", u"0", u"3", 6, 20, false, u"10\u00B3" },
+        { "a unit's power", u"k", u"m", u"2", 6, 20, false, u"km\u00B2" },
+        { "the figure on the line", u"1", u"0", u"3", 12, 40, false, u"103" },
+        { "a number raised whole", u"1", u"2", u"3", 6, 20, true, u"123" },
+        { "after a bracket: no power", u"1", u")", u"3", 6, 20, false, u"1)3" },
+        { "no figure 1 to 9", u"1", u"0", u"0", 6, 20, false, u"100" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(70, 150, 20, 40); // the line's small letters
+        d.ink(10, 16, 12, 40);
+        if (c.secondRaised)
+            d.ink(22, 28, 6, 20);
+        else
+            d.ink(22, 28, 12, 40);
+        d.ink(34, 40, c.y0, c.y1);
+        RnnReading r = reading_of({ { c.first, { 9, 17 } }, { c.second, { 21, 29 } }, { c.last, { 33, 41 } } });
+        settle_classic_raised_powers(r, d.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A footnote's line opens with its raised number standing alone before the first word.
 TEST(Marks, ARaisedStemOpeningALineIsTheDigitOne)
 {
