@@ -1958,6 +1958,7 @@ bool PosprocessWithROVIV::take_reading(
         LineReader* reader = take_reader();
         try {
             figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+            keep_classic_periods_under_read_figures(reading, s.classic);
             const void* lexicon = lexicon_set();
             const auto known = [&](const std::u16string& word) {
                 std::lock_guard<std::mutex> lock(lexiconMutex_);

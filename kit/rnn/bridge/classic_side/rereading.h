@@ -1601,6 +1601,12 @@ struct ReaderConfidence {
     double least = 1, mean = 1;
 };
 ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured);
+// Each word of the reading that ends in a note's figure (one the reader's line passed over or read
+// as a mark, read alone by read_raised_figures_alone) and a comma or question mark where the
+// classic word of the same letters and length ends in a period: the period, which the reader took
+// for another mark under the figure's foot ("werden8," for the classic "werden&."). Returns how
+// many words changed.
+int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic);
 // Each classic word (one character a blob, as settle_classic_letters gives it) that ends in a
 // power's figure as keep_classic_raised_figures tells it (10³, km²), the figure's blob the ink of
 // a raised figure (holds_raised_figure) and the one before it not: the figure written as the

@@ -449,6 +449,30 @@ int settle_classic_raised_powers(RnnReading& classic, const LineImage& image)
     return changed;
 }
 
+int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        if (text.size() < 3 || PERIOD_UNDER_FIGURE_LOOKS.find(text.back()) == std::u16string_view::npos
+            || text[text.size() - 2] < u'1' || text[text.size() - 2] > u'9')
+            continue;
+        const size_t stem = text.size() - 2;
+        const bool classicPeriod = std::any_of(classicWords.begin(), classicWords.end(), [&](const std::u16string& c) {
+            return c.size() == text.size() && c.back() == u'.' && c.compare(0, stem, text, 0, stem) == 0;
+        });
+        if (!classicPeriod || raised_after(text.substr(0, stem), 1) != Raised::NOTE)
+            continue;
+        text.back() = u'.';
+        respell_word(w, text);
+        changed += w.text() == text;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int take_classic_letters_beside_reader_spaces(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
 {

@@ -4181,6 +4181,19 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_raised_figures(r, classic); });
 }
 
+TEST(RereadingRules, APeriodUnderANoteFigureReadAloneIsTheClassicPeriod)
+{
+    const ClassicCase cases[] = {
+        { u"nicht minimiert werden8,", u"nicht minimiert werden&.", u"nicht minimiert werden8." },
+        { u"Datei bereit2? Es", u"Datei bereit\u00B0. Es", u"Datei bereit2. Es" },
+        { u"nicht werden8, Das", u"nicht werden&, Das", u"nicht werden8, Das" }, // the classic's comma
+        { u"im Jahr 1998,", u"im Jahr 1998.", u"im Jahr 1998," },              // a number, no note
+        { u"nicht werden8,", u"nicht worden&.", u"nicht werden8," },             // other letters
+        { u"nicht werden,", u"nicht werden.", u"nicht werden," },                // no figure
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_periods_under_read_figures(r, classic); });
+}
+
 // The reader's confidence judged without the marks it read for figures given back after the
 // reading is taken: a figure's place asks nothing of it, every other character does.
 TEST(RereadingRules, AFigureGivenBackAsksNoConfidenceOfTheReader)
