@@ -1439,6 +1439,18 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
         });
         return leaning + settle_h_read_as_b_by_ink(classic, img, known) + settle_classic_raised_powers(classic, img);
     });
+    // The raised figures the classic shapes took for marks ("überholt&." for "überholt8."), read
+    // alone as a kept reading's are.
+    LineReader* reader = take_reader();
+    try {
+        settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>&) {
+            return take_figures_in_blobs(classic, [&](RnnReading& r) { return read_raised_figures_alone(r, img, *reader); });
+        });
+    } catch (...) {
+        give_back(reader);
+        throw;
+    }
+    give_back(reader);
 }
 
 int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,

@@ -1607,6 +1607,11 @@ ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, cons
 // for another mark under the figure's foot ("werden8," for the classic "werden&."). Returns how
 // many words changed.
 int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic);
+// The figures `give` gives a copy of the classic words (one character a blob, as
+// settle_classic_letters gives them) taken into the words whose blobs hold them, one for one: a
+// figure put in where the classic shapes read nothing has no blob and is left out. Returns how
+// many words changed.
+int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReading&)>& give);
 // Each classic word (one character a blob, as settle_classic_letters gives it) that ends in a
 // power's figure as keep_classic_raised_figures tells it (10³, km²), the figure's blob the ink of
 // a raised figure (holds_raised_figure) and the one before it not: the figure written as the

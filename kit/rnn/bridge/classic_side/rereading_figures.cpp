@@ -83,6 +83,11 @@ enum class Raised { NONE, NOTE, POWER };
 
 bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
 
+// The raised looks that are quotes.
+constexpr std::u16string_view QUOTE_LOOKS = u"'\u2018\u2019\"\u201C\u201D";
+
+bool is_quote_look(char16_t c) { return QUOTE_LOOKS.find(c) != std::u16string_view::npos; }
+
 // What the reader takes a period under a raised figure's foot for: a comma (the figure's tail
 // over it) or a question mark (a 2's curve over it), where the classic shapes read the period's
 // own blob beneath the figure.
@@ -362,6 +367,10 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         if (looks == 0 && marks == 0)
             continue;
         const size_t at = end - looks;
+        // Quotes closing what a quote opened in the word are the pair's (”uniq”).
+        if (looks > 0 && std::all_of(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(end), is_quote_look)
+            && std::any_of(text.begin(), text.begin() + ptrdiff_t(at), is_quote_look))
+            continue;
         const Raised kind = raised_after(text.substr(0, at), marks);
         RnnBox figure;
         if (kind == Raised::NONE || !raised_figure_in(image, w, at, looks, &figure))
@@ -470,6 +479,27 @@ int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16s
     }
     if (changed > 0)
         spell_from_words(reading);
+    return changed;
+}
+
+int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReading&)>& give)
+{
+    RnnReading given = classic;
+    if (give(given) == 0 || given.words.size() != classic.words.size())
+        return 0;
+    int changed = 0;
+    for (size_t k = 0; k < classic.words.size(); ++k) {
+        std::vector<RnnChar>& chars = classic.words[k].chars;
+        const std::vector<RnnChar>& now = given.words[k].chars;
+        // A figure put in where none was read has no blob of its own to hold it.
+        if (now.size() != chars.size() || given.words[k].text() == classic.words[k].text())
+            continue;
+        for (size_t i = 0; i < chars.size(); ++i)
+            chars[i].text = now[i].text;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(classic);
     return changed;
 }
 

@@ -4194,6 +4194,39 @@ TEST(RereadingRules, APeriodUnderANoteFigureReadAloneIsTheClassicPeriod)
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_periods_under_read_figures(r, classic); });
 }
 
+// A figure read alone into a classic word's blobs: a blob's mark takes it, a figure with no blob
+// of its own is left out, and so the blobs keep one character each.
+TEST(RereadingRules, FiguresGivenToClassicWordsGoIntoTheirBlobsOneForOne)
+{
+    struct Case {
+        const char* what;
+        size_t at;         // the character given the figure
+        bool inserted;     // the figure put in before it rather than for it
+        std::u16string expected;
+        size_t chars;      // the word's characters after
+    };
+    const std::vector<Case> cases = {
+        { "a mark's blob takes the figure", 3, false, u"ist wer8.", 5 },
+        { "a figure put in has no blob", 3, true, u"ist wer&.", 5 },
+    };
+    for (const Case& c : cases) {
+        RnnReading classic = spelled_reading(u"i|s|t w|e|r|&|.");
+        const int changed = take_figures_in_blobs(classic, [&](RnnReading& r) {
+            std::vector<RnnChar>& chars = r.words[1].chars;
+            if (c.inserted) {
+                RnnChar figure = chars[c.at];
+                figure.text = u"8";
+                chars.insert(chars.begin() + ptrdiff_t(c.at), figure);
+            } else
+                chars[c.at].text = u"8";
+            return 1;
+        });
+        EXPECT_EQ(classic.text, c.expected) << c.what;
+        EXPECT_EQ(changed, c.inserted ? 0 : 1) << c.what;
+        EXPECT_EQ(classic.words[1].chars.size(), c.chars) << c.what;
+    }
+}
+
 // The reader's confidence judged without the marks it read for figures given back after the
 // reading is taken: a figure's place asks nothing of it, every other character does.
 TEST(RereadingRules, AFigureGivenBackAsksNoConfidenceOfTheReader)
