@@ -224,6 +224,29 @@ bool lowered_figure_between(const LineImage& image, const RnnWord& w, size_t a, 
         && (holds_lowered_figure(image, left, right, figure) || holds_small_figure_on_line(image, left, right, figure));
 }
 
+// The word's character before the place `at` is a closing bracket with none opening before it
+// whose box holds the middle of the figure's ink: the reader read the figure's stroke as the
+// bracket ("invoerbestanden)." for "invoerbestanden¹.").
+bool bracket_over_figure(const RnnWord& w, size_t at, const RnnBox& figure)
+{
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && c.text == u")") {
+            const int middle = (figure.left + figure.right) / 2;
+            std::u16string before;
+            for (const RnnChar& b : w.chars) {
+                if (&b == &c)
+                    break;
+                before += b.text;
+            }
+            return before.find(u'(') == std::u16string::npos && c.box.left <= middle && middle <= c.box.right;
+        }
+        start = end;
+    }
+    return false;
+}
+
 // The word `stem` + the figure + `tail`, the figure a superscript one for a power.
 std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
 {
@@ -378,7 +401,8 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         const char16_t read = figure_alone(figure);
         if (read == 0)
             continue;
-        const std::u16string meant = with_raised_figure(text.substr(0, at), read, kind, text.substr(end));
+        const size_t from = looks == 0 && bracket_over_figure(w, at, figure) ? at - 1 : at;
+        const std::u16string meant = with_raised_figure(text.substr(0, from), read, kind, text.substr(end));
         respell_word(w, meant);
         changed += w.text() == meant;
     }

@@ -2799,6 +2799,8 @@ TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
         { "nothing raised", u"wer", u"", u".", 0, 0, u"1", 0.9, u"wer." },
         { "a two-letter word's note before a period", u"is", u"\u00B0", u".", 4, 20, u"5", 0.9, u"is5." },
         { "a figure after a word of marks", u"--", u"'", u".", 4, 20, u"5", 0.9, u"--'." },
+        { "a bracket the reader read for the figure", u"wer", u")", u".", 4, 20, u"1", 0.9, u"wer1." },
+        { "a bracket closing the word's own", u"(wer", u")", u".", 4, 20, u"1", 0.9, u"(wer)1." },
         { "a quote closing the word's own", u"\u201Dwer", u"\u201D", u"", 4, 20, u"2", 0.9, u"\u201Dwer\u201D" },
     };
     for (const Case& c : cases) {
