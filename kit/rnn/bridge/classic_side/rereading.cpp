@@ -1437,8 +1437,20 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
         const int leaning = settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
             return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
         });
-        return leaning + settle_h_read_as_b_by_ink(classic, img, known);
+        return leaning + settle_h_read_as_b_by_ink(classic, img, known) + settle_classic_raised_powers(classic, img);
     });
+    // The raised figures the classic shapes took for marks ("überholt&." for "überholt8."), read
+    // alone as a kept reading's are.
+    LineReader* reader = take_reader();
+    try {
+        settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>&) {
+            return take_figures_in_blobs(classic, [&](RnnReading& r) { return read_raised_figures_alone(r, img, *reader); });
+        });
+    } catch (...) {
+        give_back(reader);
+        throw;
+    }
+    give_back(reader);
 }
 
 int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
@@ -1868,6 +1880,29 @@ bool PosprocessWithROVIV::take_reading(
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
     in.leastReadOtherwise = least_proba_read_otherwise(reading, s.classic);
+    // The figures given back after the reading is taken ask no confidence of the reader; those
+    // read alone are read only where the least character could refuse the reading (under the
+    // floors accept_rereading asks).
+    {
+        constexpr double FIGURE_LOOK_LEAST = 0.6;
+        RnnReading figured = reading;
+        int given = keep_classic_raised_figures(figured, s.classic, image);
+        if (image && reading.min_proba < FIGURE_LOOK_LEAST) {
+            LineReader* reader = take_reader();
+            try {
+                given += read_raised_figures_alone(figured, *image, *reader);
+            } catch (...) {
+                give_back(reader);
+                throw;
+            }
+            give_back(reader);
+        }
+        if (given > 0) {
+            const ReaderConfidence sure = confidence_beside_given_figures(reading, figured);
+            in.min_proba = sure.least, in.mean_proba = sure.mean;
+            in.leastReadOtherwise = least_proba_read_otherwise(figured, s.classic);
+        }
+    }
     in.classicWords = s.classicWords;
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
     {
@@ -1938,6 +1973,7 @@ bool PosprocessWithROVIV::take_reading(
         LineReader* reader = take_reader();
         try {
             figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+            keep_classic_periods_under_read_figures(reading, s.classic);
             const void* lexicon = lexicon_set();
             const auto known = [&](const std::u16string& word) {
                 std::lock_guard<std::mutex> lock(lexiconMutex_);

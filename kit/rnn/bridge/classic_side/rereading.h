@@ -1593,6 +1593,31 @@ int keep_classic_option_letters(RnnReading& reading, const std::u16string& class
 // over it), the figure read as a mark or as itself, is the classic period ("bereit2?" and
 // "aktiviert>," for "bereit2.", "aktiviert5."). Returns how many words changed.
 int keep_classic_raised_figures(RnnReading& reading, const std::u16string& classic, const LineImage* image = nullptr);
+// The reader's least and mean probability over the reading's characters but those `figured`
+// (the reading after keep_classic_raised_figures and read_raised_figures_alone) gave a figure's
+// place to: a figure read as a mark, given back after the reading is taken, asks no confidence of
+// the reader ("Maschinenwörter°." for "Maschinenwörter2."). The reading's own where none was.
+struct ReaderConfidence {
+    double least = 1, mean = 1;
+};
+ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured);
+// Each word of the reading that ends in a note's figure (one the reader's line passed over or read
+// as a mark, read alone by read_raised_figures_alone) and a comma or question mark where the
+// classic word of the same letters and length ends in a period: the period, which the reader took
+// for another mark under the figure's foot ("werden8," for the classic "werden&."). Returns how
+// many words changed.
+int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic);
+// The figures `give` gives a copy of the classic words (one character a blob, as
+// settle_classic_letters gives them) taken into the words whose blobs hold them, one for one: a
+// figure put in where the classic shapes read nothing has no blob and is left out. Returns how
+// many words changed.
+int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReading&)>& give);
+// Each classic word (one character a blob, as settle_classic_letters gives it) that ends in a
+// power's figure as keep_classic_raised_figures tells it (10³, km²), the figure's blob the ink of
+// a raised figure (holds_raised_figure) and the one before it not: the figure written as the
+// superscript one, where the classic shapes read its shape alone and not its place ("103" for
+// 10³). Its text follows. Returns how many words changed.
+int settle_classic_raised_powers(RnnReading& classic, const LineImage& image);
 // Each raised figure of a note's number or a power (as keep_classic_raised_figures tells them)
 // that the reading holds as one or two marks, or passed over before a sentence's mark, with the
 // image's ink there a raised figure's (holds_raised_figure) that `reader` reads alone, at its own
@@ -1600,8 +1625,9 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
 // place ("werden°." for "werden8."), a power's written as the superscript figure. The reader,
 // reading the whole line at its letters' scale, sees too little of so small a figure. So is a
 // lowered figure (holds_lowered_figure) the reader passed over after a capital of a word of two to
-// four capitals, a formula's (H₂O, CO₂), written as the subscript figure. Returns how many words
-// changed.
+// four capitals, a formula's (H₂O, CO₂), or between two of them a face's subscript set on the line
+// (holds_small_figure_on_line), or one it took for a comma or period between two capitals (H,O):
+// written as the subscript figure. Returns how many words changed.
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
 // not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),
@@ -2104,6 +2130,10 @@ bool holds_raised_figure(const LineImage& image, int left, int right, RnnBox* fi
 // and down past their line, ink standing alone that is half their height tall or more: a lowered
 // figure (a formula's H₂O), not a comma. Its ink's box into `figure` when given.
 bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
+// Whether the columns left..right of the image read hold ink standing alone whose top stays a
+// sixth of the small letters' height below theirs, that stands on their line (or below it) and
+// is half their height tall or more: a face's subscript figure set on the line (H₂O).
+bool holds_small_figure_on_line(const LineImage& image, int left, int right, RnnBox* figure = nullptr);
 // The part of the image within `box` (its pixels, inclusive), with paper around it a quarter of
 // its height wide, its grey copy too where the image has one: a picture of its own to read.
 LineImage picture_of_box(const LineImage& image, const RnnBox& box);

@@ -83,6 +83,11 @@ enum class Raised { NONE, NOTE, POWER };
 
 bool is_raised_look(char16_t c) { return RAISED_LOOKS.find(c) != std::u16string_view::npos; }
 
+// The raised looks that are quotes.
+constexpr std::u16string_view QUOTE_LOOKS = u"'\u2018\u2019\"\u201C\u201D";
+
+bool is_quote_look(char16_t c) { return QUOTE_LOOKS.find(c) != std::u16string_view::npos; }
+
 // What the reader takes a period under a raised figure's foot for: a comma (the figure's tail
 // over it) or a question mark (a 2's curve over it), where the classic shapes read the period's
 // own blob beneath the figure.
@@ -187,6 +192,61 @@ bool raised_figure_place_lowered(const LineImage& image, const RnnWord& w, size_
     return holds_lowered_figure(image, before, right, figure);
 }
 
+// The place of the one comma or period a word of capitals holds between two of them (H,O): a
+// formula's lowered figure the reader took for the mark, as a sentence sets none there.
+size_t formula_figure_look(const std::u16string& text)
+{
+    size_t look = std::u16string::npos;
+    for (size_t k = 1; k + 1 < text.size(); ++k) {
+        if (text[k] != u',' && text[k] != u'.')
+            continue;
+        if (look != std::u16string::npos || !is_capital(text[k - 1]) || !is_capital(text[k + 1]))
+            return std::u16string::npos;
+        look = k;
+    }
+    return look;
+}
+
+// The image's columns of the word's characters at the places a..b-1 (the capitals on either
+// side of a formula's figure) hold a lowered figure's ink, below the line or, a face's own
+// subscript, standing on it smaller than the small letters (its box into `figure`).
+bool lowered_figure_between(const LineImage& image, const RnnWord& w, size_t a, size_t b, RnnBox* figure)
+{
+    int left = INT_MAX, right = INT_MIN;
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end > a && start < b && !c.text.empty())
+            left = std::min(left, c.box.left), right = std::max(right, c.box.right);
+        start = end;
+    }
+    return left <= right
+        && (holds_lowered_figure(image, left, right, figure) || holds_small_figure_on_line(image, left, right, figure));
+}
+
+// The word's character before the place `at` is a closing bracket with none opening before it
+// whose box holds the middle of the figure's ink: the reader read the figure's stroke as the
+// bracket ("invoerbestanden)." for "invoerbestanden¹.").
+bool bracket_over_figure(const RnnWord& w, size_t at, const RnnBox& figure)
+{
+    size_t start = 0;
+    for (const RnnChar& c : w.chars) {
+        const size_t end = start + c.text.size();
+        if (end == at && c.text == u")") {
+            const int middle = (figure.left + figure.right) / 2;
+            std::u16string before;
+            for (const RnnChar& b : w.chars) {
+                if (&b == &c)
+                    break;
+                before += b.text;
+            }
+            return before.find(u'(') == std::u16string::npos && c.box.left <= middle && middle <= c.box.right;
+        }
+        start = end;
+    }
+    return false;
+}
+
 // The word `stem` + the figure + `tail`, the figure a superscript one for a power.
 std::u16string with_raised_figure(const std::u16string& stem, char16_t figure, Raised kind, const std::u16string& tail)
 {
@@ -269,6 +329,38 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
     return changed;
 }
 
+ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, const RnnReading& figured)
+{
+    double least = 1, sum = 0;
+    size_t count = 0, given = 0;
+    for (size_t i = 0; i < reading.words.size(); ++i) {
+        const std::vector<RnnChar>& read = reading.words[i].chars;
+        // The characters between those the figures left alike at either end were given back.
+        size_t a = read.size(), b = read.size();
+        if (i < figured.words.size() && figured.words[i].text() != reading.words[i].text()) {
+            const std::vector<RnnChar>& mended = figured.words[i].chars;
+            a = 0;
+            while (a < read.size() && a < mended.size() && read[a].text == mended[a].text)
+                ++a;
+            size_t m = mended.size();
+            while (b > a && m > a && read[b - 1].text == mended[m - 1].text)
+                --b, --m;
+        }
+        for (size_t k = 0; k < read.size(); ++k) {
+            if (k >= a && k < b) {
+                ++given;
+                continue;
+            }
+            least = std::min(least, double(read[k].proba));
+            sum += read[k].proba;
+            ++count;
+        }
+    }
+    if (given == 0 || count == 0)
+        return { reading.min_proba, reading.mean_proba };
+    return { least, sum / double(count) };
+}
+
 int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
 {
     // The reader reads a figure alone surely, or it is left as it was.
@@ -298,6 +390,10 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         if (looks == 0 && marks == 0)
             continue;
         const size_t at = end - looks;
+        // Quotes closing what a quote opened in the word are the pair's (”uniq”).
+        if (looks > 0 && std::all_of(text.begin() + ptrdiff_t(at), text.begin() + ptrdiff_t(end), is_quote_look)
+            && std::any_of(text.begin(), text.begin() + ptrdiff_t(at), is_quote_look))
+            continue;
         const Raised kind = raised_after(text.substr(0, at), marks);
         RnnBox figure;
         if (kind == Raised::NONE || !raised_figure_in(image, w, at, looks, &figure))
@@ -305,20 +401,38 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
         const char16_t read = figure_alone(figure);
         if (read == 0)
             continue;
-        const std::u16string meant = with_raised_figure(text.substr(0, at), read, kind, text.substr(end));
+        const size_t from = looks == 0 && bracket_over_figure(w, at, figure) ? at - 1 : at;
+        const std::u16string meant = with_raised_figure(text.substr(0, from), read, kind, text.substr(end));
         respell_word(w, meant);
         changed += w.text() == meant;
     }
     // A formula's lowered figures (H₂O, CO₂), which the reader passes over between its capitals
-    // or after the last: each read alone as the raised ones are, written as subscript figures.
+    // or after the last, or takes for a comma or period between them (H,O): each read alone as
+    // the raised ones are, written as subscript figures.
     for (RnnWord& w : reading.words) {
         std::u16string text = w.text();
-        if (text.size() < 2 || text.size() > MAX_FORMULA || !std::all_of(text.begin(), text.end(), is_capital))
+        const size_t look = formula_figure_look(text);
+        size_t capitals = 0;
+        for (size_t k = 0; k < text.size(); ++k)
+            capitals += is_capital(text[k]) ? 1 : 0;
+        if (text.size() < 2 || capitals > MAX_FORMULA || capitals + (look != std::u16string::npos) != text.size())
             continue;
         bool mended = false;
-        for (size_t at = text.size(); at >= 1; --at) {
+        if (look != std::u16string::npos) {
             RnnBox figure;
-            if (!raised_figure_place_lowered(image, w, at, &figure))
+            const char16_t read = lowered_figure_between(image, w, look - 1, look + 2, &figure) ? figure_alone(figure) : 0;
+            if (read == 0)
+                continue;
+            text[look] = char16_t(u'\u2080' + (read - u'0'));
+            mended = true;
+        }
+        for (size_t at = text.size(); at >= 1 && !mended; --at) {
+            RnnBox figure;
+            // A face's subscript set on the line, smaller than the small letters, stands between
+            // two capitals; after the last, the next word's ink is too near to tell it.
+            const bool placed = raised_figure_place_lowered(image, w, at, &figure)
+                || (at < text.size() && lowered_figure_between(image, w, at - 1, at + 1, &figure));
+            if (!placed)
                 continue;
             const char16_t read = figure_alone(figure);
             if (read == 0)
@@ -333,6 +447,83 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
     }
     if (changed > 0)
         spell_from_words(reading);
+    return changed;
+}
+
+int settle_classic_raised_powers(RnnReading& classic, const LineImage& image)
+{
+    int changed = 0;
+    for (RnnWord& w : classic.words) {
+        const std::u16string text = w.text();
+        const size_t marks = sentence_marks_at_end(text), end = text.size() - marks;
+        if (end < 2 || text[end - 1] < u'1' || text[end - 1] > u'9'
+            || raised_after(text.substr(0, end - 1), marks) != Raised::POWER)
+            continue;
+        // The figure's blob and the one before it, each read as one character.
+        RnnChar* figure = nullptr;
+        const RnnChar* before = nullptr;
+        size_t start = 0;
+        for (RnnChar& c : w.chars) {
+            if (start == end - 1 && c.text.size() == 1)
+                figure = &c;
+            else if (start + c.text.size() == end - 1)
+                before = &c;
+            start += c.text.size();
+        }
+        // A number raised whole (a note's) raises no power of its own.
+        if (!figure || !before || !holds_raised_figure(image, figure->box.left, figure->box.right)
+            || holds_raised_figure(image, before->box.left, before->box.right))
+            continue;
+        figure->text = std::u16string(1, SUPERSCRIPTS[size_t(figure->text[0] - u'1')]);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(classic);
+    return changed;
+}
+
+int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic)
+{
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        if (text.size() < 3 || PERIOD_UNDER_FIGURE_LOOKS.find(text.back()) == std::u16string_view::npos
+            || text[text.size() - 2] < u'1' || text[text.size() - 2] > u'9')
+            continue;
+        const size_t stem = text.size() - 2;
+        const bool classicPeriod = std::any_of(classicWords.begin(), classicWords.end(), [&](const std::u16string& c) {
+            return c.size() == text.size() && c.back() == u'.' && c.compare(0, stem, text, 0, stem) == 0;
+        });
+        if (!classicPeriod || raised_after(text.substr(0, stem), 1) != Raised::NOTE)
+            continue;
+        text.back() = u'.';
+        respell_word(w, text);
+        changed += w.text() == text;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReading&)>& give)
+{
+    RnnReading given = classic;
+    if (give(given) == 0 || given.words.size() != classic.words.size())
+        return 0;
+    int changed = 0;
+    for (size_t k = 0; k < classic.words.size(); ++k) {
+        std::vector<RnnChar>& chars = classic.words[k].chars;
+        const std::vector<RnnChar>& now = given.words[k].chars;
+        // A figure put in where none was read has no blob of its own to hold it.
+        if (now.size() != chars.size() || given.words[k].text() == classic.words[k].text())
+            continue;
+        for (size_t i = 0; i < chars.size(); ++i)
+            chars[i].text = now[i].text;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(classic);
     return changed;
 }
 

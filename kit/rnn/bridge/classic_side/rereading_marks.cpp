@@ -3372,6 +3372,25 @@ bool holds_lowered_figure(const LineImage& image, int left, int right, RnnBox* f
     return true;
 }
 
+bool holds_small_figure_on_line(const LineImage& image, int left, int right, RnnBox* figure)
+{
+    // A face's own subscript figure may stand on the line, not below it (DejaVu's H₂O): its top
+    // stays a sixth of the small letters' height below theirs, where a small letter's reaches
+    // them; its foot on their line, and half their height tall or more (a period's smaller).
+    constexpr int TOP_SHARE = 6, FIGURE_NUM = 1, FIGURE_DEN = 2, FOOT_SLACK = 1;
+    const Core core = measured_core(image);
+    if (core.baseline < 0 || right < left)
+        return false;
+    std::vector<uint8_t> seen; // sized by the first search
+    const Blot mark = mark_under(image, RnnBox { left, right, 0, 0 }, core, seen, TOP_SHARE);
+    if (mark.right < mark.left || mark.bottom + FOOT_SLACK < core.baseline
+        || FIGURE_DEN * mark.height() < FIGURE_NUM * core.height())
+        return false;
+    if (figure)
+        *figure = RnnBox { mark.left, mark.right, mark.top, mark.bottom };
+    return true;
+}
+
 LineImage picture_of_box(const LineImage& image, const RnnBox& box)
 {
     LineImage out;

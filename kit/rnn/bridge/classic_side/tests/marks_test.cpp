@@ -2799,6 +2799,9 @@ TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
         { "nothing raised", u"wer", u"", u".", 0, 0, u"1", 0.9, u"wer." },
         { "a two-letter word's note before a period", u"is", u"\u00B0", u".", 4, 20, u"5", 0.9, u"is5." },
         { "a figure after a word of marks", u"--", u"'", u".", 4, 20, u"5", 0.9, u"--'." },
+        { "a bracket the reader read for the figure", u"wer", u")", u".", 4, 20, u"1", 0.9, u"wer1." },
+        { "a bracket closing the word's own", u"(wer", u")", u".", 4, 20, u"1", 0.9, u"(wer)1." },
+        { "a quote closing the word's own", u"\u201Dwer", u"\u201D", u"", 4, 20, u"2", 0.9, u"\u201Dwer\u201D" },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
@@ -2832,6 +2835,7 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
         int y0, y1;
         std::u16string alone;
         std::u16string expected;
+        std::u16string look = u""; // what the reader read the figure as (none: passed over)
     };
     const std::vector<Case> cases = {
         { "a lowered two", u"H", u"O", 28, 45, u"2", u"H\u2082O" },
@@ -2839,15 +2843,58 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
         { "ink up to the capitals' top", u"H", u"O", 21, 45, u"2", u"HO" },
         { "no figure read alone", u"H", u"O", 28, 45, u",", u"HO" },
         { "small letters: a word", u"h", u"o", 28, 45, u"2", u"ho" },
+        { "a face's subscript on the line", u"H", u"O", 25, 40, u"2", u"H\u2082O" },
+        { "on the line, a letter's height", u"H", u"O", 22, 40, u"2", u"HO" },
+        { "small, clear of the line", u"H", u"O", 25, 37, u"2", u"HO" },
+        { "a lowered two read as a comma", u"H", u"O", 28, 45, u"2", u"H\u2082O", u"," },
+        { "on the line, read as a period", u"H", u"O", 25, 40, u"2", u"H\u2082O", u"." },
+        { "a comma between capitals", u"H", u"O", 37, 45, u"2", u"H,O", u"," },
+        { "a comma between small letters", u"h", u"o", 28, 45, u"2", u"h,o", u"," },
     };
     for (const Case& c : cases) {
         Drawn d(120, 60);
         d.ink(10, 28, 20, 40);
         d.ink(38, 56, 20, 40);
         d.ink(31, 35, c.y0, c.y1);
-        RnnReading r = reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } });
+        RnnReading r = c.look.empty()
+            ? reading_of({ { c.first, { 10, 29 } }, { c.second, { 36, 56 } } })
+            : reading_of({ { c.first, { 10, 29 } }, { c.look, { 30, 35 } }, { c.second, { 36, 56 } } });
         FigureReader reader(c.alone, 0.9);
         read_raised_figures_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+// A classic word ending in a power's figure that stands raised: the figure is the superscript.
+TEST(Marks, AClassicPowersRaisedFigureIsTheSuperscript)
+{
+    // The small letters of a word fill rows 20..39; the figures before the last rows 12..39.
+    struct Case {
+        const char* what;
+        std::u16string first, second, last;
+        int y0, y1;         // the last figure's rows
+        bool secondRaised;  // the figure before it raised too
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a number's power", u"1", u"0", u"3", 6, 20, false, u"10\u00B3" },
+        { "a unit's power", u"k", u"m", u"2", 6, 20, false, u"km\u00B2" },
+        { "the figure on the line", u"1", u"0", u"3", 12, 40, false, u"103" },
+        { "a number raised whole", u"1", u"2", u"3", 6, 20, true, u"123" },
+        { "after a bracket: no power", u"1", u")", u"3", 6, 20, false, u"1)3" },
+        { "no figure 1 to 9", u"1", u"0", u"0", 6, 20, false, u"100" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        d.ink(70, 150, 20, 40); // the line's small letters
+        d.ink(10, 16, 12, 40);
+        if (c.secondRaised)
+            d.ink(22, 28, 6, 20);
+        else
+            d.ink(22, 28, 12, 40);
+        d.ink(34, 40, c.y0, c.y1);
+        RnnReading r = reading_of({ { c.first, { 9, 17 } }, { c.second, { 21, 29 } }, { c.last, { 33, 41 } } });
+        settle_classic_raised_powers(r, d.img);
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }

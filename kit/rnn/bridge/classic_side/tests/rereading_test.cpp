@@ -4190,6 +4190,97 @@ TEST(RereadingRules, ARaisedFigureTheClassicEngineReadAfterAWordIsKeptWhereTheRe
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_raised_figures(r, classic); });
 }
 
+TEST(RereadingRules, APeriodUnderANoteFigureReadAloneIsTheClassicPeriod)
+{
+    const ClassicCase cases[] = {
+        { u"nicht minimiert werden8,", u"nicht minimiert werden&.", u"nicht minimiert werden8." },
+        { u"Datei bereit2? Es", u"Datei bereit\u00B0. Es", u"Datei bereit2. Es" },
+        { u"nicht werden8, Das", u"nicht werden&, Das", u"nicht werden8, Das" }, // the classic's comma
+        { u"im Jahr 1998,", u"im Jahr 1998.", u"im Jahr 1998," },              // a number, no note
+        { u"nicht werden8,", u"nicht worden&.", u"nicht werden8," },             // other letters
+        { u"nicht werden,", u"nicht werden.", u"nicht werden," },                // no figure
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_periods_under_read_figures(r, classic); });
+}
+
+// A figure read alone into a classic word's blobs: a blob's mark takes it, a figure with no blob
+// of its own is left out, and so the blobs keep one character each.
+TEST(RereadingRules, FiguresGivenToClassicWordsGoIntoTheirBlobsOneForOne)
+{
+    struct Case {
+        const char* what;
+        size_t at;         // the character given the figure
+        bool inserted;     // the figure put in before it rather than for it
+        std::u16string expected;
+        size_t chars;      // the word's characters after
+    };
+    const std::vector<Case> cases = {
+        { "a mark's blob takes the figure", 3, false, u"ist wer8.", 5 },
+        { "a figure put in has no blob", 3, true, u"ist wer&.", 5 },
+    };
+    for (const Case& c : cases) {
+        RnnReading classic = spelled_reading(u"i|s|t w|e|r|&|.");
+        const int changed = take_figures_in_blobs(classic, [&](RnnReading& r) {
+            std::vector<RnnChar>& chars = r.words[1].chars;
+            if (c.inserted) {
+                RnnChar figure = chars[c.at];
+                figure.text = u"8";
+                chars.insert(chars.begin() + ptrdiff_t(c.at), figure);
+            } else
+                chars[c.at].text = u"8";
+            return 1;
+        });
+        EXPECT_EQ(classic.text, c.expected) << c.what;
+        EXPECT_EQ(changed, c.inserted ? 0 : 1) << c.what;
+        EXPECT_EQ(classic.words[1].chars.size(), c.chars) << c.what;
+    }
+}
+
+// The reader's confidence judged without the marks it read for figures given back after the
+// reading is taken: a figure's place asks nothing of it, every other character does.
+TEST(RereadingRules, AFigureGivenBackAsksNoConfidenceOfTheReader)
+{
+    struct Case {
+        const char* what;
+        std::u16string read, figured; // one word; '~' marks the unsure character after it
+        double unsure;
+        double least, mean;
+    };
+    // Every character 0.9 (spelled_reading's) but the unsure one.
+    const std::vector<Case> cases = {
+        { "a degree sign given back as a note's figure", u"wer~\u00B0.", u"wer8.", 0.3, 0.9, 0.9 },
+        { "an unsure letter besides", u"w~er\u00B0.", u"wer8.", 0.3, 0.3, 0.9 * 3 / 4 + 0.3 / 4 },
+        { "nothing given back", u"wer~\u00B0.", u"wer\u00B0.", 0.3, 0.3, (0.9 * 4 + 0.3) / 5 },
+        { "a figure passed over, put in", u"we~r.", u"wer8.", 0.3, 0.3, (0.9 * 3 + 0.3) / 4 },
+    };
+    for (const Case& c : cases) {
+        std::u16string spelled;
+        size_t chars = 0, unsureAt = std::u16string::npos;
+        for (char16_t ch : c.read) {
+            if (ch == u'~') {
+                unsureAt = chars;
+                continue;
+            }
+            if (chars++ > 0)
+                spelled += u'|';
+            spelled += ch;
+        }
+        RnnReading read = spelled_reading(spelled);
+        read.words[0].chars.at(unsureAt).proba = c.unsure;
+        double sum = 0, least = 1;
+        for (const RnnChar& ch : read.words[0].chars)
+            sum += ch.proba, least = std::min(least, ch.proba);
+        read.min_proba = least, read.mean_proba = sum / double(read.words[0].chars.size());
+        std::u16string figuredSpelled;
+        for (char16_t ch : c.figured)
+            figuredSpelled += (figuredSpelled.empty() ? u"" : u"|") + std::u16string(1, ch);
+        const RnnReading figured = spelled_reading(figuredSpelled);
+        const ReaderConfidence sure = confidence_beside_given_figures(read, figured);
+        EXPECT_NEAR(sure.least, c.least, 1e-9) << c.what;
+        EXPECT_NEAR(sure.mean, c.mean, 1e-9) << c.what;
+    }
+}
+
 TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
 {
     const ClassicCase cases[] = {
