@@ -1453,6 +1453,36 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
     give_back(reader);
 }
 
+void write_settled_letters(const RnnReading& before, const RnnReading& settled,
+    const std::vector<std::vector<int>>& blobsOf, BlobList& blobs)
+{
+    // One character a blob: a word a rule gave more or fewer characters, or a reading with
+    // words added or dropped, has no blob for each of its letters and is left as it was.
+    if (settled.words.size() != before.words.size() || blobsOf.size() != before.words.size())
+        return;
+    for (size_t k = 0; k < settled.words.size(); ++k) {
+        const std::vector<RnnChar>& was = before.words[k].chars;
+        const std::vector<RnnChar>& now = settled.words[k].chars;
+        if (now.size() != was.size() || blobsOf[k].size() != was.size())
+            continue;
+        for (size_t i = 0; i < now.size(); ++i) {
+            const int b = blobsOf[k][i];
+            sblob* B = blobs.get(b);
+            if (!B || now[i].text == was[i].text || now[i].text.size() != was[i].text.size() ||
+                now[i].text.size() > std::size(B->alternatives))
+                continue;
+            // The blob keeps the reading it had when it was looked at, or is left alone.
+            bool same = true;
+            for (size_t j = 0; j < was[i].text.size() && same; ++j)
+                same = B->alternatives[j] == uint16_t(was[i].text[j]);
+            if (!same)
+                continue;
+            for (size_t j = 0; j < now[i].text.size(); ++j)
+                B->alternatives[j] = uint16_t(now[i].text[j]);
+        }
+    }
+}
+
 int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& img, int ox, int oy,
     const std::function<int(RnnReading&, const std::function<bool(const std::u16string&)>&)>& settle,
     const std::unordered_set<int>& leftOut)
@@ -1497,23 +1527,7 @@ int PosprocessWithROVIV::settle_classic_letters(const Span& s, const LineImage& 
     if (changed == 0)
         return 0;
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-    for (size_t k = 0; k < classic.words.size(); ++k)
-        for (size_t i = 0; i < classic.words[k].chars.size(); ++i) {
-            const std::u16string& was = before.words[k].chars[i].text;
-            const std::u16string& now = classic.words[k].chars[i].text;
-            const int b = blobsOf[k][i];
-            if (now == was || now.size() != was.size() || !blobs_.live(b))
-                continue;
-            sblob& B = blobs_[b];
-            // The blob keeps the reading it had when it was looked at, or is left alone.
-            bool same = true;
-            for (size_t j = 0; j < was.size() && same; ++j)
-                same = B.alternatives[j] == uint16_t(was[j]);
-            if (!same)
-                continue;
-            for (size_t j = 0; j < now.size(); ++j)
-                B.alternatives[j] = uint16_t(now[j]);
-        }
+    write_settled_letters(before, classic, blobsOf, blobs_);
     return changed;
 }
 

@@ -2507,6 +2507,13 @@ private:
 bool sample_reads_condensed(const std::vector<double>& asIs, const std::vector<int>& columns,
     const std::function<std::optional<double>(size_t)>& widened);
 
+// The letters `settled` reads other than `before` (the same words, one character a blob:
+// `blobsOf[k][i]` the blob of word k's character i) written into their blobs, where the blob
+// still reads as `before` does and the character keeps its length. A word given more or fewer
+// characters, or a reading with words added or dropped, is left as it was.
+void write_settled_letters(const RnnReading& before, const RnnReading& settled,
+    const std::vector<std::vector<int>>& blobsOf, BlobList& blobs);
+
 class RereadingDebug;
 
 class PosprocessWithROVIV

@@ -8893,3 +8893,74 @@ TEST(RereadingWidening, TheSampleAnswersAsReadingEveryLineBothWaysAndStopsOnceTh
         EXPECT_LE(*std::max_element(asks.begin(), asks.end()), 1);
     }
 }
+
+// The classic letters a rule settled go into their blobs one character a blob; a rule that gave a
+// word more or fewer characters (or the reading more or fewer words) leaves the blobs as they
+// were, since its characters no longer stand each for a blob.
+TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob)
+{
+    const auto reading_of = [](const std::vector<std::u16string>& words) {
+        RnnReading r;
+        for (const std::u16string& w : words) {
+            RnnWord word;
+            for (char16_t c : w) {
+                RnnChar ch;
+                ch.text.assign(1, c);
+                word.chars.push_back(ch);
+            }
+            r.words.push_back(word);
+        }
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> settled;
+        std::u16string blobsAfter; // the six blobs' first alternatives, in order
+    };
+    // "bet" and "ole" read classic, one blob a letter (blobs 0-2 and 3-5).
+    const std::vector<Case> cases = {
+        { "a letter changed", { u"het", u"ole" }, u"hetole" },
+        { "letters in both words", { u"het", u"hole" }, u"hetole" }, // the second word grew: left alone
+        { "a word given a character more", { u"bett", u"ole" }, u"betole" },
+        { "a word given a character fewer", { u"bt", u"ole" }, u"betole" },
+        { "a word dropped", { u"het" }, u"betole" },
+        { "a word added", { u"het", u"ole", u"x" }, u"betole" },
+        { "nothing changed", { u"bet", u"ole" }, u"betole" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlobList blobs;
+        std::vector<std::vector<int>> blobsOf(2);
+        const std::u16string classic = u"betole";
+        for (size_t i = 0; i < classic.size(); ++i) {
+            const int b = blobs.insert(-2);
+            ASSERT_GE(b, 0);
+            blobs[b] = sblob {};
+            blobs[b].alternatives[0] = uint16_t(classic[i]);
+            blobs[b].nb_alternatives = 1;
+            blobsOf[i < 3 ? 0 : 1].push_back(b);
+        }
+        write_settled_letters(reading_of({ u"bet", u"ole" }), reading_of(c.settled), blobsOf, blobs);
+        std::u16string after;
+        for (const std::vector<int>& ids : blobsOf)
+            for (int b : ids)
+                after += char16_t(blobs[b].alternatives[0]);
+        EXPECT_EQ(after, c.blobsAfter);
+    }
+    // A blob read otherwise since it was looked at, or gone, is left alone.
+    BlobList blobs;
+    std::vector<std::vector<int>> blobsOf(1);
+    for (char16_t c : std::u16string(u"bet")) {
+        const int b = blobs.insert(-2);
+        blobs[b] = sblob {};
+        blobs[b].alternatives[0] = uint16_t(c);
+        blobs[b].nb_alternatives = 1;
+        blobsOf[0].push_back(b);
+    }
+    blobs[blobsOf[0][2]].alternatives[0] = u'f';
+    blobsOf[0].push_back(99); // no such blob
+    write_settled_letters(reading_of({ u"betx" }), reading_of({ u"hely" }), blobsOf, blobs);
+    EXPECT_EQ(blobs[blobsOf[0][0]].alternatives[0], u'h');
+    EXPECT_EQ(blobs[blobsOf[0][1]].alternatives[0], u'e');
+    EXPECT_EQ(blobs[blobsOf[0][2]].alternatives[0], u'f');
+}
