@@ -6469,6 +6469,25 @@ int settle_hooked_long_s(
     return changed;
 }
 
+namespace
+{
+
+// The box of an l closing a character: the character's own where it is the l alone, else the
+// l's share of it, as wide as each small letter's before it, which the reader read in one step
+// with it ("il" of "Weile" for "Weiſe"); none where the character ends in no l.
+std::optional<RnnBox> box_of_closing_l(const RnnChar& c)
+{
+    const std::u16string& t = c.text;
+    const int k = int(t.size()), width = c.box.right - c.box.left + 1;
+    if (t.empty() || t.back() != u'l' || width < k || !std::all_of(t.begin(), t.end(), is_small_latin))
+        return std::nullopt;
+    RnnBox box = c.box;
+    box.left = c.box.left + (k - 1) * width / k;
+    return box;
+}
+
+} // namespace
+
 std::vector<HookedL> hooked_ls_left_to_the_page(
     const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -6485,19 +6504,21 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
         size_t at = 0;
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
             const std::u16string& next = w.chars[i + 1].text;
-            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+            const std::optional<RnnBox> box = box_of_closing_l(w.chars[i]);
+            if (!box || next.empty() || !rises_over_none(next.front()))
                 continue;
             // Its own ink hooks, measured up to the next letter's box and free of it.
-            if (!hooked(w.chars[i].box, 1 << 30) || !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
+            if (!hooked(*box, 1 << 30) || !hooked(*box, w.chars[i + 1].box.left - 1))
                 continue;
-            const auto [a, b] = letter_run_around(text, at, at + 1);
+            const size_t l = at + w.chars[i].text.size() - 1;
+            const auto [a, b] = letter_run_around(text, l, l + 1);
             std::u16string round = text.substr(a, b - a);
-            round[at - a] = u's';
+            round[l - a] = u's';
             for (char16_t& ch : round)
                 if (ch == LONG_S)
                     ch = u's';
             if (known(round))
-                left.push_back({ n, at });
+                left.push_back({ n, l });
         }
     }
     return left;

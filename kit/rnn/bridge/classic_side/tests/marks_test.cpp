@@ -2570,9 +2570,12 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         const char16_t* after;
         bool left; // the l is left to the page
         int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
+        bool joined = false; // the l read in one character with the a before it
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", true },
+        { "a hooked top read with the letter before it", 5, u"e", true, 82, true },
+        { "a square top read with the letter before it", 0, u"e", false, 82, true },
         { "a square top", 0, u"e", false },
         { "a hook in the next letter's box", 5, u"e", false, 66 },
         { "a hooked top before a tall letter", 5, u"b", false },
@@ -2585,8 +2588,10 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         if (c.hook > 0)
             d.ink(64, 64 + c.hook, 6, 9);
         d.ink(84, 110, 20, 40);
-        RnnReading r = reading_of(
-            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
+        RnnReading r = c.joined
+            ? reading_of({ { u"d", { 10, 30 } }, { u"al", { 31, 68 } }, { c.after, { c.afterLeft, 112 } } })
+            : reading_of(
+                { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
         RnnWord other; // a word before it, so that the place counts in the reading's words
         add_char(other, u"o", 120, 140);
         r.words.insert(r.words.begin(), other);
