@@ -1947,7 +1947,10 @@ int settle_t_read_for_f_stems(
 // side where the word then is one the lexicon knows, its f's, t's and k's read as their
 // lookalikes too (broken_face_spelling), even where it knows the word as read ("Nu" for "Nur",
 // "wid" for "wird"): a blackletter's r, a stem under a small flag, is one the reader passes over,
-// its steps spent on the letter beside it. Its text follows. The count of words changed.
+// its steps spent on the letter beside it. So beside an a on a line that writes the long s, its
+// bowl closing on its stem, where the stroke more is a stem of its own ink apart from the a's on
+// the r's side, rising over none ("getagt" for "gefragt"). Its text follows. The count of words
+// changed.
 int put_back_passed_over_r(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each a of a word the lexicon (`known`) does not know as read whose ink, a blot of its own,
