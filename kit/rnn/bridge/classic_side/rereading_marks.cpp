@@ -6413,7 +6413,9 @@ int settle_hooked_long_s(
     if (core.baseline < 0)
         return 0;
     const auto hooked = [&](const RnnBox& box, int limit) {
-        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+        // To the nearest column: at a small size the hook's tip is a part of one, lost to the
+        // binarized ink (three columns of a sixth of nineteen rows).
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) + HOOK_IN_X_HEIGHT / 2 >= core.height();
     };
     // The letters from `at` on in the word `text`, bounded by its letters, with an s for each of
     // the `count` letters there and for any long s.
@@ -6550,7 +6552,9 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
     if (core.baseline < 0)
         return left;
     const auto hooked = [&](const RnnBox& box, int limit) {
-        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+        // To the nearest column: at a small size the hook's tip is a part of one, lost to the
+        // binarized ink (three columns of a sixth of nineteen rows).
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) + HOOK_IN_X_HEIGHT / 2 >= core.height();
     };
     for (size_t n = 0; n < reading.words.size(); ++n) {
         const RnnWord& w = reading.words[n];

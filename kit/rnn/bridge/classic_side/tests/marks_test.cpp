@@ -2574,6 +2574,8 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", true },
+        { "a hook short of a sixth of the small letters' height by a pixel's part", 3, u"e", true },
+        { "a top reaching two columns over its stem", 2, u"e", false },
         { "a hooked top read with the letter before it", 5, u"e", true, 82, true },
         { "a square top read with the letter before it", 0, u"e", false, 82, true },
         { "a square top", 0, u"e", false },
