@@ -2159,7 +2159,10 @@ bool PosprocessWithROVIV::take_reading(
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {
                 settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
-                settle_twin_letters_by_ink(reading, *image, known, s.classic);
+                // An f the ink settled may leave its twin read t the word's one doubt ("Trefter",
+                // its first f read l, for "Treffer").
+                if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
+                    settle_f_t_lookalikes(reading, known, tailFirst);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_t_read_for_f_stems(reading, *image, known);

@@ -1973,7 +1973,10 @@ int settle_t_read_for_f_stems(
 // side where the word then is one the lexicon knows, its f's, t's and k's read as their
 // lookalikes too (broken_face_spelling), even where it knows the word as read ("Nu" for "Nur",
 // "wid" for "wird"): a blackletter's r, a stem under a small flag, is one the reader passes over,
-// its steps spent on the letter beside it. Its text follows. The count of words changed.
+// its steps spent on the letter beside it. So beside an a on a line that writes the long s, its
+// bowl closing on its stem, where the stroke more is a stem of its own ink apart from the a's on
+// the r's side, rising over none ("getagt" for "gefragt"). Its text follows. The count of words
+// changed.
 int put_back_passed_over_r(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each a of a word the lexicon (`known`) does not know as read whose ink, a blot of its own,
@@ -2330,7 +2333,8 @@ struct HookedL {
 };
 // Each l before a small letter that rises over none whose own ink (up to the next letter's box)
 // hooks as settle_hooked_long_s measures, in a word the lexicon knows spelled with an s there:
-// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls).
+// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls). An l the
+// reader read in one character with the letters before it is measured in its share of the box.
 std::vector<HookedL> hooked_ls_left_to_the_page(
     const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one

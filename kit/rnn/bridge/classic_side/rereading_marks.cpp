@@ -5770,6 +5770,39 @@ int strokes_across_middle(char16_t c)
     }
 }
 
+// Whether a line writes the long s, a blackletter's: as read, or in an s whose stem settle_long_s
+// takes for a long s's (which it reads so only later).
+bool writes_long_s(const RnnReading& reading, const LineImage& image)
+{
+    if (reading.text.find(LONG_S) != std::u16string::npos)
+        return true;
+    RnnReading stems = reading;
+    return settle_long_s(stems, image) > 0 && stems.text.find(LONG_S) != std::u16string::npos;
+}
+
+// Whether the box holds, on the side asked (the right, or the left), a stroke of ink apart from
+// the letter's: two blots whose middles stand in its columns cross the small letters' middle,
+// that on the side a stem alone there, rising over none of them. A passed-over r stands so
+// beside its a; a roman a may cross the row three times in one blot, and a neighbour's
+// ascender the box reaches into has its middle outside ("Instarla" for "Instala").
+bool stroke_apart_at_side(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box,
+    const Core& core, bool right)
+{
+    constexpr int RISE_IN_X_HEIGHT = 4;
+    const int middle = core.top + core.height() / 2, over = core.top - core.height() / RISE_IN_X_HEIGHT;
+    std::vector<Blot> crossing;
+    for (const Blot& b : blots) {
+        const int centre = (b.left + b.right) / 2;
+        if (centre >= box.left && centre <= box.right && b.top <= middle && b.bottom >= middle)
+            crossing.push_back(b);
+    }
+    if (crossing.size() != 2)
+        return false;
+    std::sort(crossing.begin(), crossing.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+    const Blot& side = right ? crossing.back() : crossing.front();
+    return side.top > over && runs_in_row(image, middle, side.left - 1, side.right + 1) == 1;
+}
+
 } // namespace
 
 int put_back_passed_over_r(
@@ -5790,6 +5823,21 @@ int put_back_passed_over_r(
             return std::nullopt;
         return word.substr(0, a) + *core + word.substr(b);
     };
+    // A blackletter's a closes its bowl on its stem: two strokes across the middle, counted only on
+    // a line that writes the long s (a roman a's bowl may meet the row at its top and its hook as
+    // well), the stroke more its own ink apart ("getagt" for "gefragt").
+    const auto own_strokes = [](const RnnChar& c) {
+        if (c.text.size() != 1)
+            return 0;
+        return c.text[0] == u'a' ? 2 : strokes_across_middle(c.text[0]);
+    };
+    std::optional<bool> blackletter;
+    std::optional<std::vector<Blot>> lineBlots;
+    const auto blots = [&]() -> const std::vector<Blot>& {
+        if (!lineBlots)
+            lineBlots = blots_of(image);
+        return *lineBlots;
+    };
     int changed = 0;
     for (RnnWord& w : reading.words) {
         // The one letter whose box holds one stroke more than the letter's own at the small
@@ -5801,14 +5849,20 @@ int put_back_passed_over_r(
         size_t offset = 0;
         for (size_t i = 0; i < w.chars.size(); offset += w.chars[i].text.size(), ++i) {
             const RnnChar& c = w.chars[i];
-            const int own = c.text.size() == 1 ? strokes_across_middle(c.text[0]) : 0;
+            const int own = own_strokes(c);
             if (own == 0)
                 continue;
             const Core core = core_beside(skew, c.box);
             if (runs_in_row(image, core.top + core.height() / 2, c.box.left, c.box.right) != own + 1)
                 continue;
+            if (c.text == u"a" && !blackletter)
+                blackletter = writes_long_s(reading, image);
+            if (c.text == u"a" && !*blackletter)
+                continue;
             const std::u16string text = w.text();
             for (const size_t after : { size_t(0), size_t(1) }) {
+                if (c.text == u"a" && !stroke_apart_at_side(image, blots(), c.box, core, after == 1))
+                    continue;
                 std::u16string with = text;
                 with.insert(offset + after, 1, u'r');
                 if (const std::optional<std::u16string> spelled = spelling(with))
@@ -6732,7 +6786,9 @@ int settle_hooked_long_s(
     if (core.baseline < 0)
         return 0;
     const auto hooked = [&](const RnnBox& box, int limit) {
-        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+        // To the nearest column: at a small size the hook's tip is a part of one, lost to the
+        // binarized ink (three columns of a sixth of nineteen rows).
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) + HOOK_IN_X_HEIGHT / 2 >= core.height();
     };
     // The letters from `at` on in the word `text`, bounded by its letters, with an s for each of
     // the `count` letters there and for any long s.
@@ -6842,6 +6898,25 @@ int settle_hooked_long_s(
     return changed;
 }
 
+namespace
+{
+
+// The box of an l closing a character: the character's own where it is the l alone, else the
+// l's share of it, as wide as each small letter's before it, which the reader read in one step
+// with it ("il" of "Weile" for "Weiſe"); none where the character ends in no l.
+std::optional<RnnBox> box_of_closing_l(const RnnChar& c)
+{
+    const std::u16string& t = c.text;
+    const int k = int(t.size()), width = c.box.right - c.box.left + 1;
+    if (t.empty() || t.back() != u'l' || width < k || !std::all_of(t.begin(), t.end(), is_small_latin))
+        return std::nullopt;
+    RnnBox box = c.box;
+    box.left = c.box.left + (k - 1) * width / k;
+    return box;
+}
+
+} // namespace
+
 std::vector<HookedL> hooked_ls_left_to_the_page(
     const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
@@ -6850,7 +6925,9 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
     if (core.baseline < 0)
         return left;
     const auto hooked = [&](const RnnBox& box, int limit) {
-        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) >= core.height();
+        // To the nearest column: at a small size the hook's tip is a part of one, lost to the
+        // binarized ink (three columns of a sixth of nineteen rows).
+        return HOOK_IN_X_HEIGHT * hook_reach(image, box, core, limit) + HOOK_IN_X_HEIGHT / 2 >= core.height();
     };
     for (size_t n = 0; n < reading.words.size(); ++n) {
         const RnnWord& w = reading.words[n];
@@ -6858,19 +6935,21 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
         size_t at = 0;
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
             const std::u16string& next = w.chars[i + 1].text;
-            if (w.chars[i].text != u"l" || next.empty() || !rises_over_none(next.front()))
+            const std::optional<RnnBox> box = box_of_closing_l(w.chars[i]);
+            if (!box || next.empty() || !rises_over_none(next.front()))
                 continue;
             // Its own ink hooks, measured up to the next letter's box and free of it.
-            if (!hooked(w.chars[i].box, 1 << 30) || !hooked(w.chars[i].box, w.chars[i + 1].box.left - 1))
+            if (!hooked(*box, 1 << 30) || !hooked(*box, w.chars[i + 1].box.left - 1))
                 continue;
-            const auto [a, b] = letter_run_around(text, at, at + 1);
+            const size_t l = at + w.chars[i].text.size() - 1;
+            const auto [a, b] = letter_run_around(text, l, l + 1);
             std::u16string round = text.substr(a, b - a);
-            round[at - a] = u's';
+            round[l - a] = u's';
             for (char16_t& ch : round)
                 if (ch == LONG_S)
                     ch = u's';
             if (known(round))
-                left.push_back({ n, at });
+                left.push_back({ n, l });
         }
     }
     return left;

@@ -2570,9 +2570,14 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         const char16_t* after;
         bool left; // the l is left to the page
         int afterLeft = 82; // where the next letter's box starts (left of 70: the hook is in it)
+        bool joined = false; // the l read in one character with the a before it
     };
     const std::vector<Case> cases = {
         { "a hooked top", 5, u"e", true },
+        { "a hook short of a sixth of the small letters' height by a pixel's part", 3, u"e", true },
+        { "a top reaching two columns over its stem", 2, u"e", false },
+        { "a hooked top read with the letter before it", 5, u"e", true, 82, true },
+        { "a square top read with the letter before it", 0, u"e", false, 82, true },
         { "a square top", 0, u"e", false },
         { "a hook in the next letter's box", 5, u"e", false, 66 },
         { "a hooked top before a tall letter", 5, u"b", false },
@@ -2585,8 +2590,10 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         if (c.hook > 0)
             d.ink(64, 64 + c.hook, 6, 9);
         d.ink(84, 110, 20, 40);
-        RnnReading r = reading_of(
-            { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
+        RnnReading r = c.joined
+            ? reading_of({ { u"d", { 10, 30 } }, { u"al", { 31, 68 } }, { c.after, { c.afterLeft, 112 } } })
+            : reading_of(
+                { { u"d", { 10, 30 } }, { u"a", { 31, 50 } }, { u"l", { 56, 68 } }, { c.after, { c.afterLeft, 112 } } });
         RnnWord other; // a word before it, so that the place counts in the reading's words
         add_char(other, u"o", 120, 140);
         r.words.insert(r.words.begin(), other);
@@ -4549,6 +4556,52 @@ TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
         const bool changes = std::u16string(c.expected) != u"wid";
         EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+// So beside a blackletter's a, whose bowl closes on its stem (two strokes across the middle): on
+// a line that writes the long s, an a's box holding a third stroke, a stem of its own ink apart
+// from the a's on the side where the r makes a word, takes the r. A line of no long s (a roman
+// a may cross the row three times), the stroke joined to the a's ink, or rising over the small
+// letters (a neighbour's ascender) leave it as read.
+TEST(Marks, AnRPassedOverBesideABlackletterAIsPutBack)
+{
+    enum Stroke { Apart, None, Joined, Rising };
+    struct Case {
+        const char* what;
+        Stroke stroke;
+        bool longS; // the line writes the long s
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "an r's stem apart in the a's box", Apart, true, u"wrad" },
+        { "a line of no long s", Apart, false, u"wad" },
+        { "the a's own two strokes alone", None, true, u"wad" },
+        { "the stroke joined to the a's ink", Joined, true, u"wad" },
+        { "the stroke rising over the small letters", Rising, true, u"wad" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(110, 60);
+        for (int x : { 12, 19, 26 }) // w
+            d.ink(x, x + 3, 20, 41);
+        d.ink(12, 29, 20, 22);
+        if (c.stroke != None)
+            d.ink(44, 47, c.stroke == Rising ? 6 : 20, 41), d.ink(47, 49, 20, 23); // the r's stem and flag
+        if (c.stroke == Joined)
+            d.ink(47, 52, 20, 22);
+        d.ink(52, 55, 20, 41), d.ink(62, 65, 20, 41), d.ink(52, 65, 20, 22), d.ink(52, 65, 38, 41); // a
+        d.ink(74, 77, 20, 41), d.ink(86, 89, 8, 41), d.ink(74, 89, 38, 41); // d
+        RnnReading r = reading_of({ { u"w", { 10, 30 } }, { u"a", { 42, 68 } }, { u"d", { 72, 92 } } });
+        if (c.longS) {
+            RnnWord w; // a word of the long s, its ink aside
+            add_char(w, u"\u017F", 100, 104);
+            r.words.push_back(w);
+            spell_from_words(r);
+        }
+        const auto known = [](const std::u16string& w) { return w == u"wrad"; };
+        const bool changes = std::u16string(c.expected) != u"wad";
+        EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.front().text(), std::u16string(c.expected)) << c.what;
     }
 }
 
