@@ -1249,18 +1249,14 @@ int PosprocessWithROVIV::read_span(
     const std::vector<ColumnCut> cuts
         = camera ? leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)) : std::vector<ColumnCut>();
     const LineImage narrower = cuts.empty() ? LineImage() : without_columns(img, cuts);
-    LineReader* reader = take_reader();
     int status;
-    try {
+    {
+        const BorrowedReader reader(*this);
         status = reader->read(cuts.empty() ? img : narrower, reading);
         widen_back(reading, cuts);
         if (status == 0 && debug_)
             debug_->print_vek_solution_in_current_debug_dir(s.classic, s.debugFolder, *reader);
-    } catch (...) {
-        give_back(reader);
-        throw;
     }
-    give_back(reader);
     return status == 0 && reading.has_line ? 0 : -1;
 }
 
@@ -1441,16 +1437,12 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
     });
     // The raised figures the classic shapes took for marks ("überholt&." for "überholt8."), read
     // alone as a kept reading's are.
-    LineReader* reader = take_reader();
-    try {
+    {
+        const BorrowedReader reader(*this);
         settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>&) {
             return take_figures_in_blobs(classic, [&](RnnReading& r) { return read_raised_figures_alone(r, img, *reader); });
         });
-    } catch (...) {
-        give_back(reader);
-        throw;
     }
-    give_back(reader);
 }
 
 void write_settled_letters(const RnnReading& before, const RnnReading& settled,
@@ -1902,14 +1894,8 @@ bool PosprocessWithROVIV::take_reading(
         RnnReading figured = reading;
         int given = keep_classic_raised_figures(figured, s.classic, image);
         if (image && reading.min_proba < FIGURE_LOOK_LEAST) {
-            LineReader* reader = take_reader();
-            try {
-                given += read_raised_figures_alone(figured, *image, *reader);
-            } catch (...) {
-                give_back(reader);
-                throw;
-            }
-            give_back(reader);
+            const BorrowedReader reader(*this);
+            given += read_raised_figures_alone(figured, *image, *reader);
         }
         if (given > 0) {
             const ReaderConfidence sure = confidence_beside_given_figures(reading, figured);
@@ -1984,25 +1970,19 @@ bool PosprocessWithROVIV::take_reading(
     const std::u16string beforeFigures = reading.text;
     int figuresGiven = keep_classic_raised_figures(reading, s.classic, image);
     if (image) {
-        LineReader* reader = take_reader();
-        try {
-            figuresGiven += read_raised_figures_alone(reading, *image, *reader);
-            keep_classic_periods_under_read_figures(reading, s.classic);
-            const void* lexicon = lexicon_set();
-            const auto known = [&](const std::u16string& word) {
-                std::lock_guard<std::mutex> lock(lexiconMutex_);
-                return in_lexicon(error_, lexicon, word);
-            };
-            if (lexicon) {
-                read_capital_words_alone(reading, *image, *reader, known);
-                read_opening_capitals_alone(reading, *image, *reader, known);
-                read_lost_opening_capitals_alone(reading, *image, *reader, known);
-            }
-        } catch (...) {
-            give_back(reader);
-            throw;
+        const BorrowedReader reader(*this);
+        figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+        keep_classic_periods_under_read_figures(reading, s.classic);
+        const void* lexicon = lexicon_set();
+        const auto known = [&](const std::u16string& word) {
+            std::lock_guard<std::mutex> lock(lexiconMutex_);
+            return in_lexicon(error_, lexicon, word);
+        };
+        if (lexicon) {
+            read_capital_words_alone(reading, *image, *reader, known);
+            read_opening_capitals_alone(reading, *image, *reader, known);
+            read_lost_opening_capitals_alone(reading, *image, *reader, known);
         }
-        give_back(reader);
     }
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
@@ -2558,16 +2538,12 @@ bool PosprocessWithROVIV::sample_reading(const Span& s, double widening, LineIma
     int ox = 0, oy = 0;
     if (img.bits.empty() && !make_image(s, img, ox, oy, 0))
         return false;
-    LineReader* reader = take_reader();
     int status = -1;
-    try {
+    {
+        const BorrowedReader reader(*this);
         img.widening = widening;
         status = reader->read(img, reading);
-    } catch (...) {
-        give_back(reader);
-        throw;
     }
-    give_back(reader);
     // The line is read again later at the page's widening: this may be that reading.
     if (!debug_ && status == 0)
         sampleReadings_.keep(img, reading);

@@ -2694,6 +2694,21 @@ private:
     std::vector<ClassicWordBox> classic_word_boxes(int first, int stop, int originX, int originY);
     LineReader* take_reader();
     void give_back(LineReader* reader);
+    // A reader of the pool for one scope, given back on every way out of it.
+    class BorrowedReader
+    {
+    public:
+        explicit BorrowedReader(PosprocessWithROVIV& owner) : owner_(owner), reader_(owner.take_reader()) {}
+        ~BorrowedReader() { owner_.give_back(reader_); }
+        BorrowedReader(const BorrowedReader&) = delete;
+        BorrowedReader& operator=(const BorrowedReader&) = delete;
+        LineReader* operator->() const { return reader_; }
+        LineReader& operator*() const { return *reader_; }
+
+    private:
+        PosprocessWithROVIV& owner_;
+        LineReader* reader_;
+    };
     void log_replacement(bool isLine, const std::u16string& classic, const std::u16string& recurrent);
     // A word holding a drop capital: no picture takes it (its capital is lines tall).
     bool holds_drop_capital(int w);

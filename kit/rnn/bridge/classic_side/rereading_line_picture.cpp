@@ -566,15 +566,11 @@ bool PosprocessWithROVIV::reread_line_picture()
     if (!line_picture_image(img, ox, oy))
         return false;
     RnnReading reading;
-    LineReader* reader = take_reader();
     int status;
-    try {
+    {
+        const BorrowedReader reader(*this);
         status = reader->read(img, reading);
-    } catch (...) {
-        give_back(reader);
-        throw;
     }
-    give_back(reader);
 
     // The classic text of every line, in reading order, and the tallest line (the text, where the
     // others are speckles or the edges of the neighbouring lines), of most words among equals.
