@@ -422,6 +422,20 @@ struct Saved {
     static int rewind(void* h) { static_cast<Saved*>(h)->at = 0; return 0; }
 };
 
+// A folder whose dictionary was loaded in this process stays until the process ends: the
+// font-metrics folder is set once a process, from the first dictionary's, and the tests that
+// follow in the same process read their font metrics from it.
+struct FoldersRemovedAtExit {
+    std::vector<fs::path> folders;
+    ~FoldersRemovedAtExit()
+    {
+        std::error_code ignored;
+        for (const fs::path& f : folders)
+            fs::remove_all(f, ignored);
+    }
+};
+FoldersRemovedAtExit g_loaded_folders;
+
 TEST_F(ResourceDamage, ShapeLibraryBaseCutShortOrChangedIsRefusedWithItsError)
 {
     const std::vector<uint8_t> bytes = slurp(fs::path(QUNE_RESOURCES) / "latin.shapes");
@@ -489,7 +503,7 @@ TEST_F(ResourceDamage, ShapeLibraryBaseCutShortOrChangedIsRefusedWithItsError)
     EXPECT_NE(bare, nullptr);
     if (bare)
         vekD_destroy_ocr(bare);
-    fs::remove_all(folder);
+    g_loaded_folders.folders.push_back(folder);
 }
 
 } // namespace
