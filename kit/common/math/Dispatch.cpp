@@ -246,8 +246,12 @@ void pack_recurrent_weights_by_eigen_sse_or_avx(int rows, int cols, const float*
 
 void gemv_add_packed_by_eigen_sse_or_avx(int rows, int cols, const float* packed, const float* x, float* y)
 {
-    if (DetectSimdRuntime::is_avx2_available())
-        gemv_add_packed_by_eigen_avx(rows, cols, packed, x, y);
+    if (DetectSimdRuntime::is_avx2_available()) {
+        if (DetectSimdRuntime::is_avx512f_available())
+            gemv_add_packed_by_avx512(rows, cols, packed, x, y);
+        else
+            gemv_add_packed_by_eigen_avx(rows, cols, packed, x, y);
+    }
     else
         gemv_add_packed_by_eigen_sse2(rows, cols, packed, x, y);
 }

@@ -64,4 +64,11 @@ QUNE_STEP_KERNEL_DECLARATIONS(_sse_or_avx)
 // the AVX build's own. Only where the processor has AVX-512F and the AVX build runs.
 bool biased_product_by_avx512(int M, int N, int K, const float* A, const float* packed, const float* bias, float* C);
 
+// gemv_add_packed over the AVX build's packed weights with AVX-512 (no FMA): two rows' packets
+// of a group in one packet of sixteen, each lane's sum and each row's reduction taken as the
+// AVX build takes them, so the bits are its own; the shapes it sums otherwise (rows past whole
+// groups, columns past whole packets) go to the AVX build. Only where the processor has
+// AVX-512F and the AVX build runs.
+void gemv_add_packed_by_avx512(int rows, int cols, const float* packed, const float* x, float* y);
+
 } // namespace common

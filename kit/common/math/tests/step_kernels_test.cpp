@@ -67,6 +67,19 @@ std::vector<StepBuild> biased_product_builds()
     return builds;
 }
 
+// The builds of the packed recurrent product: each step build's, and the AVX-512 product over the
+// AVX build's packed weights, held to the AVX build's bits.
+std::vector<StepBuild> gemv_add_packed_builds()
+{
+    std::vector<StepBuild> builds = step_builds();
+    StepBuild wide = builds[1];
+    wide.name = "avx512";
+    wide.gemv_add_packed = gemv_add_packed_by_avx512;
+    wide.available = DetectSimdRuntime::is_avx512f_available();
+    builds.push_back(wide);
+    return builds;
+}
+
 // Values over many binades, so that a sum taken in any other order rounds differently somewhere.
 std::vector<float> spread_values(size_t n, std::mt19937& rng, float scale)
 {
@@ -140,10 +153,10 @@ TEST(StepKernels, GemvAddPackedIsTheZeroedOneRowProductAddedToY)
 {
     std::mt19937 rng(37);
     // Rows in whole groups of either build's packet, with rows and columns left over, a single
-    // row; the line model's recurrent widths.
-    const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 33, 512, 515 };
-    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 64, 100, 128, 131, 256 };
-    for (const auto& b : step_builds()) {
+    // row; the line model's recurrent widths (four gates of 128 units over 128).
+    const int rows_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 23, 24, 33, 40, 512, 515 };
+    const int cols_cases[] = { 1, 2, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 24, 31, 64, 100, 128, 131, 256 };
+    for (const auto& b : gemv_add_packed_builds()) {
         if (!b.available)
             continue;
         for (int rows : rows_cases)
