@@ -343,12 +343,19 @@ bool black_box(const uint32_t* bitmap, const uint8_t* grey, int rows, int width,
     nnwridth(bitmap, rows, width, &left, &right);
     const int h = end - top, w = right - left, swpr = words(width), dwpr = words(w);
     std::vector<uint32_t> cut(size_t(h) * size_t(dwpr) + 1, 0);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int sx = left + x;
-            if ((bitmap[size_t(top + y) * swpr + sx / 32] >> (31 - sx % 32)) & 1u)
-                cut[size_t(y * dwpr + x / 32)] |= 0x80000000u >> (x % 32);
-        }
+    // The box's rows cut a word at a time (pixel by pixel it took most of a character's reading
+    // outside the classifier's search); pixel by pixel still where ink in a row's last word lies
+    // past the width, which the cut refuses.
+    int cutTop = 0, cutEnd = 0, cutWidth = 0;
+    if (right <= width)
+        nnsegmt3(left, right, bitmap + size_t(top) * size_t(swpr), h, width, cut.data(), &cutTop, &cutEnd, &cutWidth);
+    else
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int sx = left + x;
+                if ((bitmap[size_t(top + y) * swpr + sx / 32] >> (31 - sx % 32)) & 1u)
+                    cut[size_t(y * dwpr + x / 32)] |= 0x80000000u >> (x % 32);
+            }
     boxRows = h, boxWidth = w;
     const int side = std::max(h, w);
     if (side <= NN_SCALE_MAX_SIDE) {

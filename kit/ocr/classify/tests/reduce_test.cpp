@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace {
@@ -188,4 +189,30 @@ TEST(ColumnCut, CutsShiftsAndFindsBlackRows)
     // Columns past the bitmap are refused.
     EXPECT_EQ(nnsegmt3(10, 71, bitmap.data(), 4, width, same.data(), &a, &b, &n), nullptr);
     EXPECT_EQ(nnsegmt3(-1, 10, bitmap.data(), 4, width, same.data(), &a, &b, &n), nullptr);
+}
+
+// The cut a word at a time holds the pixels of the cut pixel by pixel, as the classifier cuts a
+// character's black box (rows from any row on, any columns of widths up to three words and more,
+// the bits past the width left as the rows hold them): random bitmaps.
+TEST(ColumnCut, HoldsThePixelsOfTheCutPixelByPixel)
+{
+    std::mt19937 rng(105);
+    const auto pixel = [](const Rows& b, int wpr, int r, int c) { return (b[size_t(r * wpr + c / 32)] >> (31 - c % 32)) & 1u; };
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + int(rng() % 100), rows = 1 + int(rng() % 12), wpr = (width + 31) / 32;
+        Rows bitmap(size_t(rows * wpr));
+        for (uint32_t& w : bitmap)
+            w = rng() & rng(); // about a quarter of the pixels black
+        const int first = int(rng() % unsigned(width)), end = first + 1 + int(rng() % unsigned(width - first));
+        const int top = int(rng() % unsigned(rows)), h = rows - top;
+        const int n = end - first, dw = (n + 31) / 32;
+        Rows want(size_t(h * dw + 1), 0u), got(want.size(), 0u);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < n; ++x)
+                if (pixel(bitmap, wpr, top + y, first + x))
+                    want[size_t(y * dw + x / 32)] |= 0x80000000u >> (x % 32);
+        int a = -1, b = -1, cut = -1;
+        nnsegmt3(first, end, bitmap.data() + size_t(top * wpr), h, width, got.data(), &a, &b, &cut);
+        ASSERT_EQ(got, want) << "round " << round << " columns " << first << ".." << end << " width " << width;
+    }
 }
