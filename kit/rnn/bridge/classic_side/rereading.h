@@ -510,6 +510,10 @@ bool has_touching_pair_twin(const VekError* error, const void* lexicon, const st
 // joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
 bool known_or_compound(
     const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts = {});
+// So, or a German compound whose first part (four letters at least) is joined as German joins
+// it: a lexicon noun with the joint's s ("Gültigkeitsprüfung"), or a verb's stem, the verb a
+// lexicon word ("Prüfwert", of prüfen). For a German page's words alone.
+bool known_or_joined_compound(const VekError* error, const void* lexicon, const std::u16string& w);
 // The word (punctuation around it aside) holds periods between letters of one case, and without
 // them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a
 // speck or a letter's piece on a worn or compressed page that the classic engine read as a period.

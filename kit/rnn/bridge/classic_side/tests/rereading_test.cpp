@@ -3506,6 +3506,32 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
 }
 
+// A German compound the lexicon lacks is known by its parts where its first is joined as German
+// joins it, by the joint's s or as a verb's stem; a part the lexicon lacks so joined, or one
+// too short, is not.
+TEST(RereadingRules, AGermanCompoundIsKnownByItsJoint)
+{
+    ASSERT_NE(german(), nullptr);
+    struct Case {
+        const char16_t* word;
+        bool known;
+    };
+    const Case cases[] = {
+        { u"G\u00FCltigkeitspr\u00FCfung", true }, // Gültigkeit + s + Prüfung
+        { u"Pr\u00FCfwert", true }, // prüfen's stem + Wert
+        { u"Wert", true }, // a lexicon word
+        { u"Pr\u00FCkwert", false }, // no verb "prüken"
+        { u"G\u00FCltigkeitspr\u00FCkung", false }, // the later part unknown
+        { u"Qxzvspr\u00FCfung", false }, // the first part unknown without its s
+        { u"Pr\u00FCf", false }, // a stem alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(known_or_joined_compound(nullptr, german(), c.word), c.known) << utf8_of(c.word);
+    RnnReading r = spelled_reading(u"dem Pr\u00FCkwert");
+    EXPECT_EQ(settle_k_read_for_f(r, [](const std::u16string& w) { return known_or_joined_compound(nullptr, german(), w); }), 1);
+    EXPECT_EQ(utf8_of(r.text), utf8_of(u"dem Pr\u00FCfwert"));
+}
+
 // A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
 // ß where the word is then one it knows, so or with the newer ss; a word known as read, a round s
 // before the z and a word known neither way stay.
