@@ -2111,6 +2111,7 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xusgabegerät" for "Ausgabegerät").
             settle_broken_capitals(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_ligatures_read_as_capitals(reading, known);
             // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
             // lexicon knows the word neither as read nor as one of its words; on a German page, its
             // first part joined by the joint's s or a verb's stem too.

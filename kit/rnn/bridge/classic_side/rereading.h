@@ -1150,6 +1150,12 @@ int settle_k_read_for_f(
 // f's too ("Xnpallung" for "Anpaſſung", "XnEührungszeichen" for "Anführungszeichen"). `known`
 // judges a run of letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A capital inside a word of letters the lexicon does not know, before a small letter, read for a
+// blackletter's ligature (the ff as an E, the fl as an A; two in a word at most), the word's
+// opening capital as read or as settle_broken_capitals reads it, put back where one such spelling
+// alone makes a word `known` knows, so or with the newer spelling's ss for its ß ("GEekt" for
+// "Effekt", "GinAuß" for "Einfluß"). Its text follows. Returns how many words changed.
+int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
 // lexicon does not know, before a small letter, made that capital where that, with the run's f's,
 // t's and k's read as their lookalikes (three at most), makes one word it knows and only one

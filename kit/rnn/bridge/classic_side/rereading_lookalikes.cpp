@@ -464,6 +464,94 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 namespace
 {
 
+// The blackletter ligatures the reader, trained on few such faces, takes for a capital inside a
+// word (read, meant): the ff, two stems under flags crossed by their bars at the small letters'
+// top, for the E with its middle bar; the fl, a flag over a stem beside a taller one, for the A.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> kLigaturesReadAsCapitals = {{
+    {u'E', u"ff"}, {u'A', u"fl"},
+}};
+
+// The word so spelled, or with the newer spelling's ss for the older's ß after a short vowel
+// (the lexicon's "Einfluss" for "Einfluß").
+bool known_in_either_spelling(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    if (known(word))
+        return true;
+    if (word.find(SHARP_S) == std::u16string::npos)
+        return false;
+    std::u16string newer;
+    for (const char16_t c : word)
+        newer += c == SHARP_S ? std::u16string(u"ss") : std::u16string(1, c);
+    return known(newer);
+}
+
+} // namespace
+
+int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word; more ligatures than this in one are too many spellings.
+    constexpr size_t MIN_LETTERS = 4, MOST_LIGATURES = 2;
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c) && !dec_is_capital(c); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // The word's letters, one a character, between the marks around them.
+        size_t first = 0, last = w.chars.size();
+        while (first < last && (w.chars[first].text.size() != 1 || !is_letter(w.chars[first].text[0])))
+            ++first;
+        while (last > first && (w.chars[last - 1].text.size() != 1 || !is_letter(w.chars[last - 1].text[0])))
+            --last;
+        std::u16string letters;
+        for (size_t i = first; i < last; ++i)
+            letters += w.chars[i].text;
+        if (letters.size() != last - first || letters.size() < MIN_LETTERS
+            || !std::all_of(letters.begin(), letters.end(), is_letter) || known_in_either_spelling(letters, known))
+            continue;
+        // The capitals inside it before a small letter, each read for a ligature.
+        std::vector<std::pair<size_t, std::u16string_view>> inside;
+        for (size_t k = 1; k + 1 < letters.size(); ++k)
+            for (const auto& [read, meant] : kLigaturesReadAsCapitals)
+                if (letters[k] == read && small(letters[k + 1]))
+                    inside.push_back({ k, meant });
+        if (inside.empty() || inside.size() > MOST_LIGATURES)
+            continue;
+        // The word's opening capital may be misread as well, as settle_broken_capitals reads it
+        // ("GinAuß" for "Einfluß").
+        std::vector<char16_t> openings = { letters[0] };
+        for (const auto& [read, meant] : kBrokenCapitalLookalikes)
+            if (letters[0] == read && is_capital(meant))
+                openings.push_back(meant);
+        // Bit i of `as` reads the i-th capital inside as its ligature, one of them at least.
+        int twins = 0;
+        char16_t opening = 0;
+        unsigned ligatures = 0;
+        for (const char16_t open : openings)
+            for (unsigned as = 1; as < (1u << inside.size()); ++as) {
+                std::u16string spelled(1, open);
+                for (size_t k = 1, i = 0; k < letters.size(); ++k)
+                    if (i < inside.size() && inside[i].first == k)
+                        spelled += (as & (1u << i)) ? std::u16string(inside[i].second) : std::u16string(1, letters[k]), ++i;
+                    else
+                        spelled += letters[k];
+                if (known_in_either_spelling(spelled, known))
+                    opening = open, ligatures = as, ++twins;
+            }
+        if (twins != 1)
+            continue;
+        w.chars[first].text.assign(1, opening);
+        for (size_t i = 0; i < inside.size(); ++i)
+            if (ligatures & (1u << i))
+                w.chars[first + inside[i].first].text = inside[i].second;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
 // Small letters whose width tells nothing of a round letter's: stems and hooks.
 bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
 

@@ -3661,6 +3661,39 @@ TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByThe
     }
 }
 
+// A blackletter's ff or fl read as a capital inside a word (an E, an A) is put back where the
+// lexicon knows the word so spelled, its opening capital as read or as its broken lookalike, its ß
+// so or as the newer ss; a word known as read, one two ways known and one known neither way stay.
+TEST(RereadingRules, ALigatureReadAsACapitalInsideAWordIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"Effekt", u"Einfluss", u"Treffer", u"Stoffeffekt", u"Stoff",
+        u"Webeditor", u"WebEditor", u"Gaffe", u"Eaffe" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"gleichen GEekt wie", u"gleichen Effekt wie", 1 }, // the opening E read G too
+        { u"GinAu\u00DF,", u"Einflu\u00DF,", 1 }, // known as the newer Einfluss, the ß kept
+        { u"TreEer.", u"Treffer.", 1 },
+        { u"StoEeEekt", u"Stoffeffekt", 1 }, // two ligatures
+        { u"WebEditor", u"WebEditor", 0 }, // known as read
+        { u"GaEe", u"GaEe", 0 }, // two ways known: Gaffe, Eaffe
+        { u"ZuEall", u"ZuEall", 0 }, // no word either way
+        { u"StoE", u"StoE", 0 }, // no small letter after the capital
+    };
+    for (const Case& c : cases) {
+        // The reader's characters: one a letter or mark.
+        std::u16string apart;
+        for (const char16_t ch : std::u16string(c.read))
+            apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
+        RnnReading r = spelled_reading(apart);
+        EXPECT_EQ(settle_ligatures_read_as_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A blackletter's final ß read as an l, an l and an i, or an h is the ß where the lexicon knows the
 // word so or under the newer spelling's ss; a word known as read, one too short, one whose end is
 // no such reading and one known neither way stay.
