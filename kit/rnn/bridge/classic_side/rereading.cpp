@@ -2204,6 +2204,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
+            if (std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN)) != in.languages.end())
+                settle_sharp_s_read_as_li_inside(reading, known);
             settle_sharp_s_read_as_long_s_and_z(reading, known);
             if (image)
                 settle_sharp_s_by_tail(reading, *image, known);

@@ -1225,6 +1225,12 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
 // is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
 // at least. Returns how many words changed.
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An l and an i inside a run of letters `known` does not know, read for a blackletter's ß (the long
+// s joined to a z, as settle_sharp_s_lookalikes reads it at a word's end) that the older spelling
+// sets inside a word ("palite" for "paßte"): made the ß where the run is then one `known` knows, so
+// or with the newer spelling's ss, at one place alone. For a German page's words alone. Returns how
+// many words changed.
+int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s before a z inside a run of letters `known` does not know read for a blackletter's ß, the
 // long s joined to a z, which the reader reads as the two ("paſzt" for "paßt"): no spelling that
 // writes the long s sets it before a z of its syllable. Made the ß where the run is then one

@@ -707,6 +707,50 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
     return changed;
 }
 
+int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    // Letters on either side of it, fewer tell no word.
+    constexpr size_t MIN_BEFORE = 2, MIN_AFTER = 1;
+    constexpr std::u16string_view READ = u"li";
+    // The run with the ß for the one place of its l and i the lexicon knows it with.
+    const auto with_sharp_s = [&](const std::u16string& letters) -> std::optional<std::u16string> {
+        if (known(letters))
+            return std::nullopt;
+        int twins = 0;
+        std::u16string found;
+        for (size_t k = MIN_BEFORE; k + READ.size() + MIN_AFTER <= letters.size(); ++k) {
+            if (letters.compare(k, READ.size(), READ) != 0)
+                continue;
+            std::u16string sharp = letters, newer = letters;
+            sharp.replace(k, READ.size(), 1, SHARP_S);
+            newer.replace(k, READ.size(), u"ss");
+            if (known(sharp) || known(newer))
+                found = sharp, ++twins;
+        }
+        if (twins != 1)
+            return std::nullopt;
+        return found;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        // From the word's end, so that a run made shorter leaves the places before it as they were.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
+                text.replace(run->first, run->second - run->first, *meant), mended = true;
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     constexpr char16_t SHARP_S = u'\u00DF';

@@ -3724,6 +3724,35 @@ TEST(RereadingRules, ABlackletterSharpSReadAsALetterIsSettledByTheLexicon)
     }
 }
 
+// A blackletter's ß inside a word read as an l and an i is the ß where the lexicon knows the word
+// so or under the newer spelling's ss; a word known as read, one two ways known and one whose li
+// ends it (settle_sharp_s_lookalikes' to judge) stay.
+TEST(RereadingRules, ABlackletterSharpSInsideAWordReadAsLiIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"passte", u"gewu\u00DFt", u"Olive", u"Masslie", u"Malisse", u"Kass" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"Zeile palite, an", u"Zeile pa\u00DFte, an", 1 }, // the newer passte; the comma kept once
+        { u"gewulit", u"gewu\u00DFt", 1 },
+        { u"Olive", u"Olive", 0 }, // known as read
+        { u"Malilie", u"Malilie", 0 }, // two ways known
+        { u"Kali", u"Kali", 0 }, // at the word's end
+    };
+    for (const Case& c : cases) {
+        // The reader's characters: one a letter or mark.
+        std::u16string apart;
+        for (const char16_t ch : std::u16string(c.read))
+            apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
+        RnnReading r = spelled_reading(apart);
+        EXPECT_EQ(settle_sharp_s_read_as_li_inside(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A broken face's Ü read as two letters, a C or a U and an l, opening a word the lexicon lacks,
 // is one Ü where the word is then one it knows (its f's, t's and k's read as their lookalikes too),
 // and only one; a word known as read, a pair inside a word and one before a capital stay.
