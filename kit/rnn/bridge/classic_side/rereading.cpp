@@ -2111,10 +2111,19 @@ bool PosprocessWithROVIV::take_reading(
             // ("Xusgabegerät" for "Ausgabegerät").
             settle_broken_capitals(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_ligatures_read_as_capitals(reading, known);
             // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
-            // lexicon knows the word neither as read nor as one of its words.
+            // lexicon knows the word neither as read nor as one of its words; on a German page, its
+            // first part joined by the joint's s or a verb's stem too.
+            const bool german = std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN))
+                != in.languages.end();
             settle_k_read_for_f(
-                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); }, tailFirst);
+                reading,
+                [&](const std::u16string& word) {
+                    return german ? known_or_joined_compound(error_, lexicon, word)
+                                  : known_or_compound(error_, lexicon, word);
+                },
+                tailFirst);
             settle_ampersands_read_for_letters(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
             settle_broken_capital_pairs(reading, known);
@@ -2195,6 +2204,8 @@ bool PosprocessWithROVIV::take_reading(
                 settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
+            if (std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN)) != in.languages.end())
+                settle_sharp_s_read_as_li_inside(reading, known);
             settle_sharp_s_read_as_long_s_and_z(reading, known);
             if (image)
                 settle_sharp_s_by_tail(reading, *image, known);

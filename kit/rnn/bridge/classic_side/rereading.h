@@ -510,6 +510,10 @@ bool has_touching_pair_twin(const VekError* error, const void* lexicon, const st
 // joint, "Benutzer-ID", a speck anywhere, "Seitenum-bruch" for Seiten|umbruch).
 bool known_or_compound(
     const VekError* error, const void* lexicon, const std::u16string& w, const std::vector<size_t>& cuts = {});
+// So, or a German compound whose first part (four letters at least) is joined as German joins
+// it: a lexicon noun with the joint's s ("Gültigkeitsprüfung"), or a verb's stem, the verb a
+// lexicon word ("Prüfwert", of prüfen). For a German page's words alone.
+bool known_or_joined_compound(const VekError* error, const void* lexicon, const std::u16string& w);
 // The word (punctuation around it aside) holds periods between letters of one case, and without
 // them is a lexicon word that with them is none ("th.e" for "the", "p.ri.ma", "PROGRAM.MNAME"): a
 // speck or a letter's piece on a worn or compressed page that the classic engine read as a period.
@@ -1146,6 +1150,12 @@ int settle_k_read_for_f(
 // f's too ("Xnpallung" for "Anpaſſung", "XnEührungszeichen" for "Anführungszeichen"). `known`
 // judges a run of letters. Returns how many words changed.
 int settle_broken_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A capital inside a word of letters the lexicon does not know, before a small letter, read for a
+// blackletter's ligature (the ff as an E, the fl as an A; two in a word at most), the word's
+// opening capital as read or as settle_broken_capitals reads it, put back where one such spelling
+// alone makes a word `known` knows, so or with the newer spelling's ss for its ß ("GEekt" for
+// "Effekt", "GinAuß" for "Einfluß"). Its text follows. Returns how many words changed.
+int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A capital of a broken face read as two letters (an Ü as Cl or Ul) opening a run of letters the
 // lexicon does not know, before a small letter, made that capital where that, with the run's f's,
 // t's and k's read as their lookalikes (three at most), makes one word it knows and only one
@@ -1215,6 +1225,12 @@ int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const
 // is then one `known` knows, so or with the newer spelling's ss ("muss"), two letters before it
 // at least. Returns how many words changed.
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An l and an i inside a run of letters `known` does not know, read for a blackletter's ß (the long
+// s joined to a z, as settle_sharp_s_lookalikes reads it at a word's end) that the older spelling
+// sets inside a word ("palite" for "paßte"): made the ß where the run is then one `known` knows, so
+// or with the newer spelling's ss, at one place alone. For a German page's words alone. Returns how
+// many words changed.
+int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s before a z inside a run of letters `known` does not know read for a blackletter's ß, the
 // long s joined to a z, which the reader reads as the two ("paſzt" for "paßt"): no spelling that
 // writes the long s sets it before a z of its syllable. Made the ß where the run is then one

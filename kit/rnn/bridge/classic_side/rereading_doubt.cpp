@@ -47,6 +47,31 @@ bool known_or_compound(
     return false;
 }
 
+bool known_or_joined_compound(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    constexpr size_t PART_AT_LEAST = 4;
+    if (known_or_compound(error, lexicon, w))
+        return true;
+    // The first part as German joins it: a noun with the joint's s ("Gültigkeits|prüfung"), a
+    // verb by its stem ("Prüf|wert", of prüfen).
+    const auto known_head = [&](const std::u16string& head) {
+        return (head.back() == u's' && head.size() > PART_AT_LEAST
+                   && in_lexicon(error, lexicon, head.substr(0, head.size() - 1)))
+            || in_lexicon(error, lexicon, head + u"en");
+    };
+    // The later part written small, as known_or_compound takes it.
+    const auto known_tail = [&](std::u16string part) {
+        const char16_t c = part.front();
+        if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+            part.front() = char16_t(c - 0x20);
+        return in_lexicon(error, lexicon, part);
+    };
+    for (size_t at = PART_AT_LEAST; at + PART_AT_LEAST <= w.size(); ++at)
+        if (known_head(w.substr(0, at)) && known_tail(w.substr(at)))
+            return true;
+    return false;
+}
+
 int longest_lone_letter_run(const std::u16string& text)
 {
     int best = 0, run = 0;

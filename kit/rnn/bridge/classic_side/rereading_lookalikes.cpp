@@ -464,6 +464,94 @@ int settle_broken_capitals(RnnReading& reading, const std::function<bool(const s
 namespace
 {
 
+// The blackletter ligatures the reader, trained on few such faces, takes for a capital inside a
+// word (read, meant): the ff, two stems under flags crossed by their bars at the small letters'
+// top, for the E with its middle bar; the fl, a flag over a stem beside a taller one, for the A.
+constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> kLigaturesReadAsCapitals = {{
+    {u'E', u"ff"}, {u'A', u"fl"},
+}};
+
+// The word so spelled, or with the newer spelling's ss for the older's ß after a short vowel
+// (the lexicon's "Einfluss" for "Einfluß").
+bool known_in_either_spelling(const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    if (known(word))
+        return true;
+    if (word.find(SHARP_S) == std::u16string::npos)
+        return false;
+    std::u16string newer;
+    for (const char16_t c : word)
+        newer += c == SHARP_S ? std::u16string(u"ss") : std::u16string(1, c);
+    return known(newer);
+}
+
+} // namespace
+
+int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word; more ligatures than this in one are too many spellings.
+    constexpr size_t MIN_LETTERS = 4, MOST_LIGATURES = 2;
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c) && !dec_is_capital(c); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // The word's letters, one a character, between the marks around them.
+        size_t first = 0, last = w.chars.size();
+        while (first < last && (w.chars[first].text.size() != 1 || !is_letter(w.chars[first].text[0])))
+            ++first;
+        while (last > first && (w.chars[last - 1].text.size() != 1 || !is_letter(w.chars[last - 1].text[0])))
+            --last;
+        std::u16string letters;
+        for (size_t i = first; i < last; ++i)
+            letters += w.chars[i].text;
+        if (letters.size() != last - first || letters.size() < MIN_LETTERS
+            || !std::all_of(letters.begin(), letters.end(), is_letter) || known_in_either_spelling(letters, known))
+            continue;
+        // The capitals inside it before a small letter, each read for a ligature.
+        std::vector<std::pair<size_t, std::u16string_view>> inside;
+        for (size_t k = 1; k + 1 < letters.size(); ++k)
+            for (const auto& [read, meant] : kLigaturesReadAsCapitals)
+                if (letters[k] == read && small(letters[k + 1]))
+                    inside.push_back({ k, meant });
+        if (inside.empty() || inside.size() > MOST_LIGATURES)
+            continue;
+        // The word's opening capital may be misread as well, as settle_broken_capitals reads it
+        // ("GinAuß" for "Einfluß").
+        std::vector<char16_t> openings = { letters[0] };
+        for (const auto& [read, meant] : kBrokenCapitalLookalikes)
+            if (letters[0] == read && is_capital(meant))
+                openings.push_back(meant);
+        // Bit i of `as` reads the i-th capital inside as its ligature, one of them at least.
+        int twins = 0;
+        char16_t opening = 0;
+        unsigned ligatures = 0;
+        for (const char16_t open : openings)
+            for (unsigned as = 1; as < (1u << inside.size()); ++as) {
+                std::u16string spelled(1, open);
+                for (size_t k = 1, i = 0; k < letters.size(); ++k)
+                    if (i < inside.size() && inside[i].first == k)
+                        spelled += (as & (1u << i)) ? std::u16string(inside[i].second) : std::u16string(1, letters[k]), ++i;
+                    else
+                        spelled += letters[k];
+                if (known_in_either_spelling(spelled, known))
+                    opening = open, ligatures = as, ++twins;
+            }
+        if (twins != 1)
+            continue;
+        w.chars[first].text.assign(1, opening);
+        for (size_t i = 0; i < inside.size(); ++i)
+            if (ligatures & (1u << i))
+                w.chars[first + inside[i].first].text = inside[i].second;
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
 // Small letters whose width tells nothing of a round letter's: stems and hooks.
 bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
 
@@ -599,6 +687,50 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
                 return stem + SHARP_S;
         }
         return std::nullopt;
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        // From the word's end, so that a run made shorter leaves the places before it as they were.
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
+                text.replace(run->first, run->second - run->first, *meant), mended = true;
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr char16_t SHARP_S = u'\u00DF';
+    // Letters on either side of it, fewer tell no word.
+    constexpr size_t MIN_BEFORE = 2, MIN_AFTER = 1;
+    constexpr std::u16string_view READ = u"li";
+    // The run with the ß for the one place of its l and i the lexicon knows it with.
+    const auto with_sharp_s = [&](const std::u16string& letters) -> std::optional<std::u16string> {
+        if (known(letters))
+            return std::nullopt;
+        int twins = 0;
+        std::u16string found;
+        for (size_t k = MIN_BEFORE; k + READ.size() + MIN_AFTER <= letters.size(); ++k) {
+            if (letters.compare(k, READ.size(), READ) != 0)
+                continue;
+            std::u16string sharp = letters, newer = letters;
+            sharp.replace(k, READ.size(), 1, SHARP_S);
+            newer.replace(k, READ.size(), u"ss");
+            if (known(sharp) || known(newer))
+                found = sharp, ++twins;
+        }
+        if (twins != 1)
+            return std::nullopt;
+        return found;
     };
     int changed = 0;
     for (RnnWord& w : reading.words) {

@@ -3506,6 +3506,32 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
 }
 
+// A German compound the lexicon lacks is known by its parts where its first is joined as German
+// joins it, by the joint's s or as a verb's stem; a part the lexicon lacks so joined, or one
+// too short, is not.
+TEST(RereadingRules, AGermanCompoundIsKnownByItsJoint)
+{
+    ASSERT_NE(german(), nullptr);
+    struct Case {
+        const char16_t* word;
+        bool known;
+    };
+    const Case cases[] = {
+        { u"G\u00FCltigkeitspr\u00FCfung", true }, // Gültigkeit + s + Prüfung
+        { u"Pr\u00FCfwert", true }, // prüfen's stem + Wert
+        { u"Wert", true }, // a lexicon word
+        { u"Pr\u00FCkwert", false }, // no verb "prüken"
+        { u"G\u00FCltigkeitspr\u00FCkung", false }, // the later part unknown
+        { u"Qxzvspr\u00FCfung", false }, // the first part unknown without its s
+        { u"Pr\u00FCf", false }, // a stem alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(known_or_joined_compound(nullptr, german(), c.word), c.known) << utf8_of(c.word);
+    RnnReading r = spelled_reading(u"dem Pr\u00FCkwert");
+    EXPECT_EQ(settle_k_read_for_f(r, [](const std::u16string& w) { return known_or_joined_compound(nullptr, german(), w); }), 1);
+    EXPECT_EQ(utf8_of(r.text), utf8_of(u"dem Pr\u00FCfwert"));
+}
+
 // A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
 // ß where the word is then one it knows, so or with the newer ss; a word known as read, a round s
 // before the z and a word known neither way stay.
@@ -3635,6 +3661,39 @@ TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByThe
     }
 }
 
+// A blackletter's ff or fl read as a capital inside a word (an E, an A) is put back where the
+// lexicon knows the word so spelled, its opening capital as read or as its broken lookalike, its ß
+// so or as the newer ss; a word known as read, one two ways known and one known neither way stay.
+TEST(RereadingRules, ALigatureReadAsACapitalInsideAWordIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"Effekt", u"Einfluss", u"Treffer", u"Stoffeffekt", u"Stoff",
+        u"Webeditor", u"WebEditor", u"Gaffe", u"Eaffe" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"gleichen GEekt wie", u"gleichen Effekt wie", 1 }, // the opening E read G too
+        { u"GinAu\u00DF,", u"Einflu\u00DF,", 1 }, // known as the newer Einfluss, the ß kept
+        { u"TreEer.", u"Treffer.", 1 },
+        { u"StoEeEekt", u"Stoffeffekt", 1 }, // two ligatures
+        { u"WebEditor", u"WebEditor", 0 }, // known as read
+        { u"GaEe", u"GaEe", 0 }, // two ways known: Gaffe, Eaffe
+        { u"ZuEall", u"ZuEall", 0 }, // no word either way
+        { u"StoE", u"StoE", 0 }, // no small letter after the capital
+    };
+    for (const Case& c : cases) {
+        // The reader's characters: one a letter or mark.
+        std::u16string apart;
+        for (const char16_t ch : std::u16string(c.read))
+            apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
+        RnnReading r = spelled_reading(apart);
+        EXPECT_EQ(settle_ligatures_read_as_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A blackletter's final ß read as an l, an l and an i, or an h is the ß where the lexicon knows the
 // word so or under the newer spelling's ss; a word known as read, one too short, one whose end is
 // no such reading and one known neither way stay.
@@ -3661,6 +3720,35 @@ TEST(RereadingRules, ABlackletterSharpSReadAsALetterIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_sharp_s_lookalikes(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
+// A blackletter's ß inside a word read as an l and an i is the ß where the lexicon knows the word
+// so or under the newer spelling's ss; a word known as read, one two ways known and one whose li
+// ends it (settle_sharp_s_lookalikes' to judge) stay.
+TEST(RereadingRules, ABlackletterSharpSInsideAWordReadAsLiIsSettledByTheLexicon)
+{
+    const std::vector<std::u16string> lexicon = { u"passte", u"gewu\u00DFt", u"Olive", u"Masslie", u"Malisse", u"Kass" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"Zeile palite, an", u"Zeile pa\u00DFte, an", 1 }, // the newer passte; the comma kept once
+        { u"gewulit", u"gewu\u00DFt", 1 },
+        { u"Olive", u"Olive", 0 }, // known as read
+        { u"Malilie", u"Malilie", 0 }, // two ways known
+        { u"Kali", u"Kali", 0 }, // at the word's end
+    };
+    for (const Case& c : cases) {
+        // The reader's characters: one a letter or mark.
+        std::u16string apart;
+        for (const char16_t ch : std::u16string(c.read))
+            apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
+        RnnReading r = spelled_reading(apart);
+        EXPECT_EQ(settle_sharp_s_read_as_li_inside(r, known), c.changed) << utf8_of(c.read);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
