@@ -2274,8 +2274,9 @@ int settle_flat_topped_a(
 // where it knows the word as read: a b or a p closing one counter down its height is a small D,
 // the d ("pe" and "be" for "de", "stanbarb" for "standard"); an r whose top reaches as far to
 // both sides of its stem is a small T, the t, and one with an arm apart from its top bar about its
-// middle a small F, the f, in a word not known as read ("sranbard" for "standard", "spécirié" for
-// "spécifié"). A face of small capitals
+// middle a small F, the f, and a d or an a whose round bowl holds a tail across its lower half a
+// small Q, the q, in a word not known as read ("sranbard" for "standard", "spécirié" for
+// "spécifié", "chaaue" for "chaque"). A face of small capitals
 // draws those letters so, which the reader takes for the ones it knows without their stems, or
 // with a flag for a bar. Its text follows. The count of words changed.
 int settle_small_capitals_read_as_letters(

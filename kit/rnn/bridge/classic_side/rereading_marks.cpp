@@ -6336,10 +6336,30 @@ bool small_f_shaped(const LineImage& image, const std::vector<Blot>& blots, cons
     return true;
 }
 
+// A character's ink shaped as a small capital Q: it stands within the small letters' rows, closes
+// a counter, its left side round (ink in its two leftmost columns over less than three quarters
+// of its height, where a D's stem stands all of it), and a tail stands apart from both its sides
+// across the bowl's lower half at its middle (an O's and an a's bowls are paper there).
+bool small_q_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_WIDTH = 6;
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left || b.width() < MIN_WIDTH || counters_of(image, b).empty())
+        return false;
+    const int h = b.height();
+    int leftRows = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+        leftRows += ink_in(image, b.left, b.left + 1, y, y);
+    if (4 * leftRows >= 3 * h)
+        return false;
+    const int y = b.top + 5 * h / 8, middle = (b.left + b.right) / 2;
+    return runs_in_row(image, y, b.left - 1, b.right + 1) == 3 && ink_in(image, middle - 1, middle + 1, y, y);
+}
+
 // The small letter a character stands for where its ink is shaped as the small capital of
-// another: a b's or a p's as a small D, an r's as a small T or a small F, in a word the lexicon
-// does not know as read (`wordKnown`: a serif face's r on a dithered page reaches to both sides
-// too); 0 for none.
+// another: a b's or a p's as a small D, an r's as a small T or a small F, a d's or an a's as a
+// small Q, in a word the lexicon does not know as read (`wordKnown`: a serif face's r on a
+// dithered page reaches to both sides too); 0 for none.
 char16_t small_capital_meant(
     const LineImage& image, const std::vector<Blot>& blots, const RnnChar& c, const Core& core, bool wordKnown)
 {
@@ -6349,6 +6369,8 @@ char16_t small_capital_meant(
         return u't';
     if (c.text == u"r" && !wordKnown && small_f_shaped(image, blots, c.box, core))
         return u'f';
+    if ((c.text == u"d" || c.text == u"a") && !wordKnown && small_q_shaped(image, blots, c.box, core))
+        return u'q';
     return 0;
 }
 
@@ -6359,11 +6381,12 @@ int settle_small_capitals_read_as_letters(
 {
     // More places than this are too many spellings for the lexicon to tell one.
     constexpr size_t MOST_PLACES = 4;
-    const auto with_b_p_or_r = [&](const RnnWord& w) {
-        return std::any_of(w.chars.begin(), w.chars.end(),
-            [](const RnnChar& c) { return c.text == u"b" || c.text == u"p" || c.text == u"r"; });
+    const auto with_small_capital_lookalike = [&](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
+            return c.text == u"b" || c.text == u"p" || c.text == u"r" || c.text == u"d" || c.text == u"a";
+        });
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_p_or_r))
+    if (std::none_of(reading.words.begin(), reading.words.end(), with_small_capital_lookalike))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -6372,7 +6395,7 @@ int settle_small_capitals_read_as_letters(
     const std::vector<Blot> blots = blots_of(image);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        if (!with_b_p_or_r(w))
+        if (!with_small_capital_lookalike(w))
             continue;
         const bool wordKnown = known(trimmed_of_marks(w.text()));
         std::vector<std::pair<size_t, char16_t>> places;
