@@ -2169,6 +2169,7 @@ bool PosprocessWithROVIV::take_reading(
                           lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
                     && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
             settle_foreign_letters_by_lexicon(reading, in.languages, known, s.classic);
+            keep_classic_word_for_mixed_alphabets(reading, s.classic, in.languages, known, tailFirst);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
             if (image)

@@ -1053,6 +1053,17 @@ int keep_classic_letters_of_languages(
 // how many words changed.
 int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic = {});
+// Each word of the reading that mixes a letter of an alphabet none of `languages` is written in
+// with letters or figures of theirs ("τ0s" on a French page), and that `known` does not know,
+// takes the classic word in its place, three letters at least, all of the languages' letters,
+// where `known` knows it: no word mixes two alphabets, and the classic shapes, limited to the
+// languages' letters, read a shape the reader took for another alphabet's. The classic capital
+// opening it is made small inside a sentence (a word before it on the line ending none) where the
+// reader read a small letter there ("Tous" for tous in a unicase face, whose t is the T drawn
+// small). Words paired as keep_from_paired_words pairs them.
+// Returns how many words changed.
+int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16string& classic,
+    const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known, bool tailFirst);
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
 // mark over a capital or an i for another, while the ink of a mark is there, so neither the bare

@@ -6932,6 +6932,40 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
     }
 }
 
+// A reader's word mixing a letter of another alphabet with the page's letters or figures takes
+// the classic word in its place where the lexicon knows it, its opening capital small where the
+// reader read a small letter inside a sentence; not a word of another alphabet alone (a quotation), nor for a
+// classic word unknown, too short or not all letters, nor where the lines' words do not pair.
+TEST(RereadingRules, AWordMixingAlphabetsTakesTheClassicWord)
+{
+    const std::set<std::u16string> words{u"tous", u"Tous", u"les", u"ordre", u"Paris"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const std::vector<int> french{common::FRENCH};
+    const struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+    } cases[] = {
+        {u"de Tous les", u"de τ0s les", u"de tous les", french}, // the reader's small letter
+        {u"fin. Tous les", u"fin. τ0s les", u"fin. Tous les", french}, // opening a sentence
+        {u"Tous les", u"τ0s les", u"Tous les", french}, // opening the line
+        {u"de Tous les", u"de (τ0s), les", u"de (tous), les", french}, // marks around it aside
+        {u"de ordre les", u"de οrdre les", u"de ordre les", french}, // a Greek omicron in a French word
+        {u"de Paris les", u"de Ρaris les", u"de Paris les", french}, // a Greek capital: the classic's
+        {u"de Tous les", u"de λόγος les", u"de λόγος les", french}, // a Greek word alone
+        {u"de Tuos les", u"de τ0s les", u"de τ0s les", french}, // the classic word unknown
+        {u"de T0us les", u"de τ0s les", u"de τ0s les", french}, // not all letters
+        {u"de os les", u"de τs les", u"de τs les", french}, // too short to vouch for
+        {u"de Tous les", u"de τ0s les", u"de τ0s les", {}}, // no languages told
+        {u"Tous les", u"de τ0s les", u"de τ0s les", french}, // the lines' words unpaired
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        const int changed = keep_classic_word_for_mixed_alphabets(r, c.classic, c.languages, known, false);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent) << " / " << utf8_of(c.classic);
+        EXPECT_EQ(changed, std::u16string(c.recurrent) != c.expected ? 1 : 0) << utf8_of(c.recurrent);
+    }
+}
+
 TEST(RereadingRules, AForeignStrokeMarkIsTheLanguagesLetterUnderAStrokeThatMakesAWord)
 {
     const std::set<std::u16string> words{u"NÚMERO", u"NUMERO", u"NÜMERO", u"características", u"però", u"peró", u"Ángel"};
