@@ -2135,6 +2135,7 @@ bool PosprocessWithROVIV::take_reading(
             // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
             settle_brackets_read_for_l(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_brackets_read_for_l_after_capitals(reading, known);
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {

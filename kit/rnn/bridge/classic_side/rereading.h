@@ -1214,6 +1214,14 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // bracket, which no word holds between its letters unless it closes it ("file(s)"). Returns how
 // many words changed.
 int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket, round or square, between a word's opening capital and its small letters
+// (three at least), no closing bracket after it in the word, made an l where the word then is one
+// `known` knows, or, its capital made the one other Latin capital that makes one, with that
+// capital too ("D[ease" for "Please"): an old roman face's l, its foot serif spread, reads as a
+// bracket, most of all beside a capital the reader misread too, and no word holds a bracket
+// there unless it closes it ("A(B)"). Returns how many words changed.
+int settle_brackets_read_for_l_after_capitals(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
 // one other letter its stem looks like in its place, h or f and only one of them, makes a word
 // `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a

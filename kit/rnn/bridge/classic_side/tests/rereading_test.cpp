@@ -3320,6 +3320,36 @@ TEST(RereadingRules, ABracketBetweenSmallLettersIsAnL)
     }
 }
 
+// An opening bracket between a word's opening capital and its small letters, with no closing one
+// after it in the word, is an l where the word is then known, or known under the one other
+// capital that then makes a word, which it takes too.
+TEST(RereadingRules, ABracketAfterAnOpeningCapitalIsAnL)
+{
+    const std::vector<std::u16string> lexicon = { u"Please", u"Flat", u"Slat", u"Blame" };
+    const auto known
+        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"D[ease enter", u"Please enter", 1 },      // its capital misread too
+        { u"P(ease,", u"Please,", 1 },                // its capital read right, marks after it
+        { u"\u201CB[ame", u"\u201CBlame", 1 },       // an opening quote before it
+        { u"D[at", u"D[at", 0 },                      // Flat and Slat: the lexicon cannot choose
+        { u"D[eese", u"D[eese", 0 },                  // no word under any capital
+        { u"A[ame]", u"A[ame]", 0 },                  // closed after it: a bracket
+        { u"D[ea", u"D[ea", 0 },                      // too few small letters
+        { u"d[ease", u"d[ease", 0 },                  // no capital before it
+        { u"D[EASE", u"D[EASE", 0 },                  // capitals after it
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_brackets_read_for_l_after_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A swash or blackletter capital the reader read as another opens a word the lexicon does not
 // know: the one other capital that makes it a known word takes its place, where the reader was
 // unsure of it, the word has four letters at least and only one capital does.
