@@ -2144,6 +2144,7 @@ bool PosprocessWithROVIV::take_reading(
             // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
             settle_brackets_read_for_l(
                 reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
+            settle_brackets_read_for_l_after_capitals(reading, known);
             drop_letters_read_twice(reading, known);
             settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
             if (image) {
@@ -2178,6 +2179,7 @@ bool PosprocessWithROVIV::take_reading(
                           lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
                     && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
             settle_foreign_letters_by_lexicon(reading, in.languages, known, s.classic);
+            keep_classic_word_for_mixed_alphabets(reading, s.classic, in.languages, known, tailFirst);
             drop_ampersands_before_words(reading, s.classic, known);
             keep_passed_over_capitals(reading, s.classic, known);
             if (image)

@@ -1057,6 +1057,17 @@ int keep_classic_letters_of_languages(
 // how many words changed.
 int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic = {});
+// Each word of the reading that mixes a letter of an alphabet none of `languages` is written in
+// with letters or figures of theirs ("τ0s" on a French page), and that `known` does not know,
+// takes the classic word in its place, three letters at least, all of the languages' letters,
+// where `known` knows it: no word mixes two alphabets, and the classic shapes, limited to the
+// languages' letters, read a shape the reader took for another alphabet's. The classic capital
+// opening it is made small inside a sentence (a word before it on the line ending none) where the
+// reader read a small letter there ("Tous" for tous in a unicase face, whose t is the T drawn
+// small). Words paired as keep_from_paired_words pairs them.
+// Returns how many words changed.
+int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16string& classic,
+    const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known, bool tailFirst);
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
 // mark over a capital or an i for another, while the ink of a mark is there, so neither the bare
@@ -1213,6 +1224,14 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
 // bracket, which no word holds between its letters unless it closes it ("file(s)"). Returns how
 // many words changed.
 int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// An opening bracket, round or square, between a word's opening capital and its small letters
+// (three at least), no closing bracket after it in the word, made an l where the word then is one
+// `known` knows, or, its capital made the one other Latin capital that makes one, with that
+// capital too ("D[ease" for "Please"): an old roman face's l, its foot serif spread, reads as a
+// bracket, most of all beside a capital the reader misread too, and no word holds a bracket
+// there unless it closes it ("A(B)"). Returns how many words changed.
+int settle_brackets_read_for_l_after_capitals(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
 // one other letter its stem looks like in its place, h or f and only one of them, makes a word
 // `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
@@ -2289,8 +2308,10 @@ int settle_flat_topped_a(
 // that letter, where one such spelling alone makes a word the lexicon (`known`) knows, even
 // where it knows the word as read: a b or a p closing one counter down its height is a small D,
 // the d ("pe" and "be" for "de", "stanbarb" for "standard"); an r whose top reaches as far to
-// both sides of its stem is a small T, the t, in a word not known as read ("sranbard" for
-// "standard"). A face of small capitals
+// both sides of its stem is a small T, the t, and one with an arm apart from its top bar about its
+// middle a small F, the f, and a d or an a whose round bowl holds a tail across its lower half a
+// small Q, the q, in a word not known as read ("sranbard" for "standard", "spécirié" for
+// "spécifié", "chaaue" for "chaque"). A face of small capitals
 // draws those letters so, which the reader takes for the ones it knows without their stems, or
 // with a flag for a bar. Its text follows. The count of words changed.
 int settle_small_capitals_read_as_letters(

@@ -491,6 +491,41 @@ int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int
     return changed;
 }
 
+int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16string& classic,
+    const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
+{
+    constexpr size_t MIN_LETTERS = 3; // shorter classic words fit too many readings to vouch for one
+    const auto of_languages = [&](char16_t c) {
+        return is_ascii_digit(c) || (is_letter(c) && !common::holds_letters_of_other_alphabets(std::u16string(1, c), languages));
+    };
+    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
+        const auto& [text, classicWord, a, b, ca, cb] = p;
+        if (b <= a || cb - ca < MIN_LETTERS)
+            return false;
+        const std::u16string word = text.substr(a, b - a);
+        std::u16string theirs = classicWord.substr(ca, cb - ca);
+        if (!common::holds_letters_of_other_alphabets(word, languages)
+            || std::none_of(word.begin(), word.end(), of_languages) || known(word)
+            || !std::all_of(theirs.begin(), theirs.end(), is_letter)
+            || common::holds_letters_of_other_alphabets(theirs, languages)
+            || common::count_letters_foreign_to(theirs, languages) > 0)
+            return false;
+        // Inside a sentence (a word before it on the line ending none), where a capital opens
+        // names alone. The Latin capitals of Latin-1 lie 32 before their small letters.
+        const size_t k = size_t(&w - reading.words.data());
+        const bool inside = k > 0 && !ends_sentence(reading.words[k - 1].text());
+        const bool latin = (theirs[0] >= u'A' && theirs[0] <= u'Z')
+            || (theirs[0] >= u'\u00C0' && theirs[0] <= u'\u00DE' && theirs[0] != u'\u00D7');
+        if (inside && latin && dec_is_small(word[0]) && dec_is_small(theirs[1]))
+            theirs[0] = char16_t(theirs[0] + 32);
+        if (!known(theirs))
+            return false;
+        const std::u16string meant = text.substr(0, a) + theirs + text.substr(b);
+        respell_word(w, meant);
+        return w.text() == meant;
+    });
+}
+
 namespace
 {
 

@@ -969,6 +969,43 @@ int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(con
     return changed;
 }
 
+int settle_brackets_read_for_l_after_capitals(
+    RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    constexpr size_t MIN_SMALL = 3; // fewer letters fit too many words under another capital
+    const auto latin_capital = [](char16_t c) { return c >= u'A' && c <= u'Z'; };
+    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const size_t at = text.find_first_not_of(OPENING_MARKS);
+        if (at == std::u16string::npos || at + 2 + MIN_SMALL > text.size() || !latin_capital(text[at])
+            || (text[at + 1] != u'[' && text[at + 1] != u'(') || text.find_first_of(u")]", at) != std::u16string::npos)
+            continue;
+        const auto [a, b] = letter_run_around(text, at + 2, at + 3);
+        if (a != at + 2 || b - a < MIN_SMALL || !std::all_of(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b), small))
+            continue;
+        std::u16string spelled = text.substr(at, b - at);
+        spelled[1] = u'l';
+        if (!known(spelled)) {
+            std::vector<LetterChange> tries;
+            for (char16_t c = u'A'; c <= u'Z'; ++c)
+                if (c != spelled[0])
+                    tries.push_back({ 0, c });
+            const std::optional<LetterChange> capital = sole_known_change(spelled, tries, known);
+            if (!capital)
+                continue;
+            text[at] = capital->letter;
+        }
+        text[at + 1] = u'l';
+        set_letters(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
     // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").

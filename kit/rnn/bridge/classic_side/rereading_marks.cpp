@@ -6298,10 +6298,68 @@ bool small_t_shaped(const LineImage& image, const std::vector<Blot>& blots, cons
     return stem > 0 && left > stem && right > stem && 3 * std::min(left, right) >= 2 * std::max(left, right);
 }
 
+// A character's ink shaped as a small capital F: it stands within the small letters' rows on one
+// stem, its top reaching right of the stem as a bar (and to its left by a serif at most), an arm
+// reaching right of it again about its middle, apart from the bar (stem alone between them), and
+// nothing but the stem under its lower third (an E's foot). An r's flag reaches right at its top
+// alone.
+bool small_f_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int TOP_ROWS_IN_HEIGHT = 6;
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left)
+        return false;
+    const int h = b.height(), low = b.bottom - h / 4;
+    if (runs_in_row(image, low, b.left - 1, b.right + 1) != 1)
+        return false;
+    const auto [stemLeft, stemRight] = ink_edges(image, low, low + 1, b.left, b.right);
+    const int stem = stemRight - stemLeft + 1;
+    const int barEnd = b.top + std::max(1, h / TOP_ROWS_IN_HEIGHT);
+    const auto [barLeft, barRight] = ink_edges(image, b.top, barEnd, b.left, b.right);
+    if (stem <= 0 || barRight - stemRight <= stem || stemLeft - barLeft > stem)
+        return false;
+    // The rows from under the bar down: the stem alone, then the arm within the middle third.
+    const auto right_of_row = [&](int y) { return ink_edges(image, y, y + 1, b.left, b.right).second; };
+    bool apart = false, arm = false;
+    for (int y = barEnd; y <= b.top + 2 * h / 3 && !arm; ++y) {
+        const int reach = right_of_row(y) - stemRight;
+        if (reach <= 1)
+            apart = true;
+        else if (apart && reach > stem && y >= b.top + h / 3)
+            arm = true;
+    }
+    if (!arm)
+        return false;
+    for (int y = b.bottom - h / 3; y <= b.bottom; ++y)
+        if (right_of_row(y) - stemRight > stem)
+            return false;
+    return true;
+}
+
+// A character's ink shaped as a small capital Q: it stands within the small letters' rows, closes
+// a counter, its left side round (ink in its two leftmost columns over less than three quarters
+// of its height, where a D's stem stands all of it), and a tail stands apart from both its sides
+// across the bowl's lower half at its middle (an O's and an a's bowls are paper there).
+bool small_q_shaped(const LineImage& image, const std::vector<Blot>& blots, const RnnBox& box, const Core& core)
+{
+    constexpr int MIN_WIDTH = 6;
+    const Blot b = standing_within_small_letters(blots, box, core);
+    if (b.right < b.left || b.width() < MIN_WIDTH || counters_of(image, b).empty())
+        return false;
+    const int h = b.height();
+    int leftRows = 0;
+    for (int y = b.top; y <= b.bottom; ++y)
+        leftRows += ink_in(image, b.left, b.left + 1, y, y);
+    if (4 * leftRows >= 3 * h)
+        return false;
+    const int y = b.top + 5 * h / 8, middle = (b.left + b.right) / 2;
+    return runs_in_row(image, y, b.left - 1, b.right + 1) == 3 && ink_in(image, middle - 1, middle + 1, y, y);
+}
+
 // The small letter a character stands for where its ink is shaped as the small capital of
-// another: a b's or a p's as a small D, an r's as a small T, in a word the lexicon does not know
-// as read (`wordKnown`: a serif face's r on a dithered page reaches to both sides too); 0 for
-// none.
+// another: a b's or a p's as a small D, an r's as a small T or a small F, a d's or an a's as a
+// small Q, in a word the lexicon does not know as read (`wordKnown`: a serif face's r on a
+// dithered page reaches to both sides too); 0 for none.
 char16_t small_capital_meant(
     const LineImage& image, const std::vector<Blot>& blots, const RnnChar& c, const Core& core, bool wordKnown)
 {
@@ -6309,6 +6367,10 @@ char16_t small_capital_meant(
         return u'd';
     if (c.text == u"r" && !wordKnown && small_t_shaped(image, blots, c.box, core))
         return u't';
+    if (c.text == u"r" && !wordKnown && small_f_shaped(image, blots, c.box, core))
+        return u'f';
+    if ((c.text == u"d" || c.text == u"a") && !wordKnown && small_q_shaped(image, blots, c.box, core))
+        return u'q';
     return 0;
 }
 
@@ -6318,12 +6380,13 @@ int settle_small_capitals_read_as_letters(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {
     // More places than this are too many spellings for the lexicon to tell one.
-    constexpr size_t MOST_PLACES = 3;
-    const auto with_b_p_or_r = [&](const RnnWord& w) {
-        return std::any_of(w.chars.begin(), w.chars.end(),
-            [](const RnnChar& c) { return c.text == u"b" || c.text == u"p" || c.text == u"r"; });
+    constexpr size_t MOST_PLACES = 4;
+    const auto with_small_capital_lookalike = [&](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
+            return c.text == u"b" || c.text == u"p" || c.text == u"r" || c.text == u"d" || c.text == u"a";
+        });
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), with_b_p_or_r))
+    if (std::none_of(reading.words.begin(), reading.words.end(), with_small_capital_lookalike))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -6332,7 +6395,7 @@ int settle_small_capitals_read_as_letters(
     const std::vector<Blot> blots = blots_of(image);
     int changed = 0;
     for (RnnWord& w : reading.words) {
-        if (!with_b_p_or_r(w))
+        if (!with_small_capital_lookalike(w))
             continue;
         const bool wordKnown = known(trimmed_of_marks(w.text()));
         std::vector<std::pair<size_t, char16_t>> places;

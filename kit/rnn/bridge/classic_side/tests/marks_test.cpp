@@ -3915,14 +3915,16 @@ TEST(Marks, AWordKnownAfterAPassedOverAIsToldByTheLexicon)
 }
 
 // A face of small capitals draws its d as a small D, which the reader reads b or p, and its t as
-// a small T, read r: a b or p that neither rises nor descends and closes one counter down its
-// height is the d, where the lexicon knows the word so, even as read; an r whose top reaches to
-// both sides of its stem the t, where it knows the word so and not as read. A p's stem
-// descending, a small P's counter over its middle, a small B's two, an r's flag to one side, or
-// no word so leave it.
+// a small T and its f as a small F, read r: a b or p that neither rises nor descends and closes
+// one counter down its height is the d, where the lexicon knows the word so, even as read; an r
+// whose top reaches to both sides of its stem the t, and one with an arm apart from its top bar
+// about its middle the f, and a d or an a whose round bowl holds a tail across its lower half
+// the q (a small Q), where it knows the word so and not as read. A p's stem descending, a small
+// P's counter over its middle, a small B's two, an r's flag to one side, an E's foot, a bowl
+// without a tail or with a D's stem, or no word so leave it.
 TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
 {
-    enum Shape { SmallD, DescendingP, SmallP, SmallB, SmallT, FlaggedR };
+    enum Shape { SmallD, DescendingP, SmallP, SmallB, SmallT, FlaggedR, SmallF, SmallE, LongFlaggedR, SmallQ, SmallO };
     struct Case {
         const char* what;
         Shape shape;
@@ -3940,6 +3942,15 @@ TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
         { "a small T read r", SmallT, u"r", { u"te" }, u"te" },
         { "a small T in a word known as read", SmallT, u"r", { u"te", u"re" }, u"re" },
         { "an r's flag", FlaggedR, u"r", { u"te" }, u"re" },
+        { "a small F read r", SmallF, u"r", { u"fe" }, u"fe" },
+        { "a small F in a word known as read", SmallF, u"r", { u"fe", u"re" }, u"re" },
+        { "a small E", SmallE, u"r", { u"fe" }, u"re" },
+        { "an r's flag down to its middle", LongFlaggedR, u"r", { u"fe" }, u"re" },
+        { "a small Q read d", SmallQ, u"d", { u"qe" }, u"qe" },
+        { "a small Q read a", SmallQ, u"a", { u"qe" }, u"qe" },
+        { "a small Q in a word known as read", SmallQ, u"a", { u"qe", u"ae" }, u"ae" },
+        { "a bowl without a tail", SmallO, u"d", { u"qe" }, u"de" },
+        { "a small D read d", SmallD, u"d", { u"qe" }, u"de" },
     };
     for (const Case& c : cases) {
         Drawn d(60, 60);
@@ -3949,6 +3960,23 @@ TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
             break;
         case FlaggedR:
             d.ink(10, 13, 20, 41), d.ink(10, 22, 20, 23);     // a stem under a flag to its right
+            break;
+        case SmallF:
+        case SmallE:
+            d.ink(10, 13, 20, 41), d.ink(10, 22, 20, 23);     // a stem under a bar to its right
+            d.ink(10, 20, 29, 32);                            // an arm about its middle
+            if (c.shape == SmallE)
+                d.ink(10, 22, 38, 41);                        // a foot
+            break;
+        case LongFlaggedR:
+            d.ink(10, 13, 20, 41), d.ink(10, 22, 20, 30);     // a flag reaching down to the middle
+            break;
+        case SmallQ:
+        case SmallO:
+            d.ink(13, 20, 20, 23), d.ink(13, 20, 38, 41);     // a round bowl's top and bottom
+            d.ink(10, 13, 23, 38), d.ink(20, 23, 23, 38);     // and its sides
+            if (c.shape == SmallQ)
+                d.ink(15, 18, 30, 38);                        // a tail down into its bottom
             break;
         default:
             d.ink(10, 13, 20, c.shape == DescendingP ? 50 : 41); // the stem

@@ -3320,6 +3320,36 @@ TEST(RereadingRules, ABracketBetweenSmallLettersIsAnL)
     }
 }
 
+// An opening bracket between a word's opening capital and its small letters, with no closing one
+// after it in the word, is an l where the word is then known, or known under the one other
+// capital that then makes a word, which it takes too.
+TEST(RereadingRules, ABracketAfterAnOpeningCapitalIsAnL)
+{
+    const std::vector<std::u16string> lexicon = { u"Please", u"Flat", u"Slat", u"Blame" };
+    const auto known
+        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char16_t *read, *expected;
+        int changed;
+    };
+    const Case cases[] = {
+        { u"D[ease enter", u"Please enter", 1 },      // its capital misread too
+        { u"P(ease,", u"Please,", 1 },                // its capital read right, marks after it
+        { u"\u201CB[ame", u"\u201CBlame", 1 },       // an opening quote before it
+        { u"D[at", u"D[at", 0 },                      // Flat and Slat: the lexicon cannot choose
+        { u"D[eese", u"D[eese", 0 },                  // no word under any capital
+        { u"A[ame]", u"A[ame]", 0 },                  // closed after it: a bracket
+        { u"D[ea", u"D[ea", 0 },                      // too few small letters
+        { u"d[ease", u"d[ease", 0 },                  // no capital before it
+        { u"D[EASE", u"D[EASE", 0 },                  // capitals after it
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        EXPECT_EQ(settle_brackets_read_for_l_after_capitals(r, known), c.changed) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 // A swash or blackletter capital the reader read as another opens a word the lexicon does not
 // know: the one other capital that makes it a known word takes its place, where the reader was
 // unsure of it, the word has four letters at least and only one capital does.
@@ -7017,6 +7047,40 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
         RnnReading r = spelled_reading(u"att hanterás korrekt.");
         settle_foreign_letters_by_lexicon(r, swedish, known, c.classic);
         EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+    }
+}
+
+// A reader's word mixing a letter of another alphabet with the page's letters or figures takes
+// the classic word in its place where the lexicon knows it, its opening capital small where the
+// reader read a small letter inside a sentence; not a word of another alphabet alone (a quotation), nor for a
+// classic word unknown, too short or not all letters, nor where the lines' words do not pair.
+TEST(RereadingRules, AWordMixingAlphabetsTakesTheClassicWord)
+{
+    const std::set<std::u16string> words{u"tous", u"Tous", u"les", u"ordre", u"Paris"};
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    const std::vector<int> french{common::FRENCH};
+    const struct Case {
+        const char16_t *classic, *recurrent, *expected;
+        std::vector<int> languages;
+    } cases[] = {
+        {u"de Tous les", u"de τ0s les", u"de tous les", french}, // the reader's small letter
+        {u"fin. Tous les", u"fin. τ0s les", u"fin. Tous les", french}, // opening a sentence
+        {u"Tous les", u"τ0s les", u"Tous les", french}, // opening the line
+        {u"de Tous les", u"de (τ0s), les", u"de (tous), les", french}, // marks around it aside
+        {u"de ordre les", u"de οrdre les", u"de ordre les", french}, // a Greek omicron in a French word
+        {u"de Paris les", u"de Ρaris les", u"de Paris les", french}, // a Greek capital: the classic's
+        {u"de Tous les", u"de λόγος les", u"de λόγος les", french}, // a Greek word alone
+        {u"de Tuos les", u"de τ0s les", u"de τ0s les", french}, // the classic word unknown
+        {u"de T0us les", u"de τ0s les", u"de τ0s les", french}, // not all letters
+        {u"de os les", u"de τs les", u"de τs les", french}, // too short to vouch for
+        {u"de Tous les", u"de τ0s les", u"de τ0s les", {}}, // no languages told
+        {u"Tous les", u"de τ0s les", u"de τ0s les", french}, // the lines' words unpaired
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.recurrent);
+        const int changed = keep_classic_word_for_mixed_alphabets(r, c.classic, c.languages, known, false);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent) << " / " << utf8_of(c.classic);
+        EXPECT_EQ(changed, std::u16string(c.recurrent) != c.expected ? 1 : 0) << utf8_of(c.recurrent);
     }
 }
 
