@@ -1641,6 +1641,12 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // among them is so re-read too ("BE9T1D2"). Returns how many words changed.
 int read_capital_words_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of two capitals or more whose character after its capitals the reader read unsurely
+// (under 0.8), its picture read alone as it is: where that reading gives a figure after the
+// capitals in the place of an unsure character, and changes no other character but unsure capitals
+// for capitals, it is taken (a name's figure the reader took for a mark or a letter, "FILE)" read
+// alone "FILE1", "KÉPI" read alone "RÉP1"). Returns how many words changed.
+int read_figures_after_capitals_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // Each word of a capital and small letters that the lexicon does not know, its capital read unsurely
 // (under 0.8), read alone as read_capital_words_alone reads one: the first reading that changes
 // only that capital and makes a word the lexicon knows gives its capital ("Wo" read alone "No"):

@@ -5521,6 +5521,54 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
     }
 }
 
+// A word of capitals whose character after them the reader read unsurely is read alone as it is:
+// where that reading gives a figure there, in place of an unsure character, and changes only unsure
+// capitals besides, it is taken (a name's figure read as a bracket or a letter); a capital's mark
+// stays as the line read it.
+TEST(Marks, AFigureAfterCapitalsIsReadAlone)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;
+        std::vector<double> probas; // its characters'
+        std::u16string alone;       // the reading alone
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "a bracket after capitals read a figure", u"FILE)", { 0.99, 0.99, 0.99, 0.95, 0.49 }, u"FILE1", u"FILE1", 1 },
+        { "a letter and an unsure capital", u"K\u00C9PI", { 0.1, 0.76, 0.99, 0.18 }, u"R\u00C8P1", u"R\u00C9P1", 1 },
+        { "a figure read surely stays", u"DES1,", { 0.99, 0.99, 0.99, 0.92, 0.94 }, u"DEST,", u"DES1,", 0 },
+        { "a sure capital changed alone", u"KEPI", { 0.9, 0.99, 0.99, 0.18 }, u"REP1", u"KEPI", 1 },
+        { "alone changes a mark", u"FILE1,", { 0.97, 0.78, 0.99, 0.98, 0.05, 0.33 }, u"FILE1-", u"FILE1,", 1 },
+        { "alone loses the figure", u"FILE&", { 0.98, 0.98, 0.99, 0.98, 0.25 }, u"FILE", u"FILE&", 1 },
+        { "a figure after one capital", u"AI", { 0.9, 0.3 }, u"A1", u"AI", 1 },
+        { "a letter after the figure", u"FILEA", { 0.9, 0.9, 0.9, 0.3, 0.3 }, u"FIL1A", u"FILEA", 1 },
+        { "small letters", u"Filel", { 0.9, 0.9, 0.9, 0.9, 0.3 }, u"File1", u"Filel", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word;
+        add_char(before, u"is", 10, 40);
+        before.chars[0].proba = 0.99;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+            word.chars.back().proba = c.probas.at(k);
+        }
+        r.words = { before, word };
+        r.text = u"is " + c.word;
+        ScriptedReader reader({ c.alone, u"FILE2" });
+        EXPECT_EQ(read_figures_after_capitals_alone(r, d.img, reader), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
+
 // An italic's word of capitals is read made upright too, after the pictures as they are; an upright
 // face's never (above: its letters leaned back read as others).
 TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
