@@ -5375,7 +5375,7 @@ TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
 
 // A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
 // bowl, or straight down from its right side) where the known words' g's and q's, or the classic
-// word, agree.
+// word (of the same length, or of another with the letter in its place from the end), agree.
 TEST(Marks, AGOrAQIsTheLetterItsTailTells)
 {
     enum Tail { Back, Straight, Short };
@@ -5393,6 +5393,11 @@ TEST(Marks, AGOrAQIsTheLetterItsTailTells)
         { "a straight tail read g, no witness", {}, { u'g', Straight }, u"og", u"og" },
         { "the known q's sweeping back too", { { u'g', Back }, { u'q', Back } }, { u'g', Straight }, u"", u"og" },
         { "a tail too short to tell", { { u'g', Back } }, { u'g', Short }, u"oq", u"og" },
+        // The classic engine read a letter before it as pieces: its word, of another length, has
+        // the q in the same place from the end.
+        { "a straight tail read g, the classic word with a q after pieces", {}, { u'g', Straight }, u"o1.oq", u"oq" },
+        { "a straight tail read g, the classic q in a word of another first letter", {}, { u'g', Straight }, u"a1.oq", u"og" },
+        { "a straight tail read g, the classic word with a g after pieces", {}, { u'g', Straight }, u"o1.og", u"og" },
     };
     const std::vector<std::u16string> words = { u"ag", u"agq" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
