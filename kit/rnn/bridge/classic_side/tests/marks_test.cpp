@@ -5574,6 +5574,54 @@ TEST(Marks, AFigureAfterCapitalsIsReadAlone)
     }
 }
 
+// A word of capitals with square brackets or bars among them, one read unsurely, is read alone: a
+// reading of three capitals or more the lexicon knows, as long as the word or shorter by two at most,
+// is taken with the figures after it (a blurred capital's stem read as a bracket, an L's foot as a
+// period); round brackets, sure marks and small letters keep the word as read.
+TEST(Marks, CapitalsReadAsStemMarksAreReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"FILE" || w == u"SOURCES"; };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double markProba; // the stem marks' probability, the capitals' 0.99
+        std::u16string alone;
+        std::u16string expected;
+        size_t reads; // 0: the word is not read alone, else it is, as many times as it takes
+    };
+    const std::vector<Case> cases = {
+        { "stems read as brackets and a period", u"F[[.E1", 0.4, u"FILE1", u"FILE1", 1 },
+        { "a bar for the I", u"F|LE", 0.5, u"FILE", u"FILE", 1 },
+        { "sure marks", u"F[[.E1", 0.95, u"FILE1", u"F[[.E1", 0 },
+        { "alone not known", u"F[[.E1", 0.4, u"FIIE1", u"F[[.E1", 1 },
+        { "alone too short", u"F[[.E1", 0.4, u"FIL", u"F[[.E1", 1 },
+        { "the figure read alone", u"F[[.E", 0.4, u"FILE2", u"FILE2", 1 },
+        { "a round bracket is a word's own", u"SOURCE(S)", 0.4, u"SOURCES", u"SOURCE(S)", 0 },
+        { "small letters", u"F[le", 0.4, u"FILE", u"F[le", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word;
+        add_char(before, u"is", 10, 40);
+        before.chars[0].proba = 0.99;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+            word.chars.back().proba = (c.word[k] >= u'A' && c.word[k] <= u'Z') ? 0.99 : c.markProba;
+        }
+        r.words = { before, word };
+        r.text = u"is " + c.word;
+        ScriptedReader reader({ c.alone });
+        EXPECT_EQ(read_capitals_read_as_stem_marks_alone(r, d.img, reader, known), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.empty(), c.reads == 0) << c.what;
+    }
+}
+
 // An italic's word of capitals is read made upright too, after the pictures as they are; an upright
 // face's never (above: its letters leaned back read as others).
 TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
