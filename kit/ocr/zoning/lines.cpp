@@ -76,6 +76,7 @@ private:
     int height_agreement();
     int touching_bands();
     void two_line_small();
+    bool low_quote_under(int above, int l);
     int small_lines();
     int overlapping_neighbours();
     int small_flat_lines();
@@ -345,6 +346,39 @@ void BlockLines::two_line_small()
     pour(A, B);
 }
 
+// A low quotation mark (the „ of „z“) that stands as a line of its own under a short line: one or
+// two commas side by side, each taller than wide with one run on most of its rows, within the line
+// above and under its band, rising over its bottom (it hangs from that line's base line). A short
+// line has too few letters for the marks rule below ("von „z“": six boxes beside two).
+bool BlockLines::low_quote_under(int above, int l)
+{
+    constexpr int MOST_COMMAS = 2;
+    const line &A = L(above), &B = L(l);
+    if (B.nb_items < 1 || B.nb_items > MOST_COMMAS || B.rect.y0 < A.band_bottom || B.rect.y0 >= A.rect.y1
+        || B.rect.x0 < A.rect.x0 - A.max_box_height || B.rect.x1 > A.rect.x1 + A.max_box_height
+        || height(l) > A.max_box_height || 2 * height(l) > height(above))
+        return false;
+    const std::vector<int> commas = zn_chain_boxes(B.first_box, boxes_);
+    if (commas.empty() || int(commas.size()) > MOST_COMMAS)
+        return false;
+    for (int b : commas) {
+        const stt_cbox& C = boxes_[b];
+        const int h = C.y1 - C.y0, w = C.x1 - C.x0;
+        // (A quarter of its rows may hold two runs: the head's curl. A thin stroke, a rule's end,
+        // is no comma.)
+        if (w <= 0 || h < w || h > 3 * w || 4 * C.nruns > 5 * h || C.nforks > 1)
+            return false;
+    }
+    if (commas.size() == MOST_COMMAS) {
+        const stt_cbox &C = boxes_[commas[0]], &D = boxes_[commas[1]];
+        // Side by side: level with each other, a comma's height apart at most.
+        if (2 * (std::min(C.y1, D.y1) - std::max(C.y0, D.y0)) < std::min(C.y1 - C.y0, D.y1 - D.y0)
+            || std::max(C.x0, D.x0) - std::min(C.x1, D.x1) > std::min(C.y1 - C.y0, D.y1 - D.y0))
+            return false;
+    }
+    return true;
+}
+
 int BlockLines::small_lines()
 {
     // A small line above a larger one joins it.
@@ -375,7 +409,8 @@ int BlockLines::small_lines()
         const bool marks = L(B).rect.y0 >= L(A).band_bottom && 2 * height(B) <= height(A)
             && 2 * L(B).max_box_height <= L(A).max_box_height && MARKS_PER_LETTERS * L(B).nb_items <= L(A).nb_items
             && MARK_RISE_SHARE * (L(A).rect.y1 - L(B).rect.y0) > height(B);
-        const bool small = (2 * L(A).rect.y1 < L(B).band_top + L(B).band_bottom && height(B) <= u(10)) || marks;
+        const bool small = (2 * L(A).rect.y1 < L(B).band_top + L(B).band_bottom && height(B) <= u(10)) || marks
+            || low_quote_under(A, B);
         if (height(A) > u(10) && small && L(B).rect.y0 - L(A).rect.y1 < u(5)) {
             if (pour(A, B) < 0)
                 return -1;

@@ -285,4 +285,36 @@ TEST(BlockLines, LinesDriftingAlongTheBlockKeepTheirLetters)
     }
 }
 
+
+// A short line in a block of its own (a quoted letter after a word in a monospaced face: "von „z“",
+// at 300 dpi): its low quote's commas hang from its base line as a line of their own, too few
+// letters beside them for the marks that hang from a long line; they join it, before its first
+// word or within it. A thin stroke there is no comma, nor are commas set clear of the line.
+TEST(BlockLines, LowQuoteUnderAShortLineJoinsIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<Box> marks;
+        bool joined;
+    };
+    const Case cases[] = {
+        { "a low quote's commas between the line's words", { { 220, 229, 33, 48 }, { 231, 240, 33, 48 } }, true },
+        { "a low quote's commas before the line's first word", { { 80, 89, 33, 48 }, { 91, 100, 33, 48 } }, true },
+        { "one comma of a low single quote", { { 220, 229, 33, 48 } }, true },
+        { "a thin stroke under the line", { { 220, 224, 33, 53 } }, false },
+        { "commas set far right of the line", { { 420, 429, 33, 48 }, { 431, 440, 33, 48 } }, false },
+    };
+    for (const Case& c : cases) {
+        // "von" and "z" from row 13 to their base line at row 40, a high quote's commas after them.
+        std::vector<Box> all { { 100, 125, 13, 40 }, { 130, 155, 13, 40 }, { 160, 185, 13, 40 }, { 250, 275, 13, 40 },
+            { 280, 289, 0, 15 }, { 290, 299, 0, 15 } };
+        const size_t first_mark = all.size();
+        all.insert(all.end(), c.marks.begin(), c.marks.end());
+        const std::vector<int> in = lines_of(all, 300);
+        ASSERT_EQ(in.size(), all.size()) << c.name;
+        for (size_t m = first_mark; m < all.size(); ++m)
+            EXPECT_EQ(in[m] >= 0 && in[m] == in[0], c.joined) << c.name << ", mark " << m - first_mark;
+    }
+}
+
 } // namespace

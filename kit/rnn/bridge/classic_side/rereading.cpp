@@ -1980,6 +1980,8 @@ bool PosprocessWithROVIV::take_reading(
         };
         if (lexicon) {
             read_capital_words_alone(reading, *image, *reader, known);
+            read_figures_after_capitals_alone(reading, *image, *reader);
+            read_capitals_read_as_stem_marks_alone(reading, *image, *reader, known);
             read_opening_capitals_alone(reading, *image, *reader, known);
             read_lost_opening_capitals_alone(reading, *image, *reader, known);
         }

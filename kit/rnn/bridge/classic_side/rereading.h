@@ -1676,6 +1676,21 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
 // among them is so re-read too ("BE9T1D2"). Returns how many words changed.
 int read_capital_words_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each word of two capitals or more whose character after its capitals the reader read unsurely
+// (under 0.8), its picture read alone as it is: where that reading gives a figure after the
+// capitals in the place of an unsure character, and changes no other character but unsure capitals
+// for capitals, it is taken (a name's figure the reader took for a mark or a letter, "FILE)" read
+// alone "FILE1", "KÉPI" read alone "RÉP1"). Returns how many words changed.
+int read_figures_after_capitals_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
+// Each word of capitals (two or more, figures after them at most) with square brackets or bars among
+// them, one read unsurely (under 0.8), and periods at most besides, read alone as
+// read_capital_words_alone reads one: the first reading of a word of three capitals or more that
+// the lexicon knows, figures after them at most, as long as the word or shorter by two characters
+// at most, is taken, the word's marks kept: the reader takes a blurred capital's plain stem for a
+// bracket, an L's foot for a period after it ("F[[.E1" for FILE1, read alone "FILE1"). Returns how
+// many words changed.
+int read_capitals_read_as_stem_marks_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 // Each word of a capital and small letters that the lexicon does not know, its capital read unsurely
 // (under 0.8), read alone as read_capital_words_alone reads one: the first reading that changes
 // only that capital and makes a word the lexicon knows gives its capital ("Wo" read alone "No"):

@@ -936,6 +936,148 @@ int read_capital_words_alone(
     return changed;
 }
 
+namespace
+{
+
+// The reading alone of a word of capitals gives a figure at the end of its capitals where the line's
+// reading had an unsure character, and changes no other but unsure capitals for capitals: the
+// figure of a name (FILE1 read "FILE)", RÉP1 read "KÉPI") that the reader, reading the whole line,
+// took for a mark or a letter. Two capitals before it at least; the characters after it alike.
+// A capital's mark read otherwise alone is the line's (the whole line's reading sees it at the
+// line's scale): `alone` is given it back.
+bool gives_figure_after_capitals(const RnnWord& w, std::u16string& alone)
+{
+    constexpr size_t LEAST_CAPITALS = 2;
+    const std::u16string text = w.text();
+    if (alone.size() != text.size() || w.chars.size() != text.size())
+        return false;
+    size_t figure = std::u16string::npos;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (is_capital(alone[k]) && is_capital(text[k]) && bare_letter(alone[k]) == bare_letter(text[k]))
+            alone[k] = text[k];
+        if (alone[k] == text[k])
+            continue;
+        if (w.chars[k].proba >= SURE_PROBA)
+            return false;
+        if (is_ascii_digit(alone[k]) && figure == std::u16string::npos)
+            figure = k;
+        else if (!(is_capital(alone[k]) && is_capital(text[k])))
+            return false;
+    }
+    if (figure == std::u16string::npos || figure < LEAST_CAPITALS)
+        return false;
+    // The capitals open the word (after its opening marks) up to the figure; a letter or figure
+    // after it makes it a code's figure, which this does not judge.
+    const size_t first = span_between_marks(alone).first;
+    if (first >= figure || !std::all_of(alone.begin() + ptrdiff_t(first), alone.begin() + ptrdiff_t(figure), is_capital)
+        || figure - first < LEAST_CAPITALS)
+        return false;
+    return std::none_of(alone.begin() + ptrdiff_t(figure) + 1, alone.end(),
+        [](char16_t c) { return is_letter(c) || is_ascii_digit(c); });
+}
+
+} // namespace
+
+int read_figures_after_capitals_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
+{
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const auto [a, b] = span_between_marks(text);
+        // A word of capitals whose character after its capitals the reader read unsurely.
+        const size_t end = std::min(b, text.size() - 1);
+        if (b <= a || w.chars.size() != text.size() || w.chars[end].proba >= SURE_PROBA
+            || !std::all_of(text.begin() + ptrdiff_t(a), text.begin() + ptrdiff_t(b), is_capital))
+            continue;
+        // The word's picture read alone as it is: the other looks read more figures into letters.
+        std::optional<std::u16string> alone;
+        first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& t) {
+            alone = t;
+            return true;
+        });
+        if (!alone || !gives_figure_after_capitals(w, *alone))
+            continue;
+        respell_word(w, *alone);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// What the reader reads for a capital's plain stem in blurred print, inside a word of capitals:
+// square brackets and bars for an I, with a period for an L's foot ("F[[.E1" for FILE1). A round
+// bracket is a word's own ("SOURCE(S)"), a period alone an abbreviation's ("U.S.A").
+constexpr std::u16string_view STEM_MARKS = u"[]|!";
+constexpr std::u16string_view STEM_PIECES = u"[]|!.";
+
+// The word between its marks, when it is capitals with stem marks among them (one at least) and
+// no small letter: two capitals at least, figures after them at most.
+bool capitals_with_stem_marks(const std::u16string& text)
+{
+    constexpr ptrdiff_t LEAST_CAPITALS = 2;
+    const auto [a, b] = span_between_marks(text);
+    if (b <= a)
+        return false;
+    const std::u16string core = text.substr(a, b - a);
+    const auto stem = [](char16_t c) { return STEM_MARKS.find(c) != std::u16string_view::npos; };
+    const auto piece = [](char16_t c) { return STEM_PIECES.find(c) != std::u16string_view::npos; };
+    return std::any_of(core.begin(), core.end(), stem) && std::count_if(core.begin(), core.end(), is_capital) >= LEAST_CAPITALS
+        && std::all_of(core.begin(), core.end(), [&](char16_t c) { return is_capital(c) || piece(c); });
+}
+
+} // namespace
+
+int read_capitals_read_as_stem_marks_alone(
+    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
+{
+    // The word read alone may join a stem's pieces into one capital ("[." for L) or part none.
+    constexpr size_t MOST_JOINED = 2;
+    constexpr size_t LEAST_CAPITALS = 3;
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const std::u16string text = w.text();
+        const bool unsure = std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
+            return c.proba < SURE_PROBA && c.text.find_first_of(STEM_MARKS) != std::u16string::npos;
+        });
+        if (!unsure || !capitals_with_stem_marks(text))
+            continue;
+        const size_t core = trimmed_of_marks(text).size();
+        std::optional<std::u16string> meant;
+        first_reading_alone(reading, n, image, reader, lean, [&](const std::u16string& alone) {
+            const std::optional<CapitalWord> word = capital_word(alone, LEAST_CAPITALS);
+            if (word && !word->capitals.empty() && word->core.size() <= core && word->core.size() + MOST_JOINED >= core
+                && known(word->capitals))
+                meant = alone;
+            return meant.has_value();
+        });
+        if (!meant)
+            continue;
+        // The figures after the capitals stand after the letters' span, in the line's reading and
+        // in the word's alone: those read alone take the place of those read in the line.
+        const auto with_figures = [](const std::u16string& t) {
+            auto [a, b] = span_between_marks(t);
+            while (b < t.size() && is_ascii_digit(t[b]))
+                ++b;
+            return std::pair(a, b);
+        };
+        const auto [a, end] = with_figures(text);
+        const auto [ma, mb] = with_figures(*meant);
+        respell_word(w, text.substr(0, a) + meant->substr(ma, mb - ma) + text.substr(end));
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int read_opening_capitals_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
 {

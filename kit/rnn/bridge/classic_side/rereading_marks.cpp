@@ -5215,6 +5215,28 @@ bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, c
                           : !is_period(image, mark, core) && has_comma_tail(image, mark, core);
 }
 
+// Whether a classic word read the letter `at` of the reader's `word` as `other`, counted from the
+// word's end: one that read a letter before it as pieces ("u11.iq" beside the reader's "unig", its
+// n read "11."), of another length, with the word's first letter and its letters from the one
+// before `at` to its end but `other` in that place.
+bool classic_other_from_end(
+    const std::vector<std::u16string>& classicWords, const std::u16string& word, size_t at, char16_t other)
+{
+    if (at == 0 || at >= word.size())
+        return false;
+    const size_t tail = word.size() - at; // the letter and those after it
+    for (const std::u16string& cw : classicWords) {
+        const std::u16string theirs = trimmed_of_marks(cw);
+        if (theirs.size() == word.size() || theirs.size() < tail + 2)
+            continue;
+        const size_t there = theirs.size() - tail;
+        if (theirs[there] == other && theirs[0] == word[0] && theirs[there - 1] == word[at - 1]
+            && theirs.compare(there + 1, std::u16string::npos, word, at + 1, std::u16string::npos) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
@@ -5307,7 +5329,8 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 if (first && !pair.overrulesFirst)
                     continue;
                 const char16_t other = first ? pair.second : pair.first;
-                const bool classicOther = twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other;
+                const bool classicOther = (twin && at >= lead && at - lead < twin->size() && (*twin)[at - lead] == other)
+                    || (!twin && at >= lead && classic_other_from_end(classicWords, word, at - lead, other));
                 const Likeness shape = shape_of(c);
                 if (shape != (first ? Likeness::Second : Likeness::First))
                     continue;

@@ -5403,7 +5403,7 @@ TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
 
 // A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
 // bowl, or straight down from its right side) where the known words' g's and q's, or the classic
-// word, agree.
+// word (of the same length, or of another with the letter in its place from the end), agree.
 TEST(Marks, AGOrAQIsTheLetterItsTailTells)
 {
     enum Tail { Back, Straight, Short };
@@ -5421,6 +5421,11 @@ TEST(Marks, AGOrAQIsTheLetterItsTailTells)
         { "a straight tail read g, no witness", {}, { u'g', Straight }, u"og", u"og" },
         { "the known q's sweeping back too", { { u'g', Back }, { u'q', Back } }, { u'g', Straight }, u"", u"og" },
         { "a tail too short to tell", { { u'g', Back } }, { u'g', Short }, u"oq", u"og" },
+        // The classic engine read a letter before it as pieces: its word, of another length, has
+        // the q in the same place from the end.
+        { "a straight tail read g, the classic word with a q after pieces", {}, { u'g', Straight }, u"o1.oq", u"oq" },
+        { "a straight tail read g, the classic q in a word of another first letter", {}, { u'g', Straight }, u"a1.oq", u"og" },
+        { "a straight tail read g, the classic word with a g after pieces", {}, { u'g', Straight }, u"o1.og", u"og" },
     };
     const std::vector<std::u16string> words = { u"ag", u"agq" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
@@ -5546,6 +5551,102 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
         if (reader.pictures.size() > 1) {
             EXPECT_EQ(reader.pictures[1].widening, 1.25) << c.what;
         }
+    }
+}
+
+// A word of capitals whose character after them the reader read unsurely is read alone as it is:
+// where that reading gives a figure there, in place of an unsure character, and changes only unsure
+// capitals besides, it is taken (a name's figure read as a bracket or a letter); a capital's mark
+// stays as the line read it.
+TEST(Marks, AFigureAfterCapitalsIsReadAlone)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;
+        std::vector<double> probas; // its characters'
+        std::u16string alone;       // the reading alone
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "a bracket after capitals read a figure", u"FILE)", { 0.99, 0.99, 0.99, 0.95, 0.49 }, u"FILE1", u"FILE1", 1 },
+        { "a letter and an unsure capital", u"K\u00C9PI", { 0.1, 0.76, 0.99, 0.18 }, u"R\u00C8P1", u"R\u00C9P1", 1 },
+        { "a figure read surely stays", u"DES1,", { 0.99, 0.99, 0.99, 0.92, 0.94 }, u"DEST,", u"DES1,", 0 },
+        { "a sure capital changed alone", u"KEPI", { 0.9, 0.99, 0.99, 0.18 }, u"REP1", u"KEPI", 1 },
+        { "alone changes a mark", u"FILE1,", { 0.97, 0.78, 0.99, 0.98, 0.05, 0.33 }, u"FILE1-", u"FILE1,", 1 },
+        { "alone loses the figure", u"FILE&", { 0.98, 0.98, 0.99, 0.98, 0.25 }, u"FILE", u"FILE&", 1 },
+        { "a figure after one capital", u"AI", { 0.9, 0.3 }, u"A1", u"AI", 1 },
+        { "a letter after the figure", u"FILEA", { 0.9, 0.9, 0.9, 0.3, 0.3 }, u"FIL1A", u"FILEA", 1 },
+        { "small letters", u"Filel", { 0.9, 0.9, 0.9, 0.9, 0.3 }, u"File1", u"Filel", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word;
+        add_char(before, u"is", 10, 40);
+        before.chars[0].proba = 0.99;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+            word.chars.back().proba = c.probas.at(k);
+        }
+        r.words = { before, word };
+        r.text = u"is " + c.word;
+        ScriptedReader reader({ c.alone, u"FILE2" });
+        EXPECT_EQ(read_figures_after_capitals_alone(r, d.img, reader), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
+
+// A word of capitals with square brackets or bars among them, one read unsurely, is read alone: a
+// reading of three capitals or more the lexicon knows, as long as the word or shorter by two at most,
+// is taken with the figures after it (a blurred capital's stem read as a bracket, an L's foot as a
+// period); round brackets, sure marks and small letters keep the word as read.
+TEST(Marks, CapitalsReadAsStemMarksAreReadAlone)
+{
+    const auto known = [](const std::u16string& w) { return w == u"FILE" || w == u"SOURCES"; };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double markProba; // the stem marks' probability, the capitals' 0.99
+        std::u16string alone;
+        std::u16string expected;
+        size_t reads; // 0: the word is not read alone, else it is, as many times as it takes
+    };
+    const std::vector<Case> cases = {
+        { "stems read as brackets and a period", u"F[[.E1", 0.4, u"FILE1", u"FILE1", 1 },
+        { "a bar for the I", u"F|LE", 0.5, u"FILE", u"FILE", 1 },
+        { "sure marks", u"F[[.E1", 0.95, u"FILE1", u"F[[.E1", 0 },
+        { "alone not known", u"F[[.E1", 0.4, u"FIIE1", u"F[[.E1", 1 },
+        { "alone too short", u"F[[.E1", 0.4, u"FIL", u"F[[.E1", 1 },
+        { "the figure read alone", u"F[[.E", 0.4, u"FILE2", u"FILE2", 1 },
+        { "a round bracket is a word's own", u"SOURCE(S)", 0.4, u"SOURCES", u"SOURCE(S)", 0 },
+        { "small letters", u"F[le", 0.4, u"FILE", u"F[le", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 40, 20, 40);
+        d.ink(60, 200, 10, 40);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, word;
+        add_char(before, u"is", 10, 40);
+        before.chars[0].proba = 0.99;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
+                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
+            word.chars.back().proba = (c.word[k] >= u'A' && c.word[k] <= u'Z') ? 0.99 : c.markProba;
+        }
+        r.words = { before, word };
+        r.text = u"is " + c.word;
+        ScriptedReader reader({ c.alone });
+        EXPECT_EQ(read_capitals_read_as_stem_marks_alone(r, d.img, reader, known), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.empty(), c.reads == 0) << c.what;
     }
 }
 
