@@ -2156,6 +2156,13 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // stands, and the classic engine cleans it out of the bits as one. The count put in.
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
+// Each raised point of the image read (early roman print's period, a round filled dot of a
+// period's size in the middle of the small letters' rows, no other ink in its columns) that no
+// mark of the reading stands on, put in as a period after the word whose last letter ends within
+// a letter of it, where a sentence ends there as put_back_sentence_periods tells it. The count
+// put in.
+int put_back_raised_points(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no
 // character of the reading stands on, put into the reading after the word whose last letter (figure,
