@@ -2206,6 +2206,7 @@ bool PosprocessWithROVIV::take_reading(
     drop_doubled_low_quotes(reading, s.classic);
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    keep_classic_guillemets(reading, s.classic);
     keep_classic_roman_numbers(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     if (image)

@@ -1486,6 +1486,12 @@ int drop_apostrophes_between_capitals(
 // two texts are matched character by character, spaces aside (their longest common sequence); a
 // mark put back takes the right half of the reader's mark beside it. Returns how many went back.
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// The guillemets of a quotation that the classic text reads as pairs of angles ("<<", ">>") and
+// the reader as one angle each ("< bashbug >" for "« bashbug »"): a face drawing its guillemets'
+// chevrons thin and apart reads to the reader as the less-than sign it saw, while the classic
+// engine reads each chevron as its own blob. Only where the words are the same otherwise and the
+// line holds both an opening and a closing pair. Returns how many words were mended.
+int keep_classic_guillemets(RnnReading& reading, const std::u16string& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
