@@ -1812,6 +1812,7 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
     if (image.period_x0 < image.period_x1)
         put_back_periods(reading, image, image.period_x0, image.period_x1);
     put_back_sentence_periods(reading, image, begins_with_capital, following);
+    put_back_raised_points(reading, image, begins_with_capital, following);
     put_back_commas(reading, image);
     put_back_hyphens_beside_quotes(reading, image);
     settle_short_en_dashes(reading, image);
@@ -2220,6 +2221,7 @@ bool PosprocessWithROVIV::take_reading(
     drop_doubled_low_quotes(reading, s.classic);
     keep_classic_end_mark(reading, s.classic);
     keep_classic_doubled_marks(reading, s.classic);
+    keep_classic_guillemets(reading, s.classic);
     keep_classic_roman_numbers(reading, s.classic);
     settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
     if (image)

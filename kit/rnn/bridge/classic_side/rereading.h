@@ -1521,6 +1521,12 @@ int drop_apostrophes_between_capitals(
 // two texts are matched character by character, spaces aside (their longest common sequence); a
 // mark put back takes the right half of the reader's mark beside it. Returns how many went back.
 int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
+// The guillemets of a quotation that the classic text reads as pairs of angles ("<<", ">>") and
+// the reader as one angle each ("< bashbug >" for "« bashbug »"): a face drawing its guillemets'
+// chevrons thin and apart reads to the reader as the less-than sign it saw, while the classic
+// engine reads each chevron as its own blob. Only where the words are the same otherwise and the
+// line holds both an opening and a closing pair. Returns how many words were mended.
+int keep_classic_guillemets(RnnReading& reading, const std::u16string& classic);
 // A comma or period the classic text holds between two digits ("4,7", "8.5") that the reading
 // left out between the same two digits of one word, put back between them: the reader loses a
 // small mark between figures (its tail at the picture's foot, a number alone in a table's cell),
@@ -2205,6 +2211,13 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // nothing follows. The reader passes over a light face's small period as a speck wherever it
 // stands, and the classic engine cleans it out of the bits as one. The count put in.
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
+// Each raised point of the image read (early roman print's period, a round filled dot of a
+// period's size in the middle of the small letters' rows, no other ink in its columns) that no
+// mark of the reading stands on, put in as a period after the word whose last letter ends within
+// a letter of it, where a sentence ends there as put_back_sentence_periods tells it. The count
+// put in.
+int put_back_raised_points(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
 // the baseline with a tail under it as settle_periods tells one, nothing over it) that no

@@ -451,3 +451,44 @@ int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classi
 }
 
 } // namespace rereading
+
+namespace rereading
+{
+
+int keep_classic_guillemets(RnnReading& reading, const std::u16string& classic)
+{
+    // The classic word with its angle pairs ("<<", ">>") taken as the guillemets they stand for,
+    // and as the reader spells them, one angle for each; the words the same otherwise.
+    const auto spelled = [](const std::u16string& word, bool asReader) {
+        std::u16string out;
+        for (size_t k = 0; k < word.size(); ++k) {
+            const bool pair = k + 1 < word.size() && word[k] == word[k + 1] && (word[k] == u'<' || word[k] == u'>');
+            out += pair ? (asReader ? word[k] : (word[k] == u'<' ? u'\u00AB' : u'\u00BB')) : word[k];
+            k += pair ? 1 : 0;
+        }
+        return out;
+    };
+    std::vector<std::pair<size_t, std::u16string>> mended; // the reader's words and their guillemets
+    bool opens = false, closes = false;
+    const std::vector<std::u16string> classicWords = split_words(classic);
+    if (classicWords.size() != reading.words.size())
+        return 0;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const std::u16string& theirs = classicWords[k];
+        const std::u16string guillemets = spelled(theirs, false);
+        if (guillemets == theirs || reading.words[k].text() != spelled(theirs, true))
+            continue;
+        opens = opens || guillemets.find(u'\u00AB') != std::u16string::npos;
+        closes = closes || guillemets.find(u'\u00BB') != std::u16string::npos;
+        mended.push_back({ k, guillemets });
+    }
+    // Both of a quotation's marks: an operator's angles ("a << b", "<<EOF") come alone.
+    if (mended.empty() || !opens || !closes)
+        return 0;
+    for (const auto& [k, guillemets] : mended)
+        set_letters(reading.words[k], guillemets);
+    spell_from_words(reading);
+    return int(mended.size());
+}
+
+} // namespace rereading

@@ -2015,6 +2015,73 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
 namespace
 {
 
+// The raised point of early roman print, the period it sets at the middle of the small letters'
+// rows: a round dot, a period's size and filled, the middle of its rows in the middle half of
+// theirs, clear of the baseline by a quarter of their height, with no other ink in its columns over
+// the whole line (a letter's piece or an i's dot has its letter there).
+std::vector<Blot> raised_points(const LineImage& image, const Core& core)
+{
+    const int xh = core.height();
+    std::vector<Blot> points;
+    for (const InkBlot& i : ink_blots(image, 0, image.height - 1, core.top + xh / 4, core.baseline - xh / 4)) {
+        const Blot b { i.left, i.right, i.top, i.bottom, i.pixels };
+        const int middle2 = b.top + b.bottom; // twice the middle row
+        const bool raised = 4 * (core.baseline - b.bottom) >= xh && middle2 >= 2 * core.top + xh / 2 && middle2 <= 2 * core.baseline - xh / 2;
+        const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
+            && PERIOD_HEIGHT_PER_WIDTH_DEN * b.height() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.width()
+            && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
+        // Filled: a ring (a degree sign, a small o) has paper at its middle.
+        const bool filled = 2 * b.pixels >= b.width() * b.height() && ink(image, (b.left + b.right) / 2, middle2 / 2);
+        if (raised && sized && filled && !ink_in(image, b.left, b.right, 0, b.top - 1)
+            && !ink_in(image, b.left, b.right, b.bottom + 1, image.height - 1))
+            points.push_back(b);
+    }
+    return points;
+}
+
+} // namespace
+
+int put_back_raised_points(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    // Read where any mark's box meets the point: the reader's period, a middle dot or a hyphen
+    // from it stands for it already.
+    const auto holds_mark = [](const std::u16string& t) { return !t.empty() && !is_letter(t.front()); };
+    int added = 0;
+    for (const Blot& point : raised_points(image, core)) {
+        const auto place = passed_over_mark(reading, point, xh, holds_mark);
+        if (!place)
+            continue;
+        RnnWord& w = reading.words[place->word];
+        const size_t at = place->at;
+        if (at != w.chars.size() || w.chars[at - 1].text.empty() || !is_letter(w.chars[at - 1].text.back()))
+            continue;
+        // Only where a sentence ends: a middle dot inside a phrase (a list's, a name's) is no period.
+        const bool last = place->word + 1 == reading.words.size();
+        if (last ? !(following.empty() || opens_sentence(following)) : !opens_sentence(reading.words[place->word + 1].text()))
+            continue;
+        RnnChar period;
+        period.text = u".";
+        period.box = { point.left, point.right, point.top, point.bottom };
+        period.proba = reading.min_proba;
+        w.chars.push_back(period);
+        w.box.right = std::max(w.box.right, point.right);
+        ++added;
+    }
+    if (added > 0)
+        spell_from_words(reading);
+    return added;
+}
+
+namespace
+{
+
 // Ink of its own in the columns x0..x1 and rows y0..y1: a blot starting there that, followed
 // through the whole line, stays within `rows` (inclusive) and is no wider than `widest`. A stroke of
 // a letter runs on into the letter's body.

@@ -1716,6 +1716,62 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
     }
 }
 
+// Early roman print's raised point, a round dot in the middle of the small letters' rows that the
+// reader passed over, is put back as a period after a word where a sentence ends ("program·
+// Secret"): not before a small letter, nor a ring, nor a dot with ink over it in its columns (a
+// letter's piece), nor one the reader read as a mark, nor one on the baseline (a period's own rule).
+TEST(Marks, ARaisedPointIsPutBackAsAPeriodWhereASentenceEnds)
+{
+    struct Case {
+        const char* what;
+        int dot, top; // the dot's first column and first row (a 5-pixel square)
+        bool ring; // the dot's middle is paper
+        bool inkOver; // a stroke over the dot, above the small letters
+        bool readAsMark; // the reader read a middle dot on it
+        const char16_t* next; // the second word
+        const char16_t* following; // the word after the reading
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "after a word, before a capital", 53, 27, false, false, false, u"B", u"", u"a. B" },
+        { "after a word, before a small letter", 53, 27, false, false, false, u"b", u"", u"a b" },
+        { "a ring", 53, 27, true, false, false, u"B", u"", u"a B" },
+        { "ink over it", 53, 27, false, true, false, u"B", u"", u"a B" },
+        { "read as a mark", 53, 27, false, false, true, u"B", u"", u"a\u00B7 B" },
+        { "on the baseline", 53, 35, false, false, false, u"B", u"", u"a B" },
+        { "after the last word, nothing following", 133, 27, false, false, false, u"b", u"", u"a b." },
+        { "after the last word, before a small letter", 133, 27, false, false, false, u"b", u"next", u"a b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        const auto letters = [&](int x0, int x1) {
+            for (int x = x0; x + 3 <= x1; x += 6)
+                d.ink(x, x + 3, 20, 40); // the small letters' rows 20..39
+        };
+        letters(10, 50);
+        letters(95, 130);
+        d.ink(c.dot, c.dot + 5, c.top, c.top + 5);
+        if (c.ring) // a hole of three pixels square in its middle
+            for (int y = 1; y <= 3; ++y)
+                for (int x = 1; x <= 3; ++x)
+                    d.img.bits[size_t(c.top + y) * size_t(d.img.bytes_per_row) + size_t((c.dot + x) / 8)]
+                        &= uint8_t(~(0x80 >> ((c.dot + x) % 8)));
+        if (c.inkOver)
+            d.ink(c.dot + 1, c.dot + 4, 8, 14);
+        const RnnReading first = c.readAsMark ? reading_of({ { u"a", { 10, 50 } }, { u"\u00B7", { 52, 58 } } })
+                                              : reading_of({ { u"a", { 10, 50 } } });
+        const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { first.words[0], second.words[0] };
+        r.text = first.text + u" " + second.text;
+        const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
+        const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
+        EXPECT_EQ(put_back_raised_points(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An s inside a word whose ink is one stem in its middle columns, rising over the small letters
 // and reaching down into their lowest quarter, is a long s, whether it descends under the baseline
 // (Fraktur) or stands on it (a Schwabacher, a roman); a round s (neither), a stem that stops in

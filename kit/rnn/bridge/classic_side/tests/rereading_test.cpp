@@ -4203,6 +4203,19 @@ TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderRead
     EXPECT_EQ(r.words[0].chars[2].box.right, 19);
 }
 
+TEST(RereadingRules, GuillemetsTheClassicTextReadsAsAnglePairsAreKeptWhereTheReaderReadOneAngle)
+{
+    const ClassicCase cases[] = {
+        { u"la commande < bashbug > pour", u"la commande << bashbug >> pour", u"la commande \u00AB bashbug \u00BB pour" },
+        { u"dit <oui>, puis", u"dit <<oui>>, puis", u"dit \u00ABoui\u00BB, puis" },
+        { u"cout < x", u"cout << x", u"cout < x" }, // an operator's angles: no closing pair
+        { u"a < b > c", u"a < b > c", u"a < b > c" }, // the classic text's single angles
+        { u"dit <oui>, puis", u"dit <<non>>, puis", u"dit <oui>, puis" }, // another word inside
+        { u"la < bashbug >", u"la commande << bashbug >>", u"la < bashbug >" }, // the words not paired
+    };
+    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_guillemets(r, classic); });
+}
+
 TEST(RereadingRules, AClassicRomanNumberTheReaderReadsWithAOneKeepsItsI)
 {
     const ClassicCase cases[] = {
