@@ -66,6 +66,30 @@ int mend_letter_runs(RnnReading& reading, const std::function<bool(std::u16strin
     return changed;
 }
 
+// The words of a reading whose runs of letters `meant` spells otherwise, of any length, each
+// respelled so; from the word's end, so that a run made shorter or longer leaves the places
+// before it as they were.
+int respell_letter_runs(
+    RnnReading& reading, const std::function<std::optional<std::u16string>(const std::u16string& letters)>& meant)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        bool mended = false;
+        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+            if (const auto spelled = meant(text.substr(run->first, run->second - run->first)))
+                text.replace(run->first, run->second - run->first, *spelled), mended = true;
+        if (!mended)
+            continue;
+        respell_word(w, text);
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace
 
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
@@ -688,23 +712,7 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
         }
         return std::nullopt;
     };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
-        bool mended = false;
-        // From the word's end, so that a run made shorter leaves the places before it as they were.
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
-                text.replace(run->first, run->second - run->first, *meant), mended = true;
-        if (!mended)
-            continue;
-        respell_word(w, text);
-        ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return respell_letter_runs(reading, with_sharp_s);
 }
 
 int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
@@ -732,23 +740,7 @@ int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bo
             return std::nullopt;
         return found;
     };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
-        bool mended = false;
-        // From the word's end, so that a run made shorter leaves the places before it as they were.
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-            if (const auto meant = with_sharp_s(text.substr(run->first, run->second - run->first)))
-                text.replace(run->first, run->second - run->first, *meant), mended = true;
-        if (!mended)
-            continue;
-        respell_word(w, text);
-        ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
+    return respell_letter_runs(reading, with_sharp_s);
 }
 
 int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)

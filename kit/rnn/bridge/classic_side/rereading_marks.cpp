@@ -287,6 +287,18 @@ struct Blot {
     int height() const { return bottom - top + 1; }
 };
 
+// A mark the reader passed over put into a word at `at` over its ink, as unsure as the line's
+// least sure character (the reader gave it no probability of its own); the word's box takes it in.
+void put_mark(RnnWord& w, size_t at, std::u16string text, const Blot& ink, double proba)
+{
+    RnnChar mark;
+    mark.text = std::move(text);
+    mark.box = { ink.left, ink.right, ink.top, ink.bottom };
+    mark.proba = proba;
+    w.chars.insert(w.chars.begin() + ptrdiff_t(at), mark);
+    w.box.left = std::min(w.box.left, ink.left), w.box.right = std::max(w.box.right, ink.right);
+}
+
 // The ink connected to (x, y) within the window, eight ways; `seen` marks what was visited.
 Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector<uint8_t>& seen)
 {
@@ -1533,12 +1545,7 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
                     c.box.left = bar.right + 1;
             }
         RnnWord& w = reading.words[word];
-        RnnChar dash;
-        dash.text = std::u16string(1, EM_DASH);
-        dash.box = { bar.left, bar.right, bar.top, bar.bottom };
-        dash.proba = reading.min_proba;
-        w.chars.insert(w.chars.begin() + ptrdiff_t(at), dash);
-        w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        put_mark(w, at, std::u16string(1, EM_DASH), bar, reading.min_proba);
         ++added;
     }
     if (added > 0)
@@ -1644,13 +1651,8 @@ int put_back_line_end_hyphen(RnnReading& reading, const LineImage& image)
     if (bar.right < bar.left || before < 0 || before >= bar.left || bar.left - before > core.height()
         || (end.box.left + end.box.right) / 2 >= bar.left || !is_hyphen_stroke(image, bar, core))
         return 0;
-    RnnChar hyphen;
-    hyphen.text = u"-";
-    hyphen.box = { bar.left, bar.right, bar.top, bar.bottom };
-    hyphen.proba = reading.min_proba;
     last.chars.back().box.right = std::min(last.chars.back().box.right, bar.left - 1);
-    last.chars.push_back(hyphen);
-    last.box.right = std::max(last.box.right, bar.right);
+    put_mark(last, last.chars.size(), u"-", bar, reading.min_proba);
     spell_from_words(reading);
     return 1;
 }
@@ -1735,12 +1737,7 @@ int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
                     c.box.left = bar.right + 1;
             }
         RnnWord& w = reading.words[word];
-        RnnChar hyphen;
-        hyphen.text = u"-";
-        hyphen.box = { bar.left, bar.right, bar.top, bar.bottom };
-        hyphen.proba = reading.min_proba;
-        w.chars.insert(w.chars.begin() + ptrdiff_t(at), hyphen);
-        w.box.left = std::min(w.box.left, bar.left), w.box.right = std::max(w.box.right, bar.right);
+        put_mark(w, at, u"-", bar, reading.min_proba);
         ++added;
     }
     if (added > 0)
@@ -1960,12 +1957,7 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
             continue;
         if (!takes(reading, place->word, at))
             continue;
-        RnnChar period;
-        period.text = u".";
-        period.box = { dot.left, dot.right, dot.top, dot.bottom };
-        period.proba = reading.min_proba;
-        w.chars.insert(w.chars.begin() + ptrdiff_t(at), period);
-        w.box.right = std::max(w.box.right, dot.right);
+        put_mark(w, at, u".", dot, reading.min_proba);
         ++added;
     }
     if (added > 0)
@@ -2066,12 +2058,7 @@ int put_back_raised_points(RnnReading& reading, const LineImage& image,
         const bool last = place->word + 1 == reading.words.size();
         if (last ? !(following.empty() || opens_sentence(following)) : !opens_sentence(reading.words[place->word + 1].text()))
             continue;
-        RnnChar period;
-        period.text = u".";
-        period.box = { point.left, point.right, point.top, point.bottom };
-        period.proba = reading.min_proba;
-        w.chars.push_back(period);
-        w.box.right = std::max(w.box.right, point.right);
+        put_mark(w, at, u".", point, reading.min_proba);
         ++added;
     }
     if (added > 0)
@@ -2547,12 +2534,7 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
         const char16_t last = at == w.chars.size() && !w.chars.back().text.empty() ? w.chars.back().text.back() : 0;
         if (!is_letter(last) && !(last >= u'0' && last <= u'9') && CLOSING.find(last) == std::u16string_view::npos)
             continue;
-        RnnChar mark;
-        mark.text = u",";
-        mark.box = { comma.left, comma.right, comma.top, comma.bottom };
-        mark.proba = reading.min_proba;
-        w.chars.push_back(mark);
-        w.box.right = std::max(w.box.right, comma.right);
+        put_mark(w, at, u",", comma, reading.min_proba);
         ++added;
     }
     if (added > 0)

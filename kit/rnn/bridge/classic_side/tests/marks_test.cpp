@@ -5610,6 +5610,37 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
     }
 }
 
+namespace
+{
+
+// A line of "is" and a word of capitals after it, its characters side by side over the word's ink,
+// each as sure as `probas` gives.
+Drawn capital_word_line()
+{
+    Drawn d(300, 60);
+    d.ink(10, 40, 20, 40);
+    d.ink(60, 200, 10, 40);
+    return d;
+}
+
+RnnReading capital_word_reading(const std::u16string& text, const std::vector<double>& probas)
+{
+    RnnReading r;
+    r.has_line = true;
+    RnnWord before, word;
+    add_char(before, u"is", 10, 40);
+    before.chars[0].proba = 0.99;
+    for (size_t k = 0; k < text.size(); ++k) {
+        add_char(word, text.substr(k, 1), 60 + int(k) * 140 / int(text.size()), 60 + int(k + 1) * 140 / int(text.size()) - 1);
+        word.chars.back().proba = probas.at(k);
+    }
+    r.words = { before, word };
+    r.text = u"is " + text;
+    return r;
+}
+
+} // namespace
+
 // A word of capitals whose character after them the reader read unsurely is read alone as it is:
 // where that reading gives a figure there, in place of an unsure character, and changes only unsure
 // capitals besides, it is taken (a name's figure read as a bracket or a letter); a capital's mark
@@ -5636,21 +5667,8 @@ TEST(Marks, AFigureAfterCapitalsIsReadAlone)
         { "small letters", u"Filel", { 0.9, 0.9, 0.9, 0.9, 0.3 }, u"File1", u"Filel", 0 },
     };
     for (const Case& c : cases) {
-        Drawn d(300, 60);
-        d.ink(10, 40, 20, 40);
-        d.ink(60, 200, 10, 40);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord before, word;
-        add_char(before, u"is", 10, 40);
-        before.chars[0].proba = 0.99;
-        for (size_t k = 0; k < c.word.size(); ++k) {
-            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
-                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
-            word.chars.back().proba = c.probas.at(k);
-        }
-        r.words = { before, word };
-        r.text = u"is " + c.word;
+        Drawn d = capital_word_line();
+        RnnReading r = capital_word_reading(c.word, c.probas);
         ScriptedReader reader({ c.alone, u"FILE2" });
         EXPECT_EQ(read_figures_after_capitals_alone(r, d.img, reader), c.expected != c.word ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
@@ -5684,21 +5702,11 @@ TEST(Marks, CapitalsReadAsStemMarksAreReadAlone)
         { "small letters", u"F[le", 0.4, u"FILE", u"F[le", 0 },
     };
     for (const Case& c : cases) {
-        Drawn d(300, 60);
-        d.ink(10, 40, 20, 40);
-        d.ink(60, 200, 10, 40);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord before, word;
-        add_char(before, u"is", 10, 40);
-        before.chars[0].proba = 0.99;
-        for (size_t k = 0; k < c.word.size(); ++k) {
-            add_char(word, c.word.substr(k, 1), 60 + int(k) * 140 / int(c.word.size()),
-                     60 + int(k + 1) * 140 / int(c.word.size()) - 1);
-            word.chars.back().proba = (c.word[k] >= u'A' && c.word[k] <= u'Z') ? 0.99 : c.markProba;
-        }
-        r.words = { before, word };
-        r.text = u"is " + c.word;
+        Drawn d = capital_word_line();
+        std::vector<double> probas;
+        for (char16_t ch : c.word)
+            probas.push_back(ch >= u'A' && ch <= u'Z' ? 0.99 : c.markProba);
+        RnnReading r = capital_word_reading(c.word, probas);
         ScriptedReader reader({ c.alone });
         EXPECT_EQ(read_capitals_read_as_stem_marks_alone(r, d.img, reader, known), c.expected != c.word ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
