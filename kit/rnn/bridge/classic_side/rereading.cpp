@@ -1818,8 +1818,9 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
     settle_short_en_dashes(reading, image);
 }
 
-bool PosprocessWithROVIV::take_reading(
-    const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image, bool readAgain)
+// What the reading is mended of before it is judged: its marks by their ink, its look-alikes, case and
+// rings by the lexicon and the classic text.
+void PosprocessWithROVIV::settle_reading_before_judgement(const Span& s, RnnReading& reading, const LineImage* image)
 {
     fold_look_alikes(reading);
     if (image)
@@ -1875,6 +1876,11 @@ bool PosprocessWithROVIV::take_reading(
             settle_brackets_in_long_s_compounds(
                 reading, *image, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
     }
+}
+
+AcceptanceInput PosprocessWithROVIV::judged_input(
+    const Span& s, const RnnReading& reading, const LineImage* image, bool readAgain, bool& pointJoined)
+{
     AcceptanceInput in;
     in.classic = s.classic;
     in.recurrent = reading.text;
@@ -1922,7 +1928,7 @@ bool PosprocessWithROVIV::take_reading(
     }
     // A point joined to its figure leaves the same characters, which the lexicon counts as other
     // words ("2 .x-style": "x", "style"): it judges neither, the ink does (below).
-    const bool pointJoined = joins_point_to_figure(s.classic, reading.text);
+    pointJoined = joins_point_to_figure(s.classic, reading.text);
     if (pointJoined)
         in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
@@ -1940,16 +1946,12 @@ bool PosprocessWithROVIV::take_reading(
             return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
         });
     }
-    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-                              && (joins_like_marks(in.classic, in.recurrent)
-                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
-        || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
-    const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
-    if (debug_ && image && !s.debugFolder.empty())
-        debug_->print_reading(s.debugFolder, *image, in, accepted);
-    if (!accepted)
-        return false;
-    const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
+    return in;
+}
+
+void PosprocessWithROVIV::keep_classic_after_judgement(
+    const Span& s, RnnReading& reading, const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages)
+{
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
     keep_classic_leaders(reading, classicBoxes);
@@ -1958,17 +1960,17 @@ bool PosprocessWithROVIV::take_reading(
     part_numbers_from_units(reading, span_blob_columns(s), ox);
     keep_classic_periods(reading, classicBoxes, s.following);
     keep_classic_marks_between_digits(reading, s.classic);
-    keep_classic_marks_of_numbered_capitals(reading, s.classic, in.languages);
+    keep_classic_marks_of_numbered_capitals(reading, s.classic, languages);
     keep_classic_section_numbers(reading, s.classic);
     keep_classic_note_numbers(reading, s.classic);
     if (s.isLine)
         keep_classic_list_number(reading, s.classic);
     keep_classic_option_letters(reading, s.classic);
     keep_classic_lone_capital_i(reading, s.classic);
-    // A reading that differs from the classic text only by the raised figures it is given back
-    // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
-    // judged below on its text before them.
-    const std::u16string beforeFigures = reading.text;
+}
+
+int PosprocessWithROVIV::give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image)
+{
     int figuresGiven = keep_classic_raised_figures(reading, s.classic, image);
     if (image) {
         const BorrowedReader reader(*this);
@@ -1987,6 +1989,11 @@ bool PosprocessWithROVIV::take_reading(
             read_lost_opening_capitals_alone(reading, *image, *reader, known);
         }
     }
+    return figuresGiven;
+}
+
+void PosprocessWithROVIV::keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages)
+{
     keep_classic_letters_read_as_brackets(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -1994,7 +2001,7 @@ bool PosprocessWithROVIV::take_reading(
         keep_classic_ordinal_numbers(
             reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
-    keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(in.languages));
+    keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(languages));
     keep_classic_unlike_figures(reading, s.classic);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -2004,9 +2011,10 @@ bool PosprocessWithROVIV::take_reading(
         keep_classic_numbering_one(reading, s.classic, known);
     }
     keep_classic_opening_I(reading, s.classic);
-    const RnnReading read = reading;
-    keep_classic_letters_of_languages(reading, s.classic, in.languages);
-    keep_classic_final_sharp_s(reading, s.classic);
+}
+
+PosprocessWithROVIV::LineOpening PosprocessWithROVIV::line_opening(const Span& s)
+{
     // The reading's first word opens a sentence: the line or the word before it ends one, or the
     // line opens its block.
     bool firstOpensSentence = false;
@@ -2027,6 +2035,12 @@ bool PosprocessWithROVIV::take_reading(
             firstOpensSentence = words_.live(s.before) && ends_sentence(word_text(s.before));
         }
     }
+    return { firstOpensSentence, tailFirst };
+}
+
+void PosprocessWithROVIV::keep_classic_letters_and_marks(const Span& s, RnnReading& reading, const RnnReading& read,
+    const LineImage* image, bool tailFirst, const std::vector<int>& languages)
+{
     keep_classic_letters_for_reader_marks(reading, s.classic, tailFirst);
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -2068,9 +2082,9 @@ bool PosprocessWithROVIV::take_reading(
         if (lexicon)
             put_back_lost_marks(
                 reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
-                [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0; });
+                [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0; });
         keep_classic_foreign_marks_by_ink(reading, *image, s.classic,
-            [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) > 0; });
+            [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), languages) > 0; });
         settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
             return lexicon && lexicon_count(error_, lexicon, word).known > 0;
         });
@@ -2085,7 +2099,11 @@ bool PosprocessWithROVIV::take_reading(
         settle_sentence_commas_by_page(reading, *image, pageStops_, begins_with_capital, s.following);
         settle_semicolons_by_page(reading, *image, pageStops_);
     }
-    // The reader's spaces with the classic letters: judged as a respaced reading is, below.
+}
+
+bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& reading, const LineImage* image,
+    const AcceptanceInput& in, const std::vector<ClassicWordBox>& classicBoxes, int ox, bool tailFirst, bool firstOpensSentence)
+{
     bool respacedWithClassicLetters = false;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
@@ -2189,6 +2207,11 @@ bool PosprocessWithROVIV::take_reading(
                 put_back_passed_over_a(reading, *image, known);
         }
     }
+    return respacedWithClassicLetters;
+}
+
+void PosprocessWithROVIV::settle_long_and_sharp_s(const Span& s, RnnReading& reading, const LineImage* image, const std::vector<int>& languages)
+{
     // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the
     // round s, and a book's long s is the reader's s.
     if (image) {
@@ -2209,13 +2232,18 @@ bool PosprocessWithROVIV::take_reading(
                 settle_long_s_read_for_h(reading, *image, known);
             settle_long_s_lookalikes(reading, known);
             settle_sharp_s_lookalikes(reading, known);
-            if (std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN)) != in.languages.end())
+            if (std::find(languages.begin(), languages.end(), int(common::GERMAN)) != languages.end())
                 settle_sharp_s_read_as_li_inside(reading, known);
             settle_sharp_s_read_as_long_s_and_z(reading, known);
             if (image)
                 settle_sharp_s_by_tail(reading, *image, known);
         }
     }
+}
+
+void PosprocessWithROVIV::settle_last_marks(
+    const Span& s, RnnReading& reading, const LineImage* image, const std::vector<ClassicWordBox>& classicBoxes)
+{
     // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
     drop_doubled_periods(reading, s.classic);
     drop_doubled_low_quotes(reading, s.classic);
@@ -2249,6 +2277,42 @@ bool PosprocessWithROVIV::take_reading(
     join_brackets_the_classic_joins(reading, classicBoxes);
     if (right_quotation_marks())
         settle_right_quotation_marks(reading, classicBoxes);
+}
+
+bool PosprocessWithROVIV::take_reading(
+    const Span& s, RnnReading& reading, int ox, int oy, const LineImage* image, bool readAgain)
+{
+    settle_reading_before_judgement(s, reading, image);
+    bool pointJoined = false;
+    const AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
+    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+                              && (joins_like_marks(in.classic, in.recurrent)
+                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+        || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
+    const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
+    if (debug_ && image && !s.debugFolder.empty())
+        debug_->print_reading(s.debugFolder, *image, in, accepted);
+    if (!accepted)
+        return false;
+    const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
+    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages);
+    // A reading that differs from the classic text only by the raised figures it is given back
+    // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
+    // judged below on its text before them.
+    const std::u16string beforeFigures = reading.text;
+    const int figuresGiven = give_back_figures_and_capitals(s, reading, image);
+    keep_classic_numbers_and_signs(s, reading, in.languages);
+    const RnnReading read = reading;
+    keep_classic_letters_of_languages(reading, s.classic, in.languages);
+    keep_classic_final_sharp_s(reading, s.classic);
+    const LineOpening opening = line_opening(s);
+    const bool firstOpensSentence = opening.opensSentence, tailFirst = opening.tailFirst;
+    keep_classic_letters_and_marks(s, reading, read, image, tailFirst, in.languages);
+    // The reader's spaces with the classic letters: judged as a respaced reading is, below.
+    const bool respacedWithClassicLetters
+        = settle_letters_by_lexicon(s, reading, image, in, classicBoxes, ox, tailFirst, firstOpensSentence);
+    settle_long_and_sharp_s(s, reading, image, in.languages);
+    settle_last_marks(s, reading, image, classicBoxes);
     // The text the line would take, the classic marks and letters put back, is judged as the
     // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled

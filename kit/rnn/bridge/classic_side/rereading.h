@@ -2668,6 +2668,35 @@ private:
     // debug output on, the picture read (null: none) and the decision are written.
     bool take_reading(
         const Span& s, RnnReading& reading, int originX, int originY, const LineImage* image, bool readAgain = false);
+    // The steps of take_reading, in its order. Before the acceptance test: the reading mended by
+    // its ink, the lexicon and the classic text, then what the test weighs (`pointJoined`: a point
+    // joined to its figure, which the lexicon cannot judge).
+    void settle_reading_before_judgement(const Span& s, RnnReading& reading, const LineImage* image);
+    AcceptanceInput judged_input(
+        const Span& s, const RnnReading& reading, const LineImage* image, bool readAgain, bool& pointJoined);
+    // Once accepted: the classic text's characters the reader loses or misreads put back, the
+    // figures and capitals read again alone (how many figures were given back), ...
+    void keep_classic_after_judgement(const Span& s, RnnReading& reading,
+        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages);
+    int give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image);
+    void keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages);
+    // ... whether the reading's first word opens a sentence, and whether it is the tail of a word
+    // broken at the line before's end ...
+    struct LineOpening {
+        bool opensSentence = false, tailFirst = false;
+    };
+    LineOpening line_opening(const Span& s);
+    // ... the classic letters and marks the reading as taken (`read`) lost, the letters settled
+    // by the lexicon (whether the reader's spaces were taken with classic letters), the long and
+    // sharp s, and last the marks the classic boxes tell.
+    void keep_classic_letters_and_marks(const Span& s, RnnReading& reading, const RnnReading& read,
+        const LineImage* image, bool tailFirst, const std::vector<int>& languages);
+    bool settle_letters_by_lexicon(const Span& s, RnnReading& reading, const LineImage* image,
+        const AcceptanceInput& in, const std::vector<ClassicWordBox>& classicBoxes, int originX, bool tailFirst,
+        bool firstOpensSentence);
+    void settle_long_and_sharp_s(const Span& s, RnnReading& reading, const LineImage* image, const std::vector<int>& languages);
+    void settle_last_marks(
+        const Span& s, RnnReading& reading, const LineImage* image, const std::vector<ClassicWordBox>& classicBoxes);
     // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
     std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)
