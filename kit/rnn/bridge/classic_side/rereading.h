@@ -2085,6 +2085,13 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
 // apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
 int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
+// Each curly double quote of a reading (U+201C, U+201D) whose two ticks in the image read are
+// measured straight (upright bars or wedges narrowing down, neither leaning nor a head over a tail
+// on one side) made the straight one: the reader reads the plain wedges of a sans face's straight
+// quotes curly ("“file\"" for "\"file\""). A line sets its quotes alike: where a tick of any
+// double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
+// The count changed.
+int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

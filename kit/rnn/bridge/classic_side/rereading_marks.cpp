@@ -3303,6 +3303,114 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+namespace
+{
+
+// The two ticks of a double quote read over a box: the ink standing alone wholly above the small
+// letters' middle, a third of their height tall or more (grain is smaller), nearest the box's
+// middle, and the tick beside it on its rows (the nearer one, no further from it than its height,
+// a third as tall as it or more). None where either is missing.
+std::optional<std::pair<Blot, Blot>> double_quote_ticks(const LineImage& img, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, box.left - xh), std::min(img.width - 1, box.right + xh), 0, lowest, 0 };
+    if (window.right < window.left || lowest <= 0)
+        return std::nullopt;
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    std::vector<Blot> blots;
+    for (int y = 0; y < lowest; ++y)
+        for (int x = window.left; x <= window.right; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh
+                && 3 * b.height() >= xh && b.height() > MIN_QUOTE_ROWS)
+                blots.push_back(b);
+        }
+    const int middle = (box.left + box.right) / 2;
+    const auto off = [&](const Blot& b) { return std::abs((b.left + b.right) / 2 - middle); };
+    const Blot* first = nullptr;
+    for (const Blot& b : blots)
+        if ((b.left + b.right) / 2 >= box.left - xh / 2 && (b.left + b.right) / 2 <= box.right + xh / 2
+            && (!first || off(b) < off(*first)))
+            first = &b;
+    if (!first)
+        return std::nullopt;
+    const Blot* twin = nullptr;
+    int twinGap = 0;
+    for (const Blot& b : blots) {
+        if (&b == first || 3 * b.height() < first->height() || 3 * first->height() < b.height())
+            continue;
+        const int overlap = std::min(b.bottom, first->bottom) - std::max(b.top, first->top) + 1;
+        const int gap = b.left > first->right ? b.left - first->right - 1 : first->left - b.right - 1;
+        if (2 * overlap < std::min(b.height(), first->height()) || gap < 0 || gap > first->height())
+            continue;
+        if (!twin || gap < twinGap)
+            twin = &b, twinGap = gap;
+    }
+    if (!twin)
+        return std::nullopt;
+    return first->left < twin->left ? std::pair(*first, *twin) : std::pair(*twin, *first);
+}
+
+// What a double quote's tick tells: curly (it leans on an upright line, or a head narrows to a
+// tail on one side), straight (an upright bar or a wedge narrowing down, flat at its top and
+// widest in its upper half, four rows tall at least), or neither.
+enum class TickVerdict { untold, straight, curly };
+
+TickVerdict double_quote_tick_verdict(const LineImage& img, const Blot& tick, bool slanted)
+{
+    const TickShape t = tick_shape(img, tick);
+    if (!t.measured)
+        return TickVerdict::untold;
+    if ((!slanted && lean_of(t, tick) != 0) || head_and_tail_curl(img, tick, t) != 0)
+        return TickVerdict::curly;
+    // A round head (a book face's curl too soft for its tail to show) widens over its first rows;
+    // a bar or a wedge is about as wide as its widest by its second row (its top row may be grey).
+    const auto widest = std::max_element(t.widths.begin(), t.widths.end());
+    const int top = std::max(t.widths[0], t.widths[1]);
+    if (tick.height() < MIN_QUOTE_ROWS + 1 || t.lower > t.upper || 2 * (widest - t.widths.begin()) >= tick.height()
+        || top + 1 < *widest)
+        return TickVerdict::untold;
+    return TickVerdict::straight;
+}
+
+} // namespace
+
+int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::optional<bool> slanted; // measured at the first double quote met
+    std::vector<RnnChar*> straight;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            const bool curly = c.text == u"\u201C" || c.text == u"\u201D";
+            if (!curly && c.text != u"\"")
+                continue;
+            if (!slanted)
+                slanted = letters_lean(image);
+            const auto ticks = double_quote_ticks(image, c.box, core);
+            if (!ticks)
+                continue;
+            const TickVerdict a = double_quote_tick_verdict(image, ticks->first, *slanted);
+            const TickVerdict b = double_quote_tick_verdict(image, ticks->second, *slanted);
+            // A line sets its quotes alike: one curly by its ink keeps every one as read.
+            if (a == TickVerdict::curly || b == TickVerdict::curly)
+                return 0;
+            if (curly && a == TickVerdict::straight && b == TickVerdict::straight)
+                straight.push_back(&c);
+        }
+    for (RnnChar* c : straight)
+        c->text = u"\"";
+    const int changed = int(straight.size());
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 {
     // Grain beside a tick holds a small share of its ink.

@@ -1521,6 +1521,56 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
     }
 }
 
+// A double quote the reader read curly is straight where both its ticks are upright wedges or bars
+// (“ab” for "ab"). A tick leaning or a round head over a thin tail, on any double quote of the line
+// (a line sets them alike), keeps every one as read; so does a quote with one tick only.
+TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y, shifted by the tick's place
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    struct Case {
+        const char* what;
+        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
+        bool twoTicks;                     // the closing quote has its second tick
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "wedges", wedge, wedge, true, u"\"ab\"" },
+        { "bars and wedges", rows(10, 22, 0, 3), wedge, true, u"\"ab\"" },
+        { "a closing quote curly by its ink", wedge, curly, true, u"\u201Cab\u201D" },
+        { "the closing quote's one tick", wedge, wedge, false, u"\"ab\u201D" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(80, 100, 20, 40); // the word's letters
+        d.ink(105, 125, 20, 40);
+        for (const Row& r : c.opening)
+            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.closing) {
+            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1);
+            if (c.twoTicks)
+                d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
+        }
+        RnnReading r = reading_of({ { u"\u201C", { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } },
+            { u"\u201D", { 131, 149 } } });
+        settle_curly_double_quotes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
