@@ -1844,7 +1844,8 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // where the image read holds no ink of its own there (no mark standing alone above the small
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
-// S for a period ("‘BE.STAND"). Its text follows. The count dropped.
+// S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
+// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching

@@ -2077,10 +2077,14 @@ WordRow word_row(const RnnWord& w)
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || heavy_ink(image, line))
         return 0;
-    const int xh = core.height(), middle = core.top + xh / 2;
+    // A skewed line's rows drift along it (a camera's picture): a period at its high end stands
+    // above the whole line's middle. A mark stays where its ink stands alone against the whole
+    // line's rows or against those at its place (their drift drawn between the line's quarters
+    // misses a short stretch's own).
+    std::optional<SkewedCore> skew; // measured at the first mark met
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int dropped = 0;
     for (RnnWord& w : reading.words) {
@@ -2100,11 +2104,19 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
             // the mark's ink is looked for a little beside it too.
             const auto [i, k] = at[j];
             const RnnBox& b = w.chars[i].box;
-            const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
-            const int x0 = b.left + width * int(k) / n - xh / 4, x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
-            drop[j] = opening
-                ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
-                : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+            const auto own_ink = [&](const Core& core) {
+                const int xh = core.height(), middle = core.top + xh / 2;
+                const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
+                const int x0 = b.left + width * int(k) / n - xh / 4;
+                const int x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
+                return opening ? lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
+                               : lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+            };
+            if (own_ink(line))
+                continue;
+            if (!skew)
+                skew = skewed_core(image, line);
+            drop[j] = !skew->skewed || !own_ink(core_beside(*skew, b));
         }
         for (size_t j = row.size(); j-- > 0;)
             if (drop[j]) {

@@ -808,6 +808,40 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// On a skewed line (a camera's picture) the small letters' rows climb along it: a period of its
+// own between two letters at its high end stands above the whole line's middle and stays ("een.nl"),
+// measured against the rows at its place; a ball joined to a letter there still goes.
+TEST(Marks, APeriodAtASkewedLinesHighEndStays)
+{
+    struct Case {
+        const char* what;
+        bool joined; // the dot's ink runs into the letter before it
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a period of its own", false, u"abcdefghijk.l" },
+        { "a ball joined to the letter", true, u"abcdefghijkl" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(320, 70);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        // Twelve letters 16 wide, 24 apart, their tops climbing from row 34 to row 12.
+        int dotLeft = 0, dotBottom = 0;
+        for (int k = 0; k < 12; ++k) {
+            const int x = 10 + 24 * k, top = 34 - 2 * k;
+            d.letter(x, x + 16, top, top + 20);
+            chars.push_back({ std::u16string(1, char16_t(u'a' + k)), { x, x + 15 } });
+            if (k == 10)
+                dotLeft = x + 18, dotBottom = top + 20;
+        }
+        d.ink(c.joined ? dotLeft - 4 : dotLeft, dotLeft + 4, dotBottom - 4, dotBottom);
+        chars.insert(chars.begin() + 11, { u".", { dotLeft, dotLeft + 3 } });
+        RnnReading r = reading_of(chars);
+        drop_strokes_read_as_marks(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An L opening small letters inside a sentence is an l where its foot curls out right of its stem
 // (a sans l's tail) and the lexicon knows the word with the l; an L whose bar meets its stem
 // square, under it or with a serif left of it, one whose bar's lowest row alone is ragged, and a
