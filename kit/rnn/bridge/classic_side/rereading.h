@@ -1786,8 +1786,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 // ---- The rules that settle a reading against its ink (rereading_marks.cpp) ----------------------
 
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
-// period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
-// of commas made periods.
+// period (the reader loses a comma's tail as easily as it sees one), unless it leans as an italic
+// comma does (as tall as wide, its top right of its foot); its text follows. The count of commas
+// made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
 // The heights of a page's periods and commas: the middle heights of the classic blobs read as the
 // one or the other right after a word's letters; 0 where the page shows too few of either.

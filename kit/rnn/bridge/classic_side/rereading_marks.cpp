@@ -901,18 +901,33 @@ std::vector<int> word_ends_before_small_words(const RnnReading& reading)
 
 } // namespace
 
+namespace
+{
+
+// An italic comma: a blot as tall as it is wide or taller whose top stands right of its foot (as
+// lean_of measures a quote's tick), its heavier half above. A round period stands upright, and an
+// italic face's square one, sheared, is wider than tall and leans less.
+bool leans_as_a_comma(const LineImage& img, const Blot& mark)
+{
+    const TickShape t = tick_shape(img, mark);
+    return mark.height() >= mark.width() && lean_of(t, mark) > 0 && t.upper >= t.lower;
+}
+
+} // namespace
+
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
     // A comma after a word and before a word of small letters stays one: no sentence ends there,
     // and a small comma's tail blurred away (a camera's, a soft scan's) leaves a round dot on the
-    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides.
+    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides;
+    // an italic comma's tail, drawn out down to the left, is short, but its lean tells it.
     const std::vector<int> beforeSmall = word_ends_before_small_words(reading);
     return settle_marks(
         reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             if (std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end())
                 return false;
             const Blot mark = mark_under(image, box, core, seen);
-            return mark.right >= mark.left && is_period(image, mark, core);
+            return mark.right >= mark.left && is_period(image, mark, core) && !leans_as_a_comma(image, mark);
         });
 }
 

@@ -104,6 +104,35 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// An italic comma's tail is short: a blot on the baseline as tall as wide whose top stands right
+// of its foot stays a comma, where an upright round dot and an italic face's sheared square dot
+// (wider than tall, leaning less) are periods.
+TEST(Marks, ALeaningCommaStaysAComma)
+{
+    struct Case {
+        const char* what;
+        int top, rows, width, shiftEvery; // each row `width` wide, one pixel further left every `shiftEvery` rows
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a comma leaning as italics do", 33, 9, 5, 2, u',' },
+        { "a round dot", 35, 5, 5, 0, u'.' },
+        { "a sheared square dot", 36, 6, 6, 3, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (int k = 0; k < c.rows; ++k) {
+            const int x = 64 - (c.shiftEvery > 0 ? k / c.shiftEvery : 0);
+            d.ink(x, x + c.width, c.top + k, c.top + k + 1);
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
 // A round dot on the baseline read as a comma that ends a word stays a comma before a word of small
 // Latin or Cyrillic letters (no sentence ends there: a soft comma's tail lost), and is a period before
 // any other word (ancient Greek begins its sentences small), or after an abbreviation's few letters
