@@ -1878,6 +1878,16 @@ bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades, int 
     return GRAIN_IN_STROKE_SQUARE * darkness < long(stroke) * stroke * (shades.paper - shades.ink);
 }
 
+// A period's dot is solid: one five pixels across or more fills two thirds of its box (a round
+// one about four fifths; a smaller one's few pixels tell too little), where grain clumped on a
+// degraded or photographed line is ragged.
+constexpr int SOLID_DOT_SIDE = 5, SOLID_FILL_NUM = 2, SOLID_FILL_DEN = 3;
+bool solid_dot(const Blot& b)
+{
+    return b.width() < SOLID_DOT_SIDE || b.height() < SOLID_DOT_SIDE
+        || SOLID_FILL_DEN * b.pixels >= SOLID_FILL_NUM * b.width() * b.height();
+}
+
 // The round dots of a period's size on the baseline, each standing alone with nothing above it;
 // with `leastWidth`, one that wide is a period's size too, however small against the letters.
 std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
@@ -1891,7 +1901,7 @@ std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leas
             = (PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh || (leastWidth > 0 && b.width() >= leastWidth))
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
             && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
-        return low && sized && is_period(image, b, core) && clear_above(image, b, core);
+        return low && sized && solid_dot(b) && is_period(image, b, core) && clear_above(image, b, core);
     });
 }
 

@@ -1760,6 +1760,29 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
+// A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
+// of a period's size there (a degraded line's, its pixels joined at their corners) is not.
+TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
+{
+    for (const bool ragged : { false, true }) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(95, 130, 20, 40);
+        for (int y = 34; y < 40; ++y)
+            for (int x = 54; x < 60; ++x) {
+                const bool corner = (y == 34 || y == 39) && (x == 54 || x == 59);
+                if (ragged ? (x + y) % 2 == 0 : !corner)
+                    d.ink(x, x + 1, y, y + 1);
+            }
+        RnnReading r;
+        r.has_line = true;
+        r.words = { reading_of({ { u"a", { 10, 50 } } }).words[0], reading_of({ { u"b", { 95, 130 } } }).words[0] };
+        r.text = u"a b";
+        put_back_periods(r, d.img);
+        EXPECT_EQ(r.text, ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
