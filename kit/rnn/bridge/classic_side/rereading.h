@@ -1842,8 +1842,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 // ---- The rules that settle a reading against its ink (rereading_marks.cpp) ----------------------
 
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
-// period (the reader loses a comma's tail as easily as it sees one); its text follows. The count
-// of commas made periods.
+// period (the reader loses a comma's tail as easily as it sees one), unless it leans as an italic
+// comma does (as tall as wide, its top right of its foot); its text follows. The count of commas
+// made periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
 // The heights of a page's periods and commas: the middle heights of the classic blobs read as the
 // one or the other right after a word's letters; 0 where the page shows too few of either.
@@ -1900,7 +1901,8 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // where the image read holds no ink of its own there (no mark standing alone above the small
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
-// S for a period ("‘BE.STAND"). Its text follows. The count dropped.
+// S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
+// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching
@@ -2141,6 +2143,13 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
 // apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
 int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
+// Each curly double quote of a reading (U+201C, U+201D) whose two ticks in the image read are
+// measured straight (upright bars or wedges narrowing down, neither leaning nor a head over a tail
+// on one side) made the straight one: the reader reads the plain wedges of a sans face's straight
+// quotes curly ("“file\"" for "\"file\""). A line sets its quotes alike: where a tick of any
+// double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
+// The count changed.
+int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

@@ -913,18 +913,33 @@ std::vector<int> word_ends_before_small_words(const RnnReading& reading)
 
 } // namespace
 
+namespace
+{
+
+// An italic comma: a blot as tall as it is wide or taller whose top stands right of its foot (as
+// lean_of measures a quote's tick), its heavier half above. A round period stands upright, and an
+// italic face's square one, sheared, is wider than tall and leans less.
+bool leans_as_a_comma(const LineImage& img, const Blot& mark)
+{
+    const TickShape t = tick_shape(img, mark);
+    return mark.height() >= mark.width() && lean_of(t, mark) > 0 && t.upper >= t.lower;
+}
+
+} // namespace
+
 int settle_commas(RnnReading& reading, const LineImage& image)
 {
     // A comma after a word and before a word of small letters stays one: no sentence ends there,
     // and a small comma's tail blurred away (a camera's, a soft scan's) leaves a round dot on the
-    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides.
+    // baseline ("berekenen, zodat"). After a short abbreviation ("ff. and") the dot's shape decides;
+    // an italic comma's tail, drawn out down to the left, is short, but its lean tells it.
     const std::vector<int> beforeSmall = word_ends_before_small_words(reading);
     return settle_marks(
         reading, image, u",", u".", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
             if (std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end())
                 return false;
             const Blot mark = mark_under(image, box, core, seen);
-            return mark.right >= mark.left && is_period(image, mark, core);
+            return mark.right >= mark.left && is_period(image, mark, core) && !leans_as_a_comma(image, mark);
         });
 }
 
@@ -1860,6 +1875,16 @@ bool is_faint(const LineImage& img, const Blot& b, const InkShades& shades, int 
     return GRAIN_IN_STROKE_SQUARE * darkness < long(stroke) * stroke * (shades.paper - shades.ink);
 }
 
+// A period's dot is solid: one five pixels across or more fills two thirds of its box (a round
+// one about four fifths; a smaller one's few pixels tell too little), where grain clumped on a
+// degraded or photographed line is ragged.
+constexpr int SOLID_DOT_SIDE = 5, SOLID_FILL_NUM = 2, SOLID_FILL_DEN = 3;
+bool solid_dot(const Blot& b)
+{
+    return b.width() < SOLID_DOT_SIDE || b.height() < SOLID_DOT_SIDE
+        || SOLID_FILL_DEN * b.pixels >= SOLID_FILL_NUM * b.width() * b.height();
+}
+
 // The round dots of a period's size on the baseline, each standing alone with nothing above it;
 // with `leastWidth`, one that wide is a period's size too, however small against the letters.
 std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
@@ -1873,7 +1898,7 @@ std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leas
             = (PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh || (leastWidth > 0 && b.width() >= leastWidth))
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
             && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
-        return low && sized && is_period(image, b, core) && clear_above(image, b, core);
+        return low && sized && solid_dot(b) && is_period(image, b, core) && clear_above(image, b, core);
     });
 }
 
@@ -2131,10 +2156,14 @@ WordRow word_row(const RnnWord& w)
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || heavy_ink(image, line))
         return 0;
-    const int xh = core.height(), middle = core.top + xh / 2;
+    // A skewed line's rows drift along it (a camera's picture): a period at its high end stands
+    // above the whole line's middle. A mark stays where its ink stands alone against the whole
+    // line's rows or against those at its place (their drift drawn between the line's quarters
+    // misses a short stretch's own).
+    std::optional<SkewedCore> skew; // measured at the first mark met
     std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
     int dropped = 0;
     for (RnnWord& w : reading.words) {
@@ -2154,11 +2183,19 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
             // the mark's ink is looked for a little beside it too.
             const auto [i, k] = at[j];
             const RnnBox& b = w.chars[i].box;
-            const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
-            const int x0 = b.left + width * int(k) / n - xh / 4, x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
-            drop[j] = opening
-                ? !lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
-                : !lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+            const auto own_ink = [&](const Core& core) {
+                const int xh = core.height(), middle = core.top + xh / 2;
+                const int n = int(w.chars[i].text.size()), width = b.right - b.left + 1;
+                const int x0 = b.left + width * int(k) / n - xh / 4;
+                const int x1 = b.left + width * (int(k) + 1) / n - 1 + xh / 4;
+                return opening ? lone_ink_in(image, x0, x1, 0, middle - 1, 0, middle - 1, xh, seen)
+                               : lone_ink_in(image, x0, x1, middle, image.height - 1, middle, image.height - 1, xh, seen);
+            };
+            if (own_ink(line))
+                continue;
+            if (!skew)
+                skew = skewed_core(image, line);
+            drop[j] = !skew->skewed || !own_ink(core_beside(*skew, b));
         }
         for (size_t j = row.size(); j-- > 0;)
             if (drop[j]) {
@@ -3346,6 +3383,114 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
         }
     for (RnnChar* c : straight)
         c->text = u"'";
+    const int changed = int(straight.size());
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+namespace
+{
+
+// The two ticks of a double quote read over a box: the ink standing alone wholly above the small
+// letters' middle, a third of their height tall or more (grain is smaller), nearest the box's
+// middle, and the tick beside it on its rows (the nearer one, no further from it than its height,
+// a third as tall as it or more). None where either is missing.
+std::optional<std::pair<Blot, Blot>> double_quote_ticks(const LineImage& img, const RnnBox& box, const Core& core)
+{
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    const Blot window { std::max(0, box.left - xh), std::min(img.width - 1, box.right + xh), 0, lowest, 0 };
+    if (window.right < window.left || lowest <= 0)
+        return std::nullopt;
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    std::vector<Blot> blots;
+    for (int y = 0; y < lowest; ++y)
+        for (int x = window.left; x <= window.right; ++x) {
+            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            const Blot b = blot_at(img, x, y, window, seen);
+            if (b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh
+                && 3 * b.height() >= xh && b.height() > MIN_QUOTE_ROWS)
+                blots.push_back(b);
+        }
+    const int middle = (box.left + box.right) / 2;
+    const auto off = [&](const Blot& b) { return std::abs((b.left + b.right) / 2 - middle); };
+    const Blot* first = nullptr;
+    for (const Blot& b : blots)
+        if ((b.left + b.right) / 2 >= box.left - xh / 2 && (b.left + b.right) / 2 <= box.right + xh / 2
+            && (!first || off(b) < off(*first)))
+            first = &b;
+    if (!first)
+        return std::nullopt;
+    const Blot* twin = nullptr;
+    int twinGap = 0;
+    for (const Blot& b : blots) {
+        if (&b == first || 3 * b.height() < first->height() || 3 * first->height() < b.height())
+            continue;
+        const int overlap = std::min(b.bottom, first->bottom) - std::max(b.top, first->top) + 1;
+        const int gap = b.left > first->right ? b.left - first->right - 1 : first->left - b.right - 1;
+        if (2 * overlap < std::min(b.height(), first->height()) || gap < 0 || gap > first->height())
+            continue;
+        if (!twin || gap < twinGap)
+            twin = &b, twinGap = gap;
+    }
+    if (!twin)
+        return std::nullopt;
+    return first->left < twin->left ? std::pair(*first, *twin) : std::pair(*twin, *first);
+}
+
+// What a double quote's tick tells: curly (it leans on an upright line, or a head narrows to a
+// tail on one side), straight (an upright bar or a wedge narrowing down, flat at its top and
+// widest in its upper half, four rows tall at least), or neither.
+enum class TickVerdict { untold, straight, curly };
+
+TickVerdict double_quote_tick_verdict(const LineImage& img, const Blot& tick, bool slanted)
+{
+    const TickShape t = tick_shape(img, tick);
+    if (!t.measured)
+        return TickVerdict::untold;
+    if ((!slanted && lean_of(t, tick) != 0) || head_and_tail_curl(img, tick, t) != 0)
+        return TickVerdict::curly;
+    // A round head (a book face's curl too soft for its tail to show) widens over its first rows;
+    // a bar or a wedge is about as wide as its widest by its second row (its top row may be grey).
+    const auto widest = std::max_element(t.widths.begin(), t.widths.end());
+    const int top = std::max(t.widths[0], t.widths[1]);
+    if (tick.height() < MIN_QUOTE_ROWS + 1 || t.lower > t.upper || 2 * (widest - t.widths.begin()) >= tick.height()
+        || top + 1 < *widest)
+        return TickVerdict::untold;
+    return TickVerdict::straight;
+}
+
+} // namespace
+
+int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    std::optional<bool> slanted; // measured at the first double quote met
+    std::vector<RnnChar*> straight;
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars) {
+            const bool curly = c.text == u"\u201C" || c.text == u"\u201D";
+            if (!curly && c.text != u"\"")
+                continue;
+            if (!slanted)
+                slanted = letters_lean(image);
+            const auto ticks = double_quote_ticks(image, c.box, core);
+            if (!ticks)
+                continue;
+            const TickVerdict a = double_quote_tick_verdict(image, ticks->first, *slanted);
+            const TickVerdict b = double_quote_tick_verdict(image, ticks->second, *slanted);
+            // A line sets its quotes alike: one curly by its ink keeps every one as read.
+            if (a == TickVerdict::curly || b == TickVerdict::curly)
+                return 0;
+            if (curly && a == TickVerdict::straight && b == TickVerdict::straight)
+                straight.push_back(&c);
+        }
+    for (RnnChar* c : straight)
+        c->text = u"\"";
     const int changed = int(straight.size());
     if (changed > 0)
         spell_from_words(reading);

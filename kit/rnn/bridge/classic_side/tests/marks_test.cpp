@@ -104,6 +104,35 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
     }
 }
 
+// An italic comma's tail is short: a blot on the baseline as tall as wide whose top stands right
+// of its foot stays a comma, where an upright round dot and an italic face's sheared square dot
+// (wider than tall, leaning less) are periods.
+TEST(Marks, ALeaningCommaStaysAComma)
+{
+    struct Case {
+        const char* what;
+        int top, rows, width, shiftEvery; // each row `width` wide, one pixel further left every `shiftEvery` rows
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a comma leaning as italics do", 33, 9, 5, 2, u',' },
+        { "a round dot", 35, 5, 5, 0, u'.' },
+        { "a sheared square dot", 36, 6, 6, 3, u'.' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the word's letters
+        d.ink(75, 110, 20, 40);
+        for (int k = 0; k < c.rows; ++k) {
+            const int x = 64 - (c.shiftEvery > 0 ? k / c.shiftEvery : 0);
+            d.ink(x, x + c.width, c.top + k, c.top + k + 1);
+        }
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
+        settle_commas(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
 // A round dot on the baseline read as a comma that ends a word stays a comma before a word of small
 // Latin or Cyrillic letters (no sentence ends there: a soft comma's tail lost), and is a period before
 // any other word (ancient Greek begins its sentences small), or after an abbreviation's few letters
@@ -804,6 +833,40 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
         RnnReading r = reading_of(c.chars);
         const int before = int(r.text.size());
         EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), before - int(std::u16string(c.expected).size())) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// On a skewed line (a camera's picture) the small letters' rows climb along it: a period of its
+// own between two letters at its high end stands above the whole line's middle and stays ("een.nl"),
+// measured against the rows at its place; a ball joined to a letter there still goes.
+TEST(Marks, APeriodAtASkewedLinesHighEndStays)
+{
+    struct Case {
+        const char* what;
+        bool joined; // the dot's ink runs into the letter before it
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a period of its own", false, u"abcdefghijk.l" },
+        { "a ball joined to the letter", true, u"abcdefghijkl" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(320, 70);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        // Twelve letters 16 wide, 24 apart, their tops climbing from row 34 to row 12.
+        int dotLeft = 0, dotBottom = 0;
+        for (int k = 0; k < 12; ++k) {
+            const int x = 10 + 24 * k, top = 34 - 2 * k;
+            d.letter(x, x + 16, top, top + 20);
+            chars.push_back({ std::u16string(1, char16_t(u'a' + k)), { x, x + 15 } });
+            if (k == 10)
+                dotLeft = x + 18, dotBottom = top + 20;
+        }
+        d.ink(c.joined ? dotLeft - 4 : dotLeft, dotLeft + 4, dotBottom - 4, dotBottom);
+        chars.insert(chars.begin() + 11, { u".", { dotLeft, dotLeft + 3 } });
+        RnnReading r = reading_of(chars);
+        drop_strokes_read_as_marks(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
@@ -1521,6 +1584,56 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
     }
 }
 
+// A double quote the reader read curly is straight where both its ticks are upright wedges or bars
+// (“ab” for "ab"). A tick leaning or a round head over a thin tail, on any double quote of the line
+// (a line sets them alike), keeps every one as read; so does a quote with one tick only.
+TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
+{
+    struct Row {
+        int y, x0, x1; // ink [x0, x1) on row y, shifted by the tick's place
+    };
+    const auto rows = [](int y0, int y1, int x0, int x1) {
+        std::vector<Row> out;
+        for (int y = y0; y < y1; ++y)
+            out.push_back({ y, x0, x1 });
+        return out;
+    };
+    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    struct Case {
+        const char* what;
+        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
+        bool twoTicks;                     // the closing quote has its second tick
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "wedges", wedge, wedge, true, u"\"ab\"" },
+        { "bars and wedges", rows(10, 22, 0, 3), wedge, true, u"\"ab\"" },
+        { "a closing quote curly by its ink", wedge, curly, true, u"\u201Cab\u201D" },
+        { "the closing quote's one tick", wedge, wedge, false, u"\"ab\u201D" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(80, 100, 20, 40); // the word's letters
+        d.ink(105, 125, 20, 40);
+        for (const Row& r : c.opening)
+            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.closing) {
+            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1);
+            if (c.twoTicks)
+                d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
+        }
+        RnnReading r = reading_of({ { u"\u201C", { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } },
+            { u"\u201D", { 131, 149 } } });
+        settle_curly_double_quotes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
@@ -1644,6 +1757,29 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         const bool put = std::u16string(c.expected) == u"a. b";
         EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
+// of a period's size there (a degraded line's, its pixels joined at their corners) is not.
+TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
+{
+    for (const bool ragged : { false, true }) {
+        Drawn d(140, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(95, 130, 20, 40);
+        for (int y = 34; y < 40; ++y)
+            for (int x = 54; x < 60; ++x) {
+                const bool corner = (y == 34 || y == 39) && (x == 54 || x == 59);
+                if (ragged ? (x + y) % 2 == 0 : !corner)
+                    d.ink(x, x + 1, y, y + 1);
+            }
+        RnnReading r;
+        r.has_line = true;
+        r.words = { reading_of({ { u"a", { 10, 50 } } }).words[0], reading_of({ { u"b", { 95, 130 } } }).words[0] };
+        r.text = u"a b";
+        put_back_periods(r, d.img);
+        EXPECT_EQ(r.text, ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
     }
 }
 
