@@ -166,10 +166,13 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const Recor
             continue;
         }
         // The child's record and entries follow this node's; the skip's lie further on and are
-        // fetched while this node's are added (with no skip, whatever lies at -1 and 0).
+        // fetched while this node's are added (with no skip, whatever lies at -1 and 0), and so
+        // are the entries of the next record's skip, where the walk goes when the child fails:
+        // fetched only once the walk was at the child, they came too late for most.
         fetch_ahead(nodes, node.skip);
         fetch_ahead(entries, node.skip_begin);
         fetch_ahead(entries, node.skip_begin + 32);
+        fetch_ahead(entries, nodes[d + 1].skip_begin);
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + nodes[d + 1].begin;
