@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -97,12 +98,63 @@ int ink_between(const LineImage& img, int y, int x0, int x1)
     return kPopcnt ? ink_between_popcnt(img, y, x0, x1) : ink_between_of(img, y, x0, x1);
 }
 
+namespace
+{
+
+// The last few blot lists made on this thread, each under the whole of what it was made from:
+// the rules of one line ask again and again for the blots of the same picture (some sixty lists
+// a page for eleven pictures), which is compared byte for byte, not trusted by where it lies.
+struct KeptBlots {
+    int width = 0, height = 0, bytes_per_row = 0, top = 0, bottom = 0, from = 0, to = 0;
+    std::vector<uint8_t> bits;
+    std::vector<InkBlot> blots;
+    bool made = false;
+
+    bool holds(const LineImage& img, int t, int b, int f, int l) const
+    {
+        return made && width == img.width && height == img.height && bytes_per_row == img.bytes_per_row && top == t &&
+               bottom == b && from == f && to == l && bits.size() == img.bits.size() &&
+               (bits.empty() || std::memcmp(bits.data(), img.bits.data(), bits.size()) == 0);
+    }
+};
+constexpr size_t KEPT_BLOT_LISTS = 4;
+
+std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int from, int to);
+
+} // namespace
+
 std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to)
+{
+    top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
+    thread_local std::array<KeptBlots, KEPT_BLOT_LISTS> kept;
+    thread_local size_t oldest = 0;
+    for (const KeptBlots& k : kept)
+        if (k.holds(img, top, bottom, from, to))
+            return k.blots;
+    std::vector<InkBlot> blots = blots_made(img, top, bottom, from, to);
+    try {
+        KeptBlots& k = kept[oldest];
+        oldest = (oldest + 1) % KEPT_BLOT_LISTS;
+        k.made = false;
+        k.width = img.width, k.height = img.height, k.bytes_per_row = img.bytes_per_row;
+        k.top = top, k.bottom = bottom, k.from = from, k.to = to;
+        k.bits.assign(img.bits.begin(), img.bits.end());
+        k.blots = blots;
+        k.made = true;
+    } catch (const std::bad_alloc&) {
+        // not kept: made again when asked again
+    }
+    return blots;
+}
+
+namespace
+{
+
+std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int from, int to)
 {
     // The rows' runs of ink, those of each row joined to the runs of the row above that touch
     // them (a column apart at most), each blot known by its first run: a run a pixel costs
     // nothing to follow, where a fill from pixel to pixel asks eight neighbours of each.
-    top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
     struct Run {
         int y, x0, x1;
     };
@@ -180,6 +232,8 @@ std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int fr
         blots.push_back(of[r]);
     return blots;
 }
+
+} // namespace
 
 namespace
 {
