@@ -101,23 +101,49 @@ int ink_between(const LineImage& img, int y, int x0, int x1)
 namespace
 {
 
-// The last few blot lists made on this thread, each under the whole of what it was made from:
-// the rules of one line ask again and again for the blots of the same picture (some sixty lists
-// a page for eleven pictures), which is compared byte for byte, not trusted by where it lies.
-struct KeptBlots {
-    int width = 0, height = 0, bytes_per_row = 0, top = 0, bottom = 0, from = 0, to = 0;
-    std::vector<uint8_t> bits;
-    std::vector<InkBlot> blots;
-    bool made = false;
-
-    bool holds(const LineImage& img, int t, int b, int f, int l) const
+// What was last made of a few pictures on this thread, each kept under the whole picture it was
+// made of and what else it was made from (`Key`): a line's rules ask again and again for the
+// same picture's blots (some sixty lists a page for eleven pictures) and strokes. The picture is
+// compared byte for byte, not trusted by where it lies.
+template <typename Key, typename Value, size_t N> class PictureMemo
+{
+public:
+    const Value* find(const LineImage& img, const Key& key) const
     {
-        return made && width == img.width && height == img.height && bytes_per_row == img.bytes_per_row && top == t &&
-               bottom == b && from == f && to == l && bits.size() == img.bits.size() &&
-               (bits.empty() || std::memcmp(bits.data(), img.bits.data(), bits.size()) == 0);
+        for (const Kept& k : kept_)
+            if (k.made && k.width == img.width && k.height == img.height && k.bytes_per_row == img.bytes_per_row &&
+                k.key == key && k.bits.size() == img.bits.size() &&
+                (k.bits.empty() || std::memcmp(k.bits.data(), img.bits.data(), k.bits.size()) == 0))
+                return &k.value;
+        return nullptr;
     }
+    void keep(const LineImage& img, const Key& key, const Value& value)
+    {
+        Kept& k = kept_[oldest_];
+        oldest_ = (oldest_ + 1) % N;
+        k.made = false;
+        try {
+            k.width = img.width, k.height = img.height, k.bytes_per_row = img.bytes_per_row;
+            k.key = key;
+            k.bits.assign(img.bits.begin(), img.bits.end());
+            k.value = value;
+            k.made = true;
+        } catch (const std::bad_alloc&) {
+            // not kept: made again when asked again
+        }
+    }
+
+private:
+    struct Kept {
+        int width = 0, height = 0, bytes_per_row = 0;
+        Key key {};
+        std::vector<uint8_t> bits;
+        Value value {};
+        bool made = false;
+    };
+    std::array<Kept, N> kept_;
+    size_t oldest_ = 0;
 };
-constexpr size_t KEPT_BLOT_LISTS = 4;
 
 std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int from, int to);
 
@@ -126,24 +152,12 @@ std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int f
 std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to)
 {
     top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
-    thread_local std::array<KeptBlots, KEPT_BLOT_LISTS> kept;
-    thread_local size_t oldest = 0;
-    for (const KeptBlots& k : kept)
-        if (k.holds(img, top, bottom, from, to))
-            return k.blots;
+    thread_local PictureMemo<std::array<int, 4>, std::vector<InkBlot>, 4> kept;
+    const std::array<int, 4> key { top, bottom, from, to };
+    if (const std::vector<InkBlot>* blots = kept.find(img, key))
+        return *blots;
     std::vector<InkBlot> blots = blots_made(img, top, bottom, from, to);
-    try {
-        KeptBlots& k = kept[oldest];
-        oldest = (oldest + 1) % KEPT_BLOT_LISTS;
-        k.made = false;
-        k.width = img.width, k.height = img.height, k.bytes_per_row = img.bytes_per_row;
-        k.top = top, k.bottom = bottom, k.from = from, k.to = to;
-        k.bits.assign(img.bits.begin(), img.bits.end());
-        k.blots = blots;
-        k.made = true;
-    } catch (const std::bad_alloc&) {
-        // not kept: made again when asked again
-    }
+    kept.keep(img, key, blots);
     return blots;
 }
 
@@ -1825,8 +1839,21 @@ template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, con
     return kept;
 }
 
+int stroke_made(const LineImage& img, const Core& core);
+
 // A stroke's width: the median run of ink along the small letters' rows (0 where they hold none).
 int stroke_width(const LineImage& img, const Core& core)
+{
+    thread_local PictureMemo<std::array<int, 2>, int, 4> kept;
+    const std::array<int, 2> key { core.top, core.baseline };
+    if (const int* stroke = kept.find(img, key))
+        return *stroke;
+    const int stroke = stroke_made(img, core);
+    kept.keep(img, key, stroke);
+    return stroke;
+}
+
+int stroke_made(const LineImage& img, const Core& core)
 {
     std::vector<int> runs;
     for (int y = core.top; y <= core.baseline; ++y) {
