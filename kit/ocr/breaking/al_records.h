@@ -159,9 +159,9 @@ struct stt_alblob {
     int16_t piece_width = 0;
     uint8_t scale = 0;
 
-    // Reading k's text (empty past the list or past the text area).
+    // Reading k's text (empty past the list or past the text area), and its length.
     std::u16string solution(int k) const;
-    int length(int k) const { return int(solution(k).size()); }
+    int length(int k) const;
 };
 
 // One piece of a line: a connected group of ink, with its ink span in every row.

@@ -24,12 +24,18 @@ int out_of_memory(const VekError* error, int code)
 
 std::u16string stt_alblob::solution(int k) const
 {
+    const int n = length(k);
+    return n > 0 ? std::u16string(text + sol_text[k], text + sol_text[k] + n) : std::u16string();
+}
+
+int stt_alblob::length(int k) const
+{
     if (k < 0 || k >= nb_sol || k >= MAX_SOL || sol_text[k] < 0 || sol_text[k] >= SOL_TEXT)
-        return {};
-    std::u16string s;
-    for (int i = sol_text[k]; i < SOL_TEXT && text[i]; ++i)
-        s.push_back(char16_t(text[i]));
-    return s;
+        return 0;
+    int n = 0;
+    while (sol_text[k] + n < SOL_TEXT && text[sol_text[k] + n])
+        ++n;
+    return n;
 }
 
 bool empty_list(const stt_alblob& list) { return list.nb_sol <= 0 || list.text[0] == 0; }

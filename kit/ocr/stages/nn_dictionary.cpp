@@ -42,6 +42,7 @@ void nn_tree_ready_to_search(stt_tree& tree)
 {
     tree.partial.assign(size_t(tree.nb_node), 0);
     tree.enabled.assign(size_t(tree.nb_node), 1);
+    tree.walk_enabled.clear();
     try {
         tree.memo = std::make_shared<nn_search_memo>();
         tree.flags_id = tree.memo->flags_id(tree.enabled);

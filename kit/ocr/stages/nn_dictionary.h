@@ -138,6 +138,10 @@ struct stt_tree {
     std::shared_ptr<const stt_tree_entries> decoded; // null: the search walks the test bytes
     std::vector<int16_t> partial;
     std::vector<uint8_t> enabled;
+    // The flags as the walk over the decoded entries reads them: one a record of `walk`, in its
+    // order, its own flag and its gate's, made by nntrpset (the walk read two bytes a record
+    // from all over `enabled`). Empty: the walk reads `enabled`.
+    std::vector<uint8_t> walk_enabled;
     std::vector<uint16_t> narrow; // the search's copy of the cost table in 16 bits
     // Readings of searches, shared by the tree's copies (null: none kept), and the number of
     // this copy's charset flags in it (-1: not known, nothing kept).
@@ -186,7 +190,9 @@ struct stt_nn {
 int nnrfbhe(cb_read_t read, fbheader& head, stt_file* file);
 int nnrfbfc(const VekError* error, cb_read_t read, ctypefc& record, stt_file* file, uint16_t unused);
 int nn_fbt_load(const VekError* error, int mode, bool paired, stt_file* file, cb_read_t read, int& count, stt_dico* dicos);
-// The tree's charset flags: zeroed (returned), and set on every ancestor of a set node.
+// The tree's charset flags: zeroed (returned), and set on every ancestor of a set node. nntrpset
+// also lays them out in the order of the walk over the decoded entries, which reads that copy:
+// flags written after it are seen there once it is called again.
 uint8_t* nntrgset(stt_tree* tree);
 int nntrpset(stt_tree* tree, uint8_t* flags);
 // Branch-and-bound walk with the budget over the cost table: every enabled leaf whose

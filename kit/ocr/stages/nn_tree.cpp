@@ -49,6 +49,7 @@ const uint8_t* next_mark(const uint8_t* p, const uint8_t* end)
 uint8_t* nntrgset(stt_tree* tree)
 {
     std::fill(tree->enabled.begin(), tree->enabled.end(), uint8_t(0));
+    tree->walk_enabled.clear();
     tree->flags_id = -1; // until the flags are set
     return tree->enabled.data();
 }
@@ -62,6 +63,18 @@ int nntrpset(stt_tree* tree, uint8_t* flags)
     if (tree->nb_node > 0)
         flags[tree->nb_node - 1] = 1;
     tree->flags_id = tree->memo && flags == tree->enabled.data() ? tree->memo->flags_id(tree->enabled) : -1;
+    tree->walk_enabled.clear();
+    const stt_tree_entries* decoded = tree->decoded.get();
+    if (decoded && !decoded->walk.empty() && flags == tree->enabled.data()) {
+        try {
+            const auto& walk = decoded->walk;
+            tree->walk_enabled.resize(walk.size(), 0);
+            for (size_t k = 0; k + 1 < walk.size(); ++k)
+                tree->walk_enabled[k] = flags[walk[k].orig] & flags[walk[k].gate];
+        } catch (const std::bad_alloc&) {
+            tree->walk_enabled.clear(); // the walk reads the flags themselves
+        }
+    }
     return 0;
 }
 
@@ -133,11 +146,15 @@ template <typename T> void fetch_ahead(const T* base, int64_t index)
 }
 
 // What the walk over the decoded entries asks of a record: whether its charset flags let it be
-// walked, and whether it has a child (the next record).
-bool switched_on(const uint8_t* enabled, const stt_tree_entries::Step& node) { return enabled[node.orig] != 0; }
-bool switched_on(const uint8_t* enabled, const stt_tree_entries::Walk& node)
+// walked (read in the walk's order where nntrpset wrote them so, `ordered`), and whether it has
+// a child (the next record).
+bool switched_on(const uint8_t* enabled, const uint8_t*, const stt_tree_entries::Step& node, int)
 {
-    return (enabled[node.orig] & enabled[node.gate]) != 0;
+    return enabled[node.orig] != 0;
+}
+bool switched_on(const uint8_t* enabled, const uint8_t* ordered, const stt_tree_entries::Walk& node, int d)
+{
+    return ordered ? ordered[d] != 0 : (enabled[node.orig] & enabled[node.gate]) != 0;
 }
 bool has_child(const stt_tree_entries::Step* nodes, int d) { return nodes[d].child != -1; }
 bool has_child(const stt_tree_entries::Walk* nodes, int d) { return nodes[d + 1].parent == d; }
@@ -156,20 +173,24 @@ void search_entries(stt_tree* tree, const stt_tree_entries& decoded, const Recor
     const uint16_t* entries = decoded.entry_data();
     const uint16_t* const entriesEnd = entries + decoded.entry_count();
     const uint8_t* enabled = tree->enabled.data();
+    const uint8_t* ordered = tree->walk_enabled.size() == decoded.walk.size() ? tree->walk_enabled.data() : nullptr;
     int16_t* partial = tree->partial.data();
     partial[0] = 0;
     int d = has_child(nodes, 0) ? 1 : -1;
     while (d != -1) {
         const Record& node = nodes[d];
-        if (!switched_on(enabled, node)) {
+        if (!switched_on(enabled, ordered, node, d)) {
             d = node.skip;
             continue;
         }
         // The child's record and entries follow this node's; the skip's lie further on and are
-        // fetched while this node's are added (with no skip, whatever lies at -1 and 0).
+        // fetched while this node's are added (with no skip, whatever lies at -1 and 0), and so
+        // are the entries of the next record's skip, where the walk goes when the child fails:
+        // fetched only once the walk was at the child, they came too late for most.
         fetch_ahead(nodes, node.skip);
         fetch_ahead(entries, node.skip_begin);
         fetch_ahead(entries, node.skip_begin + 32);
+        fetch_ahead(entries, nodes[d + 1].skip_begin);
         int remaining = budget - (node.parent >= 0 ? partial[node.parent] : 0);
         const uint16_t* e = entries + node.begin;
         const uint16_t* const end = entries + nodes[d + 1].begin;

@@ -41,23 +41,48 @@ bool neighbours_set(int x, int y, const uint8_t* row, int height, int width, int
     return true;
 }
 
-bool clean_paper(int x, int y, const uint8_t* bitmap, int height, int width, int bpl)
+// Row r's pixels x - 3 .. x + 3 as bits 6 .. 0 (column x - 3 + i at bit 6 - i), clear where the
+// column or the row lies outside the image: two bytes hold them, however they fall.
+unsigned window_of_row(const uint8_t* bitmap, int r, int x, int height, int width, int bpl)
 {
-    const uint8_t* row = bitmap + size_t(y) * bpl;
-    return !bit(row, x) && vek_zn_boxes_border_w(x, y, row, height, width, bpl) == 0;
+    if (r < 0 || r >= height)
+        return 0;
+    const uint8_t* row = bitmap + size_t(r) * bpl;
+    const int from = x - 3;
+    const int first = from >= 0 ? from >> 3 : -1; // the byte of column `from` (-1 left of the row)
+    const unsigned high = first >= 0 && first < bpl ? row[first] : 0u;
+    const unsigned low = first + 1 >= 0 && first + 1 < bpl ? row[first + 1] : 0u;
+    const int k = from - 8 * first; // column `from` is bit 15 - k of the two bytes
+    unsigned bits = (((high << 8) | low) >> (9 - k)) & 0x7Fu;
+    // Columns i inside the image: [in0, in1), bits 6 - in0 down to 7 - in1 (x lies inside, so
+    // in0 <= 3 < in1).
+    const int in0 = std::max(0, -from), in1 = std::min(7, width - from);
+    const unsigned inside = ((1u << (7 - in0)) - 1) & ~((1u << (7 - in1)) - 1);
+    return bits & inside;
 }
 
-// The window [x - 2, x + 2] x [y - 2, y + 2] cut to the image; its border is the ring.
+// The window [x - 2, x + 2] x [y - 2, y + 2] cut to the image; its border is the ring. A ring pixel
+// counts where it is clean paper: no ink in the in-image 3 x 3 square round it. Those squares all
+// lie in the 7 x 7 window round (x, y), read once as seven rows of seven bits (each ring pixel's
+// nine pixels were read one by one, 144 reads a border pixel).
 int ring_estimate(int x, int y, const uint8_t* row, const uint8_t* grey_row, int height, int width, int bpl)
 {
     const uint8_t* bitmap = row - size_t(y) * bpl;
     const uint8_t* grey = grey_row - size_t(y) * width;
     const int c0 = std::max(0, x - RING), c1 = std::min(width, x + RING + 1) - 1;
     const int r0 = std::max(0, y - RING), r1 = std::min(height, y + RING + 1) - 1;
+    unsigned window[7];
+    for (int j = 0; j < 7; ++j)
+        window[j] = window_of_row(bitmap, y - 3 + j, x, height, width, bpl);
+    // Ink in rows cy - 1 .. cy + 1, for cy = y - 2 .. y + 2.
+    unsigned near[5];
+    for (int q = 0; q < 5; ++q)
+        near[q] = window[q] | window[q + 1] | window[q + 2];
     long sum = 0;
     int count = 0;
     auto visit = [&](int cx, int cy) {
-        if (clean_paper(cx, cy, bitmap, height, width, bpl))
+        // Columns cx - 1 .. cx + 1 are bits 4 - p .. 2 - p, p = cx - x.
+        if ((near[cy - y + RING] & (7u << (2 - (cx - x)))) == 0)
             sum += grey[size_t(cy) * width + cx], ++count;
     };
     for (int cx = c0; cx <= c1; ++cx) {

@@ -408,6 +408,56 @@ TEST(Tree, TheWalkWithoutTheEmptyNodesFindsWhatTheWalkOverTheTestBytesFinds)
     EXPECT_GT(found, 100);
 }
 
+// Charset flags set through nntrgset and nntrpset are read by the walk over the decoded entries
+// in its own order: it finds what the walk over the test bytes finds with the same flags, bounded
+// or not, restriction after restriction on one copy (each replacing the last, the last of all
+// every node switched on again), on trees whose left-out nodes gate their children.
+TEST(Tree, FlagsSetThroughTheirCallsWalkAsTheFlagsThemselves)
+{
+    std::mt19937 rng(118);
+    int switchedOff = 0;
+    for (int round = 0; round < 40; ++round) {
+        auto bytes = random_tree(rng, 2 + int(rng() % 300), 701, rng() % 6);
+        auto decoded = nn_tree_clone(nullptr, bytes);
+        decoded->decoded = nn_tree_decode(*decoded);
+        ASSERT_TRUE(decoded->decoded);
+        ASSERT_FALSE(decoded->decoded->walk.empty());
+        std::vector<uint16_t> costs(701);
+        for (uint16_t& c : costs)
+            c = uint16_t(rng() % 3 == 0 ? rng() % 6 : 0);
+        for (int restriction = 0; restriction < 4; ++restriction) {
+            uint8_t* flags = nntrgset(decoded.get());
+            const unsigned kept = restriction == 3 ? 1 : 2 + unsigned(restriction);
+            for (int i = 0; i + 1 < bytes->nb_node; ++i)
+                flags[i] = uint8_t(rng() % kept == 0);
+            nntrpset(decoded.get(), flags);
+            ASSERT_EQ(decoded->walk_enabled.size(), decoded->decoded->walk.size());
+            bytes->enabled = decoded->enabled;
+            switchedOff += int(std::count(bytes->enabled.begin(), bytes->enabled.end(), uint8_t(0)));
+            for (int budget : {-1, 0, 3, 10, 40}) {
+                std::vector<int> a(1 + 2 * size_t(bytes->nb_node), -1), b = a;
+                a[0] = b[0] = 0;
+                nntredis16(bytes.get(), costs.data(), budget, a.data());
+                nntredis16(decoded.get(), costs.data(), budget, b.data());
+                ASSERT_EQ(a, b) << "round " << round << " restriction " << restriction << " budget " << budget;
+                std::vector<int> answers(1 + rng() % 6);
+                for (int& v : answers)
+                    v = int(rng() % (budget + 8));
+                for (stt_tree* t : {bytes.get(), decoded.get()}) {
+                    ScriptedLeaves leaves(answers);
+                    std::vector<int> got(a.size(), -1);
+                    got[0] = 0;
+                    nntredis16_bounded(t, costs.data(), budget, got.data(), leaves);
+                    (t == bytes.get() ? a : b) = got;
+                }
+                ASSERT_EQ(a, b) << "round " << round << " restriction " << restriction << " budget " << budget
+                                << " bounded";
+            }
+        }
+    }
+    EXPECT_GT(switchedOff, 1000);
+}
+
 // The walk whose leaves lower its budget finds, in the walk's order, the leaves of the walk to
 // the first budget whose costs are within the budget of the moment each is reached (the one
 // the leaves found before it left), and stops where a leaf answers below zero: over the decoded

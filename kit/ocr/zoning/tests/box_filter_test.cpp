@@ -141,3 +141,55 @@ TEST(BoxFilter, TickBoxesAndDashedSeparatorsGoAndSquareLettersStay)
         EXPECT_EQ(boxes.count, c.kept) << c.name;
     }
 }
+
+// The background estimate of a pixel, the mean grey of the clean paper (no ink in the in-image
+// 3 x 3 square round it) on the border of its 5 x 5 window cut to the image, reads as it reads
+// pixel by pixel: random
+// bitmaps of every small size, their rows' bytes past the width holding stray bits the estimate
+// must not see, at every pixel, through both entries.
+TEST(BoxFilter, RingEstimateAsThePixelByPixelMean)
+{
+    const auto pixel = [](const std::vector<uint8_t>& bits, int bpl, int x, int y) {
+        return (bits[size_t(y) * size_t(bpl) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
+    };
+    uint32_t seed = 5;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    int counted = 0, none = 0;
+    for (int round = 0; round < 300; ++round) {
+        const int width = 1 + int(next() % 40), height = 1 + int(next() % 12);
+        const int bpl = (width + 7) / 8 + int(next() % 3);
+        const unsigned density = 2 + next() % 9;
+        std::vector<uint8_t> bits(size_t(bpl) * size_t(height));
+        for (uint8_t& b : bits)
+            b = uint8_t(next() % density == 0 ? next() : 0);
+        std::vector<uint8_t> grey(size_t(width) * size_t(height));
+        for (uint8_t& g : grey)
+            g = uint8_t(next());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                long sum = 0;
+                int count = 0;
+                const int c0 = std::max(0, x - 2), c1 = std::min(width - 1, x + 2);
+                const int r0 = std::max(0, y - 2), r1 = std::min(height - 1, y + 2);
+                for (int cy = r0; cy <= r1; ++cy)
+                    for (int cx = c0; cx <= c1; ++cx) {
+                        if (cx != c0 && cx != c1 && cy != r0 && cy != r1)
+                            continue; // inside the ring
+                        const uint8_t* r = bits.data() + size_t(cy) * size_t(bpl);
+                        if (!pixel(bits, bpl, cx, cy) && vek_zn_boxes_border_w(cx, cy, r, height, width, bpl) == 0)
+                            sum += grey[size_t(cy) * size_t(width) + size_t(cx)], ++count;
+                    }
+                const int want = count ? int(sum / count) : -1;
+                counted += count > 0;
+                none += count == 0;
+                const uint8_t* row = bits.data() + size_t(y) * size_t(bpl);
+                const uint8_t* greyRow = grey.data() + size_t(y) * size_t(width);
+                ASSERT_EQ(vek_zn_boxes_max3_optimized(x, y, row, greyRow, height, width, bpl), want)
+                    << "round " << round << " at " << x << "," << y << " of " << width << "x" << height;
+                ASSERT_EQ(vek_zn_boxes_max3_x_mod(x, y, row, greyRow, height, width, bpl), want)
+                    << "round " << round << " at " << x << "," << y << " of " << width << "x" << height;
+            }
+    }
+    EXPECT_GT(counted, 10000);
+    EXPECT_GT(none, 1000);
+}

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -97,12 +98,77 @@ int ink_between(const LineImage& img, int y, int x0, int x1)
     return kPopcnt ? ink_between_popcnt(img, y, x0, x1) : ink_between_of(img, y, x0, x1);
 }
 
+namespace
+{
+
+// What was last made of a few pictures on this thread, each kept under the whole picture it was
+// made of and what else it was made from (`Key`): a line's rules ask again and again for the
+// same picture's blots (some sixty lists a page for eleven pictures) and strokes. The picture is
+// compared byte for byte, not trusted by where it lies.
+template <typename Key, typename Value, size_t N> class PictureMemo
+{
+public:
+    const Value* find(const LineImage& img, const Key& key) const
+    {
+        for (const Kept& k : kept_)
+            if (k.made && k.width == img.width && k.height == img.height && k.bytes_per_row == img.bytes_per_row &&
+                k.key == key && k.bits.size() == img.bits.size() &&
+                (k.bits.empty() || std::memcmp(k.bits.data(), img.bits.data(), k.bits.size()) == 0))
+                return &k.value;
+        return nullptr;
+    }
+    void keep(const LineImage& img, const Key& key, const Value& value)
+    {
+        Kept& k = kept_[oldest_];
+        oldest_ = (oldest_ + 1) % N;
+        k.made = false;
+        try {
+            k.width = img.width, k.height = img.height, k.bytes_per_row = img.bytes_per_row;
+            k.key = key;
+            k.bits.assign(img.bits.begin(), img.bits.end());
+            k.value = value;
+            k.made = true;
+        } catch (const std::bad_alloc&) {
+            // not kept: made again when asked again
+        }
+    }
+
+private:
+    struct Kept {
+        int width = 0, height = 0, bytes_per_row = 0;
+        Key key {};
+        std::vector<uint8_t> bits;
+        Value value {};
+        bool made = false;
+    };
+    std::array<Kept, N> kept_;
+    size_t oldest_ = 0;
+};
+
+std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int from, int to);
+
+} // namespace
+
 std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to)
+{
+    top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
+    thread_local PictureMemo<std::array<int, 4>, std::vector<InkBlot>, 4> kept;
+    const std::array<int, 4> key { top, bottom, from, to };
+    if (const std::vector<InkBlot>* blots = kept.find(img, key))
+        return *blots;
+    std::vector<InkBlot> blots = blots_made(img, top, bottom, from, to);
+    kept.keep(img, key, blots);
+    return blots;
+}
+
+namespace
+{
+
+std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int from, int to)
 {
     // The rows' runs of ink, those of each row joined to the runs of the row above that touch
     // them (a column apart at most), each blot known by its first run: a run a pixel costs
     // nothing to follow, where a fill from pixel to pixel asks eight neighbours of each.
-    top = std::max(0, top), bottom = std::min(img.height - 1, bottom);
     struct Run {
         int y, x0, x1;
     };
@@ -180,6 +246,8 @@ std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int fr
         blots.push_back(of[r]);
     return blots;
 }
+
+} // namespace
 
 namespace
 {
@@ -1783,8 +1851,21 @@ template <typename Keep> std::vector<Blot> low_blots(const LineImage& image, con
     return kept;
 }
 
+int stroke_made(const LineImage& img, const Core& core);
+
 // A stroke's width: the median run of ink along the small letters' rows (0 where they hold none).
 int stroke_width(const LineImage& img, const Core& core)
+{
+    thread_local PictureMemo<std::array<int, 2>, int, 4> kept;
+    const std::array<int, 2> key { core.top, core.baseline };
+    if (const int* stroke = kept.find(img, key))
+        return *stroke;
+    const int stroke = stroke_made(img, core);
+    kept.keep(img, key, stroke);
+    return stroke;
+}
+
+int stroke_made(const LineImage& img, const Core& core)
 {
     std::vector<int> runs;
     for (int y = core.top; y <= core.baseline; ++y) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace rereading
 {
@@ -69,9 +70,13 @@ std::vector<InkPiece> pieces_in(
     }
     mark_ink(ink, x0, y0, w, h, state);
     std::vector<int> stack;
-    for (size_t i = 0; i < state.size(); ++i) {
-        if (state[i] != INK)
-            continue;
+    // The next pixel still marked INK, sought by memchr: most of a region is paper or claimed,
+    // and the fill below marks the pixels it takes before the search goes on past them.
+    const uint8_t* const base = state.data();
+    for (const void* found = std::memchr(base, INK, state.size()); found;
+         found = std::memchr(static_cast<const uint8_t*>(found) + 1, INK,
+             state.size() - size_t(static_cast<const uint8_t*>(found) - base) - 1)) {
+        const size_t i = size_t(static_cast<const uint8_t*>(found) - base);
         InkPiece piece;
         stack.assign(1, int(i));
         state[i] = SEEN;

@@ -3651,6 +3651,53 @@ TEST(RowInk, CountsThePixelsOfTheWidthOrColumnsAlone)
     }
 }
 
+namespace
+{
+
+// The blots a fill from pixel to pixel finds in the rows top..bottom, walking the rows from..to
+// left to right, in the order it meets them.
+std::vector<InkBlot> filled_blots(const LineImage& img, int top, int bottom, int from, int to)
+{
+    const auto ink = [&](int x, int y) {
+        return x >= 0 && x < img.width && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+    };
+    std::vector<InkBlot> want;
+    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+    for (int y = from; y <= to; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            if (!ink(x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+                continue;
+            InkBlot b { x, x, y, y, 0 };
+            std::vector<std::pair<int, int>> todo { { x, y } };
+            seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                ++b.pixels;
+                b.left = std::min(b.left, px), b.right = std::max(b.right, px);
+                b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
+                for (int ny = std::max(top, py - 1); ny <= std::min(bottom, py + 1); ++ny)
+                    for (int nx = px - 1; nx <= px + 1; ++nx)
+                        if (ink(nx, ny) && !seen[size_t(ny) * size_t(img.width) + size_t(nx)]) {
+                            seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
+                            todo.push_back({ nx, ny });
+                        }
+            }
+            want.push_back(b);
+        }
+    return want;
+}
+
+std::vector<std::array<int, 5>> boxes_of(const std::vector<InkBlot>& blots)
+{
+    std::vector<std::array<int, 5>> out;
+    for (const InkBlot& b : blots)
+        out.push_back({ b.left, b.right, b.top, b.bottom, b.pixels });
+    return out;
+}
+
+} // namespace
+
 // The blots of random ink, sparse to solid, in rows padded with stray bits past the width, within
 // bands of rows and met in bands inside them: those a fill from pixel to pixel finds, walking the
 // met rows left to right, in that order and of the same boxes and pixels.
@@ -3665,42 +3712,56 @@ TEST(InkBlots, AreThoseAFillFromPixelToPixelMeets)
         const unsigned density = rng() % 5;
         for (auto& b : img.bits)
             b = density == 0 ? 0xFF : density == 1 ? 0 : uint8_t(rng() & rng() & (density == 2 ? rng() : 0xFFu));
-        const auto ink = [&](int x, int y) {
-            return x >= 0 && x < img.width && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
-        };
         const int top = int(rng() % unsigned(img.height)), bottom = top + int(rng() % unsigned(img.height - top));
         const int from = top + int(rng() % unsigned(bottom - top + 1)), to = from + int(rng() % unsigned(bottom - from + 1));
-        std::vector<InkBlot> want;
-        std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
-        for (int y = from; y <= to; ++y)
-            for (int x = 0; x < img.width; ++x) {
-                if (!ink(x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
-                    continue;
-                InkBlot b { x, x, y, y, 0 };
-                std::vector<std::pair<int, int>> todo { { x, y } };
-                seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
-                while (!todo.empty()) {
-                    const auto [px, py] = todo.back();
-                    todo.pop_back();
-                    ++b.pixels;
-                    b.left = std::min(b.left, px), b.right = std::max(b.right, px);
-                    b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
-                    for (int ny = std::max(top, py - 1); ny <= std::min(bottom, py + 1); ++ny)
-                        for (int nx = px - 1; nx <= px + 1; ++nx)
-                            if (ink(nx, ny) && !seen[size_t(ny) * size_t(img.width) + size_t(nx)]) {
-                                seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
-                                todo.push_back({ nx, ny });
-                            }
-                }
-                want.push_back(b);
-            }
+        const std::vector<InkBlot> want = filled_blots(img, top, bottom, from, to);
         const std::vector<InkBlot> got = ink_blots(img, top, bottom, from, to);
         ASSERT_EQ(got.size(), want.size()) << "round " << round;
-        for (size_t i = 0; i < want.size(); ++i) {
-            const auto box = [](const InkBlot& b) { return std::array<int, 5> { b.left, b.right, b.top, b.bottom, b.pixels }; };
-            ASSERT_EQ(box(got[i]), box(want[i])) << "round " << round << " blot " << i;
-        }
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(boxes_of(got)[i], boxes_of(want)[i]) << "round " << round << " blot " << i;
     }
+}
+
+// The blots of pictures asked for again and again, as a line's rules ask for them: a few
+// pictures in turn, each in several bands, some changed a pixel at a time in place between the
+// asking (the same rows, the same size) and others of another width over the same bytes: every
+// answer is the fill's of the picture as it stands then, never one made of it before.
+TEST(InkBlots, AskedAgainAreThoseOfThePictureAsItStands)
+{
+    std::mt19937 rng(97);
+    std::vector<LineImage> pictures(3);
+    for (LineImage& img : pictures) {
+        img.width = 20 + int(rng() % 60), img.height = 6 + int(rng() % 20);
+        img.bytes_per_row = (img.width + 7) / 8;
+        img.bits.resize(size_t(img.bytes_per_row) * size_t(img.height));
+        for (auto& b : img.bits)
+            b = uint8_t(rng() & rng());
+    }
+    int changed = 0;
+    for (int turn = 0; turn < 600; ++turn) {
+        LineImage& img = pictures[rng() % pictures.size()];
+        switch (rng() % 4) {
+        case 0: { // a pixel turned in place
+            const int x = int(rng() % unsigned(img.width)), y = int(rng() % unsigned(img.height));
+            img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] ^= uint8_t(0x80u >> (x % 8));
+            ++changed;
+            break;
+        }
+        case 1: // the same bytes read a column narrower or wider
+            if (img.width % 8 != 0 && img.width > 1)
+                img.width += rng() % 2 ? 1 : -1;
+            break;
+        default:
+            break;
+        }
+        const bool whole = rng() % 2;
+        const int top = whole ? 0 : int(rng() % unsigned(img.height));
+        const int bottom = whole ? img.height - 1 : top + int(rng() % unsigned(img.height - top));
+        const int from = whole ? 0 : top, to = bottom;
+        ASSERT_EQ(boxes_of(ink_blots(img, top, bottom, from, to)), boxes_of(filled_blots(img, top, bottom, from, to)))
+            << "turn " << turn;
+    }
+    EXPECT_GT(changed, 100);
 }
 
 // A vowel the reader read bare under a mark's ink takes the one mark that makes its word one the
