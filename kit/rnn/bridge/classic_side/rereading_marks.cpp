@@ -2649,6 +2649,34 @@ Core long_s_core(const RnnReading& reading, const LineImage& image)
     const Core letters = letters_core(reading, image);
     if (letters.baseline >= 0 && SHALLOW_DEN * core.height() < SHALLOW_NUM * letters.height())
         return letters;
+    // A short line of few small letters beside capitals, ascenders and figures ("Wie ſu, aber 35")
+    // sets the rows' top over its small letters' ink, and a long s then rises over none of it.
+    // Where three short letters at least (no ascender, no mark) top out lower by a tenth of the
+    // small letters' height, the median of their tops is the small letters' top: a round one's
+    // overshoot only raises it.
+    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    constexpr int HIGH_IN_X_HEIGHT = 10;
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || SHORT_LETTERS.find(c.text[0]) == std::u16string_view::npos)
+                continue;
+            // The box's middle half: a lagging box's edge holds a neighbour's ascender.
+            const int quarter = (c.box.right - c.box.left) / 4;
+            const int x0 = std::max(0, c.box.left + quarter), x1 = std::min(image.width - 1, c.box.right - quarter);
+            for (int y = 0; x0 <= x1 && y <= core.baseline; ++y)
+                if (ink_in(image, x0, x1, y, y)) {
+                    tops.push_back(y);
+                    break;
+                }
+        }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return core;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int top = tops[tops.size() / 2];
+    if (HIGH_IN_X_HEIGHT * (top - core.top) >= core.height() && core.baseline - top + 1 >= MIN_X_HEIGHT)
+        return Core { top, core.baseline };
     return core;
 }
 

@@ -2301,6 +2301,57 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
     }
 }
 
+// A short line of capitals, ascenders and figures beside few small letters ("Wie ſu, aber 35")
+// sets its rows' top over the small letters' ink: the tops of its short letters, three at least,
+// tell the small letters' top, and a stem rising a third of their height over it is a long s.
+TEST(Marks, TheShortLettersTopsTellTheSmallLettersTopForALongS)
+{
+    struct Case {
+        const char* what;
+        int sTop, sBottom; // the rows of the s's ink in its middle columns
+        bool tall; // the capitals and figures beside the words
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem beside capitals and figures", 8, 50, true, u"W \u017Fu aber 35" },
+        { "a round s beside capitals and figures", 20, 40, true, u"W su aber 35" },
+        { "an s hardly over the small letters beside capitals and figures", 17, 40, true, u"W su aber 35" },
+        { "a stem on a line of small letters", 8, 50, false, u"W \u017Fu aber 35" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(260, 60);
+        // The small letters' rows 20..39; the capital, the b and the figures rise to row 8.
+        const int tallTop = c.tall ? 8 : 20;
+        d.ink(10, 40, tallTop, 40);
+        d.ink(66, 78, 20, 24);
+        d.ink(70, 74, c.sTop, c.sBottom);
+        d.ink(80, 96, 20, 40);
+        d.ink(110, 125, 20, 40);
+        d.ink(130, 145, 8, 40);
+        d.ink(150, 165, 20, 40);
+        d.ink(170, 185, 20, 40);
+        d.ink(200, 220, tallTop, 40);
+        d.ink(225, 245, tallTop, 40);
+        RnnReading r;
+        r.has_line = true;
+        const std::vector<std::vector<std::pair<std::u16string, std::array<int, 2>>>> words = {
+            { { u"W", { 10, 40 } } },
+            { { u"s", { 66, 78 } }, { u"u", { 80, 96 } } },
+            { { u"a", { 110, 125 } }, { u"b", { 130, 145 } }, { u"e", { 150, 165 } }, { u"r", { 170, 185 } } },
+            { { u"3", { 200, 220 } }, { u"5", { 225, 245 } } },
+        };
+        for (const auto& chars : words) {
+            RnnWord w;
+            for (const auto& [text, columns] : chars)
+                add_char(w, text, columns[0], columns[1]);
+            r.words.push_back(w);
+        }
+        r.text = u"W su aber 35";
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A blob of letters read as one character ("ales" of "aleſen") lags its ink past its box: a stem
 // across the word's boxes more than its other letters rise with, one of them past the blob's box,
 // is the long s's. One stem a letter, or one more that could be another's, leaves the s round; a
