@@ -2878,7 +2878,10 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         ++bottom;
                     return bottom - top + 1;
                 };
-                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                struct Run {
+                    int left, right, length;
+                };
+                std::vector<Run> runs;
                 int left = -1, length = 0;
                 const int right = std::min(image.width - 1, c.box.right);
                 for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
@@ -2888,16 +2891,31 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         length = std::max(length, length_of(x));
                         continue;
                     }
-                    if (left < 0)
-                        continue;
-                    if (length > longest)
-                        second = longest, longest = length, runLeft = left, runRight = x - 1;
-                    else
-                        second = std::max(second, length);
+                    if (left >= 0)
+                        runs.push_back({ left, x - 1, length });
                     left = -1;
                 }
-                if (runLeft < 0 || 8 * (longest - second) < xh)
+                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                for (const Run& run : runs)
+                    if (run.length > longest)
+                        second = longest, longest = run.length, runLeft = run.left, runRight = run.right;
+                    else
+                        second = std::max(second, run.length);
+                if (runLeft < 0)
                     continue;
+                // Where heavy ink runs an i's dot into its stem, the i stands as long as the long s
+                // beside it ("ſie"): of stems alike, the one whose top hooks right as a long s's
+                // does, short of the next stem (whose ink is no hook), is the s's.
+                if (8 * (longest - second) < xh) {
+                    int hooked = 0;
+                    for (size_t r = 0; r < runs.size(); ++r) {
+                        const int limit = r + 1 < runs.size() ? runs[r + 1].left - 1 : 1 << 30;
+                        if (HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { runs[r].left, runs[r].right, 0, 0 }, core, limit) >= xh)
+                            ++hooked, runLeft = runs[r].left, runRight = runs[r].right;
+                    }
+                    if (hooked != 1)
+                        continue;
+                }
                 const int centre = (runLeft + runRight) / 2;
                 int nearest = -1, distance = 1 << 30;
                 for (int k = 0; k < n; ++k) {

@@ -2168,12 +2168,17 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
         int stem, stemBottom; // the column the long stem starts on (-1: none), the row under it
         int tTop; // the first row of the t's stem
         const char16_t* expected;
+        int hook = 0, tHook = 0; // the columns the stem's top and the t's reach right of them
     };
     const std::vector<Case> cases = {
         { "a long stem in the s's share, a t's shorter", u"ster", 59, 50, 14, u"a\u017Fter" },
         { "standing on the baseline, a t's shorter", u"ster", 59, 40, 14, u"a\u017Fter" },
         { "the long stem nearer the t's share", u"ster", 77, 50, 20, u"aster" },
         { "a t as long as the stem", u"ster", 59, 40, 8, u"aster" },
+        { "a t as long as the stem, which hooks right", u"ster", 59, 40, 8, u"a\u017Fter", 5 },
+        { "a t as long as the stem, both hooking right", u"ster", 59, 40, 8, u"aster", 5, 5 },
+        { "a t as long as the stem, the t alone hooking right", u"ster", 59, 40, 8, u"aster", 0, 5 },
+        { "a stem hardly hooking beside a t as long", u"ster", 59, 40, 8, u"aster", 2 },
         { "a blob holding an l", u"sler", 59, 50, 14, u"asler" },
         { "no long stem", u"ster", -1, 0, 14, u"aster" },
     };
@@ -2183,8 +2188,12 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
         d.ink(86, 94, 20, 40);
         d.ink(100, 108, 20, 40);
         d.ink(72, 75, c.tTop, 40);
+        if (c.tHook > 0)
+            d.ink(74, 75 + c.tHook, c.tTop, c.tTop + 3);
         if (c.stem >= 0)
             d.ink(c.stem, c.stem + 3, 8, c.stemBottom);
+        if (c.hook > 0)
+            d.ink(c.stem + 2, c.stem + 3 + c.hook, 8, 11);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 110 } } });
         settle_long_s(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
