@@ -2987,12 +2987,18 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         stem = full_stem_at(x);
                 // So too after an i or before a t ("ist"), whose dot and top rise a little: there
                 // only a stem whose top hooks right as a long s's does, in the s's share or past
-                // it. A t's top, an i's dot run into its stem, stand straight.
+                // it. A t's top, an i's dot run into its stem, stand straight. A box narrower than
+                // the small letters are tall holds less than its two letters' ink: the s's stem may
+                // stand past its half width after it, in the next character's first quarter.
                 const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
                 const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
+                int hookEnd = reach;
+                if (!last && width < xh)
+                    hookEnd = std::max(reach, w.chars[i + 1].box.left + (w.chars[i + 1].box.right - w.chars[i + 1].box.left) / 4);
+                hookEnd = std::min(image.width - 1, hookEnd);
                 if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
-                    for (int x = c.box.left + width / 2, left = -1; x <= std::min(image.width - 1, reach) + 1 && !stem; ++x) {
-                        const bool at = x <= std::min(image.width - 1, reach) && full_stem_at(x);
+                    for (int x = c.box.left + width / 2, left = -1; x <= hookEnd + 1 && !stem; ++x) {
+                        const bool at = x <= hookEnd && full_stem_at(x);
                         if (at && left < 0)
                             left = x;
                         else if (!at && left >= 0)

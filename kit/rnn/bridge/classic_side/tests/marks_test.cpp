@@ -2251,6 +2251,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         int stem; // the column the long s's stem starts on
         const char16_t* expected;
         int hook = 0; // the columns its top reaches right of it
+        int joinedRight = 80, nextLeft = 84; // the boxes' edges between the two characters
     };
     const std::vector<Case> cases = {
         { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
@@ -2262,6 +2263,9 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         { "a straight stem after the box of an i's, a t next", u"is", u"t", 82, u"aist" },
         { "a hooked stem after the box of an i's, a tall letter next", u"is", u"b", 82, u"aisb", 6 },
         { "a hooked stem in the i's share", u"is", u"t", 58, u"aist", 6 },
+        { "a hooked stem in the next character's first quarter after a narrow box", u"is", u"t", 76, u"ai\u017Ft", 6, 66, 68 },
+        { "a straight stem in the next character's first quarter after a narrow box", u"is", u"t", 76, u"aist", 0, 66, 68 },
+        { "a hooked stem past the next character's first quarter after a narrow box", u"is", u"t", 86, u"aist", 6, 66, 68 },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -2272,7 +2276,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
             d.ink(c.stem, c.stem + 3, 8, 50);
         if (c.hook > 0)
             d.ink(c.stem + 3, c.stem + 3 + c.hook, 8, 11);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, c.joinedRight } }, { c.next, { c.nextLeft, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
