@@ -2396,10 +2396,11 @@ int settle_hooked_long_s(
 struct HookedL {
     size_t word, at;
 };
-// Each l before a small letter that rises over none whose own ink (up to the next letter's box)
-// hooks as settle_hooked_long_s measures, in a word the lexicon knows spelled with an s there:
-// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls). An l the
-// reader read in one character with the letters before it is measured in its share of the box.
+// Each l before a small letter that rises over none, or a t (whose top, rising a little, stands in
+// its own box), whose own ink (up to the next letter's box) hooks as settle_hooked_long_s
+// measures, in a word the lexicon knows spelled with an s there: the long s of a page that writes
+// it (PosprocessWithROVIV::settle_page_hooked_ls; "ilt" for "iſt"). An l the reader read in one
+// character with the letters before it is measured in its share of the box.
 std::vector<HookedL> hooked_ls_left_to_the_page(
     const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one

@@ -7141,7 +7141,8 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
             const std::u16string& next = w.chars[i + 1].text;
             const std::optional<RnnBox> box = box_of_closing_l(w.chars[i]);
-            if (!box || next.empty() || !rises_over_none(next.front()))
+            // A t's top rises a little, in its own box, which the measure below stops short of.
+            if (!box || next.empty() || !(rises_over_none(next.front()) || next.front() == u't'))
                 continue;
             // Its own ink hooks, measured up to the next letter's box and free of it.
             if (!hooked(*box, 1 << 30) || !hooked(*box, w.chars[i + 1].box.left - 1))

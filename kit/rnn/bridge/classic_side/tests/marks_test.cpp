@@ -2678,12 +2678,12 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
 }
 
 // A line that shows neither a long s nor a sure l leaves its hooked l's to the page: an l before a
-// letter that rises over none, its own ink hooked (up to the next letter's box), in a word the
-// lexicon knows with an s there, is one, as its word and its place in the word's text. A square
+// letter that rises over none or a t, its own ink hooked (up to the next letter's box), in a word
+// the lexicon knows with an s there, is one, as its word and its place in the word's text. A square
 // top, a hook in the next letter's box, a tall letter after it and a word not known so are none.
 TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
 {
-    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb"; };
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb" || w == u"dast"; };
     struct Case {
         const char* what;
         int hook; // columns the hook reaches right of the stem (0: a square top)
@@ -2702,6 +2702,9 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         { "a hook in the next letter's box", 5, u"e", false, 66 },
         { "a hooked top before a tall letter", 5, u"b", false },
         { "a hooked top, not known with an s", 5, u"o", false },
+        { "a hooked top before a t", 5, u"t", true },
+        { "a hooked top read with the letter before it, before a t", 5, u"t", true, 82, true },
+        { "a hook in the box of a t after it", 5, u"t", false, 66 },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
@@ -2710,6 +2713,8 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         if (c.hook > 0)
             d.ink(64, 64 + c.hook, 6, 9);
         d.ink(84, 110, 20, 40);
+        if (std::u16string(c.after) == u"t")
+            d.ink(86, 90, 16, 20); // the t's top, rising a little
         RnnReading r = c.joined
             ? reading_of({ { u"d", { 10, 30 } }, { u"al", { 31, 68 } }, { c.after, { c.afterLeft, 112 } } })
             : reading_of(
