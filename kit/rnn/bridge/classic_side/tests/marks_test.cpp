@@ -5905,6 +5905,53 @@ TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
     }
 }
 
+// A comma the reader read as a word of its own after a word's letter, ink it passed over before
+// it (in the blank, or in the mark's box stretched over it) half as tall as that letter at least,
+// is read alone from that ink on: figures and the mark give it its figures ("ist ," read
+// alone "0,"). A mark's own ink, a speck, and a reading alone of letters leave it.
+TEST(Marks, AFigurePassedOverBeforeACommaIsReadAlone)
+{
+    struct Case {
+        const char* what;
+        bool zero; // the old style zero's ink before the mark
+        std::array<int, 4> speck; // ink before the mark besides (x1 <= x0: none)
+        int markLeft; // the left of the mark's box
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "a zero in the blank", true, { 0, 0, 0, 0 }, 86, { u"0," }, u"ist 0, falls", 1 },
+        { "a zero in the mark's stretched box", true, { 0, 0, 0, 0 }, 66, { u"0," }, u"ist 0, falls", 1 },
+        { "two figures", true, { 0, 0, 0, 0 }, 86, { u"10," }, u"ist 10, falls", 1 },
+        { "read alone a letter", true, { 0, 0, 0, 0 }, 86, { u"o," }, u"ist , falls", 4 },
+        { "the mark's own ink alone", false, { 0, 0, 0, 0 }, 86, { u"0," }, u"ist , falls", 0 },
+        { "a speck before the mark", false, { 72, 75, 30, 34 }, 86, { u"0," }, u"ist , falls", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 20, 20, 40), d.ink(24, 36, 20, 40), d.ink(45, 60, 12, 40); // "ist", the t rising
+        if (c.zero)
+            d.ink(70, 84, 20, 40);
+        if (c.speck[1] > c.speck[0])
+            d.ink(c.speck[0], c.speck[1], c.speck[2], c.speck[3]);
+        d.ink(88, 92, 35, 45); // the comma
+        d.ink(120, 200, 12, 40); // "falls"
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, mark, after;
+        add_char(before, u"i", 10, 20), add_char(before, u"s", 24, 36), add_char(before, u"t", 45, 60);
+        add_char(mark, u",", c.markLeft, 94);
+        add_char(after, u"falls", 120, 200);
+        r.words = { before, mark, after };
+        r.text = u"ist , falls";
+        ScriptedReader reader(c.alone);
+        read_lost_figures_before_marks_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
+
 // A word of small letters opening a sentence, ink the reader passed over before its letters (in
 // the blank before it, or in its first letter's box, wider than the line's letters), is read alone:
 // a capital and its letters, a known word, give it its capital.
