@@ -1975,6 +1975,7 @@ int PosprocessWithROVIV::give_back_figures_and_capitals(const Span& s, RnnReadin
     if (image) {
         const BorrowedReader reader(*this);
         figuresGiven += read_raised_figures_alone(reading, *image, *reader);
+        figuresGiven += read_lost_figures_before_marks_alone(reading, *image, *reader);
         keep_classic_periods_under_read_figures(reading, s.classic);
         const void* lexicon = lexicon_set();
         const auto known = [&](const std::u16string& word) {

@@ -1712,6 +1712,14 @@ int read_opening_capitals_alone(
 // sentence opens with a capital. Returns how many words changed.
 int read_lost_opening_capitals_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
+// Each comma or period the reader read as a word of its own after a word's letter or figure,
+// where the first ink after that word (in the blank, or in the mark's box, which the reader
+// stretches over the ink it passed over) is half as tall as the word's last character at least,
+// read alone from that ink on as read_capital_words_alone reads one: where the first reading so
+// is one to three figures and the mark, the figures go before it ("ist ," read alone "0," for
+// "ist 0,"): no print sets a space before either, and the reader, reading the whole line, passes
+// over an old style zero beside a blackletter's o's. Returns how many words changed.
+int read_lost_figures_before_marks_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 // Two of the reader's words that the classic engine read as one word (a word space too narrow
 // for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
 // the reader's space are a word `known` and the reader's are none, a letter or two apart: the
@@ -2405,10 +2413,11 @@ int settle_hooked_long_s(
 struct HookedL {
     size_t word, at;
 };
-// Each l before a small letter that rises over none whose own ink (up to the next letter's box)
-// hooks as settle_hooked_long_s measures, in a word the lexicon knows spelled with an s there:
-// the long s of a page that writes it (PosprocessWithROVIV::settle_page_hooked_ls). An l the
-// reader read in one character with the letters before it is measured in its share of the box.
+// Each l before a small letter that rises over none, or a t (whose top, rising a little, stands in
+// its own box), whose own ink (up to the next letter's box) hooks as settle_hooked_long_s
+// measures, in a word the lexicon knows spelled with an s there: the long s of a page that writes
+// it (PosprocessWithROVIV::settle_page_hooked_ls; "ilt" for "iſt"). An l the reader read in one
+// character with the letters before it is measured in its share of the box.
 std::vector<HookedL> hooked_ls_left_to_the_page(
     const RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // An opening bracket before a small letter, in a word that closes none after it, whose ink is one

@@ -1172,7 +1172,7 @@ int read_lost_opening_capitals_alone(
         alone.words = { before, w };
         if (inkBefore) {
             alone.words[0].chars.back().box.right = inkLeft - 1;
-            alone.words[1].chars.front().box.left = inkLeft;
+            alone.words[1].chars.front().box.left = std::min(inkLeft, alone.words[1].chars.front().box.left);
         }
         const std::optional<std::u16string> read = first_reading_alone(alone, 1, image, reader, lean, [&](const std::u16string& t) {
             const std::u16string c = trimmed_of_marks(t);
@@ -1182,6 +1182,57 @@ int read_lost_opening_capitals_alone(
         if (!read)
             continue;
         insert_letter(w, 0, trimmed_of_marks(*read)[0]);
+        if (w.text() != text)
+            ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int read_lost_figures_before_marks_alone(RnnReading& reading, const LineImage& image, LineReader& reader)
+{
+    // A comma or a period alone as a word of its own (French sets a space before its colons and
+    // semicolons), and at most this many figures the reader lost.
+    constexpr std::u16string_view MARKS = u",.";
+    constexpr size_t MOST_FIGURES = 3;
+    LineLean lean(image);
+    int changed = 0;
+    for (size_t n = 1; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
+        const RnnWord& before = reading.words[n - 1];
+        const std::u16string text = w.text();
+        const std::u16string last = before.text();
+        if (text.size() != 1 || MARKS.find(text[0]) == std::u16string_view::npos || w.chars.size() != 1
+            || before.chars.empty() || last.empty() || !(is_letter(last.back()) || is_ascii_digit(last.back())))
+            continue;
+        // The first ink after the word before, in the blank or in the mark's box (which the reader
+        // may stretch over the ink it passed over), is half as tall as the word's last character
+        // at least: a mark's own ink (a comma's, a period's) and a speck are less.
+        const int from = before.chars.back().box.right + 1, to = std::min(image.width - 1, w.chars.front().box.right);
+        int inkLeft = from;
+        while (inkLeft <= to && ink_rows_between(image, inkLeft, inkLeft).second < 0)
+            ++inkLeft;
+        int inkRight = inkLeft;
+        while (inkRight + 1 <= to && ink_rows_between(image, inkRight + 1, inkRight + 1).second >= 0)
+            ++inkRight;
+        if (inkLeft > to)
+            continue;
+        const auto [inkTop, inkBottom] = ink_rows_between(image, inkLeft, inkRight);
+        const auto [lastTop, lastBottom] = ink_rows_between(image, before.chars.back().box.left, before.chars.back().box.right);
+        if (inkBottom < inkTop || lastBottom < lastTop || 2 * (inkBottom - inkTop + 1) < lastBottom - lastTop + 1)
+            continue;
+        RnnReading alone;
+        alone.words = { before, w };
+        alone.words[1].chars.front().box.left = inkLeft;
+        const std::optional<std::u16string> read = first_reading_alone(alone, 1, image, reader, lean, [&](const std::u16string& t) {
+            return t.size() >= 2 && t.size() <= MOST_FIGURES + 1 && t.back() == text[0]
+                && std::all_of(t.begin(), t.end() - 1, is_ascii_digit);
+        });
+        if (!read)
+            continue;
+        for (size_t k = 0; k + 1 < read->size(); ++k)
+            insert_letter(w, k, (*read)[k]);
         if (w.text() != text)
             ++changed;
     }

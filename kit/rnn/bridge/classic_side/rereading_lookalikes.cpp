@@ -182,22 +182,26 @@ int settle_f_t_lookalikes(
 {
     // Fewer letters tell no word ("it", "if"); more f's and t's than this in one word are too many
     // spellings for the lexicon to tell one. A t read for an r wants a letter more: three letters
-    // are as often a file's ending or an abbreviation the lexicon lacks ("tar" beside "rar").
-    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_FOR_R = 4, MOST_F_T = 3;
+    // are as often a file's ending or an abbreviation the lexicon lacks ("tar" beside "rar"). A
+    // long word holds more of them, one in four letters, and its other letters still tell its
+    // spellings apart ("oftenſichtlichſte", four in seventeen), up to five.
+    constexpr size_t MIN_LETTERS = 3, MIN_LETTERS_FOR_R = 4, MOST_F_T_SHORT = 3, LETTERS_A_F_T = 4, MOST_F_T_LONG = 5;
     // A word's halves broken at a line's end are no words of a lexicon ("tion" beside "fion").
     const auto broken = [&](size_t n, const std::u16string& text) {
         return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
     };
     return mend_letter_runs(reading, [&](std::u16string& letters) {
         const size_t f_t = f_t_places(letters).size();
-        if (f_t == 0 || f_t > MOST_F_T || letters.size() < MIN_LETTERS || known(letters))
+        const size_t most = std::max(MOST_F_T_SHORT, std::min(MOST_F_T_LONG, letters.size() / LETTERS_A_F_T));
+        if (f_t == 0 || f_t > most || letters.size() < MIN_LETTERS || known(letters))
             return false;
         std::optional<std::u16string> found;
-        int twins = known_f_t_spellings(letters, MOST_F_T, false, known, found);
+        int twins = known_f_t_spellings(letters, most, false, known, found);
         // None: a blackletter's t, its bar at the small letters' height, may be the r, whose flag
-        // stands there too ("ettorderlich" for "erforderlich", "datt" for "darf").
+        // stands there too ("ettorderlich" for "erforderlich", "datt" for "darf"); each t two
+        // letters more, in a word of few of them.
         if (twins == 0 && letters.size() >= MIN_LETTERS_FOR_R)
-            twins = known_broken_face_spellings(letters, MOST_F_T, known, found);
+            twins = known_broken_face_spellings(letters, MOST_F_T_SHORT, known, found);
         if (twins != 1)
             return false;
         letters = *found;

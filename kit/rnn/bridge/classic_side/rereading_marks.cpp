@@ -2749,6 +2749,34 @@ Core long_s_core(const RnnReading& reading, const LineImage& image)
     const Core letters = letters_core(reading, image);
     if (letters.baseline >= 0 && SHALLOW_DEN * core.height() < SHALLOW_NUM * letters.height())
         return letters;
+    // A short line of few small letters beside capitals, ascenders and figures ("Wie ſu, aber 35")
+    // sets the rows' top over its small letters' ink, and a long s then rises over none of it.
+    // Where three short letters at least (no ascender, no mark) top out lower by a tenth of the
+    // small letters' height, the median of their tops is the small letters' top: a round one's
+    // overshoot only raises it.
+    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    constexpr int HIGH_IN_X_HEIGHT = 10;
+    std::vector<int> tops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars) {
+            if (c.text.size() != 1 || SHORT_LETTERS.find(c.text[0]) == std::u16string_view::npos)
+                continue;
+            // The box's middle half: a lagging box's edge holds a neighbour's ascender.
+            const int quarter = (c.box.right - c.box.left) / 4;
+            const int x0 = std::max(0, c.box.left + quarter), x1 = std::min(image.width - 1, c.box.right - quarter);
+            for (int y = 0; x0 <= x1 && y <= core.baseline; ++y)
+                if (ink_in(image, x0, x1, y, y)) {
+                    tops.push_back(y);
+                    break;
+                }
+        }
+    if (tops.size() < MIN_SHORT_LETTERS)
+        return core;
+    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+    const int top = tops[tops.size() / 2];
+    if (HIGH_IN_X_HEIGHT * (top - core.top) >= core.height() && core.baseline - top + 1 >= MIN_X_HEIGHT)
+        return Core { top, core.baseline };
     return core;
 }
 
@@ -2950,7 +2978,10 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         ++bottom;
                     return bottom - top + 1;
                 };
-                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                struct Run {
+                    int left, right, length;
+                };
+                std::vector<Run> runs;
                 int left = -1, length = 0;
                 const int right = std::min(image.width - 1, c.box.right);
                 for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
@@ -2960,16 +2991,31 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         length = std::max(length, length_of(x));
                         continue;
                     }
-                    if (left < 0)
-                        continue;
-                    if (length > longest)
-                        second = longest, longest = length, runLeft = left, runRight = x - 1;
-                    else
-                        second = std::max(second, length);
+                    if (left >= 0)
+                        runs.push_back({ left, x - 1, length });
                     left = -1;
                 }
-                if (runLeft < 0 || 8 * (longest - second) < xh)
+                int runLeft = -1, runRight = -1, longest = 0, second = 0;
+                for (const Run& run : runs)
+                    if (run.length > longest)
+                        second = longest, longest = run.length, runLeft = run.left, runRight = run.right;
+                    else
+                        second = std::max(second, run.length);
+                if (runLeft < 0)
                     continue;
+                // Where heavy ink runs an i's dot into its stem, the i stands as long as the long s
+                // beside it ("ſie"): of stems alike, the one whose top hooks right as a long s's
+                // does, short of the next stem (whose ink is no hook), is the s's.
+                if (8 * (longest - second) < xh) {
+                    int hooked = 0;
+                    for (size_t r = 0; r < runs.size(); ++r) {
+                        const int limit = r + 1 < runs.size() ? runs[r + 1].left - 1 : 1 << 30;
+                        if (HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { runs[r].left, runs[r].right, 0, 0 }, core, limit) >= xh)
+                            ++hooked, runLeft = runs[r].left, runRight = runs[r].right;
+                    }
+                    if (hooked != 1)
+                        continue;
+                }
                 const int centre = (runLeft + runRight) / 2;
                 int nearest = -1, distance = 1 << 30;
                 for (int k = 0; k < n; ++k) {
@@ -3041,12 +3087,18 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                         stem = full_stem_at(x);
                 // So too after an i or before a t ("ist"), whose dot and top rise a little: there
                 // only a stem whose top hooks right as a long s's does, in the s's share or past
-                // it. A t's top, an i's dot run into its stem, stand straight.
+                // it. A t's top, an i's dot run into its stem, stand straight. A box narrower than
+                // the small letters are tall holds less than its two letters' ink: the s's stem may
+                // stand past its half width after it, in the next character's first quarter.
                 const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
                 const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
+                int hookEnd = reach;
+                if (!last && width < xh)
+                    hookEnd = std::max(reach, w.chars[i + 1].box.left + (w.chars[i + 1].box.right - w.chars[i + 1].box.left) / 4);
+                hookEnd = std::min(image.width - 1, hookEnd);
                 if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
-                    for (int x = c.box.left + width / 2, left = -1; x <= std::min(image.width - 1, reach) + 1 && !stem; ++x) {
-                        const bool at = x <= std::min(image.width - 1, reach) && full_stem_at(x);
+                    for (int x = c.box.left + width / 2, left = -1; x <= hookEnd + 1 && !stem; ++x) {
+                        const bool at = x <= hookEnd && full_stem_at(x);
                         if (at && left < 0)
                             left = x;
                         else if (!at && left >= 0)
@@ -7297,7 +7349,8 @@ std::vector<HookedL> hooked_ls_left_to_the_page(
         for (size_t i = 0; i + 1 < w.chars.size(); at += w.chars[i].text.size(), ++i) {
             const std::u16string& next = w.chars[i + 1].text;
             const std::optional<RnnBox> box = box_of_closing_l(w.chars[i]);
-            if (!box || next.empty() || !rises_over_none(next.front()))
+            // A t's top rises a little, in its own box, which the measure below stops short of.
+            if (!box || next.empty() || !(rises_over_none(next.front()) || next.front() == u't'))
                 continue;
             // Its own ink hooks, measured up to the next letter's box and free of it.
             if (!hooked(*box, 1 << 30) || !hooked(*box, w.chars[i + 1].box.left - 1))

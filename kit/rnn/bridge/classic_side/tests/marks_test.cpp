@@ -2304,12 +2304,17 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
         int stem, stemBottom; // the column the long stem starts on (-1: none), the row under it
         int tTop; // the first row of the t's stem
         const char16_t* expected;
+        int hook = 0, tHook = 0; // the columns the stem's top and the t's reach right of them
     };
     const std::vector<Case> cases = {
         { "a long stem in the s's share, a t's shorter", u"ster", 59, 50, 14, u"a\u017Fter" },
         { "standing on the baseline, a t's shorter", u"ster", 59, 40, 14, u"a\u017Fter" },
         { "the long stem nearer the t's share", u"ster", 77, 50, 20, u"aster" },
         { "a t as long as the stem", u"ster", 59, 40, 8, u"aster" },
+        { "a t as long as the stem, which hooks right", u"ster", 59, 40, 8, u"a\u017Fter", 5 },
+        { "a t as long as the stem, both hooking right", u"ster", 59, 40, 8, u"aster", 5, 5 },
+        { "a t as long as the stem, the t alone hooking right", u"ster", 59, 40, 8, u"aster", 0, 5 },
+        { "a stem hardly hooking beside a t as long", u"ster", 59, 40, 8, u"aster", 2 },
         { "a blob holding an l", u"sler", 59, 50, 14, u"asler" },
         { "no long stem", u"ster", -1, 0, 14, u"aster" },
     };
@@ -2319,8 +2324,12 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
         d.ink(86, 94, 20, 40);
         d.ink(100, 108, 20, 40);
         d.ink(72, 75, c.tTop, 40);
+        if (c.tHook > 0)
+            d.ink(74, 75 + c.tHook, c.tTop, c.tTop + 3);
         if (c.stem >= 0)
             d.ink(c.stem, c.stem + 3, 8, c.stemBottom);
+        if (c.hook > 0)
+            d.ink(c.stem + 2, c.stem + 3 + c.hook, 8, 11);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 110 } } });
         settle_long_s(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
@@ -2378,6 +2387,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         int stem; // the column the long s's stem starts on
         const char16_t* expected;
         int hook = 0; // the columns its top reaches right of it
+        int joinedRight = 80, nextLeft = 84; // the boxes' edges between the two characters
     };
     const std::vector<Case> cases = {
         { "a stem after the box, a short letter next", u"es", u"e", 82, u"ae\u017Fe" },
@@ -2389,6 +2399,9 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         { "a straight stem after the box of an i's, a t next", u"is", u"t", 82, u"aist" },
         { "a hooked stem after the box of an i's, a tall letter next", u"is", u"b", 82, u"aisb", 6 },
         { "a hooked stem in the i's share", u"is", u"t", 58, u"aist", 6 },
+        { "a hooked stem in the next character's first quarter after a narrow box", u"is", u"t", 76, u"ai\u017Ft", 6, 66, 68 },
+        { "a straight stem in the next character's first quarter after a narrow box", u"is", u"t", 76, u"aist", 0, 66, 68 },
+        { "a hooked stem past the next character's first quarter after a narrow box", u"is", u"t", 86, u"aist", 6, 66, 68 },
     };
     for (const Case& c : cases) {
         Drawn d(140, 60);
@@ -2399,7 +2412,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
             d.ink(c.stem, c.stem + 3, 8, 50);
         if (c.hook > 0)
             d.ink(c.stem + 3, c.stem + 3 + c.hook, 8, 11);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 80 } }, { c.next, { 84, 120 } } });
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, c.joinedRight } }, { c.next, { c.nextLeft, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
@@ -2432,6 +2445,57 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
             d.ink(x, x + 3, 8, 50);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"ss", { 55, 78 } }, { u"e", { 84, 120 } } });
         EXPECT_EQ(r.text, std::u16string(u"asse")) << c.what;
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A short line of capitals, ascenders and figures beside few small letters ("Wie ſu, aber 35")
+// sets its rows' top over the small letters' ink: the tops of its short letters, three at least,
+// tell the small letters' top, and a stem rising a third of their height over it is a long s.
+TEST(Marks, TheShortLettersTopsTellTheSmallLettersTopForALongS)
+{
+    struct Case {
+        const char* what;
+        int sTop, sBottom; // the rows of the s's ink in its middle columns
+        bool tall; // the capitals and figures beside the words
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a stem beside capitals and figures", 8, 50, true, u"W \u017Fu aber 35" },
+        { "a round s beside capitals and figures", 20, 40, true, u"W su aber 35" },
+        { "an s hardly over the small letters beside capitals and figures", 17, 40, true, u"W su aber 35" },
+        { "a stem on a line of small letters", 8, 50, false, u"W \u017Fu aber 35" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(260, 60);
+        // The small letters' rows 20..39; the capital, the b and the figures rise to row 8.
+        const int tallTop = c.tall ? 8 : 20;
+        d.ink(10, 40, tallTop, 40);
+        d.ink(66, 78, 20, 24);
+        d.ink(70, 74, c.sTop, c.sBottom);
+        d.ink(80, 96, 20, 40);
+        d.ink(110, 125, 20, 40);
+        d.ink(130, 145, 8, 40);
+        d.ink(150, 165, 20, 40);
+        d.ink(170, 185, 20, 40);
+        d.ink(200, 220, tallTop, 40);
+        d.ink(225, 245, tallTop, 40);
+        RnnReading r;
+        r.has_line = true;
+        const std::vector<std::vector<std::pair<std::u16string, std::array<int, 2>>>> words = {
+            { { u"W", { 10, 40 } } },
+            { { u"s", { 66, 78 } }, { u"u", { 80, 96 } } },
+            { { u"a", { 110, 125 } }, { u"b", { 130, 145 } }, { u"e", { 150, 165 } }, { u"r", { 170, 185 } } },
+            { { u"3", { 200, 220 } }, { u"5", { 225, 245 } } },
+        };
+        for (const auto& chars : words) {
+            RnnWord w;
+            for (const auto& [text, columns] : chars)
+                add_char(w, text, columns[0], columns[1]);
+            r.words.push_back(w);
+        }
+        r.text = u"W su aber 35";
         settle_long_s(r, d.img);
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
@@ -2750,12 +2814,12 @@ TEST(Marks, AnLWithAHookedTopIsALongS)
 }
 
 // A line that shows neither a long s nor a sure l leaves its hooked l's to the page: an l before a
-// letter that rises over none, its own ink hooked (up to the next letter's box), in a word the
-// lexicon knows with an s there, is one, as its word and its place in the word's text. A square
+// letter that rises over none or a t, its own ink hooked (up to the next letter's box), in a word
+// the lexicon knows with an s there, is one, as its word and its place in the word's text. A square
 // top, a hook in the next letter's box, a tall letter after it and a word not known so are none.
 TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
 {
-    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb"; };
+    const auto known = [](const std::u16string& w) { return w == u"dase" || w == u"dasb" || w == u"dast"; };
     struct Case {
         const char* what;
         int hook; // columns the hook reaches right of the stem (0: a square top)
@@ -2774,6 +2838,9 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         { "a hook in the next letter's box", 5, u"e", false, 66 },
         { "a hooked top before a tall letter", 5, u"b", false },
         { "a hooked top, not known with an s", 5, u"o", false },
+        { "a hooked top before a t", 5, u"t", true },
+        { "a hooked top read with the letter before it, before a t", 5, u"t", true, 82, true },
+        { "a hook in the box of a t after it", 5, u"t", false, 66 },
     };
     for (const Case& c : cases) {
         Drawn d(160, 60);
@@ -2782,6 +2849,8 @@ TEST(Marks, AHookedLOnALineThatShowsNoLongSIsLeftToThePage)
         if (c.hook > 0)
             d.ink(64, 64 + c.hook, 6, 9);
         d.ink(84, 110, 20, 40);
+        if (std::u16string(c.after) == u"t")
+            d.ink(86, 90, 16, 20); // the t's top, rising a little
         RnnReading r = c.joined
             ? reading_of({ { u"d", { 10, 30 } }, { u"al", { 31, 68 } }, { c.after, { c.afterLeft, 112 } } })
             : reading_of(
@@ -6037,6 +6106,53 @@ TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
         ScriptedReader reader(c.alone);
         read_opening_capitals_alone(r, d.img, reader, known);
         EXPECT_EQ(r.text, u"esto. " + c.expected + u" coincide") << c.what;
+        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
+    }
+}
+
+// A comma the reader read as a word of its own after a word's letter, ink it passed over before
+// it (in the blank, or in the mark's box stretched over it) half as tall as that letter at least,
+// is read alone from that ink on: figures and the mark give it its figures ("ist ," read
+// alone "0,"). A mark's own ink, a speck, and a reading alone of letters leave it.
+TEST(Marks, AFigurePassedOverBeforeACommaIsReadAlone)
+{
+    struct Case {
+        const char* what;
+        bool zero; // the old style zero's ink before the mark
+        std::array<int, 4> speck; // ink before the mark besides (x1 <= x0: none)
+        int markLeft; // the left of the mark's box
+        std::vector<std::u16string> alone;
+        std::u16string expected;
+        size_t reads;
+    };
+    const std::vector<Case> cases = {
+        { "a zero in the blank", true, { 0, 0, 0, 0 }, 86, { u"0," }, u"ist 0, falls", 1 },
+        { "a zero in the mark's stretched box", true, { 0, 0, 0, 0 }, 66, { u"0," }, u"ist 0, falls", 1 },
+        { "two figures", true, { 0, 0, 0, 0 }, 86, { u"10," }, u"ist 10, falls", 1 },
+        { "read alone a letter", true, { 0, 0, 0, 0 }, 86, { u"o," }, u"ist , falls", 4 },
+        { "the mark's own ink alone", false, { 0, 0, 0, 0 }, 86, { u"0," }, u"ist , falls", 0 },
+        { "a speck before the mark", false, { 72, 75, 30, 34 }, 86, { u"0," }, u"ist , falls", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.ink(10, 20, 20, 40), d.ink(24, 36, 20, 40), d.ink(45, 60, 12, 40); // "ist", the t rising
+        if (c.zero)
+            d.ink(70, 84, 20, 40);
+        if (c.speck[1] > c.speck[0])
+            d.ink(c.speck[0], c.speck[1], c.speck[2], c.speck[3]);
+        d.ink(88, 92, 35, 45); // the comma
+        d.ink(120, 200, 12, 40); // "falls"
+        RnnReading r;
+        r.has_line = true;
+        RnnWord before, mark, after;
+        add_char(before, u"i", 10, 20), add_char(before, u"s", 24, 36), add_char(before, u"t", 45, 60);
+        add_char(mark, u",", c.markLeft, 94);
+        add_char(after, u"falls", 120, 200);
+        r.words = { before, mark, after };
+        r.text = u"ist , falls";
+        ScriptedReader reader(c.alone);
+        read_lost_figures_before_marks_alone(r, d.img, reader);
+        EXPECT_EQ(r.text, c.expected) << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }

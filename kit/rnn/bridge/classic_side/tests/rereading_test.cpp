@@ -3462,12 +3462,14 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
 }
 
 // The small f and t the reader reads one for the other are read again where one way, and only
-// one, spells a word the lexicon knows: every f and t of the word may be the other, up to three.
+// one, spells a word the lexicon knows: every f and t of the word may be the other, up to three,
+// or one in four letters of a long word, up to five.
 TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
 {
     const std::vector<std::u16string> lexicon
         = { u"autenticati", u"auf", u"darf", u"the", u"force", u"fast", u"fest", u"tast", u"Ausf\u00FChrung",
-              u"erforderlich", u"Kuft", u"Kurf", u"warf", u"wart", u"tar" };
+              u"erforderlich", u"Kuft", u"Kurf", u"warf", u"wart", u"tar", u"offensichtlichste", u"Haftfestigkeit",
+              u"Auftragsfertigstellung" };
     const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
     struct Case {
         const char16_t *read, *expected;
@@ -3483,6 +3485,9 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
         { u"tasf", u"tasf", 0 }, // two ways known: tast, fast
         { u"it", u"it", 0 }, // too short to tell
         { u"ftfft", u"ftfft", 0 }, // too many to tell
+        { u"oftensichtlichste", u"offensichtlichste", 1 }, // four in a long word, one in four letters
+        { u"Auttragsfertigstellung", u"Auftragsfertigstellung", 1 }, // five in a longer one
+        { u"Hattfestigkeit", u"Hattfestigkeit", 0 }, // five in fourteen letters: too many
         { u"Tuf", u"Tuf", 0 }, // no capital is read again
         { u"ettorderlich", u"erforderlich", 1 }, // a t read for the r where no f or t spelling is known
         { u"datt", u"darf", 1 },
