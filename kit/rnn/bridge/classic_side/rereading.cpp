@@ -655,6 +655,38 @@ void PosprocessWithROVIV::settle_page_hooked_ls()
             }
 }
 
+void PosprocessWithROVIV::settle_page_broken_lookalikes()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<PageWord> words = page_words();
+    std::lock_guard<std::mutex> lx(lexiconMutex_);
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    const auto known = [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); };
+    const auto put = [&](PageWord& w, const std::u16string& text) {
+        for (size_t k = 0; k < text.size() && k < w.units.size(); ++k)
+            if (text[k] != w.text[k])
+                blobs_[w.units[k].first].alternatives[w.units[k].second] = text[k];
+        w.text = text;
+    };
+    // page_words closes each word with an empty one: a line's last word is the last not empty.
+    size_t last = words.size();
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].text.empty())
+            continue;
+        if (last < words.size() && words[last].line != words[i].line
+            && lines_[words[i].line].prev_in_parent == words[last].line) {
+            PageWord &h = words[last], &t = words[i];
+            std::u16string head = h.text, tail = t.text;
+            if (h.text.size() == h.units.size() && t.text.size() == t.units.size()
+                && settle_broken_word_lookalikes(head, tail, known))
+                put(h, head), put(t, tail);
+        }
+        last = i;
+    }
+}
+
 void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()
 {
     const void* lexicon = lexicon_set();
@@ -3048,6 +3080,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_long_s();
     settle_page_final_stems();
     settle_page_hooked_ls();
+    settle_page_broken_lookalikes();
     settle_page_twins_by_ink();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();

@@ -1128,6 +1128,14 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
 // letters. Returns how many words changed.
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// A word broken at a line's end, as its head (the letters before the hyphen) and its tail (the
+// next line's first letters): neither part is a word the lexicon can judge alone, so the
+// look-alikes settle_heavy_lookalikes puts back went unsettled in it, and a light face's l read
+// i with them. Where the joined word is one `known` does not know and one such letter of either
+// part changed, and only one, makes it a word it knows ("Optlo-" "nen" for "Optio-" "nen", "foi-"
+// "genden" for "fol-" "genden"), that letter is changed in its part. Tells whether one was.
+bool settle_broken_word_lookalikes(
+    std::u16string& head, std::u16string& tail, const std::function<bool(const std::u16string&)>& known);
 // An i (or an i under an accent) read for a blackletter's f put back in a run of letters the lexicon
 // does not know, where one such letter made an f, and only one, makes it a word it knows ("Piad"
 // for "Pfad"): where the f's bar runs into the letter before it (a P's bowl over it), its flag
@@ -2828,6 +2836,10 @@ private:
     // its word, as it was linked into its line, where the page's words show a print that sets the
     // long s: long s's in three words at least, and not sets_no_long_s. Once every task has ended.
     void settle_page_hooked_ls();
+    // Each word broken at a line's end and carried on to the next line of its column, its letters
+    // settled as one word's (settle_broken_word_lookalikes). Once every task has ended: the lines
+    // are read apart, and each saw only its own part.
+    void settle_page_broken_lookalikes();
     // The page's straight double marks that straight_double_quote_mends finds, in a language that
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.

@@ -3920,6 +3920,41 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+// A word broken at a line's end is judged whole: each part alone is no word the lexicon holds,
+// joined they are, and one look-alike letter of either part, and only one, makes it known.
+TEST(RereadingRules, ABrokenWordsLookalikeLetterIsMendedByTheWholeWord)
+{
+    const std::vector<std::u16string> lexicon = {u"Optionen", u"folgenden", u"wirkungslos", u"Teile", u"Stiel", u"Stile", u"bail", u"bali"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *head, *tail, *headMeant, *tailMeant;
+    };
+    const Case cases[] = {
+        {u"Debug-Optlo-", u"nen", u"Debug-Optio-", u"nen"},     // the compound's last part is the head
+        {u"foi-", u"genden", u"fol-", u"genden"},                // a light face's l read i
+        {u"wir-", u"kungsios,", u"wir-", u"kungslos,"},          // in the tail, its mark after it kept
+        {u"Tei-", u"le", u"Tei-", u"le"},                        // known as read
+        {u"Stie-", u"l", u"Stie-", u"l"},                        // known as read
+        {u"Stil-", u"e", u"Stil-", u"e"},                        // known as read
+        {u"Stll-", u"e", u"Stil-", u"e"},                        // of two l's, the one that makes a word
+        {u"bal-", u"l", u"bal-", u"l"},                          // two twins: bail and bali
+        {u"Optlo", u"nen", u"Optlo", u"nen"},                    // no hyphen: not broken
+        {u"Optlo-", u"Nen", u"Optlo-", u"Nen"},                  // a capital opens no word's tail
+        {u"Optlo-", u"(nen", u"Optlo-", u"(nen"},                // nor a mark
+        {u"Opt-", u"lonen", u"Opt-", u"ionen"},
+        {u"Sleb-", u"x", u"Sleb-", u"x"},                        // no twin known
+    };
+    for (const Case& c : cases) {
+        std::u16string head = c.head, tail = c.tail;
+        const bool changed = settle_broken_word_lookalikes(head, tail, known);
+        EXPECT_EQ(utf8_of(head), utf8_of(c.headMeant)) << utf8_of(c.head) << " " << utf8_of(c.tail);
+        EXPECT_EQ(utf8_of(tail), utf8_of(c.tailMeant)) << utf8_of(c.head) << " " << utf8_of(c.tail);
+        EXPECT_EQ(changed, head != c.head || tail != c.tail) << utf8_of(c.head);
+    }
+}
+
 // A blackletter f whose bar runs into the letter before it reads as an i, its flag as the dot or
 // an accent: the f goes back where the word is then one the lexicon knows, and only one such
 // spelling is.
