@@ -1975,6 +1975,14 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each capital I opening a word's first run of letters (three at least, the second small) with a
+// dot over it, a blot of its own over the small letters in the I's share of its character's
+// columns (no capital I has one), made the i where the lexicon (`known`) knows the word so: the
+// reader, at its line's scale, takes a heavy face's i, its dot close over a serifed stem, for the
+// capital ("»dpkg-dev« Installiert" for "installiert"). Its text follows. The count of words
+// changed.
+int settle_dotted_capital_i_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each b of a reading's word that the lexicon (`known`) does not know, where that b alone read as
 // an h makes a word it knows, whose ink stands open at the foot as an h's leg does, paper between
 // the two legs at the base line (bowl_foot), takes the h: a blurred or early roman h whose leg

@@ -5474,6 +5474,95 @@ int settle_h_read_as_b_by_ink(
     return changed;
 }
 
+int settle_dotted_capital_i_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: "In" beside "in" is a sentence's own choice.
+    constexpr size_t MIN_LETTERS = 3;
+    // The dot stands within half the small letters' height over them: a capital's top stands
+    // higher, and its stem runs up to it unbroken.
+    constexpr int DOT_REACH_DEN = 2;
+    std::optional<SkewedCore> skew;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        if (runs.empty())
+            continue;
+        const auto [a, b] = runs.front();
+        if (b - a < MIN_LETTERS || text[a] != u'I' || is_capital(text[a + 1]))
+            continue;
+        std::u16string letters = text.substr(a, b - a);
+        letters[0] = u'i';
+        if (!known(letters))
+            continue;
+        // The I's character and its share of the box: the reader reads the letters of one
+        // connected blot in one character ("Ins"), each an equal share of its columns.
+        RnnChar* holder = nullptr;
+        size_t offset = 0;
+        for (RnnChar& c : w.chars) {
+            if (offset == a && !c.text.empty() && c.text[0] == u'I')
+                holder = &c;
+            offset += c.text.size();
+        }
+        if (!holder)
+            continue;
+        RnnBox share = holder->box;
+        share.right = share.left + (share.right - share.left + 1) / int(holder->text.size()) - 1;
+        if (share.right < share.left)
+            continue;
+        if (!skew) {
+            const Core line = measured_core(image);
+            if (line.baseline < 0)
+                return changed;
+            skew = skewed_core(image, line);
+        }
+        const Core core = core_beside(*skew, share);
+        const int xh = core.height();
+        if (xh < DOT_REACH_DEN * 2)
+            continue;
+        // The ink met first from the share's left in each row, its width: the I's, or the i's,
+        // without the next letter's.
+        const auto first_run = [&](int y) {
+            int x = share.left;
+            while (x <= share.right && !ink(image, x, y))
+                ++x;
+            const int start = x;
+            while (x <= share.right && ink(image, x, y))
+                ++x;
+            return x - start;
+        };
+        // Over the small letters' top, the dot: rows of ink over a bare row and the stem's top
+        // under it; or, where heavy ink ran the dot into its stem, a serif that flags out at the
+        // small letters' top wider than anything over it. A capital's stem runs up unbroken, as
+        // wide as its top or narrower (its serifs stand at its top and foot).
+        const int from = std::max(0, core.top - xh / DOT_REACH_DEN);
+        bool dot = false, gap = false, stem = false;
+        int widestOver = 0, widestTop = 0;
+        for (int y = from; y < core.top; ++y) {
+            const int width = first_run(y);
+            widestOver = std::max(widestOver, width);
+            if (width > 0 && !gap)
+                dot = true;
+            else if (width == 0 && dot)
+                gap = true;
+            else if (width > 0 && gap)
+                stem = true;
+        }
+        for (int y = core.top; y <= core.top + xh / 4; ++y)
+            widestTop = std::max(widestTop, first_run(y));
+        stem = stem || (gap && widestTop > 0);
+        const bool flagged = widestOver > 0 && 4 * widestTop >= 5 * widestOver && widestTop - widestOver >= 2;
+        if (!((dot && gap && stem) || flagged) || ink_in(image, share.left, share.right, 0, from - 1))
+            continue;
+        holder->text[0] = u'i';
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_b_the_lexicon_leaves_open_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

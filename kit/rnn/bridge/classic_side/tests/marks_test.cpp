@@ -4932,6 +4932,79 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
     }
 }
 
+// A capital I opening a word is the small i where a dot stands over it, apart from its stem or,
+// where heavy ink ran the two together, over a serif that flags out at the small letters' top;
+// and the lexicon knows the word with the i. A stem that rises unbroken, one that rises over the
+// dot's reach, a capital's serif at its top, a word the lexicon lacks with the i and a capital
+// after the I stay.
+TEST(Marks, ADottedCapitalIOpeningAWordIsTheSmallI)
+{
+    enum Stem { DotApart, DotOnFlag, Unbroken, Tall, TopSerif };
+    struct Case {
+        const char* what;
+        Stem stem;
+        const char16_t *read, *expected;
+        int shared; // letters after the I in its own character (0: the I alone)
+    };
+    const std::vector<Case> cases = {
+        { "a dot apart", DotApart, u"Inno", u"inno", 0 },
+        { "a dot run into a flagged serif", DotOnFlag, u"Inno", u"inno", 0 },
+        { "a dot apart, the I read with the letters after it", DotApart, u"Inno", u"inno", 2 },
+        { "a stem rising unbroken", Unbroken, u"Inno", u"Inno", 0 },
+        { "a stem rising over the dot's reach", Tall, u"Inno", u"Inno", 0 },
+        { "a capital's serif at its top", TopSerif, u"Inno", u"Inno", 0 },
+        { "no word with the i", DotApart, u"Inna", u"Inna", 0 },
+        { "a capital after it", DotApart, u"INNO", u"INNO", 0 },
+        { "too short to tell", DotApart, u"In", u"In", 0 },
+    };
+    const std::vector<std::u16string> words = { u"inno", u"iNNO", u"in" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        // The small letters' rows are 20..39; the I's stem stands in columns 12..15.
+        const int x = 10;
+        switch (c.stem) {
+        case DotApart:
+            d.ink(x + 2, x + 6, 12, 17), d.ink(x + 2, x + 6, 20, 40);
+            break;
+        case DotOnFlag:
+            d.ink(x + 2, x + 6, 12, 20), d.ink(x - 1, x + 6, 20, 24), d.ink(x + 2, x + 6, 24, 40);
+            break;
+        case Unbroken:
+            d.ink(x + 2, x + 6, 12, 40);
+            break;
+        case Tall:
+            d.ink(x + 2, x + 6, 4, 40);
+            break;
+        case TopSerif:
+            d.ink(x, x + 8, 12, 15), d.ink(x + 2, x + 6, 15, 40);
+            break;
+        }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        const std::u16string read = c.read;
+        int at = x + 10;
+        for (size_t k = 1; k < read.size(); ++k, at += 12)
+            d.letter(at + 1, at + 10, 20, 40);
+        if (c.shared > 0) {
+            add_char(w, read.substr(0, size_t(c.shared) + 1), x, x + 10 + 12 * c.shared - 1 + 1);
+            for (size_t k = size_t(c.shared) + 1; k < read.size(); ++k)
+                add_char(w, read.substr(k, 1), x + 10 + 12 * int(k - 1), x + 10 + 12 * int(k) - 1);
+        } else {
+            add_char(w, read.substr(0, 1), x, x + 9);
+            for (size_t k = 1; k < read.size(); ++k)
+                add_char(w, read.substr(k, 1), x + 10 + 12 * int(k - 1), x + 10 + 12 * int(k) - 1);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = read != c.expected;
+        EXPECT_EQ(settle_dotted_capital_i_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A b of a word the lexicon lacks is an h where its foot stands open, paper between the two legs
 // at the base line, and that b alone read h makes a word the lexicon knows: the classic shapes
 // read an early roman's h, its leg curving in, as a b ("sbort"). A closed bowl, a word known as
