@@ -2429,18 +2429,58 @@ char16_t ring_twin(char16_t c)
     return 0;
 }
 
+// Whether the ink within the blot's box closes round paper: some paper there that the paper at
+// the box's edges does not reach, four ways.
+bool encloses_paper(const LineImage& img, const Blot& b)
+{
+    const int w = b.width(), h = b.height();
+    if (w < 3 || h < 3)
+        return false;
+    std::vector<uint8_t> open(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> todo;
+    const auto reach = [&](int x, int y) {
+        uint8_t& o = open[size_t(y) * size_t(w) + size_t(x)];
+        if (!o && !ink(img, b.left + x, b.top + y))
+            o = 1, todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < w; ++x)
+        reach(x, 0), reach(x, h - 1);
+    for (int y = 0; y < h; ++y)
+        reach(0, y), reach(w - 1, y);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < w)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < h)
+            reach(x, y + 1);
+    }
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x)
+            if (!open[size_t(y) * size_t(w) + size_t(x)] && !ink(img, b.left + x, b.top + y))
+                return true;
+    return false;
+}
+
 // What the ink over a character's share of its box is: 1 a ring (one blot alone over the
 // share's middle column), 2 two dots (two blots alone, one each side of that column, none across
 // it), 0 neither or unclear. Blots wholly over the small letters' top, as mark_above finds them
 // (its window, no wider than a letter); the letter's body and a mark joined to it tell nothing.
-int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+// With `holed` (heavy ink), the ink over the small letters' top is cut from the letter's, and a
+// ring is one blot that closes round paper: two dots run together close round none.
+int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen, bool holed)
 {
     const int xh = core.height();
-    const int lowest = core.top + xh / 2;
+    // Heavy ink runs the mark into its letter's top: the mark is then what stands over it.
+    const int lowest = holed ? core.top - 1 : core.top + xh / 2;
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
     clear_seen(seen, img, window, box.left, box.right, 0, lowest - 1);
     const int middle = (box.left + box.right) / 2;
-    int across = 0, left = 0, right = 0;
+    int across = 0, left = 0, right = 0, closes = 0;
     for (int y = 0; y < lowest; ++y)
         for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
             if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
@@ -2454,7 +2494,13 @@ int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std:
                 ++across;
             else
                 ++(b.right < middle ? left : right);
+            if (holed)
+                closes += encloses_paper(img, b);
         }
+    // The reader's boxes lag heavy ink's letters: there a ring may stand off the share's middle,
+    // and beside a neighbour's ascender cut at the small letters' top, which closes round none.
+    if (holed)
+        return across + left + right == 1 && closes == 1 ? 1 : (across == 0 && left == 1 && right == 1 && closes == 0 ? 2 : 0);
     if (across == 1 && left == 0 && right == 0)
         return 1;
     return across == 0 && left == 1 && right == 1 ? 2 : 0;
@@ -2490,14 +2536,18 @@ int settle_ring_marks(RnnReading& reading, const LineImage& picture,
         return 0;
     const LineImage image = ink_of_grey(picture);
     const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    if (core.baseline < 0)
         return 0;
+    // Heavy ink runs two dots into one blot across the letter's middle: there a ring is one
+    // that closes round paper, as two dots run together do not.
+    const bool heavy = heavy_ink(image, core);
     std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
         const char16_t twin = ring_twin(letter);
-        if (!twin || !writes(twin))
+        // A capital's own top stands over the small letters, its counter closing round paper.
+        if (!twin || !writes(twin) || (heavy && is_capital(twin)))
             return 0;
-        const int seenMark = ring_or_dots(image, share, core, seen);
+        const int seenMark = ring_or_dots(image, share, core, seen, heavy);
         const bool twinIsRing = std::any_of(
             RING_TWINS.begin(), RING_TWINS.end(), [&](const auto& t) { return t.first == twin; });
         return seenMark == (twinIsRing ? 1 : 2) ? twin : 0;

@@ -1254,12 +1254,15 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
 // An a read under two dots whose mark is one ring takes the ring, and the reverse, where the word
 // with it is known and the languages write it; a mark that is neither, a word unknown with it or a
 // letter the languages do not write keeps the reading. A ring only the grey copy holds (the line
-// above's blob, set tight) counts.
+// above's blob, set tight) counts. In heavy ink, which runs the mark into its letter's top and
+// the reader's boxes off its letters, the ink over the small letters is the mark, a ring one blot
+// that closes round paper wherever it stands over the letter; two dots run into one blot close
+// round none, and a capital's own top stands there.
 TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
 {
-    const std::vector<std::u16string> words = { u"från", u"frän", u"läsa", u"låsa", u"åt" };
+    const std::vector<std::u16string> words = { u"från", u"frän", u"läsa", u"låsa", u"åt", u"FRÅN", u"FRÄN" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-    enum Mark { RING, DOTS, BAR, GREY_RING };
+    enum Mark { RING, DOTS, BAR, GREY_RING, HEAVY_RING, HEAVY_DOTS, HEAVY_BLOT, HEAVY_RING_BY_STEM };
     struct Case {
         const char* what;
         const char16_t* read;
@@ -1276,17 +1279,27 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
         { "the languages write no ring", u"frän", RING, false, u"frän" },
         { "the word unknown with the ring", u"främ", RING, true, u"främ" },
         { "a ring in the grey copy alone", u"frän", GREY_RING, true, u"från" },
+        { "heavy: a ring joined to its letter, off the box's middle", u"frän", HEAVY_RING, true, u"från" },
+        { "heavy: two dots joined to their letter", u"låsa", HEAVY_DOTS, true, u"läsa" },
+        { "heavy: two dots run into one blot", u"frän", HEAVY_BLOT, true, u"frän" },
+        { "heavy: a ring read so", u"från", HEAVY_RING, true, u"från" },
+        { "heavy: a capital's mark", u"FRÄN", HEAVY_RING, true, u"FRÄN" },
+        { "heavy: a ring beside an ascender's top", u"från", HEAVY_RING_BY_STEM, true, u"från" },
     };
     for (const Case& c : cases) {
         Drawn d(200, 60);
         std::vector<std::array<int, 4>> greyOnly; // ink the bits leave out
         std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
         const std::u16string read = c.read;
+        const bool heavy = c.mark == HEAVY_RING || c.mark == HEAVY_DOTS || c.mark == HEAVY_BLOT || c.mark == HEAVY_RING_BY_STEM;
         for (size_t k = 0; k < read.size(); ++k) {
             const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
             chars.push_back({ read.substr(k, 1), { x0, x1 } });
-            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
-            if (read[k] != u'\u00E4' && read[k] != u'\u00E5')
+            if (heavy)
+                d.ink(x0 + 1, x1, 20, 40); // a heavy letter's body, its strokes run together
+            else
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (read[k] != u'\u00E4' && read[k] != u'\u00E5' && read[k] != u'\u00C4')
                 continue;
             // A ring six pixels across, rows 10..15.
             const std::vector<std::array<int, 4>> ring = { { x0 + 3, x0 + 9, 10, 11 }, { x0 + 3, x0 + 9, 15, 16 },
@@ -1305,9 +1318,27 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
             case BAR: // a bar from over the letter on past its neighbours
                 d.ink(x0 - 12, x0 + 20, 12, 14);
                 break;
+            case HEAVY_RING: // a ring left of the box's middle, its foot on the letter's top
+                d.ink(x0 + 1, x0 + 7, 13, 15), d.ink(x0 + 1, x0 + 7, 18, 20), d.ink(x0 + 1, x0 + 3, 13, 20),
+                    d.ink(x0 + 5, x0 + 7, 13, 20);
+                break;
+            case HEAVY_DOTS: // two dots either side of the middle, on the letter's top
+                d.ink(x0 + 1, x0 + 5, 15, 20), d.ink(x0 + 7, x0 + 11, 15, 20);
+                break;
+            case HEAVY_BLOT: // two dots run into one blot on the letter's top
+                d.ink(x0 + 2, x0 + 10, 15, 20);
+                break;
+            case HEAVY_RING_BY_STEM: // a ring right of the middle, a neighbour's ascender left of it
+                d.ink(x0 + 1, x0 + 3, 10, 20);
+                d.ink(x0 + 6, x0 + 12, 13, 15), d.ink(x0 + 6, x0 + 12, 18, 20), d.ink(x0 + 6, x0 + 8, 13, 20),
+                    d.ink(x0 + 10, x0 + 12, 13, 20);
+                break;
             }
         }
-        d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        if (heavy)
+            d.ink(200 - 50, 200 - 10, 20, 40);
+        else
+            d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
         d.img.grey.assign(size_t(200) * 60, 255);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 200; ++x)
