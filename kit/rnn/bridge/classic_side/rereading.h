@@ -1653,8 +1653,11 @@ ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, cons
 // Each word of the reading that ends in a note's figure (one the reader's line passed over or read
 // as a mark, read alone by read_raised_figures_alone) and a comma or question mark where the
 // classic word of the same letters and length ends in a period: the period, which the reader took
-// for another mark under the figure's foot ("werden8," for the classic "werden&."). Returns how
-// many words changed.
+// for another mark under the figure's foot ("werden8," for the classic "werden&."). So is a word
+// of letters ending in a small one and a note's figure right after them where the classic word
+// holds those letters, a period and one character more: the note set after the sentence's period
+// ("fichier1" for the classic "fichier.l"; "FICHIER1" is a numbered word). Returns how many
+// words changed.
 int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic);
 // The figures `give` gives a copy of the classic words (one character a blob, as
 // settle_classic_letters gives them) taken into the words whose blobs hold them, one for one: a

@@ -4365,6 +4365,11 @@ TEST(RereadingRules, APeriodUnderANoteFigureReadAloneIsTheClassicPeriod)
         { u"im Jahr 1998,", u"im Jahr 1998.", u"im Jahr 1998," },              // a number, no note
         { u"nicht werden8,", u"nicht worden&.", u"nicht werden8," },             // other letters
         { u"nicht werden,", u"nicht werden.", u"nicht werden," },                // no figure
+        { u"du fichier1 Les", u"du fichier.l Les", u"du fichier.1 Les" },        // the note after the period
+        { u"du fichier1 Les", u"du fichier.1 Les", u"du fichier.1 Les" },
+        { u"du fichier1 Les", u"du fichier,l Les", u"du fichier1 Les" },         // no classic period
+        { u"du fichler1 Les", u"du fichier.l Les", u"du fichler1 Les" },         // other letters
+        { u"les FICHIER1 et", u"les FICHIER.1 et", u"les FICHIER1 et" },         // a numbered word
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_periods_under_read_figures(r, classic); });
 }
