@@ -3543,14 +3543,32 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH_NUM = 3, ONE_HEIGHT_PER_WIDTH_DEN = 2;
     // The reader reads a heavy one's stem, its flag run into it, as an asterisk too.
     constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4*";
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
-    const int xh = core.height();
+    // A skewed line's small letters drift along it: each tick is measured against their rows at
+    // its place, found without the ticks' own columns (a footnote's number alone in the line's
+    // first quarter would be taken for its small letters).
+    std::optional<SkewedCore> skew; // measured at the first tick met
+    const auto is_tick = [&](const RnnChar& c) {
+        return c.text.size() == 1 && TICKS.find(c.text[0]) != std::u16string_view::npos;
+    };
     std::vector<uint8_t> seen; // sized by the first search
     const auto raised_one = [&](const RnnChar& c) {
-        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos)
+        if (!is_tick(c))
             return false;
+        if (!skew) {
+            LineImage bare = image;
+            for (const RnnWord& w : reading.words)
+                for (const RnnChar& t : w.chars)
+                    if (is_tick(t))
+                        for (int y = 0; y < bare.height; ++y)
+                            for (int x = std::max(0, t.box.left); x <= std::min(bare.width - 1, t.box.right); ++x)
+                                bare.bits[size_t(y) * size_t(bare.bytes_per_row) + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+            skew = skewed_core(bare, line);
+        }
+        const Core core = core_beside(*skew, c.box);
+        const int xh = core.height();
         const Blot mark = mark_above(image, c.box, core, seen);
         return mark.right >= mark.left && RAISED_ONE_DEN * mark.height() >= RAISED_ONE_NUM * xh
             && ONE_HEIGHT_PER_WIDTH_NUM * mark.width() <= ONE_HEIGHT_PER_WIDTH_DEN * mark.height();

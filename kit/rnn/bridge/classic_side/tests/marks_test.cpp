@@ -3123,6 +3123,40 @@ TEST(Marks, AQuoteBlobCurlsFromTheLeanOfItsTicks)
         EXPECT_EQ(int(curly_quote_of_mark(picture_of(c.rows), c.doubled)), int(c.curl)) << c.what;
 }
 
+// On a skewed line the small letters' rows drift along it: a raised one at its end is measured
+// against the rows at its place, not the whole line's, which spread over the drift.
+TEST(Marks, ARaisedStemAtASkewedLinesEndIsTheDigitOne)
+{
+    struct Case {
+        const char* what;
+        int drift; // rows the small letters sink from the line's start to its end
+        int y0, y1; // the mark's rows [y0, y1), over the last word's letters at rows 20..39
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a raised one at a skewed line's end", 10, 2, 19, u"1" },
+        { "an apostrophe there", 10, 10, 19, u"'" },
+        { "a raised one on a level line", 0, 2, 19, u"1" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        const int lefts[] = { 10, 70, 120, 180 }, rights[] = { 50, 110, 160, 215 };
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (int k = 0; k < 4; ++k) {
+            const int sink = c.drift * (3 - k) / 3; // the last word's letters at rows 20..39
+            d.ink(lefts[k], rights[k], 20 - sink, 40 - sink);
+            chars.push_back({ u"a", { lefts[k], rights[k] } });
+        }
+        d.ink(217, 221, 36, 40); // the period
+        d.ink(224, 228, c.y0, c.y1);
+        chars.push_back({ u".", { 216, 222 } });
+        chars.push_back({ u"'", { 223, 230 } });
+        RnnReading r = reading_of(chars);
+        settle_raised_ones(r, d.img);
+        EXPECT_EQ(r.words.back().chars.back().text, c.expected) << c.what;
+    }
+}
+
 // A footnote opens with its raised number: the reading's first character, read as a tick alone or
 // into the first word before its letters, whose ink is the raised stem, is the digit one, a word
 // of its own. An apostrophe there, half as tall, and a tick before digits stay.
