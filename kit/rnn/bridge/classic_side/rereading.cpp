@@ -2125,7 +2125,16 @@ bool PosprocessWithROVIV::take_reading(
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
-            settle_heavy_lookalikes(reading, known);
+            // The lexicon holds few of German's compounds: there a mended run may be one of two
+            // words it knows ("Tellgröße" for Teil|größe).
+            const bool germanPage = std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN))
+                != in.languages.end();
+            settle_heavy_lookalikes(
+                reading,
+                [&](const std::u16string& word) {
+                    return germanPage ? known_or_compound(error_, lexicon, word) : known(word);
+                },
+                known);
             settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             if (image)

@@ -1126,8 +1126,11 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // The letters heavy ink turns into others' (an i read l, or I within a word; a Ü read O) put
 // back in a run of letters the lexicon does not know, where one such letter changed, and only
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
-// letters. Returns how many words changed.
-int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// letters; `knownAsRead`, where given, judges the run as read instead (a compound of two words
+// the lexicon holds may be a misreading's, "Tell|größe", and count only for the mended run).
+// Returns how many words changed.
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(const std::u16string&)>& knownAsRead = nullptr);
 // A word broken at a line's end, as its head (the letters before the hyphen) and its tail (the
 // next line's first letters): neither part is a word the lexicon can judge alone, so the
 // look-alikes settle_heavy_lookalikes puts back went unsettled in it, and a light face's l read

@@ -68,12 +68,13 @@ int mend_letter_runs(RnnReading& reading, const std::function<bool(std::u16strin
 
 } // namespace
 
-int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(const std::u16string&)>& knownAsRead)
 {
     // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
     constexpr size_t MIN_LETTERS = 3;
     return mend_letter_runs(reading, [&](std::u16string& letters) {
-        if (letters.size() < MIN_LETTERS || known(letters))
+        if (letters.size() < MIN_LETTERS || (knownAsRead ? knownAsRead(letters) : known(letters)))
             return false;
         std::vector<LetterChange> tries;
         for (size_t k = 0; k < letters.size(); ++k)

@@ -3920,6 +3920,39 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+// A compound the lexicon lacks is mended where its look-alike letter makes it one of two words it
+// holds, though the compound as read is one of two words too: judged as read by the lexicon's
+// words alone, the misread compound ("Tell|größe") is no word.
+TEST(RereadingRules, AHeavyLookalikeOfACompoundIsMendedByItsParts)
+{
+    const std::vector<std::u16string> words = {u"Teil", u"Tell", u"gr\u00F6\u00DFe", u"Stil", u"Stilgr\u00F6\u00DFe"};
+    const auto plain = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    // Two words of the lexicon, four letters each at least, the later one written small too.
+    const auto compound = [&](const std::u16string& w) {
+        if (plain(w))
+            return true;
+        for (size_t at = 4; at + 4 <= w.size(); ++at)
+            if (plain(w.substr(0, at)) && plain(w.substr(at)))
+                return true;
+        return false;
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        bool asReadAlone; // the run as read judged by the lexicon's words alone
+    };
+    const Case cases[] = {
+        {u"Tellgr\u00F6\u00DFe", u"Teilgr\u00F6\u00DFe", true},
+        {u"Tellgr\u00F6\u00DFe", u"Tellgr\u00F6\u00DFe", false}, // a compound as read too
+        {u"Stllgr\u00F6\u00DFe", u"Stilgr\u00F6\u00DFe", true},   // a word the lexicon holds whole
+        {u"Stilgr\u00F6\u00DFe", u"Stilgr\u00F6\u00DFe", true},   // known as read
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        settle_heavy_lookalikes(r, compound, c.asReadAlone ? std::function<bool(const std::u16string&)>(plain) : nullptr);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.asReadAlone;
+    }
+}
+
 // A word broken at a line's end is judged whole: each part alone is no word the lexicon holds,
 // joined they are, and one look-alike letter of either part, and only one, makes it known.
 TEST(RereadingRules, ABrokenWordsLookalikeLetterIsMendedByTheWholeWord)
