@@ -655,6 +655,38 @@ void PosprocessWithROVIV::settle_page_hooked_ls()
             }
 }
 
+void PosprocessWithROVIV::settle_page_broken_lookalikes()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    std::vector<PageWord> words = page_words();
+    std::lock_guard<std::mutex> lx(lexiconMutex_);
+    const void* lexicon = lexicon_set();
+    if (!lexicon)
+        return;
+    const auto known = [&](const std::u16string& t) { return in_lexicon(error_, lexicon, t); };
+    const auto put = [&](PageWord& w, const std::u16string& text) {
+        for (size_t k = 0; k < text.size() && k < w.units.size(); ++k)
+            if (text[k] != w.text[k])
+                blobs_[w.units[k].first].alternatives[w.units[k].second] = text[k];
+        w.text = text;
+    };
+    // page_words closes each word with an empty one: a line's last word is the last not empty.
+    size_t last = words.size();
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].text.empty())
+            continue;
+        if (last < words.size() && words[last].line != words[i].line
+            && lines_[words[i].line].prev_in_parent == words[last].line) {
+            PageWord &h = words[last], &t = words[i];
+            std::u16string head = h.text, tail = t.text;
+            if (h.text.size() == h.units.size() && t.text.size() == t.units.size()
+                && settle_broken_word_lookalikes(head, tail, known))
+                put(h, head), put(t, tail);
+        }
+        last = i;
+    }
+}
+
 void PosprocessWithROVIV::drop_letter_flags_read_as_apostrophes()
 {
     const void* lexicon = lexicon_set();
@@ -2112,7 +2144,16 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
         if (lexicon) {
             const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
             mend_f_ligatures(reading, known);
-            settle_heavy_lookalikes(reading, known);
+            // The lexicon holds few of German's compounds: there a mended run may be one of two
+            // words it knows ("Tellgröße" for Teil|größe).
+            const bool germanPage = std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN))
+                != in.languages.end();
+            settle_heavy_lookalikes(
+                reading,
+                [&](const std::u16string& word) {
+                    return germanPage ? known_or_compound(error_, lexicon, word) : known(word);
+                },
+                known);
             settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             if (image)
@@ -2175,6 +2216,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // its first f read l, for "Treffer").
                 if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
                     settle_f_t_lookalikes(reading, known, tailFirst);
+                settle_dotted_capital_i_by_ink(reading, *image, known);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
                 settle_t_read_for_f_stems(reading, *image, known);
@@ -3113,6 +3155,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_long_s();
     settle_page_final_stems();
     settle_page_hooked_ls();
+    settle_page_broken_lookalikes();
     settle_page_twins_by_ink();
     settle_page_straight_quotes();
     drop_letter_flags_read_as_apostrophes();

@@ -1126,8 +1126,19 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
 // The letters heavy ink turns into others' (an i read l, or I within a word; a Ü read O) put
 // back in a run of letters the lexicon does not know, where one such letter changed, and only
 // one, makes it a word it knows ("Tellgröße", "exlt", "Oberprüfen"). `known` judges a run of
-// letters. Returns how many words changed.
-int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// letters; `knownAsRead`, where given, judges the run as read instead (a compound of two words
+// the lexicon holds may be a misreading's, "Tell|größe", and count only for the mended run).
+// Returns how many words changed.
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(const std::u16string&)>& knownAsRead = nullptr);
+// A word broken at a line's end, as its head (the letters before the hyphen) and its tail (the
+// next line's first letters): neither part is a word the lexicon can judge alone, so the
+// look-alikes settle_heavy_lookalikes puts back went unsettled in it, and a light face's l read
+// i with them. Where the joined word is one `known` does not know and one such letter of either
+// part changed, and only one, makes it a word it knows ("Optlo-" "nen" for "Optio-" "nen", "foi-"
+// "genden" for "fol-" "genden"), that letter is changed in its part. Tells whether one was.
+bool settle_broken_word_lookalikes(
+    std::u16string& head, std::u16string& tail, const std::function<bool(const std::u16string&)>& known);
 // An i (or an i under an accent) read for a blackletter's f put back in a run of letters the lexicon
 // does not know, where one such letter made an f, and only one, makes it a word it knows ("Piad"
 // for "Pfad"): where the f's bar runs into the letter before it (a P's bowl over it), its flag
@@ -1645,8 +1656,11 @@ ReaderConfidence confidence_beside_given_figures(const RnnReading& reading, cons
 // Each word of the reading that ends in a note's figure (one the reader's line passed over or read
 // as a mark, read alone by read_raised_figures_alone) and a comma or question mark where the
 // classic word of the same letters and length ends in a period: the period, which the reader took
-// for another mark under the figure's foot ("werden8," for the classic "werden&."). Returns how
-// many words changed.
+// for another mark under the figure's foot ("werden8," for the classic "werden&."). So is a word
+// of letters ending in a small one and a note's figure right after them where the classic word
+// holds those letters, a period and one character more: the note set after the sentence's period
+// ("fichier1" for the classic "fichier.l"; "FICHIER1" is a numbered word). Returns how many
+// words changed.
 int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16string& classic);
 // The figures `give` gives a copy of the classic words (one character a blob, as
 // settle_classic_letters gives them) taken into the words whose blobs hold them, one for one: a
@@ -1977,6 +1991,14 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each capital I opening a word's first run of letters (three at least, the second small) with a
+// dot over it, a blot of its own over the small letters in the I's share of its character's
+// columns (no capital I has one), made the i where the lexicon (`known`) knows the word so: the
+// reader, at its line's scale, takes a heavy face's i, its dot close over a serifed stem, for the
+// capital ("»dpkg-dev« Installiert" for "installiert"). Its text follows. The count of words
+// changed.
+int settle_dotted_capital_i_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each b of a reading's word that the lexicon (`known`) does not know, where that b alone read as
 // an h makes a word it knows, whose ink stands open at the foot as an h's leg does, paper between
 // the two legs at the base line (bowl_foot), takes the h: a blurred or early roman h whose leg
@@ -2875,6 +2897,10 @@ private:
     // its word, as it was linked into its line, where the page's words show a print that sets the
     // long s: long s's in three words at least, and not sets_no_long_s. Once every task has ended.
     void settle_page_hooked_ls();
+    // Each word broken at a line's end and carried on to the next line of its column, its letters
+    // settled as one word's (settle_broken_word_lookalikes). Once every task has ended: the lines
+    // are read apart, and each saw only its own part.
+    void settle_page_broken_lookalikes();
     // The page's straight double marks that straight_double_quote_mends finds, in a language that
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.

@@ -486,10 +486,28 @@ int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16s
 {
     const std::vector<std::u16string> classicWords = split_words(classic);
     int changed = 0;
+    const auto figure = [](char16_t c) { return c >= u'1' && c <= u'9'; };
     for (RnnWord& w : reading.words) {
         std::u16string text = w.text();
+        // A note's figure set after the sentence's period ("fichier.1"), the period lost to the
+        // reader under the raised figure's foot: the classic word of the same letters holds it
+        // before its reading of the figure ("fichier.l"). After a capital, the figure numbers
+        // the word ("FICHIER1").
+        if (text.size() >= 2 && figure(text.back()) && is_letter(text[text.size() - 2])
+            && !is_capital(text[text.size() - 2])) {
+            const size_t stem = text.size() - 1;
+            const bool classicPeriod = std::any_of(classicWords.begin(), classicWords.end(), [&](const std::u16string& c) {
+                return c.size() == text.size() + 1 && c[stem] == u'.' && c.compare(0, stem, text, 0, stem) == 0;
+            });
+            if (!classicPeriod || raised_after(text.substr(0, stem), 1) != Raised::NOTE)
+                continue;
+            const std::u16string meant = text.substr(0, stem) + u'.' + text.back();
+            respell_word(w, meant);
+            changed += w.text() == meant;
+            continue;
+        }
         if (text.size() < 3 || PERIOD_UNDER_FIGURE_LOOKS.find(text.back()) == std::u16string_view::npos
-            || text[text.size() - 2] < u'1' || text[text.size() - 2] > u'9')
+            || !figure(text[text.size() - 2]))
             continue;
         const size_t stem = text.size() - 2;
         const bool classicPeriod = std::any_of(classicWords.begin(), classicWords.end(), [&](const std::u16string& c) {

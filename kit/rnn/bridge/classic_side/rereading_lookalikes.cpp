@@ -92,12 +92,13 @@ int respell_letter_runs(
 
 } // namespace
 
-int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
+int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(const std::u16string&)>& knownAsRead)
 {
     // Fewer letters tell no word: an option's letter, an abbreviation ("ls" beside "is").
     constexpr size_t MIN_LETTERS = 3;
     return mend_letter_runs(reading, [&](std::u16string& letters) {
-        if (letters.size() < MIN_LETTERS || known(letters))
+        if (letters.size() < MIN_LETTERS || (knownAsRead ? knownAsRead(letters) : known(letters)))
             return false;
         std::vector<LetterChange> tries;
         for (size_t k = 0; k < letters.size(); ++k)
@@ -112,6 +113,44 @@ int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const 
         letters[meant->at] = meant->letter;
         return true;
     });
+}
+
+bool settle_broken_word_lookalikes(
+    std::u16string& head, std::u16string& tail, const std::function<bool(const std::u16string&)>& known)
+{
+    // As settle_heavy_lookalikes: fewer letters tell no word.
+    constexpr size_t MIN_LETTERS = 3;
+    if (!ends_broken_at_line_end(head) || tail.empty() || !is_letter(tail[0]) || is_capital(tail[0]))
+        return false;
+    size_t a = head.size() - 1;
+    while (a > 0 && is_letter(head[a - 1]))
+        --a;
+    size_t b = 0;
+    while (b < tail.size() && is_letter(tail[b]))
+        ++b;
+    const size_t headLetters = head.size() - 1 - a;
+    if (headLetters == 0)
+        return false;
+    const std::u16string joined = head.substr(a, headLetters) + tail.substr(0, b);
+    if (joined.size() < MIN_LETTERS || known(joined))
+        return false;
+    std::vector<LetterChange> tries;
+    for (size_t k = 0; k < joined.size(); ++k) {
+        for (const auto& [x, y] : kHeavyLookalikes)
+            if (joined[k] == x && !(is_capital(x) && !is_capital(y) && k == 0))
+                tries.push_back({ k, y });
+        // A light face's l loses its top to the reader's scale: an i's height, no dot over it.
+        if (joined[k] == u'i')
+            tries.push_back({ k, u'l' });
+    }
+    const std::optional<LetterChange> meant = sole_known_change(joined, tries, known);
+    if (!meant)
+        return false;
+    if (meant->at < headLetters)
+        head[a + meant->at] = meant->letter;
+    else
+        tail[meant->at - headLetters] = meant->letter;
+    return true;
 }
 
 // What the reader reads for a blackletter's f whose bar runs into the letter before it (a P's

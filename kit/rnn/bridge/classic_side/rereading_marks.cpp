@@ -2534,18 +2534,58 @@ char16_t ring_twin(char16_t c)
     return 0;
 }
 
+// Whether the ink within the blot's box closes round paper: some paper there that the paper at
+// the box's edges does not reach, four ways.
+bool encloses_paper(const LineImage& img, const Blot& b)
+{
+    const int w = b.width(), h = b.height();
+    if (w < 3 || h < 3)
+        return false;
+    std::vector<uint8_t> open(size_t(w) * size_t(h), 0);
+    std::vector<std::pair<int, int>> todo;
+    const auto reach = [&](int x, int y) {
+        uint8_t& o = open[size_t(y) * size_t(w) + size_t(x)];
+        if (!o && !ink(img, b.left + x, b.top + y))
+            o = 1, todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < w; ++x)
+        reach(x, 0), reach(x, h - 1);
+    for (int y = 0; y < h; ++y)
+        reach(0, y), reach(w - 1, y);
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < w)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < h)
+            reach(x, y + 1);
+    }
+    for (int y = 1; y + 1 < h; ++y)
+        for (int x = 1; x + 1 < w; ++x)
+            if (!open[size_t(y) * size_t(w) + size_t(x)] && !ink(img, b.left + x, b.top + y))
+                return true;
+    return false;
+}
+
 // What the ink over a character's share of its box is: 1 a ring (one blot alone over the
 // share's middle column), 2 two dots (two blots alone, one each side of that column, none across
 // it), 0 neither or unclear. Blots wholly over the small letters' top, as mark_above finds them
 // (its window, no wider than a letter); the letter's body and a mark joined to it tell nothing.
-int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen)
+// With `holed` (heavy ink), the ink over the small letters' top is cut from the letter's, and a
+// ring is one blot that closes round paper: two dots run together close round none.
+int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std::vector<uint8_t>& seen, bool holed)
 {
     const int xh = core.height();
-    const int lowest = core.top + xh / 2;
+    // Heavy ink runs the mark into its letter's top: the mark is then what stands over it.
+    const int lowest = holed ? core.top - 1 : core.top + xh / 2;
     const Blot window { std::max(0, box.left - xh / 2), std::min(img.width - 1, box.right + xh / 2), 0, lowest, 0 };
     clear_seen(seen, img, window, box.left, box.right, 0, lowest - 1);
     const int middle = (box.left + box.right) / 2;
-    int across = 0, left = 0, right = 0;
+    int across = 0, left = 0, right = 0, closes = 0;
     for (int y = 0; y < lowest; ++y)
         for (int x = std::max(0, box.left); x <= std::min(img.width - 1, box.right); ++x) {
             if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
@@ -2559,7 +2599,13 @@ int ring_or_dots(const LineImage& img, const RnnBox& box, const Core& core, std:
                 ++across;
             else
                 ++(b.right < middle ? left : right);
+            if (holed)
+                closes += encloses_paper(img, b);
         }
+    // The reader's boxes lag heavy ink's letters: there a ring may stand off the share's middle,
+    // and beside a neighbour's ascender cut at the small letters' top, which closes round none.
+    if (holed)
+        return across + left + right == 1 && closes == 1 ? 1 : (across == 0 && left == 1 && right == 1 && closes == 0 ? 2 : 0);
     if (across == 1 && left == 0 && right == 0)
         return 1;
     return across == 0 && left == 1 && right == 1 ? 2 : 0;
@@ -2595,14 +2641,18 @@ int settle_ring_marks(RnnReading& reading, const LineImage& picture,
         return 0;
     const LineImage image = ink_of_grey(picture);
     const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    if (core.baseline < 0)
         return 0;
+    // Heavy ink runs two dots into one blot across the letter's middle: there a ring is one
+    // that closes round paper, as two dots run together do not.
+    const bool heavy = heavy_ink(image, core);
     std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {
         const char16_t twin = ring_twin(letter);
-        if (!twin || !writes(twin))
+        // A capital's own top stands over the small letters, its counter closing round paper.
+        if (!twin || !writes(twin) || (heavy && is_capital(twin)))
             return 0;
-        const int seenMark = ring_or_dots(image, share, core, seen);
+        const int seenMark = ring_or_dots(image, share, core, seen, heavy);
         const bool twinIsRing = std::any_of(
             RING_TWINS.begin(), RING_TWINS.end(), [&](const auto& t) { return t.first == twin; });
         return seenMark == (twinIsRing ? 1 : 2) ? twin : 0;
@@ -3753,14 +3803,32 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
     constexpr int RAISED_ONE_NUM = 4, RAISED_ONE_DEN = 5, ONE_HEIGHT_PER_WIDTH_NUM = 3, ONE_HEIGHT_PER_WIDTH_DEN = 2;
     // The reader reads a heavy one's stem, its flag run into it, as an asterisk too.
     constexpr std::u16string_view TICKS = u"'\u2019\u2018`\u00B4*";
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
         return 0;
-    const int xh = core.height();
+    // A skewed line's small letters drift along it: each tick is measured against their rows at
+    // its place, found without the ticks' own columns (a footnote's number alone in the line's
+    // first quarter would be taken for its small letters).
+    std::optional<SkewedCore> skew; // measured at the first tick met
+    const auto is_tick = [&](const RnnChar& c) {
+        return c.text.size() == 1 && TICKS.find(c.text[0]) != std::u16string_view::npos;
+    };
     std::vector<uint8_t> seen; // sized by the first search
     const auto raised_one = [&](const RnnChar& c) {
-        if (c.text.size() != 1 || TICKS.find(c.text[0]) == std::u16string_view::npos)
+        if (!is_tick(c))
             return false;
+        if (!skew) {
+            LineImage bare = image;
+            for (const RnnWord& w : reading.words)
+                for (const RnnChar& t : w.chars)
+                    if (is_tick(t))
+                        for (int y = 0; y < bare.height; ++y)
+                            for (int x = std::max(0, t.box.left); x <= std::min(bare.width - 1, t.box.right); ++x)
+                                bare.bits[size_t(y) * size_t(bare.bytes_per_row) + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+            skew = skewed_core(bare, line);
+        }
+        const Core core = core_beside(*skew, c.box);
+        const int xh = core.height();
         const Blot mark = mark_above(image, c.box, core, seen);
         return mark.right >= mark.left && RAISED_ONE_DEN * mark.height() >= RAISED_ONE_NUM * xh
             && ONE_HEIGHT_PER_WIDTH_NUM * mark.width() <= ONE_HEIGHT_PER_WIDTH_DEN * mark.height();
@@ -5728,6 +5796,95 @@ int settle_h_read_as_b_by_ink(
             any = true;
         }
         changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_dotted_capital_i_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: "In" beside "in" is a sentence's own choice.
+    constexpr size_t MIN_LETTERS = 3;
+    // The dot stands within half the small letters' height over them: a capital's top stands
+    // higher, and its stem runs up to it unbroken.
+    constexpr int DOT_REACH_DEN = 2;
+    std::optional<SkewedCore> skew;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
+        if (runs.empty())
+            continue;
+        const auto [a, b] = runs.front();
+        if (b - a < MIN_LETTERS || text[a] != u'I' || is_capital(text[a + 1]))
+            continue;
+        std::u16string letters = text.substr(a, b - a);
+        letters[0] = u'i';
+        if (!known(letters))
+            continue;
+        // The I's character and its share of the box: the reader reads the letters of one
+        // connected blot in one character ("Ins"), each an equal share of its columns.
+        RnnChar* holder = nullptr;
+        size_t offset = 0;
+        for (RnnChar& c : w.chars) {
+            if (offset == a && !c.text.empty() && c.text[0] == u'I')
+                holder = &c;
+            offset += c.text.size();
+        }
+        if (!holder)
+            continue;
+        RnnBox share = holder->box;
+        share.right = share.left + (share.right - share.left + 1) / int(holder->text.size()) - 1;
+        if (share.right < share.left)
+            continue;
+        if (!skew) {
+            const Core line = measured_core(image);
+            if (line.baseline < 0)
+                return changed;
+            skew = skewed_core(image, line);
+        }
+        const Core core = core_beside(*skew, share);
+        const int xh = core.height();
+        if (xh < DOT_REACH_DEN * 2)
+            continue;
+        // The ink met first from the share's left in each row, its width: the I's, or the i's,
+        // without the next letter's.
+        const auto first_run = [&](int y) {
+            int x = share.left;
+            while (x <= share.right && !ink(image, x, y))
+                ++x;
+            const int start = x;
+            while (x <= share.right && ink(image, x, y))
+                ++x;
+            return x - start;
+        };
+        // Over the small letters' top, the dot: rows of ink over a bare row and the stem's top
+        // under it; or, where heavy ink ran the dot into its stem, a serif that flags out at the
+        // small letters' top wider than anything over it. A capital's stem runs up unbroken, as
+        // wide as its top or narrower (its serifs stand at its top and foot).
+        const int from = std::max(0, core.top - xh / DOT_REACH_DEN);
+        bool dot = false, gap = false, stem = false;
+        int widestOver = 0, widestTop = 0;
+        for (int y = from; y < core.top; ++y) {
+            const int width = first_run(y);
+            widestOver = std::max(widestOver, width);
+            if (width > 0 && !gap)
+                dot = true;
+            else if (width == 0 && dot)
+                gap = true;
+            else if (width > 0 && gap)
+                stem = true;
+        }
+        for (int y = core.top; y <= core.top + xh / 4; ++y)
+            widestTop = std::max(widestTop, first_run(y));
+        stem = stem || (gap && widestTop > 0);
+        const bool flagged = widestOver > 0 && 4 * widestTop >= 5 * widestOver && widestTop - widestOver >= 2;
+        if (!((dot && gap && stem) || flagged) || ink_in(image, share.left, share.right, 0, from - 1))
+            continue;
+        holder->text[0] = u'i';
+        ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);

@@ -1317,12 +1317,15 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
 // An a read under two dots whose mark is one ring takes the ring, and the reverse, where the word
 // with it is known and the languages write it; a mark that is neither, a word unknown with it or a
 // letter the languages do not write keeps the reading. A ring only the grey copy holds (the line
-// above's blob, set tight) counts.
+// above's blob, set tight) counts. In heavy ink, which runs the mark into its letter's top and
+// the reader's boxes off its letters, the ink over the small letters is the mark, a ring one blot
+// that closes round paper wherever it stands over the letter; two dots run into one blot close
+// round none, and a capital's own top stands there.
 TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
 {
-    const std::vector<std::u16string> words = { u"från", u"frän", u"läsa", u"låsa", u"åt" };
+    const std::vector<std::u16string> words = { u"från", u"frän", u"läsa", u"låsa", u"åt", u"FRÅN", u"FRÄN" };
     const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-    enum Mark { RING, DOTS, BAR, GREY_RING };
+    enum Mark { RING, DOTS, BAR, GREY_RING, HEAVY_RING, HEAVY_DOTS, HEAVY_BLOT, HEAVY_RING_BY_STEM };
     struct Case {
         const char* what;
         const char16_t* read;
@@ -1339,17 +1342,27 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
         { "the languages write no ring", u"frän", RING, false, u"frän" },
         { "the word unknown with the ring", u"främ", RING, true, u"främ" },
         { "a ring in the grey copy alone", u"frän", GREY_RING, true, u"från" },
+        { "heavy: a ring joined to its letter, off the box's middle", u"frän", HEAVY_RING, true, u"från" },
+        { "heavy: two dots joined to their letter", u"låsa", HEAVY_DOTS, true, u"läsa" },
+        { "heavy: two dots run into one blot", u"frän", HEAVY_BLOT, true, u"frän" },
+        { "heavy: a ring read so", u"från", HEAVY_RING, true, u"från" },
+        { "heavy: a capital's mark", u"FRÄN", HEAVY_RING, true, u"FRÄN" },
+        { "heavy: a ring beside an ascender's top", u"från", HEAVY_RING_BY_STEM, true, u"från" },
     };
     for (const Case& c : cases) {
         Drawn d(200, 60);
         std::vector<std::array<int, 4>> greyOnly; // ink the bits leave out
         std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
         const std::u16string read = c.read;
+        const bool heavy = c.mark == HEAVY_RING || c.mark == HEAVY_DOTS || c.mark == HEAVY_BLOT || c.mark == HEAVY_RING_BY_STEM;
         for (size_t k = 0; k < read.size(); ++k) {
             const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
             chars.push_back({ read.substr(k, 1), { x0, x1 } });
-            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
-            if (read[k] != u'\u00E4' && read[k] != u'\u00E5')
+            if (heavy)
+                d.ink(x0 + 1, x1, 20, 40); // a heavy letter's body, its strokes run together
+            else
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (read[k] != u'\u00E4' && read[k] != u'\u00E5' && read[k] != u'\u00C4')
                 continue;
             // A ring six pixels across, rows 10..15.
             const std::vector<std::array<int, 4>> ring = { { x0 + 3, x0 + 9, 10, 11 }, { x0 + 3, x0 + 9, 15, 16 },
@@ -1368,9 +1381,27 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
             case BAR: // a bar from over the letter on past its neighbours
                 d.ink(x0 - 12, x0 + 20, 12, 14);
                 break;
+            case HEAVY_RING: // a ring left of the box's middle, its foot on the letter's top
+                d.ink(x0 + 1, x0 + 7, 13, 15), d.ink(x0 + 1, x0 + 7, 18, 20), d.ink(x0 + 1, x0 + 3, 13, 20),
+                    d.ink(x0 + 5, x0 + 7, 13, 20);
+                break;
+            case HEAVY_DOTS: // two dots either side of the middle, on the letter's top
+                d.ink(x0 + 1, x0 + 5, 15, 20), d.ink(x0 + 7, x0 + 11, 15, 20);
+                break;
+            case HEAVY_BLOT: // two dots run into one blot on the letter's top
+                d.ink(x0 + 2, x0 + 10, 15, 20);
+                break;
+            case HEAVY_RING_BY_STEM: // a ring right of the middle, a neighbour's ascender left of it
+                d.ink(x0 + 1, x0 + 3, 10, 20);
+                d.ink(x0 + 6, x0 + 12, 13, 15), d.ink(x0 + 6, x0 + 12, 18, 20), d.ink(x0 + 6, x0 + 8, 13, 20),
+                    d.ink(x0 + 10, x0 + 12, 13, 20);
+                break;
             }
         }
-        d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        if (heavy)
+            d.ink(200 - 50, 200 - 10, 20, 40);
+        else
+            d.letter(200 - 50, 200 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
         d.img.grey.assign(size_t(200) * 60, 255);
         for (int y = 0; y < 60; ++y)
             for (int x = 0; x < 200; ++x)
@@ -3297,6 +3328,40 @@ TEST(Marks, AQuoteBlobCurlsFromTheLeanOfItsTicks)
         EXPECT_EQ(int(curly_quote_of_mark(picture_of(c.rows), c.doubled)), int(c.curl)) << c.what;
 }
 
+// On a skewed line the small letters' rows drift along it: a raised one at its end is measured
+// against the rows at its place, not the whole line's, which spread over the drift.
+TEST(Marks, ARaisedStemAtASkewedLinesEndIsTheDigitOne)
+{
+    struct Case {
+        const char* what;
+        int drift; // rows the small letters sink from the line's start to its end
+        int y0, y1; // the mark's rows [y0, y1), over the last word's letters at rows 20..39
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a raised one at a skewed line's end", 10, 2, 19, u"1" },
+        { "an apostrophe there", 10, 10, 19, u"'" },
+        { "a raised one on a level line", 0, 2, 19, u"1" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        const int lefts[] = { 10, 70, 120, 180 }, rights[] = { 50, 110, 160, 215 };
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (int k = 0; k < 4; ++k) {
+            const int sink = c.drift * (3 - k) / 3; // the last word's letters at rows 20..39
+            d.ink(lefts[k], rights[k], 20 - sink, 40 - sink);
+            chars.push_back({ u"a", { lefts[k], rights[k] } });
+        }
+        d.ink(217, 221, 36, 40); // the period
+        d.ink(224, 228, c.y0, c.y1);
+        chars.push_back({ u".", { 216, 222 } });
+        chars.push_back({ u"'", { 223, 230 } });
+        RnnReading r = reading_of(chars);
+        settle_raised_ones(r, d.img);
+        EXPECT_EQ(r.words.back().chars.back().text, c.expected) << c.what;
+    }
+}
+
 // A footnote opens with its raised number: the reading's first character, read as a tick alone or
 // into the first word before its letters, whose ink is the raised stem, is the digit one, a word
 // of its own. An apostrophe there, half as tall, and a tick before digits stay.
@@ -5195,6 +5260,79 @@ TEST(Marks, ABOrAnHIsTheLetterItsFootTells)
         const bool changes = r.words.back().text() != c.expected;
         EXPECT_EQ(settle_twin_letters_by_ink(r, d.img, known, c.classic), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A capital I opening a word is the small i where a dot stands over it, apart from its stem or,
+// where heavy ink ran the two together, over a serif that flags out at the small letters' top;
+// and the lexicon knows the word with the i. A stem that rises unbroken, one that rises over the
+// dot's reach, a capital's serif at its top, a word the lexicon lacks with the i and a capital
+// after the I stay.
+TEST(Marks, ADottedCapitalIOpeningAWordIsTheSmallI)
+{
+    enum Stem { DotApart, DotOnFlag, Unbroken, Tall, TopSerif };
+    struct Case {
+        const char* what;
+        Stem stem;
+        const char16_t *read, *expected;
+        int shared; // letters after the I in its own character (0: the I alone)
+    };
+    const std::vector<Case> cases = {
+        { "a dot apart", DotApart, u"Inno", u"inno", 0 },
+        { "a dot run into a flagged serif", DotOnFlag, u"Inno", u"inno", 0 },
+        { "a dot apart, the I read with the letters after it", DotApart, u"Inno", u"inno", 2 },
+        { "a stem rising unbroken", Unbroken, u"Inno", u"Inno", 0 },
+        { "a stem rising over the dot's reach", Tall, u"Inno", u"Inno", 0 },
+        { "a capital's serif at its top", TopSerif, u"Inno", u"Inno", 0 },
+        { "no word with the i", DotApart, u"Inna", u"Inna", 0 },
+        { "a capital after it", DotApart, u"INNO", u"INNO", 0 },
+        { "too short to tell", DotApart, u"In", u"In", 0 },
+    };
+    const std::vector<std::u16string> words = { u"inno", u"iNNO", u"in" };
+    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        // The small letters' rows are 20..39; the I's stem stands in columns 12..15.
+        const int x = 10;
+        switch (c.stem) {
+        case DotApart:
+            d.ink(x + 2, x + 6, 12, 17), d.ink(x + 2, x + 6, 20, 40);
+            break;
+        case DotOnFlag:
+            d.ink(x + 2, x + 6, 12, 20), d.ink(x - 1, x + 6, 20, 24), d.ink(x + 2, x + 6, 24, 40);
+            break;
+        case Unbroken:
+            d.ink(x + 2, x + 6, 12, 40);
+            break;
+        case Tall:
+            d.ink(x + 2, x + 6, 4, 40);
+            break;
+        case TopSerif:
+            d.ink(x, x + 8, 12, 15), d.ink(x + 2, x + 6, 15, 40);
+            break;
+        }
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        const std::u16string read = c.read;
+        int at = x + 10;
+        for (size_t k = 1; k < read.size(); ++k, at += 12)
+            d.letter(at + 1, at + 10, 20, 40);
+        if (c.shared > 0) {
+            add_char(w, read.substr(0, size_t(c.shared) + 1), x, x + 10 + 12 * c.shared - 1 + 1);
+            for (size_t k = size_t(c.shared) + 1; k < read.size(); ++k)
+                add_char(w, read.substr(k, 1), x + 10 + 12 * int(k - 1), x + 10 + 12 * int(k) - 1);
+        } else {
+            add_char(w, read.substr(0, 1), x, x + 9);
+            for (size_t k = 1; k < read.size(); ++k)
+                add_char(w, read.substr(k, 1), x + 10 + 12 * int(k - 1), x + 10 + 12 * int(k) - 1);
+        }
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = read != c.expected;
+        EXPECT_EQ(settle_dotted_capital_i_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 

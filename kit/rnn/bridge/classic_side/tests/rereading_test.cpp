@@ -3925,6 +3925,74 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     }
 }
 
+// A compound the lexicon lacks is mended where its look-alike letter makes it one of two words it
+// holds, though the compound as read is one of two words too: judged as read by the lexicon's
+// words alone, the misread compound ("Tell|größe") is no word.
+TEST(RereadingRules, AHeavyLookalikeOfACompoundIsMendedByItsParts)
+{
+    const std::vector<std::u16string> words = {u"Teil", u"Tell", u"gr\u00F6\u00DFe", u"Stil", u"Stilgr\u00F6\u00DFe"};
+    const auto plain = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+    // Two words of the lexicon, four letters each at least, the later one written small too.
+    const auto compound = [&](const std::u16string& w) {
+        if (plain(w))
+            return true;
+        for (size_t at = 4; at + 4 <= w.size(); ++at)
+            if (plain(w.substr(0, at)) && plain(w.substr(at)))
+                return true;
+        return false;
+    };
+    struct Case {
+        const char16_t *read, *expected;
+        bool asReadAlone; // the run as read judged by the lexicon's words alone
+    };
+    const Case cases[] = {
+        {u"Tellgr\u00F6\u00DFe", u"Teilgr\u00F6\u00DFe", true},
+        {u"Tellgr\u00F6\u00DFe", u"Tellgr\u00F6\u00DFe", false}, // a compound as read too
+        {u"Stllgr\u00F6\u00DFe", u"Stilgr\u00F6\u00DFe", true},   // a word the lexicon holds whole
+        {u"Stilgr\u00F6\u00DFe", u"Stilgr\u00F6\u00DFe", true},   // known as read
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        settle_heavy_lookalikes(r, compound, c.asReadAlone ? std::function<bool(const std::u16string&)>(plain) : nullptr);
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.asReadAlone;
+    }
+}
+
+// A word broken at a line's end is judged whole: each part alone is no word the lexicon holds,
+// joined they are, and one look-alike letter of either part, and only one, makes it known.
+TEST(RereadingRules, ABrokenWordsLookalikeLetterIsMendedByTheWholeWord)
+{
+    const std::vector<std::u16string> lexicon = {u"Optionen", u"folgenden", u"wirkungslos", u"Teile", u"Stiel", u"Stile", u"bail", u"bali"};
+    const auto known = [&](const std::u16string& w) {
+        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
+    };
+    struct Case {
+        const char16_t *head, *tail, *headMeant, *tailMeant;
+    };
+    const Case cases[] = {
+        {u"Debug-Optlo-", u"nen", u"Debug-Optio-", u"nen"},     // the compound's last part is the head
+        {u"foi-", u"genden", u"fol-", u"genden"},                // a light face's l read i
+        {u"wir-", u"kungsios,", u"wir-", u"kungslos,"},          // in the tail, its mark after it kept
+        {u"Tei-", u"le", u"Tei-", u"le"},                        // known as read
+        {u"Stie-", u"l", u"Stie-", u"l"},                        // known as read
+        {u"Stil-", u"e", u"Stil-", u"e"},                        // known as read
+        {u"Stll-", u"e", u"Stil-", u"e"},                        // of two l's, the one that makes a word
+        {u"bal-", u"l", u"bal-", u"l"},                          // two twins: bail and bali
+        {u"Optlo", u"nen", u"Optlo", u"nen"},                    // no hyphen: not broken
+        {u"Optlo-", u"Nen", u"Optlo-", u"Nen"},                  // a capital opens no word's tail
+        {u"Optlo-", u"(nen", u"Optlo-", u"(nen"},                // nor a mark
+        {u"Opt-", u"lonen", u"Opt-", u"ionen"},
+        {u"Sleb-", u"x", u"Sleb-", u"x"},                        // no twin known
+    };
+    for (const Case& c : cases) {
+        std::u16string head = c.head, tail = c.tail;
+        const bool changed = settle_broken_word_lookalikes(head, tail, known);
+        EXPECT_EQ(utf8_of(head), utf8_of(c.headMeant)) << utf8_of(c.head) << " " << utf8_of(c.tail);
+        EXPECT_EQ(utf8_of(tail), utf8_of(c.tailMeant)) << utf8_of(c.head) << " " << utf8_of(c.tail);
+        EXPECT_EQ(changed, head != c.head || tail != c.tail) << utf8_of(c.head);
+    }
+}
+
 // A blackletter f whose bar runs into the letter before it reads as an i, its flag as the dot or
 // an accent: the f goes back where the word is then one the lexicon knows, and only one such
 // spelling is.
@@ -4335,6 +4403,11 @@ TEST(RereadingRules, APeriodUnderANoteFigureReadAloneIsTheClassicPeriod)
         { u"im Jahr 1998,", u"im Jahr 1998.", u"im Jahr 1998," },              // a number, no note
         { u"nicht werden8,", u"nicht worden&.", u"nicht werden8," },             // other letters
         { u"nicht werden,", u"nicht werden.", u"nicht werden," },                // no figure
+        { u"du fichier1 Les", u"du fichier.l Les", u"du fichier.1 Les" },        // the note after the period
+        { u"du fichier1 Les", u"du fichier.1 Les", u"du fichier.1 Les" },
+        { u"du fichier1 Les", u"du fichier,l Les", u"du fichier1 Les" },         // no classic period
+        { u"du fichler1 Les", u"du fichier.l Les", u"du fichler1 Les" },         // other letters
+        { u"les FICHIER1 et", u"les FICHIER.1 et", u"les FICHIER1 et" },         // a numbered word
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_periods_under_read_figures(r, classic); });
 }
