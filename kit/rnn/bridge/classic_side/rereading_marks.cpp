@@ -3535,6 +3535,21 @@ namespace
 
 constexpr int STRAIGHT_WEDGE_HEIGHT_PER_WIDTH = 2;
 
+// A bold face's straight quote is a wedge wider than half its height, whose broad top over a
+// thin foot passes curly_quote_of's round head over a tail: at eight rows or more (a curly one's
+// head and tail show by then), widest in its upper half, its foot half as wide as its widest row
+// or less, its upper half the heavier, its foot's middle under its top's within a pixel, and
+// drawn in alike from both sides (a curly one's tail turns aside).
+constexpr int BOLD_WEDGE_MIN_ROWS = 8;
+bool bold_straight_wedge(const LineImage& img, const TickShape& t, const Blot& mark)
+{
+    if (!t.measured || mark.height() < BOLD_WEDGE_MIN_ROWS || t.lower >= t.upper || std::abs(t.lean_num) > t.lean_den
+        || head_and_tail_curl(img, mark, t) != 0)
+        return false;
+    const auto widest = std::max_element(t.widths.begin(), t.widths.end());
+    return 2 * (widest - t.widths.begin()) < mark.height() && 2 * t.widths.back() <= *widest;
+}
+
 } // namespace
 
 int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
@@ -3555,12 +3570,13 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
             const Blot mark = mark_above(image, c.box, core, seen);
             if (mark.right < mark.left || mark.height() < MIN_QUOTE_ROWS || !tick_shape(image, mark).measured)
                 continue;
+            const bool bold = bold_straight_wedge(image, tick_shape(image, mark), mark);
             // A line sets its apostrophes alike: one curly by its ink keeps every one as read.
-            if (curly_quote_of(image, mark, *slanted) != 0)
+            if (curly_quote_of(image, mark, *slanted) != 0 && !bold)
                 return 0;
             // A straight quote's wedge is half as wide as tall at most (a pixel spared); a mark
             // wider is a curly one too small or soft for its head and tail to show.
-            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * mark.width() > mark.height() + 1)
+            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * mark.width() > mark.height() + 1 && !bold)
                 continue;
             straight.push_back(&c);
         }

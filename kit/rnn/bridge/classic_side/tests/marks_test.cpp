@@ -1550,7 +1550,8 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
 }
 
 // An apostrophe the reader read curly between a word's letters is straight where its ink is a
-// straight quote's: an upright wedge or bar, half as wide as tall at most. A leaning mark, a round
+// straight quote's: an upright wedge or bar, half as wide as tall at most, or wider where it is a
+// bold face's, eight rows tall or more and drawn in alike from both sides. A leaning mark, a round
 // head over a thin tail, a mark as wide as a small curly one, or another apostrophe of the line
 // curly by its ink (a line sets them alike) keeps it as read; so does one ending its word.
 TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
@@ -1573,6 +1574,11 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
         leaning.push_back({ y, 4 - (y - 10) / 3, 7 - (y - 10) / 3 });
     const std::vector<Row> wedge = joined(rows(10, 16, 1, 5), rows(16, 22, 2, 4));
     const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    // A bold face's straight quote: nine wide over its upper rows, drawn in alike from both sides.
+    const std::vector<Row> boldWedge
+        = joined(joined(rows(10, 15, 0, 9), rows(15, 19, 1, 8)), joined(rows(19, 22, 2, 7), rows(22, 25, 3, 6)));
+    const std::vector<Row> turning
+        = joined(joined(rows(10, 15, 0, 9), rows(15, 19, 0, 7)), joined(rows(19, 22, 0, 5), rows(22, 25, 0, 3)));
     struct Case {
         const char* what;
         std::vector<Row> first, second; // the ink over the line's two apostrophes
@@ -1585,6 +1591,10 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
         { "a wedge and a leaning mark", wedge, leaning, false, u"a\u2019b c\u2019d" },
         { "a wedge and a round head over a thin tail", wedge, curly, false, u"a\u2019b c\u2019d" },
         { "a mark as wide as tall", rows(10, 17, 0, 7), rows(10, 17, 0, 7), false, u"a\u2019b c\u2019d" },
+        { "two bold wedges narrowing evenly", boldWedge, boldWedge, false, u"a'b c'd" },
+        { "a bold wedge and a wide mark whose foot turns left", boldWedge, turning, false, u"a\u2019b c\u2019d" },
+        { "small wide wedges", joined(rows(10, 13, 1, 6), rows(13, 16, 2, 5)),
+            joined(rows(10, 13, 1, 6), rows(13, 16, 2, 5)), false, u"a\u2019b c\u2019d" },
         { "the first ending its word", wedge, wedge, true, u"a\u2019 c'd" },
     };
     for (const Case& c : cases) {
