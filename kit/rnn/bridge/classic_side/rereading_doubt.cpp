@@ -708,6 +708,18 @@ bool opens_with_stray_mark(const std::u16string& word)
     return std::any_of(word.begin(), first, is_closing_mark);
 }
 
+bool closes_with_stray_mark(const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 2;
+    if (word.size() < LETTERS_AT_LEAST + 1)
+        return false;
+    // An apostrophe closes a plural's possessive ("users'") as often as it is a speck.
+    if (word.back() != u'/')
+        return false;
+    // Letters alone before it: a path ("/usr/", "a/b/") closes so on purpose.
+    return std::all_of(word.begin(), word.end() - 1, is_letter);
+}
+
 bool is_bracket_run(const std::u16string& word)
 {
     return word.size() >= 2
