@@ -2786,6 +2786,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || is_stem_run(text)
         || opens_with_stray_mark(text)
         || closes_with_stray_mark(text)
+        || hyphen_before_long_word(text, words_.live(Wd.right_in_line) ? next : std::u16string())
         || opens_with_point_after_figure(
             words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string(), text)
         || is_option_name(text)

@@ -2931,6 +2931,31 @@ TEST(RereadingRules, AWordClosingWithAStrayMarkIsDoubtful)
         EXPECT_EQ(closes_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
 }
 
+// A hyphen after a word's letters inside its line is doubtful before a long word, not before the
+// conjunction of a suspended compound.
+TEST(RereadingRules, AHyphenBeforeALongWordOnItsLineIsDoubtful)
+{
+    struct Case {
+        const char16_t *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"cette-", u"signature", true},
+        {u"Zugriffs-", u"Verwaltung", true},
+        {u"Haupt-", u"und", false},      // a suspended compound
+        {u"hoofd-", u"en", false},
+        {u"force-", u"och", false},
+        {u"cette-", u"", false},         // the line's end
+        {u"-", u"signature", false},     // a dash alone
+        {u"a-", u"signature", false},
+        {u"x-y-", u"signature", false},
+        {u"cette-", u"12345", false},
+        {u"cette", u"signature", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hyphen_before_long_word(c.word, c.next), c.doubtful) << utf8_of(c.word) << " " << utf8_of(c.next);
+}
+
 // A point set apart from the figure before it ("2 .x-style") is a number cut at the point's side
 // bearing: doubtful; no word after a figure opens so otherwise.
 TEST(RereadingRules, APointSetApartFromItsFigureIsDoubtful)
