@@ -2785,6 +2785,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     twin = twin || period_before_small_letter(text, next) || has_guillemet_lookalike(text) || is_bracket_run(text)
         || is_stem_run(text)
         || opens_with_stray_mark(text)
+        || closes_with_stray_mark(text)
+        || hyphen_before_long_word(text, words_.live(Wd.right_in_line) ? next : std::u16string())
         || opens_with_point_after_figure(
             words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string(), text)
         || is_option_name(text)

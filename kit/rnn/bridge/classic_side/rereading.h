@@ -565,6 +565,13 @@ bool is_stem_run(const std::u16string& word);
 // the marks (",,C“", ":für", ")und"): no word opens so; the classic cuts read the low quote „ as
 // two commas and take a bold f's ball for a colon. Doubtful; the reader reads the marks whole.
 bool opens_with_stray_mark(const std::u16string& word);
+// A word of letters alone that ends in a slash ("Schlüsse/"): the classic shapes read a face's
+// narrow slanted l so, sure of it. Doubtful; the reader reads the end's ink with the word.
+bool closes_with_stray_mark(const std::u16string& word);
+// A word of letters that ends in a hyphen inside its line, a word of five letters or more after
+// it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
+// suspended compound's hyphen is followed by a conjunction. Doubtful.
+bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine);
 // A word opening with a period or a comma before a letter or a figure, after a word that ends in a
 // figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
 // narrow word space, which the classic word break takes for one. Doubtful.

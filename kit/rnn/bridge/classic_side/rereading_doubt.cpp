@@ -708,6 +708,30 @@ bool opens_with_stray_mark(const std::u16string& word)
     return std::any_of(word.begin(), first, is_closing_mark);
 }
 
+bool closes_with_stray_mark(const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 2;
+    if (word.size() < LETTERS_AT_LEAST + 1)
+        return false;
+    // An apostrophe closes a plural's possessive ("users'") as often as it is a speck.
+    if (word.back() != u'/')
+        return false;
+    // Letters alone before it: a path ("/usr/", "a/b/") closes so on purpose.
+    return std::all_of(word.begin(), word.end() - 1, is_letter);
+}
+
+bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine)
+{
+    constexpr size_t LETTERS_AT_LEAST = 2;
+    // A suspended compound's hyphen comes before a conjunction ("Haupt- und", "hoofd- en",
+    // "tillgångs- och"), none of them this long.
+    constexpr size_t LONG_WORD = 5;
+    if (word.size() < LETTERS_AT_LEAST + 1 || word.back() != u'-'
+        || !std::all_of(word.begin(), word.end() - 1, is_letter))
+        return false;
+    return nextOnLine.size() >= LONG_WORD && std::all_of(nextOnLine.begin(), nextOnLine.begin() + LONG_WORD, is_letter);
+}
+
 bool is_bracket_run(const std::u16string& word)
 {
     return word.size() >= 2

@@ -2907,6 +2907,55 @@ TEST(RereadingRules, AWordOpeningWithAClosingMarkIsDoubtful)
         EXPECT_EQ(opens_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
 }
 
+// A slash after a word's letters, no mark before them: an l at the word's end as the classic
+// shapes read it; doubtful.
+TEST(RereadingRules, AWordClosingWithAStrayMarkIsDoubtful)
+{
+    struct Case {
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"Schl\u00FCsse/", true},
+        {u"Verzeichnisse/", true},
+        {u"Schl\u00FCssel", false},
+        {u"users'", false},             // a plural's possessive
+        {u"\u2018par\u2019", false},  // a quote closed
+        {u"/usr/", false},              // a path
+        {u"a/", false},                 // a letter alone
+        {u"auto's", false},             // the apostrophe inside
+        {u"1990/", false},              // no letter
+        {u"x/y", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closes_with_stray_mark(c.word), c.doubtful) << utf8_of(c.word);
+}
+
+// A hyphen after a word's letters inside its line is doubtful before a long word, not before the
+// conjunction of a suspended compound.
+TEST(RereadingRules, AHyphenBeforeALongWordOnItsLineIsDoubtful)
+{
+    struct Case {
+        const char16_t *word, *next;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {u"cette-", u"signature", true},
+        {u"Zugriffs-", u"Verwaltung", true},
+        {u"Haupt-", u"und", false},      // a suspended compound
+        {u"hoofd-", u"en", false},
+        {u"force-", u"och", false},
+        {u"cette-", u"", false},         // the line's end
+        {u"-", u"signature", false},     // a dash alone
+        {u"a-", u"signature", false},
+        {u"x-y-", u"signature", false},
+        {u"cette-", u"12345", false},
+        {u"cette", u"signature", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hyphen_before_long_word(c.word, c.next), c.doubtful) << utf8_of(c.word) << " " << utf8_of(c.next);
+}
+
 // A point set apart from the figure before it ("2 .x-style") is a number cut at the point's side
 // bearing: doubtful; no word after a figure opens so otherwise.
 TEST(RereadingRules, APointSetApartFromItsFigureIsDoubtful)
