@@ -1502,29 +1502,44 @@ TEST(Marks, SmallLettersKeepTheirCommas)
     EXPECT_EQ(r.text, u"a,");
 }
 
+namespace
+{
+
+// A quote mark drawn row by row: ink [x0, x1) on row y, shifted by the mark's place.
+struct MarkRow {
+    int y, x0, x1;
+};
+
+// Rows y0 .. y1 - 1 inked over [x0, x1).
+std::vector<MarkRow> mark_rows(int y0, int y1, int x0, int x1)
+{
+    std::vector<MarkRow> out;
+    for (int y = y0; y < y1; ++y)
+        out.push_back({ y, x0, x1 });
+    return out;
+}
+
+std::vector<MarkRow> joined_rows(std::vector<MarkRow> a, const std::vector<MarkRow>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
 // Straight quotes of a reading looked at again: a mark leaning or with a round head over a thin
 // tail is a curly one, closing with its head above and opening with it below; an upright wedge
 // or bar stays straight, and so does a quote with no ink of its own above the letters.
 TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
 {
-    struct Row {
-        int y, x0, x1; // ink [x0, x1) on row y
-    };
+    using Row = MarkRow;
     struct Case {
         const char* what;
         std::vector<Row> rows;
         char16_t read;
     };
-    const auto rows = [](int y0, int y1, int x0, int x1) {
-        std::vector<Row> out;
-        for (int y = y0; y < y1; ++y)
-            out.push_back({ y, x0, x1 });
-        return out;
-    };
-    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
     std::vector<Row> slanted;
     for (int y = 10; y < 22; ++y)
         slanted.push_back({ y, 64 - (y - 10) / 3, 67 - (y - 10) / 3 });
@@ -1556,19 +1571,9 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
 // curly by its ink (a line sets them alike) keeps it as read; so does one ending its word.
 TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
 {
-    struct Row {
-        int y, x0, x1; // ink [x0, x1) on row y, shifted by the apostrophe's place
-    };
-    const auto rows = [](int y0, int y1, int x0, int x1) {
-        std::vector<Row> out;
-        for (int y = y0; y < y1; ++y)
-            out.push_back({ y, x0, x1 });
-        return out;
-    };
-    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    using Row = MarkRow;
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
     std::vector<Row> leaning;
     for (int y = 10; y < 22; ++y)
         leaning.push_back({ y, 4 - (y - 10) / 3, 7 - (y - 10) / 3 });
@@ -1630,19 +1635,9 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
 // (a line sets them alike), keeps every one as read; so does a quote with one tick only.
 TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
 {
-    struct Row {
-        int y, x0, x1; // ink [x0, x1) on row y, shifted by the tick's place
-    };
-    const auto rows = [](int y0, int y1, int x0, int x1) {
-        std::vector<Row> out;
-        for (int y = y0; y < y1; ++y)
-            out.push_back({ y, x0, x1 });
-        return out;
-    };
-    const auto joined = [](std::vector<Row> a, const std::vector<Row>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
+    using Row = MarkRow;
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
     const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
     const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
     struct Case {
