@@ -2327,10 +2327,17 @@ bool PosprocessWithROVIV::take_reading(
 {
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
-    const AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
+    AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
+    // A quote set apart from its word where the ink shows the gap: the lexicon, which knows the
+    // word either way, cannot know more of it, so a span read for its unknown words asks it not.
+    const bool quotesApart = sets_quotes_apart(in.classic, in.recurrent)
+        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    if (quotesApart)
+        in.needsKnown = false;
     const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
                               && (joins_like_marks(in.classic, in.recurrent)
                                   || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+        || quotesApart
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())

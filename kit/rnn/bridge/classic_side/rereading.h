@@ -737,6 +737,11 @@ bool respaces_into_known_words(const std::u16string& classic, const std::u16stri
 // a narrow word space, which the classic word break takes for one; no word begins with the mark
 // that ends the word before it. The ink then tells nothing (reader_spacing_fits_ink).
 bool joins_like_marks(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text is the classic one with spaces put in, each between a letter or figure and
+// a quotation mark or guillemet ("fichier «" for "fichier«"), and none left out: the lexicon
+// knows a word without its marks, so it tells nothing of the space; the ink does
+// (reader_spacing_fits_ink).
+bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text is the classic one with spaces left out, each between a figure and a period
 // or a comma before a letter or a figure ("2 .x-style" for "2.x-style"), and none put in
 // (opens_with_point_after_figure). The lexicon knows neither; the ink judges (reader_spacing_fits_ink).

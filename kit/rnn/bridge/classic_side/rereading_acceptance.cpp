@@ -419,6 +419,33 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
     });
 }
 
+bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent)
+{
+    static constexpr std::u16string_view QUOTES = u"\u00AB\u00BB\u2039\u203A\u201C\u201D\u201E\"";
+    const auto quote = [](char16_t c) { return QUOTES.find(c) != std::u16string_view::npos; };
+    const auto wordly = [](char16_t c) { return is_letter(c) || is_figure_char(c); };
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    // Walk both texts together, their characters alike but for the spaces the reader puts in.
+    size_t i = 0, j = 0;
+    bool parted = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs == rs) {
+            ++i, ++j;
+            continue;
+        }
+        if (cs || i == 0 || i >= classic.size())
+            return false; // a space the reader leaves out, or one at an end
+        const char16_t before = classic[i - 1], after = classic[i];
+        if (!((wordly(before) && quote(after)) || (quote(before) && wordly(after))))
+            return false;
+        parted = true;
+        ++j;
+    }
+    return parted;
+}
+
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
 {
     // A classic space the reader passes over: after a figure, before a point and what it parts.

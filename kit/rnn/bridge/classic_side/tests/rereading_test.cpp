@@ -7526,6 +7526,31 @@ TEST(RereadingRules, ASpaceBetweenLikeMarksIsNone)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
+// A space the reader puts between a word and its quotation mark is no matter for the lexicon,
+// which knows the word with or without the mark: the ink judges it.
+TEST(RereadingRules, AQuoteSetApartFromItsWordIsLeftToTheInk)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool parts;
+    };
+    const Case cases[] = {
+        { u"un fichier« core", u"un fichier « core", true },       // a guillemet after a word
+        { u"fichier« core».", u"fichier « core ».", true },        // both sides
+        { u"dit \u201Cpar\u201D", u"dit \u201C par \u201D", true },   // quotation marks
+        { u"key board", u"keyboard", false },                      // a space left out
+        { u"fichier « core", u"fichier« core", false },            // nor a quote's
+        { u"keyboard", u"key board", false },                      // between letters
+        { u"word(s)", u"word (s)", false },                        // a bracket
+        { u"fichier« core", u"fichier« core", false },             // nothing changed
+        { u"fichier« core", u"fichler « core", false },            // a letter read otherwise
+        { u"fichier«core", u"fichier«core ", false },              // a space at the end
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_quotes_apart(c.classic, c.recurrent), c.parts)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
 // A point the classic word break set apart from its figure: the reader's text without that space
 // is the classic one, and the ink judges by the spaces the reader keeps.
 TEST(RereadingRules, APointJoinedToItsFigureIsJudgedByTheSpacesKept)
