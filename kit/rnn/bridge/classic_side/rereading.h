@@ -742,6 +742,9 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows a word without its marks, so it tells nothing of the space; the ink does
 // (reader_spacing_fits_ink).
 bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent);
+// How many words of the classic text are the two pieces the classic engine cut a d into (cl),
+// which the recurrent text, as many words, reads as the lone d.
+int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent);
 // The recurrent text is the classic one with spaces left out, each between a figure and a period
 // or a comma before a letter or a figure ("2 .x-style" for "2.x-style"), and none put in
 // (opens_with_point_after_figure). The lexicon knows neither; the ink judges (reader_spacing_fits_ink).

@@ -577,6 +577,19 @@ bool reads_split_letters_whole(const std::u16string& classic, const std::u16stri
     return c == r ? mended : differ_only_where(c, r, is_swapped_accent);
 }
 
+int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
+    if (c.size() != r.size())
+        return 0;
+    int n = 0;
+    for (size_t k = 0; k < c.size(); ++k)
+        if (without_end_marks(r[k]) == u"d"
+            && std::find(kSplitD.begin(), kSplitD.end(), std::u16string_view(without_end_marks(c[k]))) != kSplitD.end())
+            ++n;
+    return n;
+}
+
 namespace
 {
 
@@ -1960,6 +1973,13 @@ bool accept_rereading(const AcceptanceInput& in)
         = (reads_latin_words_whole(in.classic, in.recurrent, in.reference, in.page) || in.readsLatinTwins)
         && in.mean_proba >= LATIN_WORDS_MEAN;
     if (lexiconKnowsNoLess && (mendsLetters || readsLatinWords))
+        return true;
+    // The classic pieces of a d standing as a word of their own ("est cl, o" for "est d, o"):
+    // the lexicon may know them as a word (cl), and passes over the reader's lone letter, so
+    // that the reader seemed to know a word less; the pieces are no word to count.
+    const int piecesAlone = split_letters_read_alone(in.classic, in.recurrent);
+    if (mendsLetters && piecesAlone > 0 && in.recurrentLex.known >= in.classicLex.known - piecesAlone
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
         return true;
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles

@@ -7551,6 +7551,35 @@ TEST(RereadingRules, AQuoteSetApartFromItsWordIsLeftToTheInk)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
+// The pieces of a d read as a word of their own: the lexicon knows "cl" as a word and passes over
+// the reader's lone d, which must not count against the reader.
+TEST(RereadingRules, TheWordOfADsPiecesCountsNotAgainstTheReader)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        int pieces;
+        LexiconCount classicLex, recurrentLex;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { u"Si le TYPE est cl, o,", u"Si le TYPE est d, o,", 1, { 5, 5 }, { 4, 4 }, true },
+        { u"est cj ou", u"est d ou", 1, { 3, 3 }, { 2, 2 }, true },
+        { u"est cl ou cl", u"est d ou d", 2, { 4, 4 }, { 2, 2 }, true },
+        { u"est cl ou", u"est d ou", 1, { 3, 3 }, { 1, 2 }, false },    // a word more unknown
+        { u"le clan", u"le dan", 0, { 2, 2 }, { 1, 2 }, false },       // the pieces inside a word
+        { u"est cl, o", u"est e, o", 0, { 3, 3 }, { 2, 2 }, false },   // another letter
+        { u"est cl ou", u"est d", 0, { 3, 3 }, { 1, 1 }, false },      // a word lost
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_letters_read_alone(c.classic, c.recurrent), c.pieces) << utf8_of(c.classic);
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent;
+        in.mean_proba = 0.967, in.min_proba = 0.5, in.leastReadOtherwise = 0.5, in.classicWords = 4;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << utf8_of(c.classic);
+    }
+}
+
 // A point the classic word break set apart from its figure: the reader's text without that space
 // is the classic one, and the ink judges by the spaces the reader keeps.
 TEST(RereadingRules, APointJoinedToItsFigureIsJudgedByTheSpacesKept)
