@@ -72,6 +72,16 @@ RnnReading reading_of(const std::vector<std::pair<std::u16string, std::array<int
     return r;
 }
 
+// A line of two words, each the one word of a reading_of.
+RnnReading line_of(const RnnReading& first, const RnnReading& second)
+{
+    RnnReading r;
+    r.has_line = true;
+    r.words = { first.words[0], second.words[0] };
+    r.text = first.text + u" " + second.text;
+    return r;
+}
+
 } // namespace
 
 TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
@@ -1011,10 +1021,7 @@ TEST(Marks, APassedOverCommaIsPutBack)
             ? reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 60 } } })
             : reading_of({ { u"a", { 10, 50 } } });
         const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
-        RnnReading r;
-        r.has_line = true;
-        r.words = { first.words[0], second.words[0] };
-        r.text = first.text + u" " + second.text;
+        RnnReading r = line_of(first, second);
         const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
         EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
@@ -1777,8 +1784,6 @@ TEST(Marks, APassedOverPeriodIsPutBack)
             d.ink(c.dot[0], c.dot[1], c.dot[2], c.dot[3]);
         if (c.above[1] > c.above[0])
             d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
-        RnnReading r;
-        r.has_line = true;
         const std::u16string read(c.read);
         RnnReading first = reading_of({ { u"a", { 10, 50 } } });
         if (read == u"a,")
@@ -1788,8 +1793,7 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         if (read == u"a:")
             first = reading_of({ { u"a", { 10, 44 } }, { u":", { 45, 50 } } });
         const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
-        r.words = { first.words[0], second.words[0] };
-        r.text = first.text + u" " + second.text;
+        RnnReading r = line_of(first, second);
         const bool put = std::u16string(c.expected) == u"a. b";
         EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
@@ -1869,10 +1873,7 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
             d.ink(c.grain, c.grain + c.size, 40 - c.size, 40);
         const RnnReading first = reading_of({ { u"a", { 10, 50 } } });
         const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
-        RnnReading r;
-        r.has_line = true;
-        r.words = { first.words[0], second.words[0] };
-        r.text = first.text + u" " + second.text;
+        RnnReading r = line_of(first, second);
         const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
         const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
         EXPECT_EQ(put_back_sentence_periods(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
@@ -1933,10 +1934,7 @@ TEST(Marks, ARaisedPointIsPutBackAsAPeriodWhereASentenceEnds)
         const RnnReading first = c.readAsMark ? reading_of({ { u"a", { 10, 50 } }, { u"\u00B7", { 52, 58 } } })
                                               : reading_of({ { u"a", { 10, 50 } } });
         const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
-        RnnReading r;
-        r.has_line = true;
-        r.words = { first.words[0], second.words[0] };
-        r.text = first.text + u" " + second.text;
+        RnnReading r = line_of(first, second);
         const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
         const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
         EXPECT_EQ(put_back_raised_points(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
