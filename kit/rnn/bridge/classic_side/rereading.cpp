@@ -1977,6 +1977,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
             return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
         });
+        in.readsUnknownLettersOtherwise = reads_unknown_letters_otherwise(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     return in;
 }

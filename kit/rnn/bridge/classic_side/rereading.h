@@ -653,6 +653,12 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
 // otherwise. accept_rereading takes it as it takes a whole d.
 bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text has the classic one's words, each changed one with as many characters and
+// letters in place of the classic characters it reads otherwise ("Slutstatus" for "Slutstdtus",
+// "O" for "0"), and `known` knows no changed word either way: the lexicon ties, and the
+// characters both read alike tell nothing of the few read otherwise.
+bool reads_unknown_letters_otherwise(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 
 // ---- The acceptance test (rereading_acceptance.cpp) ---------------------------------------------
 
@@ -790,6 +796,7 @@ struct AcceptanceInput {
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool mendsCapitalPieces = false; // see mends_capital_pieces
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
+    bool readsUnknownLettersOtherwise = false; // see reads_unknown_letters_otherwise
     bool readsLatinTwins = false; // see reads_latin_twins
     std::vector<int> languages; // the page's languages (none: their letters are not judged)
     // The span was read again only for a word the lexicon does not know: taken only where the

@@ -32,6 +32,11 @@ constexpr double TIE_LEAST = 0.5;
 // the reader's letters there must be surer than that (it read t as f at three chances in four).
 constexpr double SURE_TIE_LEAST = 0.9;
 
+// A tie asked only of the characters the reader reads otherwise: each near certain, the reader on
+// the mean as sure as a tie asks, or, where it reads only letters otherwise in unknown words, not
+// far from it.
+constexpr double CHANGED_LEAST = 0.95, LETTERS_OTHERWISE_MEAN = 0.9;
+
 // A page of a dozen lines at least, three quarters of them at four times the classic weights'
 // threshold of doubt or more, is misread throughout.
 constexpr size_t DOUBTFUL_PAGE_LINES = 12, DOUBTFUL_PAGE_NUM = 3, DOUBTFUL_PAGE_DEN = 4;
@@ -1887,6 +1892,19 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
     });
 }
 
+bool reads_unknown_letters_otherwise(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    return each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string& r, size_t, size_t) {
+        if (c.size() != r.size() || known(c) || known(r))
+            return false;
+        for (size_t k = 0; k < c.size(); ++k)
+            if (c[k] != r[k] && !is_letter(r[k]))
+                return false;
+        return true;
+    });
+}
+
 double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic)
 {
     std::u16string read;
@@ -2070,7 +2088,13 @@ bool accept_rereading(const AcceptanceInput& in)
     if (!doubted && recurrentUnknown == classicUnknown && leastAsked < SURE_TIE_LEAST
         && only_swaps_small_letters(in.classic, in.recurrent))
         return false;
-    return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
+    // The reader sure of each character it reads otherwise: its least likely one elsewhere, read
+    // alike by the classic shapes, tells nothing of the change ("Acquire" for "Acqulre" beside an
+    // unsure colon). Where it reads only letters for the classic characters one for one in words
+    // no lexicon holds, its mean over the letters read alike tells as little.
+    const bool sureOfChanges = leastAsked <= 1 && leastAsked >= CHANGED_LEAST
+        && (in.mean_proba > TIE_MEAN || (in.readsUnknownLettersOtherwise && in.mean_proba > LETTERS_OTHERWISE_MEAN));
+    return (in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast) || sureOfChanges;
 }
 
 } // namespace rereading

@@ -8930,6 +8930,56 @@ TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
     EXPECT_FALSE(accept_rereading(in));
 }
 
+// A tie the lexicon cannot settle asks the reader's confidence only of what it reads otherwise:
+// sure of the changed characters, it is taken whatever its doubt of a letter both read alike.
+TEST(RereadingRules, ATieAsksOnlyTheCharactersReadOtherwise)
+{
+    const std::set<std::u16string> words = { u"if", u"it", u"Acquire", u"toont" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct LettersCase {
+        const char16_t *classic, *recurrent;
+        bool otherwise;
+    };
+    const LettersCase letters[] = {
+        { u"Slutstdtus  \u00e4r O", u"Slutstatus \u00e4r O", true }, // a letter for a letter, spacing aside
+        { u"OPMAAK \u2014 'lont", u"OPMAAK \u2014 Tlont", true }, // a letter for a quote
+        { u"o 0 per", u"o O per", true }, // a letter for a figure
+        { u"be -l STRING,", u"be -1 STRING,", false }, // a figure for a letter
+        { u"0, 1 if", u"0, 1 it", false }, // both words known
+        { u"Acqulre::ftp", u"Acquire::ftp", true }, // the lexicon holds no word so spelled
+        { u"Acqulre", u"Acquire", false }, // the reader's word known
+        { u"voc\u00ea este.", u"voc\u00ea est\u00e1", false }, // a character fewer
+        { u"in eoch", u"in each of", false }, // a word more
+        { u"same", u"same", false }, // nothing read otherwise
+    };
+    for (const LettersCase& c : letters)
+        EXPECT_EQ(reads_unknown_letters_otherwise(c.classic, c.recurrent, known), c.otherwise) << utf8_of(c.recurrent);
+    struct Case {
+        double mean, least, otherwise;
+        bool lettersOtherwise, accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 0.964, 0.354, 0.998, false, true, "sure of the letter it changes, unsure of one read alike" },
+        { 0.964, 0.354, 0.6, false, false, "unsure of the letter it changes" },
+        { 0.964, 0.354, 2, false, false, "nothing measured of the changes: the least asked is the span's" },
+        { 0.93, 0.354, 0.998, false, false, "not sure enough on the mean" },
+        { 0.93, 0.354, 0.998, true, true, "letters one for one in unknown words: the mean tells as little" },
+        { 0.85, 0.354, 0.998, true, false, "unsure on the mean all the same" },
+        { 0.93, 0.354, 0.9, true, false, "letters one for one, but unsure of them" },
+        { 0.97, 0.92, 0.92, false, true, "confident throughout, as before" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"\u00abAcqulre::ftp::ProxyLogin\u00bb est\u00e1 vac\u00edo.";
+        in.recurrent = u"\u00abAcquire::ftp::ProxyLogin\u00bb est\u00e1 vac\u00edo.";
+        in.averageWeight = 13, in.classicWords = 3, in.classicLex = { 2, 3 }, in.recurrentLex = { 2, 3 };
+        in.mean_proba = c.mean, in.min_proba = c.least, in.leastReadOtherwise = c.otherwise;
+        in.readsUnknownLettersOtherwise = c.lettersOtherwise;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
 // A stroke the reader read in one character with a swash letter at a word's end goes where the
 // classic word in its place spells the same known letters without it.
 TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
