@@ -2330,9 +2330,11 @@ bool PosprocessWithROVIV::take_reading(
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
     AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
-    // A quote set apart from its word where the ink shows the gap: the lexicon, which knows the
-    // word either way, cannot know more of it, so a span read for its unknown words asks it not.
-    const bool quotesApart = sets_quotes_apart(in.classic, in.recurrent)
+    // A quote set apart from its word, or a number from the word after it, where the ink shows
+    // the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
+    // read for its unknown words asks it not.
+    const bool quotesApart
+        = (sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
         && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
     if (quotesApart)
         in.needsKnown = false;

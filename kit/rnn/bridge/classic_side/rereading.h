@@ -748,6 +748,9 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows a word without its marks, so it tells nothing of the space; the ink does
 // (reader_spacing_fits_ink).
 bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each between a number and a word of three letters or more after it
+// ("19 janv." for "19janv."): an ordinal's or a unit's ending (10th, 5km) stays with its number.
+bool sets_number_apart(const std::u16string& classic, const std::u16string& recurrent);
 // How many words of the classic text are the two pieces the classic engine cut a d into (cl),
 // which the recurrent text, as many words, reads as the lone d.
 int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent);

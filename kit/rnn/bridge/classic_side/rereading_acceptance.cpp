@@ -424,8 +424,27 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
     });
 }
 
-bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent)
+namespace
 {
+
+// The text with each run of spaces one space: the classic words are joined by a space for each
+// gap the word break saw, two where a mark stood apart between them.
+std::u16string single_spaced(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t ch : text)
+        if (ch != u' ' || (!out.empty() && out.back() != u' '))
+            out += ch;
+    while (!out.empty() && out.back() == u' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+bool sets_quotes_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
     static constexpr std::u16string_view QUOTES = u"\u00AB\u00BB\u2039\u203A\u201C\u201D\u201E\"";
     const auto quote = [](char16_t c) { return QUOTES.find(c) != std::u16string_view::npos; };
     const auto wordly = [](char16_t c) { return is_letter(c) || is_figure_char(c); };
@@ -444,6 +463,35 @@ bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recu
             return false; // a space the reader leaves out, or one at an end
         const char16_t before = classic[i - 1], after = classic[i];
         if (!((wordly(before) && quote(after)) || (quote(before) && wordly(after))))
+            return false;
+        parted = true;
+        ++j;
+    }
+    return parted;
+}
+
+bool sets_number_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
+    // A word after a number: three letters at least, an ordinal's or a unit's ending having fewer
+    // (10th, 5km, 3D), which the number keeps.
+    constexpr size_t WORD_LETTERS = 3;
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    size_t i = 0, j = 0;
+    bool parted = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs == rs) {
+            ++i, ++j;
+            continue;
+        }
+        if (cs || i == 0 || i >= classic.size() || !is_figure_char(classic[i - 1]))
+            return false;
+        size_t letters = 0;
+        while (i + letters < classic.size() && is_letter(classic[i + letters]))
+            ++letters;
+        if (letters < WORD_LETTERS)
             return false;
         parted = true;
         ++j;

@@ -7545,9 +7545,32 @@ TEST(RereadingRules, AQuoteSetApartFromItsWordIsLeftToTheInk)
         { u"fichier« core", u"fichier« core", false },             // nothing changed
         { u"fichier« core", u"fichler « core", false },            // a letter read otherwise
         { u"fichier«core", u"fichier«core ", false },              // a space at the end
+        { u"un  fichier« core", u"un fichier « core", true },      // the classic gaps doubled
     };
     for (const Case& c : cases)
         EXPECT_EQ(sets_quotes_apart(c.classic, c.recurrent), c.parts)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, ANumberSetApartFromTheWordAfterItIsLeftToTheInk)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool parts;
+    };
+    const Case cases[] = {
+        { u"tous 19janv. 1990", u"tous 19 janv. 1990", true },
+        { u"le 3mars et 4avril", u"le 3 mars et 4 avril", true },
+        { u"sur  tous 19janv.  1990", u"sur tous 19 janv. 1990", true }, // the classic gaps doubled
+        { u"the 10th day", u"the 10 th day", false },       // an ordinal's ending
+        { u"a 5km walk", u"a 5 km walk", false },           // a unit's
+        { u"tous 19 janv.", u"tous 19janv.", false },       // a space left out
+        { u"key2board", u"key 2board", false },             // a space before the number
+        { u"tous 19janv.", u"tous 19janv.", false },        // nothing changed
+        { u"tous 19janv.", u"tous 19 jamv.", false },       // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_number_apart(c.classic, c.recurrent), c.parts)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
