@@ -809,6 +809,7 @@ struct AcceptanceInput {
     bool readsCompoundApart = false; // see reads_known_compound_apart
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
+    int marksTheInkLacks = 0; // see marks_the_ink_lacks
     bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -2056,6 +2057,13 @@ int settle_b_the_lexicon_leaves_open_by_ink(
 // reader's ("Sicherbeitsstufe"), and a lexicon that lacks the word knows neither spelling, where
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (`classic`, word for word with the reading's, each as long)
+// the reader reads with letters in place of marks whose stroke hangs under the baseline (a
+// bracket, a bar, a dollar sign), and nothing else read otherwise, where the ink under each such
+// letter stands on the baseline: no such mark is there ("list)" for "(ist)", "SSH!" for "$SH!").
+// The lexicon may know the word the mark cut off (ist, SH), which tells nothing; 0 where any other
+// change stands or the ink holds such a stroke.
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader

@@ -2001,6 +2001,14 @@ bool accept_rereading(const AcceptanceInput& in)
     // knows neither.
     if (in.readsTwinsTheInkTells && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
         return true;
+    // The reader's letters for classic marks that hang under the baseline where the ink stands on
+    // it ("list)" for "(ist)"): the lexicon's knowing the word the mark cut off tells nothing, and
+    // those words count as unknown.
+    if (in.marksTheInkLacks > 0 && in.mean_proba >= INK_TWINS_MEAN
+        && in.recurrentLex.known >= in.classicLex.known - in.marksTheInkLacks
+        && in.recurrentLex.words - in.recurrentLex.known
+            <= in.classicLex.words - in.classicLex.known + in.marksTheInkLacks)
+        return true;
     // The reader's small letters for the classic capitals of their shape in a code, whose ink
     // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
     if (in.readsSmallTwinsBelowFigures && lexiconKnowsNoLess)

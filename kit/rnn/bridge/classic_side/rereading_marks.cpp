@@ -5984,6 +5984,52 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     });
 }
 
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    // A bracket's, a bar's or a dollar sign's stroke hangs under the baseline in every face, a
+    // quarter of the small letters' height or more; a letter that stands on it, and its overshoot,
+    // reach an eighth at most. The columns a letter's eighth beside the reader's are looked at too:
+    // its box may stand a little off the ink.
+    constexpr std::u16string_view HANGING = u"()[]{}|$";
+    constexpr int DROP_IN_X_HEIGHT = 8, REACH_IN_X_HEIGHT = 2, BESIDE_IN_X_HEIGHT = 8;
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        if (w.text().size() != theirs[n].size())
+            return 0;
+        bool changed = false;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)], mark = theirs[n][at];
+                if (ours == mark)
+                    continue;
+                if (HANGING.find(mark) == std::u16string_view::npos || !is_letter(ours) || width < k)
+                    return 0;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                const Core core = core_beside(skew, box);
+                const int xh = core.height(), beside = xh / BESIDE_IN_X_HEIGHT;
+                if (xh < MIN_X_HEIGHT
+                    || ink_in(image, box.left - beside, box.right + beside, core.baseline + std::max(1, xh / DROP_IN_X_HEIGHT) + 1,
+                           core.baseline + xh / REACH_IN_X_HEIGHT))
+                    return 0;
+                changed = true;
+            }
+        }
+        words += changed;
+    }
+    return words;
+}
+
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)
 {
     // The line's small letters are measured where they are most of its letters: twice its

@@ -5788,6 +5788,50 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
     }
 }
 
+// A letter the reader reads for a classic bracket or dollar sign, the words otherwise alike, is
+// told by the ink under it: a stroke hanging under the baseline is the mark's, a letter's stands on it.
+TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
+{
+    enum Ink { Standing, Hanging };
+    struct Case {
+        const char* what;
+        Ink ink; // the first character's stroke
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "an l standing on the baseline for the classic bracket", Standing, u"list)", u"ox (ist)", 1 },
+        { "a bracket hanging under it", Hanging, u"list)", u"ox (ist)", 0 },
+        { "an S for the classic dollar sign", Standing, u"SSH)", u"ox $SH)", 1 },
+        { "another letter read otherwise too", Standing, u"liet)", u"ox (ist)", 0 },
+        { "a letter for a classic letter", Standing, u"list)", u"ox lost)", 0 },
+        { "a mark for the classic bracket", Standing, u"[ist)", u"ox (ist)", 0 },
+        { "nothing read otherwise", Standing, u"(ist)", u"ox (ist)", 0 },
+        { "a word more", Standing, u"list)", u"ox ox (ist)", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.ink(82, 84, 10, c.ink == Standing ? 40 : 48);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 80, 86);
+        for (int k = 1; k < 4; ++k) {
+            const int x = 80 + 10 * k;
+            d.letter(x + 2, x + 9, 20, 40);
+            add_char(second, read.substr(size_t(k), 1), x, x + 9);
+        }
+        d.ink(122, 124, 10, 48); // the closing bracket, read alike
+        add_char(second, read.substr(4), 120, 126);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.

@@ -9003,6 +9003,34 @@ TEST(RereadingRules, ATieAsksOnlyTheCharactersReadOtherwise)
     }
 }
 
+// A classic word the lexicon knows only with a mark the ink lacks (ist of "(ist)") counts as
+// unknown against the reader's letter there, even where the span was read for its unknown words.
+TEST(RereadingRules, AWordKnownByAMarkTheInkLacksCountsAsUnknown)
+{
+    struct Case {
+        int lacks;
+        double mean;
+        LexiconCount recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1, 0.98, { 1, 3 }, true, "the bracket's word counts as unknown: a tie" },
+        { 0, 0.98, { 1, 3 }, false, "the ink holds the bracket: the lexicon knows a word less" },
+        { 1, 0.85, { 1, 3 }, false, "an unsure reading" },
+        { 1, 0.98, { 0, 3 }, false, "the lexicon knows fewer words still" },
+        { 1, 0.98, { 1, 4 }, false, "more unknown words still" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"Speicherbereich (free (ist)", in.recurrent = u"Speicherbereich (free list)";
+        in.averageWeight = 0, in.classicWords = 3, in.mean_proba = c.mean, in.min_proba = 0.79;
+        in.leastReadOtherwise = 0.99, in.needsKnown = true;
+        in.classicLex = { 2, 3 }, in.recurrentLex = c.recurrentLex, in.marksTheInkLacks = c.lacks;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
 // A stroke the reader read in one character with a swash letter at a word's end goes where the
 // classic word in its place spells the same known letters without it.
 TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
