@@ -774,23 +774,33 @@ bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16
 namespace
 {
 
-// The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
-// guillemets they stand for ("<<PIPE" for "«PIPE", ">>," for "»,"), nothing else read otherwise.
+// The recurrent word is the classic one with its angle marks in pairs ("<<", ">>"), or a word of
+// two brackets alone ("({", "})"), read as the guillemets they stand for ("<<PIPE" for "«PIPE",
+// ">>," for "»,"), nothing else read otherwise.
 bool reads_guillemets_whole(const std::u16string& classic, const std::u16string& recurrent)
 {
-    if (!has_guillemet_lookalike(classic))
-        return false;
+    // A guillemet's two chevrons read apart: as two angles, or, where they are drawn round, as
+    // two brackets opening (or closing) the same way, a word's pair alone ("({ PIPE »").
+    constexpr std::u16string_view OPENING = u"({[", CLOSING = u")}]";
+    const bool bracketsAlone = classic.size() == 2 && recurrent.size() == 1;
+    const auto pair_of = [&](size_t k, std::u16string_view brackets, char16_t angle) {
+        if (k + 1 >= classic.size())
+            return false;
+        if (classic[k] == angle && classic[k + 1] == angle)
+            return true;
+        return bracketsAlone && brackets.find(classic[k]) != std::u16string_view::npos
+            && brackets.find(classic[k + 1]) != std::u16string_view::npos;
+    };
     std::u16string mended;
     for (size_t k = 0; k < classic.size(); ++k) {
-        const bool pair = k + 1 < classic.size() && classic[k] == classic[k + 1];
-        if (pair && classic[k] == u'<')
+        if (pair_of(k, OPENING, u'<'))
             mended += u'\u00AB', ++k;
-        else if (pair && classic[k] == u'>')
+        else if (pair_of(k, CLOSING, u'>'))
             mended += u'\u00BB', ++k;
         else
             mended += classic[k];
     }
-    return mended == recurrent;
+    return mended != classic && mended == recurrent;
 }
 
 // The recurrent word is the classic one with its last character, a 1 after a figure, read as the

@@ -2109,6 +2109,11 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"comme << PIPE >>,", u"comme \u00AB PIPE \u00BB.", false}, // another mark read otherwise
         {u"comme << PIPE >>,", u"comme \u00AB PIPA \u00BB,", false},  // another letter
         {u"x << 2", u"x < 2", false},                                   // one mark for two
+        {u"comme ({  PIPE  \u00BB,", u"comme \u00AB PIPE \u00BB,", true}, // round chevrons as brackets
+        {u"le \u00AB PIPE })", u"le \u00AB PIPE \u00BB", true},
+        {u"le ({PIPE", u"le \u00ABPIPE", false},               // brackets before a word's letters
+        {u"le (( x", u"le \u00BB x", false},                  // closing for opening
+        {u"le (( x", u"le ( x", false},
         {u"nel FILE11 la", u"nel FILE1, la", true}, // a comma after a figure read as a 1
         {u"of 4711 items", u"of 471. items", true},
         {u"nel FILEl1 la", u"nel FILEl, la", false}, // no figure before the 1
