@@ -2051,9 +2051,10 @@ int settle_b_the_lexicon_leaves_open_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
-// settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
-// is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
-// it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the
+// settle_twin_letters_by_ink) or a period and a comma, or an apostrophe for a comma between two
+// letters, one at least, and each such character's ink is shaped as the reader reads it (a round
+// dot on the baseline a period, a tall mark hanging under it a comma, no mark low between the
+// letters an apostrophe): an early roman's h whose leg curves in reads b in the classic shapes and h in the
 // reader's ("Sicherbeitsstufe"), and a lexicon that lacks the word knows neither spelling, where
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);

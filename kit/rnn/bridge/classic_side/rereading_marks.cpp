@@ -5670,6 +5670,11 @@ struct TwinChange {
     bool last;
 };
 
+bool is_apostrophe(char16_t c)
+{
+    return c == u'\'' || c == RIGHT_QUOTE;
+}
+
 // The reading's changes from the classic words, word for word; none where another change stands
 // (a letter of no pair, a word of another length, another count of words), the ink then no
 // judge. A character of several letters (the reader's "hr" in one step) gives each an equal
@@ -5688,6 +5693,12 @@ std::optional<std::vector<TwinChange>> twin_changes(
     const auto end_marks = [](char16_t ours, char16_t theirs) {
         return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
     };
+    // An apostrophe for the classic comma between two letters ("d’accéder" for "d,accéder"): the
+    // two are one tick, high or low.
+    const auto elided = [](char16_t ours, const std::u16string& word, size_t at) {
+        return is_apostrophe(ours) && word[at] == u',' && at > 0 && at + 1 < word.size() && is_letter(word[at - 1])
+            && is_letter(word[at + 1]);
+    };
     const auto last_at = [](const std::u16string& word, size_t at) {
         return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
                             [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
@@ -5705,7 +5716,7 @@ std::optional<std::vector<TwinChange>> twin_changes(
                 if (ours == theirs[at])
                     continue;
                 const InkTwins* pair = twins_of(ours, theirs[at]);
-                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                if ((!pair && !end_marks(ours, theirs[at]) && !elided(ours, theirs, at)) || width < k)
                     return std::nullopt;
                 RnnBox box = c.box;
                 box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
@@ -5727,6 +5738,9 @@ bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, c
         return c.pair->shape(image, blots, c.box, core) == read;
     }
     const Blot mark = mark_under(image, c.box, core, seen);
+    // An apostrophe where no mark stands alone low between the letters, a comma's place.
+    if (is_apostrophe(c.ours))
+        return mark.right < mark.left;
     if (mark.right < mark.left)
         return false;
     return c.ours == u'.' ? c.last && is_period(image, mark, core)

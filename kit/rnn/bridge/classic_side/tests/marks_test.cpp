@@ -5788,6 +5788,47 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
     }
 }
 
+// An apostrophe the reader reads for the classic comma between two letters ("d’ab" for "d,ab") is
+// told by the ink between them: no mark standing alone low there, a comma's place.
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAnApostropheForACommaByItsInk)
+{
+    enum Ink { High, Low };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark between "d" and "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a tick over the small letters for the classic comma", High, u"\u2019", u"ox d,ab", true },
+        { "a straight apostrophe so", High, u"'", u"ox d,ab", true },
+        { "a comma on the baseline", Low, u"\u2019", u"ox d,ab", false },
+        { "the classic comma after a figure", High, u"\u2019", u"ox 1,ab", false },
+        { "another mark for the classic one", High, u"\u2019", u"ox d;ab", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40);
+        add_char(second, std::u16string(1, c.classic[3]), 80, 89);
+        if (c.ink == High)
+            d.ink(92, 95, 12, 19);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(92, 96, 35, 40), d.ink(94, 96, 40, 44), d.ink(92, 94, 44, 47);
+        add_char(second, c.read, 90, 97);
+        d.letter(100, 107, 20, 40), d.letter(110, 117, 20, 40);
+        add_char(second, u"a", 98, 107), add_char(second, u"b", 108, 117);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
 // A letter the reader reads for a classic bracket or dollar sign, the words otherwise alike, is
 // told by the ink under it: a stroke hanging under the baseline is the mark's, a letter's stands on it.
 TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
