@@ -2331,12 +2331,14 @@ bool PosprocessWithROVIV::take_reading(
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
     AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
-    // A quote set apart from its word, or a number from the word after it, where the ink shows
-    // the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
+    // A quote set apart from its word, a number from the word after it, or a dash, where the ink
+    // shows the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
     // read for its unknown words asks it not.
     const bool quotesApart
-        = (sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+        = ((sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
+              && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)))
+        || (sets_dash_apart(in.classic, in.recurrent)
+            && parted_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     if (quotesApart)
         in.needsKnown = false;
     const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)

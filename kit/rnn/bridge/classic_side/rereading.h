@@ -751,6 +751,10 @@ bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recu
 // So with spaces put in, each between a number and a word of three letters or more after it
 // ("19 janv." for "19janv."): an ordinal's or a unit's ending (10th, 5km) stays with its number.
 bool sets_number_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each after a dash that opens a word, before a letter or a figure ("- A
+// chave" for "-A chave"): an option's hyphen is set tight to its letter, a list's dash a word space
+// apart, which the ink tells (parted_gaps_fit_ink).
+bool sets_dash_apart(const std::u16string& classic, const std::u16string& recurrent);
 // How many words of the classic text are the two pieces the classic engine cut a d into (cl),
 // which the recurrent text, as many words, reads as the lone d.
 int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent);
@@ -770,6 +774,11 @@ bool reader_spacing_fits_ink(
 // keeps (blobs and spaces as for reader_spacing_fits_ink), one of each at least: a point's side
 // bearing beside its figure ("2 .x"), not a word space, whatever the letters' own gaps.
 bool joined_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The gaps the reader parts inside classic words (blobs and spaces as for reader_spacing_fits_ink)
+// are each at least half as wide as the narrowest classic space it keeps, one of each at least: a
+// word space the classic word break missed, however few the word's letter gaps to measure by.
+bool parted_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or

@@ -500,6 +500,59 @@ bool sets_number_apart(const std::u16string& classicText, const std::u16string& 
     return parted;
 }
 
+bool sets_dash_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
+    const auto dash = [](char16_t c) { return c == u'-' || c == u'\u2013' || c == u'\u2014'; };
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    size_t i = 0, j = 0;
+    bool parted = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs == rs) {
+            ++i, ++j;
+            continue;
+        }
+        // A space put in after a dash that opens a word, before a letter or a figure.
+        if (cs || i == 0 || i >= classic.size() || !dash(classic[i - 1]) || (i > 1 && classic[i - 2] != u' ')
+            || !(is_letter(classic[i]) || is_figure_char(classic[i])))
+            return false;
+        parted = true;
+        ++j;
+    }
+    return parted;
+}
+
+bool parted_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int KEPT_OVER_PARTED = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    int narrowestKept = INT_MAX, narrowestParted = INT_MAX;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::vector<std::pair<int, int>>& runs = words[w];
+        for (int x : readerSpaces) {
+            if (x <= runs.front().first || x >= runs.back().second)
+                continue;
+            const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
+            if (x < std::prev(at)->second)
+                return false; // on a letter's ink
+            narrowestParted = std::min(narrowestParted, at->first - std::prev(at)->second);
+        }
+        if (w + 1 < words.size()) {
+            const int x0 = runs.back().second, x1 = words[w + 1].front().first;
+            if (std::any_of(readerSpaces.begin(), readerSpaces.end(), [&](int x) { return x >= x0 - 1 && x <= x1 + 1; }))
+                narrowestKept = std::min(narrowestKept, x1 - x0);
+        }
+    }
+    return narrowestParted != INT_MAX && narrowestKept != INT_MAX
+        && KEPT_OVER_PARTED * narrowestParted >= narrowestKept;
+}
+
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
 {
     // A classic space the reader passes over: after a figure, before a point and what it parts.

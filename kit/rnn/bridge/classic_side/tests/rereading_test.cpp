@@ -7654,6 +7654,46 @@ TEST(RereadingRules, ANumberSetApartFromTheWordAfterItIsLeftToTheInk)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
 }
 
+// A dash the reader sets apart from the word it opens is a list's dash where the ink's gap there
+// is a word space, half the narrowest the reader keeps at least; an option's hyphen is set tight.
+TEST(RereadingRules, ADashSetApartFromItsWordIsLeftToTheInk)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool parts;
+    };
+    const Case cases[] = {
+        { u"-A chave", u"- A chave", true },
+        { u"o \u20132 e", u"o \u2013 2 e", true },  // an en dash before a figure
+        { u"e  -A chave", u"e - A chave", true },    // the classic gaps doubled
+        { u"o-A chave", u"o- A chave", false },      // a hyphen inside a word
+        { u"-A chave", u"-A chave", false },         // nothing changed
+        { u"- A chave", u"-A chave", false },        // a space left out
+        { u"-(A chave", u"- (A chave", false },      // a bracket after the dash
+        { u"-A chave", u"- A chavo", false },        // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_dash_apart(c.classic, c.recurrent), c.parts)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    using Columns = std::vector<std::pair<int, int>>;
+    // "-A", "chave": the dash 0..6, the A 14..26, "chave" from 38 on; the word space 12 wide.
+    const Columns dashA = {{0, 6}, {14, 26}}, chave = {{38, 46}, {48, 56}};
+    const struct {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool fits;
+    } gaps[] = {
+        {"a dash's gap as wide as the word space kept", {dashA, chave}, {10, 32}, true},
+        {"an option's hyphen set tight", {{{0, 6}, {8, 20}}, {{32, 40}, {42, 50}}}, {7, 26}, false},
+        {"no classic space kept to measure by", {dashA}, {10}, false},
+        {"the space on the ink", {dashA, chave}, {3, 32}, false},
+        {"no gap parted", {dashA, chave}, {32}, false},
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(parted_gaps_fit_ink(g.words, g.spaces), g.fits) << g.what;
+}
+
 // The pieces of a d read as a word of their own: the lexicon knows "cl" as a word and passes over
 // the reader's lone d, which must not count against the reader.
 TEST(RereadingRules, TheWordOfADsPiecesCountsNotAgainstTheReader)
