@@ -2341,9 +2341,7 @@ bool PosprocessWithROVIV::take_reading(
             && parted_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     if (quotesApart)
         in.needsKnown = false;
-    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-                              && (joins_like_marks(in.classic, in.recurrent)
-                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+    const bool respaced = respaces_into_known_words_by_ink(in, span_blob_columns(s), reader_spaces(reading, ox))
         || quotesApart
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);

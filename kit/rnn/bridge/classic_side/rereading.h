@@ -780,6 +780,14 @@ bool joined_gaps_fit_ink(
 // word space the classic word break missed, however few the word's letter gaps to measure by.
 bool parted_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+struct AcceptanceInput;
+// The reading respaces the classic text into words the lexicon knows more of
+// (respaces_into_known_words), and the ink shows its spaces: spaces left out between like marks
+// (joins_like_marks), or the reader's spacing the ink's (reader_spacing_fits_ink), or each gap it
+// parts a word space (parted_gaps_fit_ink: "-L följer" for "-Lföljer", a word of two letters' gaps
+// too few to measure by).
+bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
 // 0.2 when the lexicon prefers the recurrent text, none when it knows most of the recurrent

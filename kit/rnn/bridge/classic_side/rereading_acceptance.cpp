@@ -553,6 +553,14 @@ bool parted_gaps_fit_ink(
         && KEPT_OVER_PARTED * narrowestParted >= narrowestKept;
 }
 
+bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    return respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+        && (joins_like_marks(in.classic, in.recurrent) || reader_spacing_fits_ink(classicWords, readerSpaces)
+            || parted_gaps_fit_ink(classicWords, readerSpaces));
+}
+
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
 {
     // A classic space the reader passes over: after a figure, before a point and what it parts.

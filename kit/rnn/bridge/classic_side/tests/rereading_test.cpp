@@ -7694,6 +7694,35 @@ TEST(RereadingRules, ADashSetApartFromItsWordIsLeftToTheInk)
         EXPECT_EQ(parted_gaps_fit_ink(g.words, g.spaces), g.fits) << g.what;
 }
 
+// A respacing into words the lexicon knows more of is taken where the ink shows the space, also
+// in a word of too few letter gaps to measure by ("-Lf\u00f6ljer": the L and the f's blot).
+TEST(RereadingRules, ARespacingIntoKnownWordsAsksTheInk)
+{
+    using Columns = std::vector<std::pair<int, int>>;
+    const Columns och = {{0, 8}, {10, 18}, {20, 28}};
+    struct Case {
+        const char* what;
+        Columns word; // "-Lf\u00f6ljer"
+        LexiconCount recurrentLex;
+        std::vector<int> spaces;
+        bool respaced;
+    };
+    const Case cases[] = {
+        {"a word space between its two blots", {{40, 52}, {62, 90}}, {2, 3}, {34, 57}, true},
+        {"a letter gap between them", {{40, 52}, {55, 90}}, {2, 3}, {34, 53}, false},
+        {"the lexicon knows no more", {{40, 52}, {62, 90}}, {1, 3}, {34, 57}, false},
+        {"the space on the ink", {{40, 52}, {62, 90}}, {2, 3}, {34, 45}, false},
+        {"a word of many letters gaps, the space a word's", {{40, 44}, {46, 52}, {62, 70}, {72, 80}, {82, 90}},
+         {2, 3}, {34, 57}, true},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"och -Lf\u00f6ljer", in.recurrent = u"och -L f\u00f6ljer";
+        in.classicLex = {1, 2}, in.recurrentLex = c.recurrentLex;
+        EXPECT_EQ(respaces_into_known_words_by_ink(in, {och, c.word}, c.spaces), c.respaced) << c.what;
+    }
+}
+
 // The pieces of a d read as a word of their own: the lexicon knows "cl" as a word and passes over
 // the reader's lone d, which must not count against the reader.
 TEST(RereadingRules, TheWordOfADsPiecesCountsNotAgainstTheReader)
