@@ -1493,6 +1493,56 @@ bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, con
     return false;
 }
 
+// Row by row, for a mark hanging deep inside an open quotation: a blurred scan bends the ridge
+// between its strokes from one column to the next at places, which a profile summed along one
+// lean averages away. The longest chain of rows each holding one ridge alone (a column lighter
+// than the darker of the darkest columns either side by as much as ridge_along_grey asks of the
+// profile, both of those darker than halfway), each within a column of the last's, a row without
+// one at most between two. Grain rises at random columns, often several in one row.
+int ridge_rows_down(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark)
+{
+    int best = 0, chain = 0, lo = -2, hi = -2, lastRow = -2, start = 0;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int first = 0, last = 0;
+        own_runs_across(img, own, mark, y, first, last);
+        const int x0 = first - 1, x1 = last + 1;
+        if (x0 < 0 || x1 >= img.width || x1 - x0 < 4)
+            continue;
+        const auto grey = [&](int x) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+        int darkest = 255, lightest = 0;
+        for (int x = x0; x <= x1; ++x)
+            darkest = std::min(darkest, grey(x)), lightest = std::max(lightest, grey(x));
+        const int span = lightest - darkest, cut = darkest + span / 2;
+        const int least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        int column = -1, ridges = 0;
+        for (int p = x0 + 1; p < x1; ++p) {
+            // A ridge is a column lighter than its neighbours, the top of its rise.
+            if (grey(p) < grey(p - 1) || grey(p) < grey(p + 1))
+                continue;
+            int left = 255, right = 255;
+            for (int x = x0; x < p; ++x)
+                left = std::min(left, grey(x));
+            for (int x = p + 1; x <= x1; ++x)
+                right = std::min(right, grey(x));
+            const int valley = std::max(left, right);
+            if (valley < cut && grey(p) - valley >= least)
+                column = p, ++ridges;
+        }
+        if (ridges != 1)
+            continue;
+        const bool goesOn = y - lastRow <= 2 && std::max(hi, column) - std::min(lo, column) <= 1;
+        if (goesOn)
+            ++chain, lo = std::min(lo, column), hi = std::max(hi, column);
+        else
+            chain = 1, lo = hi = column, start = y;
+        lastRow = y;
+        // The heads stand apart: the chain starts over the mark's middle.
+        if (2 * (start - mark.top) < mark.height())
+            best = std::max(best, chain);
+    }
+    return best;
+}
+
 } // namespace
 
 bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen)
@@ -1544,7 +1594,11 @@ bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool qu
         // Inside an open quotation, a mark hanging as deep under the baseline as a comma's never
         // does needs but half the ridge: resampling the line blurs the gap further.
         const bool deep = quotationOpen && DEEP_MARK_IN_X_HEIGHT * (m.bottom - core.baseline) >= xh;
-        return ridge_along_grey(image, own, m, deep);
+        if (ridge_along_grey(image, own, m, deep))
+            return true;
+        // There the ridge may also run row by row, in as many rows as the bits' two runs ask.
+        const int ridged = deep ? ridge_rows_down(image, own, m) : 0;
+        return ridged >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * ridged >= m.height();
     }
     if (strokes.size() != 2)
         return false;

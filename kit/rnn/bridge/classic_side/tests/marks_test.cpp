@@ -4661,6 +4661,50 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     }
 }
 
+// A blurred scan of a deep low mark bends the grey ridge between its strokes a column this way or
+// that from row to row, as a face drawing its closing “ low shows at 200 dpi: no lean sums it up,
+// yet row by row one ridge stands between two valleys down from the heads. Inside an open
+// quotation that is the double mark; a comma's grey, a ridge in the tails alone or one wandering
+// across the mark (grain) is none, nor a mark no deeper than a comma.
+TEST(Marks, TwoLowStrokesWhoseGreyRidgeBendsAreTheClosingDoubleMark)
+{
+    struct Case {
+        const char* what;
+        const char* ridge; // the ridge's column less 56 in each row from 35 down ('.': none)
+        int bottom; // the blot's last row + 1 (the baseline is row 40, the small letters 20 tall)
+        bool twoInsideAQuotation;
+    };
+    const std::vector<Case> cases = {
+        { "a ridge bending a column at places", ".4433.44334.", 47, true },
+        { "the same, a comma's depth", ".4433.44", 43, false },
+        { "a comma's grey", "............", 47, false },
+        { "a ridge in the tails alone", "......4433..", 47, false },
+        { "a ridge wandering across the mark", ".1525.26153.", 47, false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(32, 50, 20, 40);
+        d.letter(80, 110, 20, 40);
+        d.ink(56, 64, 35, c.bottom); // one blot in the bits
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+        for (int y = 0; y < d.img.height; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                    const int row = y - 35;
+                    const bool ridge = row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
+                        && x == 56 + (c.ridge[row] - '0');
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(ridge ? 76 : 60);
+                }
+        RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 64 } } });
+        EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0])) << c.what;
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0], true), c.twoInsideAQuotation) << c.what;
+        RnnReading quoted = reading_of({ { u"\u201E", { 2, 7 } }, { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 64 } } });
+        settle_low_quotation_marks(quoted, false, nullptr, true, &d.img);
+        EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
+    }
+}
+
 // A blackletter's round s drawn as an 8 is read as the a: an a of an unknown word whose ink
 // closes two counters one over the other is the s where the lexicon knows the word so; an a
 // closing one counter (its bowl) or two side by side stays, and so does a word known as read,
