@@ -2216,6 +2216,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // its first f read l, for "Treffer").
                 if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
                     settle_f_t_lookalikes(reading, known, tailFirst);
+                settle_twins_the_lexicon_leaves_open_by_ink(reading, *image, known);
                 settle_dotted_capital_i_by_ink(reading, *image, known);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);

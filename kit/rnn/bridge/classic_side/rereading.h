@@ -2006,6 +2006,14 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each letter of such a pair, one to a run of letters (three at least), in a word the lexicon knows
+// both as read and with the other letter, read as the other where its ink says so as
+// settle_twin_letters_by_ink measures it, unless another letter of the pair on the line is shaped
+// as its twin: the reader takes a blackletter f for a t ("abtragen" for "abfragen") and its y for
+// a p ("map" for "may") where the lexicon holds either word. Its text follows. The count of words
+// changed.
+int settle_twins_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each capital I opening a word's first run of letters (three at least, the second small) with a
 // dot over it, a blot of its own over the small letters in the I's share of its character's
 // columns (no capital I has one), made the i where the lexicon (`known`) knows the word so: the

@@ -5816,6 +5816,88 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int settle_twins_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation.
+    constexpr size_t MIN_LETTERS = 3;
+    std::optional<Core> line;
+    std::optional<SkewedCore> skew;
+    std::optional<std::vector<Blot>> blots;
+    int changed = 0;
+    for (const InkTwins& pair : kInkTwins) {
+        const auto of_pair = [&](const RnnChar& c) {
+            return c.text.size() == 1 && (c.text[0] == pair.first || c.text[0] == pair.second);
+        };
+        // The pair's letters the lexicon does not hold to: one to a run of letters, its own
+        // character, the word known with either.
+        std::vector<RnnChar*> doubted;
+        for (RnnWord& w : reading.words) {
+            const std::u16string text = w.text();
+            for (const auto& [a, b] : letter_runs(text)) {
+                std::u16string letters = text.substr(a, b - a);
+                const auto at = [&](size_t k) { return letters[k] == pair.first || letters[k] == pair.second; };
+                size_t place = std::u16string::npos, count = 0;
+                for (size_t k = 0; k < letters.size(); ++k)
+                    if (at(k))
+                        place = k, ++count;
+                if (letters.size() < MIN_LETTERS || count != 1 || (letters[place] == pair.first && !pair.overrulesFirst)
+                    || !known(letters))
+                    continue;
+                letters[place] = letters[place] == pair.first ? pair.second : pair.first;
+                if (!known(letters))
+                    continue;
+                size_t offset = 0;
+                for (RnnChar& c : w.chars) {
+                    if (offset == a + place && of_pair(c))
+                        doubted.push_back(&c);
+                    offset += c.text.size();
+                }
+            }
+        }
+        if (doubted.empty())
+            continue;
+        if (!line) {
+            line = measured_core(image);
+            if (line->baseline < 0)
+                return 0;
+            skew = skewed_core(image, *line), blots = blots_of(image);
+        }
+        const auto shape_of = [&](const RnnChar& c) {
+            return pair.shape(image, *blots, c.box, core_beside(*skew, c.box));
+        };
+        const auto as_read = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::First : Likeness::Second; };
+        const auto as_other = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::Second : Likeness::First; };
+        const auto is_doubted = [&](const RnnChar& c) { return std::find(doubted.begin(), doubted.end(), &c) != doubted.end(); };
+        // The line's other letters of the pair each shaped as itself, and one at least of the
+        // letter the ink would make so shaped: in a face whose letters of the pair are shaped as
+        // the other's, or on a scan that blurs their shapes (a fax's q, a heavy print's t), the
+        // ink tells the two apart no more.
+        bool contradicts = false;
+        bool shown[2] = { false, false }; // a first, a second shaped as itself
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (!of_pair(c) || is_doubted(c))
+                    continue;
+                const Likeness shape = shape_of(c);
+                contradicts |= shape == as_other(c);
+                shown[c.text[0] == pair.first ? 0 : 1] |= shape == as_read(c);
+            }
+        if (contradicts)
+            continue;
+        for (RnnWord& w : reading.words) {
+            bool any = false;
+            for (RnnChar& c : w.chars)
+                if (is_doubted(c) && shown[c.text[0] == pair.first ? 1 : 0] && shape_of(c) == as_other(c))
+                    c.text.assign(1, c.text[0] == pair.first ? pair.second : pair.first), any = true;
+            changed += any;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_h_read_as_b_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
 {

@@ -5563,6 +5563,64 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
+// A p of a word the lexicon knows with a y as well ("map", "may") is the y where its arms draw in
+// to where they meet and the line shows a y so drawn, none of its other p's so: the reader takes a
+// blackletter y for a p whichever word it makes. A round bowl, a line without such a y, one whose
+// p's draw in too, or a word the lexicon knows only as read stays.
+TEST(Marks, APOfAWordKnownEitherWayIsTheYItsBodyTells)
+{
+    enum Body { Bowl, Taper };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Body>> line; // another word's letters after an a
+        std::pair<char16_t, Body> doubt; // the letter after "ma"
+        bool yKnown; // the lexicon knows "may"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "arms drawing in read p, a y on the line drawing in", { { u'y', Taper } }, { u'p', Taper }, true, u"may" },
+        { "arms drawing in read p, no y on the line", { { u'p', Bowl } }, { u'p', Taper }, true, u"map" },
+        { "a round bowl read p", { { u'y', Taper } }, { u'p', Bowl }, true, u"map" },
+        { "the line's p drawing in too", { { u'p', Taper }, { u'y', Taper } }, { u'p', Taper }, true, u"map" },
+        { "the lexicon knows the word as read alone", { { u'y', Taper } }, { u'p', Taper }, false, u"map" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"map" };
+        if (c.yKnown)
+            words.push_back(u"may");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(180, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Body>>& letters, const std::u16string& head) {
+            RnnWord w;
+            for (const char16_t h : head) {
+                d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+                add_char(w, std::u16string(1, h), x, x + 9);
+                x += 10;
+            }
+            for (const auto& [read, body] : letters) {
+                d.ink(x + 1, x + 4, 20, 50); // the stem, down under the baseline
+                d.ink(x + 1, x + 13, 20, 23); // the bowl's top or the arms' tops
+                if (body == Taper) // the right arm drawing in to the stem at the baseline
+                    for (int y = 20; y < 40; ++y)
+                        d.ink(x + 10 - (y - 20) * 7 / 20, x + 13 - (y - 20) * 7 / 20, y, y + 1);
+                else // the bowl's side and its foot
+                    d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        word(10, c.line, u"a");
+        word(100, { c.doubt }, u"ma");
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twins_the_lexicon_leaves_open_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An l of a word the lexicon lacks is an f where a bar crosses its stem at the small letters' top
 // (as far right of it as left) and the known words' f's and l's, the classic word or the lexicon's
 // word with the f agree; a plain stem, a long s's stub on its left alone and a plain stem read f
