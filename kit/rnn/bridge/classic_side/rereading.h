@@ -1916,6 +1916,13 @@ int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image
 // "elwas" for "etwas"). Its text follows. The count made t.
 int settle_short_l_read_for_t(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each t of a reading whose ink stays within the small letters (it rises over them by a tenth of
+// their height at most) made an r where the word so spelled is one the lexicon knows and the
+// line's other t's rise a fifth of that height over them (one at least): a blackletter's r, its
+// arm's flag over its stem, is read as the t it never rises to ("nut" for "nur", "et" for "er").
+// Its text follows. The count of words changed.
+int settle_low_t_read_for_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's

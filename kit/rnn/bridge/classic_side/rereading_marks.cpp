@@ -8208,6 +8208,64 @@ int settle_short_l_read_for_t(
 }
 
 
+int settle_low_t_read_for_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // A t's stem rises a fifth of the small letters' height over them at least, an r's arm a
+    // tenth at most; another t of the line, one at least, shows the face's so.
+    constexpr int T_RISE_IN_X_HEIGHT = 5, R_RISE_IN_X_HEIGHT = 10;
+    constexpr size_t MIN_WITNESSES = 1;
+    const auto has_t = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"t"; });
+    };
+    if (std::count_if(reading.words.begin(), reading.words.end(), has_t) == 0)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || line.height() < MIN_X_HEIGHT)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    // How far the ink of a box's middle half (the letter's own stem, not its neighbours') rises
+    // over the small letters' top beside it; INT_MIN where it holds none over the baseline.
+    const auto rise_of = [&](const RnnBox& b) {
+        const Core core = core_beside(skew, b);
+        const int q = (b.right - b.left) / 4;
+        const int x0 = std::max(0, b.left + q), x1 = std::min(image.width - 1, b.right - q);
+        for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return core.top - y;
+        return INT_MIN;
+    };
+    std::vector<std::pair<RnnChar*, int>> ts; // each t and its rise
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars)
+            if (c.text == u"t")
+                ts.push_back({ &c, rise_of(c.box) });
+    const int xh = line.height();
+    const auto low = [&](int rise) { return rise != INT_MIN && R_RISE_IN_X_HEIGHT * rise <= xh; };
+    const auto tall = [&](int rise) { return rise != INT_MIN && T_RISE_IN_X_HEIGHT * rise >= xh; };
+    const size_t tallOnes = size_t(std::count_if(ts.begin(), ts.end(), [&](const auto& t) { return tall(t.second); }));
+    if (tallOnes < MIN_WITNESSES)
+        return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool any = false;
+        for (RnnChar& c : w.chars) {
+            const auto it = std::find_if(ts.begin(), ts.end(), [&](const auto& t) { return t.first == &c; });
+            if (it == ts.end() || !low(it->second))
+                continue;
+            c.text = u"r";
+            if (known(trimmed_of_marks(w.text())))
+                any = true;
+            else
+                c.text = u"t";
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);

@@ -1110,6 +1110,54 @@ TEST(Marks, AShortLReadForATIsAT)
     }
 }
 
+// A t whose ink stays within the small letters is an r where the line's other t's rise over them
+// and the lexicon knows the word with the r: a blackletter's r, its arm's flag over its stem, read
+// as the t ("nut" for "nur"). A t rising as the others do, one rising a little, a line whose other
+// t's stay as low or that holds none, and a word the lexicon lacks with the r stay.
+TEST(Marks, ALowTReadForAnRIsTheR)
+{
+    struct Case {
+        const char* what;
+        int doubtTop; // the doubted t's first row of ink (the small letters from row 20)
+        int otherTop; // the first row of the other word's t; 0: that word has none
+        const char16_t *knownWord, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a t as low as the small letters", 20, 14, u"nur", u"nur" },
+        { "a t rising as the line's other", 14, 14, u"nur", u"nut" },
+        { "a t rising a little", 17, 14, u"nur", u"nut" },
+        { "the line's other t as low", 20, 20, u"nur", u"nut" },
+        { "no other t on the line", 20, 0, u"nur", u"nut" },
+        { "the lexicon lacks the word with the r", 20, 14, u"nux", u"nut" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        RnnReading r;
+        r.has_line = true;
+        int x = 10;
+        const auto word = [&](const std::u16string& letters, int tTop) {
+            RnnWord w;
+            for (const char16_t l : letters) {
+                if (l == u't')
+                    d.ink(x + 4, x + 7, tTop, 40), d.ink(x + 1, x + 10, 20, 22);
+                else
+                    d.letter(x, x + 10, 20, 40);
+                add_char(w, std::u16string(1, l), x, x + 10);
+                x += 13;
+            }
+            r.words.push_back(w);
+            x += 12;
+        };
+        word(c.otherTop > 0 ? u"mit" : u"mun", c.otherTop);
+        word(u"nun", 0);
+        word(u"nut", c.doubtTop);
+        spell_from_words(r);
+        const std::u16string known = c.knownWord;
+        settle_low_t_read_for_r(r, d.img, [&](const std::u16string& t) { return t == known; });
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An asterisk read between two letters whose ink stands on the small letters' middle (an upright
 // arm reaching under it, crossed by a bar) is a plus; a raised asterisk, and one beside a figure,
 // stay.
