@@ -2117,8 +2117,9 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
 // A word of one figure 0, marks aside, after a word of letters and before one or the line's end, whose ink is as tall and as
 // wide as the line's o's inside words and rises no higher, made the letter o where the lexicon
-// holds o as a word: the reader takes a face's small round o for the zero ("firma, 0" for
-// "firma, o" in OCR-A, whose zero stands as tall as its capitals). Its text follows. The count changed.
+// holds o as a word, or between two letters alone (a list of letters: „d“, „0“, „u“): the reader
+// takes a face's small round o for the zero ("firma, 0" for "firma, o" in OCR-A, whose zero stands
+// as tall as its capitals). Its text follows. The count changed.
 int settle_lone_zero_read_as_o(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A word of one capital O, marks aside (no hyphen: an option's letter), between words holding

@@ -7419,8 +7419,15 @@ int settle_lone_zero_read_as_o(
         const std::u16string t = trimmed_of_marks(w.text());
         return !t.empty() && std::all_of(t.begin(), t.end(), is_letter);
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero) || !known(u"o"))
+    // A letter alone between its marks ("„d“,"): a list of letters, where the 0 among them is one
+    // whether or not the lexicon holds o as a word.
+    const auto letter_alone = [](const RnnWord& w) {
+        const std::u16string t = trimmed_of_marks(w.text());
+        return t.size() == 1 && is_letter(t[0]);
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero))
         return 0;
+    const bool oIsAWord = known(u"o");
     const Core line = measured_core(image);
     if (line.baseline < 0)
         return 0;
@@ -7443,6 +7450,10 @@ int settle_lone_zero_read_as_o(
         RnnWord& w = reading.words[k];
         if (!lone_zero(w) || !letters_only(reading.words[k - 1])
             || (k + 1 < reading.words.size() && !letters_only(reading.words[k + 1])))
+            continue;
+        const bool listed
+            = letter_alone(reading.words[k - 1]) && k + 1 < reading.words.size() && letter_alone(reading.words[k + 1]);
+        if (!oIsAWord && !listed)
             continue;
         for (RnnChar& c : w.chars) {
             if (c.text != u"0")
