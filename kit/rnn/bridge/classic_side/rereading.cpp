@@ -2160,7 +2160,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
             settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             if (image)
-                settle_short_l_read_for_t(reading, *image, known);
+                settle_short_l_read_for_t(reading, *image, known), settle_low_t_read_for_r(reading, *image, known);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
             // last is often in a word whose broken capital is misread too ("Xuarichtung" for
@@ -2219,6 +2219,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // its first f read l, for "Treffer").
                 if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
                     settle_f_t_lookalikes(reading, known, tailFirst);
+                settle_twins_the_lexicon_leaves_open_by_ink(reading, *image, known);
                 settle_dotted_capital_i_by_ink(reading, *image, known);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);

@@ -1944,6 +1944,13 @@ int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image
 // "elwas" for "etwas"). Its text follows. The count made t.
 int settle_short_l_read_for_t(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each t of a reading whose ink stays within the small letters (it rises over them by a tenth of
+// their height at most) made an r where the word so spelled is one the lexicon knows and the
+// line's other t's rise a fifth of that height over them (one at least): a blackletter's r, its
+// arm's flag over its stem, is read as the t it never rises to ("nut" for "nur", "et" for "er").
+// Its text follows. The count of words changed.
+int settle_low_t_read_for_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
@@ -2034,6 +2041,14 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each letter of such a pair, one to a run of letters (three at least), in a word the lexicon knows
+// both as read and with the other letter, read as the other where its ink says so as
+// settle_twin_letters_by_ink measures it, unless another letter of the pair on the line is shaped
+// as its twin: the reader takes a blackletter f for a t ("abtragen" for "abfragen") and its y for
+// a p ("map" for "may") where the lexicon holds either word. Its text follows. The count of words
+// changed.
+int settle_twins_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each capital I opening a word's first run of letters (three at least, the second small) with a
 // dot over it, a blot of its own over the small letters in the I's share of its character's
 // columns (no capital I has one), made the i where the lexicon (`known`) knows the word so: the
@@ -2138,8 +2153,9 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
 // A word of one figure 0, marks aside, after a word of letters and before one or the line's end, whose ink is as tall and as
 // wide as the line's o's inside words and rises no higher, made the letter o where the lexicon
-// holds o as a word: the reader takes a face's small round o for the zero ("firma, 0" for
-// "firma, o" in OCR-A, whose zero stands as tall as its capitals). Its text follows. The count changed.
+// holds o as a word, or between two letters alone (a list of letters: „d“, „0“, „u“): the reader
+// takes a face's small round o for the zero ("firma, 0" for "firma, o" in OCR-A, whose zero stands
+// as tall as its capitals). Its text follows. The count changed.
 int settle_lone_zero_read_as_o(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A word of one capital O, marks aside (no hyphen: an option's letter), between words holding
