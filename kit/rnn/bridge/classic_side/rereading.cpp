@@ -1965,6 +1965,7 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
+    in.marksTheInkLacks = image ? marks_the_ink_lacks(reading, *image, s.classic) : 0;
     in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
@@ -1977,6 +1978,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
             return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
         });
+        in.readsUnknownLettersOtherwise = reads_unknown_letters_otherwise(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     return in;
 }
@@ -2329,15 +2332,17 @@ bool PosprocessWithROVIV::take_reading(
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
     AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
-    // A quote set apart from its word where the ink shows the gap: the lexicon, which knows the
-    // word either way, cannot know more of it, so a span read for its unknown words asks it not.
-    const bool quotesApart = sets_quotes_apart(in.classic, in.recurrent)
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    // A quote set apart from its word, a number from the word after it, or a dash, where the ink
+    // shows the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
+    // read for its unknown words asks it not.
+    const bool quotesApart
+        = ((sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
+              && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)))
+        || (sets_dash_apart(in.classic, in.recurrent)
+            && parted_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     if (quotesApart)
         in.needsKnown = false;
-    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-                              && (joins_like_marks(in.classic, in.recurrent)
-                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+    const bool respaced = respaces_into_known_words_by_ink(in, span_blob_columns(s), reader_spaces(reading, ox))
         || quotesApart
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);

@@ -5724,6 +5724,11 @@ struct TwinChange {
     bool last;
 };
 
+bool is_apostrophe(char16_t c)
+{
+    return c == u'\'' || c == RIGHT_QUOTE;
+}
+
 // The reading's changes from the classic words, word for word; none where another change stands
 // (a letter of no pair, a word of another length, another count of words), the ink then no
 // judge. A character of several letters (the reader's "hr" in one step) gives each an equal
@@ -5742,6 +5747,12 @@ std::optional<std::vector<TwinChange>> twin_changes(
     const auto end_marks = [](char16_t ours, char16_t theirs) {
         return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
     };
+    // An apostrophe for the classic comma between two letters ("d’accéder" for "d,accéder"): the
+    // two are one tick, high or low.
+    const auto elided = [](char16_t ours, const std::u16string& word, size_t at) {
+        return is_apostrophe(ours) && word[at] == u',' && at > 0 && at + 1 < word.size() && is_letter(word[at - 1])
+            && is_letter(word[at + 1]);
+    };
     const auto last_at = [](const std::u16string& word, size_t at) {
         return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
                             [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
@@ -5759,7 +5770,7 @@ std::optional<std::vector<TwinChange>> twin_changes(
                 if (ours == theirs[at])
                     continue;
                 const InkTwins* pair = twins_of(ours, theirs[at]);
-                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                if ((!pair && !end_marks(ours, theirs[at]) && !elided(ours, theirs, at)) || width < k)
                     return std::nullopt;
                 RnnBox box = c.box;
                 box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
@@ -5781,6 +5792,9 @@ bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, c
         return c.pair->shape(image, blots, c.box, core) == read;
     }
     const Blot mark = mark_under(image, c.box, core, seen);
+    // An apostrophe where no mark stands alone low between the letters, a comma's place.
+    if (is_apostrophe(c.ours))
+        return mark.right < mark.left;
     if (mark.right < mark.left)
         return false;
     return c.ours == u'.' ? c.last && is_period(image, mark, core)
@@ -6225,6 +6239,52 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     return std::all_of(changes->begin(), changes->end(), [&](const TwinChange& c) {
         return ink_shows_reading(image, blots, core_beside(skew, c.box), c, seen);
     });
+}
+
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    // A bracket's, a bar's or a dollar sign's stroke hangs under the baseline in every face, a
+    // quarter of the small letters' height or more; a letter that stands on it, and its overshoot,
+    // reach an eighth at most. The columns a letter's eighth beside the reader's are looked at too:
+    // its box may stand a little off the ink.
+    constexpr std::u16string_view HANGING = u"()[]{}|$";
+    constexpr int DROP_IN_X_HEIGHT = 8, REACH_IN_X_HEIGHT = 2, BESIDE_IN_X_HEIGHT = 8;
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        if (w.text().size() != theirs[n].size())
+            return 0;
+        bool changed = false;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)], mark = theirs[n][at];
+                if (ours == mark)
+                    continue;
+                if (HANGING.find(mark) == std::u16string_view::npos || !is_letter(ours) || width < k)
+                    return 0;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                const Core core = core_beside(skew, box);
+                const int xh = core.height(), beside = xh / BESIDE_IN_X_HEIGHT;
+                if (xh < MIN_X_HEIGHT
+                    || ink_in(image, box.left - beside, box.right + beside, core.baseline + std::max(1, xh / DROP_IN_X_HEIGHT) + 1,
+                           core.baseline + xh / REACH_IN_X_HEIGHT))
+                    return 0;
+                changed = true;
+            }
+        }
+        words += changed;
+    }
+    return words;
 }
 
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)

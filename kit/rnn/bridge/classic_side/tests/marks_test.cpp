@@ -5938,6 +5938,91 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
     }
 }
 
+// An apostrophe the reader reads for the classic comma between two letters ("d’ab" for "d,ab") is
+// told by the ink between them: no mark standing alone low there, a comma's place.
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAnApostropheForACommaByItsInk)
+{
+    enum Ink { High, Low };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark between "d" and "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a tick over the small letters for the classic comma", High, u"\u2019", u"ox d,ab", true },
+        { "a straight apostrophe so", High, u"'", u"ox d,ab", true },
+        { "a comma on the baseline", Low, u"\u2019", u"ox d,ab", false },
+        { "the classic comma after a figure", High, u"\u2019", u"ox 1,ab", false },
+        { "another mark for the classic one", High, u"\u2019", u"ox d;ab", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40);
+        add_char(second, std::u16string(1, c.classic[3]), 80, 89);
+        if (c.ink == High)
+            d.ink(92, 95, 12, 19);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(92, 96, 35, 40), d.ink(94, 96, 40, 44), d.ink(92, 94, 44, 47);
+        add_char(second, c.read, 90, 97);
+        d.letter(100, 107, 20, 40), d.letter(110, 117, 20, 40);
+        add_char(second, u"a", 98, 107), add_char(second, u"b", 108, 117);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// A letter the reader reads for a classic bracket or dollar sign, the words otherwise alike, is
+// told by the ink under it: a stroke hanging under the baseline is the mark's, a letter's stands on it.
+TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
+{
+    enum Ink { Standing, Hanging };
+    struct Case {
+        const char* what;
+        Ink ink; // the first character's stroke
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "an l standing on the baseline for the classic bracket", Standing, u"list)", u"ox (ist)", 1 },
+        { "a bracket hanging under it", Hanging, u"list)", u"ox (ist)", 0 },
+        { "an S for the classic dollar sign", Standing, u"SSH)", u"ox $SH)", 1 },
+        { "another letter read otherwise too", Standing, u"liet)", u"ox (ist)", 0 },
+        { "a letter for a classic letter", Standing, u"list)", u"ox lost)", 0 },
+        { "a mark for the classic bracket", Standing, u"[ist)", u"ox (ist)", 0 },
+        { "nothing read otherwise", Standing, u"(ist)", u"ox (ist)", 0 },
+        { "a word more", Standing, u"list)", u"ox ox (ist)", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.ink(82, 84, 10, c.ink == Standing ? 40 : 48);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 80, 86);
+        for (int k = 1; k < 4; ++k) {
+            const int x = 80 + 10 * k;
+            d.letter(x + 2, x + 9, 20, 40);
+            add_char(second, read.substr(size_t(k), 1), x, x + 9);
+        }
+        d.ink(122, 124, 10, 48); // the closing bracket, read alike
+        add_char(second, read.substr(4), 120, 126);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
