@@ -2315,7 +2315,9 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // word's end where a sentence ends: before a word
 // `opens_sentence` takes (`following` after the reading's last word), or after its last word when
 // nothing follows. The reader passes over a light face's small period as a speck wherever it
-// stands, and the classic engine cleans it out of the bits as one. The count put in.
+// stands, and the classic engine cleans it out of the bits as one. In any other face, a dot
+// put_back_periods puts back that is wider and taller than the letters' stroke, where a sentence
+// ends alike (the classic lines lose it with a word they misread). The count put in.
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each raised point of the image read (early roman print's period, a round filled dot of a

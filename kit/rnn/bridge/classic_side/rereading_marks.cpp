@@ -2115,7 +2115,7 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
         };
         if (leastWidth > 0 && std::any_of(dots.begin(), dots.end(), near))
             continue;
-        if (!takes(reading, place->word, at))
+        if (!takes(reading, place->word, at, dot))
             continue;
         put_mark(w, at, u".", dot, reading.min_proba);
         ++added;
@@ -2129,7 +2129,8 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
 
 int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
 {
-    return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
+    return put_back_periods_where(
+        reading, image, from, to, 0, [](const RnnReading&, size_t, size_t, const Blot&) { return true; });
 }
 
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
@@ -2139,8 +2140,24 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         return 0;
     const Core core = measured_core(image);
     const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
-    if (stroke == 0 || LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height())
+    if (stroke == 0)
         return 0;
+    const auto ends_sentence = [&](const RnnReading& r, size_t word, size_t at) {
+        if (at != r.words[word].chars.size())
+            return false;
+        if (word + 1 < r.words.size())
+            return opens_sentence(r.words[word + 1].text());
+        return following.empty() || opens_sentence(following);
+    };
+    if (LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height()) {
+        // A book face's period is wider than its stroke, where a speck of grain or a broken
+        // letter's piece is a stroke wide at most: such a dot the reader passed over where a
+        // sentence ends is the period the classic lines lost with the word they misread.
+        return put_back_periods_where(reading, image, 0, 0, 0,
+            [&](const RnnReading& r, size_t word, size_t at, const Blot& dot) {
+                return dot.width() > stroke && dot.height() > stroke && ends_sentence(r, word, at);
+            });
+    }
     // The classic engine takes a light face's small period for a speck and cleans it out of the
     // bits; the grey copy still holds it, darker than this where the letters' edges are.
     constexpr uint8_t FAINT_INK = 192;
@@ -2155,13 +2172,8 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         judged = &faint;
     }
     return put_back_periods_where(
-        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
-            if (at != r.words[word].chars.size())
-                return false;
-            if (word + 1 < r.words.size())
-                return opens_sentence(r.words[word + 1].text());
-            return following.empty() || opens_sentence(following);
-        });
+        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke),
+        [&](const RnnReading& r, size_t word, size_t at, const Blot&) { return ends_sentence(r, word, at); });
 }
 
 namespace

@@ -1874,7 +1874,8 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot. A
+// book face's dot wider than its stroke is its period, put back where a sentence ends alike.
 TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 {
     struct Case {
@@ -1891,6 +1892,9 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
         { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
         { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in a book face, wider than a stroke, before a capital", 4, 53, 6, 0, false, u"B", u"", u"a. B" },
+        { "in a book face, wider than a stroke, before a small letter", 4, 53, 6, 0, false, u"b", u"", u"a b" },
+        { "in a book face, after the last word", 4, 133, 6, 0, false, u"b", u"", u"a b." },
         { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
         { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
         { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
