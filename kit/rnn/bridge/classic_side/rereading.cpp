@@ -1984,8 +1984,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     return in;
 }
 
-void PosprocessWithROVIV::keep_classic_after_judgement(
-    const Span& s, RnnReading& reading, const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages)
+void PosprocessWithROVIV::keep_classic_after_judgement(const Span& s, RnnReading& reading,
+    const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages, const LineImage* image)
 {
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
@@ -1993,7 +1993,7 @@ void PosprocessWithROVIV::keep_classic_after_judgement(
     keep_classic_ellipses(reading, classicBoxes);
     join_after_opening_brackets(reading, span_blob_columns(s), ox);
     part_numbers_from_units(reading, span_blob_columns(s), ox);
-    keep_classic_periods(reading, classicBoxes, s.following);
+    keep_classic_periods(reading, classicBoxes, s.following, image);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, languages);
     keep_classic_section_numbers(reading, s.classic);
@@ -2351,7 +2351,7 @@ bool PosprocessWithROVIV::take_reading(
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
-    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages);
+    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages, image);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.

@@ -1396,9 +1396,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // print set close the period runs into the letter before it, and the reader at its line's scale
 // passes over it, where the classic segmentation cut it off. Only before a word that begins with
 // a capital (the reading's next word, or `following` after its last), and only after a letter or
-// digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
-int keep_classic_periods(
-    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// digit. A reading whose words have no boxes is left as it is. Before any other word, or at the
+// reading's end before no capital, only with `image`, where a dot put_back_periods puts back
+// stands at the classic period's columns: a period before a small letter is rarer, and the ink
+// must show it. Returns how many were put back.
+int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>& classic,
+    const std::u16string& following, const LineImage* image = nullptr);
 // Each straight quote (" or ') at a reader's word's start or end (marks after it aside) made the
 // curly quote the classic word at that edge of the image (its box within half its height of the
 // reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
@@ -2786,7 +2789,8 @@ private:
     // Once accepted: the classic text's characters the reader loses or misreads put back, the
     // figures and capitals read again alone (how many figures were given back), ...
     void keep_classic_after_judgement(const Span& s, RnnReading& reading,
-        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages);
+        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages,
+        const LineImage* image);
     int give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image);
     void keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages);
     // ... whether the reading's first word opens a sentence, and whether it is the tail of a word

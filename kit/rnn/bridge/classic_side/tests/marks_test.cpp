@@ -1941,6 +1941,43 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
     }
 }
 
+// A period the classic word keeps where the reader's word ends before a small letter is put back
+// only where the ink shows a period's dot at the classic period's columns that the reader passed
+// over ("signatur. eller" in blurred print): not from the classic text alone, not from a comma's
+// dot with its tail, not without the line's picture. Before a capital the classic period is kept
+// as before.
+TEST(Marks, AClassicPeriodBeforeASmallLetterIsKeptWhereTheInkShowsItsDot)
+{
+    struct Case {
+        const char* what;
+        bool dot, tail, image;
+        const char16_t* next;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "its dot on the baseline", true, false, true, u"b", u"a. b" },
+        { "no dot in the ink", false, false, true, u"b", u"a b" },
+        { "a comma's dot and tail", true, true, true, u"b", u"a b" },
+        { "no picture of the line", true, false, false, u"b", u"a b" },
+        { "before a capital, no dot needed", false, false, true, u"B", u"a. B" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        for (const int x0 : { 10, 95 })
+            for (int x = x0; x + 2 <= x0 + 40; x += 4)
+                d.ink(x, x + 2, 20, 40); // the small letters' rows 20..39
+        if (c.dot)
+            d.ink(53, 58, 35, 40);
+        if (c.tail)
+            d.ink(55, 57, 40, 47);
+        RnnReading r = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { c.next, { 95, 130 } } }));
+        r.words[0].box = { 10, 50, 0, 60 }, r.words[1].box = { 95, 130, 0, 60 };
+        const std::vector<ClassicWordBox> classic = { { u"a.", { 10, 58, 20, 40 } } };
+        keep_classic_periods(r, classic, u"", c.image ? &d.img : nullptr);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // Early roman print's raised point, a round dot in the middle of the small letters' rows that the
 // reader passed over, is put back as a period after a word where a sentence ends ("program·
 // Secret"): not before a small letter, nor a ring, nor a dot with ink over it in its columns (a
