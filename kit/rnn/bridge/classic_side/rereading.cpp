@@ -1966,6 +1966,7 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
     in.marksTheInkLacks = image ? marks_the_ink_lacks(reading, *image, s.classic) : 0;
+    in.colonsTheInkLacks = image ? colons_the_ink_lacks(reading, *image, s.classic) : 0;
     in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {

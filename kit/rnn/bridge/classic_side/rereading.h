@@ -827,6 +827,7 @@ struct AcceptanceInput {
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
     int marksTheInkLacks = 0; // see marks_the_ink_lacks
+    int colonsTheInkLacks = 0; // see colons_the_ink_lacks
     bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -2100,6 +2101,12 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
 // The lexicon may know the word the mark cut off (ist, SH), which tells nothing; 0 where any other
 // change stands or the ink holds such a stroke.
 int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (word for word with the reading's) end in a colon or a
+// semicolon where the reader reads a period after the same letters, the ink under the reader's
+// period a period's dot with no ink over it up to the small letters' top (no upper dot): a blurred
+// period's dot the classic shapes took for a colon ("standaarduitvoer:"). 0 where any other change
+// stands or the ink holds an upper dot.
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader

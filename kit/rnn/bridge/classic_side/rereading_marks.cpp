@@ -6299,6 +6299,51 @@ int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const
     return words;
 }
 
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    std::vector<uint8_t> seen;
+    std::optional<std::vector<Blot>> blots; // found where a period is to be judged
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string ours = w.text();
+        const std::u16string& mark = theirs[n];
+        if (ours == mark)
+            continue;
+        const size_t k = ours.size();
+        if (k < 2 || mark.size() != k || ours.compare(0, k - 1, mark, 0, k - 1) != 0 || ours.back() != u'.'
+            || (mark.back() != u':' && mark.back() != u';') || !is_letter(ours[k - 2]) || w.chars.empty()
+            || w.chars.back().text != u".")
+            return 0;
+        const RnnBox& box = w.chars.back().box;
+        const Core core = core_beside(skew, box);
+        if (core.height() < MIN_X_HEIGHT)
+            return 0;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot dot = mark_under(image, box, core, seen);
+        if (dot.right < dot.left || !is_period(image, dot, core))
+            return 0;
+        // A colon's upper dot is a blot of its own over the lower one, within half a dot beside
+        // its columns; a letter's arm reaching over the period (an r's) is part of a wider blot.
+        const int half = dot.width() / 2;
+        if (std::any_of(blots->begin(), blots->end(), [&](const Blot& b) {
+                return b.left >= dot.left - half && b.right <= dot.right + half && b.bottom < dot.top
+                    && 4 * (core.top - b.top) <= core.height();
+            }))
+            return 0;
+        ++words;
+    }
+    return words;
+}
+
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)
 {
     // The line's small letters are measured where they are most of its letters: twice its

@@ -6064,6 +6064,50 @@ TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
     }
 }
 
+// A period the reader reads for a classic colon or semicolon after the same letters is told by
+// the ink over its dot: a colon's upper dot is a blot of its own there, a letter's arm reaching
+// over the period is not one.
+TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
+{
+    enum Over { Nothing, UpperDot, Arm };
+    struct Case {
+        const char* what;
+        Over over; // the ink over the period's dot
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "a lone dot for the classic colon", Nothing, u"ab.", u"ox ab:", 1 },
+        { "a lone dot for the classic semicolon", Nothing, u"ab.", u"ox ab;", 1 },
+        { "a letter's arm over the dot", Arm, u"ab.", u"ox ab:", 1 },
+        { "a colon's upper dot", UpperDot, u"ab.", u"ox ab:", 0 },
+        { "another letter read otherwise too", Nothing, u"ab.", u"ox ob:", 0 },
+        { "a classic comma", Nothing, u"ab.", u"ox ab,", 0 },
+        { "nothing read otherwise", Nothing, u"ab:", u"ox ab:", 0 },
+        { "a word more", Nothing, u"ab.", u"ox ox ab:", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(52, 59, 20, 40), d.letter(62, 69, 20, 40);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 50, 59), add_char(second, read.substr(1, 1), 60, 69);
+        d.ink(71, 76, 35, 40); // the period's dot
+        if (c.over == UpperDot)
+            d.ink(71, 76, 24, 29);
+        if (c.over == Arm)
+            d.ink(66, 76, 20, 22);
+        add_char(second, read.substr(2), 70, 77);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(colons_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
 // A letter whose box holds two blots each of the line's same letter's size and shape is that
 // letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
 // holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
