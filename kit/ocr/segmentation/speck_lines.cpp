@@ -362,6 +362,16 @@ int line_under_marks(int own, const std::vector<int>& marks, const std::vector<i
     return best;
 }
 
+// The line's chain made of `chain` (left to right, not empty); its rectangle is left as it is.
+void link(line& L, const std::vector<int>& chain, BoxList& boxes)
+{
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        boxes[chain[i]].next_in_line = chain[i + 1];
+    boxes[chain.back()].next_in_line = -1;
+    L.first_box = chain.front();
+    L.last_box = chain.back();
+}
+
 // The boxes go into the line's chain in their places from the left, and widen its rectangle.
 void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList& boxes)
 {
@@ -377,21 +387,13 @@ void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList&
         r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
         r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
     }
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        boxes[chain[i]].next_in_line = chain[i + 1];
-    boxes[chain.back()].next_in_line = -1;
-    L.first_box = chain.front();
-    L.last_box = chain.back();
+    link(L, chain, boxes);
 }
 
 // The line's chain made of `kept` (left to right), its rectangle theirs.
 void relink(line& L, const std::vector<int>& kept, BoxList& boxes)
 {
-    for (size_t i = 0; i + 1 < kept.size(); ++i)
-        boxes[kept[i]].next_in_line = kept[i + 1];
-    boxes[kept.back()].next_in_line = -1;
-    L.first_box = kept.front();
-    L.last_box = kept.back();
+    link(L, kept, boxes);
     vek_rect r = boxes[kept.front()].rect;
     for (int b : kept) {
         const vek_rect& s = boxes[b].rect;
@@ -621,18 +623,7 @@ void take_from_line(int l, int m, LineList& lines, BoxList& boxes)
         L.first_box = L.last_box = -1;
         return;
     }
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        boxes[chain[i]].next_in_line = chain[i + 1];
-    boxes[chain.back()].next_in_line = -1;
-    L.first_box = chain.front();
-    L.last_box = chain.back();
-    vek_rect r = boxes[chain.front()].rect;
-    for (int b : chain) {
-        const vek_rect& s = boxes[b].rect;
-        r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
-        r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
-    }
-    L.rect = r;
+    relink(L, chain, boxes);
 }
 
 // An accent's stroke: at least three rows, each row's ink running from its leftmost to its
