@@ -3518,15 +3518,18 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
         int line, word, blob;
     };
     std::vector<Drop> drops;
-    const auto speck = [&](int l, int b, int letter) {
-        if (!dot(b) || !beside_letter(letter))
-            return false;
+    // Whether blob b is at most 1/share of line l's periods both ways (false on a line without
+    // periods to go by).
+    const auto within_period = [&](int l, int b, int share) {
         const auto found = period.find(l);
         if (found == period.end())
             return false;
         const auto [wide, tall] = found->second;
         const vek_rect& r = blobs[b].rect;
-        return SPECK_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_IN_PERIOD * (r.y1 - r.y0) <= tall;
+        return share * (r.x1 - r.x0) <= wide && share * (r.y1 - r.y0) <= tall;
+    };
+    const auto speck = [&](int l, int b, int letter) {
+        return dot(b) && beside_letter(letter) && within_period(l, b, SPECK_IN_PERIOD);
     };
     // Grain a third of the periods' size or less set apart after a word is a word of one period
     // alone; a period set apart by the page is as large as the others.
@@ -3537,12 +3540,7 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
         if (!dot(b) || blobs.live(blobs[b].right_in_word) || !words.live(before)
             || !beside_letter(words[before].rightmost_blob))
             return false;
-        const auto found = period.find(l);
-        if (found == period.end())
-            return false;
-        const auto [wide, tall] = found->second;
-        const vek_rect& r = blobs[b].rect;
-        return SPECK_ALONE_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_ALONE_IN_PERIOD * (r.y1 - r.y0) <= tall;
+        return within_period(l, b, SPECK_ALONE_IN_PERIOD);
     };
     walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const int first = words[w].leftmost_blob;
