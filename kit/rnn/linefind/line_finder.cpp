@@ -1014,6 +1014,20 @@ void split_line(QuadTreeOfLines& tree, const std::vector<TextElementCandidate*>&
         if (tree.is_line(e) && e != piece)
             work.push_back(e);
 }
+
+// The next line of two elements or more on `work` (those that are no longer lines, or of one
+// element, leave it); null when none is left. Each cut leaves two pieces of one element at
+// least, so a walk that cuts ends.
+TextElementCandidate* next_to_cut(const QuadTreeOfLines& tree, std::vector<TextElementCandidate*>& work)
+{
+    while (!work.empty()) {
+        TextElementCandidate* head = work.back();
+        work.pop_back();
+        if (tree.is_line(head) && head->nb_elems_in_line() >= 2)
+            return head;
+    }
+    return nullptr;
+}
 } // namespace
 
 void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
@@ -1022,12 +1036,7 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
         return;
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
-    // Each cut leaves two pieces of one element at least, so the walk ends.
-    while (!work.empty()) {
-        TextElementCandidate* head = work.back();
-        work.pop_back();
-        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
-            continue;
+    while (TextElementCandidate* head = next_to_cut(tree, work)) {
         std::vector<TextElementCandidate*> elems;
         std::vector<double> heights;
         for (TextElementCandidate* e = head; e; e = e->next) {
@@ -1083,12 +1092,7 @@ void LineFinder::cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& 
 {
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
-    // Each cut leaves two pieces of one element at least, so the walk ends.
-    while (!work.empty()) {
-        TextElementCandidate* head = work.back();
-        work.pop_back();
-        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
-            continue;
+    while (TextElementCandidate* head = next_to_cut(tree, work)) {
         std::vector<TextElementCandidate*> elems;
         for (TextElementCandidate* e = head; e; e = e->next)
             elems.push_back(e);
