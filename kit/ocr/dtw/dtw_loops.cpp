@@ -143,6 +143,13 @@ struct Grow {
                                  wtol + size_t(j) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
                                  heads, pool, work.known, true, &shadow);
     }
+    // The same from the right, the match ending before column c.
+    int rtl(int k, int c, int acc, int* heads, stt_lobjects* pool)
+    {
+        return vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, colbytes, wink + size_t(c - 1) * size_t(colbytes),
+                                 wtol + size_t(c - 1) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
+                                 heads, pool, work.known, true, &shadow);
+    }
 };
 
 } // namespace
@@ -244,9 +251,7 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
             if (!g.allowed(k) ||
                 !digram(after, shape, last_unit(vek_dtw_get_proto_sol(protos, k)), vek_dtw_get_proto_shape(protos, k)))
                 continue;
-            if (vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, g.colbytes, wink + size_t(c - 1) * size_t(g.colbytes),
-                                  wtol + size_t(c - 1) * size_t(g.colbytes), ulcol, g.work.A, g.work.B, protos, k,
-                                  g.work.cost, heads, pool, g.work.known, true, &g.shadow) != 0)
+            if (g.rtl(k, c, acc, heads, pool) != 0)
                 return dtw_fail(error, CODE_MATCH_RTL);
         }
     }
