@@ -119,6 +119,12 @@ int vek_dtw_norm(const VekError* error, const uint8_t* image, int stride, int wi
 
 namespace {
 
+// Frees a text the path linking grew, whichever way the loop leaves.
+struct TextFree {
+    uint16_t** t;
+    ~TextFree() { free_with_hook(*t); }
+};
+
 // What every loop shares: the work buffers, the column size, the prototype test.
 struct Grow {
     const VekError* error;
@@ -164,10 +170,7 @@ int vek_dtw_loop_ltr_lex(const VekError* error, const uint8_t* charset, void* le
         return -1;
     uint16_t* text = nullptr;
     int capacity = 0;
-    struct TextFree {
-        uint16_t** t;
-        ~TextFree() { free_with_hook(*t); }
-    } textFree{&text};
+    const TextFree textFree{&text};
     uint16_t following[DTW_MAX_NEXT];
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[j];
@@ -312,10 +315,7 @@ int vek_dtw_loop_word(const VekError* error, const uint8_t* charset, int bound, 
         return -1;
     uint16_t* prefix = nullptr;
     int capacity = 0;
-    struct TextFree {
-        uint16_t** t;
-        ~TextFree() { free_with_hook(*t); }
-    } prefixFree{&prefix};
+    const TextFree prefixFree{&prefix};
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[size_t(j)];
         if (h < 0 && j >= 3)
