@@ -217,6 +217,48 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
     }
 }
 
+// The words split into lines at "|"; each line's first word at column 0, the others 25 after it.
+Page page_of_words(const std::vector<std::u16string>& words)
+{
+    std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
+    for (const std::u16string& w : words)
+        if (w == u"|")
+            rows.emplace_back();
+        else
+            rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
+    Page p(rows[0]);
+    for (size_t r = 1; r < rows.size(); ++r)
+        p.add_line(rows[r]);
+    return p;
+}
+
+// The page's lines, top to bottom.
+std::vector<int> lines_of(const Page& p)
+{
+    std::vector<int> out;
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+        out.push_back(l);
+    return out;
+}
+
+// The words of `lines`, blob after blob (each blob's text as `text` gives it), words apart by a
+// space and lines by " | ".
+template <class Text> std::u16string read_lines(const Page& p, const std::vector<int>& lines, Text text)
+{
+    std::u16string read;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            read += u" | ";
+        for (int w : p.words_of(lines[k])) {
+            if (w != p.words_of(lines[k]).front())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += text(vek_dec_blob_text(p.blobs[b]));
+        }
+    }
+    return read;
+}
+
 TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
 {
     // '%' stands for one blob read as two commas; '|' starts a further line.
@@ -242,18 +284,8 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
     for (const Case& c : cases) {
         const Env env(vek_lex_set_env((c.german ? german : english).get()));
         ASSERT_TRUE(env) << c.name;
-        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
-        for (const std::u16string& w : c.words)
-            if (w == u"|")
-                rows.emplace_back();
-            else
-                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
-        Page p(rows[0]);
-        for (size_t r = 1; r < rows.size(); ++r)
-            p.add_line(rows[r]);
-        std::vector<int> lineIndices;
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            lineIndices.push_back(l);
+        Page p = page_of_words(c.words);
+        const std::vector<int> lineIndices = lines_of(p);
         for (int l : lineIndices)
             for (int w : p.words_of(l))
                 for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
@@ -266,17 +298,9 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
             vek_dec_pair_low_quotation(charset.data(), nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones),
             0)
             << c.name;
-        std::u16string read;
-        for (size_t k = 0; k < lineIndices.size(); ++k) {
-            if (k > 0)
-                read += u" | ";
-            for (int w : p.words_of(lineIndices[k])) {
-                if (w != p.words_of(lineIndices[k]).front())
-                    read += u' ';
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                    read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
-            }
-        }
+        const std::u16string read = read_lines(p, lineIndices, [](const std::u16string& t) {
+            return t == u",," ? std::u16string(u"%") : t;
+        });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -307,32 +331,12 @@ TEST_F(PostProcess, ABracketPairReadAsTwoKindsIsRound)
     const Env env(vek_lex_set_env(english.get()));
     ASSERT_TRUE(env);
     for (const Case& c : cases) {
-        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
-        for (const std::u16string& w : c.words)
-            if (w == u"|")
-                rows.emplace_back();
-            else
-                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
-        Page p(rows[0]);
-        for (size_t r = 1; r < rows.size(); ++r)
-            p.add_line(rows[r]);
-        std::vector<int> lineIndices;
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            lineIndices.push_back(l);
+        Page p = page_of_words(c.words);
+        const std::vector<int> lineIndices = lines_of(p);
         std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
         ASSERT_EQ(vek_dec_pair_brackets(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (size_t k = 0; k < lineIndices.size(); ++k) {
-            if (k > 0)
-                read += u" | ";
-            for (int w : p.words_of(lineIndices[k])) {
-                if (w != p.words_of(lineIndices[k]).front())
-                    read += u' ';
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                    read += vek_dec_blob_text(p.blobs[b]);
-            }
-        }
+        const std::u16string read = read_lines(p, lineIndices, [](const std::u16string& t) { return t; });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
