@@ -3204,60 +3204,61 @@ TEST_F(PostProcess, APeriodBetweenFiguresAsTallAsThePagesDecimalCommasIsOne)
 // A ring read as the degree sign beside a letter, its foot on the letter's, is the small o; a
 // raised one, one as tall as a capital beside it (a capital the shapes missed) and one beside a
 // letter that hangs below stay.
-TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+namespace
 {
-    struct Case {
-        const char* name;
-        std::u16string word;
-        int top, bottom; // the ring's rows; the letters stand from row 0 to 30
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {"before a small letter", u"\u00B0r).", 12, 30, u"or)."},
-        {"after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-"},
-        {"a raised ring", u"n\u00B0", 0, 12, u"n\u00B0"},
-        {"as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F"},
-        {"beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0"},
-    };
-    for (const Case& c : cases) {
-        Page p({{c.word, 0}});
+// A word of one line whose rings (read as the degree sign) stand from row `top` to `bottom`, the
+// word's letters or figures from row 0 to 30, and its reading after a rule.
+struct RingCase {
+    const char* name;
+    std::u16string word;
+    int top, bottom;
+    std::u16string expected;
+};
+
+template <class Rule> void expect_rings_after(const std::vector<RingCase>& cases, Rule rule)
+{
+    for (const RingCase& c : cases) {
+        Page p({ { c.word, 0 } });
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == 0x00B0)
                     p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
-        ASSERT_EQ(vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
-            << c.name;
+        ASSERT_EQ(rule(p), 0) << c.name;
         EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
     }
+}
+} // namespace
+
+TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+{
+    expect_rings_after(
+        {
+            { "before a small letter", u"\u00B0r).", 12, 30, u"or)." },
+            { "after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-" },
+            { "a raised ring", u"n\u00B0", 0, 12, u"n\u00B0" },
+            { "as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F" },
+            { "beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0" },
+        },
+        [](Page& p) {
+            return vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+        });
 }
 
 // A ring read as the degree sign beside a figure, as tall as the figure and on its base line, is a
 // zero; a small raised one, or one after a letter, stays the degree sign.
 TEST_F(PostProcess, ARingAsTallAsTheFiguresBesideItIsAZero)
 {
-    struct Case {
-        const char* name;
-        std::u16string word;
-        int top, bottom; // the ring's rows; the figures stand from row 0 to 30
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {"after a figure", u"3\u00B0", 0, 30, u"30"},
-        {"between figures", u"1\u00B02", 1, 31, u"102"},
-        {"a raised ring", u"18\u00B0", 0, 12, u"18\u00B0"},
-        {"as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0"},
-        {"after a letter", u"N\u00B0", 0, 30, u"N\u00B0"},
-    };
-    for (const Case& c : cases) {
-        Page p({{c.word, 0}});
-        for (int w : p.words_of())
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                if (p.blobs[b].alternatives[0] == 0x00B0)
-                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
-        ASSERT_EQ(vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
-    }
+    expect_rings_after(
+        {
+            { "after a figure", u"3\u00B0", 0, 30, u"30" },
+            { "between figures", u"1\u00B02", 1, 31, u"102" },
+            { "a raised ring", u"18\u00B0", 0, 12, u"18\u00B0" },
+            { "as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0" },
+            { "after a letter", u"N\u00B0", 0, 30, u"N\u00B0" },
+        },
+        [](Page& p) {
+            return vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+        });
 }
 
 // A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the
