@@ -100,6 +100,28 @@ void clickButton(VisualizerWindow& w, const char* name)
     ASSERT_TRUE(widget_checks::userClick(b)) << name << " is covered";
 }
 
+// The window shown with the camera's live picture, Document Crop chosen from the functions as the
+// user does, and the page found in the picture: its Capture button.
+void openDocumentCrop(VisualizerWindow& window, QAbstractButton*& capture)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    window.resize(1100, 760);
+    window.show();
+    window.controller().viewDidLoad();
+    auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
+
+    // The user opens the functions and chooses Document Crop.
+    clickButton(window, "Button_BSideExpand");
+    clickButton(window, "Button_FuncExpand_DocumentCrop");
+    capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(pumpFor(30000, [&] {
+        return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
+    })) << "the page was not found in the live picture";
+}
+
 } // namespace
 
 TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
@@ -125,21 +147,8 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
     installPreviewHooks(VisualizerHooks::shared());
     {
         VisualizerWindow window;
-        window.resize(1100, 760);
-        window.show();
-        window.controller().viewDidLoad();
-        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-
-        // The user opens the functions and chooses Document Crop.
-        clickButton(window, "Button_BSideExpand");
-        clickButton(window, "Button_FuncExpand_DocumentCrop");
-        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-        ASSERT_NE(capture, nullptr);
-        ASSERT_TRUE(pumpFor(30000, [&] {
-            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-        })) << "the page was not found in the live picture";
+        QAbstractButton* capture = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
         widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_crop_found.png");
 
         for (int mode = 0; mode <= 4; ++mode) {
@@ -272,19 +281,8 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     installPreviewHooks(VisualizerHooks::shared());
     {
         VisualizerWindow window;
-        window.resize(1100, 760);
-        window.show();
-        window.controller().viewDidLoad();
-        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-        clickButton(window, "Button_BSideExpand");
-        clickButton(window, "Button_FuncExpand_DocumentCrop");
-        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-        ASSERT_NE(capture, nullptr);
-        ASSERT_TRUE(pumpFor(30000, [&] {
-            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-        })) << "the page was not found in the live picture";
+        QAbstractButton* capture = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
 
         gv.setStrSettings_Document_ColorMode_Current("0");
         gv.setStrSettings_Document_OutputFormat_Current("2");
@@ -410,19 +408,8 @@ void searchablePdfAt(const CameraSize& c)
         installPreviewHooks(VisualizerHooks::shared());
         {
             VisualizerWindow window;
-            window.resize(1100, 760);
-            window.show();
-            window.controller().viewDidLoad();
-            auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-            ASSERT_NE(view, nullptr);
-            ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-            clickButton(window, "Button_BSideExpand");
-            clickButton(window, "Button_FuncExpand_DocumentCrop");
-            auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-            ASSERT_NE(capture, nullptr);
-            ASSERT_TRUE(pumpFor(30000, [&] {
-                return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-            })) << "the page was not found in the live picture";
+            QAbstractButton* capture = nullptr;
+            ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
             gv.setStrSettings_Document_ColorMode_Current("0");
             gv.setStrSettings_Document_OutputFormat_Current("2");
             gv.setStrSettings_Document_OCRLanguage_Current("27");
