@@ -122,6 +122,25 @@ void openDocumentCrop(VisualizerWindow& window, QAbstractButton*& capture)
     })) << "the page was not found in the live picture";
 }
 
+// The user's Capture of the page found, in colour, saved as the searchable PDF of an English page:
+// one file, its path. A picture of the window goes to screenshots/ as `screenshot`.
+void captureSearchablePdf(VisualizerWindow& window, const std::string& screenshot, fs::path& pdf)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrSettings_Document_ColorMode_Current("0");
+    gv.setStrSettings_Document_OutputFormat_Current("2");
+    gv.setStrSettings_Document_OCRLanguage_Current("27");
+    clickButton(window, "Button_DocumentCrop_Capture");
+    // Recognition of a 4K capture under the sanitizers on a machine running every other test at
+    // once can take minutes.
+    ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
+    pumpFor(300, [] { return false; });
+    const DocumentCaptureResult r = window.capture().lastDocumentCapture();
+    widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/" + screenshot);
+    ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
+    pdf = r.saved[0];
+}
+
 } // namespace
 
 TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
@@ -284,18 +303,8 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
         QAbstractButton* capture = nullptr;
         ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
 
-        gv.setStrSettings_Document_ColorMode_Current("0");
-        gv.setStrSettings_Document_OutputFormat_Current("2");
-        gv.setStrSettings_Document_OCRLanguage_Current("27");
-        clickButton(window, "Button_DocumentCrop_Capture");
-        // Recognition of a 4K capture under the sanitizers on a machine running every other test
-        // at once can take minutes.
-        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
-        pumpFor(300, [] { return false; });
-        const DocumentCaptureResult r = window.capture().lastDocumentCapture();
-        widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture.png");
-        ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
-        const fs::path pdf = r.saved[0];
+        fs::path pdf;
+        ASSERT_NO_FATAL_FAILURE(captureSearchablePdf(window, "document_ocr_capture.png", pdf));
         EXPECT_EQ(pdf.extension(), ".pdf");
         EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
         const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
@@ -410,17 +419,9 @@ void searchablePdfAt(const CameraSize& c)
             VisualizerWindow window;
             QAbstractButton* capture = nullptr;
             ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
-            gv.setStrSettings_Document_ColorMode_Current("0");
-            gv.setStrSettings_Document_OutputFormat_Current("2");
-            gv.setStrSettings_Document_OCRLanguage_Current("27");
-            clickButton(window, "Button_DocumentCrop_Capture");
-            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
-            pumpFor(300, [] { return false; });
-            widget_checks::saveScreenshot(
-                &window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture_" + std::to_string(c.width) + ".png");
-            const DocumentCaptureResult r = window.capture().lastDocumentCapture();
-            ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
-            const fs::path pdf = r.saved[0];
+            fs::path pdf;
+            ASSERT_NO_FATAL_FAILURE(
+                captureSearchablePdf(window, "document_ocr_capture_" + std::to_string(c.width) + ".png", pdf));
             EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
             const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
             const double cer = characterErrorRate(camsim::documentSceneText(), text);
