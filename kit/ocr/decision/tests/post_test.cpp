@@ -259,6 +259,25 @@ template <class Text> std::u16string read_lines(const Page& p, const std::vector
     return read;
 }
 
+// The words of the last line made, one blob after another (each blob's text as `text` gives it),
+// words apart by a space.
+template <class Text> std::u16string read_line(const Page& p, Text text)
+{
+    std::u16string read;
+    for (int w : p.words_of()) {
+        if (!read.empty())
+            read += u' ';
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += text(vek_dec_blob_text(p.blobs[b]));
+    }
+    return read;
+}
+
+std::u16string read_line(const Page& p)
+{
+    return read_line(p, [](const std::u16string& t) { return t; });
+}
+
 TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
 {
     // '%' stands for one blob read as two commas; '|' starts a further line.
@@ -369,10 +388,7 @@ TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
         Lexicon lexicon({ "hus" }, c.language);
         const Env env(vek_lex_set_env(lexicon.get()));
         ASSERT_TRUE(env) << c.name;
-        std::vector<std::pair<std::u16string, int>> row;
-        for (const std::u16string& w : c.words)
-            row.push_back({ w, row.empty() ? 0 : 25 });
-        Page p(row);
+        Page p = page_of_words(c.words);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == u'%')
@@ -380,13 +396,8 @@ TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
                     p.blobs[b].alternatives[2] = 0;
         ASSERT_EQ(vek_dec_right_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
-        }
+        const std::u16string read
+            = read_line(p, [](const std::u16string& t) { return t == u",," ? std::u16string(u"%") : t; });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -421,10 +432,7 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         { "a period a little above the base line", { u"Nota*", u"Η" }, u'\u2022', 28, u"Nota. Η", 5, 20 },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -437,14 +445,7 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
             }
         ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]);
-        }
-        EXPECT_EQ(read, c.expected) << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
 }
 
@@ -475,10 +476,7 @@ TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
         { "a letter no stroke stays", { u"Requis", u"*" }, u"o", u"Requis o" },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -489,28 +487,8 @@ TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
             }
         ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]);
-        }
-        EXPECT_EQ(read, c.expected) << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
-}
-
-// The words of the last line made, one blob after another, words apart by a space.
-std::u16string read_line(const Page& p)
-{
-    std::u16string read;
-    for (int w : p.words_of()) {
-        if (!read.empty())
-            read += u' ';
-        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-            read += vek_dec_blob_text(p.blobs[b]);
-    }
-    return read;
 }
 
 TEST_F(PostProcess, ABracketReadAsAStrokeAndAColonOpensTheRemark)
@@ -534,10 +512,7 @@ TEST_F(PostProcess, ABracketReadAsAStrokeAndAColonOpensTheRemark)
         { "a colon alone stays", { u"a*b)" }, u":", u"a:b)" },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == u'*')
@@ -583,10 +558,7 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
         { "commas inside a word, high, close", { u"ab*cd" }, u"ab\u201Dcd", u",," },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -624,10 +596,7 @@ TEST_F(PostProcess, AnUnderscoreHighOverTheBaseLineIsAHyphen)
         { "the x-height unmeasured stays", { u"ab", u"*" }, u"ab _", 2, 18, 0 },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
