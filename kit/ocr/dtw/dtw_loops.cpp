@@ -142,6 +142,13 @@ struct Grow {
           protos(p), nproto(np)
     {
     }
+    // A walk from the left or the right begins: no path ends at any column yet, and the work
+    // buffers are made (false when they cannot be).
+    bool start(int* heads)
+    {
+        std::fill(heads, heads + ncols + 1, -1);
+        return work.make(error, colbytes, ncols);
+    }
     bool allowed(int k) const { return !charset || vek_dtw_get_proto_charset(protos, k, charset); }
     int ltr(int k, int j, int acc, int* heads, stt_lobjects* pool)
     {
@@ -164,9 +171,8 @@ int vek_dtw_loop_ltr_lex(const VekError* error, const uint8_t* charset, void* le
                          dtw_digram_t digram, int bound, int ncols, int H, const uint8_t* wink, const uint8_t* wtol,
                          const uint8_t* ulcol, const stt_wproto* protos, int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     uint16_t* text = nullptr;
     int capacity = 0;
@@ -207,9 +213,8 @@ int vek_dtw_loop_ltr(const VekError* error, const uint8_t* charset, dtw_digram_t
                      const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos,
                      int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[j];
@@ -235,9 +240,8 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
                      const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos,
                      int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     for (int c = ncols; c >= 1; --c) {
         const int h = heads[c];
