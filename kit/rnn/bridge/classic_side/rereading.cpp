@@ -2805,6 +2805,13 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         twin = has_comma_split_twin(error_, lexicon, text, next) || has_exclamation_split_twin(error_, lexicon, text, next)
             || has_stroke_split_twin(error_, lexicon, previous, text, next)
             || is_digit_for_letter_word(error_, lexicon, previous, text, next);
+        // A line's first word follows the last word of the line before it in its zone.
+        std::u16string before = previous;
+        if (k == 0 && lines_.live(lines_[l].prev_in_parent)) {
+            const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
+            before = words_.live(end) ? word_text(end) : std::u16string();
+        }
+        twin = twin || capital_inside_sentence(error_, lexicon, before, text);
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();

@@ -572,6 +572,11 @@ bool closes_with_stray_mark(const std::u16string& word);
 // it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
 // suspended compound's hyphen is followed by a conjunction. Doubtful.
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine);
+// A capitalised word of small letters after a word that ends in a small letter on its line, which
+// the lexicon knows small only ("might Just be"): the classic shapes of a face they never saw
+// read a small letter as its capital by its height alone. Doubtful.
+bool capital_inside_sentence(
+    const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word);
 // A word opening with a period or a comma before a letter or a figure, after a word that ends in a
 // figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
 // narrow word space, which the classic word break takes for one. Doubtful.

@@ -732,6 +732,40 @@ bool hyphen_before_long_word(const std::u16string& word, const std::u16string& n
     return nextOnLine.size() >= LONG_WORD && std::all_of(nextOnLine.begin(), nextOnLine.begin() + LONG_WORD, is_letter);
 }
 
+bool capital_inside_sentence(
+    const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 3;
+    // The small letters of the Latin, Greek and Cyrillic alphabets and their capitals, 0 for none.
+    const auto is_small = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE)
+            || (c >= 0x430 && c <= 0x45F);
+    };
+    const auto small_of = [](char16_t c) -> char16_t {
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+            || (c >= 0x410 && c <= 0x42F))
+            return char16_t(c + 0x20);
+        if (c >= 0x400 && c <= 0x40F)
+            return char16_t(c + 0x50);
+        return 0;
+    };
+    // The languages that set their nouns, and any word made one, with a capital.
+    static constexpr std::array<int, 3> NOUNS_CAPITALISED = { common::GERMAN, common::SWISS_GERMAN, common::LUXEMB };
+    if (!lexicon || previous.empty() || !is_small(previous.back()))
+        return false;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    if (std::find(NOUNS_CAPITALISED.begin(), NOUNS_CAPITALISED.end(), language) != NOUNS_CAPITALISED.end())
+        return false;
+    const std::u16string core = trimmed_of_marks(word);
+    if (core.size() < LETTERS_AT_LEAST || !small_of(core.front())
+        || !std::all_of(core.begin() + 1, core.end(), is_small))
+        return false;
+    // The lexicons' rules take any word capitalised for its small one, and they hold names and
+    // nouns with their capital: only a word they hold small alone ("might Just be", "заданного
+    // Целого") is a capital the sentence would not set there.
+    return !in_lexicon_as_spelled(error, lexicon, core) && in_lexicon(error, lexicon, small_of(core.front()) + core.substr(1));
+}
+
 bool is_bracket_run(const std::u16string& word)
 {
     return word.size() >= 2

@@ -1893,6 +1893,42 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
     EXPECT_FALSE(has_exclamation_split_twin(nullptr, nullptr, u"REFERENT!", u"EBESTAND"));
 }
 
+TEST(RereadingRules, ACapitalInsideASentenceOfAWordKnownSmallIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* russian = lexicon_env("rus");
+    stt_lexenv* portuguese = lexicon_env("prt");
+    stt_lexenv* german = lexicon_env("grm");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(russian, nullptr);
+    ASSERT_NE(portuguese, nullptr);
+    ASSERT_NE(german, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *previous, *word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"might", u"Just", true},
+        {english, u"the", u"Problems", true},
+        {russian, u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E", u"\u0426\u0435\u043B\u043E\u0433\u043E", true},
+        {portuguese, u"de", u"Linha.", true}, // the sentence's period after it
+        {english, u"might", u"just", false},  // small already
+        {english, u"that.", u"Just", false},  // a sentence's start
+        {english, u"", u"Just", false},       // the page's first word
+        {english, u"might", u"JUST", false},  // in capitals
+        {english, u"with", u"Xqzvk", false},  // known in no case
+        {english, u"2", u"Just", false},
+        {english, u"in", u"London", false},   // a name the lexicon holds with its capital
+        {german, u"beachten", u"Sie", false}, // German sets its nouns and its polite pronoun so
+        {german, u"beim", u"Lesen", false},
+        {nullptr, u"might", u"Just", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(capital_inside_sentence(nullptr, c.lexicon, c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
