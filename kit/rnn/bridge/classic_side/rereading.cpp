@@ -573,6 +573,28 @@ void PosprocessWithROVIV::settle_long_s_of_roman_page()
     }
 }
 
+void PosprocessWithROVIV::settle_page_range_dashes()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    for (const PageWord& w : page_words()) {
+        if (w.text.find(u'-') == std::u16string::npos || w.text.size() != w.units.size())
+            continue;
+        int dashWidth = 0, figureHeight = 0;
+        for (size_t k = 0; k < w.text.size(); ++k) {
+            const sblob& blob = blobs_[w.units[k].first];
+            const vek_rect& r = blob.rect;
+            // A dash's ink is measured alone, not with a figure it was cut with.
+            if (w.text[k] == u'-')
+                dashWidth = blob.alternatives[1] == 0 ? r.x1 - r.x0 : 0;
+            else if (w.text[k] >= u'0' && w.text[k] <= u'9')
+                figureHeight = std::max(figureHeight, r.y1 - r.y0);
+        }
+        const size_t dash = hyphen_of_range(w.text, dashWidth, figureHeight);
+        if (dash != std::u16string::npos)
+            blobs_[w.units[dash].first].alternatives[w.units[dash].second] = u'\u2013';
+    }
+}
+
 std::vector<PosprocessWithROVIV::PageWord> PosprocessWithROVIV::page_words()
 {
     std::vector<PageWord> words;
@@ -3174,6 +3196,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_broken_lookalikes();
     settle_page_twins_by_ink();
     settle_page_straight_quotes();
+    settle_page_range_dashes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'

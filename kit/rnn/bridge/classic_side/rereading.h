@@ -420,6 +420,14 @@ void set_letters(RnnWord& w, const std::u16string& text);
 
 // ---- The tests that put a classic word or line in doubt (rereading_doubt.cpp) -------------------
 
+// Where a word is a range of two numbers parted by one dash read as a hyphen ("16-46", "(12-43),"),
+// the dash's place in it: the second number above the first, of as many figures or one more, and
+// neither opening with a 0, not a code's or a telephone's parts ("54-3247", "2024-01"); and the
+// dash, `dashWidth` wide beside figures `figureHeight` tall, as long as an en dash, which no
+// hyphen of a proportional face is. A monospaced face draws its hyphen and its en dash alike, and
+// its ranges take the en dash as any face's do. std::u16string::npos for none.
+size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeight);
+
 // The words of a text that marks_between_letters finds broken.
 int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
@@ -2925,6 +2933,9 @@ private:
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
     void settle_page_straight_quotes();
+    // Each range's hyphen the classic shapes read for an en dash as long as one (hyphen_of_range).
+    // Once every task has ended.
+    void settle_page_range_dashes();
     // Each word's last letter r read with an apostrophe from its one blob ("der'" for "der", the
     // flag of a blackletter r cut off its stem) made the r alone where the lexicon knows the word
     // without the mark: the mark's ink is the letter's. Once every task has ended: the reader

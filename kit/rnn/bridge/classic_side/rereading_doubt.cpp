@@ -1029,6 +1029,35 @@ std::vector<std::pair<size_t, char16_t>> straight_double_quote_mends(
     return mends;
 }
 
+size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeight)
+{
+    // An en dash is over half the figures' height long, a proportional face's hyphen under that.
+    constexpr double EN_DASH_OF_FIGURE = 0.55;
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t a = 0, b = word.size();
+    while (a < b && std::u16string_view(u"([").find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && std::u16string_view(u")].,;:").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const size_t dash = word.find(u'-', a);
+    if (dash == std::u16string::npos || dash >= b || figureHeight <= 0
+        || double(dashWidth) < EN_DASH_OF_FIGURE * double(figureHeight))
+        return std::u16string::npos;
+    const std::u16string_view from(word.data() + a, dash - a), to(word.data() + dash + 1, b - dash - 1);
+    const auto number = [&](std::u16string_view n) {
+        return !n.empty() && n.size() <= 4 && n.front() != u'0' && std::all_of(n.begin(), n.end(), figure);
+    };
+    if (!number(from) || !number(to) || to.size() < from.size() || to.size() > from.size() + 1)
+        return std::u16string::npos;
+    const auto value = [](std::u16string_view n) {
+        int v = 0;
+        for (char16_t c : n)
+            v = v * 10 + (c - u'0');
+        return v;
+    };
+    return value(to) > value(from) ? dash : std::u16string::npos;
+}
+
 bool is_option_name(const std::u16string& word)
 {
     size_t end = word.size();

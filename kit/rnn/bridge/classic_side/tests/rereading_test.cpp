@@ -1929,6 +1929,33 @@ TEST(RereadingRules, ACapitalInsideASentenceOfAWordKnownSmallIsDoubtful)
             << utf8_of(c.previous) << " " << utf8_of(c.word);
 }
 
+TEST(RereadingRules, ARangesHyphenAsLongAsAnEnDashIsOne)
+{
+    constexpr size_t none = std::u16string::npos;
+    struct Case {
+        const char16_t* word;
+        int dashWidth, figureHeight;
+        size_t dash;
+    };
+    const Case cases[] = {
+        {u"16-46", 31, 40, 2},    // a monospaced face's dash
+        {u"5-10", 31, 40, 1},
+        {u"(12-43),", 23, 30, 3},
+        {u"16-46", 16, 40, none}, // a proportional face's hyphen
+        {u"46-16", 31, 40, none}, // no range
+        {u"30-1543", 31, 40, none},
+        {u"14-0407", 31, 40, none},
+        {u"2024-01", 31, 40, none},
+        {u"978-1-45", 31, 40, none},
+        {u"1564-3475-A", 31, 40, none},
+        {u"REF-2025", 31, 40, none},
+        {u"16\u201346", 31, 40, none},
+        {u"16-46", 31, 0, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hyphen_of_range(c.word, c.dashWidth, c.figureHeight), c.dash) << utf8_of(c.word) << " " << c.dashWidth;
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
