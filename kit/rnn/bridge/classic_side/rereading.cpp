@@ -56,6 +56,9 @@ constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 // letters are measured without them.
 constexpr int SPECK_SHARE_OF_WORD = 4;
 
+// The least probability of the reader's letter for a look-alike twin's letter to be taken.
+constexpr double SURE_TWIN_LETTER = 0.9;
+
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
@@ -1327,6 +1330,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
+    if (s.twinWord != -1) {
+        if (read)
+            settle_lookalike_twin(s, reading);
+        return;
+    }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
     const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
@@ -1373,6 +1381,54 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+void PosprocessWithROVIV::settle_lookalike_twin(const Span& s, const RnnReading& reading)
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    if (!words_.live(s.twinWord))
+        return;
+    const std::u16string word = word_text(s.twinWord);
+    const size_t at = s.leftContext && words_.live(s.first) ? word_text(s.first).size() + 1 : 0;
+    if (at > s.classic.size() || s.classic.compare(at, word.size(), word) != 0)
+        return;
+    std::optional<std::pair<size_t, char16_t>> twin;
+    {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        twin = lookalike_twin_read(s.classic, at, word.size(), reading.text,
+            [&](const std::u16string& w) { return lexicon && in_lexicon(error_, lexicon, w); });
+    }
+    if (!twin)
+        return;
+    // The reader's character at the twin's place, counted without spaces.
+    const size_t index = size_t(std::count_if(s.classic.begin(), s.classic.begin() + ptrdiff_t(at + twin->first),
+        [](char16_t c) { return c != u' '; }));
+    double proba = 0;
+    {
+        size_t n = 0;
+        for (const RnnWord& rw : reading.words)
+            for (const RnnChar& c : rw.chars) {
+                for (char16_t u : c.text)
+                    if (u != u' ' && n++ == index)
+                        proba = c.proba;
+            }
+    }
+    // The reader sure of the letter: where it doubts it, it reads the word as often as not by the
+    // words it has seen most ("sec" for "see").
+    if (proba < SURE_TWIN_LETTER)
+        return;
+    size_t k = 0;
+    int guard = blobs_.slots();
+    for (int b = words_[s.twinWord].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i, ++k)
+            if (k == twin->first) {
+                blobs_[b].alternatives[i] = twin->second;
+                if (debug_)
+                    debug_->print_replaced_words(s.line, s.first, s.classic, reading.text);
+                log_replacement(false, s.classic, reading.text);
+                return;
+            }
 }
 
 bool PosprocessWithROVIV::take_lone_word_read_with_paper_around(const Span& s)
@@ -2850,8 +2906,13 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     const bool lookalike = holds_square_bracket_by_letters(text) || openLeg;
     twin = twin || lookalike;
-    if (is_consistent_word(text) && weight != 255 && !twin)
-        return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    bool knownTwin = false;
+    if (is_consistent_word(text) && weight != 255 && !twin) {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        knownTwin = lexicon && has_known_lookalike_twin(error_, lexicon, text);
+        if (!knownTwin)
+            return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    }
     int sum = 0, worst = 0;
     vek_dtw_stringweight(error_, ctx ? ctx->shapes : nullptr, ctx ? ctx->classifier : nullptr, lexicon,
                          ctx ? ctx->allowed : nullptr, &Wd, blobs_, &sum, &worst);
@@ -2860,6 +2921,14 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     const double L = double(text.size());
     const double r1 = double(sum) / std::floor(5.6 * L);
     const double r2 = double(worst) / (0.7 * 24);
+    // A known word with a known look-alike twin is trusted unless the classic weights doubt it;
+    // then only the twin's letter is taken of its reading, whatever the depth, as few such words
+    // are (lookalike_twin_read).
+    if (knownTwin) {
+        auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, r1 > 1 || r2 > 1, r1, r2, L > 0 ? sum / L : 0, text);
+        record->twinOnly = record->anyDepth = record->reprocessWholeElement;
+        return record;
+    }
     // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful however
     // confident its characters: the classic weights do not tell a 6 from a ó of a face they never
     // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
@@ -2989,7 +3058,7 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     // they widened took the reader's other changes to trusted words with it.
     std::vector<WordRecord> unknownOnly;
     for (const WordRecord& r : records)
-        if (r->reprocessWholeElement && r->unknownOnly)
+        if (r->reprocessWholeElement && (r->unknownOnly || r->twinOnly))
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
     std::unordered_set<int> grouped;
     // So is a letter alone just before a group, as near it as to the word before it, where that
@@ -3016,9 +3085,11 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             continue;
         TextElemConfidenceInfos g = *r;
         g.nextElement.reset();
-        take_piece_before(g);
+        if (!r->twinOnly)
+            take_piece_before(g);
         Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
-        s.needsKnown = true;
+        s.needsKnown = !r->twinOnly;
+        s.twinWord = r->twinOnly ? r->ids.front() : -1;
         post([this, s] { reread_span(s); });
     }
 }

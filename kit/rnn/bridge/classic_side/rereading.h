@@ -304,6 +304,10 @@ struct TextElemConfidenceInfos {
     // read whatever the depth, as few words hold one, and left out of the depth's count so that
     // it takes no other doubtful word's place.
     bool anyDepth = false;
+    // Trusted but for a look-alike twin the lexicon knows too (has_known_lookalike_twin): read
+    // again alone, and only the twin's letter taken where the reader reads it and nothing else
+    // otherwise (lookalike_twin_read).
+    bool twinOnly = false;
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -542,6 +546,17 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // "ct" for "et"): the classic shapes are sure of either in a face they never saw, and their
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
+// A word the lexicon knows that it knows too with one letter changed into that letter's look-alike
+// (c and e, l and i, h and b, a and o, f and t, r or a long s read s): the classic shapes of a face
+// they never saw take one for the other with confidence, and the lexicon vouches for either
+// ("ore" for "are", "he" for "be"). Doubtful, its reading judged by lookalike_twin_read.
+bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The reader's reading of a span whose classic text `classic` holds a word at [at, at + length):
+// where it reads the span alike but for spaces and one letter of that word, read as its look-alike
+// of has_known_lookalike_twin, and `known` knows the word so spelled, the letter's place in the
+// word and the letter read.
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A run of letters of the word that the lexicon does not know, which exactly one of its b's read
 // as an h makes a lexicon word ("passpbrase" for "passphrase", "sbort" for "short"): a blurred
@@ -2704,6 +2719,7 @@ private:
         bool isLine = false;
         bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
+        int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -2810,6 +2826,9 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
+    // The twin letter of the span's twin word that the reader reads (lookalike_twin_read), put in
+    // its classic blob.
+    void settle_lookalike_twin(const Span& s, const RnnReading& reading);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
     // picture gets its own), and at its sides too when `paperAround`.
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -641,6 +642,63 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
             return true;
     }
     return false;
+}
+
+namespace
+{
+
+// The look-alikes of has_known_lookalike_twin.
+constexpr std::array<std::pair<char16_t, char16_t>, 4> kKnownTwins = {{
+    {u'c', u'e'}, {u'l', u'i'}, {u'h', u'b'}, {u'a', u'o'},
+}};
+
+} // namespace
+
+bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    const std::u16string w = letters_between_marks(word);
+    return w.size() >= 2 && in_lexicon(error, lexicon, w) && has_one_letter_twin(error, lexicon, w, kKnownTwins);
+}
+
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    if (at + length > classic.size())
+        return std::nullopt;
+    // Each text without its spaces, with the places of the classic one's characters.
+    std::u16string a, b;
+    std::vector<size_t> places;
+    for (size_t k = 0; k < classic.size(); ++k)
+        if (classic[k] != u' ')
+            a += classic[k], places.push_back(k);
+    for (char16_t c : reading)
+        if (c != u' ')
+            b += c;
+    if (a.size() != b.size())
+        return std::nullopt;
+    std::optional<size_t> changed;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) {
+            if (changed)
+                return std::nullopt;
+            changed = k;
+        }
+    if (!changed || places[*changed] < at || places[*changed] >= at + length)
+        return std::nullopt;
+    const char16_t was = a[*changed], read = b[*changed];
+    if (std::none_of(kKnownTwins.begin(), kKnownTwins.end(), [&](const std::pair<char16_t, char16_t>& p) {
+            return (p.first == was && p.second == read) || (p.first == read && p.second == was);
+        }))
+        return std::nullopt;
+    const size_t place = places[*changed] - at;
+    std::u16string word = classic.substr(at, length);
+    word[place] = read;
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.empty() || !known(letters))
+        return std::nullopt;
+    return std::make_pair(place, read);
 }
 
 bool has_h_read_as_b_twin(const VekError* error, const void* lexicon, const std::u16string& word)

@@ -1956,6 +1956,52 @@ TEST(RereadingRules, ARangesHyphenAsLongAsAnEnDashIsOne)
         EXPECT_EQ(hyphen_of_range(c.word, c.dashWidth, c.figureHeight), c.dash) << utf8_of(c.word) << " " << c.dashWidth;
 }
 
+TEST(RereadingRules, AKnownWordWithAKnownLookalikeTwinIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    ASSERT_NE(english, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"ore", true},   // are
+        {english, u"he,", true},   // be
+        {english, u"signing", false},
+        {english, u"xqzvk", false}, // known in no spelling
+        {nullptr, u"ore", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_known_lookalike_twin(nullptr, c.lexicon, c.word), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"are" || w == u"be" || w == u"hole"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"you ore signing", 4, 3, u"you are signing", Twin({0, u'a'})},
+        {u"just he due", 5, 2, u"just be due", Twin({0, u'b'})},
+        {u"part (bole) reads", 5, 6, u"part (hole) reads", Twin({1, u'h'})},
+        {u"you ore signing", 4, 3, u"youare signing", Twin({0, u'a'})}, // spaced otherwise
+        {u"you ore signing", 4, 3, u"yau are signing", std::nullopt},  // another letter read otherwise
+        {u"you ore signing", 4, 3, u"yau ore signing", std::nullopt},  // a context word's letter
+        {u"you ore signing", 4, 3, u"you ure signing", std::nullopt},  // no look-alike
+        {u"you ore signing", 4, 3, u"you ores signing", std::nullopt},
+        {u"to see the", 3, 3, u"to sec the", std::nullopt},           // sec unknown
+        {u"you ore", 4, 9, u"you are", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookalike_twin_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
