@@ -547,7 +547,7 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
 // A word the lexicon knows that it knows too with one letter changed into that letter's look-alike
-// (c and e, l and i, h and b, a and o, f and t, r or a long s read s): the classic shapes of a face
+// (c and e, l and i, h and b, a and o; f and t, r or s): the classic shapes of a face
 // they never saw take one for the other with confidence, and the lexicon vouches for either
 // ("ore" for "are", "he" for "be"). Doubtful, its reading judged by lookalike_twin_read.
 bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word);

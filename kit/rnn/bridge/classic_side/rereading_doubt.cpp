@@ -648,8 +648,8 @@ namespace
 {
 
 // The look-alikes of has_known_lookalike_twin.
-constexpr std::array<std::pair<char16_t, char16_t>, 4> kKnownTwins = {{
-    {u'c', u'e'}, {u'l', u'i'}, {u'h', u'b'}, {u'a', u'o'},
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kKnownTwins = {{
+    {u'c', u'e'}, {u'l', u'i'}, {u'h', u'b'}, {u'a', u'o'}, {u'f', u't'}, {u'f', u'r'}, {u'f', u's'},
 }};
 
 } // namespace

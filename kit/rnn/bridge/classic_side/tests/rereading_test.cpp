@@ -1978,7 +1978,7 @@ TEST(RereadingRules, AKnownWordWithAKnownLookalikeTwinIsDoubtful)
 
 TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
 {
-    const auto known = [](const std::u16string& w) { return w == u"are" || w == u"be" || w == u"hole"; };
+    const auto known = [](const std::u16string& w) { return w == u"are" || w == u"be" || w == u"hole" || w == u"rader"; };
     using Twin = std::optional<std::pair<size_t, char16_t>>;
     struct Case {
         const char16_t* classic;
@@ -1990,6 +1990,7 @@ TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
         {u"you ore signing", 4, 3, u"you are signing", Twin({0, u'a'})},
         {u"just he due", 5, 2, u"just be due", Twin({0, u'b'})},
         {u"part (bole) reads", 5, 6, u"part (hole) reads", Twin({1, u'h'})},
+        {u"fader", 0, 5, u"rader", Twin({0, u'r'})},
         {u"you ore signing", 4, 3, u"youare signing", Twin({0, u'a'})}, // spaced otherwise
         {u"you ore signing", 4, 3, u"yau are signing", std::nullopt},  // another letter read otherwise
         {u"you ore signing", 4, 3, u"yau ore signing", std::nullopt},  // a context word's letter
