@@ -2906,11 +2906,14 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     const bool lookalike = holds_square_bracket_by_letters(text) || openLeg;
     twin = twin || lookalike;
-    bool knownTwin = false;
+    // A known word is trusted unless the classic weights doubt it where it has a known look-alike
+    // twin or ends in an apostrophe.
+    bool knownTwin = false, apostrophe = false;
     if (is_consistent_word(text) && weight != 255 && !twin) {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         knownTwin = lexicon && has_known_lookalike_twin(error_, lexicon, text);
-        if (!knownTwin)
+        apostrophe = closes_with_apostrophe(text);
+        if (!knownTwin && !apostrophe)
             return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
     }
     int sum = 0, worst = 0;
@@ -2921,12 +2924,12 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     const double L = double(text.size());
     const double r1 = double(sum) / std::floor(5.6 * L);
     const double r2 = double(worst) / (0.7 * 24);
-    // A known word with a known look-alike twin is trusted unless the classic weights doubt it;
-    // then only the twin's letter is taken of its reading, whatever the depth, as few such words
-    // are (lookalike_twin_read).
-    if (knownTwin) {
+    // Of a twin's reading only the twin's letter is taken, whatever the depth, as few such words
+    // are (lookalike_twin_read); an apostrophe's word is read as any doubtful word.
+    if (knownTwin || apostrophe) {
         auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, r1 > 1 || r2 > 1, r1, r2, L > 0 ? sum / L : 0, text);
-        record->twinOnly = record->anyDepth = record->reprocessWholeElement;
+        record->twinOnly = record->anyDepth = record->reprocessWholeElement && !apostrophe;
+        record->alone = apostrophe;
         return record;
     }
     // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful however
@@ -3055,10 +3058,11 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         return after <= before;
     };
     // Words in doubt only as unknown to the lexicon are read alone, outside the groups: a group
-    // they widened took the reader's other changes to trusted words with it.
+    // they widened took the reader's other changes to trusted words with it. So are the known
+    // words the weights doubt for a twin or an apostrophe.
     std::vector<WordRecord> unknownOnly;
     for (const WordRecord& r : records)
-        if (r->reprocessWholeElement && (r->unknownOnly || r->twinOnly))
+        if (r->reprocessWholeElement && (r->unknownOnly || r->twinOnly || r->alone))
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
     std::unordered_set<int> grouped;
     // So is a letter alone just before a group, as near it as to the word before it, where that
@@ -3088,7 +3092,7 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         if (!r->twinOnly)
             take_piece_before(g);
         Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
-        s.needsKnown = !r->twinOnly;
+        s.needsKnown = r->unknownOnly;
         s.twinWord = r->twinOnly ? r->ids.front() : -1;
         post([this, s] { reread_span(s); });
     }

@@ -308,6 +308,8 @@ struct TextElemConfidenceInfos {
     // again alone, and only the twin's letter taken where the reader reads it and nothing else
     // otherwise (lookalike_twin_read).
     bool twinOnly = false;
+    // Read again alone, outside the groups, whose other words the reader would read otherwise too.
+    bool alone = false;
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -591,6 +593,9 @@ bool opens_with_stray_mark(const std::u16string& word);
 // A word of letters alone that ends in a slash ("Schlüsse/"): the classic shapes read a face's
 // narrow slanted l so, sure of it. Doubtful; the reader reads the end's ink with the word.
 bool closes_with_stray_mark(const std::u16string& word);
+// A word of letters alone that ends in an apostrophe ("PIN'"): a plural's possessive, or a speck
+// the classic shapes read so. Doubtful where the classic weights doubt the known word.
+bool closes_with_apostrophe(const std::u16string& word);
 // A word of letters that ends in a hyphen inside its line, a word of five letters or more after
 // it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
 // suspended compound's hyphen is followed by a conjunction. Doubtful.

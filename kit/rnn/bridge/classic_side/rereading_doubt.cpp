@@ -778,6 +778,13 @@ bool closes_with_stray_mark(const std::u16string& word)
     return std::all_of(word.begin(), word.end() - 1, is_letter);
 }
 
+bool closes_with_apostrophe(const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 2;
+    return word.size() >= LETTERS_AT_LEAST + 1 && (word.back() == u'\'' || word.back() == u'\u2019')
+        && std::all_of(word.begin(), word.end() - 1, is_letter);
+}
+
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine)
 {
     constexpr size_t LETTERS_AT_LEAST = 2;

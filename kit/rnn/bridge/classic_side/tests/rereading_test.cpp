@@ -2003,6 +2003,20 @@ TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
         EXPECT_EQ(lookalike_twin_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
 }
 
+TEST(RereadingRules, AWordOfLettersEndingInAnApostropheIsWeighed)
+{
+    struct Case {
+        const char16_t* word;
+        bool closes;
+    };
+    const Case cases[] = {
+        {u"PIN'", true}, {u"users\u2019", true}, {u"inclusief'", true},
+        {u"n'est", false}, {u"a'", false}, {u"12'", false}, {u"'PIN'", false}, {u"PIN", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closes_with_apostrophe(c.word), c.closes) << utf8_of(c.word);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
