@@ -2909,6 +2909,11 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
             before = words_.live(end) ? word_text(end) : std::u16string();
         }
         twin = twin || capital_inside_sentence(error_, lexicon, before, text);
+        // A word broken at a line's end is judged with its tail, and the tail with its head.
+        if (!words_.live(Wd.right_in_line))
+            twin = twin || breaks_unknown_word(error_, lexicon, text, next);
+        if (k == 0)
+            twin = twin || breaks_unknown_word(error_, lexicon, before, text);
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();

@@ -596,6 +596,11 @@ bool closes_with_stray_mark(const std::u16string& word);
 // A word of letters alone that ends in an apostrophe ("PIN'"): a plural's possessive, or a speck
 // the classic shapes read so. Doubtful where the classic weights doubt the known word.
 bool closes_with_apostrophe(const std::u16string& word);
+// A word broken at its line's end (`head`, its hyphen last) whose tail opens the next line in small
+// letters (`tail`), the two joined a word the lexicon does not know, nor a compound of two
+// ("ause-" "ben", "Io-" "giciei"): the lexicon knows neither piece, so that neither is doubted
+// as unknown. Doubtful, both.
+bool breaks_unknown_word(const VekError* error, const void* lexicon, const std::u16string& head, const std::u16string& tail);
 // A word of letters that ends in a hyphen inside its line, a word of five letters or more after
 // it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
 // suspended compound's hyphen is followed by a conjunction. Doubtful.

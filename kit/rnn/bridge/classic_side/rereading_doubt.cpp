@@ -785,6 +785,22 @@ bool closes_with_apostrophe(const std::u16string& word)
         && std::all_of(word.begin(), word.end() - 1, is_letter);
 }
 
+bool breaks_unknown_word(const VekError* error, const void* lexicon, const std::u16string& head, const std::u16string& tail)
+{
+    if (!lexicon || !ends_broken_at_line_end(head))
+        return false;
+    const std::u16string front = letters_between_marks(head.substr(0, head.size() - 1));
+    const auto [a, b] = span_between_marks(tail);
+    if (front.empty() || a != 0 || b == a)
+        return false;
+    const std::u16string back = tail.substr(0, b);
+    // A tail with a capital is a compound's own part after its hyphen ("Benutzer-" "ID").
+    if (!std::all_of(back.begin(), back.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); })
+        || (back.front() >= 0x400 && back.front() <= 0x42F))
+        return false;
+    return !known_or_joined_compound(error, lexicon, front + back);
+}
+
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine)
 {
     constexpr size_t LETTERS_AT_LEAST = 2;

@@ -2092,6 +2092,34 @@ TEST(RereadingRules, AWordOfLettersEndingInAnApostropheIsWeighed)
         EXPECT_EQ(closes_with_apostrophe(c.word), c.closes) << utf8_of(c.word);
 }
 
+TEST(RereadingRules, AWordBrokenAtTheLinesEndIsJudgedWithItsTail)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* french = lexicon_env("frn");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(french, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *head, *tail;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"infor-", u"mation", false},
+        {english, u"inforn-", u"mation", true},
+        {english, u"infor-", u"rnation.", true},
+        {french, u"Io-", u"giciei", true},
+        {french, u"lo-", u"giciel,", false},
+        {english, u"User-", u"ID", false},   // a compound's capital part
+        {english, u"infor", u"mation", false}, // no hyphen
+        {english, u"12-", u"14", false},
+        {english, u"infor-", u"", false},
+        {nullptr, u"inforn-", u"mation", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(breaks_unknown_word(nullptr, c.lexicon, c.head, c.tail), c.doubtful)
+            << utf8_of(c.head) << " " << utf8_of(c.tail);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
