@@ -2257,6 +2257,12 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
+// spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
+// the run holds four round dots on the baseline or more, a period's size each, the run is that many
+// periods, one over each dot; a run over fewer is left as read (three dots are an ellipsis glyph or
+// three periods alike, and a face's spacing tells neither). The runs settled.
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a

@@ -266,6 +266,8 @@ constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
 constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 // The periods of one line are of one size; grain on a copied page is half a period or less.
 constexpr int SPECK_IN_PERIOD = 2;
+// No ellipsis glyph holds four dots: four in a row or more are periods.
+constexpr int MIXED_RUN_LEAST_DOTS = 4;
 
 // A comma's head is no wider than half the small letters' height; with its tail it is half again
 // as tall as wide and reaches a sixth of that height under the baseline.
@@ -2076,6 +2078,61 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
 int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
 {
     return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
+}
+
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int reach = core.height();
+    std::vector<Blot> dots;
+    bool measured = false;
+    int settled = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t i = 0; i < w.chars.size();) {
+            const auto dotted = [&](size_t k) { return w.chars[k].text == u"." || w.chars[k].text == u"\u2026"; };
+            if (!dotted(i)) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            bool period = false, ellipsis = false;
+            for (; end < w.chars.size() && dotted(end); ++end)
+                (w.chars[end].text == u"." ? period : ellipsis) = true;
+            if (!period || !ellipsis) {
+                i = end;
+                continue;
+            }
+            if (!measured)
+                dots = period_dots(image, core), measured = true;
+            // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
+            // over the dot beside it: the run's room is all between the middles of the characters
+            // on either side, a letter's width past it at the word's ends.
+            const auto middle = [&](size_t k) { return (w.chars[k].box.left + w.chars[k].box.right) / 2; };
+            const int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
+            const int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            std::vector<Blot> under;
+            for (const Blot& d : dots)
+                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
+                    under.push_back(d);
+            if (int(under.size()) < MIXED_RUN_LEAST_DOTS) {
+                i = end;
+                continue;
+            }
+            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+            const double proba = w.chars[i].proba;
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.begin() + ptrdiff_t(end));
+            for (size_t k = 0; k < under.size(); ++k)
+                put_mark(w, i + k, u".", under[k], proba);
+            i += under.size();
+            ++settled;
+        }
+    if (settled > 0)
+        spell_from_words(reading);
+    return settled;
 }
 
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,

@@ -1823,6 +1823,46 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
     }
 }
 
+// A run of dots read as periods and ellipses mixed is as many periods as its ink holds dots where
+// that is four or more; three dots read so, or a run read all alike, are left as read, and so is a
+// run over grain too small for periods.
+TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
+{
+    struct Case {
+        const char* what;
+        int dots; // round dots, six pixels across, on the baseline from column 54, twelve apart
+        int side; // their width and height
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run; // the run as read, after "a"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "four dots read .\u2026", 4, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } }, u"a.... b" },
+        { "four dots read .\u2026.", 4, 6,
+            { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } }, { u".", { 86, 97 } } }, u"a.... b" },
+        { "five dots read ..\u2026", 5, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u"\u2026", { 74, 108 } } }, u"a..... b" },
+        { "three dots read .\u2026", 3, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } } }, u"a.\u2026 b" },
+        { "four dots read \u2026 alone", 4, 6, { { u"\u2026", { 53, 97 } } }, u"a\u2026 b" },
+        { "four dots read as periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a... b" },
+        { "four specks of grain read .\u2026", 4, 2, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } },
+            u"a.\u2026 b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(170, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(125, 160, 20, 40);
+        for (int k = 0; k < c.dots; ++k)
+            d.ink(54 + 12 * k, 54 + 12 * k + c.side, 40 - c.side, 40);
+        auto first = c.run;
+        first.insert(first.begin(), { u"a", { 10, 50 } });
+        RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 125, 160 } } }));
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_dot_runs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
