@@ -2195,6 +2195,12 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
 // double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
 // The count changed.
 int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
+// A printer sets the two double quotes of a pair alike: a pair around a stretch read one straight,
+// one curly ("\u201C42\"", "\"root\u201D") is made straight where the straight one's two ticks
+// are measured straight and no tick of the two is curly by its ink (the reader reads one wedge of a
+// camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
+// The count changed.
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

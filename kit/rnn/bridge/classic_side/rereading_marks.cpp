@@ -3753,6 +3753,56 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
     return changed;
 }
 
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    struct Quote {
+        RnnChar* c = nullptr;
+        bool opens = false, closes = false;
+    };
+    std::vector<Quote> quotes;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            const std::u16string& t = w.chars[k].text;
+            if (t == u"\"" || t == u"\u201C" || t == u"\u201D")
+                quotes.push_back({ &w.chars[k], bare_before(w, k), bare_after(w, k) });
+        }
+    std::optional<bool> slanted; // measured at the first pair met
+    std::vector<RnnChar*> straight;
+    for (size_t k = 0; k + 1 < quotes.size(); ++k) {
+        const Quote& open = quotes[k];
+        const Quote& close = quotes[k + 1];
+        if (!open.opens || open.closes || !close.closes || close.opens)
+            continue;
+        ++k;
+        if ((open.c->text == u"\"") == (close.c->text == u"\""))
+            continue;
+        if (!slanted)
+            slanted = letters_lean(image);
+        const auto ink_of = [&](const Quote& q) { return double_quote_ticks(image, q.c->box, core); };
+        const auto openTicks = ink_of(open), closeTicks = ink_of(close);
+        if (!openTicks || !closeTicks)
+            continue;
+        const auto verdict = [&](const Blot& tick) { return double_quote_tick_verdict(image, tick, *slanted); };
+        const TickVerdict v[] = { verdict(openTicks->first), verdict(openTicks->second), verdict(closeTicks->first),
+            verdict(closeTicks->second) };
+        if (std::any_of(std::begin(v), std::end(v), [](TickVerdict t) { return t == TickVerdict::curly; }))
+            continue;
+        const bool openStraight = open.c->text == u"\"";
+        const TickVerdict* own = openStraight ? v : v + 2;
+        if (own[0] == TickVerdict::straight && own[1] == TickVerdict::straight)
+            straight.push_back(openStraight ? close.c : open.c);
+    }
+    for (RnnChar* c : straight)
+        c->text = u"\"";
+    const int changed = int(straight.size());
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 {
     // Grain beside a tick holds a small share of its ink.

@@ -1677,6 +1677,47 @@ TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
     }
 }
 
+// A pair of double quotes read one straight and one curly is straight where the straight one's
+// two ticks are upright wedges or bars and no tick of the two is curly by its ink, though the
+// curly one's own ticks tell nothing (a round head too soft for its tail to show). A tick curly by
+// its ink, or a straight one whose ticks tell nothing, leaves the pair as read.
+TEST(Marks, AMixedPairOfDoubleQuotesOnStraightTicksIsStraight)
+{
+    using Row = MarkRow;
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
+    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    const std::vector<Row> round = joined(joined(rows(10, 11, 2, 4), rows(11, 12, 1, 5)), rows(12, 22, 0, 6));
+    struct Case {
+        const char* what;
+        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
+        const char16_t *open, *close;      // as read
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a curly opening over round heads", round, wedge, u"\u201C", u"\"", u"\"ab\"" },
+        { "a curly closing over round heads", wedge, round, u"\"", u"\u201D", u"\"ab\"" },
+        { "a curly closing curly by its ink", wedge, curly, u"\"", u"\u201D", u"\"ab\u201D" },
+        { "a straight closing over round heads", round, round, u"\u201C", u"\"", u"\u201Cab\"" },
+        { "a pair read curly", round, wedge, u"\u201C", u"\u201D", u"\u201Cab\u201D" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(80, 100, 20, 40); // the word's letters
+        d.ink(105, 125, 20, 40);
+        for (const Row& r : c.opening)
+            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.closing)
+            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1), d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
+        RnnReading r = reading_of(
+            { { c.open, { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } }, { c.close, { 131, 149 } } });
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_double_quote_pairs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
