@@ -2397,6 +2397,97 @@ bool PosprocessWithROVIV::take_reading(
     return true;
 }
 
+// Whatever its weights, a line is in doubt where its classic text shows letters lost or broken,
+// which the weights, as sure of pieces as of letters, never tell.
+bool PosprocessWithROVIV::read_again_whatever_weights(
+    int l, const std::u16string& text, int pageLineHeight, const void* lexicon, bool& marksOfLetters)
+{
+    int height = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        height = tallest_word_height(l);
+    }
+    marksOfLetters = marks_of_letter_height(text, height, pageLineHeight);
+    bool again = marksOfLetters;
+    // Three words or more whose letters marks break ("mol:en", "l:r/:,ouder"): the classic
+    // templates read a face they never saw as letters and pieces, each piece as sure as a
+    // letter, and the known words between them keep the line from being mostly unknown.
+    if (garbled_words(text) >= GARBLED_LINE_WORDS)
+        again = true;
+    // Letters the classic engine set in no line, or ink joined to a neighbour line, inside
+    // the line's words: those letters are missing from its reading ("[s riva" for "(skriva",
+    // the k joined to a g above), however sure its weights are of the rest.
+    if (holds_lost_ink(l))
+        again = true;
+    // A mark the decision could not read among a word's letters or digits ("\x1Fou", "41.9\x1F"):
+    // the word is missing a letter however sure the weights are of the rest of the line.
+    if (holds_unread_letter(text))
+        again = true;
+    // A currency sign cut into a mark and a letter ("V :E77"), as sure as the line's letters.
+    if (holds_currency_pieces(text))
+        again = true;
+    // Words mostly unknown to the lexicon: a line read wrong throughout.
+    if (lexicon) {
+        LexiconCount lex;
+        {
+            std::lock_guard<std::mutex> lock(lexiconMutex_);
+            lex = lexicon_count(error_, lexicon, text);
+        }
+        if (mostly_unknown(lex))
+            again = true;
+    }
+    return again;
+}
+
+bool PosprocessWithROVIV::opens_with_drop_capital(int l)
+{
+    int first = -1;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        first = lines_[l].leftmost_word();
+    }
+    return holds_drop_capital(first);
+}
+
+PosprocessWithROVIV::Span PosprocessWithROVIV::span_of_line(
+    const TextElemConfidenceInfos& r, bool marksOfLetters, int classicWords, bool lowQuoteOpen)
+{
+    Span s;
+    s.line = r.order;
+    {
+        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+        s.first = lines_[s.line].leftmost_word();
+        s.reverse = lines_[s.line].inverted == 1;
+    }
+    s.classic = with_periods_for_ellipses(with_plain_powers(r.vekString));
+    s.following = first_word_after_line(s.line);
+    s.averageWeight = r.averageWeight;
+    s.marksOfLetters = marksOfLetters;
+    s.classicWords = classicWords;
+    s.isLine = true;
+    s.lowQuoteOpen = lowQuoteOpen;
+    if (debug_) {
+        boost::filesystem::path folder;
+        debug_->set_rnn_debug_dir_for_line(s.line, folder);
+        s.debugFolder = folder.string();
+    }
+    return s;
+}
+
+// The progress is reported as each line is handed to the readers, as when every line was handed
+// on as soon as it was chosen.
+void PosprocessWithROVIV::post_chosen_lines(
+    const std::vector<Span>& spans, const std::vector<size_t>& chosenAt, size_t n, common::ProgressMonitor& monitor)
+{
+    for (size_t i = 0, next = 0; i < n; ++i) {
+        monitor.report_percent(double(next) * 100.0 / double(n));
+        if (next < spans.size() && chosenAt[next] == i) {
+            const Span& s = spans[next++];
+            post([this, s] { reread_span(s); });
+        }
+    }
+}
+
 void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor)
 {
     std::vector<std::shared_ptr<TextElemConfidenceInfos>> records;
@@ -2427,52 +2518,13 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
                 quotedLines.insert(l);
             quoteOpen = low_quotation_left_open(text, quoteOpen);
         }
-        int height = 0;
-        {
-            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-            height = tallest_word_height(l);
-        }
-        if (marks_of_letter_height(text, height, pageLineHeight)) {
+        bool marksOfLetters = false;
+        if (read_again_whatever_weights(l, text, pageLineHeight, lexicon, marksOfLetters)) {
             unknownLines.insert(l);
+            candidate = true;
+        }
+        if (marksOfLetters)
             marksLines.insert(l);
-            candidate = true;
-        }
-        // Three words or more whose letters marks break ("mol:en", "l:r/:,ouder"): the classic
-        // templates read a face they never saw as letters and pieces, each piece as sure as a
-        // letter, and the known words between them keep the line from being mostly unknown.
-        if (garbled_words(text) >= GARBLED_LINE_WORDS) {
-            unknownLines.insert(l);
-            candidate = true;
-        }
-        // Letters the classic engine set in no line, or ink joined to a neighbour line, inside
-        // the line's words: those letters are missing from its reading ("[s riva" for "(skriva",
-        // the k joined to a g above), however sure its weights are of the rest.
-        if (holds_lost_ink(l)) {
-            unknownLines.insert(l);
-            candidate = true;
-        }
-        // A mark the decision could not read among a word's letters or digits ("\x1Fou", "41.9\x1F"):
-        // the word is missing a letter however sure the weights are of the rest of the line.
-        if (holds_unread_letter(text)) {
-            unknownLines.insert(l);
-            candidate = true;
-        }
-        // A currency sign cut into a mark and a letter ("V :E77"), as sure as the line's letters.
-        if (holds_currency_pieces(text)) {
-            unknownLines.insert(l);
-            candidate = true;
-        }
-        if (lexicon) {
-            LexiconCount lex;
-            {
-                std::lock_guard<std::mutex> lock(lexiconMutex_);
-                lex = lexicon_count(error_, lexicon, text);
-            }
-            if (mostly_unknown(lex)) {
-                unknownLines.insert(l);
-                candidate = true;
-            }
-        }
         records.push_back(std::make_shared<TextElemConfidenceInfos>(l, z, l, candidate, r1, r2, average, text));
         wordCounts.push_back(n);
     });
@@ -2493,19 +2545,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             doubts.push_back(r->totalScoreDivScoreThreshold);
     const bool throughout = depthRatio_ > 0 && misread_throughout(N, doubts);
     size_t c = 0;
-    // A line whose first word holds a drop capital is never read whole: its picture would hold
-    // the capital, lines tall, which no picture takes. Its words after the capital are read in
-    // groups, as a sure line's are ("ohne fu*ihrende" beside a "D" three lines tall).
-    auto opens_with_capital = [this](int l) {
-        int first = -1;
-        {
-            std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-            first = lines_[l].leftmost_word();
-        }
-        return holds_drop_capital(first);
-    };
-    // The lines chosen are read once the page's widening is known; the progress is reported as
-    // each is handed to the readers, as when every line was handed on as soon as it was chosen.
+    // The lines chosen are read once the page's widening is known.
     std::vector<Span> spans;
     std::vector<size_t> chosenAt; // the record of each span
     for (size_t i = 0; i < N; ++i) {
@@ -2518,27 +2558,12 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         const bool beyondDepth = depthRatio_ > 0 && unknownLines.count(R.order) > 0;
         const bool everyLine = reprocessAll_ || (camera && depthRatio_ > 0);
         const bool chosen = everyLine || (R.reprocessWholeElement && (!pastDepth || beyondDepth || throughout));
-        if (chosen && !opens_with_capital(R.order)) {
-            Span s;
-            s.line = R.order;
-            {
-                std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-                s.first = lines_[s.line].leftmost_word();
-                s.reverse = lines_[s.line].inverted == 1;
-            }
-            s.classic = with_periods_for_ellipses(with_plain_powers(R.vekString));
-            s.following = first_word_after_line(s.line);
-            s.averageWeight = R.averageWeight;
-            s.marksOfLetters = marksLines.count(R.order) > 0;
-            s.classicWords = std::max(1, wordsOf[R.order]);
-            s.isLine = true;
-            s.lowQuoteOpen = quotedLines.count(R.order) > 0;
-            if (debug_) {
-                boost::filesystem::path folder;
-                debug_->set_rnn_debug_dir_for_line(s.line, folder);
-                s.debugFolder = folder.string();
-            }
-            spans.push_back(std::move(s));
+        // A line whose first word holds a drop capital is never read whole: its picture would hold
+        // the capital, lines tall, which no picture takes. Its words after the capital are read in
+        // groups, as a sure line's are ("ohne fu*ihrende" beside a "D" three lines tall).
+        if (chosen && !opens_with_drop_capital(R.order)) {
+            spans.push_back(span_of_line(
+                R, marksLines.count(R.order) > 0, std::max(1, wordsOf[R.order]), quotedLines.count(R.order) > 0));
             chosenAt.push_back(i);
             ++c;
         } else {
@@ -2546,13 +2571,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         }
     }
     widening_ = page_widening(spans);
-    for (size_t i = 0, next = 0; i < N; ++i) {
-        monitor.report_percent(double(next) * 100.0 / double(N));
-        if (next < spans.size() && chosenAt[next] == i) {
-            const Span& s = spans[next++];
-            post([this, s] { reread_span(s); });
-        }
-    }
+    post_chosen_lines(spans, chosenAt, N, monitor);
 }
 
 namespace

@@ -2800,6 +2800,16 @@ private:
     // opening small letters whose foot curls out as an l's (settle_curled_capital_l): a line the
     // classic shapes are sure of is never re-read.
     void settle_page_twins_by_ink();
+    // Whether line `l`, its classic text `text`, is read again whatever its weights and the depth;
+    // `marksOfLetters` tells whether for marks as tall as letters (see marks_of_letter_height).
+    bool read_again_whatever_weights(
+        int l, const std::u16string& text, int pageLineHeight, const void* lexicon, bool& marksOfLetters);
+    bool opens_with_drop_capital(int l);
+    // The span that reads the whole line of record `r` again.
+    Span span_of_line(const TextElemConfidenceInfos& r, bool marksOfLetters, int classicWords, bool lowQuoteOpen);
+    // The spans chosen, record chosenAt[k] of the n the k-th, handed to the readers in order.
+    void post_chosen_lines(
+        const std::vector<Span>& spans, const std::vector<size_t>& chosenAt, size_t n, common::ProgressMonitor& monitor);
     void reprocess_full_lines(std::vector<int>& leftLines, common::ProgressMonitor& monitor);
     void reprocess_words(const std::vector<int>& leftLines);
     // Word `w`, k-th of line `l`: its text and whether (and how much) it is in doubt.

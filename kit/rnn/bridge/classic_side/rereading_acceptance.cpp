@@ -13,6 +13,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -1904,7 +1905,11 @@ double least_proba_read_otherwise(const RnnReading& reading, const std::u16strin
     return least;
 }
 
-bool accept_rereading(const AcceptanceInput& in)
+namespace
+{
+
+// The readings that the ink or the reader's confidence judges, whatever the lexicon counts.
+std::optional<bool> judged_by_ink(const AcceptanceInput& in, bool lexiconKnowsNoLess)
 {
     if (in.recurrent.empty() || brings_foreign_letters(in))
         return false;
@@ -1928,8 +1933,6 @@ bool accept_rereading(const AcceptanceInput& in)
     const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
     if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference, in.page))
         return true;
-    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
-        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
     // The reader's letters for the classic ones are twins of one body whose ink shows the
     // reader's ("Sicherheitsstufe" for "Sicherbeitsstufe"): the ink judges where the lexicon
     // knows neither.
@@ -1939,6 +1942,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
     if (in.readsSmallTwinsBelowFigures && lexiconKnowsNoLess)
         return true;
+    return std::nullopt;
+}
+
+// The readings that mend what the classic engine broke (garbled words, letters cut into pieces,
+// a camera picture's fragments), where the lexicon knows no fewer of their words.
+std::optional<bool> judged_as_mending(const AcceptanceInput& in, bool lexiconKnowsNoLess, bool doubted)
+{
     if (in.needsKnown
         && !(in.recurrentLex.known > in.classicLex.known
             && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known))
@@ -1947,7 +1957,6 @@ bool accept_rereading(const AcceptanceInput& in)
         return true;
     if (in.readsClassicUnknowns && lexiconKnowsNoLess)
         return true;
-    const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (!(doubted || in.mean_proba > 0.8))
         return false;
     // On a camera's picture the classic templates read letters a few pixels high as dots,
@@ -1981,6 +1990,12 @@ bool accept_rereading(const AcceptanceInput& in)
     if (mendsLetters && piecesAlone > 0 && in.recurrentLex.known >= in.classicLex.known - piecesAlone
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known)
         return true;
+    return std::nullopt;
+}
+
+// Whether the least character the reader reads otherwise is likely enough for the line.
+bool least_character_likely(const AcceptanceInput& in, bool doubted, bool lettersForFragments, double leastAsked)
+{
     const bool moreProbableByLexicon = lexicon_prefers_rereading(in.classicLex, in.recurrentLex);
     // The least character of a short group must be likely, unless the lexicon already settles
     // it: an accented letter the reader is unsure of ("Após" for "Ap6s") is then still taken.
@@ -1992,52 +2007,34 @@ bool accept_rereading(const AcceptanceInput& in)
     const bool lexiconSettlesLine = doubted && moreProbableByLexicon && classicKnowsLittle
         && !mostly_unknown(in.recurrentLex) && in.mean_proba >= LEXICON_SETTLES_MEAN;
     const double least = in.classicWords > 3 || lexiconSettlesLine ? 0.0 : moreProbableByLexicon ? LEXICON_LEAST : 0.6;
-    // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
-    // read "you"): only the characters it reads otherwise are asked.
-    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
-    // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
-    // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
-    // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
-    // lexicon knows fewer of its words or more unknown. In doubt, read again with paper around it
-    // (the first reading, cut to its words, refused), its least character need only be better
-    // than a guess, as where the lexicon settles it: before, the second reading may be the better.
-    const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
-        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+    // In doubt, read again with paper around it (the first reading, cut to its words, refused),
+    // a reading of letters for fragments need only be better than a guess, as where the lexicon
+    // settles it: before, the second reading may be the better.
     const double floor = doubted && in.readAgain && lettersForFragments ? std::min(least, LEXICON_LEAST) : least;
-    if (leastAsked < floor) // a minimum that is not a number passes
-        return false;
+    return !(leastAsked < floor); // a minimum that is not a number passes
+}
+
+// Whether the reading breaks what the classic one holds whole: its edge characters, its
+// brackets' pairs, its words (into letters apart, or more words spelled apart for nothing).
+bool breaks_classic_text(const AcceptanceInput& in)
+{
     if (!is_vek_string_to_be_replaced_by_rnn_string(in.classic, in.recurrent))
-        return false;
+        return true;
     if (loses_edge_characters(in.classic, in.recurrent) || unpairs_brackets(in.classic, in.recurrent))
-        return false;
+        return true;
     // Lone letters escape the lexicon: a word read as its letters apart must not win by that,
     // nor may a reading spell more words apart unless the lexicon knows more of the line for it.
     if (breaks_words_into_letters(in.classic, in.recurrent))
-        return false;
-    if (in.recurrentLex.spelled > in.classicLex.spelled && in.recurrentLex.known <= in.classicLex.known)
-        return false;
-    // Not less probable by the lexicon than the classic reading: no fewer known words, no more
-    // unknown ones; with as many known words, only a confident reading (every character likely).
-    // On a camera's picture of small soft letters the classic templates break whole lines into
-    // fragments (quotes, dots, lone letters) that count as no words at all, so that a recurrent
-    // reading with a few misread words looked less probable than the fragments: there, more
-    // known words decide.
-    if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
         return true;
-    if (lettersForFragments)
-        return true;
+    return in.recurrentLex.spelled > in.classicLex.spelled && in.recurrentLex.known <= in.classicLex.known;
+}
+
+// A reading whose words the lexicon knows exactly as well as the classic one's: what may still
+// tell them apart, and the confidence the reader must have throughout.
+bool wins_tie(const AcceptanceInput& in, bool doubted, double leastAsked)
+{
     const int classicUnknown = in.classicLex.words - in.classicLex.known;
     const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
-    // A classic line in doubt that read fewer words than its picture holds (letters lost to
-    // pieces and marks): a reading confident throughout that knows more of its words, and a
-    // larger share of them, wins though it has more words unknown.
-    if (doubted && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST && in.recurrentLex.known > in.classicLex.known
-        && long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
-        return true;
-    if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
-        return false;
-    if (in.recurrentLex.known > in.classicLex.known)
-        return true;
     // As many known words but fewer unknown ones: the classic reading cut a word into pieces
     // ("a, nvä, nd,'lf" for "användar"), and the lexicon settles a doubtful character as it
     // does with more known words.
@@ -2071,6 +2068,58 @@ bool accept_rereading(const AcceptanceInput& in)
         && only_swaps_small_letters(in.classic, in.recurrent))
         return false;
     return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
+}
+
+// Not less probable by the lexicon than the classic reading: no fewer known words, no more
+// unknown ones; with as many known words, only a confident reading (every character likely).
+bool wins_by_lexicon(const AcceptanceInput& in, bool doubted, bool lettersForFragments, double leastAsked)
+{
+    // On a camera's picture of small soft letters the classic templates break whole lines into
+    // fragments (quotes, dots, lone letters) that count as no words at all, so that a recurrent
+    // reading with a few misread words looked less probable than the fragments: there, more
+    // known words decide.
+    if (in.cameraPicture && in.recurrentLex.known > in.classicLex.known)
+        return true;
+    if (lettersForFragments)
+        return true;
+    const int classicUnknown = in.classicLex.words - in.classicLex.known;
+    const int recurrentUnknown = in.recurrentLex.words - in.recurrentLex.known;
+    // A classic line in doubt that read fewer words than its picture holds (letters lost to
+    // pieces and marks): a reading confident throughout that knows more of its words, and a
+    // larger share of them, wins though it has more words unknown.
+    if (doubted && in.mean_proba > TIE_MEAN && in.min_proba >= TIE_LEAST && in.recurrentLex.known > in.classicLex.known
+        && long(in.recurrentLex.known) * in.classicLex.words > long(in.classicLex.known) * in.recurrentLex.words)
+        return true;
+    if (in.recurrentLex.known < in.classicLex.known || recurrentUnknown > classicUnknown)
+        return false;
+    if (in.recurrentLex.known > in.classicLex.known)
+        return true;
+    return wins_tie(in, doubted, leastAsked);
+}
+
+} // namespace
+
+bool accept_rereading(const AcceptanceInput& in)
+{
+    const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
+        && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
+    if (const std::optional<bool> verdict = judged_by_ink(in, lexiconKnowsNoLess))
+        return *verdict;
+    const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
+    if (const std::optional<bool> verdict = judged_as_mending(in, lexiconKnowsNoLess, doubted))
+        return *verdict;
+    // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
+    // read "you"): only the characters it reads otherwise are asked.
+    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
+    // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
+    // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
+    // lexicon knows fewer of its words or more unknown.
+    const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
+        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+    if (!least_character_likely(in, doubted, lettersForFragments, leastAsked) || breaks_classic_text(in))
+        return false;
+    return wins_by_lexicon(in, doubted, lettersForFragments, leastAsked);
 }
 
 } // namespace rereading

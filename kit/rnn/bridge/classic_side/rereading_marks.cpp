@@ -2887,13 +2887,50 @@ Core long_s_core(const RnnReading& reading, const LineImage& image)
     return core;
 }
 
-int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
+namespace
 {
-    constexpr int MAX_JOINED_LETTERS = 2;
-    const Core core = long_s_core(reading, image);
-    if (core.baseline < 0)
-        return 0;
-    const int xh = core.height();
+
+// How often the face's t's top or i's dot runs into a stem as tall as an ascender.
+enum class Rises { NEVER, SOMETIMES, ALWAYS };
+
+// An s of the reading (round or long as the reader took it) in a character of few enough
+// letters, whether a letter follows it in its word, and whether its ink is one stem.
+struct InkedS {
+    RnnChar* c;
+    size_t k;
+    bool inside, stem, afterLetter;
+    bool sharp = false; // a word's last s whose ink is a ß's: its stem hooked, at its box's left
+};
+
+bool is_s(char16_t ch)
+{
+    return ch == u's' || ch == u'\u017F';
+}
+
+// The ink of one line's s's against its small letters' rows, and the steps that take each s for
+// a stem (long) or none (round).
+struct LongSInk {
+    static constexpr int MAX_JOINED_LETTERS = 2;
+    // Under the small letters' middle the grey copy's pixels darker than this are ink.
+    static constexpr uint8_t FAINT_INK = 192;
+
+    const LineImage& image;
+    Core core;
+    int xh = 0, middle = 0;
+    bool grey = false;
+    Rises tHabit = Rises::SOMETIMES, iHabit = Rises::SOMETIMES;
+
+    LongSInk(const RnnReading& reading, const LineImage& img, Core rows)
+        : image(img)
+        , core(rows)
+        , xh(rows.height())
+        , middle(rows.top + rows.height() / 2)
+        , grey(img.grey.size() == size_t(img.width) * size_t(img.height))
+    {
+        tHabit = habit_of(reading, u't');
+        iHabit = habit_of(reading, u'i');
+    }
+
     // One stem: ink on every row from well over the small letters (a third of their height: a
     // round s's top, blurred or measured a row low, is not an ascender) down into their lowest
     // quarter. A round s's middle columns cross its strokes with paper between them; a
@@ -2902,21 +2939,23 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // foot, which a light scan's bits lose: under the small letters' middle the grey copy, where
     // there is one, still holds it darker than a letter's edges are. Over it the bits alone
     // count: a blurred round s's top is as grey.
-    constexpr uint8_t FAINT_INK = 192;
-    const bool grey = image.grey.size() == size_t(image.width) * size_t(image.height);
-    const int middle = core.top + xh / 2;
-    const auto inked = [&](int x, int y) {
+    bool inked(int x, int y) const
+    {
         return ink(image, x, y)
             || (grey && y > middle && x >= 0 && y >= 0 && x < image.width && y < image.height
                 && image.grey[size_t(y) * size_t(image.width) + size_t(x)] < FAINT_INK);
-    };
-    const auto row_inked = [&](int x0, int x1, int y) {
+    }
+
+    bool row_inked(int x0, int x1, int y) const
+    {
         for (int x = x0; x <= x1; ++x)
             if (inked(x, y))
                 return true;
         return false;
-    };
-    const auto stem_in = [&](int left, int right) {
+    }
+
+    bool stem_in(int left, int right) const
+    {
         const int quarter = (right - left) / 4;
         const int x0 = left + quarter, x1 = right - quarter;
         if (x1 < x0)
@@ -2925,18 +2964,21 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             if (!row_inked(x0, x1, y))
                 return false;
         return true;
-    };
-    const auto full_stem_at = [&](int x) {
+    }
+
+    bool full_stem_at(int x) const
+    {
         for (int y = core.top - xh / 3; y <= core.baseline - xh / 4; ++y)
             if (!inked(x, y))
                 return false;
         return true;
-    };
+    }
+
     // A t's top and an i's dot rise a little, and heavy ink or a short neck runs them into a stem
     // over the small letters as tall as an ascender: the line's lone t's and i's show which the
     // face's do, always, never, or either way (or none to tell).
-    enum class Rises { NEVER, SOMETIMES, ALWAYS };
-    const auto habit_of = [&](char16_t letter) {
+    Rises habit_of(const RnnReading& reading, char16_t letter) const
+    {
         int stems = 0, none = 0;
         for (const RnnWord& w : reading.words)
             for (const RnnChar& c : w.chars) {
@@ -2950,8 +2992,8 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
                 ++(stem ? stems : none);
             }
         return stems > 0 && none == 0 ? Rises::ALWAYS : none > 0 && stems == 0 ? Rises::NEVER : Rises::SOMETIMES;
-    };
-    const Rises tHabit = habit_of(u't'), iHabit = habit_of(u'i');
+    }
+
     // A blob of letters read as one character lags its ink further than a letter's box: "eles" of
     // "geleſen" ends before the long s's stem. Where the word's letters are small ones that rise
     // over none or as one stem each (an l, an h; a t or an i as the line's do), and its one s
@@ -2959,7 +3001,8 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // most is the s's: a round s rises over none. Only where a stem stands past the blob's box: a
     // blob holding all its stems is judged by its letters' shares. Columns of a worn stem that the
     // bits lose part it no more than an eighth of the small letters' height.
-    const auto one_stem_more_than_its_risers = [&](const RnnWord& w, size_t i, size_t at) {
+    bool one_stem_more_than_its_risers(const RnnWord& w, size_t i, size_t at) const
+    {
         const RnnChar& c = w.chars[i];
         const bool inside = at + 1 < c.text.size()
             ? is_letter(c.text[at + 1])
@@ -3003,250 +3046,325 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
             outside = outside || x < c.box.left || x > c.box.right;
         }
         return outside && stems == risers + tops + 1;
-    };
-    // Each s of the reading (round or long as the reader took it) in a character of few enough
-    // letters, whether a letter follows it in its word, and whether its ink is one stem.
-    struct S {
-        RnnChar* c;
-        size_t k;
-        bool inside, stem, afterLetter;
-        bool sharp = false; // a word's last s whose ink is a ß's: its stem hooked, at its box's left
-    };
-    std::vector<S> esses;
-    for (RnnWord& w : reading.words)
-        for (size_t i = 0; i < w.chars.size(); ++i) {
-            RnnChar& c = w.chars[i];
-            // A character may hold the letters of one connected blob ("si", "ss" of heavy
-            // blackletter): each of two takes its half of the box. The letters of a longer blob
-            // (a word run together by heavy ink) are too unequal for shares to find the s.
-            const int n = int(c.text.size());
-            const int width = c.box.right - c.box.left + 1;
-            const auto is_s = [](char16_t ch) { return ch == u's' || ch == u'\u017F'; };
-            if (n > MAX_JOINED_LETTERS) {
-                // But where such a blob holds one s inside its word and no other letter with an
-                // ascender of its own (a t's top and an i's dot hardly rise), the longest stem
-                // rising over the small letters in its box, nearer the s's share than any other
-                // letter's, is the long s's ("ſter" of a heavy Gothic).
-                size_t at = size_t(n);
-                int count = 0;
-                bool tall = false;
-                for (int k = 0; k < n; ++k) {
-                    const char16_t ch = c.text[size_t(k)];
-                    if (is_s(ch))
-                        ++count, at = size_t(k);
-                    else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
-                        tall = true;
-                }
-                // A blackletter's ſſi is one blob too: where s's open it and the rest rises over
-                // none (an i's dot aside), as many stems across the s's shares of its box as it
-                // has s's are theirs, each long. A round s's top hardly passes the small letters'
-                // (a quarter of their height over them is well clear: a short-necked face's long
-                // s rises little more than a third); the i's dot, which heavy ink runs into its
-                // stem, stands in its own share.
-                const size_t opening = c.text.find_first_not_of(u"s\u017F");
-                if (count >= 2 && opening == size_t(count)
-                    && std::all_of(c.text.begin() + count, c.text.end(),
-                        [](char16_t ch) { return rises_over_none(ch) || ch == u'i'; })) {
-                    const auto tall_at = [&](int x) {
-                        for (int y = core.top - xh / 4; y <= core.baseline - xh / 4; ++y)
-                            if (!inked(x, y))
-                                return false;
-                        return true;
-                    };
-                    // Columns of a worn stem that the bits lose part it no more than an eighth
-                    // of the small letters' height; two long s's stand further apart.
-                    int stems = 0, last = -(1 << 20);
-                    const int shares = std::min(image.width - 1, c.box.left + width * count / n - 1);
-                    for (int x = std::max(0, c.box.left); x <= shares; ++x) {
-                        if (!tall_at(x))
-                            continue;
-                        stems += 8 * (x - last - 1) > xh;
-                        last = x;
-                    }
-                    if (stems == count)
-                        for (int k = 0; k < count; ++k)
-                            esses.push_back({ &c, size_t(k), true, true, true });
-                    continue;
-                }
-                if (count == 1 && one_stem_more_than_its_risers(w, i, at)) {
-                    esses.push_back({ &c, at, true, true, true });
-                    continue;
-                }
-                if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
-                    continue;
-                // Each stem's length: the rows its ink runs over, up and down from the small
-                // letters' middle. A t's top or an i's dot that the long s's hook runs into makes a
-                // stem too, shorter: the long s's ascender (and a Fraktur's descender) stand clear.
-                const auto length_of = [&](int x) {
-                    int top = core.top + xh / 2, bottom = top;
-                    while (top > 0 && ink(image, x, top - 1))
-                        --top;
-                    while (bottom + 1 < image.height && ink(image, x, bottom + 1))
-                        ++bottom;
-                    return bottom - top + 1;
-                };
-                struct Run {
-                    int left, right, length;
-                };
-                std::vector<Run> runs;
-                int left = -1, length = 0;
-                const int right = std::min(image.width - 1, c.box.right);
-                for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
-                    if (x <= right && full_stem_at(x)) {
-                        if (left < 0)
-                            left = x, length = 0;
-                        length = std::max(length, length_of(x));
-                        continue;
-                    }
-                    if (left >= 0)
-                        runs.push_back({ left, x - 1, length });
-                    left = -1;
-                }
-                int runLeft = -1, runRight = -1, longest = 0, second = 0;
-                for (const Run& run : runs)
-                    if (run.length > longest)
-                        second = longest, longest = run.length, runLeft = run.left, runRight = run.right;
-                    else
-                        second = std::max(second, run.length);
-                if (runLeft < 0)
-                    continue;
-                // Where heavy ink runs an i's dot into its stem, the i stands as long as the long s
-                // beside it ("ſie"): of stems alike, the one whose top hooks right as a long s's
-                // does, short of the next stem (whose ink is no hook), is the s's.
-                if (8 * (longest - second) < xh) {
-                    int hooked = 0;
-                    for (size_t r = 0; r < runs.size(); ++r) {
-                        const int limit = r + 1 < runs.size() ? runs[r + 1].left - 1 : 1 << 30;
-                        if (HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { runs[r].left, runs[r].right, 0, 0 }, core, limit) >= xh)
-                            ++hooked, runLeft = runs[r].left, runRight = runs[r].right;
-                    }
-                    if (hooked != 1)
-                        continue;
-                }
-                const int centre = (runLeft + runRight) / 2;
-                int nearest = -1, distance = 1 << 30;
-                for (int k = 0; k < n; ++k) {
-                    const int d = std::abs(c.box.left + width * (2 * k + 1) / (2 * n) - centre);
-                    if (d < distance)
-                        distance = d, nearest = k;
-                }
-                if (nearest == int(at))
-                    esses.push_back({ &c, at, true, true, true });
+    }
+
+    // A blackletter's ſſi is one blob too: where s's open it and the rest rises over none (an
+    // i's dot aside), as many stems across the s's shares of its box as it has s's are theirs,
+    // each long. A round s's top hardly passes the small letters' (a quarter of their height over
+    // them is well clear: a short-necked face's long s rises little more than a third); the i's
+    // dot, which heavy ink runs into its stem, stands in its own share. Whether the blob is such
+    // a one; its s's are pushed where their stems are all there.
+    bool opening_esses(RnnChar& c, int count, std::vector<InkedS>& esses) const
+    {
+        const int n = int(c.text.size());
+        const int width = c.box.right - c.box.left + 1;
+        const size_t opening = c.text.find_first_not_of(u"s\u017F");
+        if (!(count >= 2 && opening == size_t(count)
+                && std::all_of(c.text.begin() + count, c.text.end(),
+                    [](char16_t ch) { return rises_over_none(ch) || ch == u'i'; })))
+            return false;
+        const auto tall_at = [&](int x) {
+            for (int y = core.top - xh / 4; y <= core.baseline - xh / 4; ++y)
+                if (!inked(x, y))
+                    return false;
+            return true;
+        };
+        // Columns of a worn stem that the bits lose part it no more than an eighth of the small
+        // letters' height; two long s's stand further apart.
+        int stems = 0, last = -(1 << 20);
+        const int shares = std::min(image.width - 1, c.box.left + width * count / n - 1);
+        for (int x = std::max(0, c.box.left); x <= shares; ++x) {
+            if (!tall_at(x))
+                continue;
+            stems += 8 * (x - last - 1) > xh;
+            last = x;
+        }
+        if (stems == count)
+            for (int k = 0; k < count; ++k)
+                esses.push_back({ &c, size_t(k), true, true, true });
+        return true;
+    }
+
+    // Whether the longest stem rising over the small letters in the blob's box stands nearer the
+    // share of its letter `at` than any other letter's. Each stem's length: the rows its ink runs
+    // over, up and down from the small letters' middle. A t's top or an i's dot that the long s's
+    // hook runs into makes a stem too, shorter: the long s's ascender (and a Fraktur's descender)
+    // stand clear.
+    bool longest_stem_nearest(const RnnChar& c, size_t at) const
+    {
+        const int n = int(c.text.size());
+        const int width = c.box.right - c.box.left + 1;
+        const auto length_of = [&](int x) {
+            int top = core.top + xh / 2, bottom = top;
+            while (top > 0 && ink(image, x, top - 1))
+                --top;
+            while (bottom + 1 < image.height && ink(image, x, bottom + 1))
+                ++bottom;
+            return bottom - top + 1;
+        };
+        struct Run {
+            int left, right, length;
+        };
+        std::vector<Run> runs;
+        int left = -1, length = 0;
+        const int right = std::min(image.width - 1, c.box.right);
+        for (int x = std::max(0, c.box.left); x <= right + 1; ++x) {
+            if (x <= right && full_stem_at(x)) {
+                if (left < 0)
+                    left = x, length = 0;
+                length = std::max(length, length_of(x));
                 continue;
             }
-            // A doubled long s split over two characters ("as" and "s" for "aſſ"): the reader's
-            // boxes lag the ink, and the first s's stem stands past its share. Where an s ends its
-            // character and the next opens with one, and from the first's share to the end of the
-            // second's stand two stems and no more, both are long; a round s before a long one
-            // (the "Ausſicht" of a compound) rises over none, and leaves one stem there.
-            const auto long_before_long = [&](const RnnWord& word, size_t index, int k) {
-                if (k + 1 != n || index + 1 >= word.chars.size())
-                    return false;
-                const RnnChar& next = word.chars[index + 1];
-                if (next.text.empty() || !is_s(next.text.front()))
-                    return false;
-                const int nextShare = (next.box.right - next.box.left + 1) / int(next.text.size());
-                const int x0 = std::max(0, c.box.left + width * k / n);
-                const int x1 = std::min(image.width - 1, next.box.left + nextShare - 1);
-                int stems = 0;
-                bool in = false;
-                for (int x = x0; x <= x1; ++x) {
-                    const bool at = full_stem_at(x);
-                    if (at && !in)
-                        ++stems;
-                    in = at;
-                }
-                return stems == 2;
-            };
-            // A blackletter's joined ſſ: where the box (and half its width after it, within the
-            // word) holds two stems apart and no more, both are long, however the reader's box
-            // lags their ink. A next letter's ascender there makes a third.
-            bool twoStems = false;
-            if (n == 2 && is_s(c.text[0]) && is_s(c.text[1])) {
-                const bool last = i + 1 >= w.chars.size();
-                const int reach = std::min(image.width - 1, last ? c.box.right : c.box.right + width / 2);
-                int stems = 0;
-                bool in = false;
-                for (int x = std::max(0, c.box.left); x <= reach; ++x) {
-                    const bool at = full_stem_at(x);
-                    if (at && !in)
-                        ++stems;
-                    in = at;
-                }
-                twoStems = stems == 2;
+            if (left >= 0)
+                runs.push_back({ left, x - 1, length });
+            left = -1;
+        }
+        int runLeft = -1, runRight = -1, longest = 0, second = 0;
+        for (const Run& run : runs)
+            if (run.length > longest)
+                second = longest, longest = run.length, runLeft = run.left, runRight = run.right;
+            else
+                second = std::max(second, run.length);
+        if (runLeft < 0)
+            return false;
+        // Where heavy ink runs an i's dot into its stem, the i stands as long as the long s
+        // beside it ("ſie"): of stems alike, the one whose top hooks right as a long s's does,
+        // short of the next stem (whose ink is no hook), is the s's.
+        if (8 * (longest - second) < xh) {
+            int hooked = 0;
+            for (size_t r = 0; r < runs.size(); ++r) {
+                const int limit = r + 1 < runs.size() ? runs[r + 1].left - 1 : 1 << 30;
+                if (HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { runs[r].left, runs[r].right, 0, 0 }, core, limit) >= xh)
+                    ++hooked, runLeft = runs[r].left, runRight = runs[r].right;
             }
-            for (int k = 0; k < n; ++k) {
-                if (!is_s(c.text[size_t(k)]))
-                    continue;
-                const bool inside = k + 1 < n
-                    ? is_letter(c.text[size_t(k) + 1])
-                    : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
-                bool stem = stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
-                // The reader's box of two letters lags their ink: where the s's share holds no
-                // stem, and neither the other letter nor the next character's first rises over
-                // the small letters' tops, a stem anywhere in the box or half its width after it
-                // (within the word: the next word may open with a capital) is the s's.
-                const bool last = i + 1 >= w.chars.size();
-                const bool nextLow = !last && !w.chars[i + 1].text.empty() && rises_over_none(w.chars[i + 1].text.front());
-                const int reach = last ? c.box.right : c.box.right + width / 2;
-                if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
-                    for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
-                        stem = full_stem_at(x);
-                // So too after an i or before a t ("ist"), whose dot and top rise a little: there
-                // only a stem whose top hooks right as a long s's does, in the s's share or past
-                // it. A t's top, an i's dot run into its stem, stand straight. A box narrower than
-                // the small letters are tall holds less than its two letters' ink: the s's stem may
-                // stand past its half width after it, in the next character's first quarter.
-                const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
-                const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
-                int hookEnd = reach;
-                if (!last && width < xh)
-                    hookEnd = std::max(reach, w.chars[i + 1].box.left + (w.chars[i + 1].box.right - w.chars[i + 1].box.left) / 4);
-                hookEnd = std::min(image.width - 1, hookEnd);
-                if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
-                    for (int x = c.box.left + width / 2, left = -1; x <= hookEnd + 1 && !stem; ++x) {
-                        const bool at = x <= hookEnd && full_stem_at(x);
-                        if (at && left < 0)
-                            left = x;
-                        else if (!at && left >= 0)
-                            stem = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh, left = -1;
-                    }
-                stem = stem || twoStems || long_before_long(w, i, k);
-                const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
-                                               : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
-                // A ß (the long s joined to a z) read as a word's last s stands its stem at the
-                // box's left edge, the z's body across the middle columns: a stem in the box's
-                // left half whose top hooks right as a long s's does, joined to the ink up to the
-                // box's middle (no bare column between: a lagging box's l or long s before a
-                // round s stands apart), is the ß's, though it stands as a stem too. It is
-                // neither stem nor round s of the line's endings: its shape is its own witness,
-                // on a line whose one word-ending s it is ("daß" ending the line).
-                bool sharp = false;
-                const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
-                const auto joined_to_middle = [&](int from) {
-                    for (int x = from; x <= middleColumn; ++x)
-                        if (!ink_in(image, x, x, core.top, core.baseline))
-                            return false;
-                    return true;
-                };
-                if (!inside && n == 1 && afterLetter)
-                    for (int x = std::max(0, c.box.left), left = -1; x <= middleColumn + 1 && !sharp; ++x) {
-                        const bool at = x <= middleColumn && full_stem_at(x);
-                        if (at && left < 0)
-                            left = x;
-                        else if (!at && left >= 0)
-                            sharp = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh
-                                && joined_to_middle(x),
-                            left = -1;
-                    }
-                esses.push_back({ &c, size_t(k), inside, stem, afterLetter, sharp });
+            if (hooked != 1)
+                return false;
+        }
+        const int centre = (runLeft + runRight) / 2;
+        int nearest = -1, distance = 1 << 30;
+        for (int k = 0; k < n; ++k) {
+            const int d = std::abs(c.box.left + width * (2 * k + 1) / (2 * n) - centre);
+            if (d < distance)
+                distance = d, nearest = k;
+        }
+        return nearest == int(at);
+    }
+
+    // The letters of a longer blob (a word run together by heavy ink) are too unequal for shares
+    // to find the s. But where such a blob holds one s inside its word and no other letter with
+    // an ascender of its own (a t's top and an i's dot hardly rise), the longest stem rising over
+    // the small letters in its box, nearer the s's share than any other letter's, is the long
+    // s's ("ſter" of a heavy Gothic).
+    void blob_esses(RnnWord& w, size_t i, std::vector<InkedS>& esses) const
+    {
+        RnnChar& c = w.chars[i];
+        const int n = int(c.text.size());
+        size_t at = size_t(n);
+        int count = 0;
+        bool tall = false;
+        for (int k = 0; k < n; ++k) {
+            const char16_t ch = c.text[size_t(k)];
+            if (is_s(ch))
+                ++count, at = size_t(k);
+            else if (!is_small_latin(ch) || std::u16string_view(u"bdfhkl\u00DF").find(ch) != std::u16string_view::npos)
+                tall = true;
+        }
+        if (opening_esses(c, count, esses))
+            return;
+        if (count == 1 && one_stem_more_than_its_risers(w, i, at)) {
+            esses.push_back({ &c, at, true, true, true });
+            return;
+        }
+        if (count != 1 || tall || at + 1 >= size_t(n) || !is_letter(c.text[at + 1]))
+            return;
+        if (longest_stem_nearest(c, at))
+            esses.push_back({ &c, at, true, true, true });
+    }
+
+    // The stems that start in columns x0 to x1.
+    int stems_between(int x0, int x1) const
+    {
+        int stems = 0;
+        bool in = false;
+        for (int x = x0; x <= x1; ++x) {
+            const bool at = full_stem_at(x);
+            if (at && !in)
+                ++stems;
+            in = at;
+        }
+        return stems;
+    }
+
+    // A doubled long s split over two characters ("as" and "s" for "aſſ"): the reader's boxes lag
+    // the ink, and the first s's stem stands past its share. Where an s ends its character and
+    // the next opens with one, and from the first's share to the end of the second's stand two
+    // stems and no more, both are long; a round s before a long one (the "Ausſicht" of a
+    // compound) rises over none, and leaves one stem there.
+    bool long_before_long(const RnnWord& word, size_t index, int k) const
+    {
+        const RnnChar& c = word.chars[index];
+        const int n = int(c.text.size());
+        const int width = c.box.right - c.box.left + 1;
+        if (k + 1 != n || index + 1 >= word.chars.size())
+            return false;
+        const RnnChar& next = word.chars[index + 1];
+        if (next.text.empty() || !is_s(next.text.front()))
+            return false;
+        const int nextShare = (next.box.right - next.box.left + 1) / int(next.text.size());
+        const int x0 = std::max(0, c.box.left + width * k / n);
+        const int x1 = std::min(image.width - 1, next.box.left + nextShare - 1);
+        return stems_between(x0, x1) == 2;
+    }
+
+    // A blackletter's joined ſſ: where the box (and half its width after it, within the word)
+    // holds two stems apart and no more, both are long, however the reader's box lags their ink.
+    // A next letter's ascender there makes a third.
+    bool joined_long_pair(const RnnWord& w, size_t i) const
+    {
+        const RnnChar& c = w.chars[i];
+        if (!(c.text.size() == 2 && is_s(c.text[0]) && is_s(c.text[1])))
+            return false;
+        const int width = c.box.right - c.box.left + 1;
+        const bool last = i + 1 >= w.chars.size();
+        const int reach = std::min(image.width - 1, last ? c.box.right : c.box.right + width / 2);
+        return stems_between(std::max(0, c.box.left), reach) == 2;
+    }
+
+    // Whether a stem in columns from `from` to `to` has its top hooked right as a long s's is;
+    // `joined`, where given, must hold too of the column after the stem.
+    template <typename Joined>
+    bool hooked_stem_between(int from, int to, Joined joined) const
+    {
+        bool found = false;
+        for (int x = from, left = -1; x <= to + 1 && !found; ++x) {
+            const bool at = x <= to && full_stem_at(x);
+            if (at && left < 0)
+                left = x;
+            else if (!at && left >= 0)
+                found = HOOK_IN_X_HEIGHT * hook_reach(image, RnnBox { left, x - 1, 0, 0 }, core) >= xh && joined(x),
+                left = -1;
+        }
+        return found;
+    }
+
+    // Whether the s `k` of character `i`, one of at most two letters, stands as a stem, beyond
+    // its own share where the reader's box lags its ink.
+    bool stem_of_joined(const RnnWord& w, size_t i, int k, bool inside) const
+    {
+        const RnnChar& c = w.chars[i];
+        const int n = int(c.text.size());
+        const int width = c.box.right - c.box.left + 1;
+        bool stem = stem_in(c.box.left + width * k / n, c.box.left + width * (k + 1) / n - 1);
+        // The reader's box of two letters lags their ink: where the s's share holds no stem, and
+        // neither the other letter nor the next character's first rises over the small letters'
+        // tops, a stem anywhere in the box or half its width after it (within the word: the next
+        // word may open with a capital) is the s's.
+        const bool last = i + 1 >= w.chars.size();
+        const bool nextLow = !last && !w.chars[i + 1].text.empty() && rises_over_none(w.chars[i + 1].text.front());
+        const int reach = last ? c.box.right : c.box.right + width / 2;
+        if (!stem && n == 2 && rises_over_none(c.text[size_t(1 - k)]) && (last || nextLow))
+            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, reach) && !stem; ++x)
+                stem = full_stem_at(x);
+        // So too after an i or before a t ("ist"), whose dot and top rise a little: there only a
+        // stem whose top hooks right as a long s's does, in the s's share or past it. A t's top,
+        // an i's dot run into its stem, stand straight. A box narrower than the small letters are
+        // tall holds less than its two letters' ink: the s's stem may stand past its half width
+        // after it, in the next character's first quarter.
+        const auto short_riser = [](char16_t ch) { return rises_over_none(ch) || ch == u'i' || ch == u't'; };
+        const bool nextShort = !last && !w.chars[i + 1].text.empty() && short_riser(w.chars[i + 1].text.front());
+        int hookEnd = reach;
+        if (!last && width < xh)
+            hookEnd = std::max(reach, w.chars[i + 1].box.left + (w.chars[i + 1].box.right - w.chars[i + 1].box.left) / 4);
+        hookEnd = std::min(image.width - 1, hookEnd);
+        if (!stem && n == 2 && k == 1 && inside && short_riser(c.text[0]) && nextShort)
+            stem = hooked_stem_between(c.box.left + width / 2, hookEnd, [](int) { return true; });
+        return stem;
+    }
+
+    // A ß (the long s joined to a z) read as a word's last s stands its stem at the box's left
+    // edge, the z's body across the middle columns: a stem in the box's left half whose top hooks
+    // right as a long s's does, joined to the ink up to the box's middle (no bare column between:
+    // a lagging box's l or long s before a round s stands apart), is the ß's, though it stands as
+    // a stem too. It is neither stem nor round s of the line's endings: its shape is its own
+    // witness, on a line whose one word-ending s it is ("daß" ending the line).
+    bool sharp_s_ink(const RnnChar& c) const
+    {
+        const int width = c.box.right - c.box.left + 1;
+        const int middleColumn = std::min(image.width - 1, c.box.left + width / 2);
+        const auto joined_to_middle = [&](int from) {
+            for (int x = from; x <= middleColumn; ++x)
+                if (!ink_in(image, x, x, core.top, core.baseline))
+                    return false;
+            return true;
+        };
+        return hooked_stem_between(std::max(0, c.box.left), middleColumn, joined_to_middle);
+    }
+
+    // A character may hold the letters of one connected blob ("si", "ss" of heavy blackletter):
+    // each of two takes its half of the box.
+    void joined_esses(RnnWord& w, size_t i, std::vector<InkedS>& esses) const
+    {
+        RnnChar& c = w.chars[i];
+        const int n = int(c.text.size());
+        const bool twoStems = joined_long_pair(w, i);
+        for (int k = 0; k < n; ++k) {
+            if (!is_s(c.text[size_t(k)]))
+                continue;
+            const bool inside = k + 1 < n
+                ? is_letter(c.text[size_t(k) + 1])
+                : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() && is_letter(w.chars[i + 1].text.front());
+            const bool stem = stem_of_joined(w, i, k, inside) || twoStems || long_before_long(w, i, k);
+            const bool afterLetter = k > 0 ? is_letter(c.text[size_t(k) - 1])
+                                           : i > 0 && !w.chars[i - 1].text.empty() && is_letter(w.chars[i - 1].text.back());
+            const bool sharp = !inside && n == 1 && afterLetter && sharp_s_ink(c);
+            esses.push_back({ &c, size_t(k), inside, stem, afterLetter, sharp });
+        }
+    }
+
+    std::vector<InkedS> esses_of(RnnReading& reading) const
+    {
+        std::vector<InkedS> esses;
+        for (RnnWord& w : reading.words)
+            for (size_t i = 0; i < w.chars.size(); ++i)
+                if (int(w.chars[i].text.size()) > MAX_JOINED_LETTERS)
+                    blob_esses(w, i, esses);
+                else
+                    joined_esses(w, i, esses);
+        return esses;
+    }
+};
+
+// The words and letters of the reading's stems that end their words as a plain s after a letter:
+// a ß, or the long s of a face that draws every s long, which the page's other lines decide.
+void tally_undecided(const RnnReading& reading, const std::vector<InkedS>& esses, WordEndingS& tally)
+{
+    for (const InkedS& s : esses) {
+        if (s.inside || !s.stem || s.sharp || !s.afterLetter || s.c->text[s.k] != u's')
+            continue;
+        for (size_t n = 0; n < reading.words.size(); ++n) {
+            size_t at = 0;
+            for (const RnnChar& c : reading.words[n].chars) {
+                if (&c == s.c)
+                    tally.undecided.emplace_back(n, at + s.k);
+                at += c.text.size();
             }
         }
+    }
+}
+
+} // namespace
+
+int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tally)
+{
+    const Core core = long_s_core(reading, image);
+    if (core.baseline < 0)
+        return 0;
+    const std::vector<InkedS> esses = LongSInk(reading, image, core).esses_of(reading);
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
     // their words stand as stems more often than not, the face draws every s long (an early
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
     WordEndingS ending;
-    for (const S& s : esses)
+    for (const InkedS& s : esses)
         if (!s.inside && !s.sharp)
             ++(s.stem ? ending.stems : ending.round);
     if (tally)
@@ -3258,20 +3376,9 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     // for "daß"). A line with as many stems can be a face that draws every s long.
     const bool roundFinals = ending.round >= ending.stems;
     if (tally && !roundFinals && !everySLong)
-        for (const S& s : esses) {
-            if (s.inside || !s.stem || s.sharp || !s.afterLetter || s.c->text[s.k] != u's')
-                continue;
-            for (size_t n = 0; n < reading.words.size(); ++n) {
-                size_t at = 0;
-                for (const RnnChar& c : reading.words[n].chars) {
-                    if (&c == s.c)
-                        tally->undecided.emplace_back(n, at + s.k);
-                    at += c.text.size();
-                }
-            }
-        }
+        tally_undecided(reading, esses, *tally);
     int changed = 0;
-    for (const S& s : esses) {
+    for (const InkedS& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
         const char16_t meant = everySLong ? u's'

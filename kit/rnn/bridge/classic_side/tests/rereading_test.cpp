@@ -186,27 +186,38 @@ stt_lexenv* lexicon_env(const std::string& name)
 
 // ---- Rules --------------------------------------------------------------------------------------
 
-TEST(RereadingRules, Acceptance)
+namespace
 {
-    struct Case {
-        const char16_t *classic, *recurrent;
-        double average, mean, least;
-        int words;
-        LexiconCount classicLex, recurrentLex;
-        bool accepted;
-        const char* why;
-        bool camera = false; // the page is a camera's picture of small soft letters
-        bool readAgain = true; // the span's second reading: no other follows
-    };
-    // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
-    const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
-    const char16_t* reread = u"Docuent aweros sh o xhesl of popser o o clgss or eating it fie on";
-    const char16_t* marks = u". ;,..: . [,[.]l(-.f,'. . ; . 1 .. ...:.'' l'.,..~ :.-l.";
-    const char16_t* letters = u"-e w; e((hn e:ire' tgr # S Svale3 athxxzh 'iey w\u00bbe vluled";
-    // A line of a heavy photocopy whose blotted letters the classic shapes read as marks.
-    const char16_t* blotted = u"Sk:rl.pt, qu:l::r: :ftp: :Pl:''o:,{y'~";
-    const char16_t* unblotted = u"Skript. Acquire::ftp::Proxy-";
-    const Case cases[] = {
+
+struct AcceptanceCase {
+    const char16_t *classic, *recurrent;
+    double average, mean, least;
+    int words;
+    LexiconCount classicLex, recurrentLex;
+    bool accepted;
+    const char* why;
+    bool camera = false; // the page is a camera's picture of small soft letters
+    bool readAgain = true; // the span's second reading: no other follows
+};
+
+template <size_t N>
+void expect_acceptance(const AcceptanceCase (&cases)[N])
+{
+    for (const AcceptanceCase& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
+        in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = c.words;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
+        in.readAgain = c.readAgain;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
+} // namespace
+
+TEST(RereadingRules, AcceptanceWeighsKnownWordsAgainstConfidence)
+{
+    const AcceptanceCase cases[] = {
         {u"c4t sat", u"cat sat", 60, 0.9, 0.7, 2, {1, 2}, {2, 2}, true, "more known words"},
         {u"c4t sat", u"", 60, 0.9, 0.7, 2, {1, 2}, {0, 0}, false, "nothing read"},
         {u"c4t sat", u"cat sat", 50, 0.8, 0.7, 2, {1, 2}, {2, 2}, false, "weight 50 and mean 0.8 are not enough"},
@@ -217,6 +228,13 @@ TEST(RereadingRules, Acceptance)
         {u"Ap6s as", u"Ap\u00f3s as", 60, 0.9, 0.19, 2, {1, 2}, {2, 2}, false, "but not a guessed one"},
         {u"Ap6s as", u"Ap\u00f3s xq zz", 60, 0.9, 0.45, 2, {1, 2}, {2, 4}, false, "more known and more unknown"},
         {u"c4t sat x y", u"cat sat x y", 60, 0.9, 0.1, 4, {1, 2}, {2, 2}, true, "four words need no least"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceInDoubtTheLexiconSettlesTheLeastCharacter)
+{
+    const AcceptanceCase cases[] = {
         // A doubtful line whose word the lexicon did not know; the reader unsure of one letter (a
         // breve the classic lines set apart) that the lexicon beam settled.
         {u"'1,1\u0412\u0449\u0438", u"\u043f\u043b\u0430\u0432\u0430\u044e\u0449\u0435\u0439", 554, 0.885, 0.028, 1, {0, 1},
@@ -238,8 +256,22 @@ TEST(RereadingRules, Acceptance)
          "in doubt, no classic word, but the lexicon does not know the reading"},
         {u"c4t s4t q", u"cat sxt qq", 554, 0.9, 0.028, 3, {0, 2}, {1, 3}, false,
          "in doubt, but the lexicon knows few of the reading's words"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceFewerKnownOrMoreUnknownWordsRefuse)
+{
+    const AcceptanceCase cases[] = {
         {u"the sat", u"tho sat", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "fewer known words"},
         {u"WhatKids", u"W/bat Kils", 60, 0.99, 0.9, 1, {0, 1}, {0, 2}, false, "more unknown words"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceInDoubtALargerShareOfKnownWordsWins)
+{
+    const AcceptanceCase cases[] = {
         // A doubtful classic line that lost words to pieces and marks.
         {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
          0.96, 0.8, 5, {2, 4}, {5, 8}, true, "in doubt: more known words, a larger share of them"},
@@ -251,6 +283,13 @@ TEST(RereadingRules, Acceptance)
          0.96, 0.4, 5, {2, 4}, {5, 8}, false, "in doubt, but with a doubtful character"},
         {u"Köl' det i '° IIlecl cle . P", u"Kr det inbyda programmet PROGRAMNAMN med de angivna P", 160,
          0.96, 0.8, 5, {2, 4}, {4, 8}, false, "in doubt, but no larger a share of known words"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceLettersForFragmentsOfAScriptFace)
+{
+    const AcceptanceCase cases[] = {
         // A doubtful line of a script face the classic shapes broke into marks, read again with
         // paper around it: letters against fragments need only a least character better than a guess.
         {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
@@ -265,6 +304,13 @@ TEST(RereadingRules, Acceptance)
          300, 0.96, 0.1, 3, {1, 3}, {1, 3}, false, "letters for fragments, but a guessed character"},
         {u"ta,n,,'ef',t,,:;:::_,om6if',a,tiof',en, f\u00f6r j;;:l':.:;'[1./,t.", u"tangentkombinationen f\u00f6r filssut.",
          40, 0.96, 0.5, 3, {1, 3}, {1, 3}, false, "letters for fragments, but the line not in doubt"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceATieNeedsConfidenceAndAChangeOfItsOwn)
+{
+    const AcceptanceCase cases[] = {
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.6, 1, {0, 1}, {0, 1}, true, "a tie read confidently"},
         {u"Zigl4r", u"Ziglar", 60, 0.94, 0.6, 1, {0, 1}, {0, 1}, false, "a tie read without confidence"},
         {u"Zigl4r", u"Ziglar", 60, 0.96, 0.4, 1, {0, 1}, {0, 1}, false, "a tie with a doubtful character"},
@@ -319,6 +365,13 @@ TEST(RereadingRules, Acceptance)
          7, {3, 6}, {3, 5}, false, "fewer unknown words, but a guessed character"},
         {u"a, nv\u00e4, nd,'lf-lD:t. Samma, som id -un.", u"anv\u00e4ndar-ID:t. Samma som id -un.", 31, 0.94, 0.46,
          7, {3, 6}, {3, 5}, false, "fewer unknown words, but not read confidently"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceWordsSpelledApartOrWhole)
+{
+    const AcceptanceCase cases[] = {
         {u"a b", u"ab", 60, 0.99, 0.9, 2, {0, 0}, {1, 1}, false, "short pieces read the same"},
         {u"))Content-", u"» C o n t e n t-", 60, 0.99, 0.9, 1, {0, 1, 0}, {0, 1, 1}, false,
          "a word spelled apart where the classic reading had it whole"},
@@ -329,21 +382,50 @@ TEST(RereadingRules, Acceptance)
         {u"Standardausgabe", u"t a n d a r d a u s g a b e", 60, 0.99, 0.9, 1, {0, 1}, {0, 0}, false,
          "a word read as its letters apart"},
         {u"x y z Bxist", u"x y z exist", 60, 0.99, 0.9, 4, {0, 1}, {1, 1}, true, "letters apart already there"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceOnACameraPictureKnownWordsDecide)
+{
+    // A line a 720p capture's classic reading broke into fragments, and its recurrent reading.
+    const char16_t* fragments = u"l]'r''''I' f''' I' o l'' of I' t It It l I";
+    const char16_t* reread = u"Docuent aweros sh o xhesl of popser o o clgss or eating it fie on";
+    // Lines of 720p photographs of a page the classic templates read as marks.
+    const char16_t* marks = u". ;,..: . [,[.]l(-.f,'. . ; . 1 .. ...:.'' l'.,..~ :.-l.";
+    const char16_t* letters = u"-e w; e((hn e:ire' tgr # S Svale3 athxxzh 'iey w\u00bbe vluled";
+    const AcceptanceCase cases[] = {
         {fragments, reread, 60, 0.9, 0.2, 12, {1, 2}, {5, 11}, true, "camera: more known words decide", true},
         {fragments, reread, 60, 0.9, 0.2, 12, {1, 2}, {5, 11}, false, "a scan: more unknown words refuse"},
         {fragments, reread, 40, 0.7, 0.2, 12, {1, 2}, {5, 11}, false, "camera: an unlikely reading", true},
         {u"c4t sat", u"cxt sxt", 60, 0.9, 0.7, 2, {1, 2}, {1, 2}, false, "camera: a tie read without confidence", true},
         {u"the sat", u"tho sxt", 60, 0.99, 0.9, 2, {2, 2}, {1, 2}, false, "camera: fewer known words", true},
-        // Lines of 720p photographs of a page the classic templates read as marks.
         {marks, letters, 320, 0.78, 0.43, 12, {0, 1}, {0, 8}, true, "camera: marks give way to letters", true},
         {marks, letters, 320, 0.78, 0.43, 12, {0, 1}, {0, 8}, false, "a scan: more unknown words refuse"},
         {marks, letters, 320, 0.49, 0.43, 12, {0, 1}, {0, 8}, false, "camera: letters read unlikely", true},
         {marks, u"-. w; (.(h' :.:' # S", 320, 0.78, 0.43, 12, {0, 1}, {0, 3}, false, "camera: marks for marks", true},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceBlottedMarksGiveWayToLetters)
+{
+    // A line of a heavy photocopy whose blotted letters the classic shapes read as marks.
+    const char16_t* blotted = u"Sk:rl.pt, qu:l::r: :ftp: :Pl:''o:,{y'~";
+    const char16_t* unblotted = u"Skript. Acquire::ftp::Proxy-";
+    const AcceptanceCase cases[] = {
         {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {1, 2}, true, "a scan: blotted marks give way to letters"},
         {blotted, unblotted, 60, 0.7, 0.48, 4, {1, 4}, {1, 2}, false, "a scan: letters read unlikely"},
         {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {0, 2}, false, "a scan: the lexicon knows fewer words"},
         {blotted, unblotted, 46, 0.93, 0.48, 4, {1, 4}, {1, 5}, false, "a scan: more unknown words"},
         {blotted, u"Sk:r. :: :f:p: :P'~", 46, 0.93, 0.48, 4, {1, 4}, {1, 2}, false, "a scan: marks for marks"},
+    };
+    expect_acceptance(cases);
+}
+
+TEST(RereadingRules, AcceptanceOnACameraPictureAShortGroupOfMarks)
+{
+    const AcceptanceCase cases[] = {
         {u".,. y. .......", u"gee o ogre s(e:", 379, 0.54, 0.14, 1, {0, 0}, {2, 3}, true,
          "camera: a short group of marks, whatever its least character", true},
         {u".. .,l. .,lii", u"\u00bb\u00bb, Vtsxefn 'r", 412, 0.66, 0.3, 1, {1, 1}, {0, 1}, false,
@@ -351,14 +433,7 @@ TEST(RereadingRules, Acceptance)
         {u"cost. Th( colo'.r", u"cast, The colour", 259, 0.89, 0.32, 2, {2, 3}, {2, 3}, false,
          "camera: a tie with letters on both sides still needs confidence", true},
     };
-    for (const Case& c : cases) {
-        AcceptanceInput in;
-        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
-        in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = c.words;
-        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex, in.cameraPicture = c.camera;
-        in.readAgain = c.readAgain;
-        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
-    }
+    expect_acceptance(cases);
 }
 
 TEST(RereadingRules, AnAbbreviationsRoundCapitalIsTheReadersToTell)
