@@ -2263,6 +2263,12 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
+// threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
+// between figures and after words lie flat ("062.5", "[7.36]", "vertical. scale"). On a line whose
+// letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
+// follows. The count put in.
+int put_back_round_periods(RnnReading& reading, const LineImage& image);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
 // the run holds four round dots on the baseline or more, a period's size each, the run is that many

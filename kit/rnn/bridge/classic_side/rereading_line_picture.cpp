@@ -309,7 +309,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_periods(reading, img);
+    put_back_round_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);
@@ -610,7 +610,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_periods(reading, img);
+    put_back_round_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);

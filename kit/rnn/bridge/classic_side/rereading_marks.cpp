@@ -2029,8 +2029,11 @@ constexpr int LIGHT_STROKE_IN_X_HEIGHT = 7, LEAST_LIGHT_PERIOD = 2;
 // put_back_periods, each dot put back only where `takes` (the reading, the word and the place in
 // it the period would go) says so; with `leastWidth`, a dot that wide is a period's size, where
 // no other dot stands within the small letters' height of it.
+bool letters_lean(const LineImage& image);
+
 template <typename Takes>
-int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes)
+int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes,
+    const std::function<bool(const Blot&)>& shaped = {})
 {
     if (reading.words.empty())
         return 0;
@@ -2041,7 +2044,7 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
     const std::vector<Blot> dots = period_dots(image, core, leastWidth);
     int added = 0;
     for (const Blot& dot : dots) {
-        if (from < to && (dot.left < from || dot.right >= to))
+        if ((from < to && (dot.left < from || dot.right >= to)) || (shaped && !shaped(dot)))
             continue;
         // Passed over: no box of a dotted mark meets the dot.
         const auto place
@@ -2078,6 +2081,21 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
 int put_back_periods(RnnReading& reading, const LineImage& image, int from, int to)
 {
     return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
+}
+
+int put_back_round_periods(RnnReading& reading, const LineImage& image)
+{
+    // An italic face's square period, sheared, is wider than tall: a leaning line's dots pass.
+    std::optional<bool> leaning;
+    return put_back_periods_where(
+        reading, image, 0, 0, 0, [](const RnnReading&, size_t, size_t) { return true; },
+        [&](const Blot& dot) {
+            if (dot.height() >= dot.width())
+                return true;
+            if (!leaning)
+                leaning = letters_lean(image);
+            return *leaning;
+        });
 }
 
 int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)

@@ -1841,6 +1841,41 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
+// On a picture of one line a passed-over dot is put back as a period where it is as tall as it is
+// wide or taller; a flat one, a broken figure's bit or grain, is not (put_back_periods takes it),
+// but on a line whose letters lean, where an italic's square period is sheared flat, it is.
+TEST(Marks, ALinePicturesPassedOverPeriodIsRound)
+{
+    struct Case {
+        const char* what;
+        int top;    // the dot's first row; it spans columns 54..59 and ends on the baseline (row 39)
+        bool lean;  // the letters' stems lean right, as an italic's
+        bool round; // put back by put_back_round_periods
+    };
+    const std::vector<Case> cases = {
+        { "a round dot", 34, false, true },
+        { "a dot taller than wide", 33, false, true },
+        { "a flat dot", 36, false, false },
+        { "a flat dot beside leaning letters", 36, true, true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        // The letters, the small letters' rows 20..39: stems two pixels wide, two apart.
+        for (int y = 20; y < 40; ++y) {
+            const int shift = c.lean ? (39 - y) / 4 : 0;
+            for (const int x0 : { 10, 95 })
+                for (int x = x0; x + 2 <= x0 + 36; x += 4)
+                    d.ink(x + shift, x + shift + 2, y, y + 1);
+        }
+        d.ink(54, 60, c.top, 40);
+        const RnnReading read = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { u"b", { 95, 135 } } }));
+        RnnReading line = read, page = read;
+        EXPECT_EQ(put_back_round_periods(line, d.img), c.round ? 1 : 0) << c.what;
+        EXPECT_EQ(line.text, std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
+        EXPECT_EQ(put_back_periods(page, d.img), 1) << c.what;
+    }
+}
+
 // A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
 // of a period's size there (a degraded line's, its pixels joined at their corners) is not.
 TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
