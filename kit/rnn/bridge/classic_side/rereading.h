@@ -1939,7 +1939,10 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
-// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
+// its place stays too ("een.nl" at a camera line's high end), and so does a period in a web or
+// mail address (a word holding "@" or "://", or beginning with "www"), which holds its periods
+// between letters, where a camera's blur runs the dot into them ("www.unsafe.net"). Its text
+// follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching

@@ -2309,6 +2309,23 @@ WordRow word_row(const RnnWord& w)
 
 } // namespace
 
+namespace
+{
+
+// A web or mail address as read: a word holding "@" or "://", or beginning with "www".
+bool reads_as_address(const std::u16string& word)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    size_t from = 0;
+    while (from < word.size() && !is_letter(word[from]))
+        ++from;
+    const bool www = word.size() >= from + 3 && lower(word[from]) == u'w' && lower(word[from + 1]) == u'w'
+        && lower(word[from + 2]) == u'w';
+    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos;
+}
+
+} // namespace
+
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
@@ -2327,11 +2344,13 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
         const std::u16string& row = wr.text;
         const auto& at = wr.at;
         std::vector<bool> drop(row.size(), false);
+        const bool address = reads_as_address(row);
         for (size_t j = 0; j < row.size(); ++j) {
             const bool letterAfter = j + 1 < row.size() && is_letter(row[j + 1]);
             const bool figureAfter = j + 1 < row.size() && row[j + 1] >= u'0' && row[j + 1] <= u'9';
             const bool opening = j == 0 && OPENING.find(row[j]) != std::u16string_view::npos && letterAfter;
-            const bool period = row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
+            const bool period
+                = !address && row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
             if (!opening && !period)
                 continue;
             // A character holding several (the letters the reader put on one blot of ink) gives

@@ -847,6 +847,34 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// A period between two letters of a web or mail address stays though its ink runs into a letter
+// (a camera's blur joins the dot to the letters beside it): a word holding "@" or "://", or
+// beginning with "www", holds its periods there. In any other word the ball joined to the letter goes.
+TEST(Marks, AnAddressPeriodJoinedToALetterStays)
+{
+    struct Case {
+        const char16_t* before; // read before the letters, on columns 2..12, where there is no ink
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { u"xy", u"xyBa" },
+        { u"x@", u"x@B.a" },
+        { u"www", u"wwwB.a" },
+        { u"WWW", u"WWWB.a" },
+        { u"h://", u"h://B.a" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(20, 40, 10, 40);
+        d.letter(46, 70, 20, 40);
+        d.letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.ink(38, 45, 34, 40);     // the dot, run into the capital's foot
+        RnnReading r = reading_of({ { c.before, { 2, 12 } }, { u"B.a", { 20, 70 } } });
+        drop_strokes_read_as_marks(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.before).size());
+    }
+}
+
 // On a skewed line (a camera's picture) the small letters' rows climb along it: a period of its
 // own between two letters at its high end stands above the whole line's middle and stays ("een.nl"),
 // measured against the rows at its place; a ball joined to a letter there still goes.
