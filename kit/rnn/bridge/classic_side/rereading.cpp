@@ -1965,6 +1965,7 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
+    in.marksTheInkLacks = image ? marks_the_ink_lacks(reading, *image, s.classic) : 0;
     in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
@@ -1977,6 +1978,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
             return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
         });
+        in.readsUnknownLettersOtherwise = reads_unknown_letters_otherwise(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     return in;
 }
@@ -2157,7 +2160,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
             settle_f_read_as_i(reading, known);
             settle_f_t_lookalikes(reading, known, tailFirst);
             if (image)
-                settle_short_l_read_for_t(reading, *image, known);
+                settle_short_l_read_for_t(reading, *image, known), settle_low_t_read_for_r(reading, *image, known);
             settle_k_read_for_f(reading, known, tailFirst);
             // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
             // last is often in a word whose broken capital is misread too ("Xuarichtung" for
@@ -2216,6 +2219,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // its first f read l, for "Treffer").
                 if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
                     settle_f_t_lookalikes(reading, known, tailFirst);
+                settle_twins_the_lexicon_leaves_open_by_ink(reading, *image, known);
                 settle_dotted_capital_i_by_ink(reading, *image, known);
                 settle_letters_read_once(reading, *image);
                 settle_k_read_for_f_by_ink(reading, *image, known);
@@ -2328,15 +2332,17 @@ bool PosprocessWithROVIV::take_reading(
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
     AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
-    // A quote set apart from its word where the ink shows the gap: the lexicon, which knows the
-    // word either way, cannot know more of it, so a span read for its unknown words asks it not.
-    const bool quotesApart = sets_quotes_apart(in.classic, in.recurrent)
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    // A quote set apart from its word, a number from the word after it, or a dash, where the ink
+    // shows the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
+    // read for its unknown words asks it not.
+    const bool quotesApart
+        = ((sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
+              && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)))
+        || (sets_dash_apart(in.classic, in.recurrent)
+            && parted_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     if (quotesApart)
         in.needsKnown = false;
-    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-                              && (joins_like_marks(in.classic, in.recurrent)
-                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+    const bool respaced = respaces_into_known_words_by_ink(in, span_blob_columns(s), reader_spaces(reading, ox))
         || quotesApart
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);

@@ -653,6 +653,12 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
 // otherwise. accept_rereading takes it as it takes a whole d.
 bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text has the classic one's words, each changed one with as many characters and
+// letters in place of the classic characters it reads otherwise ("Slutstatus" for "Slutstdtus",
+// "O" for "0"), and `known` knows no changed word either way: the lexicon ties, and the
+// characters both read alike tell nothing of the few read otherwise.
+bool reads_unknown_letters_otherwise(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 
 // ---- The acceptance test (rereading_acceptance.cpp) ---------------------------------------------
 
@@ -742,6 +748,13 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows a word without its marks, so it tells nothing of the space; the ink does
 // (reader_spacing_fits_ink).
 bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each between a number and a word of three letters or more after it
+// ("19 janv." for "19janv."): an ordinal's or a unit's ending (10th, 5km) stays with its number.
+bool sets_number_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each after a dash that opens a word, before a letter or a figure ("- A
+// chave" for "-A chave"): an option's hyphen is set tight to its letter, a list's dash a word space
+// apart, which the ink tells (parted_gaps_fit_ink).
+bool sets_dash_apart(const std::u16string& classic, const std::u16string& recurrent);
 // How many words of the classic text are the two pieces the classic engine cut a d into (cl),
 // which the recurrent text, as many words, reads as the lone d.
 int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent);
@@ -761,6 +774,19 @@ bool reader_spacing_fits_ink(
 // keeps (blobs and spaces as for reader_spacing_fits_ink), one of each at least: a point's side
 // bearing beside its figure ("2 .x"), not a word space, whatever the letters' own gaps.
 bool joined_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The gaps the reader parts inside classic words (blobs and spaces as for reader_spacing_fits_ink)
+// are each at least half as wide as the narrowest classic space it keeps, one of each at least: a
+// word space the classic word break missed, however few the word's letter gaps to measure by.
+bool parted_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+struct AcceptanceInput;
+// The reading respaces the classic text into words the lexicon knows more of
+// (respaces_into_known_words), and the ink shows its spaces: spaces left out between like marks
+// (joins_like_marks), or the reader's spacing the ink's (reader_spacing_fits_ink), or each gap it
+// parts a word space (parted_gaps_fit_ink: "-L följer" for "-Lföljer", a word of two letters' gaps
+// too few to measure by).
+bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
@@ -790,6 +816,7 @@ struct AcceptanceInput {
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool mendsCapitalPieces = false; // see mends_capital_pieces
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
+    bool readsUnknownLettersOtherwise = false; // see reads_unknown_letters_otherwise
     bool readsLatinTwins = false; // see reads_latin_twins
     std::vector<int> languages; // the page's languages (none: their letters are not judged)
     // The span was read again only for a word the lexicon does not know: taken only where the
@@ -799,6 +826,7 @@ struct AcceptanceInput {
     bool readsCompoundApart = false; // see reads_known_compound_apart
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
+    int marksTheInkLacks = 0; // see marks_the_ink_lacks
     bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -1916,6 +1944,13 @@ int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image
 // "elwas" for "etwas"). Its text follows. The count made t.
 int settle_short_l_read_for_t(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
+// Each t of a reading whose ink stays within the small letters (it rises over them by a tenth of
+// their height at most) made an r where the word so spelled is one the lexicon knows and the
+// line's other t's rise a fifth of that height over them (one at least): a blackletter's r, its
+// arm's flag over its stem, is read as the t it never rises to ("nut" for "nur", "et" for "er").
+// Its text follows. The count of words changed.
+int settle_low_t_read_for_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each period of a reading whose ink in the image read has a comma's tail (a head on the
 // baseline joined to a tail a sixth of the small letters' height under it) made a comma: the reader at its line's scale loses a small tail, most of all in a face it never saw
 // ("connexion." for "connexion,"). So is one whose grey spreads down from its head as a comma's
@@ -2009,6 +2044,14 @@ int settle_descender_v(
 // words changed.
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
+// Each letter of such a pair, one to a run of letters (three at least), in a word the lexicon knows
+// both as read and with the other letter, read as the other where its ink says so as
+// settle_twin_letters_by_ink measures it, unless another letter of the pair on the line is shaped
+// as its twin: the reader takes a blackletter f for a t ("abtragen" for "abfragen") and its y for
+// a p ("map" for "may") where the lexicon holds either word. Its text follows. The count of words
+// changed.
+int settle_twins_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Each capital I opening a word's first run of letters (three at least, the second small) with a
 // dot over it, a blot of its own over the small letters in the I's share of its character's
 // columns (no capital I has one), made the i where the lexicon (`known`) knows the word so: the
@@ -2043,12 +2086,20 @@ int settle_b_the_lexicon_leaves_open_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
-// settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
-// is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
-// it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the
+// settle_twin_letters_by_ink) or a period and a comma, or an apostrophe for a comma between two
+// letters, one at least, and each such character's ink is shaped as the reader reads it (a round
+// dot on the baseline a period, a tall mark hanging under it a comma, no mark low between the
+// letters an apostrophe): an early roman's h whose leg curves in reads b in the classic shapes and h in the
 // reader's ("Sicherbeitsstufe"), and a lexicon that lacks the word knows neither spelling, where
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (`classic`, word for word with the reading's, each as long)
+// the reader reads with letters in place of marks whose stroke hangs under the baseline (a
+// bracket, a bar, a dollar sign), and nothing else read otherwise, where the ink under each such
+// letter stands on the baseline: no such mark is there ("list)" for "(ist)", "SSH!" for "$SH!").
+// The lexicon may know the word the mark cut off (ist, SH), which tells nothing; 0 where any other
+// change stands or the ink holds such a stroke.
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader
@@ -2105,8 +2156,9 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image);
 int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image);
 // A word of one figure 0, marks aside, after a word of letters and before one or the line's end, whose ink is as tall and as
 // wide as the line's o's inside words and rises no higher, made the letter o where the lexicon
-// holds o as a word: the reader takes a face's small round o for the zero ("firma, 0" for
-// "firma, o" in OCR-A, whose zero stands as tall as its capitals). Its text follows. The count changed.
+// holds o as a word, or between two letters alone (a list of letters: „d“, „0“, „u“): the reader
+// takes a face's small round o for the zero ("firma, 0" for "firma, o" in OCR-A, whose zero stands
+// as tall as its capitals). Its text follows. The count changed.
 int settle_lone_zero_read_as_o(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // A word of one capital O, marks aside (no hyphen: an option's letter), between words holding

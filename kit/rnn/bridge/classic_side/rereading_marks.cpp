@@ -1495,6 +1495,56 @@ bool ridge_along_grey(const LineImage& img, const std::vector<uint8_t>& own, con
     return false;
 }
 
+// Row by row, for a mark hanging deep inside an open quotation: a blurred scan bends the ridge
+// between its strokes from one column to the next at places, which a profile summed along one
+// lean averages away. The longest chain of rows each holding one ridge alone (a column lighter
+// than the darker of the darkest columns either side by as much as ridge_along_grey asks of the
+// profile, both of those darker than halfway), each within a column of the last's, a row without
+// one at most between two. Grain rises at random columns, often several in one row.
+int ridge_rows_down(const LineImage& img, const std::vector<uint8_t>& own, const Blot& mark)
+{
+    int best = 0, chain = 0, lo = -2, hi = -2, lastRow = -2, start = 0;
+    for (int y = mark.top; y <= mark.bottom; ++y) {
+        int first = 0, last = 0;
+        own_runs_across(img, own, mark, y, first, last);
+        const int x0 = first - 1, x1 = last + 1;
+        if (x0 < 0 || x1 >= img.width || x1 - x0 < 4)
+            continue;
+        const auto grey = [&](int x) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+        int darkest = 255, lightest = 0;
+        for (int x = x0; x <= x1; ++x)
+            darkest = std::min(darkest, grey(x)), lightest = std::max(lightest, grey(x));
+        const int span = lightest - darkest, cut = darkest + span / 2;
+        const int least = std::max(RIDGE_LEAST, span / RIDGE_IN_SPAN);
+        int column = -1, ridges = 0;
+        for (int p = x0 + 1; p < x1; ++p) {
+            // A ridge is a column lighter than its neighbours, the top of its rise.
+            if (grey(p) < grey(p - 1) || grey(p) < grey(p + 1))
+                continue;
+            int left = 255, right = 255;
+            for (int x = x0; x < p; ++x)
+                left = std::min(left, grey(x));
+            for (int x = p + 1; x <= x1; ++x)
+                right = std::min(right, grey(x));
+            const int valley = std::max(left, right);
+            if (valley < cut && grey(p) - valley >= least)
+                column = p, ++ridges;
+        }
+        if (ridges != 1)
+            continue;
+        const bool goesOn = y - lastRow <= 2 && std::max(hi, column) - std::min(lo, column) <= 1;
+        if (goesOn)
+            ++chain, lo = std::min(lo, column), hi = std::max(hi, column);
+        else
+            chain = 1, lo = hi = column, start = y;
+        lastRow = y;
+        // The heads stand apart: the chain starts over the mark's middle.
+        if (2 * (start - mark.top) < mark.height())
+            best = std::max(best, chain);
+    }
+    return best;
+}
+
 } // namespace
 
 bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool quotationOpen)
@@ -1546,7 +1596,11 @@ bool ends_with_two_low_strokes(const LineImage& image, const RnnWord& w, bool qu
         // Inside an open quotation, a mark hanging as deep under the baseline as a comma's never
         // does needs but half the ridge: resampling the line blurs the gap further.
         const bool deep = quotationOpen && DEEP_MARK_IN_X_HEIGHT * (m.bottom - core.baseline) >= xh;
-        return ridge_along_grey(image, own, m, deep);
+        if (ridge_along_grey(image, own, m, deep))
+            return true;
+        // There the ridge may also run row by row, in as many rows as the bits' two runs ask.
+        const int ridged = deep ? ridge_rows_down(image, own, m) : 0;
+        return ridged >= TWO_RUN_ROWS_LEAST && TWO_RUN_ROWS_SHARE * ridged >= m.height();
     }
     if (strokes.size() != 2)
         return false;
@@ -5814,6 +5868,11 @@ struct TwinChange {
     bool last;
 };
 
+bool is_apostrophe(char16_t c)
+{
+    return c == u'\'' || c == RIGHT_QUOTE;
+}
+
 // The reading's changes from the classic words, word for word; none where another change stands
 // (a letter of no pair, a word of another length, another count of words), the ink then no
 // judge. A character of several letters (the reader's "hr" in one step) gives each an equal
@@ -5832,6 +5891,12 @@ std::optional<std::vector<TwinChange>> twin_changes(
     const auto end_marks = [](char16_t ours, char16_t theirs) {
         return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
     };
+    // An apostrophe for the classic comma between two letters ("d’accéder" for "d,accéder"): the
+    // two are one tick, high or low.
+    const auto elided = [](char16_t ours, const std::u16string& word, size_t at) {
+        return is_apostrophe(ours) && word[at] == u',' && at > 0 && at + 1 < word.size() && is_letter(word[at - 1])
+            && is_letter(word[at + 1]);
+    };
     const auto last_at = [](const std::u16string& word, size_t at) {
         return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
                             [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
@@ -5849,7 +5914,7 @@ std::optional<std::vector<TwinChange>> twin_changes(
                 if (ours == theirs[at])
                     continue;
                 const InkTwins* pair = twins_of(ours, theirs[at]);
-                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                if ((!pair && !end_marks(ours, theirs[at]) && !elided(ours, theirs, at)) || width < k)
                     return std::nullopt;
                 RnnBox box = c.box;
                 box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
@@ -5871,6 +5936,9 @@ bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, c
         return c.pair->shape(image, blots, c.box, core) == read;
     }
     const Blot mark = mark_under(image, c.box, core, seen);
+    // An apostrophe where no mark stands alone low between the letters, a comma's place.
+    if (is_apostrophe(c.ours))
+        return mark.right < mark.left;
     if (mark.right < mark.left)
         return false;
     return c.ours == u'.' ? c.last && is_period(image, mark, core)
@@ -6005,6 +6073,88 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
                 if (tells || classicOther || knownOther)
                     c.text = std::u16string(1, other), any = true;
             }
+            changed += any;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_twins_the_lexicon_leaves_open_by_ink(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // Fewer letters tell no word: an option's letter, an abbreviation.
+    constexpr size_t MIN_LETTERS = 3;
+    std::optional<Core> line;
+    std::optional<SkewedCore> skew;
+    std::optional<std::vector<Blot>> blots;
+    int changed = 0;
+    for (const InkTwins& pair : kInkTwins) {
+        const auto of_pair = [&](const RnnChar& c) {
+            return c.text.size() == 1 && (c.text[0] == pair.first || c.text[0] == pair.second);
+        };
+        // The pair's letters the lexicon does not hold to: one to a run of letters, its own
+        // character, the word known with either.
+        std::vector<RnnChar*> doubted;
+        for (RnnWord& w : reading.words) {
+            const std::u16string text = w.text();
+            for (const auto& [a, b] : letter_runs(text)) {
+                std::u16string letters = text.substr(a, b - a);
+                const auto at = [&](size_t k) { return letters[k] == pair.first || letters[k] == pair.second; };
+                size_t place = std::u16string::npos, count = 0;
+                for (size_t k = 0; k < letters.size(); ++k)
+                    if (at(k))
+                        place = k, ++count;
+                if (letters.size() < MIN_LETTERS || count != 1 || (letters[place] == pair.first && !pair.overrulesFirst)
+                    || !known(letters))
+                    continue;
+                letters[place] = letters[place] == pair.first ? pair.second : pair.first;
+                if (!known(letters))
+                    continue;
+                size_t offset = 0;
+                for (RnnChar& c : w.chars) {
+                    if (offset == a + place && of_pair(c))
+                        doubted.push_back(&c);
+                    offset += c.text.size();
+                }
+            }
+        }
+        if (doubted.empty())
+            continue;
+        if (!line) {
+            line = measured_core(image);
+            if (line->baseline < 0)
+                return 0;
+            skew = skewed_core(image, *line), blots = blots_of(image);
+        }
+        const auto shape_of = [&](const RnnChar& c) {
+            return pair.shape(image, *blots, c.box, core_beside(*skew, c.box));
+        };
+        const auto as_read = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::First : Likeness::Second; };
+        const auto as_other = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::Second : Likeness::First; };
+        const auto is_doubted = [&](const RnnChar& c) { return std::find(doubted.begin(), doubted.end(), &c) != doubted.end(); };
+        // The line's other letters of the pair each shaped as itself, and one at least of the
+        // letter the ink would make so shaped: in a face whose letters of the pair are shaped as
+        // the other's, or on a scan that blurs their shapes (a fax's q, a heavy print's t), the
+        // ink tells the two apart no more.
+        bool contradicts = false;
+        bool shown[2] = { false, false }; // a first, a second shaped as itself
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (!of_pair(c) || is_doubted(c))
+                    continue;
+                const Likeness shape = shape_of(c);
+                contradicts |= shape == as_other(c);
+                shown[c.text[0] == pair.first ? 0 : 1] |= shape == as_read(c);
+            }
+        if (contradicts)
+            continue;
+        for (RnnWord& w : reading.words) {
+            bool any = false;
+            for (RnnChar& c : w.chars)
+                if (is_doubted(c) && shown[c.text[0] == pair.first ? 1 : 0] && shape_of(c) == as_other(c))
+                    c.text.assign(1, c.text[0] == pair.first ? pair.second : pair.first), any = true;
             changed += any;
         }
     }
@@ -6233,6 +6383,52 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     return std::all_of(changes->begin(), changes->end(), [&](const TwinChange& c) {
         return ink_shows_reading(image, blots, core_beside(skew, c.box), c, seen);
     });
+}
+
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    // A bracket's, a bar's or a dollar sign's stroke hangs under the baseline in every face, a
+    // quarter of the small letters' height or more; a letter that stands on it, and its overshoot,
+    // reach an eighth at most. The columns a letter's eighth beside the reader's are looked at too:
+    // its box may stand a little off the ink.
+    constexpr std::u16string_view HANGING = u"()[]{}|$";
+    constexpr int DROP_IN_X_HEIGHT = 8, REACH_IN_X_HEIGHT = 2, BESIDE_IN_X_HEIGHT = 8;
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        if (w.text().size() != theirs[n].size())
+            return 0;
+        bool changed = false;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)], mark = theirs[n][at];
+                if (ours == mark)
+                    continue;
+                if (HANGING.find(mark) == std::u16string_view::npos || !is_letter(ours) || width < k)
+                    return 0;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                const Core core = core_beside(skew, box);
+                const int xh = core.height(), beside = xh / BESIDE_IN_X_HEIGHT;
+                if (xh < MIN_X_HEIGHT
+                    || ink_in(image, box.left - beside, box.right + beside, core.baseline + std::max(1, xh / DROP_IN_X_HEIGHT) + 1,
+                           core.baseline + xh / REACH_IN_X_HEIGHT))
+                    return 0;
+                changed = true;
+            }
+        }
+        words += changed;
+    }
+    return words;
 }
 
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)
@@ -7427,8 +7623,15 @@ int settle_lone_zero_read_as_o(
         const std::u16string t = trimmed_of_marks(w.text());
         return !t.empty() && std::all_of(t.begin(), t.end(), is_letter);
     };
-    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero) || !known(u"o"))
+    // A letter alone between its marks ("„d“,"): a list of letters, where the 0 among them is one
+    // whether or not the lexicon holds o as a word.
+    const auto letter_alone = [](const RnnWord& w) {
+        const std::u16string t = trimmed_of_marks(w.text());
+        return t.size() == 1 && is_letter(t[0]);
+    };
+    if (std::none_of(reading.words.begin(), reading.words.end(), lone_zero))
         return 0;
+    const bool oIsAWord = known(u"o");
     const Core line = measured_core(image);
     if (line.baseline < 0)
         return 0;
@@ -7451,6 +7654,10 @@ int settle_lone_zero_read_as_o(
         RnnWord& w = reading.words[k];
         if (!lone_zero(w) || !letters_only(reading.words[k - 1])
             || (k + 1 < reading.words.size() && !letters_only(reading.words[k + 1])))
+            continue;
+        const bool listed
+            = letter_alone(reading.words[k - 1]) && k + 1 < reading.words.size() && letter_alone(reading.words[k + 1]);
+        if (!oIsAWord && !listed)
             continue;
         for (RnnChar& c : w.chars) {
             if (c.text != u"0")
@@ -8322,6 +8529,64 @@ int settle_short_l_read_for_t(
     return changed;
 }
 
+
+int settle_low_t_read_for_r(
+    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
+{
+    // A t's stem rises a fifth of the small letters' height over them at least, an r's arm a
+    // tenth at most; another t of the line, one at least, shows the face's so.
+    constexpr int T_RISE_IN_X_HEIGHT = 5, R_RISE_IN_X_HEIGHT = 10;
+    constexpr size_t MIN_WITNESSES = 1;
+    const auto has_t = [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"t"; });
+    };
+    if (std::count_if(reading.words.begin(), reading.words.end(), has_t) == 0)
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || line.height() < MIN_X_HEIGHT)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    // How far the ink of a box's middle half (the letter's own stem, not its neighbours') rises
+    // over the small letters' top beside it; INT_MIN where it holds none over the baseline.
+    const auto rise_of = [&](const RnnBox& b) {
+        const Core core = core_beside(skew, b);
+        const int q = (b.right - b.left) / 4;
+        const int x0 = std::max(0, b.left + q), x1 = std::min(image.width - 1, b.right - q);
+        for (int y = 0; x0 <= x1 && y <= std::min(core.baseline, image.height - 1); ++y)
+            if (ink_in(image, x0, x1, y, y))
+                return core.top - y;
+        return INT_MIN;
+    };
+    std::vector<std::pair<RnnChar*, int>> ts; // each t and its rise
+    for (RnnWord& w : reading.words)
+        for (RnnChar& c : w.chars)
+            if (c.text == u"t")
+                ts.push_back({ &c, rise_of(c.box) });
+    const int xh = line.height();
+    const auto low = [&](int rise) { return rise != INT_MIN && R_RISE_IN_X_HEIGHT * rise <= xh; };
+    const auto tall = [&](int rise) { return rise != INT_MIN && T_RISE_IN_X_HEIGHT * rise >= xh; };
+    const size_t tallOnes = size_t(std::count_if(ts.begin(), ts.end(), [&](const auto& t) { return tall(t.second); }));
+    if (tallOnes < MIN_WITNESSES)
+        return 0;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        bool any = false;
+        for (RnnChar& c : w.chars) {
+            const auto it = std::find_if(ts.begin(), ts.end(), [&](const auto& t) { return t.first == &c; });
+            if (it == ts.end() || !low(it->second))
+                continue;
+            c.text = u"r";
+            if (known(trimmed_of_marks(w.text())))
+                any = true;
+            else
+                c.text = u"t";
+        }
+        changed += any;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
 
 int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image)
 {

@@ -776,9 +776,10 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
 }
 
 // A lone 0 after a word of letters whose ink is the size of the line's o's inside words is the
-// letter o where the lexicon holds o as a word (OCR-A's zero stands as tall as its capitals); a
-// zero that rises over the o's, one before a figure, one on a line with no o inside a word and
-// one the lexicon does not confirm stay.
+// letter o where the lexicon holds o as a word (OCR-A's zero stands as tall as its capitals), or
+// between two letters alone, a list of letters; a zero that rises over the o's, one before a
+// figure, one on a line with no o inside a word and one the lexicon does not confirm outside such
+// a list stay.
 TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
 {
     constexpr int W = 300, H = 40;
@@ -789,6 +790,7 @@ TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
         const char16_t* next;
         bool oIsAWord;
         const char16_t* expected;
+        const char16_t* before = nullptr; // a word between the first and the zero
     };
     const Case cases[] = {
         {"as tall as the o", 12, u"o", u"b", true, u"do o b"},
@@ -797,6 +799,10 @@ TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
         {"before a figure", 12, u"o", u"5", true, u"do 0 5"},
         {"no o inside a word", 12, u"e", u"b", true, u"de 0 b"},
         {"the lexicon lacks the word o", 12, u"o", u"b", false, u"do 0 b"},
+        {"listed between quoted letters", 12, u"o", u"\u201Eb\u201C,", false, u"do \u201Ex\u201C, o \u201Eb\u201C,",
+            u"\u201Ex\u201C,"},
+        {"after a letter alone, before a word", 12, u"o", u"bb", false, u"do x 0 bb", u"x"},
+        {"listed, rising over the o", 6, u"o", u"b", false, u"do x 0 b", u"x"},
     };
     for (const Case& c : cases) {
         LineImage img = blank_line(W, H);
@@ -810,7 +816,14 @@ TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
         RnnWord first, zero, next;
         first.chars = {RnnChar{u"d", {40, 53, 0, H}, 0.9}, RnnChar{c.o, {55, 68, 0, H}, 0.9}};
         zero.chars = {RnnChar{u"0", {89, 102, 0, H}, 0.9}};
-        r.words = {first, zero};
+        r.words = {first};
+        if (c.before) {
+            ink(74, 84, 12, 27);
+            RnnWord before;
+            before.chars = {RnnChar{c.before, {72, 86, 0, H}, 0.9}};
+            r.words.push_back(before);
+        }
+        r.words.push_back(zero);
         if (c.next) {
             next.chars = {RnnChar{c.next, {149, 163, 0, H}, 0.9}};
             r.words.push_back(next);

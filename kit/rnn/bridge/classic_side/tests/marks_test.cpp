@@ -1138,6 +1138,54 @@ TEST(Marks, AShortLReadForATIsAT)
     }
 }
 
+// A t whose ink stays within the small letters is an r where the line's other t's rise over them
+// and the lexicon knows the word with the r: a blackletter's r, its arm's flag over its stem, read
+// as the t ("nut" for "nur"). A t rising as the others do, one rising a little, a line whose other
+// t's stay as low or that holds none, and a word the lexicon lacks with the r stay.
+TEST(Marks, ALowTReadForAnRIsTheR)
+{
+    struct Case {
+        const char* what;
+        int doubtTop; // the doubted t's first row of ink (the small letters from row 20)
+        int otherTop; // the first row of the other word's t; 0: that word has none
+        const char16_t *knownWord, *expected;
+    };
+    const std::vector<Case> cases = {
+        { "a t as low as the small letters", 20, 14, u"nur", u"nur" },
+        { "a t rising as the line's other", 14, 14, u"nur", u"nut" },
+        { "a t rising a little", 17, 14, u"nur", u"nut" },
+        { "the line's other t as low", 20, 20, u"nur", u"nut" },
+        { "no other t on the line", 20, 0, u"nur", u"nut" },
+        { "the lexicon lacks the word with the r", 20, 14, u"nux", u"nut" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(240, 60);
+        RnnReading r;
+        r.has_line = true;
+        int x = 10;
+        const auto word = [&](const std::u16string& letters, int tTop) {
+            RnnWord w;
+            for (const char16_t l : letters) {
+                if (l == u't')
+                    d.ink(x + 4, x + 7, tTop, 40), d.ink(x + 1, x + 10, 20, 22);
+                else
+                    d.letter(x, x + 10, 20, 40);
+                add_char(w, std::u16string(1, l), x, x + 10);
+                x += 13;
+            }
+            r.words.push_back(w);
+            x += 12;
+        };
+        word(c.otherTop > 0 ? u"mit" : u"mun", c.otherTop);
+        word(u"nun", 0);
+        word(u"nut", c.doubtTop);
+        spell_from_words(r);
+        const std::u16string known = c.knownWord;
+        settle_low_t_read_for_r(r, d.img, [&](const std::u16string& t) { return t == known; });
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An asterisk read between two letters whose ink stands on the small letters' middle (an upright
 // arm reaching under it, crossed by a bar) is a plus; a raised asterisk, and one beside a figure,
 // stay.
@@ -4805,6 +4853,50 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
     }
 }
 
+// A blurred scan of a deep low mark bends the grey ridge between its strokes a column this way or
+// that from row to row, as a face drawing its closing “ low shows at 200 dpi: no lean sums it up,
+// yet row by row one ridge stands between two valleys down from the heads. Inside an open
+// quotation that is the double mark; a comma's grey, a ridge in the tails alone or one wandering
+// across the mark (grain) is none, nor a mark no deeper than a comma.
+TEST(Marks, TwoLowStrokesWhoseGreyRidgeBendsAreTheClosingDoubleMark)
+{
+    struct Case {
+        const char* what;
+        const char* ridge; // the ridge's column less 56 in each row from 35 down ('.': none)
+        int bottom; // the blot's last row + 1 (the baseline is row 40, the small letters 20 tall)
+        bool twoInsideAQuotation;
+    };
+    const std::vector<Case> cases = {
+        { "a ridge bending a column at places", ".4433.44334.", 47, true },
+        { "the same, a comma's depth", ".4433.44", 43, false },
+        { "a comma's grey", "............", 47, false },
+        { "a ridge in the tails alone", "......4433..", 47, false },
+        { "a ridge wandering across the mark", ".1525.26153.", 47, false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(10, 28, 20, 40);
+        d.letter(32, 50, 20, 40);
+        d.letter(80, 110, 20, 40);
+        d.ink(56, 64, 35, c.bottom); // one blot in the bits
+        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
+        for (int y = 0; y < d.img.height; ++y)
+            for (int x = 0; x < d.img.width; ++x)
+                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) {
+                    const int row = y - 35;
+                    const bool ridge = row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
+                        && x == 56 + (c.ridge[row] - '0');
+                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(ridge ? 76 : 60);
+                }
+        RnnReading r = reading_of({ { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 64 } } });
+        EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0])) << c.what;
+        EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0], true), c.twoInsideAQuotation) << c.what;
+        RnnReading quoted = reading_of({ { u"\u201E", { 2, 7 } }, { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 64 } } });
+        settle_low_quotation_marks(quoted, false, nullptr, true, &d.img);
+        EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
+    }
+}
+
 // A blackletter's round s drawn as an 8 is read as the a: an a of an unknown word whose ink
 // closes two counters one over the other is the s where the lexicon knows the word so; an a
 // closing one counter (its bowl) or two side by side stays, and so does a word known as read,
@@ -5663,6 +5755,64 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
+// A p of a word the lexicon knows with a y as well ("map", "may") is the y where its arms draw in
+// to where they meet and the line shows a y so drawn, none of its other p's so: the reader takes a
+// blackletter y for a p whichever word it makes. A round bowl, a line without such a y, one whose
+// p's draw in too, or a word the lexicon knows only as read stays.
+TEST(Marks, APOfAWordKnownEitherWayIsTheYItsBodyTells)
+{
+    enum Body { Bowl, Taper };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<char16_t, Body>> line; // another word's letters after an a
+        std::pair<char16_t, Body> doubt; // the letter after "ma"
+        bool yKnown; // the lexicon knows "may"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "arms drawing in read p, a y on the line drawing in", { { u'y', Taper } }, { u'p', Taper }, true, u"may" },
+        { "arms drawing in read p, no y on the line", { { u'p', Bowl } }, { u'p', Taper }, true, u"map" },
+        { "a round bowl read p", { { u'y', Taper } }, { u'p', Bowl }, true, u"map" },
+        { "the line's p drawing in too", { { u'p', Taper }, { u'y', Taper } }, { u'p', Taper }, true, u"map" },
+        { "the lexicon knows the word as read alone", { { u'y', Taper } }, { u'p', Taper }, false, u"map" },
+    };
+    for (const Case& c : cases) {
+        std::vector<std::u16string> words = { u"map" };
+        if (c.yKnown)
+            words.push_back(u"may");
+        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+        Drawn d(180, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](int x, const std::vector<std::pair<char16_t, Body>>& letters, const std::u16string& head) {
+            RnnWord w;
+            for (const char16_t h : head) {
+                d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
+                add_char(w, std::u16string(1, h), x, x + 9);
+                x += 10;
+            }
+            for (const auto& [read, body] : letters) {
+                d.ink(x + 1, x + 4, 20, 50); // the stem, down under the baseline
+                d.ink(x + 1, x + 13, 20, 23); // the bowl's top or the arms' tops
+                if (body == Taper) // the right arm drawing in to the stem at the baseline
+                    for (int y = 20; y < 40; ++y)
+                        d.ink(x + 10 - (y - 20) * 7 / 20, x + 13 - (y - 20) * 7 / 20, y, y + 1);
+                else // the bowl's side and its foot
+                    d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
+                add_char(w, std::u16string(1, read), x, x + 13);
+                x += 16;
+            }
+            r.words.push_back(w);
+        };
+        word(10, c.line, u"a");
+        word(100, { c.doubt }, u"ma");
+        spell_from_words(r);
+        const bool changes = r.words.back().text() != c.expected;
+        EXPECT_EQ(settle_twins_the_lexicon_leaves_open_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // An l of a word the lexicon lacks is an f where a bar crosses its stem at the small letters' top
 // (as far right of it as left) and the known words' f's and l's, the classic word or the lexicon's
 // word with the f agree; a plain stem, a long s's stub on its left alone and a plain stem read f
@@ -5929,6 +6079,91 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
         r.words = { first, second };
         spell_from_words(r);
         EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// An apostrophe the reader reads for the classic comma between two letters ("d’ab" for "d,ab") is
+// told by the ink between them: no mark standing alone low there, a comma's place.
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAnApostropheForACommaByItsInk)
+{
+    enum Ink { High, Low };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark between "d" and "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a tick over the small letters for the classic comma", High, u"\u2019", u"ox d,ab", true },
+        { "a straight apostrophe so", High, u"'", u"ox d,ab", true },
+        { "a comma on the baseline", Low, u"\u2019", u"ox d,ab", false },
+        { "the classic comma after a figure", High, u"\u2019", u"ox 1,ab", false },
+        { "another mark for the classic one", High, u"\u2019", u"ox d;ab", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40);
+        add_char(second, std::u16string(1, c.classic[3]), 80, 89);
+        if (c.ink == High)
+            d.ink(92, 95, 12, 19);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(92, 96, 35, 40), d.ink(94, 96, 40, 44), d.ink(92, 94, 44, 47);
+        add_char(second, c.read, 90, 97);
+        d.letter(100, 107, 20, 40), d.letter(110, 117, 20, 40);
+        add_char(second, u"a", 98, 107), add_char(second, u"b", 108, 117);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// A letter the reader reads for a classic bracket or dollar sign, the words otherwise alike, is
+// told by the ink under it: a stroke hanging under the baseline is the mark's, a letter's stands on it.
+TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
+{
+    enum Ink { Standing, Hanging };
+    struct Case {
+        const char* what;
+        Ink ink; // the first character's stroke
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "an l standing on the baseline for the classic bracket", Standing, u"list)", u"ox (ist)", 1 },
+        { "a bracket hanging under it", Hanging, u"list)", u"ox (ist)", 0 },
+        { "an S for the classic dollar sign", Standing, u"SSH)", u"ox $SH)", 1 },
+        { "another letter read otherwise too", Standing, u"liet)", u"ox (ist)", 0 },
+        { "a letter for a classic letter", Standing, u"list)", u"ox lost)", 0 },
+        { "a mark for the classic bracket", Standing, u"[ist)", u"ox (ist)", 0 },
+        { "nothing read otherwise", Standing, u"(ist)", u"ox (ist)", 0 },
+        { "a word more", Standing, u"list)", u"ox ox (ist)", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.ink(82, 84, 10, c.ink == Standing ? 40 : 48);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 80, 86);
+        for (int k = 1; k < 4; ++k) {
+            const int x = 80 + 10 * k;
+            d.letter(x + 2, x + 9, 20, 40);
+            add_char(second, read.substr(size_t(k), 1), x, x + 9);
+        }
+        d.ink(122, 124, 10, 48); // the closing bracket, read alike
+        add_char(second, read.substr(4), 120, 126);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
     }
 }
 
