@@ -2019,7 +2019,10 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
-// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
+// its place stays too ("een.nl" at a camera line's high end), and so does a period in a web or
+// mail address (a word holding "@" or "://", or beginning with "www"), which holds its periods
+// between letters, where a camera's blur runs the dot into them ("www.unsafe.net"). Its text
+// follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching
@@ -2292,6 +2295,12 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
 // double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
 // The count changed.
 int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
+// A printer sets the two double quotes of a pair alike: a pair around a stretch read one straight,
+// one curly ("\u201C42\"", "\"root\u201D") is made straight where the straight one's two ticks
+// are measured straight and no tick of the two is curly by its ink (the reader reads one wedge of a
+// camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
+// The count changed.
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
@@ -2354,6 +2363,18 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
+// threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
+// between figures and after words lie flat ("062.5", "[7.36]", "vertical. scale"). On a line whose
+// letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
+// follows. The count put in.
+int put_back_round_periods(RnnReading& reading, const LineImage& image);
+// A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
+// spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
+// the run holds four round dots on the baseline or more, a period's size each, the run is that many
+// periods, one over each dot; a run over fewer is left as read (three dots are an ellipsis glyph or
+// three periods alike, and a face's spacing tells neither). The runs settled.
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a
