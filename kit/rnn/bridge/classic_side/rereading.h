@@ -304,6 +304,13 @@ struct TextElemConfidenceInfos {
     // read whatever the depth, as few words hold one, and left out of the depth's count so that
     // it takes no other doubtful word's place.
     bool anyDepth = false;
+    // Trusted but for a look-alike twin the lexicon knows too (has_known_lookalike_twin): read
+    // again alone, and only the twin's letter taken where the reader reads it and nothing else
+    // otherwise (lookalike_twin_read).
+    bool twinOnly = false;
+    // Read again alone, outside the groups, whose other words the reader would read otherwise too.
+    bool alone = false;
+    bool capitalInside = false; // doubted for capital_inside_sentence
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -420,6 +427,14 @@ void set_letters(RnnWord& w, const std::u16string& text);
 
 // ---- The tests that put a classic word or line in doubt (rereading_doubt.cpp) -------------------
 
+// Where a word is a range of two numbers parted by one dash read as a hyphen ("16-46", "(12-43),"),
+// the dash's place in it: the second number above the first, of as many figures or one more, and
+// neither opening with a 0, not a code's or a telephone's parts ("54-3247", "2024-01"); and the
+// dash, `dashWidth` wide beside figures `figureHeight` tall, as long as an en dash, which no
+// hyphen of a proportional face is. A monospaced face draws its hyphen and its en dash alike, and
+// its ranges take the en dash as any face's do. std::u16string::npos for none.
+size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeight);
+
 // The words of a text that marks_between_letters finds broken.
 int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
@@ -534,6 +549,23 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // "ct" for "et"): the classic shapes are sure of either in a face they never saw, and their
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
+// A word the lexicon knows that it knows too with one letter changed into that letter's look-alike
+// (c and e, l and i, h and b, a and o; f and t, r or s): the classic shapes of a face
+// they never saw take one for the other with confidence, and the lexicon vouches for either
+// ("ore" for "are", "he" for "be"). Doubtful, its reading judged by lookalike_twin_read.
+bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The reader's reading of a span whose classic text `classic` holds a word at [at, at + length):
+// where it reads the span alike but for spaces and one letter of that word, read as its look-alike
+// of has_known_lookalike_twin, and `known` knows the word so spelled, the letter's place in the
+// word and the letter read.
+// The small letter of a Latin, Greek or Cyrillic capital, 0 for none.
+char16_t small_of_capital(char16_t c);
+// As lookalike_twin_read, the one letter read otherwise the word's first capital, read as its
+// small letter (capital_inside_sentence).
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A run of letters of the word that the lexicon does not know, which exactly one of its b's read
 // as an h makes a lexicon word ("passpbrase" for "passphrase", "sbort" for "short"): a blurred
@@ -568,10 +600,23 @@ bool opens_with_stray_mark(const std::u16string& word);
 // A word of letters alone that ends in a slash ("Schlüsse/"): the classic shapes read a face's
 // narrow slanted l so, sure of it. Doubtful; the reader reads the end's ink with the word.
 bool closes_with_stray_mark(const std::u16string& word);
+// A word of letters alone that ends in an apostrophe ("PIN'"): a plural's possessive, or a speck
+// the classic shapes read so. Doubtful where the classic weights doubt the known word.
+bool closes_with_apostrophe(const std::u16string& word);
+// A word broken at its line's end (`head`, its hyphen last) whose tail opens the next line in small
+// letters (`tail`), the two joined a word the lexicon does not know, nor a compound of two
+// ("ause-" "ben", "Io-" "giciei"): the lexicon knows neither piece, so that neither is doubted
+// as unknown. Doubtful, both.
+bool breaks_unknown_word(const VekError* error, const void* lexicon, const std::u16string& head, const std::u16string& tail);
 // A word of letters that ends in a hyphen inside its line, a word of five letters or more after
 // it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
 // suspended compound's hyphen is followed by a conjunction. Doubtful.
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine);
+// A capitalised word of small letters after a word that ends in a small letter on its line, which
+// the lexicon knows small only ("might Just be"): the classic shapes of a face they never saw
+// read a small letter as its capital by its height alone. Doubtful.
+bool capital_inside_sentence(
+    const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word);
 // A word opening with a period or a comma before a letter or a figure, after a word that ends in a
 // figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
 // narrow word space, which the classic word break takes for one. Doubtful.
@@ -1978,7 +2023,10 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
-// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
+// its place stays too ("een.nl" at a camera line's high end), and so does a period in a web or
+// mail address (a word holding "@" or "://", or beginning with "www"), which holds its periods
+// between letters, where a camera's blur runs the dot into them ("www.unsafe.net"). Its text
+// follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching
@@ -2257,6 +2305,12 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
 // double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
 // The count changed.
 int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
+// A printer sets the two double quotes of a pair alike: a pair around a stretch read one straight,
+// one curly ("\u201C42\"", "\"root\u201D") is made straight where the straight one's two ticks
+// are measured straight and no tick of the two is curly by its ink (the reader reads one wedge of a
+// camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
+// The count changed.
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
@@ -2319,6 +2373,18 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
+// threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
+// between figures and after words lie flat ("062.5", "[7.36]", "vertical. scale"). On a line whose
+// letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
+// follows. The count put in.
+int put_back_round_periods(RnnReading& reading, const LineImage& image);
+// A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
+// spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
+// the run holds four round dots on the baseline or more, a period's size each, the run is that many
+// periods, one over each dot; a run over fewer is left as read (three dots are an ellipsis glyph or
+// three periods alike, and a face's spacing tells neither). The runs settled.
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a
@@ -2755,6 +2821,8 @@ private:
         bool isLine = false;
         bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
+        int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
+        int capitalWord = -1; // the span's one word, doubted for capital_inside_sentence
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -2872,6 +2940,9 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
+    // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
+    // or small_capital_read for a capital), put in its classic blob.
+    void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
     // picture gets its own), and at its sides too when `paperAround`.
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
@@ -2995,6 +3066,9 @@ private:
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
     void settle_page_straight_quotes();
+    // Each range's hyphen the classic shapes read for an en dash as long as one (hyphen_of_range).
+    // Once every task has ended.
+    void settle_page_range_dashes();
     // Each word's last letter r read with an apostrophe from its one blob ("der'" for "der", the
     // flag of a blackletter r cut off its stem) made the r alone where the lexicon knows the word
     // without the mark: the mark's ink is the letter's. Once every task has ended: the reader

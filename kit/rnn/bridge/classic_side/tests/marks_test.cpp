@@ -847,6 +847,34 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// A period between two letters of a web or mail address stays though its ink runs into a letter
+// (a camera's blur joins the dot to the letters beside it): a word holding "@" or "://", or
+// beginning with "www", holds its periods there. In any other word the ball joined to the letter goes.
+TEST(Marks, AnAddressPeriodJoinedToALetterStays)
+{
+    struct Case {
+        const char16_t* before; // read before the letters, on columns 2..12, where there is no ink
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { u"xy", u"xyBa" },
+        { u"x@", u"x@B.a" },
+        { u"www", u"wwwB.a" },
+        { u"WWW", u"WWWB.a" },
+        { u"h://", u"h://B.a" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(20, 40, 10, 40);
+        d.letter(46, 70, 20, 40);
+        d.letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.ink(38, 45, 34, 40);     // the dot, run into the capital's foot
+        RnnReading r = reading_of({ { c.before, { 2, 12 } }, { u"B.a", { 20, 70 } } });
+        drop_strokes_read_as_marks(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.before).size());
+    }
+}
+
 // On a skewed line (a camera's picture) the small letters' rows climb along it: a period of its
 // own between two letters at its high end stands above the whole line's middle and stays ("een.nl"),
 // measured against the rows at its place; a ball joined to a letter there still goes.
@@ -1725,6 +1753,47 @@ TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
     }
 }
 
+// A pair of double quotes read one straight and one curly is straight where the straight one's
+// two ticks are upright wedges or bars and no tick of the two is curly by its ink, though the
+// curly one's own ticks tell nothing (a round head too soft for its tail to show). A tick curly by
+// its ink, or a straight one whose ticks tell nothing, leaves the pair as read.
+TEST(Marks, AMixedPairOfDoubleQuotesOnStraightTicksIsStraight)
+{
+    using Row = MarkRow;
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
+    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    const std::vector<Row> round = joined(joined(rows(10, 11, 2, 4), rows(11, 12, 1, 5)), rows(12, 22, 0, 6));
+    struct Case {
+        const char* what;
+        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
+        const char16_t *open, *close;      // as read
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a curly opening over round heads", round, wedge, u"\u201C", u"\"", u"\"ab\"" },
+        { "a curly closing over round heads", wedge, round, u"\"", u"\u201D", u"\"ab\"" },
+        { "a curly closing curly by its ink", wedge, curly, u"\"", u"\u201D", u"\"ab\u201D" },
+        { "a straight closing over round heads", round, round, u"\u201C", u"\"", u"\u201Cab\"" },
+        { "a pair read curly", round, wedge, u"\u201C", u"\u201D", u"\u201Cab\u201D" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(80, 100, 20, 40); // the word's letters
+        d.ink(105, 125, 20, 40);
+        for (const Row& r : c.opening)
+            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.closing)
+            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1), d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
+        RnnReading r = reading_of(
+            { { c.open, { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } }, { c.close, { 131, 149 } } });
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_double_quote_pairs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
@@ -1848,6 +1917,41 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
+// On a picture of one line a passed-over dot is put back as a period where it is as tall as it is
+// wide or taller; a flat one, a broken figure's bit or grain, is not (put_back_periods takes it),
+// but on a line whose letters lean, where an italic's square period is sheared flat, it is.
+TEST(Marks, ALinePicturesPassedOverPeriodIsRound)
+{
+    struct Case {
+        const char* what;
+        int top;    // the dot's first row; it spans columns 54..59 and ends on the baseline (row 39)
+        bool lean;  // the letters' stems lean right, as an italic's
+        bool round; // put back by put_back_round_periods
+    };
+    const std::vector<Case> cases = {
+        { "a round dot", 34, false, true },
+        { "a dot taller than wide", 33, false, true },
+        { "a flat dot", 36, false, false },
+        { "a flat dot beside leaning letters", 36, true, true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        // The letters, the small letters' rows 20..39: stems two pixels wide, two apart.
+        for (int y = 20; y < 40; ++y) {
+            const int shift = c.lean ? (39 - y) / 4 : 0;
+            for (const int x0 : { 10, 95 })
+                for (int x = x0; x + 2 <= x0 + 36; x += 4)
+                    d.ink(x + shift, x + shift + 2, y, y + 1);
+        }
+        d.ink(54, 60, c.top, 40);
+        const RnnReading read = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { u"b", { 95, 135 } } }));
+        RnnReading line = read, page = read;
+        EXPECT_EQ(put_back_round_periods(line, d.img), c.round ? 1 : 0) << c.what;
+        EXPECT_EQ(line.text, std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
+        EXPECT_EQ(put_back_periods(page, d.img), 1) << c.what;
+    }
+}
+
 // A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
 // of a period's size there (a degraded line's, its pixels joined at their corners) is not.
 TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
@@ -1868,6 +1972,46 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
         r.text = u"a b";
         put_back_periods(r, d.img);
         EXPECT_EQ(r.text, ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
+    }
+}
+
+// A run of dots read as periods and ellipses mixed is as many periods as its ink holds dots where
+// that is four or more; three dots read so, or a run read all alike, are left as read, and so is a
+// run over grain too small for periods.
+TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
+{
+    struct Case {
+        const char* what;
+        int dots; // round dots, six pixels across, on the baseline from column 54, twelve apart
+        int side; // their width and height
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run; // the run as read, after "a"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "four dots read .\u2026", 4, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } }, u"a.... b" },
+        { "four dots read .\u2026.", 4, 6,
+            { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } }, { u".", { 86, 97 } } }, u"a.... b" },
+        { "five dots read ..\u2026", 5, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u"\u2026", { 74, 108 } } }, u"a..... b" },
+        { "three dots read .\u2026", 3, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } } }, u"a.\u2026 b" },
+        { "four dots read \u2026 alone", 4, 6, { { u"\u2026", { 53, 97 } } }, u"a\u2026 b" },
+        { "four dots read as periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a... b" },
+        { "four specks of grain read .\u2026", 4, 2, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } },
+            u"a.\u2026 b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(170, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(125, 160, 20, 40);
+        for (int k = 0; k < c.dots; ++k)
+            d.ink(54 + 12 * k, 54 + 12 * k + c.side, 40 - c.side, 40);
+        auto first = c.run;
+        first.insert(first.begin(), { u"a", { 10, 50 } });
+        RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 125, 160 } } }));
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_dot_runs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 

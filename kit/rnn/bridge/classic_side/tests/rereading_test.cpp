@@ -1968,6 +1968,181 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
     EXPECT_FALSE(has_exclamation_split_twin(nullptr, nullptr, u"REFERENT!", u"EBESTAND"));
 }
 
+TEST(RereadingRules, ACapitalInsideASentenceOfAWordKnownSmallIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* russian = lexicon_env("rus");
+    stt_lexenv* portuguese = lexicon_env("prt");
+    stt_lexenv* german = lexicon_env("grm");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(russian, nullptr);
+    ASSERT_NE(portuguese, nullptr);
+    ASSERT_NE(german, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *previous, *word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"might", u"Just", true},
+        {english, u"the", u"Problems", true},
+        {russian, u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E", u"\u0426\u0435\u043B\u043E\u0433\u043E", true},
+        {portuguese, u"de", u"Linha.", true}, // the sentence's period after it
+        {english, u"might", u"just", false},  // small already
+        {english, u"that.", u"Just", false},  // a sentence's start
+        {english, u"", u"Just", false},       // the page's first word
+        {english, u"might", u"JUST", false},  // in capitals
+        {english, u"with", u"Xqzvk", false},  // known in no case
+        {english, u"2", u"Just", false},
+        {english, u"in", u"London", false},   // a name the lexicon holds with its capital
+        {german, u"beachten", u"Sie", false}, // German sets its nouns and its polite pronoun so
+        {german, u"beim", u"Lesen", false},
+        {nullptr, u"might", u"Just", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(capital_inside_sentence(nullptr, c.lexicon, c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
+}
+
+TEST(RereadingRules, ARangesHyphenAsLongAsAnEnDashIsOne)
+{
+    constexpr size_t none = std::u16string::npos;
+    struct Case {
+        const char16_t* word;
+        int dashWidth, figureHeight;
+        size_t dash;
+    };
+    const Case cases[] = {
+        {u"16-46", 31, 40, 2},    // a monospaced face's dash
+        {u"5-10", 31, 40, 1},
+        {u"(12-43),", 23, 30, 3},
+        {u"16-46", 16, 40, none}, // a proportional face's hyphen
+        {u"46-16", 31, 40, none}, // no range
+        {u"30-1543", 31, 40, none},
+        {u"14-0407", 31, 40, none},
+        {u"2024-01", 31, 40, none},
+        {u"978-1-45", 31, 40, none},
+        {u"1564-3475-A", 31, 40, none},
+        {u"REF-2025", 31, 40, none},
+        {u"16\u201346", 31, 40, none},
+        {u"16-46", 31, 0, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hyphen_of_range(c.word, c.dashWidth, c.figureHeight), c.dash) << utf8_of(c.word) << " " << c.dashWidth;
+}
+
+TEST(RereadingRules, AKnownWordWithAKnownLookalikeTwinIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    ASSERT_NE(english, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"ore", true},   // are
+        {english, u"he,", true},   // be
+        {english, u"signing", false},
+        {english, u"xqzvk", false}, // known in no spelling
+        {nullptr, u"ore", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_known_lookalike_twin(nullptr, c.lexicon, c.word), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"are" || w == u"be" || w == u"hole" || w == u"rader"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"you ore signing", 4, 3, u"you are signing", Twin({0, u'a'})},
+        {u"just he due", 5, 2, u"just be due", Twin({0, u'b'})},
+        {u"part (bole) reads", 5, 6, u"part (hole) reads", Twin({1, u'h'})},
+        {u"fader", 0, 5, u"rader", Twin({0, u'r'})},
+        {u"you ore signing", 4, 3, u"youare signing", Twin({0, u'a'})}, // spaced otherwise
+        {u"you ore signing", 4, 3, u"yau are signing", std::nullopt},  // another letter read otherwise
+        {u"you ore signing", 4, 3, u"yau ore signing", std::nullopt},  // a context word's letter
+        {u"you ore signing", 4, 3, u"you ure signing", std::nullopt},  // no look-alike
+        {u"you ore signing", 4, 3, u"you ores signing", std::nullopt},
+        {u"to see the", 3, 3, u"to sec the", std::nullopt},           // sec unknown
+        {u"you ore", 4, 9, u"you are", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookalike_twin_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
+TEST(RereadingRules, AWordOfLettersEndingInAnApostropheIsWeighed)
+{
+    struct Case {
+        const char16_t* word;
+        bool closes;
+    };
+    const Case cases[] = {
+        {u"PIN'", true}, {u"users\u2019", true}, {u"inclusief'", true},
+        {u"n'est", false}, {u"a'", false}, {u"12'", false}, {u"'PIN'", false}, {u"PIN", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closes_with_apostrophe(c.word), c.closes) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, AWordBrokenAtTheLinesEndIsJudgedWithItsTail)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* french = lexicon_env("frn");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(french, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *head, *tail;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"infor-", u"mation", false},
+        {english, u"inforn-", u"mation", true},
+        {english, u"infor-", u"rnation.", true},
+        {french, u"Io-", u"giciei", true},
+        {french, u"lo-", u"giciel,", false},
+        {english, u"User-", u"ID", false},   // a compound's capital part
+        {english, u"infor", u"mation", false}, // no hyphen
+        {english, u"12-", u"14", false},
+        {english, u"infor-", u"", false},
+        {nullptr, u"inforn-", u"mation", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(breaks_unknown_word(nullptr, c.lexicon, c.head, c.tail), c.doubtful)
+            << utf8_of(c.head) << " " << utf8_of(c.tail);
+}
+
+TEST(RereadingRules, OnlyTheSmallLetterOfACapitalInsideASentenceIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"just" || w == u"\u0446\u0435\u043B\u043E\u0433\u043E"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"might Just be", 6, 4, u"might just be", Twin({0, u'j'})},
+        {u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0426\u0435\u043B\u043E\u0433\u043E", 10, 6,
+         u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0446\u0435\u043B\u043E\u0433\u043E", Twin({0, u'\u0446'})},
+        {u"might Just be", 6, 4, u"might Jusl be", std::nullopt}, // not the capital
+        {u"might Just be", 6, 4, u"might iust be", std::nullopt}, // not its small letter
+        {u"might Just be", 6, 4, u"mighl just be", std::nullopt},
+        {u"might Just be", 6, 4, u"might Just be", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(small_capital_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
