@@ -2214,8 +2214,22 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         return 0;
     const Core core = measured_core(image);
     const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
-    if (stroke == 0 || LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height())
+    if (stroke == 0)
         return 0;
+    const auto ends_sentence = [&](const RnnReading& r, size_t word, size_t at) {
+        if (at != r.words[word].chars.size())
+            return false;
+        if (word + 1 < r.words.size())
+            return opens_sentence(r.words[word + 1].text());
+        return following.empty() || opens_sentence(following);
+    };
+    if (LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height()) {
+        // A book face's period is wider than its stroke, where a speck of grain or a broken
+        // letter's piece is a stroke wide at most: such a dot the reader passed over where a
+        // sentence ends is the period the classic lines lost with the word they misread.
+        return put_back_periods_where(reading, image, 0, 0, 0, ends_sentence,
+            [&](const Blot& dot) { return dot.width() > stroke && dot.height() > stroke; });
+    }
     // The classic engine takes a light face's small period for a speck and cleans it out of the
     // bits; the grey copy still holds it, darker than this where the letters' edges are.
     constexpr uint8_t FAINT_INK = 192;
@@ -2229,14 +2243,7 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
                     faint.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         judged = &faint;
     }
-    return put_back_periods_where(
-        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
-            if (at != r.words[word].chars.size())
-                return false;
-            if (word + 1 < r.words.size())
-                return opens_sentence(r.words[word + 1].text());
-            return following.empty() || opens_sentence(following);
-        });
+    return put_back_periods_where(reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), ends_sentence);
 }
 
 namespace
@@ -6427,6 +6434,51 @@ int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const
             }
         }
         words += changed;
+    }
+    return words;
+}
+
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    std::vector<uint8_t> seen;
+    std::optional<std::vector<Blot>> blots; // found where a period is to be judged
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string ours = w.text();
+        const std::u16string& mark = theirs[n];
+        if (ours == mark)
+            continue;
+        const size_t k = ours.size();
+        if (k < 2 || mark.size() != k || ours.compare(0, k - 1, mark, 0, k - 1) != 0 || ours.back() != u'.'
+            || (mark.back() != u':' && mark.back() != u';') || !is_letter(ours[k - 2]) || w.chars.empty()
+            || w.chars.back().text != u".")
+            return 0;
+        const RnnBox& box = w.chars.back().box;
+        const Core core = core_beside(skew, box);
+        if (core.height() < MIN_X_HEIGHT)
+            return 0;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot dot = mark_under(image, box, core, seen);
+        if (dot.right < dot.left || !is_period(image, dot, core))
+            return 0;
+        // A colon's upper dot is a blot of its own over the lower one, within half a dot beside
+        // its columns; a letter's arm reaching over the period (an r's) is part of a wider blot.
+        const int half = dot.width() / 2;
+        if (std::any_of(blots->begin(), blots->end(), [&](const Blot& b) {
+                return b.left >= dot.left - half && b.right <= dot.right + half && b.bottom < dot.top
+                    && 4 * (core.top - b.top) <= core.height();
+            }))
+            return 0;
+        ++words;
     }
     return words;
 }

@@ -2018,7 +2018,8 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot. A
+// book face's dot wider than its stroke is its period, put back where a sentence ends alike.
 TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 {
     struct Case {
@@ -2035,6 +2036,9 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
         { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
         { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in a book face, wider than a stroke, before a capital", 4, 53, 6, 0, false, u"B", u"", u"a. B" },
+        { "in a book face, wider than a stroke, before a small letter", 4, 53, 6, 0, false, u"b", u"", u"a b" },
+        { "in a book face, after the last word", 4, 133, 6, 0, false, u"b", u"", u"a b." },
         { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
         { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
         { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
@@ -2078,6 +2082,43 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         plain.words = { first.words[0], second.words[0] };
         plain.text = first.text + u" " + second.text;
         EXPECT_EQ(put_back_periods(plain, d.img), 0) << c.what;
+    }
+}
+
+// A period the classic word keeps where the reader's word ends before a small letter is put back
+// only where the ink shows a period's dot at the classic period's columns that the reader passed
+// over ("signatur. eller" in blurred print): not from the classic text alone, not from a comma's
+// dot with its tail, not without the line's picture. Before a capital the classic period is kept
+// as before.
+TEST(Marks, AClassicPeriodBeforeASmallLetterIsKeptWhereTheInkShowsItsDot)
+{
+    struct Case {
+        const char* what;
+        bool dot, tail, image;
+        const char16_t* next;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "its dot on the baseline", true, false, true, u"b", u"a. b" },
+        { "no dot in the ink", false, false, true, u"b", u"a b" },
+        { "a comma's dot and tail", true, true, true, u"b", u"a b" },
+        { "no picture of the line", true, false, false, u"b", u"a b" },
+        { "before a capital, no dot needed", false, false, true, u"B", u"a. B" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        for (const int x0 : { 10, 95 })
+            for (int x = x0; x + 2 <= x0 + 40; x += 4)
+                d.ink(x, x + 2, 20, 40); // the small letters' rows 20..39
+        if (c.dot)
+            d.ink(53, 58, 35, 40);
+        if (c.tail)
+            d.ink(55, 57, 40, 47);
+        RnnReading r = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { c.next, { 95, 130 } } }));
+        r.words[0].box = { 10, 50, 0, 60 }, r.words[1].box = { 95, 130, 0, 60 };
+        const std::vector<ClassicWordBox> classic = { { u"a.", { 10, 58, 20, 40 } } };
+        keep_classic_periods(r, classic, u"", c.image ? &d.img : nullptr);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -6164,6 +6205,50 @@ TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
         r.words = { first, second };
         spell_from_words(r);
         EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
+// A period the reader reads for a classic colon or semicolon after the same letters is told by
+// the ink over its dot: a colon's upper dot is a blot of its own there, a letter's arm reaching
+// over the period is not one.
+TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
+{
+    enum Over { Nothing, UpperDot, Arm };
+    struct Case {
+        const char* what;
+        Over over; // the ink over the period's dot
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "a lone dot for the classic colon", Nothing, u"ab.", u"ox ab:", 1 },
+        { "a lone dot for the classic semicolon", Nothing, u"ab.", u"ox ab;", 1 },
+        { "a letter's arm over the dot", Arm, u"ab.", u"ox ab:", 1 },
+        { "a colon's upper dot", UpperDot, u"ab.", u"ox ab:", 0 },
+        { "another letter read otherwise too", Nothing, u"ab.", u"ox ob:", 0 },
+        { "a classic comma", Nothing, u"ab.", u"ox ab,", 0 },
+        { "nothing read otherwise", Nothing, u"ab:", u"ox ab:", 0 },
+        { "a word more", Nothing, u"ab.", u"ox ox ab:", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(52, 59, 20, 40), d.letter(62, 69, 20, 40);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 50, 59), add_char(second, read.substr(1, 1), 60, 69);
+        d.ink(71, 76, 35, 40); // the period's dot
+        if (c.over == UpperDot)
+            d.ink(71, 76, 24, 29);
+        if (c.over == Arm)
+            d.ink(66, 76, 20, 22);
+        add_char(second, read.substr(2), 70, 77);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(colons_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
     }
 }
 
