@@ -4925,7 +4925,7 @@ TEST(Marks, TwoLowStrokesWhoseGreyRidgeBendsAreTheClosingDoubleMark)
             for (int x = 0; x < d.img.width; ++x)
                 if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) {
                     const int row = y - 35;
-                    const bool ridge = row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
+                    const bool ridge = row >= 0 && row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
                         && x == 56 + (c.ridge[row] - '0');
                     d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(ridge ? 76 : 60);
                 }
