@@ -4223,6 +4223,69 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
     }
 }
 
+// The figure of an abbreviation's letters or a compound's first part, joined to the word's next
+// letter by a period or a hyphen ("(2.B." for "(z.B."), is the z where its top stands at the small
+// letters' height amid words of small letters; one rising over them, one no letter follows, and
+// one amid words of capitals (whose rows the line's may be) stay.
+TEST(Marks, AFigureJoinedToALetterAtTheSmallLettersHeightIsTheZ)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;     // read: an opening bracket, the figure, then marks and capitals
+        std::array<int, 2> rows; // of the figure's ink
+        const char16_t* beside;  // the word before it
+        std::u16string expected;
+        bool oneStep = false;    // the figure and the mark after it read as one character
+    };
+    const std::vector<Case> cases = {
+        { "a 2 before a period and a capital", u"(2.B.", { 20, 40 }, u"on", u"(z.B." },
+        { "a 2 before a hyphen and a small letter", u"(2-s", { 20, 40 }, u"on", u"(z-s" },
+        { "a 3 hanging under the baseline", u"(3.B.", { 20, 46 }, u"on", u"(z.B." },
+        { "a 2 and its period read in one step", u"(2.B.", { 20, 40 }, u"on", u"(z.B.", true },
+        { "a 2 rising over the small letters", u"(2.B.", { 8, 40 }, u"on", u"(2.B." },
+        { "a 2 rising, read in one step with its period", u"(2.B.", { 8, 40 }, u"on", u"(2.B.", true },
+        { "a 2 before a period alone", u"(2.)", { 20, 40 }, u"on", u"(2.)" },
+        { "amid words of capitals", u"(2.B.", { 20, 40 }, u"ON", u"(2.B." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.letter(10, 30, 20, 40); // the word before, and small letters after, for the line's rows
+        for (int k = 0; k < 8; ++k)
+            d.letter(160 + 16 * k, 172 + 16 * k, 20, 40);
+        RnnReading r = reading_of({ { c.beside, { 10, 30 } } });
+        RnnWord w;
+        int x = 40;
+        for (const char16_t ch : c.word) {
+            const std::u16string one(1, ch);
+            if (ch >= u'0' && ch <= u'9' && c.oneStep)
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), d.ink(x + 12, x + 15, 37, 40), add_char(w, one + u'.', x - 1, x + 16),
+                    x += 18;
+            else if (ch >= u'0' && ch <= u'9')
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), add_char(w, one, x - 1, x + 10), x += 12;
+            else if (ch == u'.' && c.oneStep && w.chars.back().text.size() == 2)
+                continue; // read with its figure
+            else if (ch == u'.')
+                d.ink(x, x + 3, 37, 40), add_char(w, one, x - 1, x + 4), x += 6;
+            else if (ch == u'-')
+                d.ink(x, x + 6, 28, 31), add_char(w, one, x - 1, x + 7), x += 9;
+            else if (ch == u'(' || ch == u')')
+                d.ink(x, x + 2, 8, 46), add_char(w, one, x - 1, x + 3), x += 6;
+            else if (ch == u'B')
+                d.letter(x, x + 10, 8, 40), add_char(w, one, x - 1, x + 11), x += 13;
+            else
+                d.letter(x, x + 10, 20, 40), add_char(w, one, x - 1, x + 11), x += 13;
+        }
+        r.words.push_back(w);
+        RnnWord after; // the small letters after it, or capitals where the word before is
+        for (int k = 0; k < 8; ++k)
+            add_char(after, c.beside[0] == u'O' ? u"N" : u"n", 160 + 16 * k, 172 + 16 * k);
+        r.words.push_back(after);
+        spell_from_words(r);
+        EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
 // A broken face's A carries a flat bar over its apex, which the reader takes for a diaeresis: an
 // Ä with no dots apart over it whose ink opens with a bar across it is the A where the lexicon
 // knows the word so; an A under two dots, one with a narrow apex, or one whose word the lexicon
