@@ -7348,7 +7348,11 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands
     // within an eighth of theirs.
     constexpr int FIGURE_RISE_IN_X_HEIGHT = 4, Z_TOP_IN_X_HEIGHT = 8;
-    const auto z_like = [](const std::u16string& t) { return t == u"2" || t == u"3"; };
+    // The small letter a figure at their height is: a blackletter's round s is drawn as an 8.
+    const auto letter_for = [](char16_t figure) {
+        return figure == u'2' || figure == u'3' ? u'z' : figure == u'8' ? u's' : char16_t(0);
+    };
+    const auto z_like = [&](const std::u16string& t) { return t.size() == 1 && letter_for(t[0]) != 0; };
     // The reader may read the figure and the mark after it in one step ("2.").
     const auto joining = [](char16_t c) { return c == u'.' || c == u'-'; };
     const auto z_like_joined = [&](const std::u16string& t) {
@@ -7442,7 +7446,7 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
                     || Z_TOP_IN_X_HEIGHT * std::abs(shortTop - b.top) > core.baseline - shortTop + 1)
                     continue;
             }
-            c.text[0] = u'z';
+            c.text[0] = letter_for(c.text[0]);
             ++changed;
         }
     }

@@ -4175,8 +4175,9 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
 }
 
 // A figure rises over the small letters; a roman z stands at their height, and a blackletter's
-// hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
-// top stands at the small letters' is the z, unless the line's words of figures alone show
+// hangs under the baseline where the reader reads a 3, and a blackletter's round s drawn as an 8
+// stands within them. The one figure of a word of letters whose top stands at the small letters'
+// is the z (the 8 the s), unless the line's words of figures alone show
 // figures at their height (a face's old-style figures); a figure rising over them stays, and so
 // do two figures in one word and a figure numbering a word of capitals.
 TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
@@ -4196,6 +4197,8 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
         { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
         { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
         { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+        { "an 8 at the small letters' height", u"x8", { 20, 40 }, { 0, 0 }, u"xs" },
+        { "an 8 rising over them", u"x8", { 8, 40 }, { 0, 0 }, u"x8" },
         { "a 2 numbering a word of capitals", u"X2", { 20, 40 }, { 0, 0 }, u"X2" },
     };
     for (const Case& c : cases) {
