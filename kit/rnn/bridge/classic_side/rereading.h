@@ -2153,6 +2153,12 @@ int put_back_round_s_passed_over(
 // letters (a face's figures set at their height leave it). Its text follows. The count of letters
 // changed.
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image);
+// The figure the reader read in one step with a letter, on that letter's one blob of ink, made
+// nothing where it is the one figure of a word of letters (two at least) and looks like one of
+// the letter's own strokes: a 3 or a 2 for a blackletter z's tail under the baseline or an ß's
+// closing bow ("3zu" for "zu", "xz2", "daß3"), or the figure the letter itself looks like. Its
+// text follows. The count of figures dropped.
+int drop_figures_read_with_their_letters(RnnReading& reading);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

@@ -7343,6 +7343,40 @@ int put_back_round_s_passed_over(
     return changed;
 }
 
+int drop_figures_read_with_their_letters(RnnReading& reading)
+{
+    // The figures a letter's own strokes look like: a blackletter z's tail hanging under the
+    // baseline, and an ß's closing bow, drawn as a z's, look a 3 or a 2.
+    static constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> TAILS = {{
+        {u'z', u"23"}, {u'\u00DF', u"3"},
+    }};
+    const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto alike = [&](char16_t figure, char16_t letter) {
+        return is_digit_lookalike(figure, letter) || std::any_of(TAILS.begin(), TAILS.end(), [&](const auto& p) {
+            return p.first == letter && p.second.find(figure) != std::u16string_view::npos;
+        });
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::count_if(t.begin(), t.end(), is_digit) != 1 || std::count_if(t.begin(), t.end(), is_letter) < 2)
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text.size() != 2)
+                continue;
+            const bool figureFirst = is_digit(c.text[0]);
+            const char16_t figure = c.text[figureFirst ? 0 : 1], letter = c.text[figureFirst ? 1 : 0];
+            if (!is_digit(figure) || !is_letter(letter) || !alike(figure, letter))
+                continue;
+            c.text.assign(1, letter);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands

@@ -4226,6 +4226,42 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
     }
 }
 
+// A figure the reader read in one step with a letter, on the letter's one blob, is a stroke of
+// that letter read twice where it looks like one ("3zu" for "zu": a blackletter z's tail; "daß3":
+// an ß's bow): it goes. A figure unlike the letter, a word with another figure, and a word of one
+// letter stay.
+TEST(Marks, AFigureReadInOneStepWithItsLetterGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> steps; // the word's characters, as the reader read them
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a 3 before a z", { u"3z", u"u" }, u"zu" },
+        { "a 2 after a z", { u"x", u"z2" }, u"xz" },
+        { "a 3 after an \u00DF", { u"d", u"a", u"\u00DF3" }, u"da\u00DF" },
+        { "a 1 after an l", { u"a", u"l1" }, u"al" },
+        { "a figure unlike its letter", { u"m", u"p3" }, u"mp3" },
+        { "a 4 after an r", { u"e", u"r4" }, u"er4" },
+        { "another figure in the word", { u"x", u"z2", u"2" }, u"xz22" },
+        { "a word of one letter", { u"z2" }, u"z2" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const std::u16string& step : c.steps)
+            add_char(w, step, x, x + 10), x += 13;
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = c.expected != r.text;
+        EXPECT_EQ(drop_figures_read_with_their_letters(r), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+    }
+}
+
 // The figure of an abbreviation's letters or a compound's first part, joined to the word's next
 // letter by a period or a hyphen ("(2.B." for "(z.B."), is the z where its top stands at the small
 // letters' height amid words of small letters; one rising over them, one no letter follows, and
