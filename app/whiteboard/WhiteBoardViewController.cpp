@@ -99,14 +99,32 @@ MyWBObj* selectedObject(const MyWBPageObjs& page, const MyWBSelectObj& r)
     return page.arrayWBObjs[size_t(r.indexOfWBObjs)].get();
 }
 
+// Each selection record and the object of the page it points at (stale records are passed over).
+template <class Each> void eachSelected(const MyWBPageObjs& page, Each each)
+{
+    for (auto& r : gv().arrayWBSelectObjs_ensure()->items())
+        if (MyWBObj* o = selectedObject(page, *r))
+            each(*r, *o);
+}
+
+// The picture whose rotation handle the pointer went down on, with its record; nothing when the
+// first record of a picture's handle is stale.
+template <class Act> void withRotatingPicture(const MyWBPageObjs& page, Act act)
+{
+    for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
+        if (r->nObjType != WBImage || !r->isPosIn_Rotate)
+            continue;
+        if (MyWBObj* o = selectedObject(page, *r))
+            act(*r, *o);
+        return;
+    }
+}
+
 // Unmarks the selected objects and empties the selection.
 void clearSelection(const MyWBPageObjs& page)
 {
-    auto sel = gv().arrayWBSelectObjs_ensure();
-    for (auto& r : sel->items())
-        if (MyWBObj* o = selectedObject(page, *r))
-            o->isObjSelected = false;
-    sel->removeAll();
+    eachSelected(page, [](MyWBSelectObj&, MyWBObj& o) { o.isObjSelected = false; });
+    gv().arrayWBSelectObjs_ensure()->removeAll();
 }
 
 int apexCountOf(int64_t t)
@@ -849,11 +867,7 @@ void WhiteBoardViewController::calcOffsetApex_withSelectObjs_BasedOnPos(CGPoint 
     auto page = currentPage();
     if (!page)
         return;
-    for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
-        MyWBObj* found = selectedObject(*page, *r);
-        if (!found)
-            continue;
-        MyWBObj& o = *found;
+    eachSelected(*page, [&](MyWBSelectObj&, MyWBObj& o) {
         const bool text = o.nObjType == WBText;
         const CGPoint* pts[] = {text ? &o.pt_Outer1 : &o.pt_Apex1, text ? &o.pt_Outer2 : &o.pt_Apex2,
                                 text ? &o.pt_Outer3 : &o.pt_Apex3, text ? &o.pt_Outer4 : &o.pt_Apex4};
@@ -864,7 +878,7 @@ void WhiteBoardViewController::calcOffsetApex_withSelectObjs_BasedOnPos(CGPoint 
             *offs[i][0] = int32_t(p.x - pts[i]->x);
             *offs[i][1] = int32_t(p.y - pts[i]->y);
         }
-    }
+    });
 }
 
 void WhiteBoardViewController::calcApex_fromOffset_withSelectObjs_BasedOnPos(CGPoint p)
@@ -872,11 +886,7 @@ void WhiteBoardViewController::calcApex_fromOffset_withSelectObjs_BasedOnPos(CGP
     auto page = currentPage();
     if (!page)
         return;
-    for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
-        MyWBObj* found = selectedObject(*page, *r);
-        if (!found)
-            continue;
-        MyWBObj& o = *found;
+    eachSelected(*page, [&](MyWBSelectObj& r, MyWBObj& o) {
         const CGPoint P[] = {{p.x - o.nOffset_Apex1_x, p.y - o.nOffset_Apex1_y},
                              {p.x - o.nOffset_Apex2_x, p.y - o.nOffset_Apex2_y},
                              {p.x - o.nOffset_Apex3_x, p.y - o.nOffset_Apex3_y},
@@ -917,10 +927,10 @@ void WhiteBoardViewController::calcApex_fromOffset_withSelectObjs_BasedOnPos(CGP
             o.rect_textFieldObj.origin = {o.pt_Outer1.x + kTextOuterMargin, o.pt_Outer1.y + kTextOuterMargin};
             view_.attachObjectViews(o);
         } else {
-            continue;
+            return;
         }
-        refreshRecordFromObject(*r, o);
-    }
+        refreshRecordFromObject(r, o);
+    });
 }
 
 void WhiteBoardViewController::updateApex_withSelectObj_BasedOnPos(CGPoint P)
@@ -1020,16 +1030,9 @@ void WhiteBoardViewController::rotatePicture(MyWBObj& o)
 void WhiteBoardViewController::updateRotateDegrees_withSelectImageObj(CGPoint p)
 {
     auto page = currentPage();
-    auto sel = gv().arrayWBSelectObjs_ensure();
-    if (!page || sel->empty())
+    if (!page)
         return;
-    for (auto& r : sel->items()) {
-        if (r->nObjType != WBImage || !r->isPosIn_Rotate)
-            continue;
-        MyWBObj* found = selectedObject(*page, *r);
-        if (!found)
-            return;
-        MyWBObj& o = *found;
+    withRotatingPicture(*page, [&](MyWBSelectObj&, MyWBObj& o) {
         double deg = double(int64_t(pt_FileOpenImgRotate_mouseDown_Base_.x) - int64_t(p.x));
         if (deg > 360)
             deg -= 360;
@@ -1037,8 +1040,7 @@ void WhiteBoardViewController::updateRotateDegrees_withSelectImageObj(CGPoint p)
             deg += 360;
         o.fDegrees = deg;
         rotatePicture(o);
-        return;
-    }
+    });
 }
 
 void WhiteBoardViewController::refitRotatedPicture()
@@ -1046,13 +1048,7 @@ void WhiteBoardViewController::refitRotatedPicture()
     auto page = currentPage();
     if (!page)
         return;
-    for (auto& r : gv().arrayWBSelectObjs_ensure()->items()) {
-        if (r->nObjType != WBImage || !r->isPosIn_Rotate)
-            continue;
-        MyWBObj* found = selectedObject(*page, *r);
-        if (!found)
-            return;
-        MyWBObj& o = *found;
+    withRotatingPicture(*page, [&](MyWBSelectObj& r, MyWBObj& o) {
         const QImage& shown = o.nsImage_Rotated.isNull() ? o.nsImage_File : o.nsImage_Rotated;
         const int iw = shown.width(), ih = shown.height();
         if (iw < 1 || ih < 1)
@@ -1073,9 +1069,8 @@ void WhiteBoardViewController::refitRotatedPicture()
         o.pt_Apex3 = o.pt_Outer3 = {f.origin.x + f.size.width, f.origin.y + f.size.height};
         o.pt_Apex4 = o.pt_Outer4 = {f.origin.x + f.size.width, f.origin.y};
         o.pt_ApexRotate = {double(int(f.origin.x) + int(f.size.width) / 2), f.origin.y + f.size.height + kRotatePointLift};
-        refreshRecordFromObject(*r, o);
-        return;
-    }
+        refreshRecordFromObject(r, o);
+    });
 }
 
 void WhiteBoardViewController::selectHover(CGPoint p)

@@ -18,8 +18,12 @@ inline constexpr const char* kLoadSettings[] = {
     // the page's pictures, the OCR dictionary's tables and the networks' buffers are tens of
     // megabytes, each touched once, and taking them 4 KiB at a time cost some 30,000 page faults,
     // a sixth of a small page's processor seconds. Blocks up to 32 MiB come from the heap and
-    // what is freed stays there, so that the next step's buffers are not faulted in anew.
-    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456",
+    // what is freed stays there, so that the next step's buffers are not faulted in anew. The
+    // thread's cache keeps up to a thousand freed blocks of each small size instead of seven:
+    // the classic steps make and free hundreds of thousands of small lists and texts a page, in
+    // bursts of one size, which otherwise go through the arena's bins and their consolidation.
+    "GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456"
+    ":glibc.malloc.tcache_count=1000",
 };
 
 // True when the environment entry `entry` ("NAME=value") sets the variable of `setting`.

@@ -23,8 +23,8 @@ usage:
   make_lines.py test OUT_DIR [--lines N]
       held-back lines, never trained on: fonts and texts no training shard uses; pictures
       (PNG) with their truth (.gt.txt) and lines.tsv (name, language, look, face, points, dpi).
-  make_lines.py tune|tune720|tuneoldbook OUT_DIR [--lines N]
-      lines to choose reading settings on: drawn as the test, cam720 and oldbook lines are, but in the
+  make_lines.py tune|tune720|tuneoldbook|tunenumbers OUT_DIR [--lines N]
+      lines to choose reading settings on: drawn as the test, cam720, oldbook and numbers lines are, but in the
       training faces and texts, with seeds of their own.
 
 Every choice is a function of the split, the shard and the line number; the same command writes
@@ -1863,7 +1863,7 @@ def make_line(split, shard, number, tmp=None):
 CACHE = "."
 # Lines to choose reading settings on: drawn as the judging sets named are, but in the training faces
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
-TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook"}
+TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers"}
 PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers") + tuple(TUNING_SPLITS)
 
 
@@ -1958,7 +1958,8 @@ def main():
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
         lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
-                            "tune": 1500, "tune720": 300, "tuneoldbook": 300}[a.split]
+                            "tune": 1500, "tune720": 300, "tuneoldbook": 300,
+                            "tunenumbers": 300}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:

@@ -100,6 +100,47 @@ void clickButton(VisualizerWindow& w, const char* name)
     ASSERT_TRUE(widget_checks::userClick(b)) << name << " is covered";
 }
 
+// The window shown with the camera's live picture, Document Crop chosen from the functions as the
+// user does, and the page found in the picture: its Capture button.
+void openDocumentCrop(VisualizerWindow& window, QAbstractButton*& capture)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    window.resize(1100, 760);
+    window.show();
+    window.controller().viewDidLoad();
+    auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
+
+    // The user opens the functions and chooses Document Crop.
+    clickButton(window, "Button_BSideExpand");
+    clickButton(window, "Button_FuncExpand_DocumentCrop");
+    capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(pumpFor(30000, [&] {
+        return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
+    })) << "the page was not found in the live picture";
+}
+
+// The user's Capture of the page found, in colour, saved as the searchable PDF of an English page:
+// one file, its path. A picture of the window goes to screenshots/ as `screenshot`.
+void captureSearchablePdf(VisualizerWindow& window, const std::string& screenshot, fs::path& pdf)
+{
+    auto& gv = GlobalVar::sharedInstance();
+    gv.setStrSettings_Document_ColorMode_Current("0");
+    gv.setStrSettings_Document_OutputFormat_Current("2");
+    gv.setStrSettings_Document_OCRLanguage_Current("27");
+    clickButton(window, "Button_DocumentCrop_Capture");
+    // Recognition of a 4K capture under the sanitizers on a machine running every other test at
+    // once can take minutes.
+    ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
+    pumpFor(300, [] { return false; });
+    const DocumentCaptureResult r = window.capture().lastDocumentCapture();
+    widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/" + screenshot);
+    ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
+    pdf = r.saved[0];
+}
+
 } // namespace
 
 TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
@@ -125,21 +166,8 @@ TEST(DocumentWindow, CapturesTheSimulatedPageInEveryColourMode)
     installPreviewHooks(VisualizerHooks::shared());
     {
         VisualizerWindow window;
-        window.resize(1100, 760);
-        window.show();
-        window.controller().viewDidLoad();
-        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-
-        // The user opens the functions and chooses Document Crop.
-        clickButton(window, "Button_BSideExpand");
-        clickButton(window, "Button_FuncExpand_DocumentCrop");
-        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-        ASSERT_NE(capture, nullptr);
-        ASSERT_TRUE(pumpFor(30000, [&] {
-            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-        })) << "the page was not found in the live picture";
+        QAbstractButton* capture = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
         widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_crop_found.png");
 
         for (int mode = 0; mode <= 4; ++mode) {
@@ -272,32 +300,11 @@ TEST(DocumentWindow, SearchablePdfFromTheSimulatedPage)
     installPreviewHooks(VisualizerHooks::shared());
     {
         VisualizerWindow window;
-        window.resize(1100, 760);
-        window.show();
-        window.controller().viewDidLoad();
-        auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-        clickButton(window, "Button_BSideExpand");
-        clickButton(window, "Button_FuncExpand_DocumentCrop");
-        auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-        ASSERT_NE(capture, nullptr);
-        ASSERT_TRUE(pumpFor(30000, [&] {
-            return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-        })) << "the page was not found in the live picture";
+        QAbstractButton* capture = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
 
-        gv.setStrSettings_Document_ColorMode_Current("0");
-        gv.setStrSettings_Document_OutputFormat_Current("2");
-        gv.setStrSettings_Document_OCRLanguage_Current("27");
-        clickButton(window, "Button_DocumentCrop_Capture");
-        // Recognition of a 4K capture under the sanitizers on a machine running every other test
-        // at once can take minutes.
-        ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
-        pumpFor(300, [] { return false; });
-        const DocumentCaptureResult r = window.capture().lastDocumentCapture();
-        widget_checks::saveScreenshot(&window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture.png");
-        ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
-        const fs::path pdf = r.saved[0];
+        fs::path pdf;
+        ASSERT_NO_FATAL_FAILURE(captureSearchablePdf(window, "document_ocr_capture.png", pdf));
         EXPECT_EQ(pdf.extension(), ".pdf");
         EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
         const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
@@ -410,30 +417,11 @@ void searchablePdfAt(const CameraSize& c)
         installPreviewHooks(VisualizerHooks::shared());
         {
             VisualizerWindow window;
-            window.resize(1100, 760);
-            window.show();
-            window.controller().viewDidLoad();
-            auto* view = qobject_cast<QLabel*>(window.outlet("ImageView_RenderPreview_Visualizer"));
-            ASSERT_NE(view, nullptr);
-            ASSERT_TRUE(pumpFor(60000, [&] { return !view->pixmap().isNull(); })) << "no live picture";
-            clickButton(window, "Button_BSideExpand");
-            clickButton(window, "Button_FuncExpand_DocumentCrop");
-            auto* capture = qobject_cast<QAbstractButton*>(window.outlet("Button_DocumentCrop_Capture"));
-            ASSERT_NE(capture, nullptr);
-            ASSERT_TRUE(pumpFor(30000, [&] {
-                return capture->isEnabled() && !gv.arrayVNRectangleObservation_withPrevOffset().empty();
-            })) << "the page was not found in the live picture";
-            gv.setStrSettings_Document_ColorMode_Current("0");
-            gv.setStrSettings_Document_OutputFormat_Current("2");
-            gv.setStrSettings_Document_OCRLanguage_Current("27");
-            clickButton(window, "Button_DocumentCrop_Capture");
-            ASSERT_TRUE(window.capture().waitForDocumentCapture(std::chrono::seconds(300)));
-            pumpFor(300, [] { return false; });
-            widget_checks::saveScreenshot(
-                &window, std::string(SCREENSHOT_DIR) + "/document_ocr_capture_" + std::to_string(c.width) + ".png");
-            const DocumentCaptureResult r = window.capture().lastDocumentCapture();
-            ASSERT_EQ(r.saved.size(), 1u) << (r.errors.empty() ? std::string() : r.errors[0]);
-            const fs::path pdf = r.saved[0];
+            QAbstractButton* capture = nullptr;
+            ASSERT_NO_FATAL_FAILURE(openDocumentCrop(window, capture));
+            fs::path pdf;
+            ASSERT_NO_FATAL_FAILURE(
+                captureSearchablePdf(window, "document_ocr_capture_" + std::to_string(c.width) + ".png", pdf));
             EXPECT_EQ(capture_test::runTool({ "qpdf", "--check", pdf.string() }).exitCode, 0);
             const std::string text = capture_test::runTool({ "pdftotext", "-q", pdf.string(), "-" }).out;
             const double cer = characterErrorRate(camsim::documentSceneText(), text);

@@ -65,6 +65,17 @@ cv::Mat noise(int w, int h, int seed)
     return m;
 }
 
+// `frames` pictures of noise at 30 a second, then the recording's end: whether it finished within
+// a minute.
+bool recordNoise(Recorder& rec, int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
+    rec.waitUntilWritten(std::chrono::seconds(60));
+    rec.finishRecording();
+    return rec.waitUntilFinished(std::chrono::seconds(60));
+}
+
 } // namespace
 
 TEST(FullDisk, RecordingFailsAndTellsTheUserAndNothingHalfIsSaved)
@@ -88,11 +99,7 @@ TEST(FullDisk, RecordingFailsAndTellsTheUserAndNothingHalfIsSaved)
         };
         if (!rec.start(planRecording(r)))
             return 1;
-        for (int i = 0; i < 150; ++i)
-            rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
-        rec.waitUntilWritten(std::chrono::seconds(60));
-        rec.finishRecording();
-        if (!rec.waitUntilFinished(std::chrono::seconds(60)))
+        if (!recordNoise(rec, 150))
             return 2;
         auto outcome = done.get_future();
         if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
@@ -125,11 +132,7 @@ TEST(FullDisk, AMovieThatCannotBeCopiedToAFullOutputDiskIsToldWithWhereItIsKept)
         rec.onFinished = [&](const RecordingOutcome& o) { done.set_value(o); };
         if (!rec.start(planRecording(r)))
             return 1;
-        for (int i = 0; i < 60; ++i)
-            rec.appendVideo(std::make_shared<const cv::Mat>(noise(320, 240, i)), 1000000 + int64_t(i) * 1000000 / 30);
-        rec.waitUntilWritten(std::chrono::seconds(60));
-        rec.finishRecording();
-        if (!rec.waitUntilFinished(std::chrono::seconds(60)))
+        if (!recordNoise(rec, 60))
             return 2;
         auto outcome = done.get_future();
         if (outcome.wait_for(std::chrono::seconds(5)) != std::future_status::ready)

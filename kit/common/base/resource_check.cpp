@@ -1,5 +1,8 @@
 #include "base/resource_check.h"
 
+#include "base/crc32_fold512.h"
+#include "math/SimdDetect.h"
+
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -16,10 +19,18 @@ constexpr size_t kMaxCheckFile = 4096;
 
 // CRC-32 (the zip and PNG one) by libdeflate, which folds with carry-less multiplies: every
 // resource is checked whole each time a program loads it, and zlib's took 2.5 ms a start on the
-// Latin dictionary alone, libdeflate's 0.8.
-uint32_t crc32_of(const uint8_t* data, size_t size) { return libdeflate_crc32(0, data, size); }
+// Latin dictionary alone, libdeflate's 0.8. Where AVX-512 and its carry-less products run, four
+// 512-bit registers fold what libdeflate's one 128-bit register at a time does, at twice its
+// speed and more (the Latin dictionary and its decoded form are 32 MB).
+uint32_t crc32_of(const uint8_t* data, size_t size) { return resource_crc32(data, size); }
 
 } // namespace
+
+bool crc32_fold512_runs()
+{
+    static const bool runs = DetectSimdRuntime::is_avx512f_available() && __builtin_cpu_supports("vpclmulqdq");
+    return runs;
+}
 
 std::string resource_check_path(const std::string& resource) { return resource + ".check"; }
 
@@ -32,6 +43,8 @@ std::string resource_check_text(const uint8_t* data, size_t size)
 
 uint32_t resource_crc32(const uint8_t* data, size_t size, uint32_t before)
 {
+    if (size >= kCrc32FoldLeast && crc32_fold512_runs())
+        return crc32_fold512(before, data, size);
     return libdeflate_crc32(before, data, size);
 }
 

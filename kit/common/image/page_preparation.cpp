@@ -350,12 +350,24 @@ std::vector<double> skew_scores(const std::vector<InkCell>& ink, int columns, in
         for (const InkCell& i : ink)
             by_column[size_t(next[size_t(i.x)]++)] = i;
     }
+    // Each column's first and last row of ink.
+    std::vector<int> top(size_t(columns), rows), bottom(size_t(columns), -1);
+    for (const InkCell& i : ink) {
+        top[size_t(i.x)] = std::min(top[size_t(i.x)], i.y);
+        bottom[size_t(i.x)] = std::max(bottom[size_t(i.x)], i.y);
+    }
     const int span = columns + rows + 2;
     std::vector<int64_t> projected(size_t(2 * span));
     std::vector<double> scores;
+    // Only the rows the ink was projected to are cleared and summed: the others hold zeros, whose
+    // squares add nothing to a sum that starts at zero and never falls below it, and they were
+    // most of the rows (a third of the map's width and height on either side).
+    ptrdiff_t lo = 0, hi = ptrdiff_t(projected.size()) - 1;
     for (const double a : skew_angles()) {
         const double t = std::tan(a * M_PI / 180.0);
-        std::fill(projected.begin(), projected.end(), 0);
+        if (lo <= hi)
+            std::fill(projected.begin() + lo, projected.begin() + hi + 1, 0);
+        lo = ptrdiff_t(projected.size()), hi = -1;
         for (int x = 0; x < columns; ++x) {
             const InkCell* i = by_column.data() + first[size_t(x)];
             const InkCell* const end = by_column.data() + first[size_t(x) + 1];
@@ -363,17 +375,22 @@ std::vector<double> skew_scores(const std::vector<InkCell>& ink, int columns, in
                 continue;
             const double shift = x * t;
             if (std::abs(shift - std::floor(shift) - 0.5) > kHair) {
-                int64_t* const row = projected.data() + span + round_half_away(shift);
+                const ptrdiff_t at = ptrdiff_t(span) + ptrdiff_t(round_half_away(shift));
+                lo = std::min(lo, at + top[size_t(x)]), hi = std::max(hi, at + bottom[size_t(x)]);
+                int64_t* const row = projected.data() + at;
                 for (; i != end; ++i)
                     row[i->y] += i->n;
             } else {
-                for (; i != end; ++i)
-                    projected[size_t(span + int(round_half_away(i->y + i->x * t)))] += i->n;
+                for (; i != end; ++i) {
+                    const ptrdiff_t at = ptrdiff_t(span) + ptrdiff_t(round_half_away(i->y + i->x * t));
+                    lo = std::min(lo, at), hi = std::max(hi, at);
+                    projected[size_t(at)] += i->n;
+                }
             }
         }
         double score = 0.0;
-        for (int64_t r : projected)
-            score += double(r) * double(r);
+        for (ptrdiff_t r = lo; r <= hi; ++r)
+            score += double(projected[size_t(r)]) * double(projected[size_t(r)]);
         scores.push_back(score);
     }
     return scores;

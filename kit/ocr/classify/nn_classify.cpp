@@ -9,6 +9,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,12 @@ void nn_scale_weights(const stt_dico& d, const stt_oper* oper, int rows, int cap
 
 namespace {
 
+// Whether the charset takes the text, one of a few characters (four at most).
 bool accepts(const uint8_t* charset, const char16_t* text)
 {
-    std::vector<uint16_t> t;
-    for (; *text; ++text)
-        t.push_back(*text);
-    t.push_back(0);
+    std::array<uint16_t, 5> t{};
+    for (size_t k = 0; k + 1 < t.size() && text[k]; ++k)
+        t[k] = text[k];
     return nn_charset(charset, t.data()) == 1;
 }
 

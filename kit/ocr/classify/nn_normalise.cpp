@@ -16,12 +16,13 @@ constexpr int CODE_SCALE = 66;
 int words(int width) { return (width + 31) / 32; }
 
 // For each target line the source lines its block covers [start, end), and the axis factor.
-int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end)
+// `sizes` is room for the blocks' sizes, kept by the caller from one call to the next.
+int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end, std::vector<int>& sizes)
 {
     start.assign(size_t(fresh), 0);
     end.assign(size_t(fresh), 0);
     if (fresh <= old) {
-        std::vector<int> sizes(static_cast<size_t>(fresh));
+        sizes.resize(static_cast<size_t>(fresh));
         nn_distribute(old, fresh, sizes.data());
         int at = 0;
         for (int k = 0; k < fresh; ++k) {
@@ -31,7 +32,7 @@ int axis_map(int old, int fresh, std::vector<int>& start, std::vector<int>& end)
         }
         return old / fresh;
     }
-    std::vector<int> sizes(static_cast<size_t>(old));
+    sizes.resize(static_cast<size_t>(old));
     nn_distribute(fresh, old, sizes.data());
     int at = 0;
     for (int k = 0; k < old; ++k)
@@ -154,9 +155,11 @@ int expnavv(const uint32_t* src, uint16_t rows, uint16_t cols, uint32_t* dst, ui
     if (rows < 1 || rows > NN_SCALE_MAX_SIDE || cols < 1 || cols > NN_SCALE_MAX_SIDE || newRows < 1 || newCols < 1)
         return -1;
     const int swpr = words(cols), dwpr = words(newCols);
-    std::vector<int> r0, r1, c0, c1;
-    const int rowFactor = axis_map(rows, newRows, r0, r1);
-    const int colFactor = axis_map(cols, newCols, c0, c1);
+    // The maps of the two axes in lists each thread keeps: a page scales some tens of thousands
+    // of glyphs, and the six lists made anew for each were a sixth of the page's allocations.
+    thread_local std::vector<int> r0, r1, c0, c1, sizes;
+    const int rowFactor = axis_map(rows, newRows, r0, r1, sizes);
+    const int colFactor = axis_map(cols, newCols, c0, c1, sizes);
     const int threshold = std::max((rowFactor + colFactor) / 2, 1);
     if (threshold == 1 && newCols <= MASK_COLUMNS) {
         scale_any_black(src, swpr, dst, dwpr, newRows, newCols, r0, r1, c0, c1);

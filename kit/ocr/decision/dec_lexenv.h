@@ -33,6 +33,9 @@ int vek_lex_update_regex(void* lexicon, stt_regex* rules);
 int vek_lex_find(const stt_lexenv* env, uint16_t* word, int* weight, int* kind, int* language);
 int vek_lex_find_i(const stt_lexenv* env, uint16_t* word, int length, int* kind, int* language);
 int vek_lex_find_utf8(const stt_lexenv* env, uint16_t* word, int length, int* kind, int* language);
+// 1 when a lexicon of the environment holds the word spelled as it is, its case included (the
+// lexicons' rules take a capitalised word for its small one), 0 when none does, -1 on error.
+int vek_lex_find_as_spelled(const stt_lexenv* env, const uint16_t* word, int length);
 int vek_lex_master_language(const stt_lexenv* env);
 void vek_lex_find_next(const stt_lexenv* env, const uint16_t* prefix, int max, int* count, uint16_t* chars);
 int vek_lex_get_all_languages(const stt_lexenv* env, int* ids, int size);

@@ -2218,6 +2218,17 @@ void drop_blob(LineList& lines, WordList& words, BlobList& blobs, int l, int w, 
     }
 }
 
+// A blob of line `line`, word `word` chosen to go once the walk that chose it is over.
+struct BlobDrop {
+    int line, word, blob;
+};
+
+void drop_blobs(LineList& lines, WordList& words, BlobList& blobs, const std::vector<BlobDrop>& drops)
+{
+    for (const BlobDrop& d : drops)
+        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+}
+
 // A guillemet's two chevrons read as two like marks, one blob each ("<<", "((", "{{"): the mark
 // they make, 0 when they are none. A bracket or brace reaches past the capitals, a guillemet no
 // higher than the small letters; its two chevrons are of one height, side by side, as close as a
@@ -2831,10 +2842,7 @@ int vek_dec_stem_at_small_height(const VekError* error, const stt_lexenv* env, W
 int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, WordList& words, BlobList& blobs,
                                     const CellList& cells, const ZoneList& zones)
 {
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
+    std::vector<BlobDrop> drops;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const ::line& L = lines[l];
         if (!lines.live(L.next_in_parent))
@@ -2864,8 +2872,7 @@ int vek_dec_marks_of_the_line_below(const VekError* error, LineList& lines, Word
     });
     if (walked < 0)
         return -1;
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    drop_blobs(lines, words, blobs, drops);
     return 0;
 }
 
@@ -2893,10 +2900,7 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     const uint16_t mark = dec_permitted(charset, LOW_QUOTE) ? LOW_QUOTE : dec_permitted(charset, u'"') ? u'"' : 0;
     if (mark == 0)
         return 0;
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
+    std::vector<BlobDrop> drops;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const ::line& L = lines[l];
         int guard = blobs.slots();
@@ -2944,8 +2948,7 @@ int vek_dec_convert_quotation(const uint8_t* charset, const VekError* error, con
     });
     if (walked < 0)
         return -1;
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    drop_blobs(lines, words, blobs, drops);
     return 0;
 }
 
@@ -3240,10 +3243,7 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
 {
     if (!dec_permitted(charset, u'"'))
         return 0;
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
+    std::vector<BlobDrop> drops;
     const int walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         int guard = blobs.slots();
         for (int b = words[w].leftmost_blob; blobs.live(b) && guard-- > 0; b = blobs[b].right_in_word) {
@@ -3267,8 +3267,7 @@ int vek_dec_convert_double_quotation(const uint8_t* charset, const VekError* err
     });
     if (walked < 0)
         return -1;
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    drop_blobs(lines, words, blobs, drops);
     return 0;
 }
 
@@ -3514,19 +3513,19 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
         period[l] = { median(sizes.first), median(sizes.second) };
     if (walked < 0)
         return -1;
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
-    const auto speck = [&](int l, int b, int letter) {
-        if (!dot(b) || !beside_letter(letter))
-            return false;
+    std::vector<BlobDrop> drops;
+    // Whether blob b is at most 1/share of line l's periods both ways (false on a line without
+    // periods to go by).
+    const auto within_period = [&](int l, int b, int share) {
         const auto found = period.find(l);
         if (found == period.end())
             return false;
         const auto [wide, tall] = found->second;
         const vek_rect& r = blobs[b].rect;
-        return SPECK_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_IN_PERIOD * (r.y1 - r.y0) <= tall;
+        return share * (r.x1 - r.x0) <= wide && share * (r.y1 - r.y0) <= tall;
+    };
+    const auto speck = [&](int l, int b, int letter) {
+        return dot(b) && beside_letter(letter) && within_period(l, b, SPECK_IN_PERIOD);
     };
     // Grain a third of the periods' size or less set apart after a word is a word of one period
     // alone; a period set apart by the page is as large as the others.
@@ -3537,12 +3536,7 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
         if (!dot(b) || blobs.live(blobs[b].right_in_word) || !words.live(before)
             || !beside_letter(words[before].rightmost_blob))
             return false;
-        const auto found = period.find(l);
-        if (found == period.end())
-            return false;
-        const auto [wide, tall] = found->second;
-        const vek_rect& r = blobs[b].rect;
-        return SPECK_ALONE_IN_PERIOD * (r.x1 - r.x0) <= wide && SPECK_ALONE_IN_PERIOD * (r.y1 - r.y0) <= tall;
+        return within_period(l, b, SPECK_ALONE_IN_PERIOD);
     };
     walked = each_word(error, zones, cells, lines, words, [&](int l, int w) {
         const int first = words[w].leftmost_blob;
@@ -3561,8 +3555,7 @@ int vek_dec_specks_read_as_dots(const VekError* error, LineList& lines, WordList
     });
     if (walked < 0)
         return -1;
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    drop_blobs(lines, words, blobs, drops);
     return 0;
 }
 
@@ -3822,10 +3815,7 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
 {
     if (!dec_permitted(charset, LEFT_GUILLEMET) || !dec_permitted(charset, RIGHT_GUILLEMET))
         return 0;
-    struct Drop {
-        int line, word, blob;
-    };
-    std::vector<Drop> drops;
+    std::vector<BlobDrop> drops;
     std::vector<TallChevrons> tall;
     const auto merge = [&](int l, int w, int b, int next, char16_t mark) {
         if (vek_dec_pproc_update_blob(std::u16string(1, mark), "ConvertGuillemet", blobs[b], error) < 0)
@@ -3878,8 +3868,7 @@ int vek_dec_convert_guillemets(const uint8_t* charset, const VekError* error, Li
             return -1;
         ++k;
     }
-    for (const Drop& d : drops)
-        drop_blob(lines, words, blobs, d.line, d.word, d.blob);
+    drop_blobs(lines, words, blobs, drops);
     return 0;
 }
 

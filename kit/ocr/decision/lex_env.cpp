@@ -354,6 +354,20 @@ int vek_lex_find_utf8(const stt_lexenv* env, uint16_t* word, int length, int* ki
     return 0;
 }
 
+int vek_lex_find_as_spelled(const stt_lexenv* env, const uint16_t* word, int length)
+{
+    if (!env || !word || length < 0)
+        return -1;
+    if (length == 0 || length > LEX_MAX_WORD)
+        return 0;
+    char key[3 * LEX_MAX_WORD + 1];
+    vek_lex_encode_utf8(word, length, key);
+    for (int l = 0; l < env->count && l < LEXENV_MAX_LEXICONS; ++l)
+        if (lex_find_fast(env->lexicons[l], key) == 1)
+            return 1;
+    return 0;
+}
+
 int vek_lex_find_i(const stt_lexenv* env, uint16_t* word, int length, int* kind, int* language)
 {
     int r = vek_lex_find_utf8(env, word, length, kind, language);

@@ -119,6 +119,12 @@ int vek_dtw_norm(const VekError* error, const uint8_t* image, int stride, int wi
 
 namespace {
 
+// Frees a text the path linking grew, whichever way the loop leaves.
+struct TextFree {
+    uint16_t** t;
+    ~TextFree() { free_with_hook(*t); }
+};
+
 // What every loop shares: the work buffers, the column size, the prototype test.
 struct Grow {
     const VekError* error;
@@ -136,11 +142,25 @@ struct Grow {
           protos(p), nproto(np)
     {
     }
+    // A walk from the left or the right begins: no path ends at any column yet, and the work
+    // buffers are made (false when they cannot be).
+    bool start(int* heads)
+    {
+        std::fill(heads, heads + ncols + 1, -1);
+        return work.make(error, colbytes, ncols);
+    }
     bool allowed(int k) const { return !charset || vek_dtw_get_proto_charset(protos, k, charset); }
     int ltr(int k, int j, int acc, int* heads, stt_lobjects* pool)
     {
         return vek_dtw_match_ltr(error, bound, 0, acc, ncols, j, colbytes, wink + size_t(j) * size_t(colbytes),
                                  wtol + size_t(j) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
+                                 heads, pool, work.known, true, &shadow);
+    }
+    // The same from the right, the match ending before column c.
+    int rtl(int k, int c, int acc, int* heads, stt_lobjects* pool)
+    {
+        return vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, colbytes, wink + size_t(c - 1) * size_t(colbytes),
+                                 wtol + size_t(c - 1) * size_t(colbytes), ulcol, work.A, work.B, protos, k, work.cost,
                                  heads, pool, work.known, true, &shadow);
     }
 };
@@ -151,16 +171,12 @@ int vek_dtw_loop_ltr_lex(const VekError* error, const uint8_t* charset, void* le
                          dtw_digram_t digram, int bound, int ncols, int H, const uint8_t* wink, const uint8_t* wtol,
                          const uint8_t* ulcol, const stt_wproto* protos, int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     uint16_t* text = nullptr;
     int capacity = 0;
-    struct TextFree {
-        uint16_t** t;
-        ~TextFree() { free_with_hook(*t); }
-    } textFree{&text};
+    const TextFree textFree{&text};
     uint16_t following[DTW_MAX_NEXT];
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[j];
@@ -197,9 +213,8 @@ int vek_dtw_loop_ltr(const VekError* error, const uint8_t* charset, dtw_digram_t
                      const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos,
                      int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[j];
@@ -225,9 +240,8 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
                      const uint8_t* wink, const uint8_t* wtol, const uint8_t* ulcol, const stt_wproto* protos,
                      int nproto, int* heads, stt_lobjects* pool)
 {
-    std::fill(heads, heads + ncols + 1, -1);
     Grow g(error, charset, bound, ncols, H, wink, wtol, ulcol, protos, nproto);
-    if (!g.work.make(error, g.colbytes, ncols))
+    if (!g.start(heads))
         return -1;
     for (int c = ncols; c >= 1; --c) {
         const int h = heads[c];
@@ -244,9 +258,7 @@ int vek_dtw_loop_rtl(const VekError* error, const uint8_t* charset, dtw_digram_t
             if (!g.allowed(k) ||
                 !digram(after, shape, last_unit(vek_dtw_get_proto_sol(protos, k)), vek_dtw_get_proto_shape(protos, k)))
                 continue;
-            if (vek_dtw_match_rtl(error, bound, 0, acc, ncols, c, g.colbytes, wink + size_t(c - 1) * size_t(g.colbytes),
-                                  wtol + size_t(c - 1) * size_t(g.colbytes), ulcol, g.work.A, g.work.B, protos, k,
-                                  g.work.cost, heads, pool, g.work.known, true, &g.shadow) != 0)
+            if (g.rtl(k, c, acc, heads, pool) != 0)
                 return dtw_fail(error, CODE_MATCH_RTL);
         }
     }
@@ -307,10 +319,7 @@ int vek_dtw_loop_word(const VekError* error, const uint8_t* charset, int bound, 
         return -1;
     uint16_t* prefix = nullptr;
     int capacity = 0;
-    struct TextFree {
-        uint16_t** t;
-        ~TextFree() { free_with_hook(*t); }
-    } prefixFree{&prefix};
+    const TextFree prefixFree{&prefix};
     for (int j = 0; j < ncols; ++j) {
         const int h = heads[size_t(j)];
         if (h < 0 && j >= 3)

@@ -75,73 +75,60 @@ void DictionaryData::readTransitions(BinaryFileReader& reader, uint32_t count, b
     if (uint64_t(count) * TRANSITION_BYTES > reader.remaining())
         reader.formatError();
     const uint8_t* b = reader.take(count * uint32_t(TRANSITION_BYTES));
-    transitions_.resize(count);
+    // One pass makes each transition whole (the array's words are never written twice), counts
+    // the transitions after each in its list when the list ends (a list is a transition or two,
+    // those just written), and makes the walk the search for a cycle reads: each transition's
+    // list (0 for none: the root is never one) and whether it ends its list. Where lists start is
+    // kept a bit a transition, so that a target is checked against the bits, not the array.
+    transitions_.clear();
+    transitions_.reserve(count);
+    std::vector<uint32_t> walk;
+    walk.reserve(count);
+    std::vector<uint64_t> starts(size_t(count) / 64 + 1, 0);
+    starts[0] = 1;
+    bool rootTarget = false;
+    uint32_t listStart = 0;
     for (uint32_t i = 0; i < count; ++i, b += TRANSITION_BYTES) {
-        // Made whole and stored at once: the array's fresh words are never read to set a field.
         Transition40Bits t;
         t.label = b[0];
         t.terminal = (b[1] & B1_TERMINAL) != 0;
         t.lastOfNode = (b[1] & B1_LAST) != 0;
         t.target = (b[1] & B1_NO_TARGET) ? NO_SUCCESSOR : uint32_t(b[1] & B1_TARGET_HIGH) << 16 | b[2] << 8 | b[3];
-        transitions_[i] = t;
+        transitions_.push_back(t);
+        const bool toList = !(leaves && t.terminal) && t.target != NO_SUCCESSOR;
+        rootTarget |= toList && t.target == 0;
+        walk.push_back((toList ? uint32_t(t.target) : 0) | (t.lastOfNode ? kEndsList : 0));
+        if (t.lastOfNode) {
+            for (uint32_t j = listStart; j < i; ++j)
+                transitions_[j].siblingsAfter = i - j;
+            listStart = i + 1;
+            starts[listStart / 64] |= uint64_t(1) << (listStart % 64);
+        }
     }
     if (count > 0 && !transitions_.back().lastOfNode)
         reader.formatError(); // the last list would run past the array
-    // Counted from the array's end, the count kept at hand and cleared by a product where a list
-    // ends: no branch on the ends, which come in no order a guess can follow.
-    uint32_t after = 0;
-    for (uint32_t i = count; i-- > 0;) {
-        after = (after + 1) * uint32_t(!transitions_[i].lastOfNode);
-        transitions_[i].siblingsAfter = after;
-    }
     for (uint32_t i = 0; i < count; ++i) {
         rootIndex_[transitions_[i].label] = int32_t(i);
         if (transitions_[i].lastOfNode)
             break;
     }
-    checkAutomaton(reader, leaves);
-}
-
-namespace
-{
-
-// The list the transition leads to (its first transition), or -1 for a leaf number or no list.
-int64_t childList(const Transition40Bits& t, bool leaves)
-{
-    if ((leaves && t.terminal) || t.target == NO_SUCCESSOR)
-        return -1;
-    return t.target;
-}
-
-} // namespace
-
-// Every target names the start of a list (or no list) and no walk can come back to where it
-// has been: the walks, which trust both, then stay inside the array and end.
-void DictionaryData::checkAutomaton(const BinaryFileReader& reader, bool leaves) const
-{
-    checkNoCycle(reader, targetsChecked(reader, leaves));
-}
-
-// Each transition as the search for a cycle reads it, in a word of half the size: the list it
-// leads to (0 for none: the root is never one) and whether it ends its list. A target naming no
-// list start is refused here.
-std::vector<uint32_t> DictionaryData::targetsChecked(const BinaryFileReader& reader, bool leaves) const
-{
-    const size_t n = transitions_.size();
-    std::vector<uint32_t> walk(n);
-    for (size_t i = 0; i < n; ++i) {
-        const int64_t c = childList(transitions_[i], leaves);
-        if (c >= 0 && (c == 0 || size_t(c) >= n || !transitions_[size_t(c) - 1].lastOfNode))
-            reader.formatError();
-        walk[i] = uint32_t(c < 0 ? 0 : c) | (transitions_[i].lastOfNode ? kEndsList : 0);
+    // Every target names the start of a list (or no list) and no walk can come back to where it
+    // has been: the walks, which trust both, then stay inside the array and end.
+    bool stray = rootTarget;
+    constexpr uint32_t TARGET = kEndsList - 1;
+    for (const uint32_t w : walk) {
+        const uint32_t c = w & TARGET;
+        stray |= c >= count || !((starts[c / 64] >> (c % 64)) & 1);
     }
-    return walk;
+    if (stray)
+        reader.formatError();
+    checkNoCycle(reader, walk);
 }
 
 // Takes each list off once every way into it has been taken, starting from the lists no way
 // leads to (the root's, and any the root never reaches): a list on a cycle keeps a way in that
 // is never taken, so that fewer lists taken than there are is a cycle. The walk's targets name
-// list starts (targetsChecked). Nearly every list is reached by one way and holds one or two
+// list starts (readTransitions). Nearly every list is reached by one way and holds one or two
 // transitions, so that neither whether a list is ready nor where a list ends can be guessed:
 // the loop takes one transition a turn, queues a list by a count and goes on by a select.
 void DictionaryData::checkNoCycle(const BinaryFileReader& reader, const std::vector<uint32_t>& walk) const

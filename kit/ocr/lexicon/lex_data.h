@@ -147,9 +147,7 @@ protected:
 
 private:
     void readRegexes(BinaryFileReader& reader);
-    void checkAutomaton(const BinaryFileReader& reader, bool leaves) const;
     static constexpr uint32_t kEndsList = 1u << 22; // above every target
-    std::vector<uint32_t> targetsChecked(const BinaryFileReader& reader, bool leaves) const;
     void checkNoCycle(const BinaryFileReader& reader, const std::vector<uint32_t>& walk) const;
     bool exactWalk(uint32_t node, const uint8_t* p, bool lastTerminal, bool vbar) const;
     bool capsWalk(uint32_t node, const uint8_t* p, bool lastTerminal) const;

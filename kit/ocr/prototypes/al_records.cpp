@@ -306,10 +306,11 @@ static bool ofAlphabet(int alphabet, uint16_t c)
     return changed != 0 && nn_alphabet_include(alphabet, changed);
 }
 
-int vek_al_pro_weight_alphabet(const VekError* error, int alphabet, stt_al* shapes, int key, int* weight)
+// The alternatives of the prototype at `key` in order, each as (record, index, where its text
+// starts), until `each` says true. A blob without a prototype (key < 0) has none, nor has a
+// record whose texts do not hold; -1 when the record is missing.
+template <class Each> static int until_alternative(const VekError* error, stt_al* shapes, int key, Each each)
 {
-    *weight = WEIGHT_NONE;
-    // A blob without a prototype has no reading in any alphabet.
     if (key < 0)
         return 0;
     const uint8_t* r = record(error, shapes, key);
@@ -319,16 +320,23 @@ int vek_al_pro_weight_alphabet(const VekError* error, int alphabet, stt_al* shap
     int start[MAX_ALTERNATIVES];
     if (!offsets(r, count, start))
         return 0;
-    for (int k = 0; k < count; ++k) {
-        bool all = textUnit(r, start[k]) != 0;
-        for (int i = start[k]; all && textUnit(r, i) != 0; ++i)
-            all = ofAlphabet(alphabet, textUnit(r, i));
-        if (all) {
-            *weight = r[R_WEIGHT + k];
-            return 0;
-        }
-    }
+    for (int k = 0; k < count; ++k)
+        if (each(r, k, start[k]))
+            break;
     return 0;
+}
+
+int vek_al_pro_weight_alphabet(const VekError* error, int alphabet, stt_al* shapes, int key, int* weight)
+{
+    *weight = WEIGHT_NONE;
+    return until_alternative(error, shapes, key, [&](const uint8_t* r, int k, int start) {
+        bool all = textUnit(r, start) != 0;
+        for (int i = start; all && textUnit(r, i) != 0; ++i)
+            all = ofAlphabet(alphabet, textUnit(r, i));
+        if (all)
+            *weight = r[R_WEIGHT + k];
+        return all;
+    });
 }
 
 int alproalt_get_confirmed(const VekError* error, stt_al* shapes, int key, int* index)
@@ -453,26 +461,16 @@ int alproalt_sstrcmp(const uint16_t* a, const uint16_t* b)
 int alproalt_get_match_index(const VekError* error, stt_al* shapes, int key, const uint16_t* text, int* index)
 {
     *index = -1;
-    if (key < 0)
-        return 0;
-    const uint8_t* r = record(error, shapes, key);
-    if (!r)
-        return -1;
-    const int count = alternatives(r);
-    int start[MAX_ALTERNATIVES];
-    if (!offsets(r, count, start))
-        return 0;
-    for (int k = 0; k < count; ++k) {
+    return until_alternative(error, shapes, key, [&](const uint8_t* r, int k, int start) {
         uint16_t alt[TEXT_UNITS];
         int i = 0;
-        while ((alt[i] = textUnit(r, start[k] + i)) != 0)
+        while ((alt[i] = textUnit(r, start + i)) != 0)
             ++i;
-        if (alproalt_sstrcmp(alt, text) == 0) {
-            *index = k;
-            break;
-        }
-    }
-    return 0;
+        if (alproalt_sstrcmp(alt, text) != 0)
+            return false;
+        *index = k;
+        return true;
+    });
 }
 
 int alproreject_condition(const VekError* error, stt_al* shapes, int limit, int gap, int key)

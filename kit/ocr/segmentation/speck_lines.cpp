@@ -51,6 +51,16 @@ constexpr int TALL_RISE_ROWS = 2, TALL_RISE_SHARE = 5;
 constexpr int CRUMB_SHARE = 4;
 constexpr size_t TALL_QUARTER_NUM = 3, TALL_QUARTER_DEN = 4;
 
+// The middle of the values (the upper one of an even count); `none` when there are none.
+int median_or(std::vector<int> values, int none)
+{
+    if (values.empty())
+        return none;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
+}
+
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
 {
@@ -111,9 +121,7 @@ bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
     std::vector<int> steps;
     for (size_t i = 1; i < chain.size(); ++i)
         steps.push_back(std::abs(boxes[chain[i]].rect.y1 - boxes[chain[i - 1]].rect.y1));
-    const auto middle = steps.begin() + std::ptrdiff_t(steps.size() / 2);
-    std::nth_element(steps.begin(), middle, steps.end());
-    return SCATTER_SHARE * *middle > height;
+    return SCATTER_SHARE * median_or(std::move(steps), 0) > height;
 }
 
 // Whether the line's boxes are a row of print in letters of two heights, as small and tall
@@ -125,10 +133,6 @@ bool small_print(const std::vector<int>& chain, const BoxList& boxes)
 {
     if (chain.empty())
         return false;
-    const auto middle = [](std::vector<int> v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
     // A blurred page binarizes into crumbs beside its letters' corners, as many as the letters:
     // boxes of under a quarter of the letters' height each way (the tallest quarter's least) are
     // neither letters nor marks of the row.
@@ -147,8 +151,8 @@ bool small_print(const std::vector<int>& chain, const BoxList& boxes)
     }
     if (ink.empty())
         return false;
-    const int rise = middle(tops) - *std::min_element(tops.begin(), tops.end());
-    return rise >= std::max(TALL_RISE_ROWS, middle(heights) / TALL_RISE_SHARE) && zn_printed_row(ink);
+    const int rise = median_or(tops, 0) - *std::min_element(tops.begin(), tops.end());
+    return rise >= std::max(TALL_RISE_ROWS, median_or(heights, 0) / TALL_RISE_SHARE) && zn_printed_row(ink);
 }
 
 bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
@@ -174,11 +178,7 @@ int letter_height(const std::vector<int>& chain, const BoxList& boxes, int lette
     for (int b : chain)
         if (DOT_SHARE * boxes[b].stats[2] >= letter)
             heights.push_back(boxes[b].rect.y1 - boxes[b].rect.y0);
-    if (heights.empty())
-        return 0;
-    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
-    std::nth_element(heights.begin(), middle, heights.end());
-    return *middle;
+    return median_or(std::move(heights), 0);
 }
 
 // The dots of the line's two ends, with what lies beyond them, leave the box chain. The chain
@@ -362,6 +362,16 @@ int line_under_marks(int own, const std::vector<int>& marks, const std::vector<i
     return best;
 }
 
+// The line's chain made of `chain` (left to right, not empty); its rectangle is left as it is.
+void link(line& L, const std::vector<int>& chain, BoxList& boxes)
+{
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        boxes[chain[i]].next_in_line = chain[i + 1];
+    boxes[chain.back()].next_in_line = -1;
+    L.first_box = chain.front();
+    L.last_box = chain.back();
+}
+
 // The boxes go into the line's chain in their places from the left, and widen its rectangle.
 void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList& boxes)
 {
@@ -377,21 +387,13 @@ void add_to_line(int l, const std::vector<int>& marks, LineList& lines, BoxList&
         r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
         r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
     }
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        boxes[chain[i]].next_in_line = chain[i + 1];
-    boxes[chain.back()].next_in_line = -1;
-    L.first_box = chain.front();
-    L.last_box = chain.back();
+    link(L, chain, boxes);
 }
 
 // The line's chain made of `kept` (left to right), its rectangle theirs.
 void relink(line& L, const std::vector<int>& kept, BoxList& boxes)
 {
-    for (size_t i = 0; i + 1 < kept.size(); ++i)
-        boxes[kept[i]].next_in_line = kept[i + 1];
-    boxes[kept.back()].next_in_line = -1;
-    L.first_box = kept.front();
-    L.last_box = kept.back();
+    link(L, kept, boxes);
     vek_rect r = boxes[kept.front()].rect;
     for (int b : kept) {
         const vek_rect& s = boxes[b].rect;
@@ -523,11 +525,7 @@ int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize si
     for (int b : chain)
         if (!mark_sized(boxes[b], size))
             bottoms.push_back(boxes[b].rect.y1);
-    if (bottoms.empty())
-        return -1;
-    const auto middle = bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2);
-    std::nth_element(bottoms.begin(), middle, bottoms.end());
-    return *middle;
+    return median_or(std::move(bottoms), -1);
 }
 
 // The median top of the chain's boxes that are not marks (the small letters' top); the chain's
@@ -538,11 +536,7 @@ int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, Lette
     for (int b : chain)
         if (!mark_sized(boxes[b], size))
             tops.push_back(boxes[b].rect.y0);
-    if (tops.empty())
-        return -1;
-    const auto middle = tops.begin() + std::ptrdiff_t(tops.size() / 2);
-    std::nth_element(tops.begin(), middle, tops.end());
-    return *middle;
+    return median_or(std::move(tops), -1);
 }
 
 // Whether the mark hangs from a box of its own line over it: one reaching down to it, or a
@@ -621,18 +615,7 @@ void take_from_line(int l, int m, LineList& lines, BoxList& boxes)
         L.first_box = L.last_box = -1;
         return;
     }
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        boxes[chain[i]].next_in_line = chain[i + 1];
-    boxes[chain.back()].next_in_line = -1;
-    L.first_box = chain.front();
-    L.last_box = chain.back();
-    vek_rect r = boxes[chain.front()].rect;
-    for (int b : chain) {
-        const vek_rect& s = boxes[b].rect;
-        r.x0 = std::min(r.x0, s.x0), r.x1 = std::max(r.x1, s.x1);
-        r.y0 = std::min(r.y0, s.y0), r.y1 = std::max(r.y1, s.y1);
-    }
-    L.rect = r;
+    relink(L, chain, boxes);
 }
 
 // An accent's stroke: at least three rows, each row's ink running from its leftmost to its
@@ -834,11 +817,7 @@ int descender_bottom(const std::vector<int>& chain, int not_this, int base, cons
         if (b != not_this && !mark_sized(boxes[b], size)
             && DEPTH_SHARE_OF_LETTER * (boxes[b].rect.y1 - base) > size.height)
             bottoms.push_back(boxes[b].rect.y1);
-    if (bottoms.empty())
-        return -1;
-    const auto middle = bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2);
-    std::nth_element(bottoms.begin(), middle, bottoms.end());
-    return *middle;
+    return median_or(std::move(bottoms), -1);
 }
 
 // Whether a mark-sized box of letter B's own line stands over it (its accent or dot is there).

@@ -109,6 +109,26 @@ void check_cbc(uint32_t length, const uint8_t* key, const uint8_t* iv, const voi
         throw KitError("the cipher needs input and output buffers");
 }
 
+// A state of its own whose round keys are those of `key`.
+AES_state keyed(const uint8_t* key)
+{
+    AES_state s;
+    s.key = key;
+    KeyExpansion(&s);
+    return s;
+}
+
+// One block through `round` (the cipher or its inverse); in place works.
+void ecb(const uint8_t* input, const uint8_t* key, uint8_t* output, void (*round)(AES_state*))
+{
+    if (!input || !key || !output)
+        throw KitError("the cipher needs a key, an input and an output block");
+    AES_state s = keyed(key);
+    std::memmove(output, input, 16);
+    s.block = output;
+    round(&s);
+}
+
 } // namespace
 
 void init_AES(AES_state* state, const uint8_t* iv)
@@ -121,26 +141,12 @@ void clear_AES(AES_state*) {}
 
 void AES128_ECB_encrypt(const uint8_t* input, const uint8_t* key, uint8_t* output)
 {
-    if (!input || !key || !output)
-        throw KitError("the cipher needs a key, an input and an output block");
-    AES_state s;
-    s.key = key;
-    KeyExpansion(&s);
-    std::memmove(output, input, 16);
-    s.block = output;
-    Cipher(&s);
+    ecb(input, key, output, Cipher);
 }
 
 void AES128_ECB_decrypt(const uint8_t* input, const uint8_t* key, uint8_t* output)
 {
-    if (!input || !key || !output)
-        throw KitError("the cipher needs a key, an input and an output block");
-    AES_state s;
-    s.key = key;
-    KeyExpansion(&s);
-    std::memmove(output, input, 16);
-    s.block = output;
-    InvCipher(&s);
+    ecb(input, key, output, InvCipher);
 }
 
 void AES128_CBC_encrypt_buffer(uint8_t* output, const uint8_t* input, uint32_t length, const uint8_t* key, uint8_t* iv)
@@ -148,9 +154,7 @@ void AES128_CBC_encrypt_buffer(uint8_t* output, const uint8_t* input, uint32_t l
     check_cbc(length, key, iv, output, input);
     if (length == 0)
         return;
-    AES_state s;
-    s.key = key;
-    KeyExpansion(&s);
+    AES_state s = keyed(key);
     uint8_t chain[16];
     std::memcpy(chain, iv, 16);
     for (uint32_t offset = 0; offset < length; offset += 16) {
@@ -171,9 +175,7 @@ void AES128_CBC_decrypt_buffer(uint8_t* output, const uint8_t* input, uint32_t l
     check_cbc(length, key, iv, output, input);
     if (length == 0)
         return;
-    AES_state s;
-    s.key = key;
-    KeyExpansion(&s);
+    AES_state s = keyed(key);
     uint8_t chain[16];
     std::memcpy(chain, iv, 16);
     for (uint32_t offset = 0; offset < length; offset += 16) {

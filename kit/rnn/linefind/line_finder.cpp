@@ -580,6 +580,18 @@ double space_before_last_mark(const TextElementCandidate* head)
         return 0;
     return std::max(0.0, b.min_corner.x - last->previous->get_local_bounding_box().max_corner.x);
 }
+
+// Whether two lines' pieces may be one line: the shorter piece's middle lies on the longer one's
+// line, in strokes as thick.
+bool one_line_of_print(const TextElementCandidate& p, const TextElementCandidate& q)
+{
+    const bool p_longer = p.nb_elems_in_line() >= q.nb_elems_in_line();
+    const TextElementCandidate& longer = p_longer ? p : q;
+    const TextElementCandidate& shorter = p_longer ? q : p;
+    float score = 0;
+    return longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) &&
+        longer.has_compatible_stroke_width(shorter, nullptr);
+}
 } // namespace
 
 void LineFinder::attach_marks(QuadTreeOfLines& tree, int direction) const
@@ -760,12 +772,7 @@ void LineFinder::join_line_pieces(QuadTreeOfLines& tree, int direction) const
                 // stop's cell on top of the space.
                 if (gap > 0.6 * hmin && gap > 1.2 * std::max(widest_space(&p), widest_space(q)) + space_before_last_mark(&p))
                     continue;
-                const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
-                const TextElementCandidate& longer = p_longer ? p : *q;
-                const TextElementCandidate& shorter = p_longer ? *q : p;
-                float score = 0;
-                if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
-                    !longer.has_compatible_stroke_width(shorter, nullptr))
+                if (!one_line_of_print(p, *q))
                     continue;
                 tree.merge_in_reading_order(&p, q, 2);
                 joined = true;
@@ -973,12 +980,7 @@ void LineFinder::join_pieces_across_word_spaces(QuadTreeOfLines& tree, int direc
             if (std::min(end.max_corner.y, start.max_corner.y) - std::max(end.min_corner.y, start.min_corner.y) <
                 0.5 * std::min(box_height(end), box_height(start)))
                 continue;
-            const bool p_longer = p.nb_elems_in_line() >= q->nb_elems_in_line();
-            const TextElementCandidate& longer = p_longer ? p : *q;
-            const TextElementCandidate& shorter = p_longer ? *q : p;
-            float score = 0;
-            if (!longer.get_line_stats().is_likely_inside_line(shorter.get_line_stats().mean, score) ||
-                !longer.has_compatible_stroke_width(shorter, nullptr))
+            if (!one_line_of_print(p, *q))
                 continue;
             const Box stretch = make_box(g.max_corner.x + 1, std::max(g.min_corner.y, b.min_corner.y), b.min_corner.x - 1,
                                          std::min(g.max_corner.y, b.max_corner.y));
@@ -1012,6 +1014,20 @@ void split_line(QuadTreeOfLines& tree, const std::vector<TextElementCandidate*>&
         if (tree.is_line(e) && e != piece)
             work.push_back(e);
 }
+
+// The next line of two elements or more on `work` (those that are no longer lines, or of one
+// element, leave it); null when none is left. Each cut leaves two pieces of one element at
+// least, so a walk that cuts ends.
+TextElementCandidate* next_to_cut(const QuadTreeOfLines& tree, std::vector<TextElementCandidate*>& work)
+{
+    while (!work.empty()) {
+        TextElementCandidate* head = work.back();
+        work.pop_back();
+        if (tree.is_line(head) && head->nb_elems_in_line() >= 2)
+            return head;
+    }
+    return nullptr;
+}
 } // namespace
 
 void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) const
@@ -1020,12 +1036,7 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
         return;
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
-    // Each cut leaves two pieces of one element at least, so the walk ends.
-    while (!work.empty()) {
-        TextElementCandidate* head = work.back();
-        work.pop_back();
-        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
-            continue;
+    while (TextElementCandidate* head = next_to_cut(tree, work)) {
         std::vector<TextElementCandidate*> elems;
         std::vector<double> heights;
         for (TextElementCandidate* e = head; e; e = e->next) {
@@ -1081,12 +1092,7 @@ void LineFinder::cut_lines_at_rules(QuadTreeOfLines& tree, const common::Image& 
 {
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> work(tree.lines.begin(), tree.lines.end());
-    // Each cut leaves two pieces of one element at least, so the walk ends.
-    while (!work.empty()) {
-        TextElementCandidate* head = work.back();
-        work.pop_back();
-        if (!tree.is_line(head) || head->nb_elems_in_line() < 2)
-            continue;
+    while (TextElementCandidate* head = next_to_cut(tree, work)) {
         std::vector<TextElementCandidate*> elems;
         for (TextElementCandidate* e = head; e; e = e->next)
             elems.push_back(e);

@@ -53,32 +53,22 @@ double range_mean(std::vector<double>::const_iterator first, std::vector<double>
 
 // ---- nodes ------------------------------------------------------------------------------------
 
-BoundingBoxTreeNode::BoundingBoxTreeNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r,
-                                         const common::Image& image)
+template <class Self>
+ClusterNode<Self>::ClusterNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r, const common::Image& image)
     : top_level(true), nb_pixels(image.nb_black_pixels()), box(b), representative_box(r), atom(a)
 {
 }
 
-BoundingBoxTreeNode::BoundingBoxTreeNode(const Box& b, const Box& r, common::ID<BoundingBoxTreeNode> first,
-                                         common::ID<BoundingBoxTreeNode> second, double distance, int64_t pixels,
-                                         bool apart)
+template <class Self>
+ClusterNode<Self>::ClusterNode(const Box& b, const Box& r, common::ID<Self> first, common::ID<Self> second,
+                               double distance, int64_t pixels, bool apart)
     : top_level(true), merge_distance(distance), nb_pixels(pixels), box(b), representative_box(r), first_child(first),
       second_child(second), kept_apart(apart)
 {
 }
 
-DensityTreeNode::DensityTreeNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r,
-                                 const common::Image& image)
-    : top_level(true), nb_pixels(image.nb_black_pixels()), box(b), representative_box(r), atom(a)
-{
-}
-
-DensityTreeNode::DensityTreeNode(const Box& b, const Box& r, common::ID<DensityTreeNode> first,
-                                 common::ID<DensityTreeNode> second, double distance, int64_t pixels, bool apart)
-    : top_level(true), merge_distance(distance), nb_pixels(pixels), box(b), representative_box(r), first_child(first),
-      second_child(second), kept_apart(apart)
-{
-}
+template struct ClusterNode<BoundingBoxTreeNode>;
+template struct ClusterNode<DensityTreeNode>;
 
 // ---- bounding-box tree ------------------------------------------------------------------------
 

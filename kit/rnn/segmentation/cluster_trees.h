@@ -36,40 +36,32 @@ double box_area(const Box& b);
 Box union_box(const Box& a, const Box& b);
 bool overlap_strictly(const Box& a, const Box& b);
 
-struct BoundingBoxTreeNode {
+// What a node of either forest holds: a leaf over one atom, or the merge of two children.
+template <class Self> struct ClusterNode {
     bool top_level = false;
-    bool noise = false;
     double merge_distance = 0;
     int64_t nb_pixels = 0;
     Box box;
     Box representative_box;
-    common::ID<BoundingBoxTreeNode> first_child;
-    common::ID<BoundingBoxTreeNode> second_child;
+    common::ID<Self> first_child;
+    common::ID<Self> second_child;
     common::ID<BasicSegmentedAtom> atom;
     bool kept_apart = false;
 
-    BoundingBoxTreeNode() = default;
-    BoundingBoxTreeNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r, const common::Image& image);
-    BoundingBoxTreeNode(const Box& b, const Box& r, common::ID<BoundingBoxTreeNode> first,
-                        common::ID<BoundingBoxTreeNode> second, double distance, int64_t pixels, bool apart);
+    ClusterNode() = default;
+    ClusterNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r, const common::Image& image);
+    ClusterNode(const Box& b, const Box& r, common::ID<Self> first, common::ID<Self> second, double distance,
+                int64_t pixels, bool apart);
 };
 
-struct DensityTreeNode {
-    bool top_level = false;
-    bool dropcap = false;
-    double merge_distance = 0;
-    int64_t nb_pixels = 0;
-    Box box;
-    Box representative_box;
-    common::ID<DensityTreeNode> first_child;
-    common::ID<DensityTreeNode> second_child;
-    common::ID<BasicSegmentedAtom> atom;
-    bool kept_apart = false;
+struct BoundingBoxTreeNode : ClusterNode<BoundingBoxTreeNode> {
+    using ClusterNode::ClusterNode;
+    bool noise = false;
+};
 
-    DensityTreeNode() = default;
-    DensityTreeNode(common::ID<BasicSegmentedAtom> a, const Box& b, const Box& r, const common::Image& image);
-    DensityTreeNode(const Box& b, const Box& r, common::ID<DensityTreeNode> first, common::ID<DensityTreeNode> second,
-                    double distance, int64_t pixels, bool apart);
+struct DensityTreeNode : ClusterNode<DensityTreeNode> {
+    using ClusterNode::ClusterNode;
+    bool dropcap = false;
 };
 
 // The pool of nodes and the structural operations both forests share.

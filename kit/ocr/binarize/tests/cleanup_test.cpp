@@ -30,6 +30,23 @@ struct Bits {
                 n += get(x, y);
         return n;
     }
+    // A letter o: a ring 12 pixels wide and 24 high, its hole 6 by 18.
+    void ring(int x, int top)
+    {
+        rect(x, x + 12, top, top + 24);
+        for (int y = top + 3; y < top + 21; ++y)
+            for (int xx = x + 3; xx < x + 9; ++xx)
+                b[size_t(y) * bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+    }
+    // The bits as a 300-dpi page of the pipeline (sharing them).
+    stt_image image()
+    {
+        stt_image out;
+        out.data = b.data();
+        out.height = uint16_t(h), out.width = uint16_t(w), out.bytes_per_row = uint16_t(bpl);
+        out.resolution = 300;
+        return out;
+    }
 };
 
 TEST(Despeckle, SizeLimit)
@@ -138,10 +155,7 @@ TEST(Despeckle, SameComponentsAsAFloodFill)
                             page.set(x, y);
                 }
                 const Bits expected = flooded_small_components(page, colour, limit);
-                stt_image image;
-                image.data = page.b.data();
-                image.height = uint16_t(page.h), image.width = uint16_t(page.w);
-                image.bytes_per_row = uint16_t(page.bpl), image.resolution = 300;
+                stt_image image = page.image();
                 ASSERT_EQ(sp_boxes(nullptr, limit, colour, &image), 0);
                 EXPECT_EQ(page.b, expected.b);
             }
@@ -196,10 +210,7 @@ struct SpeckPage {
                         marks.push_back({x + 5, top + 1});
                         continue;
                     }
-                    bits.rect(x, x + 12, top, top + 24);
-                    for (int y = top + 3; y < top + 21; ++y)
-                        for (int xx = x + 3; xx < x + 9; ++xx)
-                            bits.b[size_t(y) * bits.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
+                    bits.ring(x, top);
                 }
                 bits.rect(x + 15, x + 19, top + 20, top + 24); // the period, 19 pixels after the letter
                 marks.push_back({x + 16, top + 21});
@@ -242,10 +253,7 @@ TEST(Despeckle, LoneSpecksGoFromGrainyPagesOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SpeckPage page(c.grains);
-        stt_image image;
-        image.data = page.bits.b.data();
-        image.height = uint16_t(page.bits.h), image.width = uint16_t(page.bits.w);
-        image.bytes_per_row = uint16_t(page.bits.bpl), image.resolution = 300;
+        stt_image image = page.bits.image();
         const Bits before = page.bits;
         const int erased = sp_lone_specks(nullptr, &image, c.grain_known);
         if (!c.erased) {
@@ -306,10 +314,7 @@ TEST(Despeckle, FaintSpecksBesideLettersGoFromGrainyPages)
             for (int dy = -1; dy < 3; ++dy)
                 for (int dx = -1; dx < 3; ++dx)
                     grey[size_t(y + dy) * page.bits.w + x + dx] = uint8_t(c.faint_grey);
-        stt_image image;
-        image.data = page.bits.b.data();
-        image.height = uint16_t(page.bits.h), image.width = uint16_t(page.bits.w);
-        image.bytes_per_row = uint16_t(page.bits.bpl), image.resolution = 300;
+        stt_image image = page.bits.image();
         const int specks = int(beside.size()) * 16;
         ASSERT_GE(sp_lone_specks(nullptr, &image, false, c.with_grey ? grey.data() : nullptr), 0);
         for (auto [x, y] : beside)
@@ -319,6 +324,40 @@ TEST(Despeckle, FaintSpecksBesideLettersGoFromGrainyPages)
         if (c.grains > 100) { // the lone grain goes whatever the grey, the letters stay whole
             EXPECT_EQ(page.bits.count(), page.letter_pixels + (c.erased ? 0 : specks));
         }
+    }
+}
+
+// `count` specks of grain, 2 to 4 pixels square, over columns 0 to `width` and rows 80 to 460, in
+// the white between rows of letters 24 high that stand 56 apart from row 40: from `from` rows
+// under a row's top to row 44; a pixel of each.
+std::vector<std::pair<int, int>> strew_grain(Bits& p, unsigned seed, int count, unsigned width, int from)
+{
+    std::vector<std::pair<int, int>> grain;
+    std::mt19937 random(seed);
+    while (int(grain.size()) < count) {
+        const int x = int(random() % width), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
+        const int offset = (y - 40) % 56;
+        if (offset < from || offset + size > 44)
+            continue;
+        p.rect(x, x + size, y, y + size);
+        grain.push_back({x, y});
+    }
+    return grain;
+}
+
+// The page despeckled: the marks stay where `kept` says (`what` names them), the grain goes, and
+// where the marks stay the page's other ink (`letters` pixels with them) stays too.
+void expect_despeckled(Bits& p, const std::vector<std::pair<int, int>>& marks, const char* what, bool kept,
+                       const std::vector<std::pair<int, int>>& grain, int letters)
+{
+    stt_image image = p.image();
+    ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
+    for (auto [x, y] : marks)
+        EXPECT_EQ(p.get(x, y), kept) << what << " at " << x << "," << y;
+    for (auto [x, y] : grain)
+        EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+    if (kept) {
+        EXPECT_EQ(p.count(), letters);
     }
 }
 
@@ -342,46 +381,20 @@ TEST(Despeckle, LeaderDotsStayOnGrainyPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bits p(500, 700);
-        auto ring = [&](int x, int top) {
-            p.rect(x, x + 12, top, top + 24);
-            p.rect(x + 3, x + 9, top + 3, top + 21);
-            for (int y = top + 3; y < top + 21; ++y)
-                for (int xx = x + 3; xx < x + 9; ++xx)
-                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
-        };
-        std::vector<std::pair<int, int>> dots, grain;
+        std::vector<std::pair<int, int>> dots;
         for (int row = 0; row < 8; ++row) {
             const int top = 40 + row * 56;
             for (int k = 0; k < 5; ++k)
-                ring(60 + 16 * k, top);
-            ring(600, top), ring(616, top);
+                p.ring(60 + 16 * k, top);
+            p.ring(600, top), p.ring(616, top);
             for (int x = 160, k = 0; x + c.dot < 560; x += c.steps[k++ % 4]) {
                 p.rect(x, x + c.dot, top + 24 - c.dot, top + 24);
                 dots.push_back({x, top + 23});
             }
         }
         const int letters = p.count();
-        std::mt19937 random(11);
-        while (int(grain.size()) < c.grains) {
-            const int x = int(random() % 690), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
-            const int offset = (y - 40) % 56;
-            if (offset < 37 || offset + size > 44)
-                continue;
-            p.rect(x, x + size, y, y + size);
-            grain.push_back({x, y});
-        }
-        stt_image image;
-        image.data = p.b.data();
-        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
-        image.resolution = 300;
-        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
-        for (auto [x, y] : dots)
-            EXPECT_EQ(p.get(x, y), c.kept) << "leader dot at " << x << "," << y;
-        for (auto [x, y] : grain)
-            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
-        if (c.kept) {
-            EXPECT_EQ(p.count(), letters);
-        }
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 11, c.grains, 690, 37);
+        ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, dots, "leader dot", c.kept, grain, letters));
     }
 }
 
@@ -406,17 +419,11 @@ TEST(Despeckle, EllipsisDotsOnTheBaseLineStayOnGrainyPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bits p(500, 400);
-        auto ring = [&](int x, int top) {
-            p.rect(x, x + 12, top, top + 24);
-            for (int y = top + 3; y < top + 21; ++y)
-                for (int xx = x + 3; xx < x + 9; ++xx)
-                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
-        };
-        std::vector<std::pair<int, int>> dots, grain;
+        std::vector<std::pair<int, int>> dots;
         for (int row = 0; row < 8; ++row) {
             const int top = 40 + row * 56;
             for (int k = 0; k < 5; ++k)
-                ring(60 + 16 * k, top), ring(230 + 16 * k, top);
+                p.ring(60 + 16 * k, top), p.ring(230 + 16 * k, top);
             for (int d = 0, x = 170; d < c.dots; x += c.steps[d++ % 2]) {
                 const int bottom = top + 24 - c.raise;
                 p.rect(x, x + 3, bottom - 3, bottom);
@@ -424,27 +431,8 @@ TEST(Despeckle, EllipsisDotsOnTheBaseLineStayOnGrainyPages)
             }
         }
         const int letters = p.count();
-        std::mt19937 random(13);
-        while (int(grain.size()) < 150) {
-            const int x = int(random() % 390), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
-            const int offset = (y - 40) % 56;
-            if (offset < 37 || offset + size > 44)
-                continue;
-            p.rect(x, x + size, y, y + size);
-            grain.push_back({x, y});
-        }
-        stt_image image;
-        image.data = p.b.data();
-        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
-        image.resolution = 300;
-        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
-        for (auto [x, y] : dots)
-            EXPECT_EQ(p.get(x, y), c.kept) << "dot at " << x << "," << y;
-        for (auto [x, y] : grain)
-            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
-        if (c.kept) {
-            EXPECT_EQ(p.count(), letters);
-        }
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 13, 150, 390, 37);
+        ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, dots, "dot", c.kept, grain, letters));
     }
 }
 
@@ -466,42 +454,17 @@ TEST(Despeckle, CommasHangingFromTheBaseLineStayOnGrainyPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bits p(500, 400);
-        auto ring = [&](int x, int top) {
-            p.rect(x, x + 12, top, top + 24);
-            for (int y = top + 3; y < top + 21; ++y)
-                for (int xx = x + 3; xx < x + 9; ++xx)
-                    p.b[size_t(y) * p.bpl + xx / 8] &= uint8_t(~(0x80 >> (xx % 8)));
-        };
-        std::vector<std::pair<int, int>> marks, grain;
+        std::vector<std::pair<int, int>> marks;
         for (int row = 0; row < 8; ++row) {
             const int top = 40 + row * 56;
             for (int k = 0; k < 5; ++k)
-                ring(60 + 16 * k, top), ring(200 + 16 * k, top);
+                p.ring(60 + 16 * k, top), p.ring(200 + 16 * k, top);
             p.rect(150, 150 + c.width, top + c.y0, top + c.y1); // 14 pixels after the word's last letter
             marks.push_back({151, top + c.y0 + 1});
         }
         const int letters = p.count();
-        std::mt19937 random(17);
-        while (int(grain.size()) < 150) {
-            const int x = int(random() % 390), y = 80 + int(random() % 380), size = 2 + int(random() % 3);
-            const int offset = (y - 40) % 56;
-            if (offset < 38 || offset + size > 44)
-                continue;
-            p.rect(x, x + size, y, y + size);
-            grain.push_back({x, y});
-        }
-        stt_image image;
-        image.data = p.b.data();
-        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
-        image.resolution = 300;
-        ASSERT_GE(sp_lone_specks(nullptr, &image), 0);
-        for (auto [x, y] : marks)
-            EXPECT_EQ(p.get(x, y), c.kept) << "mark at " << x << "," << y;
-        for (auto [x, y] : grain)
-            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
-        if (c.kept) {
-            EXPECT_EQ(p.count(), letters);
-        }
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 17, 150, 390, 38);
+        ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, marks, "mark", c.kept, grain, letters));
     }
 }
 
@@ -515,10 +478,7 @@ TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
         for (int i = 0; i < 100; ++i)
             p.rect(10 + (i % 10) * 18, 13 + (i % 10) * 18, 60 + (i / 10) * 13, 63 + (i / 10) * 13);
         const Bits before = p;
-        stt_image image;
-        image.data = p.b.data();
-        image.height = uint16_t(p.h), image.width = uint16_t(p.w), image.bytes_per_row = uint16_t(p.bpl);
-        image.resolution = 300;
+        stt_image image = p.image();
         EXPECT_EQ(sp_lone_specks(nullptr, &image), 0);
         EXPECT_EQ(p.b, before.b);
     }

@@ -109,6 +109,27 @@ stt_nnblob search(stt_ocrdata* store, const Rows& sample, int wanted = 8, int* b
     return blob;
 }
 
+// How a store is searched: by its tree or the chained candidates, or by direct scores.
+struct SearchMode {
+    bool tree, direct;
+};
+constexpr SearchMode kSearchModes[] = {{true, false}, {false, false}, {false, true}};
+
+// From 3 to 42 prototypes: a bar, a box or a dash with up to 11 pixels flipped, of seven codes and
+// any style.
+std::vector<Proto> random_protos(std::mt19937& rng)
+{
+    const std::vector<Rows> shapes = {bar(), box(), dash()};
+    const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
+    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
+    std::vector<Proto> protos;
+    const int count = 3 + int(rng() % 40);
+    for (int i = 0; i < count; ++i)
+        protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
+                          uint8_t(rng() % 16)});
+    return protos;
+}
+
 } // namespace
 
 TEST(Store, ClassesChainsAndGrowth)
@@ -923,18 +944,10 @@ TEST(Search, ASearchAfterOthersReadsAsOnAFreshStore)
     std::mt19937 rng(31);
     const std::vector<Rows> shapes = {bar(), box(), dash()};
     const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
-    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
-    struct Mode {
-        bool tree, direct;
-    } modes[] = {{true, false}, {false, false}, {false, true}};
     int read = 0;
-    for (const Mode& m : modes)
+    for (const SearchMode& m : kSearchModes)
         for (int round = 0; round < 6; ++round) {
-            std::vector<Proto> protos;
-            const int count = 3 + int(rng() % 40);
-            for (int i = 0; i < count; ++i)
-                protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
-                                  uint8_t(rng() % 16)});
+            const std::vector<Proto> protos = random_protos(rng);
             auto used = storeOf(protos, m.tree);
             for (int sample = 0; sample < 25; ++sample) {
                 const Rows r = noisy(shapes[rng() % shapes.size()], int(rng() % 14));
@@ -966,18 +979,10 @@ TEST(Search, ACopyReadsAsItsSource)
     std::mt19937 rng(33);
     const std::vector<Rows> shapes = {bar(), box(), dash()};
     const auto noisy = [&](const Rows& shape, int flips) { return flipped(shape, flips, rng); };
-    const char16_t* codes[] = {u"l", u"o", u"-", u"I", u"i", u"O", u"_"};
-    struct Mode {
-        bool tree, direct;
-    } modes[] = {{true, false}, {false, false}, {false, true}};
     int read = 0;
-    for (const Mode& m : modes)
+    for (const SearchMode& m : kSearchModes)
         for (int round = 0; round < 6; ++round) {
-            std::vector<Proto> protos;
-            const int count = 3 + int(rng() % 40);
-            for (int i = 0; i < count; ++i)
-                protos.push_back({noisy(shapes[rng() % shapes.size()], int(rng() % 12)), codes[rng() % 7],
-                                  uint8_t(rng() % 16)});
+            const std::vector<Proto> protos = random_protos(rng);
             auto source = storeOf(protos, m.tree);
             stt_oper op;
             op.nn_direct = int16_t(m.direct);

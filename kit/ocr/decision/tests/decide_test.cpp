@@ -39,6 +39,44 @@ Positions with(Positions p, size_t at, std::vector<DecReading> readings)
 
 std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+// A blob of a word of blobs: its readings (NUL apart), how many, the first two's classifier weights.
+struct BlobReading {
+    std::u16string alternatives;
+    uint8_t count;
+    uint16_t weights[2];
+};
+
+// A word of the blobs, left to right; its index.
+int add_word(WordList& words, BlobList& blobs, const std::vector<BlobReading>& readings)
+{
+    const int w = words.insert(-2);
+    words[w] = word{};
+    int previous = -1;
+    for (const BlobReading& r : readings) {
+        const int b = blobs.insert(-2);
+        blobs[b] = sblob{};
+        std::copy(r.alternatives.begin(), r.alternatives.end(), blobs[b].alternatives);
+        blobs[b].nb_alternatives = r.count;
+        blobs[b].weight_ocr[0] = r.weights[0];
+        blobs[b].weight_ocr[1] = r.weights[1];
+        if (previous < 0)
+            words[w].leftmost_blob = b;
+        else
+            blobs[previous].right_in_word = b;
+        previous = b;
+    }
+    return w;
+}
+
+// A word of a blob a letter, each of the one reading weighing 5.
+int add_word(WordList& words, BlobList& blobs, std::u16string_view letters)
+{
+    std::vector<BlobReading> readings;
+    for (char16_t c : letters)
+        readings.push_back({std::u16string(1, c), 1, {5, 0}});
+    return add_word(words, blobs, readings);
+}
+
 struct Case {
     const char* name;
     Positions positions;
@@ -163,25 +201,13 @@ TEST(WordDecision, BlobsOfAWordGetTheChosenReadingFirst)
     const Env env(vek_lex_set_env(words.get()));
     WordList wordList;
     BlobList blobs;
-    const int w = wordList.insert(-2);
+    const int w = add_word(wordList, blobs,
+                           {{u"h", 1, {5, 0}},
+                            {std::u16string(u"c\0o", 3), 2, {10, 30}},
+                            {u"u", 1, {5, 0}},
+                            {u"s", 1, {5, 0}},
+                            {u"e", 1, {5, 0}}});
     ASSERT_GE(w, 0);
-    wordList[w] = word{};
-    const std::u16string texts[] = {u"h", std::u16string(u"c\0o", 3), u"u", u"s", u"e"};
-    const int weights[][2] = {{5, 0}, {10, 30}, {5, 0}, {5, 0}, {5, 0}};
-    int previous = -1;
-    for (int k = 0; k < 5; ++k) {
-        const int b = blobs.insert(-2);
-        blobs[b] = sblob{};
-        std::copy(texts[k].begin(), texts[k].end(), blobs[b].alternatives);
-        blobs[b].nb_alternatives = uint8_t(k == 1 ? 2 : 1);
-        blobs[b].weight_ocr[0] = uint16_t(weights[k][0]);
-        blobs[b].weight_ocr[1] = uint16_t(weights[k][1]);
-        if (previous < 0)
-            wordList[w].leftmost_blob = b;
-        else
-            blobs[previous].right_in_word = b;
-        previous = b;
-    }
     ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{}, DEC_FLAGS_DEFAULT), 0);
     const sblob& second = blobs[blobs.next(wordList[w].leftmost_blob)];
     EXPECT_EQ(second.alternatives[0], u'o');
@@ -212,22 +238,8 @@ TEST(WordDecision, AShapeReadAsASoftHyphenIsThePrintedHyphen)
     for (const HyphenCase& c : cases) {
         WordList wordList;
         BlobList blobs;
-        const int w = wordList.insert(-2);
+        const int w = add_word(wordList, blobs, c.read);
         ASSERT_GE(w, 0);
-        wordList[w] = word{};
-        int previous = -1;
-        for (char16_t ch : c.read) {
-            const int b = blobs.insert(-2);
-            blobs[b] = sblob{};
-            blobs[b].alternatives[0] = ch;
-            blobs[b].nb_alternatives = 1;
-            blobs[b].weight_ocr[0] = 5;
-            if (previous < 0)
-                wordList[w].leftmost_blob = b;
-            else
-                blobs[previous].right_in_word = b;
-            previous = b;
-        }
         ASSERT_EQ(vek_dec_word_blobs(nullptr, nullptr, nullptr, env.get(), nullptr, wordList, w, blobs, DecWeights{},
                                      DEC_FLAGS_DEFAULT),
                   0);
@@ -1449,23 +1461,12 @@ TEST(WordDecision, AlternativesCarryTheWeightsOfTheirPaths)
         SCOPED_TRACE(c.name);
         WordList wordList;
         BlobList blobs;
-        const int w = wordList.insert(-2);
-        wordList[w] = word{};
-        const std::u16string texts[] = {u"h", std::u16string(u"o\0c", 3), u"u", u"s", u"e"};
-        int previous = -1;
-        for (int k = 0; k < 5; ++k) {
-            const int b = blobs.insert(-2);
-            blobs[b] = sblob{};
-            std::copy(texts[k].begin(), texts[k].end(), blobs[b].alternatives);
-            blobs[b].nb_alternatives = uint8_t(k == 1 ? 2 : 1);
-            blobs[b].weight_ocr[0] = 5;
-            blobs[b].weight_ocr[1] = 20;
-            if (previous < 0)
-                wordList[w].leftmost_blob = b;
-            else
-                blobs[previous].right_in_word = b;
-            previous = b;
-        }
+        const int w = add_word(wordList, blobs,
+                               {{u"h", 1, {5, 20}},
+                                {std::u16string(u"o\0c", 3), 2, {5, 20}},
+                                {u"u", 1, {5, 20}},
+                                {u"s", 1, {5, 20}},
+                                {u"e", 1, {5, 20}}});
         DecWordCall call;
         call.budget = 1;
         std::u16string decided;
@@ -1499,21 +1500,7 @@ TEST(WordDecision, ALexiconWordNumberedByABracketTakesTheOne)
     const Env env(vek_lex_set_env(words.get()));
     WordList wordList;
     BlobList blobs;
-    const int w = wordList.insert(-2);
-    wordList[w] = word{};
-    int previous = -1;
-    for (char16_t c : std::u16string(u"FICHERO]")) {
-        const int b = blobs.insert(-2);
-        blobs[b] = sblob{};
-        blobs[b].alternatives[0] = c;
-        blobs[b].nb_alternatives = 1;
-        blobs[b].weight_ocr[0] = 5;
-        if (previous < 0)
-            wordList[w].leftmost_blob = b;
-        else
-            blobs[previous].right_in_word = b;
-        previous = b;
-    }
+    const int w = add_word(wordList, blobs, u"FICHERO]");
     DecWordCall call;
     std::u16string decided;
     call.text = &decided;
@@ -1540,21 +1527,7 @@ TEST(WordDecision, TheLetterALookAlikeRuleSettledIsWhatTheBlobReads)
     for (const Case& c : cases) {
         WordList wordList;
         BlobList blobs;
-        const int w = wordList.insert(-2);
-        wordList[w] = word{};
-        int previous = -1;
-        for (char16_t ch : c.read) {
-            const int b = blobs.insert(-2);
-            blobs[b] = sblob{};
-            blobs[b].alternatives[0] = ch;
-            blobs[b].nb_alternatives = 1;
-            blobs[b].weight_ocr[0] = 5;
-            if (previous < 0)
-                wordList[w].leftmost_blob = b;
-            else
-                blobs[previous].right_in_word = b;
-            previous = b;
-        }
+        const int w = add_word(wordList, blobs, c.read);
         DecWordCall call;
         std::u16string decided;
         call.text = &decided;

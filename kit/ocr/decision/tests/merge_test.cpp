@@ -30,6 +30,17 @@ int merge_line(const Env& env, Page& p)
     return vek_dec_merge_word(env.get(), DEC_MERGE_GROUP, p.words, p.blobs, p.lines, p.cells, p.zones, DEC_FLAGS_DEFAULT);
 }
 
+// Each case's line merged: its words' texts as expected, and the line holding that many words.
+template <size_t N> void expect_merged(const Env& env, const Case (&cases)[N])
+{
+    for (const Case& c : cases) {
+        Page p(c.line);
+        ASSERT_EQ(merge_line(env, p), 0) << c.name;
+        EXPECT_EQ(p.texts(), c.expected) << c.name;
+        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
+    }
+}
+
 TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
 {
     Lexicon words({"cat", "in", "to", "into", "word", "house"});
@@ -50,13 +61,7 @@ TEST(WordMerge, JoinsWhatTheLexiconRulesAndPunctuationCallFor)
         {"date in two", {{u"12/05", 0}, {u"/2003", 25}}, {"12/05/2003"}},
         {"nothing to join", {{u"house", 0}, {u"cat", 25}}, {"house", "cat"}},
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0)
-            << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A web address cut after its scheme: no address holds a space, so the scheme and the rest join
@@ -79,11 +84,7 @@ TEST(WordMerge, AWebAddressCutAfterItsSchemeIsJoined)
         {"no scheme before the slashes", {{u"see", 0}, {u"://example.com", gap}}, {"see", "://example.com"}},
         {"too far apart", {{u"https", 0}, {u"://example.com", 2 * WORD_BREAK}}, {"https", "://example.com"}},
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A list's number at a line's start whose period the segmentation set apart: a narrow 1 in a
@@ -104,13 +105,7 @@ TEST(WordMerge, AListNumbersPeriodSetApartAtTheLinesStartJoinsIt)
             { "cat", "1", ".", "house" } },
         { "another mark", { { u"1", 0 }, { u":", far }, { u"house", far + 6 } }, { "1", ":", "house" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0)
-            << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // Typography by language: an opening inverted mark belongs to the word after it everywhere;
@@ -473,11 +468,7 @@ TEST(WordMerge, AWordInCapitalsCutAtALetterGapIsJoined)
         { "a lone I after capitals", line(u"FILE", u"I", CUT), { "or", "is", "FILE", "I", "the" } },
         { "a lone I and a comma", line(u"FILE", u"I,", CUT), { "or", "is", "FILE", "I,", "the" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A lone letter after a word at the line's word space is a word of its own, even where the two
@@ -512,12 +503,7 @@ TEST(WordMerge, LexiconJoinsNoWordsAtTheLinesWordSpace)
         { "too few gaps to tell the word space", { { u"per", 0 }, { u"i", SPACE }, { u"la", SPACE } },
             { "peri", "la" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0)
-            << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A fixed-pitch face sets a period or a comma in the middle of its cell, wider apart from the word
@@ -554,12 +540,7 @@ TEST(WordMerge, AClosingMarkAtALetterGapOfAFixedPitchLineIsTheWordBefores)
             { u"is", SPACE } },
             { "so", ")", "a", "or", "is" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0)
-            << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // Dutch, German or Swedish write a compound as one word, which no word list holds whole: two words
@@ -645,13 +626,7 @@ TEST(WordMerge, ALineOfLettersSpacedEvenlyIsTheWordTheLexiconKnows)
         { "two letters", { { u"a", 0 }, { u"b", SPACED } }, { "a", "b" } },
         { "a word among the letters", { { u"a", 0 }, { u"bc", SPACED }, { u"d", SPACED } }, { "a", "bc", "d" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0)
-            << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // Tracking sets a word's letters apart inside a line of ordinary words (or a heading's words of
@@ -723,12 +698,7 @@ TEST(WordMerge, LettersSetApartInsideALineAreTheWordTheLexiconKnows)
             line({ { { u"house", 0 } }, atSpaces(u"qzvxk"), { { u"cat", SPACE } } }),
             { "house", "q", "z", "v", "x", "k", "cat" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A word tracked among untracked ones is bounded by gaps wider than its letters' (the tracking
@@ -806,12 +776,7 @@ TEST(WordMerge, LettersSetApartClearlyAreAWordTheLexiconLacks)
         { "a period far off", line({ house, run(u"passphrase", SPACE, LETTER), { { u".", 3 * SPACE } }, cat }),
             { "house", "passphrase", ".", "cat" } },
     };
-    for (const Case& c : cases) {
-        Page p(c.line);
-        ASSERT_EQ(merge_line(env, p), 0) << c.name;
-        EXPECT_EQ(p.texts(), c.expected) << c.name;
-        EXPECT_EQ(p.lines[p.line_index].nb_items, int(c.expected.size())) << c.name;
-    }
+    expect_merged(env, cases);
 }
 
 // A word set apart by tracking takes its bracketed ending set apart as its letters are

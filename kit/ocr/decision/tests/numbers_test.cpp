@@ -511,6 +511,21 @@ std::vector<uint32_t> stroke_bits(int left, int right, int topRows = 3, int lean
     return bits;
 }
 
+// Rows of '#' ink and '.' paper, at most 32 columns, as rows of 32-pixel words (the first pixel in
+// the high bit).
+std::vector<uint32_t> bits_of(const std::vector<std::string>& rows)
+{
+    std::vector<uint32_t> bits;
+    for (const std::string& r : rows) {
+        uint32_t word = 0;
+        for (size_t x = 0; x < r.size(); ++x)
+            if (r[x] == '#')
+                word |= 0x80000000u >> x;
+        bits.push_back(word);
+    }
+    return bits;
+}
+
 } // namespace
 
 // The top of a stroke tells a bar, serifs both ways and a flag to the left; a stroke that leans,
@@ -720,17 +735,6 @@ TEST(StrokeTop, AnLsSerifIsASlabWhereAOnesFlagSlopes)
 // bar whose stroke under it leaves the left (a 7's) is no 5's.
 TEST(CodeShape, AFivesFlatBarOverItsStemIsNoS)
 {
-    const auto bits_of = [](const std::vector<std::string>& rows) {
-        std::vector<uint32_t> bits;
-        for (const std::string& r : rows) {
-            uint32_t word = 0;
-            for (size_t x = 0; x < r.size(); ++x)
-                if (r[x] == '#')
-                    word |= 0x80000000u >> x;
-            bits.push_back(word);
-        }
-        return bits;
-    };
     const std::vector<std::string> bowl = { "##########..", "..........##", "..........##", "..........##",
         "##.......##.", ".#########..", "............" };
     const auto glyph = [&](std::vector<std::string> top) {
@@ -760,18 +764,6 @@ TEST(CodeShape, AFivesFlatBarOverItsStemIsNoS)
 // a quotation mark closes none: the a's hole alone is in the lower half.
 TEST(RaisedOrdinal, ASmallAsBowlIsAHoleInTheLowerHalf)
 {
-    // Rows of '#' ink and '.' paper, at most 32 columns.
-    const auto bits_of = [](const std::vector<std::string>& rows) {
-        std::vector<uint32_t> bits;
-        for (const std::string& r : rows) {
-            uint32_t word = 0;
-            for (size_t x = 0; x < r.size(); ++x)
-                if (r[x] == '#')
-                    word |= 0x80000000u >> x;
-            bits.push_back(word);
-        }
-        return bits;
-    };
     struct Case {
         const char* what;
         std::vector<std::string> rows;

@@ -217,6 +217,67 @@ TEST_F(PostProcess, TwoCommasOpenAQuotationOnlyInLanguagesWithLowMarks)
     }
 }
 
+// The words split into lines at "|"; each line's first word at column 0, the others 25 after it.
+Page page_of_words(const std::vector<std::u16string>& words)
+{
+    std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
+    for (const std::u16string& w : words)
+        if (w == u"|")
+            rows.emplace_back();
+        else
+            rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
+    Page p(rows[0]);
+    for (size_t r = 1; r < rows.size(); ++r)
+        p.add_line(rows[r]);
+    return p;
+}
+
+// The page's lines, top to bottom.
+std::vector<int> lines_of(const Page& p)
+{
+    std::vector<int> out;
+    for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
+        out.push_back(l);
+    return out;
+}
+
+// The words of `lines`, blob after blob (each blob's text as `text` gives it), words apart by a
+// space and lines by " | ".
+template <class Text> std::u16string read_lines(const Page& p, const std::vector<int>& lines, Text text)
+{
+    std::u16string read;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0)
+            read += u" | ";
+        for (int w : p.words_of(lines[k])) {
+            if (w != p.words_of(lines[k]).front())
+                read += u' ';
+            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+                read += text(vek_dec_blob_text(p.blobs[b]));
+        }
+    }
+    return read;
+}
+
+// The words of the last line made, one blob after another (each blob's text as `text` gives it),
+// words apart by a space.
+template <class Text> std::u16string read_line(const Page& p, Text text)
+{
+    std::u16string read;
+    for (int w : p.words_of()) {
+        if (!read.empty())
+            read += u' ';
+        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
+            read += text(vek_dec_blob_text(p.blobs[b]));
+    }
+    return read;
+}
+
+std::u16string read_line(const Page& p)
+{
+    return read_line(p, [](const std::u16string& t) { return t; });
+}
+
 TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
 {
     // '%' stands for one blob read as two commas; '|' starts a further line.
@@ -242,18 +303,8 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
     for (const Case& c : cases) {
         const Env env(vek_lex_set_env((c.german ? german : english).get()));
         ASSERT_TRUE(env) << c.name;
-        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
-        for (const std::u16string& w : c.words)
-            if (w == u"|")
-                rows.emplace_back();
-            else
-                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
-        Page p(rows[0]);
-        for (size_t r = 1; r < rows.size(); ++r)
-            p.add_line(rows[r]);
-        std::vector<int> lineIndices;
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            lineIndices.push_back(l);
+        Page p = page_of_words(c.words);
+        const std::vector<int> lineIndices = lines_of(p);
         for (int l : lineIndices)
             for (int w : p.words_of(l))
                 for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
@@ -266,17 +317,9 @@ TEST_F(PostProcess, ALowQuotationClosesWithTheHighMarkOnItsLine)
             vek_dec_pair_low_quotation(charset.data(), nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones),
             0)
             << c.name;
-        std::u16string read;
-        for (size_t k = 0; k < lineIndices.size(); ++k) {
-            if (k > 0)
-                read += u" | ";
-            for (int w : p.words_of(lineIndices[k])) {
-                if (w != p.words_of(lineIndices[k]).front())
-                    read += u' ';
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                    read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
-            }
-        }
+        const std::u16string read = read_lines(p, lineIndices, [](const std::u16string& t) {
+            return t == u",," ? std::u16string(u"%") : t;
+        });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -307,32 +350,12 @@ TEST_F(PostProcess, ABracketPairReadAsTwoKindsIsRound)
     const Env env(vek_lex_set_env(english.get()));
     ASSERT_TRUE(env);
     for (const Case& c : cases) {
-        std::vector<std::vector<std::pair<std::u16string, int>>> rows(1);
-        for (const std::u16string& w : c.words)
-            if (w == u"|")
-                rows.emplace_back();
-            else
-                rows.back().push_back({ w, rows.back().empty() ? 0 : 25 });
-        Page p(rows[0]);
-        for (size_t r = 1; r < rows.size(); ++r)
-            p.add_line(rows[r]);
-        std::vector<int> lineIndices;
-        for (int l = p.zones[p.zone].first_child; p.lines.live(l); l = p.lines[l].next_in_parent)
-            lineIndices.push_back(l);
+        Page p = page_of_words(c.words);
+        const std::vector<int> lineIndices = lines_of(p);
         std::vector<uint8_t> charset(DEC_CHARSET_EXTENT, 1);
         ASSERT_EQ(vek_dec_pair_brackets(charset.data(), nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (size_t k = 0; k < lineIndices.size(); ++k) {
-            if (k > 0)
-                read += u" | ";
-            for (int w : p.words_of(lineIndices[k])) {
-                if (w != p.words_of(lineIndices[k]).front())
-                    read += u' ';
-                for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                    read += vek_dec_blob_text(p.blobs[b]);
-            }
-        }
+        const std::u16string read = read_lines(p, lineIndices, [](const std::u16string& t) { return t; });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -365,10 +388,7 @@ TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
         Lexicon lexicon({ "hus" }, c.language);
         const Env env(vek_lex_set_env(lexicon.get()));
         ASSERT_TRUE(env) << c.name;
-        std::vector<std::pair<std::u16string, int>> row;
-        for (const std::u16string& w : c.words)
-            row.push_back({ w, row.empty() ? 0 : 25 });
-        Page p(row);
+        Page p = page_of_words(c.words);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == u'%')
@@ -376,13 +396,8 @@ TEST_F(PostProcess, SwedishQuotationsOpenAndCloseWithTheRightMark)
                     p.blobs[b].alternatives[2] = 0;
         ASSERT_EQ(vek_dec_right_quotation(nullptr, env.get(), p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]) == u",," ? u"%" : vek_dec_blob_text(p.blobs[b]);
-        }
+        const std::u16string read
+            = read_line(p, [](const std::u16string& t) { return t == u",," ? std::u16string(u"%") : t; });
         EXPECT_EQ(read, c.expected) << c.name;
     }
 }
@@ -417,10 +432,7 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
         { "a period a little above the base line", { u"Nota*", u"Η" }, u'\u2022', 28, u"Nota. Η", 5, 20 },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -433,14 +445,7 @@ TEST_F(PostProcess, ARoundDotOnTheBaseLineIsThePeriod)
             }
         ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]);
-        }
-        EXPECT_EQ(read, c.expected) << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
 }
 
@@ -471,10 +476,7 @@ TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
         { "a letter no stroke stays", { u"Requis", u"*" }, u"o", u"Requis o" },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -485,28 +487,8 @@ TEST_F(PostProcess, AShortUprightStrokeOnTheBaseLineIsALeadersDot)
             }
         ASSERT_EQ(vek_dec_dots_on_the_base_line(nullptr, nullptr, p.lines, p.words, p.blobs, p.cells, p.zones), 0)
             << c.name;
-        std::u16string read;
-        for (int w : p.words_of()) {
-            if (!read.empty())
-                read += u' ';
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                read += vek_dec_blob_text(p.blobs[b]);
-        }
-        EXPECT_EQ(read, c.expected) << c.name;
+        EXPECT_EQ(read_line(p), c.expected) << c.name;
     }
-}
-
-// The words of the last line made, one blob after another, words apart by a space.
-std::u16string read_line(const Page& p)
-{
-    std::u16string read;
-    for (int w : p.words_of()) {
-        if (!read.empty())
-            read += u' ';
-        for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-            read += vek_dec_blob_text(p.blobs[b]);
-    }
-    return read;
 }
 
 TEST_F(PostProcess, ABracketReadAsAStrokeAndAColonOpensTheRemark)
@@ -530,10 +512,7 @@ TEST_F(PostProcess, ABracketReadAsAStrokeAndAColonOpensTheRemark)
         { "a colon alone stays", { u"a*b)" }, u":", u"a:b)" },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == u'*')
@@ -579,10 +558,7 @@ TEST_F(PostProcess, TwoStrokesHighOverTheBaseLineAreAQuotationMark)
         { "commas inside a word, high, close", { u"ab*cd" }, u"ab\u201Dcd", u",," },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -620,10 +596,7 @@ TEST_F(PostProcess, AnUnderscoreHighOverTheBaseLineIsAHyphen)
         { "the x-height unmeasured stays", { u"ab", u"*" }, u"ab _", 2, 18, 0 },
     };
     for (const Case& c : cases) {
-        std::vector<std::pair<std::u16string, int>> line;
-        for (const std::u16string& w : c.words)
-            line.push_back({ w, line.empty() ? 0 : 25 });
-        Page p(line);
+        Page p = page_of_words(c.words);
         p.lines[p.line_index].xheight = int16_t(c.xheight);
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word) {
@@ -3200,60 +3173,61 @@ TEST_F(PostProcess, APeriodBetweenFiguresAsTallAsThePagesDecimalCommasIsOne)
 // A ring read as the degree sign beside a letter, its foot on the letter's, is the small o; a
 // raised one, one as tall as a capital beside it (a capital the shapes missed) and one beside a
 // letter that hangs below stay.
-TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+namespace
 {
-    struct Case {
-        const char* name;
-        std::u16string word;
-        int top, bottom; // the ring's rows; the letters stand from row 0 to 30
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {"before a small letter", u"\u00B0r).", 12, 30, u"or)."},
-        {"after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-"},
-        {"a raised ring", u"n\u00B0", 0, 12, u"n\u00B0"},
-        {"as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F"},
-        {"beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0"},
-    };
-    for (const Case& c : cases) {
-        Page p({{c.word, 0}});
+// A word of one line whose rings (read as the degree sign) stand from row `top` to `bottom`, the
+// word's letters or figures from row 0 to 30, and its reading after a rule.
+struct RingCase {
+    const char* name;
+    std::u16string word;
+    int top, bottom;
+    std::u16string expected;
+};
+
+template <class Rule> void expect_rings_after(const std::vector<RingCase>& cases, Rule rule)
+{
+    for (const RingCase& c : cases) {
+        Page p({ { c.word, 0 } });
         for (int w : p.words_of())
             for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
                 if (p.blobs[b].alternatives[0] == 0x00B0)
                     p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
-        ASSERT_EQ(vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
-            << c.name;
+        ASSERT_EQ(rule(p), 0) << c.name;
         EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
     }
+}
+} // namespace
+
+TEST_F(PostProcess, ARingOnTheLettersBaseLineIsTheSmallO)
+{
+    expect_rings_after(
+        {
+            { "before a small letter", u"\u00B0r).", 12, 30, u"or)." },
+            { "after a capital, as tall as small letters", u"I\u00B0-", 8, 30, u"Io-" },
+            { "a raised ring", u"n\u00B0", 0, 12, u"n\u00B0" },
+            { "as tall as the capital", u"\u00B0F", 0, 30, u"\u00B0F" },
+            { "beside a letter hanging below", u"p\u00B0", 12, 30, u"p\u00B0" },
+        },
+        [](Page& p) {
+            return vek_dec_letters_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+        });
 }
 
 // A ring read as the degree sign beside a figure, as tall as the figure and on its base line, is a
 // zero; a small raised one, or one after a letter, stays the degree sign.
 TEST_F(PostProcess, ARingAsTallAsTheFiguresBesideItIsAZero)
 {
-    struct Case {
-        const char* name;
-        std::u16string word;
-        int top, bottom; // the ring's rows; the figures stand from row 0 to 30
-        std::u16string expected;
-    };
-    const Case cases[] = {
-        {"after a figure", u"3\u00B0", 0, 30, u"30"},
-        {"between figures", u"1\u00B02", 1, 31, u"102"},
-        {"a raised ring", u"18\u00B0", 0, 12, u"18\u00B0"},
-        {"as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0"},
-        {"after a letter", u"N\u00B0", 0, 30, u"N\u00B0"},
-    };
-    for (const Case& c : cases) {
-        Page p({{c.word, 0}});
-        for (int w : p.words_of())
-            for (int b = p.words[w].leftmost_blob; p.blobs.live(b); b = p.blobs[b].right_in_word)
-                if (p.blobs[b].alternatives[0] == 0x00B0)
-                    p.blobs[b].rect.y0 = int16_t(c.top), p.blobs[b].rect.y1 = int16_t(c.bottom);
-        ASSERT_EQ(vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(joined_solutions(p), c.expected + u"/") << c.name;
-    }
+    expect_rings_after(
+        {
+            { "after a figure", u"3\u00B0", 0, 30, u"30" },
+            { "between figures", u"1\u00B02", 1, 31, u"102" },
+            { "a raised ring", u"18\u00B0", 0, 12, u"18\u00B0" },
+            { "as tall but raised", u"18\u00B0", -10, 20, u"18\u00B0" },
+            { "after a letter", u"N\u00B0", 0, 30, u"N\u00B0" },
+        },
+        [](Page& p) {
+            return vek_dec_figures_read_as_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr);
+        });
 }
 
 // A dash joined in one blob with the figure after it ("-4" of 16-40) is measured without the

@@ -571,6 +571,44 @@ static int add_blob_line(LineList& lines, BlobList& blobs, int x, int y0, const 
     return l;
 }
 
+namespace {
+
+// A text zone for the words stage, the spacing told from the page, and the page's lists.
+struct WordsZone {
+    stt_segocr context{};
+    stt_param param{};
+    stt_zone zone{};
+    CellList cells;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+
+    WordsZone()
+    {
+        constexpr int SPACING_AUTO = 2;
+        context.spacing_mode = SPACING_AUTO;
+        param.context = &context;
+        zone.type = ZONE_TEXT;
+    }
+    WordsZone(const WordsZone&) = delete;
+    WordsZone& operator=(const WordsZone&) = delete;
+    int split_words() { return vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs); }
+};
+
+// A long line's spans: 40 letters 24 columns wide in words of five, set proportionally (3 columns
+// apart, 18 between words) or, given a pitch, one a cell (two cells between words).
+std::vector<std::pair<int, int>> long_line_spans(int pitch = 0)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int x = 0, i = 0; i < 40; ++i) {
+        spans.emplace_back(x, x + 24);
+        x += pitch ? (i % 5 == 4 ? 2 * pitch : pitch) : 24 + (i % 5 == 4 ? 18 : 3);
+    }
+    return spans;
+}
+
+} // namespace
+
 // A short line (a table's cell: a figure and its unit) has too few characters to tell a pitch by,
 // and a proportional face's digits share one advance: where the zoning fitted it a pitch, it is
 // still set as the long lines beside it are. Among proportional lines its word space parts its
@@ -589,33 +627,19 @@ TEST(Words, AShortLineIsSetAsTheLongLinesBesideIt)
         {"among lines of the zoning's pitch", 33, false, 1},
         {"among lines that fit a pitch of their own", 0, true, 1},
     };
-    constexpr int SHORT_PITCH = 33, SPACING_AUTO = 2;
+    constexpr int SHORT_PITCH = 33;
     // "37 °C" as a proportional face sets it: digits 5 apart, a word space of 21 before the degree sign.
     const std::vector<std::pair<int, int>> shortLine = {{940, 967}, {972, 998}, {1019, 1033}, {1038, 1071}};
     const std::u16string shortText = u"37\u00B0C";
     for (const Case& c : cases) {
-        stt_segocr context{};
-        context.spacing_mode = SPACING_AUTO;
-        stt_param param{};
-        param.context = &context;
-        stt_zone zone{};
-        zone.type = ZONE_TEXT;
-        CellList cells;
-        LineList lines;
-        WordList words;
-        BlobList blobs;
-        // A long line of words of five letters.
-        std::vector<std::pair<int, int>> longLine;
-        for (int x = 0, i = 0; i < 40; ++i) {
-            longLine.emplace_back(x, x + 24);
-            x += c.longGrid ? (i % 5 == 4 ? 2 * SHORT_PITCH : SHORT_PITCH) : 24 + (i % 5 == 4 ? 18 : 3);
-        }
-        const int first = add_blob_line(lines, blobs, 0, 0, longLine, u"abcde", c.longPitch);
-        const int second = add_blob_line(lines, blobs, 0, 60, shortLine, shortText, SHORT_PITCH);
-        lines[first].next_in_parent = second;
-        zone.first_child = first;
-        ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
-        EXPECT_EQ(int(sg::line_words(words, lines[second].leftmost_word()).size()), c.shortWords) << c.name;
+        WordsZone z;
+        const int first = add_blob_line(z.lines, z.blobs, 0, 0, long_line_spans(c.longGrid ? SHORT_PITCH : 0), u"abcde",
+                                        c.longPitch);
+        const int second = add_blob_line(z.lines, z.blobs, 0, 60, shortLine, shortText, SHORT_PITCH);
+        z.lines[first].next_in_parent = second;
+        z.zone.first_child = first;
+        ASSERT_EQ(z.split_words(), 0) << c.name;
+        EXPECT_EQ(int(sg::line_words(z.words, z.lines[second].leftmost_word()).size()), c.shortWords) << c.name;
     }
 }
 
@@ -645,30 +669,14 @@ TEST(Words, AUnitSetApartFromItsFigureInACellIsAWordOfItsOwn)
         {"a 1's side bearing", u"41kg", {{0, 20}, {24, 34}, {45, 65}, {69, 89}}, 1},
         {"a zero read as a round letter", u"20O0", {{0, 20}, {24, 44}, {56, 76}, {80, 100}}, 1},
     };
-    constexpr int SPACING_AUTO = 2;
     for (const Case& c : cases) {
-        stt_segocr context{};
-        context.spacing_mode = SPACING_AUTO;
-        stt_param param{};
-        param.context = &context;
-        stt_zone zone{};
-        zone.type = ZONE_TEXT;
-        CellList cells;
-        LineList lines;
-        WordList words;
-        BlobList blobs;
-        // A long line of words of five letters, set proportionally.
-        std::vector<std::pair<int, int>> longLine;
-        for (int x = 0, i = 0; i < 40; ++i) {
-            longLine.emplace_back(x, x + 24);
-            x += 24 + (i % 5 == 4 ? 18 : 3);
-        }
-        const int first = add_blob_line(lines, blobs, 0, 0, longLine, u"abcde");
-        const int cell = add_blob_line(lines, blobs, 900, 60, c.spans, c.text);
-        lines[first].next_in_parent = cell;
-        zone.first_child = first;
-        ASSERT_EQ(vek_sg_words(nullptr, &param, zone, cells, lines, words, blobs), 0) << c.name;
-        EXPECT_EQ(int(sg::line_words(words, lines[cell].leftmost_word()).size()), c.words) << c.name;
+        WordsZone z;
+        const int first = add_blob_line(z.lines, z.blobs, 0, 0, long_line_spans(), u"abcde");
+        const int cell = add_blob_line(z.lines, z.blobs, 900, 60, c.spans, c.text);
+        z.lines[first].next_in_parent = cell;
+        z.zone.first_child = first;
+        ASSERT_EQ(z.split_words(), 0) << c.name;
+        EXPECT_EQ(int(sg::line_words(z.words, z.lines[cell].leftmost_word()).size()), c.words) << c.name;
     }
 }
 

@@ -56,6 +56,9 @@ constexpr int CAMERA_LINE_PAPER_PERCENT = 100;
 // letters are measured without them.
 constexpr int SPECK_SHARE_OF_WORD = 4;
 
+// The least probability of the reader's letter for a look-alike twin's letter to be taken.
+constexpr double SURE_TWIN_LETTER = 0.9;
+
 // The paper a doubtful line's picture gets above and below its words when the reading of the
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
@@ -570,6 +573,28 @@ void PosprocessWithROVIV::settle_long_s_of_roman_page()
         for (size_t k = 0; k < meant.size() && k < w.units.size(); ++k)
             if (meant[k] != w.text[k])
                 blobs_[w.units[k].first].alternatives[w.units[k].second] = meant[k];
+    }
+}
+
+void PosprocessWithROVIV::settle_page_range_dashes()
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    for (const PageWord& w : page_words()) {
+        if (w.text.find(u'-') == std::u16string::npos || w.text.size() != w.units.size())
+            continue;
+        int dashWidth = 0, figureHeight = 0;
+        for (size_t k = 0; k < w.text.size(); ++k) {
+            const sblob& blob = blobs_[w.units[k].first];
+            const vek_rect& r = blob.rect;
+            // A dash's ink is measured alone, not with a figure it was cut with.
+            if (w.text[k] == u'-')
+                dashWidth = blob.alternatives[1] == 0 ? r.x1 - r.x0 : 0;
+            else if (w.text[k] >= u'0' && w.text[k] <= u'9')
+                figureHeight = std::max(figureHeight, r.y1 - r.y0);
+        }
+        const size_t dash = hyphen_of_range(w.text, dashWidth, figureHeight);
+        if (dash != std::u16string::npos)
+            blobs_[w.units[dash].first].alternatives[w.units[dash].second] = u'\u2013';
     }
 }
 
@@ -1305,6 +1330,11 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         else
             counts_.wordsRead += s.classicWords;
     }
+    if (s.twinWord != -1) {
+        if (read)
+            settle_twin_letter(s, s.twinWord, reading, false);
+        return;
+    }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
     RnnReading refused;
     const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
@@ -1341,6 +1371,9 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
         if (read || readAgain)
             settle_classic_leaning_i(s, img, ox, oy);
+        // A capital the sentence would not set there, read small alone.
+        if (read && s.capitalWord != -1)
+            settle_twin_letter(s, s.capitalWord, refused, true);
         return;
     }
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -1351,6 +1384,55 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+void PosprocessWithROVIV::settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital)
+{
+    std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+    if (!words_.live(w))
+        return;
+    const std::u16string word = word_text(w);
+    const size_t at = s.leftContext && words_.live(s.first) ? word_text(s.first).size() + 1 : 0;
+    if (at > s.classic.size() || s.classic.compare(at, word.size(), word) != 0)
+        return;
+    std::optional<std::pair<size_t, char16_t>> twin;
+    {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        const void* lexicon = lexicon_set();
+        const auto known = [&](const std::u16string& t) { return lexicon && in_lexicon(error_, lexicon, t); };
+        twin = capital ? small_capital_read(s.classic, at, word.size(), reading.text, known)
+                       : lookalike_twin_read(s.classic, at, word.size(), reading.text, known);
+    }
+    if (!twin)
+        return;
+    // The reader's character at the twin's place, counted without spaces.
+    const size_t index = size_t(std::count_if(s.classic.begin(), s.classic.begin() + ptrdiff_t(at + twin->first),
+        [](char16_t c) { return c != u' '; }));
+    double proba = 0;
+    {
+        size_t n = 0;
+        for (const RnnWord& rw : reading.words)
+            for (const RnnChar& c : rw.chars) {
+                for (char16_t u : c.text)
+                    if (u != u' ' && n++ == index)
+                        proba = c.proba;
+            }
+    }
+    // The reader sure of the letter: where it doubts it, it reads the word as often as not by the
+    // words it has seen most ("sec" for "see").
+    if (proba < SURE_TWIN_LETTER)
+        return;
+    size_t k = 0;
+    int guard = blobs_.slots();
+    for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+        for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i, ++k)
+            if (k == twin->first) {
+                blobs_[b].alternatives[i] = twin->second;
+                if (debug_)
+                    debug_->print_replaced_words(s.line, s.first, s.classic, reading.text);
+                log_replacement(false, s.classic, reading.text);
+                return;
+            }
 }
 
 bool PosprocessWithROVIV::take_lone_word_read_with_paper_around(const Span& s)
@@ -1965,6 +2047,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.classicLex = in.recurrentLex;
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
+    in.marksTheInkLacks = image ? marks_the_ink_lacks(reading, *image, s.classic) : 0;
+    in.colonsTheInkLacks = image ? colons_the_ink_lacks(reading, *image, s.classic) : 0;
     in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
@@ -1977,12 +2061,14 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         in.dropsStrayMarks = drops_stray_marks(s.classic, reading.text, [&](const std::u16string& word) {
             return has_period_split_twin(error_, lexicon, word) || has_hyphen_split_twin(error_, lexicon, word);
         });
+        in.readsUnknownLettersOtherwise = reads_unknown_letters_otherwise(s.classic, reading.text,
+            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
     }
     return in;
 }
 
-void PosprocessWithROVIV::keep_classic_after_judgement(
-    const Span& s, RnnReading& reading, const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages)
+void PosprocessWithROVIV::keep_classic_after_judgement(const Span& s, RnnReading& reading,
+    const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages, const LineImage* image)
 {
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
@@ -1990,7 +2076,7 @@ void PosprocessWithROVIV::keep_classic_after_judgement(
     keep_classic_ellipses(reading, classicBoxes);
     join_after_opening_brackets(reading, span_blob_columns(s), ox);
     part_numbers_from_units(reading, span_blob_columns(s), ox);
-    keep_classic_periods(reading, classicBoxes, s.following);
+    keep_classic_periods(reading, classicBoxes, s.following, image);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, languages);
     keep_classic_section_numbers(reading, s.classic);
@@ -2330,15 +2416,17 @@ bool PosprocessWithROVIV::take_reading(
     settle_reading_before_judgement(s, reading, image);
     bool pointJoined = false;
     AcceptanceInput in = judged_input(s, reading, image, readAgain, pointJoined);
-    // A quote set apart from its word where the ink shows the gap: the lexicon, which knows the
-    // word either way, cannot know more of it, so a span read for its unknown words asks it not.
-    const bool quotesApart = sets_quotes_apart(in.classic, in.recurrent)
-        && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
+    // A quote set apart from its word, a number from the word after it, or a dash, where the ink
+    // shows the gap: the lexicon, which knows the word either way, cannot know more of it, so a span
+    // read for its unknown words asks it not.
+    const bool quotesApart
+        = ((sets_quotes_apart(in.classic, in.recurrent) || sets_number_apart(in.classic, in.recurrent))
+              && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox)))
+        || (sets_dash_apart(in.classic, in.recurrent)
+            && parted_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     if (quotesApart)
         in.needsKnown = false;
-    const bool respaced = (respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
-                              && (joins_like_marks(in.classic, in.recurrent)
-                                  || reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox))))
+    const bool respaced = respaces_into_known_words_by_ink(in, span_blob_columns(s), reader_spaces(reading, ox))
         || quotesApart
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
@@ -2347,7 +2435,7 @@ bool PosprocessWithROVIV::take_reading(
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
-    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages);
+    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages, image);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.
@@ -2820,12 +2908,26 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
+    bool capital = false;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         twin = has_comma_split_twin(error_, lexicon, text, next) || has_exclamation_split_twin(error_, lexicon, text, next)
             || has_stroke_split_twin(error_, lexicon, previous, text, next)
             || is_digit_for_letter_word(error_, lexicon, previous, text, next);
+        // A line's first word follows the last word of the line before it in its zone.
+        std::u16string before = previous;
+        if (k == 0 && lines_.live(lines_[l].prev_in_parent)) {
+            const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
+            before = words_.live(end) ? word_text(end) : std::u16string();
+        }
+        capital = capital_inside_sentence(error_, lexicon, before, text);
+        twin = twin || capital;
+        // A word broken at a line's end is judged with its tail, and the tail with its head.
+        if (!words_.live(Wd.right_in_line))
+            twin = twin || breaks_unknown_word(error_, lexicon, text, next);
+        if (k == 0)
+            twin = twin || breaks_unknown_word(error_, lexicon, before, text);
     }
     if (!twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
@@ -2842,8 +2944,16 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     }
     const bool lookalike = holds_square_bracket_by_letters(text) || openLeg;
     twin = twin || lookalike;
-    if (is_consistent_word(text) && weight != 255 && !twin)
-        return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    // A known word is trusted unless the classic weights doubt it where it has a known look-alike
+    // twin or ends in an apostrophe.
+    bool knownTwin = false, apostrophe = false;
+    if (is_consistent_word(text) && weight != 255 && !twin) {
+        std::lock_guard<std::mutex> lx(lexiconMutex_);
+        knownTwin = lexicon && has_known_lookalike_twin(error_, lexicon, text);
+        apostrophe = closes_with_apostrophe(text);
+        if (!knownTwin && !apostrophe)
+            return std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
+    }
     int sum = 0, worst = 0;
     vek_dtw_stringweight(error_, ctx ? ctx->shapes : nullptr, ctx ? ctx->classifier : nullptr, lexicon,
                          ctx ? ctx->allowed : nullptr, &Wd, blobs_, &sum, &worst);
@@ -2852,6 +2962,14 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
     const double L = double(text.size());
     const double r1 = double(sum) / std::floor(5.6 * L);
     const double r2 = double(worst) / (0.7 * 24);
+    // Of a twin's reading only the twin's letter is taken, whatever the depth, as few such words
+    // are (lookalike_twin_read); an apostrophe's word is read as any doubtful word.
+    if (knownTwin || apostrophe) {
+        auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, r1 > 1 || r2 > 1, r1, r2, L > 0 ? sum / L : 0, text);
+        record->twinOnly = record->anyDepth = record->reprocessWholeElement && !apostrophe;
+        record->alone = apostrophe;
+        return record;
+    }
     // An unknown word mixing letters and digits ("opci6n", "DATEl1") is doubtful however
     // confident its characters: the classic weights do not tell a 6 from a ó of a face they never
     // saw. Marks between letters ("n,'lmn", "t:inicas") are how the classic engine breaks letters
@@ -2861,6 +2979,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || (lexicon && weight == 255 && (has_latin_diacritic(text) || capital_between_small(text))) || twin) {
         auto doubtful = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
         doubtful->anyDepth = lookalike;
+        doubtful->capitalInside = capital;
         return doubtful;
     }
     auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -2978,12 +3097,16 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
         return after <= before;
     };
     // Words in doubt only as unknown to the lexicon are read alone, outside the groups: a group
-    // they widened took the reader's other changes to trusted words with it.
+    // they widened took the reader's other changes to trusted words with it. So are the known
+    // words the weights doubt for a twin or an apostrophe.
     std::vector<WordRecord> unknownOnly;
     for (const WordRecord& r : records)
-        if (r->reprocessWholeElement && r->unknownOnly)
+        if (r->reprocessWholeElement && (r->unknownOnly || r->twinOnly || r->alone))
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
-    std::unordered_set<int> grouped;
+    std::unordered_set<int> grouped, capitals;
+    for (const WordRecord& r : records)
+        if (r->reprocessWholeElement && r->capitalInside)
+            capitals.insert(r->ids.front());
     // So is a letter alone just before a group, as near it as to the word before it, where that
     // word is one character too ("1 i bre" for "libre"): the picture then reaches the word's first
     // stroke as well. A letter after a word of its own is a word (the Greek article η).
@@ -3000,7 +3123,9 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             continue;
         take_piece_before(g);
         grouped.insert(g.ids.begin(), g.ids.end());
-        const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        if (g.ids.size() == 1 && capitals.count(g.ids.front()))
+            s.capitalWord = g.ids.front();
         post([this, s] { reread_span(s); });
     }
     for (const WordRecord& r : unknownOnly) {
@@ -3008,9 +3133,11 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             continue;
         TextElemConfidenceInfos g = *r;
         g.nextElement.reset();
-        take_piece_before(g);
+        if (!r->twinOnly)
+            take_piece_before(g);
         Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
-        s.needsKnown = true;
+        s.needsKnown = r->unknownOnly;
+        s.twinWord = r->twinOnly ? r->ids.front() : -1;
         post([this, s] { reread_span(s); });
     }
 }
@@ -3188,6 +3315,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     settle_page_broken_lookalikes();
     settle_page_twins_by_ink();
     settle_page_straight_quotes();
+    settle_page_range_dashes();
     drop_letter_flags_read_as_apostrophes();
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'

@@ -304,6 +304,13 @@ struct TextElemConfidenceInfos {
     // read whatever the depth, as few words hold one, and left out of the depth's count so that
     // it takes no other doubtful word's place.
     bool anyDepth = false;
+    // Trusted but for a look-alike twin the lexicon knows too (has_known_lookalike_twin): read
+    // again alone, and only the twin's letter taken where the reader reads it and nothing else
+    // otherwise (lookalike_twin_read).
+    bool twinOnly = false;
+    // Read again alone, outside the groups, whose other words the reader would read otherwise too.
+    bool alone = false;
+    bool capitalInside = false; // doubted for capital_inside_sentence
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -420,6 +427,14 @@ void set_letters(RnnWord& w, const std::u16string& text);
 
 // ---- The tests that put a classic word or line in doubt (rereading_doubt.cpp) -------------------
 
+// Where a word is a range of two numbers parted by one dash read as a hyphen ("16-46", "(12-43),"),
+// the dash's place in it: the second number above the first, of as many figures or one more, and
+// neither opening with a 0, not a code's or a telephone's parts ("54-3247", "2024-01"); and the
+// dash, `dashWidth` wide beside figures `figureHeight` tall, as long as an en dash, which no
+// hyphen of a proportional face is. A monospaced face draws its hyphen and its en dash alike, and
+// its ranges take the en dash as any face's do. std::u16string::npos for none.
+size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeight);
+
 // The words of a text that marks_between_letters finds broken.
 int garbled_words(const std::u16string& text);
 // A word of the text holding a mark the decision could not read (DEC_REJECT) beside a letter or
@@ -534,6 +549,23 @@ bool has_swapped_accent_twin(const VekError* error, const void* lexicon, const s
 // "ct" for "et"): the classic shapes are sure of either in a face they never saw, and their
 // weights cannot tell. Doubtful; the reader sees the e's bar and the i's dot. `lexicon` may be
 // null: no word has one.
+// A word the lexicon knows that it knows too with one letter changed into that letter's look-alike
+// (c and e, l and i, h and b, a and o; f and t, r or s): the classic shapes of a face
+// they never saw take one for the other with confidence, and the lexicon vouches for either
+// ("ore" for "are", "he" for "be"). Doubtful, its reading judged by lookalike_twin_read.
+bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word);
+// The reader's reading of a span whose classic text `classic` holds a word at [at, at + length):
+// where it reads the span alike but for spaces and one letter of that word, read as its look-alike
+// of has_known_lookalike_twin, and `known` knows the word so spelled, the letter's place in the
+// word and the letter read.
+// The small letter of a Latin, Greek or Cyrillic capital, 0 for none.
+char16_t small_of_capital(char16_t c);
+// As lookalike_twin_read, the one letter read otherwise the word's first capital, read as its
+// small letter (capital_inside_sentence).
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
 // A run of letters of the word that the lexicon does not know, which exactly one of its b's read
 // as an h makes a lexicon word ("passpbrase" for "passphrase", "sbort" for "short"): a blurred
@@ -568,10 +600,23 @@ bool opens_with_stray_mark(const std::u16string& word);
 // A word of letters alone that ends in a slash ("Schlüsse/"): the classic shapes read a face's
 // narrow slanted l so, sure of it. Doubtful; the reader reads the end's ink with the word.
 bool closes_with_stray_mark(const std::u16string& word);
+// A word of letters alone that ends in an apostrophe ("PIN'"): a plural's possessive, or a speck
+// the classic shapes read so. Doubtful where the classic weights doubt the known word.
+bool closes_with_apostrophe(const std::u16string& word);
+// A word broken at its line's end (`head`, its hyphen last) whose tail opens the next line in small
+// letters (`tail`), the two joined a word the lexicon does not know, nor a compound of two
+// ("ause-" "ben", "Io-" "giciei"): the lexicon knows neither piece, so that neither is doubted
+// as unknown. Doubtful, both.
+bool breaks_unknown_word(const VekError* error, const void* lexicon, const std::u16string& head, const std::u16string& tail);
 // A word of letters that ends in a hyphen inside its line, a word of five letters or more after
 // it ("cette- signature"): a compound's hyphen with a gap cut after it, or a speck read so; a
 // suspended compound's hyphen is followed by a conjunction. Doubtful.
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine);
+// A capitalised word of small letters after a word that ends in a small letter on its line, which
+// the lexicon knows small only ("might Just be"): the classic shapes of a face they never saw
+// read a small letter as its capital by its height alone. Doubtful.
+bool capital_inside_sentence(
+    const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word);
 // A word opening with a period or a comma before a letter or a figure, after a word that ends in a
 // figure ("2 .x-style", "1 ,5"): the point's side bearing beside a narrow figure is as wide as a
 // narrow word space, which the classic word break takes for one. Doubtful.
@@ -653,6 +698,12 @@ bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& rea
 // classic readings of a touching pair (it for rt, rn for m, cl for d), and nothing else read
 // otherwise. accept_rereading takes it as it takes a whole d.
 bool reads_touching_pairs_whole(const std::u16string& classic, const std::u16string& recurrent);
+// The recurrent text has the classic one's words, each changed one with as many characters and
+// letters in place of the classic characters it reads otherwise ("Slutstatus" for "Slutstdtus",
+// "O" for "0"), and `known` knows no changed word either way: the lexicon ties, and the
+// characters both read alike tell nothing of the few read otherwise.
+bool reads_unknown_letters_otherwise(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known);
 
 // ---- The acceptance test (rereading_acceptance.cpp) ---------------------------------------------
 
@@ -742,6 +793,13 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
 // knows a word without its marks, so it tells nothing of the space; the ink does
 // (reader_spacing_fits_ink).
 bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each between a number and a word of three letters or more after it
+// ("19 janv." for "19janv."): an ordinal's or a unit's ending (10th, 5km) stays with its number.
+bool sets_number_apart(const std::u16string& classic, const std::u16string& recurrent);
+// So with spaces put in, each after a dash that opens a word, before a letter or a figure ("- A
+// chave" for "-A chave"): an option's hyphen is set tight to its letter, a list's dash a word space
+// apart, which the ink tells (parted_gaps_fit_ink).
+bool sets_dash_apart(const std::u16string& classic, const std::u16string& recurrent);
 // How many words of the classic text are the two pieces the classic engine cut a d into (cl),
 // which the recurrent text, as many words, reads as the lone d.
 int split_letters_read_alone(const std::u16string& classic, const std::u16string& recurrent);
@@ -761,6 +819,19 @@ bool reader_spacing_fits_ink(
 // keeps (blobs and spaces as for reader_spacing_fits_ink), one of each at least: a point's side
 // bearing beside its figure ("2 .x"), not a word space, whatever the letters' own gaps.
 bool joined_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The gaps the reader parts inside classic words (blobs and spaces as for reader_spacing_fits_ink)
+// are each at least half as wide as the narrowest classic space it keeps, one of each at least: a
+// word space the classic word break missed, however few the word's letter gaps to measure by.
+bool parted_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+struct AcceptanceInput;
+// The reading respaces the classic text into words the lexicon knows more of
+// (respaces_into_known_words), and the ink shows its spaces: spaces left out between like marks
+// (joins_like_marks), or the reader's spacing the ink's (reader_spacing_fits_ink), or each gap it
+// parts a word space (parted_gaps_fit_ink: "-L följer" for "-Lföljer", a word of two letters' gaps
+// too few to measure by).
+bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 // Whether a recurrent reading replaces the classic one: it must be there, be probable enough
 // by its characters' probabilities (the least of a group of up to three words at least 0.6, or
@@ -790,6 +861,7 @@ struct AcceptanceInput {
     bool mendsGarbledWords = false; // see mends_garbled_words
     bool mendsCapitalPieces = false; // see mends_capital_pieces
     bool readsClassicUnknowns = false; // see reads_classic_unknowns
+    bool readsUnknownLettersOtherwise = false; // see reads_unknown_letters_otherwise
     bool readsLatinTwins = false; // see reads_latin_twins
     std::vector<int> languages; // the page's languages (none: their letters are not judged)
     // The span was read again only for a word the lexicon does not know: taken only where the
@@ -799,6 +871,8 @@ struct AcceptanceInput {
     bool readsCompoundApart = false; // see reads_known_compound_apart
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
+    int marksTheInkLacks = 0; // see marks_the_ink_lacks
+    int colonsTheInkLacks = 0; // see colons_the_ink_lacks
     bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -1368,9 +1442,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // print set close the period runs into the letter before it, and the reader at its line's scale
 // passes over it, where the classic segmentation cut it off. Only before a word that begins with
 // a capital (the reading's next word, or `following` after its last), and only after a letter or
-// digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
-int keep_classic_periods(
-    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// digit. A reading whose words have no boxes is left as it is. Before any other word, or at the
+// reading's end before no capital, only with `image`, where a dot put_back_periods puts back
+// stands at the classic period's columns: a period before a small letter is rarer, and the ink
+// must show it. Returns how many were put back.
+int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>& classic,
+    const std::u16string& following, const LineImage* image = nullptr);
 // Each straight quote (" or ') at a reader's word's start or end (marks after it aside) made the
 // curly quote the classic word at that edge of the image (its box within half its height of the
 // reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
@@ -1946,7 +2023,10 @@ int settle_colons(RnnReading& reading, const LineImage& image);
 // letters' middle, no dot alone under it): the reader takes a stroke of a letter for a mark, the
 // lead-in flourish of a swash or script capital for an opening quote, the ball at the foot of its
 // S for a period ("‘BE.STAND"). On a skewed line a mark with ink of its own against the rows at
-// its place stays too ("een.nl" at a camera line's high end). Its text follows. The count dropped.
+// its place stays too ("een.nl" at a camera line's high end), and so does a period in a web or
+// mail address (a word holding "@" or "://", or beginning with "www"), which holds its periods
+// between letters, where a camera's blur runs the dot into them ("www.unsafe.net"). Its text
+// follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching
@@ -2055,12 +2135,26 @@ int settle_b_the_lexicon_leaves_open_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 // Whether the reading differs from the classic text of its words (`classic`) word for word in
 // letters of one body alone (f and t, f and l, g and q, b and h, p and y, i and l, c and e: see
-// settle_twin_letters_by_ink) or a period and a comma, one at least, and each such character's ink
-// is shaped as the reader reads it (a round dot on the baseline a period, a tall mark hanging under
-// it a comma): an early roman's h whose leg curves in reads b in the classic shapes and h in the
+// settle_twin_letters_by_ink) or a period and a comma, or an apostrophe for a comma between two
+// letters, one at least, and each such character's ink is shaped as the reader reads it (a round
+// dot on the baseline a period, a tall mark hanging under it a comma, no mark low between the
+// letters an apostrophe): an early roman's h whose leg curves in reads b in the classic shapes and h in the
 // reader's ("Sicherbeitsstufe"), and a lexicon that lacks the word knows neither spelling, where
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (`classic`, word for word with the reading's, each as long)
+// the reader reads with letters in place of marks whose stroke hangs under the baseline (a
+// bracket, a bar, a dollar sign), and nothing else read otherwise, where the ink under each such
+// letter stands on the baseline: no such mark is there ("list)" for "(ist)", "SSH!" for "$SH!").
+// The lexicon may know the word the mark cut off (ist, SH), which tells nothing; 0 where any other
+// change stands or the ink holds such a stroke.
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (word for word with the reading's) end in a colon or a
+// semicolon where the reader reads a period after the same letters, the ink under the reader's
+// period a period's dot with no ink over it up to the small letters' top (no upper dot): a blurred
+// period's dot the classic shapes took for a colon ("standaarduitvoer:"). 0 where any other change
+// stands or the ink holds an upper dot.
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader
@@ -2221,6 +2315,12 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
 // double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
 // The count changed.
 int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
+// A printer sets the two double quotes of a pair alike: a pair around a stretch read one straight,
+// one curly ("\u201C42\"", "\"root\u201D") is made straight where the straight one's two ticks
+// are measured straight and no tick of the two is curly by its ink (the reader reads one wedge of a
+// camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
+// The count changed.
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
@@ -2283,13 +2383,27 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
 // The count put in. With `from` < `to`, only a dot within the columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
+// put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
+// threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
+// between figures and after words lie flat ("062.5", "[7.36]", "vertical. scale"). On a line whose
+// letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
+// follows. The count put in.
+int put_back_round_periods(RnnReading& reading, const LineImage& image);
+// A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
+// spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
+// the run holds four round dots on the baseline or more, a period's size each, the run is that many
+// periods, one over each dot; a run over fewer is left as read (three dots are an ellipsis glyph or
+// three periods alike, and a face's spacing tells neither). The runs settled.
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a
 // word's end where a sentence ends: before a word
 // `opens_sentence` takes (`following` after the reading's last word), or after its last word when
 // nothing follows. The reader passes over a light face's small period as a speck wherever it
-// stands, and the classic engine cleans it out of the bits as one. The count put in.
+// stands, and the classic engine cleans it out of the bits as one. In any other face, a dot
+// put_back_periods puts back that is wider and taller than the letters' stroke, where a sentence
+// ends alike (the classic lines lose it with a word they misread). The count put in.
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each raised point of the image read (early roman print's period, a round filled dot of a
@@ -2717,6 +2831,8 @@ private:
         bool isLine = false;
         bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
+        int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
+        int capitalWord = -1; // the span's one word, doubted for capital_inside_sentence
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -2758,7 +2874,8 @@ private:
     // Once accepted: the classic text's characters the reader loses or misreads put back, the
     // figures and capitals read again alone (how many figures were given back), ...
     void keep_classic_after_judgement(const Span& s, RnnReading& reading,
-        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages);
+        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages,
+        const LineImage* image);
     int give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image);
     void keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages);
     // ... whether the reading's first word opens a sentence, and whether it is the tail of a word
@@ -2833,6 +2950,9 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
+    // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
+    // or small_capital_read for a capital), put in its classic blob.
+    void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
     // picture gets its own), and at its sides too when `paperAround`.
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
@@ -2956,6 +3076,9 @@ private:
     // prints its own marks (Swedish ”…”, the low „ and its closing mark). Once every task has ended:
     // the lines left to the classic reading show no curly mark of their own.
     void settle_page_straight_quotes();
+    // Each range's hyphen the classic shapes read for an en dash as long as one (hyphen_of_range).
+    // Once every task has ended.
+    void settle_page_range_dashes();
     // Each word's last letter r read with an apostrophe from its one blob ("der'" for "der", the
     // flag of a blackletter r cut off its stem) made the r alone where the lexicon knows the word
     // without the mark: the mark's ink is the letter's. Once every task has ended: the reader

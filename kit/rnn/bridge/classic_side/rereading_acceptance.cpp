@@ -33,6 +33,11 @@ constexpr double TIE_LEAST = 0.5;
 // the reader's letters there must be surer than that (it read t as f at three chances in four).
 constexpr double SURE_TIE_LEAST = 0.9;
 
+// A tie asked only of the characters the reader reads otherwise: each near certain, the reader on
+// the mean as sure as a tie asks, or, where it reads only letters otherwise in unknown words, not
+// far from it.
+constexpr double CHANGED_LEAST = 0.95, LETTERS_OTHERWISE_MEAN = 0.9;
+
 // A page of a dozen lines at least, three quarters of them at four times the classic weights'
 // threshold of doubt or more, is misread throughout.
 constexpr size_t DOUBTFUL_PAGE_LINES = 12, DOUBTFUL_PAGE_NUM = 3, DOUBTFUL_PAGE_DEN = 4;
@@ -420,8 +425,27 @@ bool joins_like_marks(const std::u16string& classic, const std::u16string& recur
     });
 }
 
-bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recurrent)
+namespace
 {
+
+// The text with each run of spaces one space: the classic words are joined by a space for each
+// gap the word break saw, two where a mark stood apart between them.
+std::u16string single_spaced(const std::u16string& text)
+{
+    std::u16string out;
+    for (char16_t ch : text)
+        if (ch != u' ' || (!out.empty() && out.back() != u' '))
+            out += ch;
+    while (!out.empty() && out.back() == u' ')
+        out.pop_back();
+    return out;
+}
+
+} // namespace
+
+bool sets_quotes_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
     static constexpr std::u16string_view QUOTES = u"\u00AB\u00BB\u2039\u203A\u201C\u201D\u201E\"";
     const auto quote = [](char16_t c) { return QUOTES.find(c) != std::u16string_view::npos; };
     const auto wordly = [](char16_t c) { return is_letter(c) || is_figure_char(c); };
@@ -445,6 +469,96 @@ bool sets_quotes_apart(const std::u16string& classic, const std::u16string& recu
         ++j;
     }
     return parted;
+}
+
+bool sets_number_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
+    // A word after a number: three letters at least, an ordinal's or a unit's ending having fewer
+    // (10th, 5km, 3D), which the number keeps.
+    constexpr size_t WORD_LETTERS = 3;
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    size_t i = 0, j = 0;
+    bool parted = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs == rs) {
+            ++i, ++j;
+            continue;
+        }
+        if (cs || i == 0 || i >= classic.size() || !is_figure_char(classic[i - 1]))
+            return false;
+        size_t letters = 0;
+        while (i + letters < classic.size() && is_letter(classic[i + letters]))
+            ++letters;
+        if (letters < WORD_LETTERS)
+            return false;
+        parted = true;
+        ++j;
+    }
+    return parted;
+}
+
+bool sets_dash_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
+    const auto dash = [](char16_t c) { return c == u'-' || c == u'\u2013' || c == u'\u2014'; };
+    if (classic == recurrent || !same_text(classic, recurrent))
+        return false;
+    size_t i = 0, j = 0;
+    bool parted = false;
+    while (i < classic.size() || j < recurrent.size()) {
+        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
+        if (cs == rs) {
+            ++i, ++j;
+            continue;
+        }
+        // A space put in after a dash that opens a word, before a letter or a figure.
+        if (cs || i == 0 || i >= classic.size() || !dash(classic[i - 1]) || (i > 1 && classic[i - 2] != u' ')
+            || !(is_letter(classic[i]) || is_figure_char(classic[i])))
+            return false;
+        parted = true;
+        ++j;
+    }
+    return parted;
+}
+
+bool parted_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    constexpr int KEPT_OVER_PARTED = 2;
+    std::vector<std::vector<std::pair<int, int>>> words;
+    for (const auto& blobs : classicWords)
+        if (!blobs.empty())
+            words.push_back(ink_runs(blobs));
+    int narrowestKept = INT_MAX, narrowestParted = INT_MAX;
+    for (size_t w = 0; w < words.size(); ++w) {
+        const std::vector<std::pair<int, int>>& runs = words[w];
+        for (int x : readerSpaces) {
+            if (x <= runs.front().first || x >= runs.back().second)
+                continue;
+            const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
+            if (x < std::prev(at)->second)
+                return false; // on a letter's ink
+            narrowestParted = std::min(narrowestParted, at->first - std::prev(at)->second);
+        }
+        if (w + 1 < words.size()) {
+            const int x0 = runs.back().second, x1 = words[w + 1].front().first;
+            if (std::any_of(readerSpaces.begin(), readerSpaces.end(), [&](int x) { return x >= x0 - 1 && x <= x1 + 1; }))
+                narrowestKept = std::min(narrowestKept, x1 - x0);
+        }
+    }
+    return narrowestParted != INT_MAX && narrowestKept != INT_MAX
+        && KEPT_OVER_PARTED * narrowestParted >= narrowestKept;
+}
+
+bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    return respaces_into_known_words(in.classic, in.recurrent, in.classicLex, in.recurrentLex)
+        && (joins_like_marks(in.classic, in.recurrent) || reader_spacing_fits_ink(classicWords, readerSpaces)
+            || parted_gaps_fit_ink(classicWords, readerSpaces));
 }
 
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
@@ -722,23 +836,33 @@ bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16
 namespace
 {
 
-// The recurrent word is the classic one with its angle marks in pairs ("<<", ">>") read as the
-// guillemets they stand for ("<<PIPE" for "«PIPE", ">>," for "»,"), nothing else read otherwise.
+// The recurrent word is the classic one with its angle marks in pairs ("<<", ">>"), or a word of
+// two brackets alone ("({", "})"), read as the guillemets they stand for ("<<PIPE" for "«PIPE",
+// ">>," for "»,"), nothing else read otherwise.
 bool reads_guillemets_whole(const std::u16string& classic, const std::u16string& recurrent)
 {
-    if (!has_guillemet_lookalike(classic))
-        return false;
+    // A guillemet's two chevrons read apart: as two angles, or, where they are drawn round, as
+    // two brackets opening (or closing) the same way, a word's pair alone ("({ PIPE »").
+    constexpr std::u16string_view OPENING = u"({[", CLOSING = u")}]";
+    const bool bracketsAlone = classic.size() == 2 && recurrent.size() == 1;
+    const auto pair_of = [&](size_t k, std::u16string_view brackets, char16_t angle) {
+        if (k + 1 >= classic.size())
+            return false;
+        if (classic[k] == angle && classic[k + 1] == angle)
+            return true;
+        return bracketsAlone && brackets.find(classic[k]) != std::u16string_view::npos
+            && brackets.find(classic[k + 1]) != std::u16string_view::npos;
+    };
     std::u16string mended;
     for (size_t k = 0; k < classic.size(); ++k) {
-        const bool pair = k + 1 < classic.size() && classic[k] == classic[k + 1];
-        if (pair && classic[k] == u'<')
+        if (pair_of(k, OPENING, u'<'))
             mended += u'\u00AB', ++k;
-        else if (pair && classic[k] == u'>')
+        else if (pair_of(k, CLOSING, u'>'))
             mended += u'\u00BB', ++k;
         else
             mended += classic[k];
     }
-    return mended == recurrent;
+    return mended != classic && mended == recurrent;
 }
 
 // The recurrent word is the classic one with its last character, a 1 after a figure, read as the
@@ -1888,6 +2012,19 @@ bool reads_known_compound_apart(const std::u16string& classic, const std::u16str
     });
 }
 
+bool reads_unknown_letters_otherwise(const std::u16string& classic, const std::u16string& recurrent,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    return each_changed_word(classic, recurrent, [&](const std::u16string& c, const std::u16string& r, size_t, size_t) {
+        if (c.size() != r.size() || known(c) || known(r))
+            return false;
+        for (size_t k = 0; k < c.size(); ++k)
+            if (c[k] != r[k] && !is_letter(r[k]))
+                return false;
+        return true;
+    });
+}
+
 double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic)
 {
     std::u16string read;
@@ -1937,6 +2074,19 @@ std::optional<bool> judged_by_ink(const AcceptanceInput& in, bool lexiconKnowsNo
     // reader's ("Sicherheitsstufe" for "Sicherbeitsstufe"): the ink judges where the lexicon
     // knows neither.
     if (in.readsTwinsTheInkTells && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
+        return true;
+    // The reader's letters for classic marks that hang under the baseline where the ink stands on
+    // it ("list)" for "(ist)"): the lexicon's knowing the word the mark cut off tells nothing, and
+    // those words count as unknown.
+    if (in.marksTheInkLacks > 0 && in.mean_proba >= INK_TWINS_MEAN
+        && in.recurrentLex.known >= in.classicLex.known - in.marksTheInkLacks
+        && in.recurrentLex.words - in.recurrentLex.known
+            <= in.classicLex.words - in.classicLex.known + in.marksTheInkLacks)
+        return true;
+    // The reader's period for a classic colon or semicolon after the same letters, where the ink
+    // holds no upper dot over the period's ("standaarduitvoer." for "standaarduitvoer:"): the
+    // lexicon counts the word alike either way.
+    if (in.colonsTheInkLacks > 0 && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
         return true;
     // The reader's small letters for the classic capitals of their shape in a code, whose ink
     // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
@@ -2067,7 +2217,13 @@ bool wins_tie(const AcceptanceInput& in, bool doubted, double leastAsked)
     if (!doubted && recurrentUnknown == classicUnknown && leastAsked < SURE_TIE_LEAST
         && only_swaps_small_letters(in.classic, in.recurrent))
         return false;
-    return in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast;
+    // The reader sure of each character it reads otherwise: its least likely one elsewhere, read
+    // alike by the classic shapes, tells nothing of the change ("Acquire" for "Acqulre" beside an
+    // unsure colon). Where it reads only letters for the classic characters one for one in words
+    // no lexicon holds, its mean over the letters read alike tells as little.
+    const bool sureOfChanges = leastAsked <= 1 && leastAsked >= CHANGED_LEAST
+        && (in.mean_proba > TIE_MEAN || (in.readsUnknownLettersOtherwise && in.mean_proba > LETTERS_OTHERWISE_MEAN));
+    return (in.mean_proba > TIE_MEAN && in.min_proba >= tieLeast) || sureOfChanges;
 }
 
 // Not less probable by the lexicon than the classic reading: no fewer known words, no more

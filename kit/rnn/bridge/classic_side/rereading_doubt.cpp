@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -643,6 +644,90 @@ bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const
     return false;
 }
 
+namespace
+{
+
+// The look-alikes of has_known_lookalike_twin.
+constexpr std::array<std::pair<char16_t, char16_t>, 7> kKnownTwins = {{
+    {u'c', u'e'}, {u'l', u'i'}, {u'h', u'b'}, {u'a', u'o'}, {u'f', u't'}, {u'f', u'r'}, {u'f', u's'},
+}};
+
+} // namespace
+
+bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const std::u16string& word)
+{
+    if (!lexicon)
+        return false;
+    const std::u16string w = letters_between_marks(word);
+    return w.size() >= 2 && in_lexicon(error, lexicon, w) && has_one_letter_twin(error, lexicon, w, kKnownTwins);
+}
+
+namespace
+{
+
+// The one letter of the word at [at, at + length) of `classic` that `reading` reads otherwise, all
+// else read alike but for spaces, where `twins` takes the two letters (the classic one, the one
+// read, its place in the word) for twins and `known` knows the word so spelled.
+std::optional<std::pair<size_t, char16_t>> twin_letter_read(const std::u16string& classic, size_t at, size_t length,
+    const std::u16string& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(char16_t, char16_t, size_t)>& twins)
+{
+    if (at + length > classic.size())
+        return std::nullopt;
+    // Each text without its spaces, with the places of the classic one's characters.
+    std::u16string a, b;
+    std::vector<size_t> places;
+    for (size_t k = 0; k < classic.size(); ++k)
+        if (classic[k] != u' ')
+            a += classic[k], places.push_back(k);
+    for (char16_t c : reading)
+        if (c != u' ')
+            b += c;
+    if (a.size() != b.size())
+        return std::nullopt;
+    std::optional<size_t> changed;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k] != b[k]) {
+            if (changed)
+                return std::nullopt;
+            changed = k;
+        }
+    if (!changed || places[*changed] < at || places[*changed] >= at + length)
+        return std::nullopt;
+    const char16_t read = b[*changed];
+    const size_t place = places[*changed] - at;
+    if (!twins(a[*changed], read, place))
+        return std::nullopt;
+    std::u16string word = classic.substr(at, length);
+    word[place] = read;
+    const std::u16string letters = letters_between_marks(word);
+    if (letters.empty() || !known(letters))
+        return std::nullopt;
+    return std::make_pair(place, read);
+}
+
+} // namespace
+
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return twin_letter_read(classic, at, length, reading, known, [](char16_t was, char16_t read, size_t) {
+        return std::any_of(kKnownTwins.begin(), kKnownTwins.end(), [&](const std::pair<char16_t, char16_t>& p) {
+            return (p.first == was && p.second == read) || (p.first == read && p.second == was);
+        });
+    });
+}
+
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    const std::u16string word = classic.substr(0, std::min(classic.size(), at + length)).substr(std::min(at, classic.size()));
+    const size_t first = std::find_if(word.begin(), word.end(), is_letter) - word.begin();
+    return twin_letter_read(classic, at, length, reading, known, [&](char16_t was, char16_t read, size_t place) {
+        return place == first && small_of_capital(was) == read && read != 0;
+    });
+}
+
 bool has_h_read_as_b_twin(const VekError* error, const void* lexicon, const std::u16string& word)
 {
     // Fewer letters tell no word: an option's letter, an abbreviation ("b" beside "h").
@@ -720,6 +805,29 @@ bool closes_with_stray_mark(const std::u16string& word)
     return std::all_of(word.begin(), word.end() - 1, is_letter);
 }
 
+bool closes_with_apostrophe(const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 2;
+    return word.size() >= LETTERS_AT_LEAST + 1 && (word.back() == u'\'' || word.back() == u'\u2019')
+        && std::all_of(word.begin(), word.end() - 1, is_letter);
+}
+
+bool breaks_unknown_word(const VekError* error, const void* lexicon, const std::u16string& head, const std::u16string& tail)
+{
+    if (!lexicon || !ends_broken_at_line_end(head))
+        return false;
+    const std::u16string front = letters_between_marks(head.substr(0, head.size() - 1));
+    const auto [a, b] = span_between_marks(tail);
+    if (front.empty() || a != 0 || b == a)
+        return false;
+    const std::u16string back = tail.substr(0, b);
+    // A tail with a capital is a compound's own part after its hyphen ("Benutzer-" "ID").
+    if (!std::all_of(back.begin(), back.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); })
+        || (back.front() >= 0x400 && back.front() <= 0x42F))
+        return false;
+    return !known_or_joined_compound(error, lexicon, front + back);
+}
+
 bool hyphen_before_long_word(const std::u16string& word, const std::u16string& nextOnLine)
 {
     constexpr size_t LETTERS_AT_LEAST = 2;
@@ -730,6 +838,43 @@ bool hyphen_before_long_word(const std::u16string& word, const std::u16string& n
         || !std::all_of(word.begin(), word.end() - 1, is_letter))
         return false;
     return nextOnLine.size() >= LONG_WORD && std::all_of(nextOnLine.begin(), nextOnLine.begin() + LONG_WORD, is_letter);
+}
+
+char16_t small_of_capital(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return char16_t(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F)
+        return char16_t(c + 0x50);
+    return 0;
+}
+
+bool capital_inside_sentence(
+    const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word)
+{
+    constexpr size_t LETTERS_AT_LEAST = 3;
+    // The small letters of the Latin, Greek and Cyrillic alphabets and their capitals, 0 for none.
+    const auto is_small = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE)
+            || (c >= 0x430 && c <= 0x45F);
+    };
+    const auto small_of = small_of_capital;
+    // The languages that set their nouns, and any word made one, with a capital.
+    static constexpr std::array<int, 3> NOUNS_CAPITALISED = { common::GERMAN, common::SWISS_GERMAN, common::LUXEMB };
+    if (!lexicon || previous.empty() || !is_small(previous.back()))
+        return false;
+    const int language = vek_lex_master_language(static_cast<const stt_lexenv*>(lexicon));
+    if (std::find(NOUNS_CAPITALISED.begin(), NOUNS_CAPITALISED.end(), language) != NOUNS_CAPITALISED.end())
+        return false;
+    const std::u16string core = trimmed_of_marks(word);
+    if (core.size() < LETTERS_AT_LEAST || !small_of(core.front())
+        || !std::all_of(core.begin() + 1, core.end(), is_small))
+        return false;
+    // The lexicons' rules take any word capitalised for its small one, and they hold names and
+    // nouns with their capital: only a word they hold small alone ("might Just be", "заданного
+    // Целого") is a capital the sentence would not set there.
+    return !in_lexicon_as_spelled(error, lexicon, core) && in_lexicon(error, lexicon, small_of(core.front()) + core.substr(1));
 }
 
 bool is_bracket_run(const std::u16string& word)
@@ -993,6 +1138,35 @@ std::vector<std::pair<size_t, char16_t>> straight_double_quote_mends(
         open = !closes && opening != closing;
     }
     return mends;
+}
+
+size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeight)
+{
+    // An en dash is over half the figures' height long, a proportional face's hyphen under that.
+    constexpr double EN_DASH_OF_FIGURE = 0.55;
+    const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t a = 0, b = word.size();
+    while (a < b && std::u16string_view(u"([").find(word[a]) != std::u16string_view::npos)
+        ++a;
+    while (b > a && std::u16string_view(u")].,;:").find(word[b - 1]) != std::u16string_view::npos)
+        --b;
+    const size_t dash = word.find(u'-', a);
+    if (dash == std::u16string::npos || dash >= b || figureHeight <= 0
+        || double(dashWidth) < EN_DASH_OF_FIGURE * double(figureHeight))
+        return std::u16string::npos;
+    const std::u16string_view from(word.data() + a, dash - a), to(word.data() + dash + 1, b - dash - 1);
+    const auto number = [&](std::u16string_view n) {
+        return !n.empty() && n.size() <= 4 && n.front() != u'0' && std::all_of(n.begin(), n.end(), figure);
+    };
+    if (!number(from) || !number(to) || to.size() < from.size() || to.size() > from.size() + 1)
+        return std::u16string::npos;
+    const auto value = [](std::u16string_view n) {
+        int v = 0;
+        for (char16_t c : n)
+            v = v * 10 + (c - u'0');
+        return v;
+    };
+    return value(to) > value(from) ? dash : std::u16string::npos;
 }
 
 bool is_option_name(const std::u16string& word)

@@ -309,12 +309,14 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_periods(reading, img);
+    put_back_round_periods(reading, img);
+    settle_mixed_dot_runs(reading, img);
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
     settle_curly_apostrophes_by_ink(reading, img);
     settle_curly_double_quotes_by_ink(reading, img);
+    settle_mixed_double_quote_pairs(reading, img);
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
@@ -608,7 +610,8 @@ bool PosprocessWithROVIV::reread_line_picture()
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_periods(reading, img);
+    put_back_round_periods(reading, img);
+    settle_mixed_dot_runs(reading, img);
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);

@@ -266,6 +266,8 @@ constexpr int PERIOD_HEIGHT_PER_WIDTH_NUM = 3, PERIOD_HEIGHT_PER_WIDTH_DEN = 2;
 constexpr int PERIOD_SIZE_IN_X_HEIGHT_MIN = 6, PERIOD_SIZE_IN_X_HEIGHT_MAX = 2;
 // The periods of one line are of one size; grain on a copied page is half a period or less.
 constexpr int SPECK_IN_PERIOD = 2;
+// No ellipsis glyph holds four dots: four in a row or more are periods.
+constexpr int MIXED_RUN_LEAST_DOTS = 4;
 
 // A comma's head is no wider than half the small letters' height; with its tail it is half again
 // as tall as wide and reaches a sixth of that height under the baseline.
@@ -2081,8 +2083,11 @@ constexpr int LIGHT_STROKE_IN_X_HEIGHT = 7, LEAST_LIGHT_PERIOD = 2;
 // put_back_periods, each dot put back only where `takes` (the reading, the word and the place in
 // it the period would go) says so; with `leastWidth`, a dot that wide is a period's size, where
 // no other dot stands within the small letters' height of it.
+bool letters_lean(const LineImage& image);
+
 template <typename Takes>
-int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes)
+int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes,
+    const std::function<bool(const Blot&)>& shaped = {})
 {
     if (reading.words.empty())
         return 0;
@@ -2093,7 +2098,7 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
     const std::vector<Blot> dots = period_dots(image, core, leastWidth);
     int added = 0;
     for (const Blot& dot : dots) {
-        if (from < to && (dot.left < from || dot.right >= to))
+        if ((from < to && (dot.left < from || dot.right >= to)) || (shaped && !shaped(dot)))
             continue;
         // Passed over: no box of a dotted mark meets the dot.
         const auto place
@@ -2132,6 +2137,76 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from, int 
     return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
 }
 
+int put_back_round_periods(RnnReading& reading, const LineImage& image)
+{
+    // An italic face's square period, sheared, is wider than tall: a leaning line's dots pass.
+    std::optional<bool> leaning;
+    return put_back_periods_where(
+        reading, image, 0, 0, 0, [](const RnnReading&, size_t, size_t) { return true; },
+        [&](const Blot& dot) {
+            if (dot.height() >= dot.width())
+                return true;
+            if (!leaning)
+                leaning = letters_lean(image);
+            return *leaning;
+        });
+}
+
+int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
+{
+    if (reading.words.empty())
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int reach = core.height();
+    std::vector<Blot> dots;
+    bool measured = false;
+    int settled = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t i = 0; i < w.chars.size();) {
+            const auto dotted = [&](size_t k) { return w.chars[k].text == u"." || w.chars[k].text == u"\u2026"; };
+            if (!dotted(i)) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            bool period = false, ellipsis = false;
+            for (; end < w.chars.size() && dotted(end); ++end)
+                (w.chars[end].text == u"." ? period : ellipsis) = true;
+            if (!period || !ellipsis) {
+                i = end;
+                continue;
+            }
+            if (!measured)
+                dots = period_dots(image, core), measured = true;
+            // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
+            // over the dot beside it: the run's room is all between the middles of the characters
+            // on either side, a letter's width past it at the word's ends.
+            const auto middle = [&](size_t k) { return (w.chars[k].box.left + w.chars[k].box.right) / 2; };
+            const int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
+            const int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            std::vector<Blot> under;
+            for (const Blot& d : dots)
+                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
+                    under.push_back(d);
+            if (int(under.size()) < MIXED_RUN_LEAST_DOTS) {
+                i = end;
+                continue;
+            }
+            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+            const double proba = w.chars[i].proba;
+            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.begin() + ptrdiff_t(end));
+            for (size_t k = 0; k < under.size(); ++k)
+                put_mark(w, i + k, u".", under[k], proba);
+            i += under.size();
+            ++settled;
+        }
+    if (settled > 0)
+        spell_from_words(reading);
+    return settled;
+}
+
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
 {
@@ -2139,8 +2214,22 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         return 0;
     const Core core = measured_core(image);
     const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
-    if (stroke == 0 || LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height())
+    if (stroke == 0)
         return 0;
+    const auto ends_sentence = [&](const RnnReading& r, size_t word, size_t at) {
+        if (at != r.words[word].chars.size())
+            return false;
+        if (word + 1 < r.words.size())
+            return opens_sentence(r.words[word + 1].text());
+        return following.empty() || opens_sentence(following);
+    };
+    if (LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height()) {
+        // A book face's period is wider than its stroke, where a speck of grain or a broken
+        // letter's piece is a stroke wide at most: such a dot the reader passed over where a
+        // sentence ends is the period the classic lines lost with the word they misread.
+        return put_back_periods_where(reading, image, 0, 0, 0, ends_sentence,
+            [&](const Blot& dot) { return dot.width() > stroke && dot.height() > stroke; });
+    }
     // The classic engine takes a light face's small period for a speck and cleans it out of the
     // bits; the grey copy still holds it, darker than this where the letters' edges are.
     constexpr uint8_t FAINT_INK = 192;
@@ -2154,14 +2243,7 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
                     faint.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         judged = &faint;
     }
-    return put_back_periods_where(
-        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
-            if (at != r.words[word].chars.size())
-                return false;
-            if (word + 1 < r.words.size())
-                return opens_sentence(r.words[word + 1].text());
-            return following.empty() || opens_sentence(following);
-        });
+    return put_back_periods_where(reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), ends_sentence);
 }
 
 namespace
@@ -2288,6 +2370,23 @@ WordRow word_row(const RnnWord& w)
 
 } // namespace
 
+namespace
+{
+
+// A web or mail address as read: a word holding "@" or "://", or beginning with "www".
+bool reads_as_address(const std::u16string& word)
+{
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    size_t from = 0;
+    while (from < word.size() && !is_letter(word[from]))
+        ++from;
+    const bool www = word.size() >= from + 3 && lower(word[from]) == u'w' && lower(word[from + 1]) == u'w'
+        && lower(word[from + 2]) == u'w';
+    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos;
+}
+
+} // namespace
+
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
 {
     constexpr std::u16string_view OPENING = u"'`\u2018\u2019\u201C\u201D\"";
@@ -2306,11 +2405,13 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
         const std::u16string& row = wr.text;
         const auto& at = wr.at;
         std::vector<bool> drop(row.size(), false);
+        const bool address = reads_as_address(row);
         for (size_t j = 0; j < row.size(); ++j) {
             const bool letterAfter = j + 1 < row.size() && is_letter(row[j + 1]);
             const bool figureAfter = j + 1 < row.size() && row[j + 1] >= u'0' && row[j + 1] <= u'9';
             const bool opening = j == 0 && OPENING.find(row[j]) != std::u16string_view::npos && letterAfter;
-            const bool period = row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
+            const bool period
+                = !address && row[j] == u'.' && j > 0 && is_letter(row[j - 1]) && (letterAfter || figureAfter);
             if (!opening && !period)
                 continue;
             // A character holding several (the letters the reader put on one blot of ink) gives
@@ -3849,6 +3950,56 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
             if (curly && a == TickVerdict::straight && b == TickVerdict::straight)
                 straight.push_back(&c);
         }
+    for (RnnChar* c : straight)
+        c->text = u"\"";
+    const int changed = int(straight.size());
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    struct Quote {
+        RnnChar* c = nullptr;
+        bool opens = false, closes = false;
+    };
+    std::vector<Quote> quotes;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            const std::u16string& t = w.chars[k].text;
+            if (t == u"\"" || t == u"\u201C" || t == u"\u201D")
+                quotes.push_back({ &w.chars[k], bare_before(w, k), bare_after(w, k) });
+        }
+    std::optional<bool> slanted; // measured at the first pair met
+    std::vector<RnnChar*> straight;
+    for (size_t k = 0; k + 1 < quotes.size(); ++k) {
+        const Quote& open = quotes[k];
+        const Quote& close = quotes[k + 1];
+        if (!open.opens || open.closes || !close.closes || close.opens)
+            continue;
+        ++k;
+        if ((open.c->text == u"\"") == (close.c->text == u"\""))
+            continue;
+        if (!slanted)
+            slanted = letters_lean(image);
+        const auto ink_of = [&](const Quote& q) { return double_quote_ticks(image, q.c->box, core); };
+        const auto openTicks = ink_of(open), closeTicks = ink_of(close);
+        if (!openTicks || !closeTicks)
+            continue;
+        const auto verdict = [&](const Blot& tick) { return double_quote_tick_verdict(image, tick, *slanted); };
+        const TickVerdict v[] = { verdict(openTicks->first), verdict(openTicks->second), verdict(closeTicks->first),
+            verdict(closeTicks->second) };
+        if (std::any_of(std::begin(v), std::end(v), [](TickVerdict t) { return t == TickVerdict::curly; }))
+            continue;
+        const bool openStraight = open.c->text == u"\"";
+        const TickVerdict* own = openStraight ? v : v + 2;
+        if (own[0] == TickVerdict::straight && own[1] == TickVerdict::straight)
+            straight.push_back(openStraight ? close.c : open.c);
+    }
     for (RnnChar* c : straight)
         c->text = u"\"";
     const int changed = int(straight.size());
@@ -5724,6 +5875,11 @@ struct TwinChange {
     bool last;
 };
 
+bool is_apostrophe(char16_t c)
+{
+    return c == u'\'' || c == RIGHT_QUOTE;
+}
+
 // The reading's changes from the classic words, word for word; none where another change stands
 // (a letter of no pair, a word of another length, another count of words), the ink then no
 // judge. A character of several letters (the reader's "hr" in one step) gives each an equal
@@ -5742,6 +5898,12 @@ std::optional<std::vector<TwinChange>> twin_changes(
     const auto end_marks = [](char16_t ours, char16_t theirs) {
         return (ours == u'.' && theirs == u',') || (ours == u',' && theirs == u'.');
     };
+    // An apostrophe for the classic comma between two letters ("d’accéder" for "d,accéder"): the
+    // two are one tick, high or low.
+    const auto elided = [](char16_t ours, const std::u16string& word, size_t at) {
+        return is_apostrophe(ours) && word[at] == u',' && at > 0 && at + 1 < word.size() && is_letter(word[at - 1])
+            && is_letter(word[at + 1]);
+    };
     const auto last_at = [](const std::u16string& word, size_t at) {
         return std::none_of(word.begin() + ptrdiff_t(at) + 1, word.end(),
                             [](char16_t ch) { return is_letter(ch) || (ch >= u'0' && ch <= u'9'); });
@@ -5759,7 +5921,7 @@ std::optional<std::vector<TwinChange>> twin_changes(
                 if (ours == theirs[at])
                     continue;
                 const InkTwins* pair = twins_of(ours, theirs[at]);
-                if ((!pair && !end_marks(ours, theirs[at])) || width < k)
+                if ((!pair && !end_marks(ours, theirs[at]) && !elided(ours, theirs, at)) || width < k)
                     return std::nullopt;
                 RnnBox box = c.box;
                 box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
@@ -5781,6 +5943,9 @@ bool ink_shows_reading(const LineImage& image, const std::vector<Blot>& blots, c
         return c.pair->shape(image, blots, c.box, core) == read;
     }
     const Blot mark = mark_under(image, c.box, core, seen);
+    // An apostrophe where no mark stands alone low between the letters, a comma's place.
+    if (is_apostrophe(c.ours))
+        return mark.right < mark.left;
     if (mark.right < mark.left)
         return false;
     return c.ours == u'.' ? c.last && is_period(image, mark, core)
@@ -6225,6 +6390,97 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     return std::all_of(changes->begin(), changes->end(), [&](const TwinChange& c) {
         return ink_shows_reading(image, blots, core_beside(skew, c.box), c, seen);
     });
+}
+
+int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    // A bracket's, a bar's or a dollar sign's stroke hangs under the baseline in every face, a
+    // quarter of the small letters' height or more; a letter that stands on it, and its overshoot,
+    // reach an eighth at most. The columns a letter's eighth beside the reader's are looked at too:
+    // its box may stand a little off the ink.
+    constexpr std::u16string_view HANGING = u"()[]{}|$";
+    constexpr int DROP_IN_X_HEIGHT = 8, REACH_IN_X_HEIGHT = 2, BESIDE_IN_X_HEIGHT = 8;
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        if (w.text().size() != theirs[n].size())
+            return 0;
+        bool changed = false;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            const int k = int(c.text.size()), width = c.box.right - c.box.left + 1;
+            for (int i = 0; i < k; ++i, ++at) {
+                const char16_t ours = c.text[size_t(i)], mark = theirs[n][at];
+                if (ours == mark)
+                    continue;
+                if (HANGING.find(mark) == std::u16string_view::npos || !is_letter(ours) || width < k)
+                    return 0;
+                RnnBox box = c.box;
+                box.left = c.box.left + i * width / k, box.right = c.box.left + (i + 1) * width / k - 1;
+                const Core core = core_beside(skew, box);
+                const int xh = core.height(), beside = xh / BESIDE_IN_X_HEIGHT;
+                if (xh < MIN_X_HEIGHT
+                    || ink_in(image, box.left - beside, box.right + beside, core.baseline + std::max(1, xh / DROP_IN_X_HEIGHT) + 1,
+                           core.baseline + xh / REACH_IN_X_HEIGHT))
+                    return 0;
+                changed = true;
+            }
+        }
+        words += changed;
+    }
+    return words;
+}
+
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    std::vector<uint8_t> seen;
+    std::optional<std::vector<Blot>> blots; // found where a period is to be judged
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string ours = w.text();
+        const std::u16string& mark = theirs[n];
+        if (ours == mark)
+            continue;
+        const size_t k = ours.size();
+        if (k < 2 || mark.size() != k || ours.compare(0, k - 1, mark, 0, k - 1) != 0 || ours.back() != u'.'
+            || (mark.back() != u':' && mark.back() != u';') || !is_letter(ours[k - 2]) || w.chars.empty()
+            || w.chars.back().text != u".")
+            return 0;
+        const RnnBox& box = w.chars.back().box;
+        const Core core = core_beside(skew, box);
+        if (core.height() < MIN_X_HEIGHT)
+            return 0;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot dot = mark_under(image, box, core, seen);
+        if (dot.right < dot.left || !is_period(image, dot, core))
+            return 0;
+        // A colon's upper dot is a blot of its own over the lower one, within half a dot beside
+        // its columns; a letter's arm reaching over the period (an r's) is part of a wider blot.
+        const int half = dot.width() / 2;
+        if (std::any_of(blots->begin(), blots->end(), [&](const Blot& b) {
+                return b.left >= dot.left - half && b.right <= dot.right + half && b.bottom < dot.top
+                    && 4 * (core.top - b.top) <= core.height();
+            }))
+            return 0;
+        ++words;
+    }
+    return words;
 }
 
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)

@@ -33,6 +33,9 @@ std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text);
 std::pair<size_t, size_t> letter_run_around(const std::u16string& text, size_t begin, size_t end);
 std::u16string letters_between_marks(const std::u16string& word);
 bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w);
+// Whether a lexicon holds the word as it is spelled, its capitals included: none of the rules that
+// take "The" for "the".
+bool in_lexicon_as_spelled(const VekError* error, const void* lexicon, const std::u16string& w);
 bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w);
 // A word of Greek capitals the lexicon knows in small letters, as they are or with a tonos on one
 // vowel (ΠΗΓΗΣ for πηγής: print sets capitals without it, the lexicon's capitals miss some).

@@ -4,6 +4,7 @@
 #include "rereading_rules.h"
 
 #include "dec_chars.h"
+#include "dec_lexenv.h"
 #include "dtw.h"
 
 #include <algorithm>
@@ -153,6 +154,15 @@ bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string
     uint8_t language = 0, weight = 255;
     return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
         && weight < 255;
+}
+
+bool in_lexicon_as_spelled(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    (void)error;
+    std::vector<uint16_t> units(w.begin(), w.end());
+    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
+    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
+    return vek_lex_find_as_spelled(static_cast<const stt_lexenv*>(lexicon), units.data(), int(units.size())) == 1;
 }
 
 namespace

@@ -186,6 +186,41 @@ std::vector<std::map<wchar_t, float>> with(std::vector<std::map<wchar_t, float>>
     return f;
 }
 
+// Frames of the network's shares of letters (the blank has the rest), what the lexicon search
+// reads in them.
+struct BeamCase {
+    const char* what;
+    std::vector<std::map<wchar_t, float>> frames;
+    std::wstring beam;
+};
+
+// Each case's frames over `alphabet` through the lexicon search; a miss names the best path too.
+void expect_beams(void* lexicon, const std::wstring& alphabet, const std::vector<BeamCase>& cases)
+{
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        const std::wstring greedy = best_path_text(f);
+        EXPECT_EQ(beam_text(f, { lexicon }), c.beam)
+            << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
+    }
+}
+
+// Frames as above, and what the search reads in them on a scan's line and on a camera's.
+struct ScanCameraCase {
+    const char* what;
+    std::vector<std::map<wchar_t, float>> frames;
+    std::wstring scan, camera;
+};
+
+void expect_scan_and_camera(void* lexicon, const std::wstring& alphabet, const std::vector<ScanCameraCase>& cases)
+{
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        EXPECT_EQ(beam_text(f, { lexicon }), c.scan) << c.what << " (scan)";
+        EXPECT_EQ(beam_text(f, { lexicon }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
+    }
+}
+
 // Text the lexicon does not hold (numbers, names, addresses) comes out as the network reads it;
 // only where the network hesitates between a lexicon word and another does the lexicon decide.
 TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
@@ -193,12 +228,7 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
     TestLexicon lexicon({ "cat", "car", "dog", "the", "to" });
     ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
     const std::wstring alphabet = L"\uFFFD abcdeghimorstwxyzTZ0123459./:@";
-    struct Case {
-        const char* what;
-        std::vector<std::map<wchar_t, float>> frames;
-        std::wstring beam;
-    };
-    const std::vector<Case> cases {
+    const std::vector<BeamCase> cases {
         { "a number", clear(L"2019"), L"2019" },
         { "a price and a lexicon word", clear(L"39.50 car"), L"39.50 car" },
         { "a name", clear(L"Tom Zed"), L"Tom Zed" },
@@ -214,12 +244,7 @@ TEST(LexiconBeam, WordsOutsideTheLexiconAreNotForcedIntoIt)
         { "a word's letter the placeholder wins", with(clear(L"dog"), 1, { { L'\uFFFD', 0.9f }, { L'o', 0.05f } }),
             L"dog" },
     };
-    for (const auto& c : cases) {
-        const Frames f = spelled(alphabet, c.frames);
-        const std::wstring greedy = best_path_text(f);
-        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.beam)
-            << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
-    }
+    expect_beams(lexicon.get(), alphabet, cases);
 }
 
 // A word the lexicon lacks is read letter for letter as the network likes it best: leaving out
@@ -232,13 +257,8 @@ TEST(LexiconBeam, WordsOutsideTheLexiconKeepTheLettersTheNetworkPrefers)
     TestLexicon lexicon({ "the", "cat", "car", "dog", "in" });
     ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
     const std::wstring alphabet = L"\uFFFD acdefghilnortIGOS015.-";
-    struct Case {
-        const char* what;
-        std::vector<std::map<wchar_t, float>> frames;
-        std::wstring beam;
-    };
     const std::map<wchar_t, float> doubtfulT { { L't', 0.6f } }; // the blank 0.4
-    const std::vector<Case> cases {
+    const std::vector<BeamCase> cases {
         { "a doubtful last letter", with(clear(L"root"), 3, doubtfulT), L"root" },
         { "a doubtful letter inside the word", with(clear(L"front"), 4, doubtfulT), L"front" },
         { "a doubtful letter before a lexicon word", with(clear(L"riot in"), 3, doubtfulT), L"riot in" },
@@ -251,12 +271,7 @@ TEST(LexiconBeam, WordsOutsideTheLexiconKeepTheLettersTheNetworkPrefers)
             L"car" },
         { "a doubtful letter of a lexicon word", with(clear(L"the dog"), 1, { { L'h', 0.6f } }), L"the dog" },
     };
-    for (const auto& c : cases) {
-        const Frames f = spelled(alphabet, c.frames);
-        const std::wstring greedy = best_path_text(f);
-        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.beam)
-            << c.what << " (best path " << std::string(greedy.begin(), greedy.end()) << ")";
-    }
+    expect_beams(lexicon.get(), alphabet, cases);
 }
 
 // A camera's small soft letters: the network reads a for o, e for c with confidence throughout
@@ -267,13 +282,8 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
     TestLexicon lexicon({ "paper", "as", "a", "the", "sheet", "cat" });
     ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
     const std::wstring alphabet = L"\uFFFD acdehmoprstTZ0129";
-    struct Case {
-        const char* what;
-        std::vector<std::map<wchar_t, float>> frames;
-        std::wstring scan, camera;
-    };
     const std::map<wchar_t, float> aReadAsO { { L'o', 0.97f }, { L'a', 0.02f } };
-    const std::vector<Case> cases {
+    const std::vector<ScanCameraCase> cases {
         { "an a read as o with confidence", with(clear(L"poper"), 1, aReadAsO), L"poper", L"paper" },
         { "a short word", with(clear(L"os the"), 0, { { L'o', 0.96f }, { L'a', 0.03f } }), L"os the", L"as the" },
         { "an e read as c", with(clear(L"sheet"), 2, { { L'c', 0.97f }, { L'e', 0.02f } }), L"shcet", L"sheet" },
@@ -281,11 +291,7 @@ TEST(LexiconBeam, CameraLinesTakeTheKnownWordOverAConfidentMisreading)
         { "a number", clear(L"2019"), L"2019", L"2019" },
         { "a known word", clear(L"the cat"), L"the cat", L"the cat" },
     };
-    for (const auto& c : cases) {
-        const Frames f = spelled(alphabet, c.frames);
-        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
-        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
-    }
+    expect_scan_and_camera(lexicon.get(), alphabet, cases);
     for (const OutsideLexiconCosts bad : { OutsideLexiconCosts { -1.0, 0.0 }, OutsideLexiconCosts { 0.7, -1.0 },
              OutsideLexiconCosts { 0.0, 0.0, -1.0 } })
         EXPECT_THROW(ViterbiGraph(spelled(alphabet, clear(L"cat")).matrix(), 30, alphabet, { lexicon.get() }, bad),
@@ -302,12 +308,7 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
     TestLexicon lexicon({ "th", "the", "colo", "colour", "r", "of", "well", "known", "dog", "cat", "don't" });
     ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
     const std::wstring alphabet = L"\uFFFD acdefghklnorstuw(.,'-)";
-    struct Case {
-        const char* what;
-        std::vector<std::map<wchar_t, float>> frames;
-        std::wstring scan, camera;
-    };
-    const std::vector<Case> cases {
+    const std::vector<ScanCameraCase> cases {
         { "a letter read as a bracket after a lexicon word",
             with(clear(L"thc of"), 2, { { L'c', 0.6f }, { L'(', 0.3f }, { L'e', 0.05f } }), L"thc of", L"the of" },
         { "a letter read as marks between two lexicon pieces",
@@ -321,11 +322,7 @@ TEST(LexiconBeam, CameraLinesDoNotBreakWordsIntoMarksToEscapeTheCharge)
         { "an apostrophe inside a lexicon word", clear(L"don't"), L"don't", L"don't" },
         { "brackets around a word", clear(L"(the cat)"), L"(the cat)", L"(the cat)" },
     };
-    for (const auto& c : cases) {
-        const Frames f = spelled(alphabet, c.frames);
-        EXPECT_EQ(beam_text(f, { lexicon.get() }), c.scan) << c.what << " (scan)";
-        EXPECT_EQ(beam_text(f, { lexicon.get() }, kCameraOutsideLexicon), c.camera) << c.what << " (camera)";
-    }
+    expect_scan_and_camera(lexicon.get(), alphabet, cases);
 }
 
 // On a camera's lines a word the lexicon lacks whole, joined by an apostrophe to a piece it holds
@@ -371,20 +368,14 @@ TEST(LexiconBeam, ACapitalDoubtedBareTakesTheLexiconsMark)
     const std::wstring alphabet = L"\uFFFD BDEILRTVdeirt\u00c9\u00e9";
     const std::map<wchar_t, float> doubted { { L'E', 0.45f }, { L'\u00c9', 0.3f } };
     const std::map<wchar_t, float> sure { { L'E', 0.9f }, { L'\u00c9', 0.05f } };
-    struct Case {
-        const char* what;
-        std::vector<std::map<wchar_t, float>> frames;
-        std::wstring beam;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<BeamCase> cases = {
         { "a word's first capital", with(clear(L"Editer"), 0, doubted), L"\u00c9diter" },
         { "a word in capitals", with(clear(L"LIBERTE"), 6, doubted), L"LIBERT\u00c9" },
         { "the network sure of the bare capital", with(clear(L"Editer"), 0, sure), L"Editer" },
         { "a capital the lexicon spells bare", with(clear(L"DIRE"), 3, doubted), L"DIRE" },
         { "a word the lexicon lacks", with(clear(L"EVE"), 0, doubted), L"EVE" },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(beam_text(spelled(alphabet, c.frames), { lexicon.get() }), c.beam) << c.what;
+    expect_beams(lexicon.get(), alphabet, cases);
 }
 
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)

@@ -847,6 +847,34 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
     }
 }
 
+// A period between two letters of a web or mail address stays though its ink runs into a letter
+// (a camera's blur joins the dot to the letters beside it): a word holding "@" or "://", or
+// beginning with "www", holds its periods there. In any other word the ball joined to the letter goes.
+TEST(Marks, AnAddressPeriodJoinedToALetterStays)
+{
+    struct Case {
+        const char16_t* before; // read before the letters, on columns 2..12, where there is no ink
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { u"xy", u"xyBa" },
+        { u"x@", u"x@B.a" },
+        { u"www", u"wwwB.a" },
+        { u"WWW", u"WWWB.a" },
+        { u"h://", u"h://B.a" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.letter(20, 40, 10, 40);
+        d.letter(46, 70, 20, 40);
+        d.letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        d.ink(38, 45, 34, 40);     // the dot, run into the capital's foot
+        RnnReading r = reading_of({ { c.before, { 2, 12 } }, { u"B.a", { 20, 70 } } });
+        drop_strokes_read_as_marks(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.before).size());
+    }
+}
+
 // On a skewed line (a camera's picture) the small letters' rows climb along it: a period of its
 // own between two letters at its high end stands above the whole line's middle and stays ("een.nl"),
 // measured against the rows at its place; a ball joined to a letter there still goes.
@@ -1725,6 +1753,47 @@ TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
     }
 }
 
+// A pair of double quotes read one straight and one curly is straight where the straight one's
+// two ticks are upright wedges or bars and no tick of the two is curly by its ink, though the
+// curly one's own ticks tell nothing (a round head too soft for its tail to show). A tick curly by
+// its ink, or a straight one whose ticks tell nothing, leaves the pair as read.
+TEST(Marks, AMixedPairOfDoubleQuotesOnStraightTicksIsStraight)
+{
+    using Row = MarkRow;
+    const auto rows = mark_rows;
+    const auto joined = joined_rows;
+    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
+    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
+    const std::vector<Row> round = joined(joined(rows(10, 11, 2, 4), rows(11, 12, 1, 5)), rows(12, 22, 0, 6));
+    struct Case {
+        const char* what;
+        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
+        const char16_t *open, *close;      // as read
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a curly opening over round heads", round, wedge, u"\u201C", u"\"", u"\"ab\"" },
+        { "a curly closing over round heads", wedge, round, u"\"", u"\u201D", u"\"ab\"" },
+        { "a curly closing curly by its ink", wedge, curly, u"\"", u"\u201D", u"\"ab\u201D" },
+        { "a straight closing over round heads", round, round, u"\u201C", u"\"", u"\u201Cab\"" },
+        { "a pair read curly", round, wedge, u"\u201C", u"\u201D", u"\u201Cab\u201D" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(80, 100, 20, 40); // the word's letters
+        d.ink(105, 125, 20, 40);
+        for (const Row& r : c.opening)
+            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.closing)
+            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1), d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
+        RnnReading r = reading_of(
+            { { c.open, { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } }, { c.close, { 131, 149 } } });
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_double_quote_pairs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // On a line whose letters lean (an italic's), a straight quote leans with them: a slim mark leaning
 // right stays straight there, and a round head over a thin tail is still a curly quote.
 TEST(Marks, AQuoteLeaningWithItalicLettersStaysStraight)
@@ -1848,6 +1917,41 @@ TEST(Marks, APassedOverPeriodIsPutBack)
     }
 }
 
+// On a picture of one line a passed-over dot is put back as a period where it is as tall as it is
+// wide or taller; a flat one, a broken figure's bit or grain, is not (put_back_periods takes it),
+// but on a line whose letters lean, where an italic's square period is sheared flat, it is.
+TEST(Marks, ALinePicturesPassedOverPeriodIsRound)
+{
+    struct Case {
+        const char* what;
+        int top;    // the dot's first row; it spans columns 54..59 and ends on the baseline (row 39)
+        bool lean;  // the letters' stems lean right, as an italic's
+        bool round; // put back by put_back_round_periods
+    };
+    const std::vector<Case> cases = {
+        { "a round dot", 34, false, true },
+        { "a dot taller than wide", 33, false, true },
+        { "a flat dot", 36, false, false },
+        { "a flat dot beside leaning letters", 36, true, true },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        // The letters, the small letters' rows 20..39: stems two pixels wide, two apart.
+        for (int y = 20; y < 40; ++y) {
+            const int shift = c.lean ? (39 - y) / 4 : 0;
+            for (const int x0 : { 10, 95 })
+                for (int x = x0; x + 2 <= x0 + 36; x += 4)
+                    d.ink(x + shift, x + shift + 2, y, y + 1);
+        }
+        d.ink(54, 60, c.top, 40);
+        const RnnReading read = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { u"b", { 95, 135 } } }));
+        RnnReading line = read, page = read;
+        EXPECT_EQ(put_back_round_periods(line, d.img), c.round ? 1 : 0) << c.what;
+        EXPECT_EQ(line.text, std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
+        EXPECT_EQ(put_back_periods(page, d.img), 1) << c.what;
+    }
+}
+
 // A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
 // of a period's size there (a degraded line's, its pixels joined at their corners) is not.
 TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
@@ -1871,10 +1975,51 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
     }
 }
 
+// A run of dots read as periods and ellipses mixed is as many periods as its ink holds dots where
+// that is four or more; three dots read so, or a run read all alike, are left as read, and so is a
+// run over grain too small for periods.
+TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
+{
+    struct Case {
+        const char* what;
+        int dots; // round dots, six pixels across, on the baseline from column 54, twelve apart
+        int side; // their width and height
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run; // the run as read, after "a"
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "four dots read .\u2026", 4, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } }, u"a.... b" },
+        { "four dots read .\u2026.", 4, 6,
+            { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } }, { u".", { 86, 97 } } }, u"a.... b" },
+        { "five dots read ..\u2026", 5, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u"\u2026", { 74, 108 } } }, u"a..... b" },
+        { "three dots read .\u2026", 3, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } } }, u"a.\u2026 b" },
+        { "four dots read \u2026 alone", 4, 6, { { u"\u2026", { 53, 97 } } }, u"a\u2026 b" },
+        { "four dots read as periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a... b" },
+        { "four specks of grain read .\u2026", 4, 2, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } },
+            u"a.\u2026 b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(170, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(125, 160, 20, 40);
+        for (int k = 0; k < c.dots; ++k)
+            d.ink(54 + 12 * k, 54 + 12 * k + c.side, 40 - c.side, 40);
+        auto first = c.run;
+        first.insert(first.begin(), { u"a", { 10, 50 } });
+        RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 125, 160 } } }));
+        const bool settles = std::u16string(c.expected) != r.text;
+        EXPECT_EQ(settle_mixed_dot_runs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot. A
+// book face's dot wider than its stroke is its period, put back where a sentence ends alike.
 TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 {
     struct Case {
@@ -1891,6 +2036,9 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
         { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
         { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in a book face, wider than a stroke, before a capital", 4, 53, 6, 0, false, u"B", u"", u"a. B" },
+        { "in a book face, wider than a stroke, before a small letter", 4, 53, 6, 0, false, u"b", u"", u"a b" },
+        { "in a book face, after the last word", 4, 133, 6, 0, false, u"b", u"", u"a b." },
         { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
         { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
         { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
@@ -1934,6 +2082,43 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         plain.words = { first.words[0], second.words[0] };
         plain.text = first.text + u" " + second.text;
         EXPECT_EQ(put_back_periods(plain, d.img), 0) << c.what;
+    }
+}
+
+// A period the classic word keeps where the reader's word ends before a small letter is put back
+// only where the ink shows a period's dot at the classic period's columns that the reader passed
+// over ("signatur. eller" in blurred print): not from the classic text alone, not from a comma's
+// dot with its tail, not without the line's picture. Before a capital the classic period is kept
+// as before.
+TEST(Marks, AClassicPeriodBeforeASmallLetterIsKeptWhereTheInkShowsItsDot)
+{
+    struct Case {
+        const char* what;
+        bool dot, tail, image;
+        const char16_t* next;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "its dot on the baseline", true, false, true, u"b", u"a. b" },
+        { "no dot in the ink", false, false, true, u"b", u"a b" },
+        { "a comma's dot and tail", true, true, true, u"b", u"a b" },
+        { "no picture of the line", true, false, false, u"b", u"a b" },
+        { "before a capital, no dot needed", false, false, true, u"B", u"a. B" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        for (const int x0 : { 10, 95 })
+            for (int x = x0; x + 2 <= x0 + 40; x += 4)
+                d.ink(x, x + 2, 20, 40); // the small letters' rows 20..39
+        if (c.dot)
+            d.ink(53, 58, 35, 40);
+        if (c.tail)
+            d.ink(55, 57, 40, 47);
+        RnnReading r = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { c.next, { 95, 130 } } }));
+        r.words[0].box = { 10, 50, 0, 60 }, r.words[1].box = { 95, 130, 0, 60 };
+        const std::vector<ClassicWordBox> classic = { { u"a.", { 10, 58, 20, 40 } } };
+        keep_classic_periods(r, classic, u"", c.image ? &d.img : nullptr);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -6037,6 +6222,135 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
         r.words = { first, second };
         spell_from_words(r);
         EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// An apostrophe the reader reads for the classic comma between two letters ("d’ab" for "d,ab") is
+// told by the ink between them: no mark standing alone low there, a comma's place.
+TEST(Marks, ReadingTwinsTheInkTellsJudgesAnApostropheForACommaByItsInk)
+{
+    enum Ink { High, Low };
+    struct Case {
+        const char* what;
+        Ink ink;
+        const char16_t* read; // the reader's mark between "d" and "ab"
+        const char16_t* classic;
+        bool tells;
+    };
+    const std::vector<Case> cases = {
+        { "a tick over the small letters for the classic comma", High, u"\u2019", u"ox d,ab", true },
+        { "a straight apostrophe so", High, u"'", u"ox d,ab", true },
+        { "a comma on the baseline", Low, u"\u2019", u"ox d,ab", false },
+        { "the classic comma after a figure", High, u"\u2019", u"ox 1,ab", false },
+        { "another mark for the classic one", High, u"\u2019", u"ox d;ab", false },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(82, 89, 20, 40);
+        add_char(second, std::u16string(1, c.classic[3]), 80, 89);
+        if (c.ink == High)
+            d.ink(92, 95, 12, 19);
+        else // a head on the baseline, its tail curling down to the left
+            d.ink(92, 96, 35, 40), d.ink(94, 96, 40, 44), d.ink(92, 94, 44, 47);
+        add_char(second, c.read, 90, 97);
+        d.letter(100, 107, 20, 40), d.letter(110, 117, 20, 40);
+        add_char(second, u"a", 98, 107), add_char(second, u"b", 108, 117);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(reads_twins_the_ink_tells(r, d.img, c.classic), c.tells) << c.what;
+    }
+}
+
+// A letter the reader reads for a classic bracket or dollar sign, the words otherwise alike, is
+// told by the ink under it: a stroke hanging under the baseline is the mark's, a letter's stands on it.
+TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
+{
+    enum Ink { Standing, Hanging };
+    struct Case {
+        const char* what;
+        Ink ink; // the first character's stroke
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "an l standing on the baseline for the classic bracket", Standing, u"list)", u"ox (ist)", 1 },
+        { "a bracket hanging under it", Hanging, u"list)", u"ox (ist)", 0 },
+        { "an S for the classic dollar sign", Standing, u"SSH)", u"ox $SH)", 1 },
+        { "another letter read otherwise too", Standing, u"liet)", u"ox (ist)", 0 },
+        { "a letter for a classic letter", Standing, u"list)", u"ox lost)", 0 },
+        { "a mark for the classic bracket", Standing, u"[ist)", u"ox (ist)", 0 },
+        { "nothing read otherwise", Standing, u"(ist)", u"ox (ist)", 0 },
+        { "a word more", Standing, u"list)", u"ox ox (ist)", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(160, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.ink(82, 84, 10, c.ink == Standing ? 40 : 48);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 80, 86);
+        for (int k = 1; k < 4; ++k) {
+            const int x = 80 + 10 * k;
+            d.letter(x + 2, x + 9, 20, 40);
+            add_char(second, read.substr(size_t(k), 1), x, x + 9);
+        }
+        d.ink(122, 124, 10, 48); // the closing bracket, read alike
+        add_char(second, read.substr(4), 120, 126);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
+// A period the reader reads for a classic colon or semicolon after the same letters is told by
+// the ink over its dot: a colon's upper dot is a blot of its own there, a letter's arm reaching
+// over the period is not one.
+TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
+{
+    enum Over { Nothing, UpperDot, Arm };
+    struct Case {
+        const char* what;
+        Over over; // the ink over the period's dot
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "a lone dot for the classic colon", Nothing, u"ab.", u"ox ab:", 1 },
+        { "a lone dot for the classic semicolon", Nothing, u"ab.", u"ox ab;", 1 },
+        { "a letter's arm over the dot", Arm, u"ab.", u"ox ab:", 1 },
+        { "a colon's upper dot", UpperDot, u"ab.", u"ox ab:", 0 },
+        { "another letter read otherwise too", Nothing, u"ab.", u"ox ob:", 0 },
+        { "a classic comma", Nothing, u"ab.", u"ox ab,", 0 },
+        { "nothing read otherwise", Nothing, u"ab:", u"ox ab:", 0 },
+        { "a word more", Nothing, u"ab.", u"ox ox ab:", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(52, 59, 20, 40), d.letter(62, 69, 20, 40);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 50, 59), add_char(second, read.substr(1, 1), 60, 69);
+        d.ink(71, 76, 35, 40); // the period's dot
+        if (c.over == UpperDot)
+            d.ink(71, 76, 24, 29);
+        if (c.over == Arm)
+            d.ink(66, 76, 20, 22);
+        add_char(second, read.substr(2), 70, 77);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(colons_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
     }
 }
 

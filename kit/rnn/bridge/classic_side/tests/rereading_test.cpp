@@ -1968,6 +1968,181 @@ TEST(RereadingRules, AWordCutAtACommaThatTheLexiconKnowsWholeIsDoubtful)
     EXPECT_FALSE(has_exclamation_split_twin(nullptr, nullptr, u"REFERENT!", u"EBESTAND"));
 }
 
+TEST(RereadingRules, ACapitalInsideASentenceOfAWordKnownSmallIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* russian = lexicon_env("rus");
+    stt_lexenv* portuguese = lexicon_env("prt");
+    stt_lexenv* german = lexicon_env("grm");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(russian, nullptr);
+    ASSERT_NE(portuguese, nullptr);
+    ASSERT_NE(german, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *previous, *word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"might", u"Just", true},
+        {english, u"the", u"Problems", true},
+        {russian, u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E", u"\u0426\u0435\u043B\u043E\u0433\u043E", true},
+        {portuguese, u"de", u"Linha.", true}, // the sentence's period after it
+        {english, u"might", u"just", false},  // small already
+        {english, u"that.", u"Just", false},  // a sentence's start
+        {english, u"", u"Just", false},       // the page's first word
+        {english, u"might", u"JUST", false},  // in capitals
+        {english, u"with", u"Xqzvk", false},  // known in no case
+        {english, u"2", u"Just", false},
+        {english, u"in", u"London", false},   // a name the lexicon holds with its capital
+        {german, u"beachten", u"Sie", false}, // German sets its nouns and its polite pronoun so
+        {german, u"beim", u"Lesen", false},
+        {nullptr, u"might", u"Just", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(capital_inside_sentence(nullptr, c.lexicon, c.previous, c.word), c.doubtful)
+            << utf8_of(c.previous) << " " << utf8_of(c.word);
+}
+
+TEST(RereadingRules, ARangesHyphenAsLongAsAnEnDashIsOne)
+{
+    constexpr size_t none = std::u16string::npos;
+    struct Case {
+        const char16_t* word;
+        int dashWidth, figureHeight;
+        size_t dash;
+    };
+    const Case cases[] = {
+        {u"16-46", 31, 40, 2},    // a monospaced face's dash
+        {u"5-10", 31, 40, 1},
+        {u"(12-43),", 23, 30, 3},
+        {u"16-46", 16, 40, none}, // a proportional face's hyphen
+        {u"46-16", 31, 40, none}, // no range
+        {u"30-1543", 31, 40, none},
+        {u"14-0407", 31, 40, none},
+        {u"2024-01", 31, 40, none},
+        {u"978-1-45", 31, 40, none},
+        {u"1564-3475-A", 31, 40, none},
+        {u"REF-2025", 31, 40, none},
+        {u"16\u201346", 31, 40, none},
+        {u"16-46", 31, 0, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hyphen_of_range(c.word, c.dashWidth, c.figureHeight), c.dash) << utf8_of(c.word) << " " << c.dashWidth;
+}
+
+TEST(RereadingRules, AKnownWordWithAKnownLookalikeTwinIsDoubtful)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    ASSERT_NE(english, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t* word;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"ore", true},   // are
+        {english, u"he,", true},   // be
+        {english, u"signing", false},
+        {english, u"xqzvk", false}, // known in no spelling
+        {nullptr, u"ore", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(has_known_lookalike_twin(nullptr, c.lexicon, c.word), c.doubtful) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, OnlyTheLookalikeTwinsLetterIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"are" || w == u"be" || w == u"hole" || w == u"rader"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"you ore signing", 4, 3, u"you are signing", Twin({0, u'a'})},
+        {u"just he due", 5, 2, u"just be due", Twin({0, u'b'})},
+        {u"part (bole) reads", 5, 6, u"part (hole) reads", Twin({1, u'h'})},
+        {u"fader", 0, 5, u"rader", Twin({0, u'r'})},
+        {u"you ore signing", 4, 3, u"youare signing", Twin({0, u'a'})}, // spaced otherwise
+        {u"you ore signing", 4, 3, u"yau are signing", std::nullopt},  // another letter read otherwise
+        {u"you ore signing", 4, 3, u"yau ore signing", std::nullopt},  // a context word's letter
+        {u"you ore signing", 4, 3, u"you ure signing", std::nullopt},  // no look-alike
+        {u"you ore signing", 4, 3, u"you ores signing", std::nullopt},
+        {u"to see the", 3, 3, u"to sec the", std::nullopt},           // sec unknown
+        {u"you ore", 4, 9, u"you are", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lookalike_twin_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
+TEST(RereadingRules, AWordOfLettersEndingInAnApostropheIsWeighed)
+{
+    struct Case {
+        const char16_t* word;
+        bool closes;
+    };
+    const Case cases[] = {
+        {u"PIN'", true}, {u"users\u2019", true}, {u"inclusief'", true},
+        {u"n'est", false}, {u"a'", false}, {u"12'", false}, {u"'PIN'", false}, {u"PIN", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closes_with_apostrophe(c.word), c.closes) << utf8_of(c.word);
+}
+
+TEST(RereadingRules, AWordBrokenAtTheLinesEndIsJudgedWithItsTail)
+{
+    stt_lexenv* english = lexicon_env("eng");
+    stt_lexenv* french = lexicon_env("frn");
+    ASSERT_NE(english, nullptr);
+    ASSERT_NE(french, nullptr);
+    struct Case {
+        stt_lexenv* lexicon;
+        const char16_t *head, *tail;
+        bool doubtful;
+    };
+    const Case cases[] = {
+        {english, u"infor-", u"mation", false},
+        {english, u"inforn-", u"mation", true},
+        {english, u"infor-", u"rnation.", true},
+        {french, u"Io-", u"giciei", true},
+        {french, u"lo-", u"giciel,", false},
+        {english, u"User-", u"ID", false},   // a compound's capital part
+        {english, u"infor", u"mation", false}, // no hyphen
+        {english, u"12-", u"14", false},
+        {english, u"infor-", u"", false},
+        {nullptr, u"inforn-", u"mation", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(breaks_unknown_word(nullptr, c.lexicon, c.head, c.tail), c.doubtful)
+            << utf8_of(c.head) << " " << utf8_of(c.tail);
+}
+
+TEST(RereadingRules, OnlyTheSmallLetterOfACapitalInsideASentenceIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"just" || w == u"\u0446\u0435\u043B\u043E\u0433\u043E"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"might Just be", 6, 4, u"might just be", Twin({0, u'j'})},
+        {u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0426\u0435\u043B\u043E\u0433\u043E", 10, 6,
+         u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0446\u0435\u043B\u043E\u0433\u043E", Twin({0, u'\u0446'})},
+        {u"might Just be", 6, 4, u"might Jusl be", std::nullopt}, // not the capital
+        {u"might Just be", 6, 4, u"might iust be", std::nullopt}, // not its small letter
+        {u"might Just be", 6, 4, u"mighl just be", std::nullopt},
+        {u"might Just be", 6, 4, u"might Just be", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(small_capital_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
@@ -2184,6 +2359,11 @@ TEST(RereadingRules, AReadingThatOnlyMendsLookAlikeDigitsOrAnOptionsLetterIsTake
         {u"comme << PIPE >>,", u"comme \u00AB PIPE \u00BB.", false}, // another mark read otherwise
         {u"comme << PIPE >>,", u"comme \u00AB PIPA \u00BB,", false},  // another letter
         {u"x << 2", u"x < 2", false},                                   // one mark for two
+        {u"comme ({  PIPE  \u00BB,", u"comme \u00AB PIPE \u00BB,", true}, // round chevrons as brackets
+        {u"le \u00AB PIPE })", u"le \u00AB PIPE \u00BB", true},
+        {u"le ({PIPE", u"le \u00ABPIPE", false},               // brackets before a word's letters
+        {u"le (( x", u"le \u00BB x", false},                  // closing for opening
+        {u"le (( x", u"le ( x", false},
         {u"nel FILE11 la", u"nel FILE1, la", true}, // a comma after a figure read as a 1
         {u"of 4711 items", u"of 471. items", true},
         {u"nel FILEl1 la", u"nel FILEl, la", false}, // no figure before the 1
@@ -7620,10 +7800,102 @@ TEST(RereadingRules, AQuoteSetApartFromItsWordIsLeftToTheInk)
         { u"fichier« core", u"fichier« core", false },             // nothing changed
         { u"fichier« core", u"fichler « core", false },            // a letter read otherwise
         { u"fichier«core", u"fichier«core ", false },              // a space at the end
+        { u"un  fichier« core", u"un fichier « core", true },      // the classic gaps doubled
     };
     for (const Case& c : cases)
         EXPECT_EQ(sets_quotes_apart(c.classic, c.recurrent), c.parts)
             << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingRules, ANumberSetApartFromTheWordAfterItIsLeftToTheInk)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool parts;
+    };
+    const Case cases[] = {
+        { u"tous 19janv. 1990", u"tous 19 janv. 1990", true },
+        { u"le 3mars et 4avril", u"le 3 mars et 4 avril", true },
+        { u"sur  tous 19janv.  1990", u"sur tous 19 janv. 1990", true }, // the classic gaps doubled
+        { u"the 10th day", u"the 10 th day", false },       // an ordinal's ending
+        { u"a 5km walk", u"a 5 km walk", false },           // a unit's
+        { u"tous 19 janv.", u"tous 19janv.", false },       // a space left out
+        { u"key2board", u"key 2board", false },             // a space before the number
+        { u"tous 19janv.", u"tous 19janv.", false },        // nothing changed
+        { u"tous 19janv.", u"tous 19 jamv.", false },       // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_number_apart(c.classic, c.recurrent), c.parts)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+// A dash the reader sets apart from the word it opens is a list's dash where the ink's gap there
+// is a word space, half the narrowest the reader keeps at least; an option's hyphen is set tight.
+TEST(RereadingRules, ADashSetApartFromItsWordIsLeftToTheInk)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool parts;
+    };
+    const Case cases[] = {
+        { u"-A chave", u"- A chave", true },
+        { u"o \u20132 e", u"o \u2013 2 e", true },  // an en dash before a figure
+        { u"e  -A chave", u"e - A chave", true },    // the classic gaps doubled
+        { u"o-A chave", u"o- A chave", false },      // a hyphen inside a word
+        { u"-A chave", u"-A chave", false },         // nothing changed
+        { u"- A chave", u"-A chave", false },        // a space left out
+        { u"-(A chave", u"- (A chave", false },      // a bracket after the dash
+        { u"-A chave", u"- A chavo", false },        // a letter read otherwise
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sets_dash_apart(c.classic, c.recurrent), c.parts)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    using Columns = std::vector<std::pair<int, int>>;
+    // "-A", "chave": the dash 0..6, the A 14..26, "chave" from 38 on; the word space 12 wide.
+    const Columns dashA = {{0, 6}, {14, 26}}, chave = {{38, 46}, {48, 56}};
+    const struct {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool fits;
+    } gaps[] = {
+        {"a dash's gap as wide as the word space kept", {dashA, chave}, {10, 32}, true},
+        {"an option's hyphen set tight", {{{0, 6}, {8, 20}}, {{32, 40}, {42, 50}}}, {7, 26}, false},
+        {"no classic space kept to measure by", {dashA}, {10}, false},
+        {"the space on the ink", {dashA, chave}, {3, 32}, false},
+        {"no gap parted", {dashA, chave}, {32}, false},
+    };
+    for (const auto& g : gaps)
+        EXPECT_EQ(parted_gaps_fit_ink(g.words, g.spaces), g.fits) << g.what;
+}
+
+// A respacing into words the lexicon knows more of is taken where the ink shows the space, also
+// in a word of too few letter gaps to measure by ("-Lf\u00f6ljer": the L and the f's blot).
+TEST(RereadingRules, ARespacingIntoKnownWordsAsksTheInk)
+{
+    using Columns = std::vector<std::pair<int, int>>;
+    const Columns och = {{0, 8}, {10, 18}, {20, 28}};
+    struct Case {
+        const char* what;
+        Columns word; // "-Lf\u00f6ljer"
+        LexiconCount recurrentLex;
+        std::vector<int> spaces;
+        bool respaced;
+    };
+    const Case cases[] = {
+        {"a word space between its two blots", {{40, 52}, {62, 90}}, {2, 3}, {34, 57}, true},
+        {"a letter gap between them", {{40, 52}, {55, 90}}, {2, 3}, {34, 53}, false},
+        {"the lexicon knows no more", {{40, 52}, {62, 90}}, {1, 3}, {34, 57}, false},
+        {"the space on the ink", {{40, 52}, {62, 90}}, {2, 3}, {34, 45}, false},
+        {"a word of many letters gaps, the space a word's", {{40, 44}, {46, 52}, {62, 70}, {72, 80}, {82, 90}},
+         {2, 3}, {34, 57}, true},
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"och -Lf\u00f6ljer", in.recurrent = u"och -L f\u00f6ljer";
+        in.classicLex = {1, 2}, in.recurrentLex = c.recurrentLex;
+        EXPECT_EQ(respaces_into_known_words_by_ink(in, {och, c.word}, c.spaces), c.respaced) << c.what;
+    }
 }
 
 // The pieces of a d read as a word of their own: the lexicon knows "cl" as a word and passes over
@@ -9003,6 +9275,111 @@ TEST(RereadingRules, TheLeastCharacterAskedIsOneTheClassicTextReadsOtherwise)
     EXPECT_TRUE(accept_rereading(in));
     in.leastReadOtherwise = 0.18;
     EXPECT_FALSE(accept_rereading(in));
+}
+
+// A tie the lexicon cannot settle asks the reader's confidence only of what it reads otherwise:
+// sure of the changed characters, it is taken whatever its doubt of a letter both read alike.
+TEST(RereadingRules, ATieAsksOnlyTheCharactersReadOtherwise)
+{
+    const std::set<std::u16string> words = { u"if", u"it", u"Acquire", u"toont" };
+    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
+    struct LettersCase {
+        const char16_t *classic, *recurrent;
+        bool otherwise;
+    };
+    const LettersCase letters[] = {
+        { u"Slutstdtus  \u00e4r O", u"Slutstatus \u00e4r O", true }, // a letter for a letter, spacing aside
+        { u"OPMAAK \u2014 'lont", u"OPMAAK \u2014 Tlont", true }, // a letter for a quote
+        { u"o 0 per", u"o O per", true }, // a letter for a figure
+        { u"be -l STRING,", u"be -1 STRING,", false }, // a figure for a letter
+        { u"0, 1 if", u"0, 1 it", false }, // both words known
+        { u"Acqulre::ftp", u"Acquire::ftp", true }, // the lexicon holds no word so spelled
+        { u"Acqulre", u"Acquire", false }, // the reader's word known
+        { u"voc\u00ea este.", u"voc\u00ea est\u00e1", false }, // a character fewer
+        { u"in eoch", u"in each of", false }, // a word more
+        { u"same", u"same", false }, // nothing read otherwise
+    };
+    for (const LettersCase& c : letters)
+        EXPECT_EQ(reads_unknown_letters_otherwise(c.classic, c.recurrent, known), c.otherwise) << utf8_of(c.recurrent);
+    struct Case {
+        double mean, least, otherwise;
+        bool lettersOtherwise, accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 0.964, 0.354, 0.998, false, true, "sure of the letter it changes, unsure of one read alike" },
+        { 0.964, 0.354, 0.6, false, false, "unsure of the letter it changes" },
+        { 0.964, 0.354, 2, false, false, "nothing measured of the changes: the least asked is the span's" },
+        { 0.93, 0.354, 0.998, false, false, "not sure enough on the mean" },
+        { 0.93, 0.354, 0.998, true, true, "letters one for one in unknown words: the mean tells as little" },
+        { 0.85, 0.354, 0.998, true, false, "unsure on the mean all the same" },
+        { 0.93, 0.354, 0.9, true, false, "letters one for one, but unsure of them" },
+        { 0.97, 0.92, 0.92, false, true, "confident throughout, as before" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"\u00abAcqulre::ftp::ProxyLogin\u00bb est\u00e1 vac\u00edo.";
+        in.recurrent = u"\u00abAcquire::ftp::ProxyLogin\u00bb est\u00e1 vac\u00edo.";
+        in.averageWeight = 13, in.classicWords = 3, in.classicLex = { 2, 3 }, in.recurrentLex = { 2, 3 };
+        in.mean_proba = c.mean, in.min_proba = c.least, in.leastReadOtherwise = c.otherwise;
+        in.readsUnknownLettersOtherwise = c.lettersOtherwise;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
+// A classic word the lexicon knows only with a mark the ink lacks (ist of "(ist)") counts as
+// unknown against the reader's letter there, even where the span was read for its unknown words.
+TEST(RereadingRules, AWordKnownByAMarkTheInkLacksCountsAsUnknown)
+{
+    struct Case {
+        int lacks;
+        double mean;
+        LexiconCount recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1, 0.98, { 1, 3 }, true, "the bracket's word counts as unknown: a tie" },
+        { 0, 0.98, { 1, 3 }, false, "the ink holds the bracket: the lexicon knows a word less" },
+        { 1, 0.85, { 1, 3 }, false, "an unsure reading" },
+        { 1, 0.98, { 0, 3 }, false, "the lexicon knows fewer words still" },
+        { 1, 0.98, { 1, 4 }, false, "more unknown words still" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"Speicherbereich (free (ist)", in.recurrent = u"Speicherbereich (free list)";
+        in.averageWeight = 0, in.classicWords = 3, in.mean_proba = c.mean, in.min_proba = 0.79;
+        in.leastReadOtherwise = 0.99, in.needsKnown = true;
+        in.classicLex = { 2, 3 }, in.recurrentLex = c.recurrentLex, in.marksTheInkLacks = c.lacks;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
+// The reader's period for a classic colon where the ink holds no upper dot wins a tie of the
+// lexicon, which counts the word alike either way; not where it knows fewer, nor an unsure reading.
+TEST(RereadingRules, APeriodForAColonTheInkLacksWinsATie)
+{
+    struct Case {
+        int lacks;
+        double mean;
+        LexiconCount recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1, 0.94, { 0, 1 }, true, "the ink holds no upper dot: a tie the ink settles" },
+        { 0, 0.94, { 0, 1 }, false, "the ink holds the colon's upper dot" },
+        { 1, 0.85, { 0, 1 }, false, "an unsure reading" },
+        { 1, 0.94, { 0, 2 }, false, "more unknown words" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"standaarduitvoer:", in.recurrent = u"standaarduitvoer.";
+        in.averageWeight = 1.8, in.classicWords = 1, in.mean_proba = c.mean, in.min_proba = 0.5;
+        in.leastReadOtherwise = 0.99, in.needsKnown = false;
+        in.classicLex = { 0, 1 }, in.recurrentLex = c.recurrentLex, in.colonsTheInkLacks = c.lacks;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
 }
 
 // A stroke the reader read in one character with a swash letter at a word's end goes where the
