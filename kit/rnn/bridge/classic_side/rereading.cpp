@@ -2313,6 +2313,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // ("Grlorderliche", its f read l, for "Erforderliche").
                 settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
+                drop_figures_read_with_their_letters(reading);
                 settle_lone_o_read_as_zero(reading, *image);
                 settle_lone_zero_read_as_o(reading, *image, known);
                 settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);

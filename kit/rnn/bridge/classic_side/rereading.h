@@ -2237,12 +2237,22 @@ int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image);
 // Its text follows. The count of words changed.
 int put_back_round_s_passed_over(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
-// stands at the small letters' top made the small z: a figure rises over them, where a roman z
-// stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on
-// a line whose words of figures alone show figures rising over the small letters (a face's
-// figures set at their height leave it). Its text follows. The count of letters changed.
+// A 2, a 3 or an 8, the one figure of a word of letters, beside a small letter ("x2", "p8") or,
+// amid words of small letters, before the period or hyphen joining it to a letter of its word
+// ("(2.B." for "(z.B.", "2-suffix"; there at the top of the line's round small letters too, three
+// at least), whose ink's top stands at the small letters' top made the small z, or for the 8 the
+// s: a figure rises over them, where a roman z stands at their height, a blackletter's, hanging
+// under the baseline, reads as a 3, and a blackletter's round s drawn as an 8 (Jessen's) stands
+// within them. Only on a line whose words of figures alone show figures rising over the small
+// letters (a face's figures set at their height leave it). Its text follows. The count of letters
+// changed.
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image);
+// The figure the reader read in one step with a letter, on that letter's one blob of ink, made
+// nothing where it is the one figure of a word of letters (two at least) and looks like one of
+// the letter's own strokes: a 3 or a 2 for a blackletter z's tail under the baseline or an ß's
+// closing bow ("3zu" for "zu", "xz2", "daß3"), or the figure the letter itself looks like. Its
+// text follows. The count of figures dropped.
+int drop_figures_read_with_their_letters(RnnReading& reading);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.

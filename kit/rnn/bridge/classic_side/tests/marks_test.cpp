@@ -4360,8 +4360,9 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
 }
 
 // A figure rises over the small letters; a roman z stands at their height, and a blackletter's
-// hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
-// top stands at the small letters' is the z, unless the line's words of figures alone show
+// hangs under the baseline where the reader reads a 3, and a blackletter's round s drawn as an 8
+// stands within them. The one figure of a word of letters whose top stands at the small letters'
+// is the z (the 8 the s), unless the line's words of figures alone show
 // figures at their height (a face's old-style figures); a figure rising over them stays, and so
 // do two figures in one word and a figure numbering a word of capitals.
 TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
@@ -4381,6 +4382,8 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
         { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
         { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
         { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+        { "an 8 at the small letters' height", u"x8", { 20, 40 }, { 0, 0 }, u"xs" },
+        { "an 8 rising over them", u"x8", { 8, 40 }, { 0, 0 }, u"x8" },
         { "a 2 numbering a word of capitals", u"X2", { 20, 40 }, { 0, 0 }, u"X2" },
     };
     for (const Case& c : cases) {
@@ -4402,6 +4405,105 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
             add_char(figures, u"1", 119, 130), add_char(figures, u"2", 131, 142);
             r.words.push_back(figures);
         }
+        spell_from_words(r);
+        EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
+// A figure the reader read in one step with a letter, on the letter's one blob, is a stroke of
+// that letter read twice where it looks like one ("3zu" for "zu": a blackletter z's tail; "daß3":
+// an ß's bow): it goes. A figure unlike the letter, a word with another figure, and a word of one
+// letter stay.
+TEST(Marks, AFigureReadInOneStepWithItsLetterGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> steps; // the word's characters, as the reader read them
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a 3 before a z", { u"3z", u"u" }, u"zu" },
+        { "a 2 after a z", { u"x", u"z2" }, u"xz" },
+        { "a 3 after an \u00DF", { u"d", u"a", u"\u00DF3" }, u"da\u00DF" },
+        { "a 1 after an l", { u"a", u"l1" }, u"al" },
+        { "a figure unlike its letter", { u"m", u"p3" }, u"mp3" },
+        { "a 4 after an r", { u"e", u"r4" }, u"er4" },
+        { "another figure in the word", { u"x", u"z2", u"2" }, u"xz22" },
+        { "a word of one letter", { u"z2" }, u"z2" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const std::u16string& step : c.steps)
+            add_char(w, step, x, x + 10), x += 13;
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = c.expected != r.text;
+        EXPECT_EQ(drop_figures_read_with_their_letters(r), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+    }
+}
+
+// The figure of an abbreviation's letters or a compound's first part, joined to the word's next
+// letter by a period or a hyphen ("(2.B." for "(z.B."), is the z where its top stands at the small
+// letters' height amid words of small letters; one rising over them, one no letter follows, and
+// one amid words of capitals (whose rows the line's may be) stay.
+TEST(Marks, AFigureJoinedToALetterAtTheSmallLettersHeightIsTheZ)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;     // read: an opening bracket, the figure, then marks and capitals
+        std::array<int, 2> rows; // of the figure's ink
+        const char16_t* beside;  // the word before it
+        std::u16string expected;
+        bool oneStep = false;    // the figure and the mark after it read as one character
+    };
+    const std::vector<Case> cases = {
+        { "a 2 before a period and a capital", u"(2.B.", { 20, 40 }, u"on", u"(z.B." },
+        { "a 2 before a hyphen and a small letter", u"(2-s", { 20, 40 }, u"on", u"(z-s" },
+        { "a 3 hanging under the baseline", u"(3.B.", { 20, 46 }, u"on", u"(z.B." },
+        { "a 2 and its period read in one step", u"(2.B.", { 20, 40 }, u"on", u"(z.B.", true },
+        { "a 2 rising over the small letters", u"(2.B.", { 8, 40 }, u"on", u"(2.B." },
+        { "a 2 rising, read in one step with its period", u"(2.B.", { 8, 40 }, u"on", u"(2.B.", true },
+        { "a 2 before a period alone", u"(2.)", { 20, 40 }, u"on", u"(2.)" },
+        { "amid words of capitals", u"(2.B.", { 20, 40 }, u"ON", u"(2.B." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.letter(10, 30, 20, 40); // the word before, and small letters after, for the line's rows
+        for (int k = 0; k < 8; ++k)
+            d.letter(160 + 16 * k, 172 + 16 * k, 20, 40);
+        RnnReading r = reading_of({ { c.beside, { 10, 30 } } });
+        RnnWord w;
+        int x = 40;
+        for (const char16_t ch : c.word) {
+            const std::u16string one(1, ch);
+            if (ch >= u'0' && ch <= u'9' && c.oneStep)
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), d.ink(x + 12, x + 15, 37, 40), add_char(w, one + u'.', x - 1, x + 16),
+                    x += 18;
+            else if (ch >= u'0' && ch <= u'9')
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), add_char(w, one, x - 1, x + 10), x += 12;
+            else if (ch == u'.' && c.oneStep && w.chars.back().text.size() == 2)
+                continue; // read with its figure
+            else if (ch == u'.')
+                d.ink(x, x + 3, 37, 40), add_char(w, one, x - 1, x + 4), x += 6;
+            else if (ch == u'-')
+                d.ink(x, x + 6, 28, 31), add_char(w, one, x - 1, x + 7), x += 9;
+            else if (ch == u'(' || ch == u')')
+                d.ink(x, x + 2, 8, 46), add_char(w, one, x - 1, x + 3), x += 6;
+            else if (ch == u'B')
+                d.letter(x, x + 10, 8, 40), add_char(w, one, x - 1, x + 11), x += 13;
+            else
+                d.letter(x, x + 10, 20, 40), add_char(w, one, x - 1, x + 11), x += 13;
+        }
+        r.words.push_back(w);
+        RnnWord after; // the small letters after it, or capitals where the word before is
+        for (int k = 0; k < 8; ++k)
+            add_char(after, c.beside[0] == u'O' ? u"N" : u"n", 160 + 16 * k, 172 + 16 * k);
+        r.words.push_back(after);
         spell_from_words(r);
         EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
