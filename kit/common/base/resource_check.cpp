@@ -1,7 +1,6 @@
 #include "base/resource_check.h"
 
 #include "base/crc32_fold512.h"
-#include "math/SimdDetect.h"
 
 #include <libdeflate.h>
 
@@ -28,7 +27,8 @@ uint32_t crc32_of(const uint8_t* data, size_t size) { return resource_crc32(data
 
 bool crc32_fold512_runs()
 {
-    static const bool runs = DetectSimdRuntime::is_avx512f_available() && __builtin_cpu_supports("vpclmulqdq");
+    // The compiler's run-time check, not the math folder's detector: base sits below math.
+    static const bool runs = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
     return runs;
 }
 

@@ -2048,6 +2048,7 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     in.mendsCapitalPieces = mends_capital_pieces(s.classic, reading.text);
     in.readsTwinsTheInkTells = image && reads_twins_the_ink_tells(reading, *image, s.classic);
     in.marksTheInkLacks = image ? marks_the_ink_lacks(reading, *image, s.classic) : 0;
+    in.colonsTheInkLacks = image ? colons_the_ink_lacks(reading, *image, s.classic) : 0;
     in.readsSmallTwinsBelowFigures = image && reads_small_twins_below_figures(reading, *image, s.classic);
     in.readsClassicUnknowns = reads_classic_unknowns(s.classic, reading, UNKNOWN_PLACE_LEAST);
     {
@@ -2066,8 +2067,8 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     return in;
 }
 
-void PosprocessWithROVIV::keep_classic_after_judgement(
-    const Span& s, RnnReading& reading, const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages)
+void PosprocessWithROVIV::keep_classic_after_judgement(const Span& s, RnnReading& reading,
+    const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages, const LineImage* image)
 {
     keep_dropped_classic_letters(reading, classicBoxes);
     keep_classic_bullets(reading, classicBoxes);
@@ -2075,7 +2076,7 @@ void PosprocessWithROVIV::keep_classic_after_judgement(
     keep_classic_ellipses(reading, classicBoxes);
     join_after_opening_brackets(reading, span_blob_columns(s), ox);
     part_numbers_from_units(reading, span_blob_columns(s), ox);
-    keep_classic_periods(reading, classicBoxes, s.following);
+    keep_classic_periods(reading, classicBoxes, s.following, image);
     keep_classic_marks_between_digits(reading, s.classic);
     keep_classic_marks_of_numbered_capitals(reading, s.classic, languages);
     keep_classic_section_numbers(reading, s.classic);
@@ -2312,6 +2313,7 @@ bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& r
                 // ("Grlorderliche", its f read l, for "Erforderliche").
                 settle_broken_capitals(reading, known);
                 settle_small_z_read_as_figure(reading, *image);
+                drop_figures_read_with_their_letters(reading);
                 settle_lone_o_read_as_zero(reading, *image);
                 settle_lone_zero_read_as_o(reading, *image, known);
                 settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);
@@ -2433,7 +2435,7 @@ bool PosprocessWithROVIV::take_reading(
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
-    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages);
+    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages, image);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.

@@ -872,6 +872,7 @@ struct AcceptanceInput {
     bool dropsStrayMarks = false; // see drops_stray_marks
     bool readsTwinsTheInkTells = false; // see reads_twins_the_ink_tells
     int marksTheInkLacks = 0; // see marks_the_ink_lacks
+    int colonsTheInkLacks = 0; // see colons_the_ink_lacks
     bool readsSmallTwinsBelowFigures = false; // see reads_small_twins_below_figures
     // The doubtful span's second reading, with paper around its words, the first refused: no
     // other reading of it follows.
@@ -1441,9 +1442,12 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 // print set close the period runs into the letter before it, and the reader at its line's scale
 // passes over it, where the classic segmentation cut it off. Only before a word that begins with
 // a capital (the reading's next word, or `following` after its last), and only after a letter or
-// digit. A reading whose words have no boxes is left as it is. Returns how many were put back.
-int keep_classic_periods(
-    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following);
+// digit. A reading whose words have no boxes is left as it is. Before any other word, or at the
+// reading's end before no capital, only with `image`, where a dot put_back_periods puts back
+// stands at the classic period's columns: a period before a small letter is rarer, and the ink
+// must show it. Returns how many were put back.
+int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>& classic,
+    const std::u16string& following, const LineImage* image = nullptr);
 // Each straight quote (" or ') at a reader's word's start or end (marks after it aside) made the
 // curly quote the classic word at that edge of the image (its box within half its height of the
 // reader's word's) reads there: the reader, trained mostly on straight quotes, reads a curly one
@@ -2145,6 +2149,12 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
 // The lexicon may know the word the mark cut off (ist, SH), which tells nothing; 0 where any other
 // change stands or the ink holds such a stroke.
 int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
+// How many words of the classic text (word for word with the reading's) end in a colon or a
+// semicolon where the reader reads a period after the same letters, the ink under the reader's
+// period a period's dot with no ink over it up to the small letters' top (no upper dot): a blurred
+// period's dot the classic shapes took for a colon ("standaarduitvoer:"). 0 where any other change
+// stands or the ink holds an upper dot.
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 // Each small letter of a reading whose character's box holds two blots of letter height that no
 // other character's box of its word holds, each as wide and as tall as the middle of the line's
 // same letters read one to a box (within a fifth; two of them at least), read twice: the reader
@@ -2227,12 +2237,22 @@ int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image);
 // Its text follows. The count of words changed.
 int put_back_round_s_passed_over(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
-// A 2 or a 3, the one figure of a word of letters, beside a small letter ("x2"), whose ink's top
-// stands at the small letters' top made the small z: a figure rises over them, where a roman z
-// stands at their height and a blackletter's, hanging under the baseline, reads as a 3. Only on
-// a line whose words of figures alone show figures rising over the small letters (a face's
-// figures set at their height leave it). Its text follows. The count of letters changed.
+// A 2, a 3 or an 8, the one figure of a word of letters, beside a small letter ("x2", "p8") or,
+// amid words of small letters, before the period or hyphen joining it to a letter of its word
+// ("(2.B." for "(z.B.", "2-suffix"; there at the top of the line's round small letters too, three
+// at least), whose ink's top stands at the small letters' top made the small z, or for the 8 the
+// s: a figure rises over them, where a roman z stands at their height, a blackletter's, hanging
+// under the baseline, reads as a 3, and a blackletter's round s drawn as an 8 (Jessen's) stands
+// within them. Only on a line whose words of figures alone show figures rising over the small
+// letters (a face's figures set at their height leave it). Its text follows. The count of letters
+// changed.
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image);
+// The figure the reader read in one step with a letter, on that letter's one blob of ink, made
+// nothing where it is the one figure of a word of letters (two at least) and looks like one of
+// the letter's own strokes: a 3 or a 2 for a blackletter z's tail under the baseline or an ß's
+// closing bow ("3zu" for "zu", "xz2", "daß3"), or the figure the letter itself looks like. Its
+// text follows. The count of figures dropped.
+int drop_figures_read_with_their_letters(RnnReading& reading);
 // Each hyphen of a reading whose ink in the image read is a thin bar half again the small
 // letters' height long or longer made a dash (U+2014): the reader reads a dash's bar as the hyphen it looks
 // like at its line's scale. Its text follows. The count of hyphens made dashes.
@@ -2381,7 +2401,9 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // word's end where a sentence ends: before a word
 // `opens_sentence` takes (`following` after the reading's last word), or after its last word when
 // nothing follows. The reader passes over a light face's small period as a speck wherever it
-// stands, and the classic engine cleans it out of the bits as one. The count put in.
+// stands, and the classic engine cleans it out of the bits as one. In any other face, a dot
+// put_back_periods puts back that is wider and taller than the letters' stroke, where a sentence
+// ends alike (the classic lines lose it with a word they misread). The count put in.
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 // Each raised point of the image read (early roman print's period, a round filled dot of a
@@ -2852,7 +2874,8 @@ private:
     // Once accepted: the classic text's characters the reader loses or misreads put back, the
     // figures and capitals read again alone (how many figures were given back), ...
     void keep_classic_after_judgement(const Span& s, RnnReading& reading,
-        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages);
+        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages,
+        const LineImage* image);
     int give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image);
     void keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages);
     // ... whether the reading's first word opens a sentence, and whether it is the tail of a word

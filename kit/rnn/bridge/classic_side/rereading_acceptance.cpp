@@ -2083,6 +2083,11 @@ std::optional<bool> judged_by_ink(const AcceptanceInput& in, bool lexiconKnowsNo
         && in.recurrentLex.words - in.recurrentLex.known
             <= in.classicLex.words - in.classicLex.known + in.marksTheInkLacks)
         return true;
+    // The reader's period for a classic colon or semicolon after the same letters, where the ink
+    // holds no upper dot over the period's ("standaarduitvoer." for "standaarduitvoer:"): the
+    // lexicon counts the word alike either way.
+    if (in.colonsTheInkLacks > 0 && lexiconKnowsNoLess && in.mean_proba >= INK_TWINS_MEAN)
+        return true;
     // The reader's small letters for the classic capitals of their shape in a code, whose ink
     // stands lower than its figures («xx01» for «ХХ01»): the ink judges the case.
     if (in.readsSmallTwinsBelowFigures && lexiconKnowsNoLess)

@@ -2214,8 +2214,22 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
         return 0;
     const Core core = measured_core(image);
     const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
-    if (stroke == 0 || LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height())
+    if (stroke == 0)
         return 0;
+    const auto ends_sentence = [&](const RnnReading& r, size_t word, size_t at) {
+        if (at != r.words[word].chars.size())
+            return false;
+        if (word + 1 < r.words.size())
+            return opens_sentence(r.words[word + 1].text());
+        return following.empty() || opens_sentence(following);
+    };
+    if (LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height()) {
+        // A book face's period is wider than its stroke, where a speck of grain or a broken
+        // letter's piece is a stroke wide at most: such a dot the reader passed over where a
+        // sentence ends is the period the classic lines lost with the word they misread.
+        return put_back_periods_where(reading, image, 0, 0, 0, ends_sentence,
+            [&](const Blot& dot) { return dot.width() > stroke && dot.height() > stroke; });
+    }
     // The classic engine takes a light face's small period for a speck and cleans it out of the
     // bits; the grey copy still holds it, darker than this where the letters' edges are.
     constexpr uint8_t FAINT_INK = 192;
@@ -2229,14 +2243,7 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
                     faint.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
         judged = &faint;
     }
-    return put_back_periods_where(
-        reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), [&](const RnnReading& r, size_t word, size_t at) {
-            if (at != r.words[word].chars.size())
-                return false;
-            if (word + 1 < r.words.size())
-                return opens_sentence(r.words[word + 1].text());
-            return following.empty() || opens_sentence(following);
-        });
+    return put_back_periods_where(reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), ends_sentence);
 }
 
 namespace
@@ -6431,6 +6438,51 @@ int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const
     return words;
 }
 
+int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
+{
+    const std::vector<std::u16string> theirs = spaced_words(classic);
+    if (theirs.size() != reading.words.size())
+        return 0;
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    std::vector<uint8_t> seen;
+    std::optional<std::vector<Blot>> blots; // found where a period is to be judged
+    int words = 0;
+    for (size_t n = 0; n < theirs.size(); ++n) {
+        const RnnWord& w = reading.words[n];
+        const std::u16string ours = w.text();
+        const std::u16string& mark = theirs[n];
+        if (ours == mark)
+            continue;
+        const size_t k = ours.size();
+        if (k < 2 || mark.size() != k || ours.compare(0, k - 1, mark, 0, k - 1) != 0 || ours.back() != u'.'
+            || (mark.back() != u':' && mark.back() != u';') || !is_letter(ours[k - 2]) || w.chars.empty()
+            || w.chars.back().text != u".")
+            return 0;
+        const RnnBox& box = w.chars.back().box;
+        const Core core = core_beside(skew, box);
+        if (core.height() < MIN_X_HEIGHT)
+            return 0;
+        if (!blots)
+            blots = blots_of(image);
+        const Blot dot = mark_under(image, box, core, seen);
+        if (dot.right < dot.left || !is_period(image, dot, core))
+            return 0;
+        // A colon's upper dot is a blot of its own over the lower one, within half a dot beside
+        // its columns; a letter's arm reaching over the period (an r's) is part of a wider blot.
+        const int half = dot.width() / 2;
+        if (std::any_of(blots->begin(), blots->end(), [&](const Blot& b) {
+                return b.left >= dot.left - half && b.right <= dot.right + half && b.bottom < dot.top
+                    && 4 * (core.top - b.top) <= core.height();
+            }))
+            return 0;
+        ++words;
+    }
+    return words;
+}
+
 int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image)
 {
     // The line's small letters are measured where they are most of its letters: twice its
@@ -7547,13 +7599,56 @@ int put_back_round_s_passed_over(
     return changed;
 }
 
+int drop_figures_read_with_their_letters(RnnReading& reading)
+{
+    // The figures a letter's own strokes look like: a blackletter z's tail hanging under the
+    // baseline, and an ß's closing bow, drawn as a z's, look a 3 or a 2.
+    static constexpr std::array<std::pair<char16_t, std::u16string_view>, 2> TAILS = {{
+        {u'z', u"23"}, {u'\u00DF', u"3"},
+    }};
+    const auto is_digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const auto alike = [&](char16_t figure, char16_t letter) {
+        return is_digit_lookalike(figure, letter) || std::any_of(TAILS.begin(), TAILS.end(), [&](const auto& p) {
+            return p.first == letter && p.second.find(figure) != std::u16string_view::npos;
+        });
+    };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string t = w.text();
+        if (std::count_if(t.begin(), t.end(), is_digit) != 1 || std::count_if(t.begin(), t.end(), is_letter) < 2)
+            continue;
+        for (RnnChar& c : w.chars) {
+            if (c.text.size() != 2)
+                continue;
+            const bool figureFirst = is_digit(c.text[0]);
+            const char16_t figure = c.text[figureFirst ? 0 : 1], letter = c.text[figureFirst ? 1 : 0];
+            if (!is_digit(figure) || !is_letter(letter) || !alike(figure, letter))
+                continue;
+            c.text.assign(1, letter);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
 {
     // A figure rises a quarter of the small letters' height over them at least; a z's top stands
     // within an eighth of theirs.
     constexpr int FIGURE_RISE_IN_X_HEIGHT = 4, Z_TOP_IN_X_HEIGHT = 8;
-    const auto z_like = [](const std::u16string& t) { return t == u"2" || t == u"3"; };
-    if (!reads_any(reading, z_like))
+    // The small letter a figure at their height is: a blackletter's round s is drawn as an 8.
+    const auto letter_for = [](char16_t figure) {
+        return figure == u'2' || figure == u'3' ? u'z' : figure == u'8' ? u's' : char16_t(0);
+    };
+    const auto z_like = [&](const std::u16string& t) { return t.size() == 1 && letter_for(t[0]) != 0; };
+    // The reader may read the figure and the mark after it in one step ("2.").
+    const auto joining = [](char16_t c) { return c == u'.' || c == u'-'; };
+    const auto z_like_joined = [&](const std::u16string& t) {
+        return t.size() == 2 && z_like(t.substr(0, 1)) && joining(t[1]);
+    };
+    if (!reads_any(reading, z_like) && !reads_any(reading, z_like_joined))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -7579,27 +7674,69 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
                         rise && FIGURE_RISE_IN_X_HEIGHT * *rise < core_beside(skew, c.box).height())
                         return 0;
     }
+    // The small letters' top as their round and short letters' ink shows it (three of them at
+    // least; -1 fewer): a short piece of a line under tall letters, figures and capitals may
+    // measure its rows as theirs.
+    constexpr size_t MIN_SHORT_LETTERS = 3;
+    std::vector<int> shortTops;
+    for (const RnnWord& w : reading.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && std::u16string_view(u"acemnorsuvwxz").find(c.text[0]) != std::u16string_view::npos)
+                if (const Blot b = largest_blot_in(blots, c.box); b.right >= b.left)
+                    shortTops.push_back(b.top);
+    int shortTop = -1;
+    if (shortTops.size() >= MIN_SHORT_LETTERS) {
+        std::nth_element(shortTops.begin(), shortTops.begin() + ptrdiff_t(shortTops.size() / 2), shortTops.end());
+        shortTop = shortTops[shortTops.size() / 2];
+    }
+    const auto holds_small = [](const RnnWord& w) {
+        const std::u16string t = w.text();
+        return std::any_of(t.begin(), t.end(), is_small_latin);
+    };
     int changed = 0;
-    for (RnnWord& w : reading.words) {
+    for (size_t n = 0; n < reading.words.size(); ++n) {
+        RnnWord& w = reading.words[n];
         const std::u16string t = w.text();
         if (std::count_if(t.begin(), t.end(), is_digit) != 1 || std::none_of(t.begin(), t.end(), is_letter))
             continue;
+        // The words beside it hold small letters, so that the line's rows are theirs.
+        const bool amidSmall = (n > 0 && holds_small(reading.words[n - 1]))
+            || (n + 1 < reading.words.size() && holds_small(reading.words[n + 1]));
         for (size_t i = 0; i < w.chars.size(); ++i) {
             RnnChar& c = w.chars[i];
-            if (!z_like(c.text))
+            const bool joined = z_like_joined(c.text);
+            if (!z_like(c.text) && !joined)
                 continue;
             // Beside a small letter: after capitals, a figure numbers the word ("FICHIER2"),
             // and the line's rows may be the capitals'.
             const auto small_at = [&](size_t k) {
                 return k < w.chars.size() && w.chars[k].text.size() == 1 && is_small_latin(w.chars[k].text[0]);
             };
-            if (!small_at(i + 1) && !(i > 0 && small_at(i - 1)))
+            // Or before the period or hyphen that joins it to a letter of its word (an
+            // abbreviation's "z.B.", a compound's "z-suffix"), amid words of small letters.
+            const auto letter_at = [&](size_t k) {
+                return k < w.chars.size() && w.chars[k].text.size() == 1 && is_letter(w.chars[k].text[0]);
+            };
+            const bool joinedToLetter = joined ? letter_at(i + 1)
+                : i + 1 < w.chars.size() && w.chars[i + 1].text.size() == 1 && joining(w.chars[i + 1].text[0])
+                    && letter_at(i + 2);
+            if (joined ? !(amidSmall && joinedToLetter)
+                       : !small_at(i + 1) && !(i > 0 && small_at(i - 1)) && !(amidSmall && joinedToLetter))
                 continue;
             const Core core = core_beside(skew, c.box);
             const std::optional<int> rise = rise_of(c);
             if (!rise || Z_TOP_IN_X_HEIGHT * std::abs(*rise) > core.height())
                 continue;
-            c.text.assign(1, u'z');
+            // With no small letter beside it to hold the line's rows, at the top of the line's
+            // short small letters too.
+            const bool besideSmall = !joined && (small_at(i + 1) || (i > 0 && small_at(i - 1)));
+            if (!besideSmall) {
+                const Blot b = largest_blot_in(blots, c.box);
+                if (shortTop < 0 || shortTop >= core.baseline
+                    || Z_TOP_IN_X_HEIGHT * std::abs(shortTop - b.top) > core.baseline - shortTop + 1)
+                    continue;
+            }
+            c.text[0] = letter_for(c.text[0]);
             ++changed;
         }
     }

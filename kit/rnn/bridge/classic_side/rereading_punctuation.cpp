@@ -636,8 +636,8 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
     return kept;
 }
 
-int keep_classic_periods(
-    RnnReading& reading, const std::vector<ClassicWordBox>& classic, const std::u16string& following)
+int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>& classic,
+    const std::u16string& following, const LineImage* image)
 {
     const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
     int kept = 0;
@@ -647,7 +647,8 @@ int keep_classic_periods(
             || !word_char(w.chars.back().text.back()))
             continue;
         const std::u16string next = k + 1 < reading.words.size() ? reading.words[k + 1].text() : following;
-        if (!begins_with_capital(next))
+        const bool sentence = begins_with_capital(next);
+        if (!sentence && !image)
             continue;
         const char16_t last = w.chars.back().text.back();
         for (const ClassicWordBox& c : classic) {
@@ -666,6 +667,12 @@ int keep_classic_periods(
             const int slack = (c.box.bottom - c.box.top) / 2;
             if (c.box.left >= w.box.right || c.box.right < w.box.left || std::abs(c.box.right - w.box.right) > slack)
                 continue;
+            if (!sentence) {
+                // The period dot at the classic period's columns, passed over by the reader.
+                if (put_back_periods(reading, *image, c.box.right - slack, c.box.right + slack + 1) > 0)
+                    ++kept;
+                break;
+            }
             RnnChar period = w.chars.back();
             period.text = u".";
             period.box.left = std::min(period.box.right, c.box.right);

@@ -2018,7 +2018,8 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot.
+// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot. A
+// book face's dot wider than its stroke is its period, put back where a sentence ends alike.
 TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
 {
     struct Case {
@@ -2035,6 +2036,9 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
         { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
         { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
+        { "in a book face, wider than a stroke, before a capital", 4, 53, 6, 0, false, u"B", u"", u"a. B" },
+        { "in a book face, wider than a stroke, before a small letter", 4, 53, 6, 0, false, u"b", u"", u"a b" },
+        { "in a book face, after the last word", 4, 133, 6, 0, false, u"b", u"", u"a b." },
         { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
         { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
         { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
@@ -2078,6 +2082,43 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         plain.words = { first.words[0], second.words[0] };
         plain.text = first.text + u" " + second.text;
         EXPECT_EQ(put_back_periods(plain, d.img), 0) << c.what;
+    }
+}
+
+// A period the classic word keeps where the reader's word ends before a small letter is put back
+// only where the ink shows a period's dot at the classic period's columns that the reader passed
+// over ("signatur. eller" in blurred print): not from the classic text alone, not from a comma's
+// dot with its tail, not without the line's picture. Before a capital the classic period is kept
+// as before.
+TEST(Marks, AClassicPeriodBeforeASmallLetterIsKeptWhereTheInkShowsItsDot)
+{
+    struct Case {
+        const char* what;
+        bool dot, tail, image;
+        const char16_t* next;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "its dot on the baseline", true, false, true, u"b", u"a. b" },
+        { "no dot in the ink", false, false, true, u"b", u"a b" },
+        { "a comma's dot and tail", true, true, true, u"b", u"a b" },
+        { "no picture of the line", true, false, false, u"b", u"a b" },
+        { "before a capital, no dot needed", false, false, true, u"B", u"a. B" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(150, 60);
+        for (const int x0 : { 10, 95 })
+            for (int x = x0; x + 2 <= x0 + 40; x += 4)
+                d.ink(x, x + 2, 20, 40); // the small letters' rows 20..39
+        if (c.dot)
+            d.ink(53, 58, 35, 40);
+        if (c.tail)
+            d.ink(55, 57, 40, 47);
+        RnnReading r = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { c.next, { 95, 130 } } }));
+        r.words[0].box = { 10, 50, 0, 60 }, r.words[1].box = { 95, 130, 0, 60 };
+        const std::vector<ClassicWordBox> classic = { { u"a.", { 10, 58, 20, 40 } } };
+        keep_classic_periods(r, classic, u"", c.image ? &d.img : nullptr);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -4319,8 +4360,9 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
 }
 
 // A figure rises over the small letters; a roman z stands at their height, and a blackletter's
-// hangs under the baseline where the reader reads a 3. The one figure of a word of letters whose
-// top stands at the small letters' is the z, unless the line's words of figures alone show
+// hangs under the baseline where the reader reads a 3, and a blackletter's round s drawn as an 8
+// stands within them. The one figure of a word of letters whose top stands at the small letters'
+// is the z (the 8 the s), unless the line's words of figures alone show
 // figures at their height (a face's old-style figures); a figure rising over them stays, and so
 // do two figures in one word and a figure numbering a word of capitals.
 TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
@@ -4340,6 +4382,8 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
         { "the line's figures at the small letters' height", u"x2", { 20, 40 }, { 20, 40 }, u"x2" },
         { "two figures", u"x22", { 20, 40 }, { 0, 0 }, u"x22" },
         { "a 5", u"x5", { 20, 40 }, { 0, 0 }, u"x5" },
+        { "an 8 at the small letters' height", u"x8", { 20, 40 }, { 0, 0 }, u"xs" },
+        { "an 8 rising over them", u"x8", { 8, 40 }, { 0, 0 }, u"x8" },
         { "a 2 numbering a word of capitals", u"X2", { 20, 40 }, { 0, 0 }, u"X2" },
     };
     for (const Case& c : cases) {
@@ -4361,6 +4405,105 @@ TEST(Marks, AFigureAtTheSmallLettersHeightInAWordOfLettersIsTheZ)
             add_char(figures, u"1", 119, 130), add_char(figures, u"2", 131, 142);
             r.words.push_back(figures);
         }
+        spell_from_words(r);
+        EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
+    }
+}
+
+// A figure the reader read in one step with a letter, on the letter's one blob, is a stroke of
+// that letter read twice where it looks like one ("3zu" for "zu": a blackletter z's tail; "daß3":
+// an ß's bow): it goes. A figure unlike the letter, a word with another figure, and a word of one
+// letter stay.
+TEST(Marks, AFigureReadInOneStepWithItsLetterGoes)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> steps; // the word's characters, as the reader read them
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a 3 before a z", { u"3z", u"u" }, u"zu" },
+        { "a 2 after a z", { u"x", u"z2" }, u"xz" },
+        { "a 3 after an \u00DF", { u"d", u"a", u"\u00DF3" }, u"da\u00DF" },
+        { "a 1 after an l", { u"a", u"l1" }, u"al" },
+        { "a figure unlike its letter", { u"m", u"p3" }, u"mp3" },
+        { "a 4 after an r", { u"e", u"r4" }, u"er4" },
+        { "another figure in the word", { u"x", u"z2", u"2" }, u"xz22" },
+        { "a word of one letter", { u"z2" }, u"z2" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const std::u16string& step : c.steps)
+            add_char(w, step, x, x + 10), x += 13;
+        r.words.push_back(w);
+        spell_from_words(r);
+        const bool changes = c.expected != r.text;
+        EXPECT_EQ(drop_figures_read_with_their_letters(r), changes ? 1 : 0) << c.what;
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+    }
+}
+
+// The figure of an abbreviation's letters or a compound's first part, joined to the word's next
+// letter by a period or a hyphen ("(2.B." for "(z.B."), is the z where its top stands at the small
+// letters' height amid words of small letters; one rising over them, one no letter follows, and
+// one amid words of capitals (whose rows the line's may be) stay.
+TEST(Marks, AFigureJoinedToALetterAtTheSmallLettersHeightIsTheZ)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;     // read: an opening bracket, the figure, then marks and capitals
+        std::array<int, 2> rows; // of the figure's ink
+        const char16_t* beside;  // the word before it
+        std::u16string expected;
+        bool oneStep = false;    // the figure and the mark after it read as one character
+    };
+    const std::vector<Case> cases = {
+        { "a 2 before a period and a capital", u"(2.B.", { 20, 40 }, u"on", u"(z.B." },
+        { "a 2 before a hyphen and a small letter", u"(2-s", { 20, 40 }, u"on", u"(z-s" },
+        { "a 3 hanging under the baseline", u"(3.B.", { 20, 46 }, u"on", u"(z.B." },
+        { "a 2 and its period read in one step", u"(2.B.", { 20, 40 }, u"on", u"(z.B.", true },
+        { "a 2 rising over the small letters", u"(2.B.", { 8, 40 }, u"on", u"(2.B." },
+        { "a 2 rising, read in one step with its period", u"(2.B.", { 8, 40 }, u"on", u"(2.B.", true },
+        { "a 2 before a period alone", u"(2.)", { 20, 40 }, u"on", u"(2.)" },
+        { "amid words of capitals", u"(2.B.", { 20, 40 }, u"ON", u"(2.B." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(300, 60);
+        d.letter(10, 30, 20, 40); // the word before, and small letters after, for the line's rows
+        for (int k = 0; k < 8; ++k)
+            d.letter(160 + 16 * k, 172 + 16 * k, 20, 40);
+        RnnReading r = reading_of({ { c.beside, { 10, 30 } } });
+        RnnWord w;
+        int x = 40;
+        for (const char16_t ch : c.word) {
+            const std::u16string one(1, ch);
+            if (ch >= u'0' && ch <= u'9' && c.oneStep)
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), d.ink(x + 12, x + 15, 37, 40), add_char(w, one + u'.', x - 1, x + 16),
+                    x += 18;
+            else if (ch >= u'0' && ch <= u'9')
+                d.ink(x, x + 9, c.rows[0], c.rows[1]), add_char(w, one, x - 1, x + 10), x += 12;
+            else if (ch == u'.' && c.oneStep && w.chars.back().text.size() == 2)
+                continue; // read with its figure
+            else if (ch == u'.')
+                d.ink(x, x + 3, 37, 40), add_char(w, one, x - 1, x + 4), x += 6;
+            else if (ch == u'-')
+                d.ink(x, x + 6, 28, 31), add_char(w, one, x - 1, x + 7), x += 9;
+            else if (ch == u'(' || ch == u')')
+                d.ink(x, x + 2, 8, 46), add_char(w, one, x - 1, x + 3), x += 6;
+            else if (ch == u'B')
+                d.letter(x, x + 10, 8, 40), add_char(w, one, x - 1, x + 11), x += 13;
+            else
+                d.letter(x, x + 10, 20, 40), add_char(w, one, x - 1, x + 11), x += 13;
+        }
+        r.words.push_back(w);
+        RnnWord after; // the small letters after it, or capitals where the word before is
+        for (int k = 0; k < 8; ++k)
+            add_char(after, c.beside[0] == u'O' ? u"N" : u"n", 160 + 16 * k, 172 + 16 * k);
+        r.words.push_back(after);
         spell_from_words(r);
         EXPECT_EQ(settle_small_z_read_as_figure(r, d.img), c.expected != c.word ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[1].text(), c.expected) << c.what;
@@ -4884,7 +5027,7 @@ TEST(Marks, TwoLowStrokesWhoseGreyRidgeBendsAreTheClosingDoubleMark)
             for (int x = 0; x < d.img.width; ++x)
                 if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) {
                     const int row = y - 35;
-                    const bool ridge = row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
+                    const bool ridge = row >= 0 && row < int(std::char_traits<char>::length(c.ridge)) && c.ridge[row] != '.'
                         && x == 56 + (c.ridge[row] - '0');
                     d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(ridge ? 76 : 60);
                 }
@@ -6164,6 +6307,50 @@ TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
         r.words = { first, second };
         spell_from_words(r);
         EXPECT_EQ(marks_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
+    }
+}
+
+// A period the reader reads for a classic colon or semicolon after the same letters is told by
+// the ink over its dot: a colon's upper dot is a blot of its own there, a letter's arm reaching
+// over the period is not one.
+TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
+{
+    enum Over { Nothing, UpperDot, Arm };
+    struct Case {
+        const char* what;
+        Over over; // the ink over the period's dot
+        const char16_t *read, *classic;
+        int lacks;
+    };
+    const std::vector<Case> cases = {
+        { "a lone dot for the classic colon", Nothing, u"ab.", u"ox ab:", 1 },
+        { "a lone dot for the classic semicolon", Nothing, u"ab.", u"ox ab;", 1 },
+        { "a letter's arm over the dot", Arm, u"ab.", u"ox ab:", 1 },
+        { "a colon's upper dot", UpperDot, u"ab.", u"ox ab:", 0 },
+        { "another letter read otherwise too", Nothing, u"ab.", u"ox ob:", 0 },
+        { "a classic comma", Nothing, u"ab.", u"ox ab,", 0 },
+        { "nothing read otherwise", Nothing, u"ab:", u"ox ab:", 0 },
+        { "a word more", Nothing, u"ab.", u"ox ox ab:", 0 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
+        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        d.letter(52, 59, 20, 40), d.letter(62, 69, 20, 40);
+        const std::u16string read = c.read;
+        add_char(second, read.substr(0, 1), 50, 59), add_char(second, read.substr(1, 1), 60, 69);
+        d.ink(71, 76, 35, 40); // the period's dot
+        if (c.over == UpperDot)
+            d.ink(71, 76, 24, 29);
+        if (c.over == Arm)
+            d.ink(66, 76, 20, 22);
+        add_char(second, read.substr(2), 70, 77);
+        r.words = { first, second };
+        spell_from_words(r);
+        EXPECT_EQ(colons_the_ink_lacks(r, d.img, c.classic), c.lacks) << c.what;
     }
 }
 

@@ -9355,6 +9355,33 @@ TEST(RereadingRules, AWordKnownByAMarkTheInkLacksCountsAsUnknown)
     }
 }
 
+// The reader's period for a classic colon where the ink holds no upper dot wins a tie of the
+// lexicon, which counts the word alike either way; not where it knows fewer, nor an unsure reading.
+TEST(RereadingRules, APeriodForAColonTheInkLacksWinsATie)
+{
+    struct Case {
+        int lacks;
+        double mean;
+        LexiconCount recurrentLex;
+        bool accepted;
+        const char* why;
+    };
+    const Case cases[] = {
+        { 1, 0.94, { 0, 1 }, true, "the ink holds no upper dot: a tie the ink settles" },
+        { 0, 0.94, { 0, 1 }, false, "the ink holds the colon's upper dot" },
+        { 1, 0.85, { 0, 1 }, false, "an unsure reading" },
+        { 1, 0.94, { 0, 2 }, false, "more unknown words" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = u"standaarduitvoer:", in.recurrent = u"standaarduitvoer.";
+        in.averageWeight = 1.8, in.classicWords = 1, in.mean_proba = c.mean, in.min_proba = 0.5;
+        in.leastReadOtherwise = 0.99, in.needsKnown = false;
+        in.classicLex = { 0, 1 }, in.recurrentLex = c.recurrentLex, in.colonsTheInkLacks = c.lacks;
+        EXPECT_EQ(accept_rereading(in), c.accepted) << c.why;
+    }
+}
+
 // A stroke the reader read in one character with a swash letter at a word's end goes where the
 // classic word in its place spells the same known letters without it.
 TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
