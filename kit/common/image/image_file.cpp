@@ -4,6 +4,7 @@
 #include "alloc/alloc_hooks.h"
 #include "base/resource_paths.h"
 #include "base/system_dependent.h"
+#include "image/tiff_library.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast.hpp>
@@ -12,7 +13,6 @@
 #include <jerror.h>
 #include <libdeflate.h>
 #include <lodepng.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -102,7 +102,7 @@ struct TiffCloser {
     void operator()(TIFF* t) const
     {
         if (t)
-            TIFFClose(t);
+            tiff_library().close(t);
     }
 };
 
@@ -168,7 +168,10 @@ void write_image(const BasicImage& image, const fs::path& path)
 
 // ---- TIFF ----------------------------------------------------------------------------------
 
-TIFF* open_tiff(const fs::path& path, const std::string& mode) { return TIFFOpen(path.c_str(), mode.c_str()); }
+TIFF* open_tiff(const fs::path& path, const std::string& mode)
+{
+    return tiff_library().open(path.c_str(), mode.c_str());
+}
 
 BasicImage read_tiff(const fs::path& path)
 {
@@ -198,9 +201,10 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
 {
     if (!tiff)
         return;
+    const TiffLibrary& lib = tiff_library();
     uint32_t width = 0, height = 0;
-    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    lib.get_field(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    lib.get_field(tiff, TIFFTAG_IMAGELENGTH, &height);
     check_size(path, width, height);
     const std::string no_memory =
         "Image: Could not allocate enough memory for the decompression of tif image " + path_text(path);
@@ -215,7 +219,7 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     if (!raster)
         throw common::KitError(no_memory);
     // Stop on errors: a damaged file is refused instead of returned half decoded.
-    int ok = TIFFReadRGBAImage(tiff, width, height, raster, 1);
+    int ok = lib.read_rgba_image(tiff, width, height, raster, 1);
     if (!ok) {
         free_with_hook(raster);
         throw common::KitError("error while reading tiff image");
@@ -227,18 +231,19 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
 
 void read_tiff(BasicImage& image, const fs::path& path)
 {
-    TIFFSetWarningHandler(nullptr);
-    TIFFSetErrorHandler(nullptr);
-    TIFFSetWarningHandlerExt(nullptr);
-    TIFFSetErrorHandlerExt(nullptr);
+    const TiffLibrary& lib = tiff_library();
+    lib.set_warning_handler(nullptr);
+    lib.set_error_handler(nullptr);
+    lib.set_warning_handler_ext(nullptr);
+    lib.set_error_handler_ext(nullptr);
     std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
     if (!tiff)
         throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
     TIFF* t = tiff.get();
     uint16_t bits = 1, samples = 1, photometric = 0, unit = RESUNIT_INCH;
-    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+    lib.get_field_defaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    lib.get_field_defaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (!lib.get_field(t, TIFFTAG_PHOTOMETRIC, &photometric))
         throw common::KitError("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
     if (bits != 1 && bits != 8)
         throw common::KitError("error reading tiff image: number of bits per sample not supported");
@@ -248,9 +253,9 @@ void read_tiff(BasicImage& image, const fs::path& path)
     if (bilevel && samples != 1)
         throw common::KitError("error reading tiff image: samples per pixel not supported");
 
-    TIFFGetFieldDefaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
+    lib.get_field_defaulted(t, TIFFTAG_RESOLUTIONUNIT, &unit);
     float xr = 0, yr = 0;
-    bool has_x = TIFFGetField(t, TIFFTAG_XRESOLUTION, &xr), has_y = TIFFGetField(t, TIFFTAG_YRESOLUTION, &yr);
+    bool has_x = lib.get_field(t, TIFFTAG_XRESOLUTION, &xr), has_y = lib.get_field(t, TIFFTAG_YRESOLUTION, &yr);
     if (has_x && !has_y)
         yr = xr;
     if (has_y && !has_x)
@@ -265,12 +270,12 @@ void read_tiff(BasicImage& image, const fs::path& path)
     x_res = double(whole(x_res) & 0xFFFF);
     y_res = double(whole(y_res) & 0xFFFF);
 
-    const tmsize_t strip_size = TIFFStripSize(t);
-    const uint32_t strips = TIFFNumberOfStrips(t);
+    const tmsize_t strip_size = lib.strip_size(t);
+    const uint32_t strips = lib.number_of_strips(t);
     uint32_t width = 0, height = 0;
-    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &width))
+    if (!lib.get_field(t, TIFFTAG_IMAGEWIDTH, &width))
         throw common::KitError("Image: tif image " + path_text(path) + " does not define its width");
-    if (!TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height))
+    if (!lib.get_field(t, TIFFTAG_IMAGELENGTH, &height))
         throw common::KitError("Image: tif image " + path_text(path) + " does not define its height");
     check_size(path, width, height);
 
@@ -278,7 +283,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         read_tiff_default(image, path, t, x_res, y_res);
         return;
     }
-    if (TIFFIsTiled(t))
+    if (lib.is_tiled(t))
         throw common::KitError("error reading tiff image: tiled black-and-white images not supported");
     const int64_t bits_per_row = int64_t(samples) * bits * width;
     const int64_t byte_width = (bits_per_row + 31) / 32 * 4;
@@ -298,7 +303,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
     unsigned char* buf = holder.image();
     int64_t offset = 0;
     for (uint32_t s = 0; s < strips; ++s) {
-        tmsize_t n = TIFFReadEncodedStrip(t, s, buf + offset, strip_size);
+        tmsize_t n = lib.read_encoded_strip(t, s, buf + offset, strip_size);
         if (n < 0)
             throw common::KitError(
                 "Image: read error on input strip number " + std::to_string(s) + " on tiff image " + path_text(path));
@@ -331,6 +336,7 @@ void write_tiff(const BasicImage& image, const fs::path& path)
     if (!tiff)
         throw common::KitError("Image: Could not open tiff image in write mode" + path_text(path));
     TIFF* t = tiff.get();
+    const TiffLibrary& lib = tiff_library();
     const int w = image.width(), h = image.height();
     // Grey and RGB images are stored as 8-bit grey and RGB rather than as bit planes.
     const uint16_t bits = type == IMAGE_TYPE_BINARY ? 1 : 8;
@@ -338,22 +344,22 @@ void write_tiff(const BasicImage& image, const fs::path& path)
     const uint16_t photometric = type == IMAGE_TYPE_BINARY ? PHOTOMETRIC_MINISWHITE
                                  : type == IMAGE_TYPE_GREY ? PHOTOMETRIC_MINISBLACK
                                                            : PHOTOMETRIC_RGB;
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric);
-    TIFFSetField(t, TIFFTAG_XRESOLUTION, float(image.x_resolution()));
-    TIFFSetField(t, TIFFTAG_YRESOLUTION, float(image.y_resolution()));
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    lib.set_field(t, TIFFTAG_BITSPERSAMPLE, bits);
+    lib.set_field(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    lib.set_field(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    lib.set_field(t, TIFFTAG_PHOTOMETRIC, photometric);
+    lib.set_field(t, TIFFTAG_XRESOLUTION, float(image.x_resolution()));
+    lib.set_field(t, TIFFTAG_YRESOLUTION, float(image.y_resolution()));
+    lib.set_field(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    lib.set_field(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    lib.set_field(t, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
     if (samples > 1)
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        lib.set_field(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     const int64_t row = type == IMAGE_TYPE_BINARY ? (int64_t(w) + 7) / 8 : int64_t(w) * samples;
     std::vector<unsigned char> strip(size_t(row * h));
     for (int y = 0; y < h; ++y)
         std::memcpy(strip.data() + y * row, image.get_nth_line(y), size_t(row));
-    tmsize_t written = TIFFWriteEncodedStrip(t, 0, strip.data(), tmsize_t(strip.size()));
+    tmsize_t written = lib.write_encoded_strip(t, 0, strip.data(), tmsize_t(strip.size()));
     if (written != tmsize_t(strip.size()))
         throw common::KitError("Image: write error on tiff image (wrong written size) " + path_text(path));
     tiff.reset();

@@ -112,6 +112,18 @@ TEST(Start, TheRealReaderAnswersAsWhenStartedDirectly)
     }
 }
 
+// The reader's start maps only what every page needs: libtiff and the libraries it brings in
+// come with the first TIFF picture.
+TEST(Start, TheReaderStartsWithoutTheTiffLibraries)
+{
+    const fs::path reader = fs::path(QUNE_OCR).parent_path() / "qune-ocr-reader";
+    const Outcome r = run("LD_DEBUG=files " + quoted(reader) + " --help");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("file=libstdc++.so"), std::string::npos) << r.out;
+    for (const char* library : {"libtiff.so", "libLerc.so", "libjbig.so", "libwebp.so"})
+        EXPECT_EQ(r.out.find(library), std::string::npos) << library << " loaded at start:\n" << r.out;
+}
+
 TEST(Start, AMissingReaderIsToldWithStatusFour)
 {
     if (fs::exists(QUNE_INSTALLED_READER))

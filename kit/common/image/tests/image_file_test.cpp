@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <dlfcn.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -562,4 +564,30 @@ TEST(ImageFile, PngDataOfEveryBlockKindReadsBackExactly)
                 wrong += image.get_pixel(int(x), int(y)) != uint8_t(rows[y * (c.w + 1) + 1 + x]);
         EXPECT_EQ(wrong, 0u) << c.what;
     }
+}
+
+// libtiff is loaded by the first TIFF file, not with the program: a program reading PNG, JPEG
+// and netpbm pictures never has it mapped. Checked in a fresh process (the tests before this
+// one in the same run have read TIFF files): 0 when it holds, else the step that failed.
+int tiff_loading_step()
+{
+    TempFolder t;
+    const BasicImage page = test_page(40, 48, IMAGE_TYPE_BINARY);
+    write_image(page, t / "page.png");
+    read_image(t / "page.png");
+    if (dlopen(QUNE_TIFF_LIBRARY, RTLD_LAZY | RTLD_NOLOAD))
+        return 1;
+    write_image(page, t / "page.tif");
+    const BasicImage back = read_image(t / "page.tif");
+    if (back.width() != page.width() || back.height() != page.height() ||
+        std::memcmp(back.image(), page.image(), size_t(page.buffer_size())) != 0)
+        return 2;
+    return dlopen(QUNE_TIFF_LIBRARY, RTLD_LAZY | RTLD_NOLOAD) ? 0 : 3;
+}
+
+TEST(ImageFile, TiffLibraryLoadedOnlyByTheFirstTiffFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(tiff_loading_step()), testing::ExitedWithCode(0), "")
+        << "1: loaded before any TIFF file, 2: the TIFF file read back wrong, 3: not loaded by it";
 }
