@@ -1858,10 +1858,7 @@ int part_numbers_from_units(
     RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
 {
     constexpr int SPACE_OVER_LETTER_GAP = 2;
-    std::vector<std::vector<std::pair<int, int>>> words;
-    for (const auto& blobs : blobColumns)
-        if (!blobs.empty())
-            words.push_back(ink_runs(blobs));
+    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(blobColumns);
     std::vector<const std::vector<std::pair<int, int>>*> all;
     for (const auto& runs : words)
         all.push_back(&runs);

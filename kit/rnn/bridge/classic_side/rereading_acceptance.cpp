@@ -528,10 +528,7 @@ bool parted_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
 {
     constexpr int KEPT_OVER_PARTED = 2;
-    std::vector<std::vector<std::pair<int, int>>> words;
-    for (const auto& blobs : classicWords)
-        if (!blobs.empty())
-            words.push_back(ink_runs(blobs));
+    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(classicWords);
     int narrowestKept = INT_MAX, narrowestParted = INT_MAX;
     for (size_t w = 0; w < words.size(); ++w) {
         const std::vector<std::pair<int, int>>& runs = words[w];
@@ -584,6 +581,15 @@ std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs
     return runs;
 }
 
+std::vector<std::vector<std::pair<int, int>>> words_ink_runs(const std::vector<std::vector<std::pair<int, int>>>& words)
+{
+    std::vector<std::vector<std::pair<int, int>>> runs;
+    for (const auto& blobs : words)
+        if (!blobs.empty())
+            runs.push_back(ink_runs(blobs));
+    return runs;
+}
+
 // The median gap between the runs of each word (none between the words); 0 with no gap.
 int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>& words)
 {
@@ -601,10 +607,7 @@ bool reader_spacing_fits_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
 {
     constexpr int SPACE_OVER_LETTER_GAP = 2;
-    std::vector<std::vector<std::pair<int, int>>> words;
-    for (const auto& blobs : classicWords)
-        if (!blobs.empty())
-            words.push_back(ink_runs(blobs));
+    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(classicWords);
     for (size_t w = 0; w < words.size(); ++w) {
         const std::vector<std::pair<int, int>>& runs = words[w];
         const int letterGap = median_letter_gap({&runs});
@@ -635,10 +638,7 @@ bool joined_gaps_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
 {
     constexpr int KEPT_OVER_JOINED = 2;
-    std::vector<std::vector<std::pair<int, int>>> words;
-    for (const auto& blobs : classicWords)
-        if (!blobs.empty())
-            words.push_back(ink_runs(blobs));
+    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(classicWords);
     int narrowestKept = INT_MAX, widestJoined = -1;
     for (size_t w = 0; w + 1 < words.size(); ++w) {
         const int x0 = words[w].back().second, x1 = words[w + 1].front().first;

@@ -135,6 +135,8 @@ constexpr double DOUBT_WEIGHT = 50;
 constexpr double UNKNOWN_PLACE_LEAST = 0.5;
 
 std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs);
+// Each word's blobs as runs of ink (ink_runs), the words without blobs left out.
+std::vector<std::vector<std::pair<int, int>>> words_ink_runs(const std::vector<std::vector<std::pair<int, int>>>& words);
 int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>& words);
 bool is_digit_lookalike(char16_t digit, char16_t letter);
 std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to);
