@@ -443,12 +443,16 @@ std::u16string single_spaced(const std::u16string& text)
 
 } // namespace
 
-bool sets_quotes_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+namespace
+{
+
+// Whether `recurrentText` is `classicText` with spaces put in and nothing else, one at least, and
+// `parts(classic, i)` takes each space put in before the classic text's character i (never at an
+// end, never a space the reader leaves out).
+bool parts_only_where(const std::u16string& classicText, const std::u16string& recurrentText,
+    const std::function<bool(const std::u16string&, size_t)>& parts)
 {
     const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
-    static constexpr std::u16string_view QUOTES = u"\u00AB\u00BB\u2039\u203A\u201C\u201D\u201E\"";
-    const auto quote = [](char16_t c) { return QUOTES.find(c) != std::u16string_view::npos; };
-    const auto wordly = [](char16_t c) { return is_letter(c) || is_figure_char(c); };
     if (classic == recurrent || !same_text(classic, recurrent))
         return false;
     // Walk both texts together, their characters alike but for the spaces the reader puts in.
@@ -460,68 +464,50 @@ bool sets_quotes_apart(const std::u16string& classicText, const std::u16string& 
             ++i, ++j;
             continue;
         }
-        if (cs || i == 0 || i >= classic.size())
-            return false; // a space the reader leaves out, or one at an end
-        const char16_t before = classic[i - 1], after = classic[i];
-        if (!((wordly(before) && quote(after)) || (quote(before) && wordly(after))))
+        if (cs || i == 0 || i >= classic.size() || !parts(classic, i))
             return false;
         parted = true;
         ++j;
     }
     return parted;
+}
+
+} // namespace
+
+bool sets_quotes_apart(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    static constexpr std::u16string_view QUOTES = u"\u00AB\u00BB\u2039\u203A\u201C\u201D\u201E\"";
+    const auto quote = [](char16_t c) { return QUOTES.find(c) != std::u16string_view::npos; };
+    const auto wordly = [](char16_t c) { return is_letter(c) || is_figure_char(c); };
+    return parts_only_where(classicText, recurrentText, [&](const std::u16string& classic, size_t i) {
+        const char16_t before = classic[i - 1], after = classic[i];
+        return (wordly(before) && quote(after)) || (quote(before) && wordly(after));
+    });
 }
 
 bool sets_number_apart(const std::u16string& classicText, const std::u16string& recurrentText)
 {
-    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
     // A word after a number: three letters at least, an ordinal's or a unit's ending having fewer
     // (10th, 5km, 3D), which the number keeps.
     constexpr size_t WORD_LETTERS = 3;
-    if (classic == recurrent || !same_text(classic, recurrent))
-        return false;
-    size_t i = 0, j = 0;
-    bool parted = false;
-    while (i < classic.size() || j < recurrent.size()) {
-        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
-        if (cs == rs) {
-            ++i, ++j;
-            continue;
-        }
-        if (cs || i == 0 || i >= classic.size() || !is_figure_char(classic[i - 1]))
+    return parts_only_where(classicText, recurrentText, [&](const std::u16string& classic, size_t i) {
+        if (!is_figure_char(classic[i - 1]))
             return false;
         size_t letters = 0;
         while (i + letters < classic.size() && is_letter(classic[i + letters]))
             ++letters;
-        if (letters < WORD_LETTERS)
-            return false;
-        parted = true;
-        ++j;
-    }
-    return parted;
+        return letters >= WORD_LETTERS;
+    });
 }
 
 bool sets_dash_apart(const std::u16string& classicText, const std::u16string& recurrentText)
 {
-    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
     const auto dash = [](char16_t c) { return c == u'-' || c == u'\u2013' || c == u'\u2014'; };
-    if (classic == recurrent || !same_text(classic, recurrent))
-        return false;
-    size_t i = 0, j = 0;
-    bool parted = false;
-    while (i < classic.size() || j < recurrent.size()) {
-        const bool cs = i < classic.size() && classic[i] == u' ', rs = j < recurrent.size() && recurrent[j] == u' ';
-        if (cs == rs) {
-            ++i, ++j;
-            continue;
-        }
-        // A space put in after a dash that opens a word, before a letter or a figure.
-        if (cs || i == 0 || i >= classic.size() || !dash(classic[i - 1]) || (i > 1 && classic[i - 2] != u' ')
-            || !(is_letter(classic[i]) || is_figure_char(classic[i])))
-            return false;
-        parted = true;
-        ++j;
-    }
-    return parted;
+    // A space put in after a dash that opens a word, before a letter or a figure.
+    return parts_only_where(classicText, recurrentText, [&](const std::u16string& classic, size_t i) {
+        return dash(classic[i - 1]) && (i < 2 || classic[i - 2] == u' ')
+            && (is_letter(classic[i]) || is_figure_char(classic[i]));
+    });
 }
 
 bool parted_gaps_fit_ink(
