@@ -1950,8 +1950,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one), unless it leans as an italic
-// comma does (as tall as wide, its top right of its foot); its text follows. The count of commas
-// made periods.
+// comma does (as tall as wide, its top right of its foot); a speck of grain there (no side an
+// eighth of the small letters' height) is no dot. Its text follows. The count of commas made
+// periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
 // The heights of a page's periods and commas: the middle heights of the classic blobs read as the
 // one or the other right after a word's letters; 0 where the page shows too few of either.
@@ -2007,6 +2008,12 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // speck of a copied page beside the word, which the reader reads as a period. A line with no
 // period between figures keeps its dots. Its text follows. The count dropped.
 int drop_speck_periods(RnnReading& reading, const LineImage& image);
+// The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
+// has a comma's shape (a tail under its head, or a grey spreading down as a tail does) and reaches
+// two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
+// period it reads far more often between figures. A word with two such stops or more (a date, a
+// version, thousands) keeps its periods. Its text follows. The count made commas.
+int settle_commas_between_figures(RnnReading& reading, const LineImage& image);
 // Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
 // told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
 // semicolon as it does a comma's. Its text follows. The count made semicolons.

@@ -302,6 +302,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         return false;
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_commas_between_figures(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);

@@ -6910,3 +6910,85 @@ TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
+
+// The mark nearest a comma's middle may be a speck of grain: no side of it an eighth of the small
+// letters' height (here 20 rows) tells nothing of the comma's shape, and the comma stays one,
+// where a dot of a period's size is a period.
+TEST(Marks, ASpeckOfGrainUnderACommaIsNoDot)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> mark; // x0, x1, y0, y1 of the ink under the comma
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a round dot", { 60, 65, 35, 40 }, u'.' },
+        { "a small dot three pixels across", { 61, 64, 37, 40 }, u'.' },
+        { "a speck of one pixel", { 62, 63, 38, 39 }, u',' },
+        { "a speck of two pixels across", { 62, 64, 38, 40 }, u',' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(75, 110, 20, 40);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// A number's one period between figures whose ink has a comma's tail, two rows under the baseline
+// or more, is its decimal comma ("1,50"); a round dot, a tail of one row (a blurred period's edge)
+// and the periods of a date or version (two stops or more) stay periods, and a step holding the
+// figure with its stop ("0." of "10.01") is judged in its last columns.
+TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
+{
+    struct Mark {
+        std::array<int, 4> head, tail; // x0, x1, y0, y1; a tail with x1 <= x0 is none
+    };
+    const Mark COMMA { { 25, 30, 35, 40 }, { 26, 29, 40, 47 } };
+    const Mark DOT { { 25, 30, 35, 40 }, { 0, 0, 0, 0 } };
+    const Mark SHORT { { 26, 29, 36, 41 }, { 0, 0, 0, 0 } }; // comma-shaped, one row under the baseline
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> steps;
+        std::vector<Mark> marks; // the marks under the stops, the first at columns 25..29
+        std::u16string expected;
+    };
+    const auto steps = [](std::initializer_list<std::pair<std::u16string, std::array<int, 2>>> s) { return s; };
+    const std::vector<Case> cases = {
+        { "a comma's tail", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { COMMA }, u"1,50" },
+        { "a round dot", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { DOT }, u"1.50" },
+        { "a tail of one row", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { SHORT }, u"1.50" },
+        { "a figure and its stop in one step",
+            steps({ { u"1", { 2, 8 } }, { u"0.", { 10, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }), { COMMA },
+            u"10,50" },
+        { "two stops", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u".", { 47, 55 } },
+                                 { u"0", { 58, 68 } } }),
+            { COMMA, { { 49, 54, 35, 40 }, { 50, 53, 40, 47 } } }, u"1.5.0" },
+        { "between letters", steps({ { u"a", { 10, 20 } }, { u".", { 23, 31 } }, { u"b", { 34, 44 } } }), { COMMA },
+            u"a.b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        // Figures and letters, rows 20..39; a step holding a stop holds its figure in its first columns.
+        for (const auto& [text, columns] : c.steps)
+            if (text != u".")
+                d.ink(columns[0] + 1, text.back() == u'.' ? columns[1] - 9 : columns[1], 20, 40);
+        for (const Mark& m : c.marks) {
+            d.ink(m.head[0], m.head[1], m.head[2], m.head[3]);
+            if (m.tail[1] > m.tail[0])
+                d.ink(m.tail[0], m.tail[1], m.tail[2], m.tail[3]);
+        }
+        d.ink(80, 115, 20, 40); // a word after
+        RnnReading r = line_of(reading_of(c.steps), reading_of({ { u"b", { 80, 115 } } }));
+        const int changed = settle_commas_between_figures(r, d.img);
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+        EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+        EXPECT_EQ(changed, c.expected.find(u',') != std::u16string::npos ? 1 : 0) << c.what;
+    }
+}
