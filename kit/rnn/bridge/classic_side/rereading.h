@@ -2380,8 +2380,10 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is
 // followed by no letter and no period (the reader passes over a period before a mark or a number:
-// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
-// The count put in. With `from` < `to`, only a dot within the columns [from, to).
+// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Between two figures,
+// a dot the reader took into the second one's box, in its first columns, is that figure's foot and
+// stays out. Its text follows. The count put in. With `from` < `to`, only a dot within the
+// columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
 // put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
 // threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain

@@ -252,6 +252,8 @@ std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int f
 namespace
 {
 
+bool is_figure(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 // Rows holding a third of the inkiest row's ink around it are the small letters' rows; their last
 // is the baseline (descenders hold far less ink).
 constexpr int CORE_ROW_SHARE = 3;
@@ -1249,8 +1251,6 @@ int settle_periods(RnnReading& reading, const LineImage& image)
 namespace
 {
 
-bool is_figure(char16_t c) { return c >= u'0' && c <= u'9'; }
-
 // The step i of the word ends in `stop` between two figures: a figure ends the step before it or
 // stands in the step with it ("0." of "10.01"), and one opens the step after it.
 bool stop_between_figures(const RnnWord& w, size_t i, char16_t stop)
@@ -2193,6 +2193,13 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
         if (leastWidth > 0 && std::any_of(dots.begin(), dots.end(), near))
             continue;
         if (!takes(reading, place->word, at))
+            continue;
+        // Nor the foot of a figure that the reader took into that figure's box (its first columns)
+        // between two figures: an italic 3's or 5's ball, a 1's or 2's foot cut off by the line's
+        // threshold ("32.532" for "32532"), where a period stands between the figures' boxes.
+        if (at < w.chars.size() && !w.chars[at].text.empty() && is_figure(w.chars[at].text.front())
+            && is_figure(before.back()) && std::abs(dot.left - w.chars[at].box.left) <= 1
+            && dot.right < w.chars[at].box.right)
             continue;
         put_mark(w, at, u".", dot, reading.min_proba);
         ++added;

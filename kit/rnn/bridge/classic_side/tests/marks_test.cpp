@@ -6992,3 +6992,41 @@ TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
         EXPECT_EQ(changed, c.expected.find(u',') != std::u16string::npos ? 1 : 0) << c.what;
     }
 }
+
+// A dot passed over between two figures is put back where it stands between their boxes ("1.5");
+// one that begins the second figure's box (an italic 3's or 5's ball, a 1's foot, cut off by the
+// threshold, which the reader took into that figure) is the figure's own and stays out, and so
+// is nothing else: after a letter the box tells nothing of figures.
+TEST(Marks, AFiguresFootIsNoPassedOverPeriod)
+{
+    struct Case {
+        const char* what;
+        std::u16string first;
+        int secondLeft; // the second figure's box begins here; the dot spans columns 24..28
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a dot between the figures' boxes", u"1", 33, u"1.5" },
+        { "a dot the second figure's box begins with", u"1", 24, u"15" },
+        { "a dot a column into the second figure's box", u"1", 23, u"15" },
+        { "a dot inside the second figure's box, clear of its first columns", u"1", 21, u"1.5" },
+        { "a dot after a mark the second figure's box begins with", u")", 24, u").5" },
+    };
+    for (const Case& c : cases) {
+        for (const bool round : { true, false }) {
+            Drawn d(140, 60);
+            d.ink(11, 20, 20, 40); // the first figure or mark, rows 20..39
+            d.ink(33, 44, 20, 40); // the second figure
+            d.ink(24, 29, 35, 40); // the dot on the baseline
+            d.ink(95, 135, 20, 40); // a word after
+            const RnnReading read = line_of(reading_of({ { c.first, { 10, 20 } }, { u"5", { c.secondLeft, 44 } } }),
+                                            reading_of({ { u"b", { 95, 135 } } }));
+            RnnReading r = read;
+            if (round)
+                put_back_round_periods(r, d.img);
+            else
+                put_back_periods(r, d.img);
+            EXPECT_EQ(r.words[0].text(), c.expected) << c.what << (round ? ", round" : "");
+        }
+    }
+}
