@@ -1936,6 +1936,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
 // accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
 // told apart (settle_ring_marks). The count of words changed.
 int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);
+int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The words and letters of the languages set on the engine, through its lexicons (a word set in
 // capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
 LineWords line_words_of(roviv_engine* engine);

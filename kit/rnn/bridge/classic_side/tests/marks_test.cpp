@@ -7030,3 +7030,46 @@ TEST(Marks, AFiguresFootIsNoPassedOverPeriod)
         }
     }
 }
+
+// A word of letters but for one figure the reader doubts, drawn like a letter that makes a word the
+// lexicon knows, is that word ("IS0" for "ISO", "Al5" for "Als"); a figure the reader is sure of, a
+// word of two figures or of one letter (codes: "x86", "r24", "2t"), a word known as read, and a
+// figure two known words could take stay as read.
+TEST(Marks, ADoubtedFigureInAKnownWordIsItsLetter)
+{
+    const std::vector<std::u16string> lexicon = { u"ISO", u"Als", u"AlS", u"s\u00E3o", u"all", u"ail", u"Zt", u"xB6",
+        u"rZ4", u"dupZ", u"mp3", u"mpB" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the reader's, at every step
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a capital's word", u"(IS0)", 0.6, u"(ISO)" },
+        { "a small letter after small ones", u"Al5", 0.8, u"Als" },
+        { "an accented word", u"s\u00E3" u"0.", 0.7, u"s\u00E3o." },
+        { "a figure the reader is sure of", u"Al5", 0.95, u"Al5" },
+        { "two figures", u"x86", 0.5, u"x86" },
+        { "two figures again", u"r24", 0.5, u"r24" },
+        { "one letter", u"2t", 0.5, u"2t" },
+        { "two known words", u"a1l", 0.5, u"a1l" },
+        { "known as read", u"mp3", 0.5, u"mp3" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const char16_t ch : c.word) {
+            add_char(w, std::u16string(1, ch), x, x + 8);
+            w.chars.back().proba = c.proba;
+            x += 10;
+        }
+        r.words = { w };
+        r.text = c.word;
+        EXPECT_EQ(settle_figures_in_known_words(r, known), c.expected == c.word ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
