@@ -1936,7 +1936,20 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
 // accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
 // told apart (settle_ring_marks). The count of words changed.
 int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);
+// Each word of letters but for one figure (two letters at least), that figure drawn like a letter
+// (0 and O, 1 and l, 5 and s, ...) and read under a probability of 0.9, made that letter where the
+// word so spelled is one `known` takes and the word as read is not, and no other look-alike letter
+// makes one: the reader, at a line's scale, reads a round letter or a stroke of a known word as the
+// figure ("IS0", "Al5"); a code's figures it reads surely. The letter keeps the case of the word's
+// letters (of the one beside it where they mix). Its text follows. The count of words changed.
 int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each word of figures and a number's marks (. , / : -) but for one letter between two figures,
+// that letter drawn like a figure (O, D, Q and 0; I, l and 1; S and 5; ...) and read under a
+// probability of 0.9 and under those of the figures beside it, made that figure ("1D0.87"), unless
+// the run of figures with it, spelled as the capitals the figures are drawn like, is a word `known`
+// takes. Where the figures are doubted as much, they may be letters read as figures ("1S0-8859-2"
+// of "ISO-8859-2"). Its text follows. The count of words changed.
+int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The words and letters of the languages set on the engine, through its lexicons (a word set in
 // capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
 LineWords line_words_of(roviv_engine* engine);

@@ -289,7 +289,7 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
         + settle_ring_marks(reading, image, words.known, words.writes)
-        + settle_figures_in_known_words(reading, words.known);
+        + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,

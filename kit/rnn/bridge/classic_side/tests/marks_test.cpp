@@ -7073,3 +7073,46 @@ TEST(Marks, ADoubtedFigureInAKnownWordIsItsLetter)
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
+
+// A letter drawn like a figure between two figures of a number, read with more doubt than the
+// figures beside it, is that figure ("1D0.87"); one the reader is sure of, one whose figures are
+// doubted as much (a word of capitals read as figures: "1S0-8859-2"), one whose run spells a known
+// word as capitals ("8O8", BOB), one at a number's end or not drawn like a figure stay as read.
+TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;
+        std::vector<double> probas; // the reader's, step by step (a letter each)
+        std::vector<std::u16string> lexicon;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a D for a 0", u"1D0.87", { 0.99, 0.8, 0.99, 0.99, 0.99, 0.99 }, {}, u"100.87" },
+        { "an S for a 5 in a date", u"18S4/1", { 0.99, 0.99, 0.7, 0.99, 0.99, 0.99 }, {}, u"1854/1" },
+        { "a letter the reader is sure of", u"1D0.87", { 0.99, 0.95, 0.99, 0.99, 0.99, 0.99 }, {}, u"1D0.87" },
+        { "figures doubted as much", u"1S0-8859-2", { 0.58, 0.84, 0.62, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99 }, {},
+            u"1S0-8859-2" },
+        { "a run spelling a known word", u"8O8", { 0.9, 0.6, 0.9 }, { u"BOB" }, u"8O8" },
+        { "the same run, no such word", u"8O8", { 0.9, 0.6, 0.9 }, {}, u"808" },
+        { "a letter at the end", u"598.0l", { 0.99, 0.99, 0.99, 0.99, 0.99, 0.4 }, {}, u"598.0l" },
+        { "a letter like no figure", u"12a4", { 0.99, 0.99, 0.4, 0.99 }, {}, u"12a4" },
+        { "two letters", u"1D0S5", { 0.99, 0.5, 0.99, 0.5, 0.99 }, {}, u"1D0S5" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) {
+            return std::find(c.lexicon.begin(), c.lexicon.end(), w) != c.lexicon.end();
+        };
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(w, std::u16string(1, c.word[k]), 10 + 10 * int(k), 18 + 10 * int(k));
+            w.chars.back().proba = c.probas[k];
+        }
+        r.words = { w };
+        r.text = c.word;
+        EXPECT_EQ(settle_letters_in_numbers(r, known), c.expected == c.word ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
