@@ -310,6 +310,7 @@ struct TextElemConfidenceInfos {
     bool twinOnly = false;
     // Read again alone, outside the groups, whose other words the reader would read otherwise too.
     bool alone = false;
+    bool capitalInside = false; // doubted for capital_inside_sentence
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -557,6 +558,12 @@ bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const 
 // where it reads the span alike but for spaces and one letter of that word, read as its look-alike
 // of has_known_lookalike_twin, and `known` knows the word so spelled, the letter's place in the
 // word and the letter read.
+// The small letter of a Latin, Greek or Cyrillic capital, 0 for none.
+char16_t small_of_capital(char16_t c);
+// As lookalike_twin_read, the one letter read otherwise the word's first capital, read as its
+// small letter (capital_inside_sentence).
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
     size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
@@ -2825,6 +2832,7 @@ private:
         bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
         int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
+        int capitalWord = -1; // the span's one word, doubted for capital_inside_sentence
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -2942,9 +2950,9 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
-    // The twin letter of the span's twin word that the reader reads (lookalike_twin_read), put in
-    // its classic blob.
-    void settle_lookalike_twin(const Span& s, const RnnReading& reading);
+    // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
+    // or small_capital_read for a capital), put in its classic blob.
+    void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
     // picture gets its own), and at its sides too when `paperAround`.
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
