@@ -486,9 +486,13 @@ void reskew_line(const SkewFrame& f, line& l)
     l.band_centre = zn::s16(l.band_centre + d);
 }
 
+// The line's box on the page is the upright box of its boxes turned back: its straight box moved
+// by its centre keeps the straight height, and a long turned line's ends rise and fall out of it.
 void reskew_line_boxes(const SkewFrame& f, int rows, int width, line& l, CBoxList& boxes)
 {
     reskew_line(f, l);
+    zn::Rect ink = zn::empty_rect();
+    bool any = false;
     int guard = boxes.slots();
     for (int b = l.first_box; boxes.live(b) && guard-- > 0; b = boxes[b].next_in_block) {
         stt_cbox& B = boxes[b];
@@ -496,7 +500,13 @@ void reskew_line_boxes(const SkewFrame& f, int rows, int width, line& l, CBoxLis
         move_centre(B.x0, B.x1, B.y0, B.y1, f, false);
         B.y1_moved = zn::s16(B.y1 + d);
         clamp_box(B, rows, width);
+        ink.grow(B.x0, B.x1, B.y0, B.y1), any = true;
     }
+    if (!any)
+        return;
+    l.rect = {zn::s16(ink.x0), zn::s16(ink.x1), zn::s16(ink.y0), zn::s16(ink.y1)};
+    const auto inside = [&](int16_t& y) { y = zn::s16(std::clamp<int>(y, ink.y0, ink.y1)); };
+    inside(l.band_top), inside(l.band_bottom), inside(l.band_centre);
 }
 
 } // namespace

@@ -639,6 +639,219 @@ void ViterbiGraph::export_as_dot(const boost::filesystem::path& path) const
         throw common::KitError("writing the decision graph file " + path.string() + " failed");
 }
 
+wchar_t letter_without_marks(wchar_t c)
+{
+    // Greek letters with tonos or dialytika, and the Cyrillic letters with a mark over е and и.
+    static constexpr std::pair<wchar_t, wchar_t> kOtherScripts[] = {
+        { 0x0386, 0x0391 }, { 0x0388, 0x0395 }, { 0x0389, 0x0397 }, { 0x038A, 0x0399 }, { 0x038C, 0x039F },
+        { 0x038E, 0x03A5 }, { 0x038F, 0x03A9 }, { 0x0390, 0x03B9 }, { 0x03AA, 0x0399 }, { 0x03AB, 0x03A5 },
+        { 0x03AC, 0x03B1 }, { 0x03AD, 0x03B5 }, { 0x03AE, 0x03B7 }, { 0x03AF, 0x03B9 }, { 0x03B0, 0x03C5 },
+        { 0x03CA, 0x03B9 }, { 0x03CB, 0x03C5 }, { 0x03CC, 0x03BF }, { 0x03CD, 0x03C5 }, { 0x03CE, 0x03C9 },
+        { 0x0401, 0x0415 }, { 0x0419, 0x0418 }, { 0x0439, 0x0438 }, { 0x0451, 0x0435 },
+    };
+    for (const auto& [marked, bare] : kOtherScripts)
+        if (c == marked)
+            return bare;
+    return common::get_letter_without_diacritic_latin(c);
+}
+
+namespace {
+
+wchar_t small_letter(wchar_t c)
+{
+    return uint32_t(c) < Commom::uppercase_to_lowercase.size() ? wchar_t(Commom::uppercase_to_lowercase[size_t(c)])
+                                                               : c;
+}
+
+bool capital_letter(wchar_t c) { return Commom::is_capital(uint32_t(c)); }
+
+// The letters of words, as the search reads them (no hyphen, apostrophe or space).
+bool word_letter(wchar_t c)
+{
+    if (c == L' ' || c == L'-' || c == L'\'' || common::is_digit(c) || common::is_punctuation(c))
+        return false;
+    return common::is_in_arabic_or_latin_dictionary(c) || common::is_greek(c) || common::is_cyrillic(c) ||
+           common::is_hebrew(c);
+}
+
+} // namespace
+
+bool lexicons_hold_with_marks(const std::vector<void*>& lexicons, const std::wstring& word)
+{
+    if (word.empty())
+        return false;
+    std::vector<NodePlusChar> from, next;
+    NodePlusChar found[kRoom];
+    for (void* lexicon : lexicons) {
+        from.assign(found, found + std::clamp(lex_get_first_node(lexicon, found, kRoom), 0, kRoom));
+        for (const wchar_t c : word) {
+            next.clear();
+            const wchar_t small = small_letter(c);
+            for (const NodePlusChar& p : from) {
+                const int n = std::clamp(lex_get_next_node(lexicon, &p, c, found, kRoom), 0, kRoom);
+                for (int i = 0; i < n && next.size() < size_t(4 * kRoom); ++i)
+                    // The lexicon's own letter: a bare capital it takes for a marked one is not its word.
+                    if (wchar_t(found[i].character) == c || wchar_t(found[i].character) == small)
+                        next.push_back(found[i]);
+            }
+            from.swap(next);
+            if (from.empty())
+                break;
+        }
+        for (const NodePlusChar& p : from)
+            if (ends_word(lexicon, p))
+                return true;
+    }
+    return false;
+}
+
+std::vector<MarkMend> mend_marks_through_lexicons(std::vector<LabelAndDico>& path, const ActivationMatrix& activations,
+                                                  const std::wstring& alphabet, const std::vector<void*>& lexicons,
+                                                  double min_share)
+{
+    std::vector<MarkMend> mends;
+    if (lexicons.empty() || path.size() > size_t(std::max(0, activations.frames)))
+        return mends;
+    const int A = int(std::min<size_t>(alphabet.size(), size_t(std::max(0, activations.labels - 1))));
+    // The character runs of the path: label and frames [first, end).
+    struct Run {
+        int label;
+        size_t first, end;
+    };
+    std::vector<Run> runs;
+    for (size_t k = 0; k < path.size();) {
+        const int label = path[k].label;
+        size_t e = k + 1;
+        while (e < path.size() && path[e].label == label)
+            ++e;
+        if (label >= 0 && label < A)
+            runs.push_back({ label, k, e });
+        k = e;
+    }
+    auto letter_of = [&](const Run& r) { return alphabet[size_t(r.label)]; };
+    // The network's most for a label at a run's frames and the frame on either side.
+    auto most = [&](const Run& r, int label) {
+        float m = 0.0f;
+        const size_t from = r.first > 0 ? r.first - 1 : 0, to = std::min(r.end + 1, path.size());
+        for (size_t t = from; t < to; ++t)
+            m = std::max(m, activations.at(int(t), label));
+        return double(m);
+    };
+    // Whether the word of runs [first, end) is part of a web or mail address or a file's name (an at
+    // sign, or a period between letters, in its run of characters between spaces): names there are
+    // not the language's words.
+    auto in_address = [&](size_t first, size_t end) {
+        while (first > 0 && letter_of(runs[first - 1]) != L' ')
+            --first;
+        while (end < runs.size() && letter_of(runs[end]) != L' ')
+            ++end;
+        for (size_t i = first; i < end; ++i) {
+            const wchar_t c = letter_of(runs[i]);
+            if (c == L'@')
+                return true;
+            if (c == L'.' && i > first && i + 1 < end && word_letter(letter_of(runs[i - 1])) &&
+                word_letter(letter_of(runs[i + 1])))
+                return true;
+        }
+        return false;
+    };
+    // Half of a compound or of a word broken at the line's end is no word of the lexicons.
+    auto beside_hyphen = [&](size_t first, size_t end) {
+        auto hyphen = [&](size_t i) {
+            const wchar_t c = letter_of(runs[i]);
+            return c == L'-' || c == 0x2010 || c == 0x00AD;
+        };
+        return (first > 0 && hyphen(first - 1)) || (end < runs.size() && hyphen(end));
+    };
+    struct Alternative {
+        size_t run;
+        int label;
+        double share;
+        bool adds; // the letter read with the mark
+    };
+    for (size_t w = 0; w < runs.size();) {
+        if (!word_letter(letter_of(runs[w]))) {
+            ++w;
+            continue;
+        }
+        size_t e = w;
+        std::wstring word;
+        while (e < runs.size() && word_letter(letter_of(runs[e])))
+            word.push_back(letter_of(runs[e++]));
+        const size_t start = w;
+        w = e;
+        // The lexicons leave out most lone letters (Italian e, Swedish a): one read outside them is
+        // no sign of a lost mark.
+        if (word.size() == 1 || in_address(start, e) || beside_hyphen(start, e) ||
+            lexicons_hold_with_marks(lexicons, word))
+            continue;
+        std::vector<Alternative> alternatives;
+        for (size_t i = start; i < e; ++i) {
+            const wchar_t c = letter_of(runs[i]);
+            const wchar_t bare = letter_without_marks(c);
+            const double own = most(runs[i], runs[i].label);
+            // Greek is set without its tonos in capitals, and often in small letters too: the
+            // network's doubt of one is no sign that it is lost.
+            if (!(own > 0) || common::is_greek(c))
+                continue;
+            for (int k = 0; k < A; ++k) {
+                const wchar_t a = alphabet[size_t(k)];
+                if (k == runs[i].label || letter_without_marks(a) != bare || capital_letter(a) != capital_letter(c))
+                    continue;
+                // A neighbour read as the same letter would merge with it into one character.
+                if ((i > 0 && runs[i - 1].label == k && runs[i - 1].end == runs[i].first) ||
+                    (i + 1 < runs.size() && runs[i + 1].label == k && runs[i + 1].first == runs[i].end))
+                    continue;
+                const double share = most(runs[i], k) / own;
+                // A mark the network reads is ink it sees: taken off or changed only where the
+                // network doubts it.
+                const bool adds = letter_without_marks(a) != a && letter_without_marks(c) == c;
+                if (share >= (adds ? min_share : kSeenMarkShare))
+                    alternatives.push_back({ i, k, share, adds });
+            }
+        }
+        if (alternatives.empty())
+            continue;
+        std::vector<const Alternative*> best;
+        double best_share = 0;
+        auto spelled = [&](std::initializer_list<const Alternative*> changes) {
+            std::wstring form = word;
+            for (const Alternative* c : changes)
+                form[c->run - start] = alphabet[size_t(c->label)];
+            return form;
+        };
+        for (size_t i = 0; i < alternatives.size(); ++i) {
+            const Alternative* a = &alternatives[i];
+            if (a->share > best_share && lexicons_hold_with_marks(lexicons, spelled({ a }))) {
+                best = { a };
+                best_share = a->share;
+            }
+            for (size_t j = i + 1; j < alternatives.size(); ++j) {
+                const Alternative* b = &alternatives[j];
+                // A mark moved from one letter to another makes another form of the word, not the
+                // mark the network lost.
+                if (b->run == a->run || a->share * b->share <= best_share || a->adds != b->adds)
+                    continue;
+                if (lexicons_hold_with_marks(lexicons, spelled({ a, b }))) {
+                    best = { a, b };
+                    best_share = a->share * b->share;
+                }
+            }
+        }
+        if (best.empty())
+            continue;
+        for (const Alternative* c : best) {
+            mends.push_back({ runs[c->run].first, runs[c->run].end, runs[c->run].label, c->label });
+            for (size_t t = runs[c->run].first; t < runs[c->run].end; ++t)
+                path[t].label = c->label;
+        }
+        for (size_t i = start; i < e; ++i)
+            for (size_t t = runs[i].first; t < runs[i].end; ++t)
+                path[t].in_dictionary = true;
+    }
+    return mends;
+}
+
 common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, const ActivationMatrix& activations,
                                      const std::vector<void*>& lexicons, const std::wstring& alphabet,
                                      const common::BasicImage& line_image,
@@ -656,9 +869,21 @@ common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, 
         return -1;
     std::vector<LabelAndDico> path;
     chosen->get_best_path(-1, path);
+    const auto mends = mend_marks_through_lexicons(path, activations, alphabet, lexicons);
+    if (mends.empty())
+        return calculate_blobs_and_create_result_from_path(network_offset, network_stride, line_image, origin,
+                                                           normalizer, result, drop_capital, path, activations,
+                                                           alphabet, -1, components);
+    // A mended letter is as sure as the network was of the letter it read: its probabilities
+    // trade places with those of the letter taken, so that what follows weighs it as read.
+    std::vector<float> traded(activations.data, activations.data + int64_t(activations.frames) * activations.labels);
+    for (const MarkMend& m : mends)
+        for (size_t t = m.first; t < m.end; ++t)
+            std::swap(traded[t * size_t(activations.labels) + size_t(m.read)],
+                      traded[t * size_t(activations.labels) + size_t(m.taken)]);
+    const ActivationMatrix mended{ traded.data(), activations.frames, activations.labels };
     return calculate_blobs_and_create_result_from_path(network_offset, network_stride, line_image, origin, normalizer,
-                                                       result, drop_capital, path, activations, alphabet, -1,
-                                                       components);
+                                                       result, drop_capital, path, mended, alphabet, -1, components);
 }
 
 } // namespace ocr

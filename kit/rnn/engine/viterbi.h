@@ -222,6 +222,37 @@ private:
     std::unordered_map<SuccessorKey, Successors, SuccessorKeyHash> successors;
 };
 
+// A letter's marks settled by the lexicons after the search: a word read outside the lexicons
+// whose form with other marks on one or two letters they hold (with the word's marks as read:
+// "pa" is not taken for "på", a bare capital not for the lexicon's marked letter) is read in that
+// form where the network gives each letter that gains a mark at least `min_share` of the read
+// letter's most at its frames, and each letter that loses or changes one kSeenMarkShare (a mark
+// the network reads is ink it sees). The search seldom takes such a word itself: a mark is a small
+// part of a letter's ink, and where the network gives "å" a twentieth of "a" (ln 20), the known
+// "många" gains less (ln 2 a letter). Two changed letters both gain marks or both lose them (a
+// mark moved to another letter is another form of the word). Lone letters, which the lexicons
+// mostly leave out, halves of hyphened words, the words of web and mail addresses and Greek tonos
+// (Greek is set without it in capitals, and often in small letters too) stay as read. Where
+// several forms are known, the one the network gives most is read.
+// A hundredth: of the shares tried on the tuning lines (a fiftieth to a thousandth) the least that
+// changed no page of the page sets for the worse; a thousandth reads a few more marks right on
+// the lines, but takes Spanish capitals set bare (ATENCION) for lost marks.
+constexpr double kMarkShare = 0.01;
+constexpr double kSeenMarkShare = 0.1;
+// The letter without its marks (a of à, ä and å, Greek alpha of its tonos, Cyrillic е of ё), the
+// letter itself where it has none.
+wchar_t letter_without_marks(wchar_t c);
+// Whether a lexicon holds `word` with its letters' marks as they are (a capital as its small letter).
+bool lexicons_hold_with_marks(const std::vector<void*>& lexicons, const std::wstring& word);
+// A letter the lexicons gave other marks: its frames [first, end) and the labels read and taken.
+struct MarkMend {
+    size_t first = 0, end = 0;
+    int read = -1, taken = -1;
+};
+std::vector<MarkMend> mend_marks_through_lexicons(std::vector<LabelAndDico>& path, const ActivationMatrix& activations,
+                                                  const std::wstring& alphabet, const std::vector<void*>& lexicons,
+                                                  double min_share = kMarkShare);
+
 // Decodes one line through the lexicons into the result; -1 when the line yields no word.
 common::ID<BasicLine> best_label_seq(BasicOCRResult& result, bool drop_capital, const ActivationMatrix& activations,
                                      const std::vector<void*>& lexicons, const std::wstring& alphabet,

@@ -292,10 +292,11 @@ size_t matched(const std::vector<Rect>& truth, const std::vector<Rect>& found)
 // measured before the line model's segmentor takes its row profile, so that each line of the page
 // is found on its own (its box as Pango laid it out) instead of neighbouring lines run together.
 // The lines whose model reading the zone road takes keep the model's box, the others the classic
-// engine's, whose box of a turned line runs over its neighbours' rows: the lines match (F1) at
-// least as the default road's do (1.0 and 0.69 against 1.0 and 0.59 today), and the pages read
-// with at most 6 % of their characters wrong. Unstraightened, the model's lines matched 0.74 and
-// 0.52 and read 10 % and 35 % wrong.
+// engine's, turned back with the page as the upright box of their ink: the lines match (F1) at
+// least as the default road's do, and both roads' nearly all (1.0 and 1.0 today), and the pages
+// read with at most 6 % of their characters wrong. Unstraightened, the model's lines matched 0.74
+// and 0.52 and read 10 % and 35 % wrong; while the classic box of a turned line kept its straight
+// height, the ends of a long line stood out of it, and the lines matched 0.62 and 0.59.
 TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
 {
     ASSERT_TRUE(drawn_) << "pango_pages.py failed";
@@ -326,7 +327,8 @@ TEST_F(RecurrentZones, ATurnedColumnKeepsItsLinesApart)
         };
         const double zones = lines_f1(" --accuracy zones"), road = lines_f1("");
         EXPECT_GE(zones, road);
-        EXPECT_GT(zones, 0.6);
+        EXPECT_GT(zones, 0.9);
+        EXPECT_GT(road, 0.9);
         const Result text = run(QUNE_RESOURCES, std::string("--lang ") + c.language + " --accuracy zones " +
                                                     quote(picture.string()));
         ASSERT_EQ(text.status, 0) << text.err;

@@ -1332,7 +1332,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     }
     if (s.twinWord != -1) {
         if (read)
-            settle_lookalike_twin(s, reading);
+            settle_twin_letter(s, s.twinWord, reading, false);
         return;
     }
     bool taken = read && take_reading(s, reading, ox, oy, &img);
@@ -1371,6 +1371,9 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
         if (read || readAgain)
             settle_classic_leaning_i(s, img, ox, oy);
+        // A capital the sentence would not set there, read small alone.
+        if (read && s.capitalWord != -1)
+            settle_twin_letter(s, s.capitalWord, refused, true);
         return;
     }
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -1383,12 +1386,12 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-void PosprocessWithROVIV::settle_lookalike_twin(const Span& s, const RnnReading& reading)
+void PosprocessWithROVIV::settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital)
 {
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-    if (!words_.live(s.twinWord))
+    if (!words_.live(w))
         return;
-    const std::u16string word = word_text(s.twinWord);
+    const std::u16string word = word_text(w);
     const size_t at = s.leftContext && words_.live(s.first) ? word_text(s.first).size() + 1 : 0;
     if (at > s.classic.size() || s.classic.compare(at, word.size(), word) != 0)
         return;
@@ -1396,8 +1399,9 @@ void PosprocessWithROVIV::settle_lookalike_twin(const Span& s, const RnnReading&
     {
         std::lock_guard<std::mutex> lx(lexiconMutex_);
         const void* lexicon = lexicon_set();
-        twin = lookalike_twin_read(s.classic, at, word.size(), reading.text,
-            [&](const std::u16string& w) { return lexicon && in_lexicon(error_, lexicon, w); });
+        const auto known = [&](const std::u16string& t) { return lexicon && in_lexicon(error_, lexicon, t); };
+        twin = capital ? small_capital_read(s.classic, at, word.size(), reading.text, known)
+                       : lookalike_twin_read(s.classic, at, word.size(), reading.text, known);
     }
     if (!twin)
         return;
@@ -1420,7 +1424,7 @@ void PosprocessWithROVIV::settle_lookalike_twin(const Span& s, const RnnReading&
         return;
     size_t k = 0;
     int guard = blobs_.slots();
-    for (int b = words_[s.twinWord].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
+    for (int b = words_[w].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word)
         for (int i = 0; i < BLOB_ALTERNATIVE_UNITS && blobs_[b].alternatives[i]; ++i, ++k)
             if (k == twin->first) {
                 blobs_[b].alternatives[i] = twin->second;
@@ -2901,6 +2905,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || is_option_name(text)
         || has_plural_s_twin(text) || has_tilde_for_hyphen(text)
         || text.find(char16_t(DEC_REJECT)) != std::u16string::npos;
+    bool capital = false;
     if (lexicon && !twin) {
         const std::u16string previous = words_.live(Wd.left_in_line) ? word_text(Wd.left_in_line) : std::u16string();
         std::lock_guard<std::mutex> lx(lexiconMutex_);
@@ -2913,7 +2918,8 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
             const int end = lines_[lines_[l].prev_in_parent].rightmost_word();
             before = words_.live(end) ? word_text(end) : std::u16string();
         }
-        twin = twin || capital_inside_sentence(error_, lexicon, before, text);
+        capital = capital_inside_sentence(error_, lexicon, before, text);
+        twin = twin || capital;
         // A word broken at a line's end is judged with its tail, and the tail with its head.
         if (!words_.live(Wd.right_in_line))
             twin = twin || breaks_unknown_word(error_, lexicon, text, next);
@@ -2970,6 +2976,7 @@ std::shared_ptr<TextElemConfidenceInfos> PosprocessWithROVIV::word_doubt(int w, 
         || (lexicon && weight == 255 && (has_latin_diacritic(text) || capital_between_small(text))) || twin) {
         auto doubtful = std::make_shared<TextElemConfidenceInfos>(w, l, k, true, r1, r2, L > 0 ? sum / L : 0, text);
         doubtful->anyDepth = lookalike;
+        doubtful->capitalInside = capital;
         return doubtful;
     }
     auto record = std::make_shared<TextElemConfidenceInfos>(w, l, k, false, 0, 0, 0, text);
@@ -3093,7 +3100,10 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
     for (const WordRecord& r : records)
         if (r->reprocessWholeElement && (r->unknownOnly || r->twinOnly || r->alone))
             unknownOnly.push_back(r), r->reprocessWholeElement = false;
-    std::unordered_set<int> grouped;
+    std::unordered_set<int> grouped, capitals;
+    for (const WordRecord& r : records)
+        if (r->reprocessWholeElement && r->capitalInside)
+            capitals.insert(r->ids.front());
     // So is a letter alone just before a group, as near it as to the word before it, where that
     // word is one character too ("1 i bre" for "libre"): the picture then reaches the word's first
     // stroke as well. A letter after a word of its own is a word (the Greek article η).
@@ -3110,7 +3120,9 @@ void PosprocessWithROVIV::reprocess_words(const std::vector<int>& leftLines)
             continue;
         take_piece_before(g);
         grouped.insert(g.ids.begin(), g.ids.end());
-        const Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        Span s = span_of_group(g, wordTexts, reverseOf[g.parentId]);
+        if (g.ids.size() == 1 && capitals.count(g.ids.front()))
+            s.capitalWord = g.ids.front();
         post([this, s] { reread_span(s); });
     }
     for (const WordRecord& r : unknownOnly) {

@@ -343,6 +343,7 @@ struct TextElemConfidenceInfos {
     bool twinOnly = false;
     // Read again alone, outside the groups, whose other words the reader would read otherwise too.
     bool alone = false;
+    bool capitalInside = false; // doubted for capital_inside_sentence
     std::u16string vekString;
     std::shared_ptr<TextElemConfidenceInfos> nextElement;
 
@@ -590,6 +591,12 @@ bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const 
 // where it reads the span alike but for spaces and one letter of that word, read as its look-alike
 // of has_known_lookalike_twin, and `known` knows the word so spelled, the letter's place in the
 // word and the letter read.
+// The small letter of a Latin, Greek or Cyrillic capital, 0 for none.
+char16_t small_of_capital(char16_t c);
+// As lookalike_twin_read, the one letter read otherwise the word's first capital, read as its
+// small letter (capital_inside_sentence).
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
     size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known);
 bool has_lookalike_letter_twin(const VekError* error, const void* lexicon, const std::u16string& word);
@@ -1971,6 +1978,20 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
 // accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
 // told apart (settle_ring_marks). The count of words changed.
 int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);
+// Each word of letters but for one figure (two letters at least), that figure drawn like a letter
+// (0 and O, 1 and l, 5 and s, ...) and read under a probability of 0.9, made that letter where the
+// word so spelled is one `known` takes and the word as read is not, and no other look-alike letter
+// makes one: the reader, at a line's scale, reads a round letter or a stroke of a known word as the
+// figure ("IS0", "Al5"); a code's figures it reads surely. The letter keeps the case of the word's
+// letters (of the one beside it where they mix). Its text follows. The count of words changed.
+int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each word of figures and a number's marks (. , / : -) but for one letter between two figures,
+// that letter drawn like a figure (O, D, Q and 0; I, l and 1; S and 5; ...) and read under a
+// probability of 0.9 and under those of the figures beside it, made that figure ("1D0.87"), unless
+// the run of figures with it, spelled as the capitals the figures are drawn like, is a word `known`
+// takes. Where the figures are doubted as much, they may be letters read as figures ("1S0-8859-2"
+// of "ISO-8859-2"). Its text follows. The count of words changed.
+int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 // The words and letters of the languages set on the engine, through its lexicons (a word set in
 // capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
 LineWords line_words_of(roviv_engine* engine);
@@ -1985,8 +2006,9 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 
 // Each comma of a reading whose ink in the image read is a round dot on the baseline made a
 // period (the reader loses a comma's tail as easily as it sees one), unless it leans as an italic
-// comma does (as tall as wide, its top right of its foot); its text follows. The count of commas
-// made periods.
+// comma does (as tall as wide, its top right of its foot); a speck of grain there (no side an
+// eighth of the small letters' height) is no dot. Its text follows. The count of commas made
+// periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
 // The heights of a page's periods and commas: the middle heights of the classic blobs read as the
 // one or the other right after a word's letters; 0 where the page shows too few of either.
@@ -2042,6 +2064,12 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // speck of a copied page beside the word, which the reader reads as a period. A line with no
 // period between figures keeps its dots. Its text follows. The count dropped.
 int drop_speck_periods(RnnReading& reading, const LineImage& image);
+// The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
+// has a comma's shape (a tail under its head, or a grey spreading down as a tail does) and reaches
+// two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
+// period it reads far more often between figures. A word with two such stops or more (a date, a
+// version, thousands) keeps its periods. Its text follows. The count made commas.
+int settle_commas_between_figures(RnnReading& reading, const LineImage& image);
 // Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
 // told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
 // semicolon as it does a comma's. Its text follows. The count made semicolons.
@@ -2408,8 +2436,10 @@ LineImage picture_of_box(const LineImage& image, const RnnBox& box);
 // reading stands on, put into the reading as a period after the character that ends last before
 // it, when that one ends within a letter of it, holds no dot on the baseline itself and is
 // followed by no letter and no period (the reader passes over a period before a mark or a number:
-// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Its text follows.
-// The count put in. With `from` < `to`, only a dot within the columns [from, to).
+// "inf, its", "14 The"; a speck inside a word or a colon's lower dot is none). Between two figures,
+// a dot the reader took into the second one's box, in its first columns, is that figure's foot and
+// stays out. Its text follows. The count put in. With `from` < `to`, only a dot within the
+// columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
 // put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
 // threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
@@ -2860,6 +2890,7 @@ private:
         bool lowQuoteOpen = false; // a quotation opened with „ on the lines before runs into this one
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
         int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
+        int capitalWord = -1; // the span's one word, doubted for capital_inside_sentence
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -2977,9 +3008,9 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
-    // The twin letter of the span's twin word that the reader reads (lookalike_twin_read), put in
-    // its classic blob.
-    void settle_lookalike_twin(const Span& s, const RnnReading& reading);
+    // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
+    // or small_capital_read for a capital), put in its classic blob.
+    void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
     // picture gets its own), and at its sides too when `paperAround`.
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,

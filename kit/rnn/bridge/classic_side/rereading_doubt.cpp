@@ -662,8 +662,15 @@ bool has_known_lookalike_twin(const VekError* error, const void* lexicon, const 
     return w.size() >= 2 && in_lexicon(error, lexicon, w) && has_one_letter_twin(error, lexicon, w, kKnownTwins);
 }
 
-std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
-    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+namespace
+{
+
+// The one letter of the word at [at, at + length) of `classic` that `reading` reads otherwise, all
+// else read alike but for spaces, where `twins` takes the two letters (the classic one, the one
+// read, its place in the word) for twins and `known` knows the word so spelled.
+std::optional<std::pair<size_t, char16_t>> twin_letter_read(const std::u16string& classic, size_t at, size_t length,
+    const std::u16string& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(char16_t, char16_t, size_t)>& twins)
 {
     if (at + length > classic.size())
         return std::nullopt;
@@ -687,18 +694,38 @@ std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16str
         }
     if (!changed || places[*changed] < at || places[*changed] >= at + length)
         return std::nullopt;
-    const char16_t was = a[*changed], read = b[*changed];
-    if (std::none_of(kKnownTwins.begin(), kKnownTwins.end(), [&](const std::pair<char16_t, char16_t>& p) {
-            return (p.first == was && p.second == read) || (p.first == read && p.second == was);
-        }))
-        return std::nullopt;
+    const char16_t read = b[*changed];
     const size_t place = places[*changed] - at;
+    if (!twins(a[*changed], read, place))
+        return std::nullopt;
     std::u16string word = classic.substr(at, length);
     word[place] = read;
     const std::u16string letters = letters_between_marks(word);
     if (letters.empty() || !known(letters))
         return std::nullopt;
     return std::make_pair(place, read);
+}
+
+} // namespace
+
+std::optional<std::pair<size_t, char16_t>> lookalike_twin_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    return twin_letter_read(classic, at, length, reading, known, [](char16_t was, char16_t read, size_t) {
+        return std::any_of(kKnownTwins.begin(), kKnownTwins.end(), [&](const std::pair<char16_t, char16_t>& p) {
+            return (p.first == was && p.second == read) || (p.first == read && p.second == was);
+        });
+    });
+}
+
+std::optional<std::pair<size_t, char16_t>> small_capital_read(const std::u16string& classic, size_t at,
+    size_t length, const std::u16string& reading, const std::function<bool(const std::u16string&)>& known)
+{
+    const std::u16string word = classic.substr(0, std::min(classic.size(), at + length)).substr(std::min(at, classic.size()));
+    const size_t first = std::find_if(word.begin(), word.end(), is_letter) - word.begin();
+    return twin_letter_read(classic, at, length, reading, known, [&](char16_t was, char16_t read, size_t place) {
+        return place == first && small_of_capital(was) == read && read != 0;
+    });
 }
 
 bool has_h_read_as_b_twin(const VekError* error, const void* lexicon, const std::u16string& word)
@@ -813,6 +840,16 @@ bool hyphen_before_long_word(const std::u16string& word, const std::u16string& n
     return nextOnLine.size() >= LONG_WORD && std::all_of(nextOnLine.begin(), nextOnLine.begin() + LONG_WORD, is_letter);
 }
 
+char16_t small_of_capital(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
+        || (c >= 0x410 && c <= 0x42F))
+        return char16_t(c + 0x20);
+    if (c >= 0x400 && c <= 0x40F)
+        return char16_t(c + 0x50);
+    return 0;
+}
+
 bool capital_inside_sentence(
     const VekError* error, const void* lexicon, const std::u16string& previous, const std::u16string& word)
 {
@@ -822,14 +859,7 @@ bool capital_inside_sentence(
         return (c >= u'a' && c <= u'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3AC && c <= 0x3CE)
             || (c >= 0x430 && c <= 0x45F);
     };
-    const auto small_of = [](char16_t c) -> char16_t {
-        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-            || (c >= 0x410 && c <= 0x42F))
-            return char16_t(c + 0x20);
-        if (c >= 0x400 && c <= 0x40F)
-            return char16_t(c + 0x50);
-        return 0;
-    };
+    const auto small_of = small_of_capital;
     // The languages that set their nouns, and any word made one, with a capital.
     static constexpr std::array<int, 3> NOUNS_CAPITALISED = { common::GERMAN, common::SWISS_GERMAN, common::LUXEMB };
     if (!lexicon || previous.empty() || !is_small(previous.back()))

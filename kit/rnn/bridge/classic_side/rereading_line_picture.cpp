@@ -291,7 +291,8 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + drop_opening_marks_without_ink(reading, image, words.known)
         + put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
-        + settle_ring_marks(reading, image, words.known, words.writes);
+        + settle_ring_marks(reading, image, words.known, words.writes)
+        + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
 namespace
@@ -340,6 +341,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     }
     fold_look_alikes(reading);
     settle_commas(reading, img);
+    settle_commas_between_figures(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);

@@ -252,6 +252,8 @@ std::vector<InkBlot> blots_made(const LineImage& img, int top, int bottom, int f
 namespace
 {
 
+bool is_figure(char16_t c) { return c >= u'0' && c <= u'9'; }
+
 // Rows holding a third of the inkiest row's ink around it are the small letters' rows; their last
 // is the baseline (descenders hold far less ink).
 constexpr int CORE_ROW_SHARE = 3;
@@ -986,6 +988,15 @@ std::vector<int> word_ends_before_small_words(const RnnReading& reading)
 namespace
 {
 
+// A speck of grain, not a dot: no side of its ink an eighth of the small letters' height. The mark
+// nearest a comma's middle may be such a speck beside the comma itself (a degraded line's), which
+// tells nothing of the comma's shape.
+constexpr int GRAIN_IN_X_HEIGHT = 8;
+bool is_grain(const Blot& mark, const Core& core)
+{
+    return GRAIN_IN_X_HEIGHT * std::max(mark.width(), mark.height()) < core.height();
+}
+
 // An italic comma: a blot as tall as it is wide or taller whose top stands right of its foot (as
 // lean_of measures a quote's tick), its heavier half above. A round period stands upright, and an
 // italic face's square one, sheared, is wider than tall and leans less.
@@ -1009,7 +1020,8 @@ int settle_commas(RnnReading& reading, const LineImage& image)
             if (std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end())
                 return false;
             const Blot mark = mark_under(image, box, core, seen);
-            return mark.right >= mark.left && is_period(image, mark, core) && !leans_as_a_comma(image, mark);
+            return mark.right >= mark.left && !is_grain(mark, core) && is_period(image, mark, core)
+                && !leans_as_a_comma(image, mark);
         });
 }
 
@@ -1234,6 +1246,66 @@ int settle_periods(RnnReading& reading, const LineImage& image)
                 return true;
             return small && (fading_comma_tail(image, mark, core) || wedge_comma(image, mark, core));
         });
+}
+
+namespace
+{
+
+// The step i of the word ends in `stop` between two figures: a figure ends the step before it or
+// stands in the step with it ("0." of "10.01"), and one opens the step after it.
+bool stop_between_figures(const RnnWord& w, size_t i, char16_t stop)
+{
+    const std::u16string& t = w.chars[i].text;
+    if (t.empty() || t.back() != stop || i + 1 >= w.chars.size() || w.chars[i + 1].text.empty()
+        || !is_figure(w.chars[i + 1].text.front()))
+        return false;
+    if (t.size() >= 2)
+        return is_figure(t[t.size() - 2]);
+    return i > 0 && !w.chars[i - 1].text.empty() && is_figure(w.chars[i - 1].text.back());
+}
+
+// A comma's tail passes the baseline by two rows at least: one row is a blurred period's edge.
+constexpr int DECIMAL_COMMA_DROP_ROWS = 2;
+
+} // namespace
+
+int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0)
+        return 0;
+    std::optional<SkewedCore> skew; // measured at the first period met
+    std::vector<uint8_t> seen;
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        // A number's one stop only: dates, versions and thousands ("1.2.3", "28.05.1965",
+        // "1.234.567") repeat theirs, and those are periods.
+        size_t stops = 0, at = 0;
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            if (stop_between_figures(w, i, u'.') || stop_between_figures(w, i, u','))
+                ++stops, at = i;
+        if (stops != 1 || !stop_between_figures(w, at, u'.'))
+            continue;
+        RnnChar& c = w.chars[at];
+        if (!skew)
+            skew = skewed_core(image, line);
+        const Core core = core_beside(*skew, c.box);
+        RnnBox box = c.box;
+        if (c.text.size() > 1)
+            box.left = std::max(c.box.left, c.box.right - core.height());
+        Blot mark = mark_under(image, box, core, seen);
+        const bool cut = mark.right < mark.left;
+        if (cut)
+            mark = mark_cut_from_letter(image, box, core, seen);
+        if (mark.right < mark.left || mark.bottom - core.baseline < DECIMAL_COMMA_DROP_ROWS
+            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)))
+            continue;
+        c.text.back() = u',';
+        ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 int drop_speck_periods(RnnReading& reading, const LineImage& image)
@@ -2121,6 +2193,13 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
         if (leastWidth > 0 && std::any_of(dots.begin(), dots.end(), near))
             continue;
         if (!takes(reading, place->word, at))
+            continue;
+        // Nor the foot of a figure that the reader took into that figure's box (its first columns)
+        // between two figures: an italic 3's or 5's ball, a 1's or 2's foot cut off by the line's
+        // threshold ("32.532" for "32532"), where a period stands between the figures' boxes.
+        if (at < w.chars.size() && !w.chars[at].text.empty() && is_figure(w.chars[at].text.front())
+            && is_figure(before.back()) && std::abs(dot.left - w.chars[at].box.left) <= 1
+            && dot.right < w.chars[at].box.right)
             continue;
         put_mark(w, at, u".", dot, reading.min_proba);
         ++added;

@@ -378,6 +378,121 @@ TEST(LexiconBeam, ACapitalDoubtedBareTakesTheLexiconsMark)
     expect_beams(lexicon.get(), alphabet, cases);
 }
 
+// The search's reading with the marks the lexicons settle after it.
+std::wstring mended_text(const Frames& f, const std::vector<void*>& lexicons)
+{
+    ViterbiGraph graph(f.matrix(), 30, f.alphabet, lexicons);
+    graph.populate_slices();
+    const ViterbiNode* chosen = graph.choose_final_node();
+    if (!chosen)
+        return L"";
+    std::vector<LabelAndDico> path;
+    chosen->get_best_path(-1, path);
+    mend_marks_through_lexicons(path, f.matrix(), f.alphabet, lexicons);
+    return collapse_label_path(path, f.alphabet);
+}
+
+TEST(LexiconMarks, LettersWithoutTheirMarks)
+{
+    const std::vector<std::pair<wchar_t, wchar_t>> cases = {
+        { L'\u00e5', L'a' }, { L'\u00c4', L'A' }, { L'\u00e8', L'e' }, { L'\u00c9', L'E' }, { L'\u00f6', L'o' },
+        { L'\u00fc', L'u' }, { L'\u00ee', L'i' }, { L'\u00e7', L'c' }, { L'\u00f1', L'n' }, { L'a', L'a' },
+        { L'E', L'E' }, { L'\u03ac', L'\u03b1' }, { L'\u038c', L'\u039f' }, { L'\u03ca', L'\u03b9' },
+        { L'\u0451', L'\u0435' }, { L'\u0419', L'\u0418' }, { L'\u03bf', L'\u03bf' }, { L'1', L'1' },
+    };
+    for (const auto& [c, bare] : cases)
+        EXPECT_EQ(letter_without_marks(c), bare) << int(c);
+}
+
+// A word read outside the lexicons takes the marks of the form they hold where the network gives
+// the marked letters a share; known words, lone letters, halves of hyphened words, addresses, Greek
+// tonos and marks the network gives too little stay as read.
+TEST(LexiconMarks, AWordOutsideTheLexiconsTakesTheMarksOfTheKnownForm)
+{
+    TestLexicon swedish({ "$ capitalize", "m\xc3\xa5nga", "p\xc3\xa5", "f\xc3\xb6r", "for", "\xc3\xa5",
+        "v\xc3\xa4lj", "\xc3\xb6ppna" });
+    TestLexicon french({ "$ capitalize", "$ accent", "\xc3\xaatre", "\xc3\xa9" "diter", "num\xc3\xa9ro", "mot",
+        "nul", "\xc3\xa9t\xc3\xa9", "\xc3\xa8", "pat\xc3\xa9" });
+    TestLexicon greek({ "$ capitalize", "\xce\xba\xce\xac\xce\xbd\xce\xb5\xce\xb9" }); // κάνει
+    TestLexicon russian({ "$ capitalize", "\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb" }); // файл
+    ASSERT_TRUE(swedish.ok() && french.ok() && greek.ok() && russian.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD .@-ADEILMNORTUVadefgijlmnoprstuvw\u00c5\u00c9\u00c8\u00e0\u00e4\u00e5"
+                                  L"\u00e8\u00e9\u00ea\u00f6\u03b5\u03b9\u03ba\u03bd\u03b1\u03ac\u0424\u0410\u0418"
+                                  L"\u0419\u041b";
+    const std::map<wchar_t, float> a_fiftieth { { L'a', 0.95f }, { L'\u00e5', 0.019f } };
+    const std::map<wchar_t, float> a_alone { { L'a', 0.95f } };
+    const std::map<wchar_t, float> e_with_acute { { L'E', 0.9f }, { L'\u00c9', 0.05f } };
+    struct Case {
+        const char* what;
+        std::vector<std::map<wchar_t, float>> frames;
+        void* lexicon;
+        std::wstring text;
+    };
+    const std::vector<Case> cases = {
+        { "a lost ring", with(clear(L"manga"), 1, a_fiftieth), swedish.get(), L"m\u00e5nga" },
+        { "a short word", with(clear(L"pa"), 1, a_fiftieth), swedish.get(), L"p\u00e5" },
+        { "before a period", with(clear(L"pa."), 1, a_fiftieth), swedish.get(), L"p\u00e5." },
+        { "no share at all", with(clear(L"manga"), 1, a_alone), swedish.get(), L"manga" },
+        { "a share below the least", with(clear(L"manga"), 1, { { L'a', 0.95f }, { L'\u00e5', 0.005f } }),
+          swedish.get(), L"manga" },
+        { "a capital", with(clear(L"Valj"), 1, { { L'a', 0.9f }, { L'\u00e4', 0.02f } }), swedish.get(),
+          L"V\u00e4lj" },
+        { "a capital the lexicon takes bare", with(clear(L"NUMERO"), 3, e_with_acute), french.get(),
+          L"NUM\u00c9RO" },
+        { "two marks", with(with(clear(L"ete"), 0, { { L'e', 0.9f }, { L'\u00e9', 0.02f } }), 2,
+                         { { L'e', 0.9f }, { L'\u00e9', 0.02f } }),
+          french.get(), L"\u00e9t\u00e9" },
+        { "a known word keeps its letters", with(clear(L"for"), 1, { { L'o', 0.9f }, { L'\u00f6', 0.05f } }),
+          swedish.get(), L"for" },
+        { "a mark the network doubts changed", with(clear(L"\u00e9tre"), 0, { { L'\u00e9', 0.8f }, { L'\u00ea', 0.15f } }),
+          french.get(), L"\u00eatre" },
+        { "a mark the network sees stays", with(clear(L"\u00e9tre"), 0, { { L'\u00e9', 0.9f }, { L'\u00ea', 0.05f } }),
+          french.get(), L"\u00e9tre" },
+        { "a lone small letter", with(clear(L"a"), 0, a_fiftieth), swedish.get(), L"a" },
+        { "a lone capital", with(clear(L"E"), 0, { { L'E', 0.9f }, { L'\u00c8', 0.05f } }), french.get(), L"E" },
+        { "the first half of a hyphened word", with(clear(L"manga-"), 1, a_fiftieth), swedish.get(), L"manga-" },
+        { "the second half of a hyphened word", with(clear(L"nul-manga"), 5, a_fiftieth), swedish.get(), L"nul-manga" },
+        { "a mail address", with(clear(L"nul@manga.se"), 5, a_fiftieth), swedish.get(), L"nul@manga.se" },
+        { "a web address", with(clear(L"www.manga.se"), 5, a_fiftieth), swedish.get(), L"www.manga.se" },
+        { "a Greek tonos", with(clear(L"\u03ba\u03b1\u03bd\u03b5\u03b9"), 1, { { L'\u03b1', 0.9f }, { L'\u03ac', 0.05f } }),
+          greek.get(), L"\u03ba\u03b1\u03bd\u03b5\u03b9" },
+        { "a Cyrillic short i", with(clear(L"\u0424\u0410\u0418\u041b"), 2, { { L'\u0418', 0.9f }, { L'\u0419', 0.05f } }),
+          russian.get(), L"\u0424\u0410\u0419\u041b" },
+        { "a mark moved to another letter", with(with(clear(L"p\u00e0te"), 1, { { L'\u00e0', 0.6f }, { L'a', 0.3f } }), 3,
+                         { { L'e', 0.9f }, { L'\u00e9', 0.05f } }),
+          french.get(), L"p\u00e0te" },
+    };
+    for (const auto& c : cases) {
+        const Frames f = spelled(alphabet, c.frames);
+        EXPECT_EQ(mended_text(f, { c.lexicon }), c.text) << c.what;
+    }
+}
+
+// Of two known forms the one the network gives more is read, and the letter taken is as sure in
+// the line's result as the network was of the letter it read, its word known.
+TEST(LexiconMarks, TheSurerFormIsReadAsSureAsTheLetterRead)
+{
+    TestLexicon swedish({ "$ capitalize", "m\xc3\xa4t", "m\xc3\xa5t" });
+    ASSERT_TRUE(swedish.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD amt\u00e4\u00e5";
+    const auto both = with(clear(L"mat"), 1, { { L'a', 0.9f }, { L'\u00e4', 0.015f }, { L'\u00e5', 0.03f } });
+    const Frames f = spelled(alphabet, both);
+    EXPECT_EQ(mended_text(f, { swedish.get() }), L"m\u00e5t");
+    BasicOCRResult result;
+    common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    LineNormalizer normalizer(32, 10000);
+    normalizer.set_x_mapping(0, 1.0);
+    std::vector<BoxPlusIsConnected> components;
+    const auto id = best_label_seq(
+        result, false, f.matrix(), { swedish.get() }, f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1, 30);
+    ASSERT_FALSE(id.is_null());
+    const auto word = result.get_first_word(common::ID<Line>(id));
+    EXPECT_EQ(result.get_value(word), L"m\u00e5t");
+    EXPECT_TRUE(result.is_in_dictionary(word));
+    // The line has no ink: the word's letters are one blob, as sure as their mean.
+    EXPECT_GT(result.get_local_proba(result.get_first_blob(word)), 0.9);
+}
+
 TEST(LexiconBeam, GreekAndRussianLexiconsHelpToo)
 {
     TestLexicon greek({ "\xCE\xBA\xCE\xB1\xCE\xBB\xCF\x8C" }); // καλό

@@ -6910,3 +6910,209 @@ TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
+
+// The mark nearest a comma's middle may be a speck of grain: no side of it an eighth of the small
+// letters' height (here 20 rows) tells nothing of the comma's shape, and the comma stays one,
+// where a dot of a period's size is a period.
+TEST(Marks, ASpeckOfGrainUnderACommaIsNoDot)
+{
+    struct Case {
+        const char* what;
+        std::array<int, 4> mark; // x0, x1, y0, y1 of the ink under the comma
+        char16_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a round dot", { 60, 65, 35, 40 }, u'.' },
+        { "a small dot three pixels across", { 61, 64, 37, 40 }, u'.' },
+        { "a speck of one pixel", { 62, 63, 38, 39 }, u',' },
+        { "a speck of two pixels across", { 62, 64, 38, 40 }, u',' },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(75, 110, 20, 40);
+        d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
+        EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+    }
+}
+
+// A number's one period between figures whose ink has a comma's tail, two rows under the baseline
+// or more, is its decimal comma ("1,50"); a round dot, a tail of one row (a blurred period's edge)
+// and the periods of a date or version (two stops or more) stay periods, and a step holding the
+// figure with its stop ("0." of "10.01") is judged in its last columns.
+TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
+{
+    struct Mark {
+        std::array<int, 4> head, tail; // x0, x1, y0, y1; a tail with x1 <= x0 is none
+    };
+    const Mark COMMA { { 25, 30, 35, 40 }, { 26, 29, 40, 47 } };
+    const Mark DOT { { 25, 30, 35, 40 }, { 0, 0, 0, 0 } };
+    const Mark SHORT { { 26, 29, 36, 41 }, { 0, 0, 0, 0 } }; // comma-shaped, one row under the baseline
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> steps;
+        std::vector<Mark> marks; // the marks under the stops, the first at columns 25..29
+        std::u16string expected;
+    };
+    const auto steps = [](std::initializer_list<std::pair<std::u16string, std::array<int, 2>>> s) { return s; };
+    const std::vector<Case> cases = {
+        { "a comma's tail", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { COMMA }, u"1,50" },
+        { "a round dot", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { DOT }, u"1.50" },
+        { "a tail of one row", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            { SHORT }, u"1.50" },
+        { "a figure and its stop in one step",
+            steps({ { u"1", { 2, 8 } }, { u"0.", { 10, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }), { COMMA },
+            u"10,50" },
+        { "two stops", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u".", { 47, 55 } },
+                                 { u"0", { 58, 68 } } }),
+            { COMMA, { { 49, 54, 35, 40 }, { 50, 53, 40, 47 } } }, u"1.5.0" },
+        { "between letters", steps({ { u"a", { 10, 20 } }, { u".", { 23, 31 } }, { u"b", { 34, 44 } } }), { COMMA },
+            u"a.b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        // Figures and letters, rows 20..39; a step holding a stop holds its figure in its first columns.
+        for (const auto& [text, columns] : c.steps)
+            if (text != u".")
+                d.ink(columns[0] + 1, text.back() == u'.' ? columns[1] - 9 : columns[1], 20, 40);
+        for (const Mark& m : c.marks) {
+            d.ink(m.head[0], m.head[1], m.head[2], m.head[3]);
+            if (m.tail[1] > m.tail[0])
+                d.ink(m.tail[0], m.tail[1], m.tail[2], m.tail[3]);
+        }
+        d.ink(80, 115, 20, 40); // a word after
+        RnnReading r = line_of(reading_of(c.steps), reading_of({ { u"b", { 80, 115 } } }));
+        const int changed = settle_commas_between_figures(r, d.img);
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+        EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+        EXPECT_EQ(changed, c.expected.find(u',') != std::u16string::npos ? 1 : 0) << c.what;
+    }
+}
+
+// A dot passed over between two figures is put back where it stands between their boxes ("1.5");
+// one that begins the second figure's box (an italic 3's or 5's ball, a 1's foot, cut off by the
+// threshold, which the reader took into that figure) is the figure's own and stays out, and so
+// is nothing else: after a letter the box tells nothing of figures.
+TEST(Marks, AFiguresFootIsNoPassedOverPeriod)
+{
+    struct Case {
+        const char* what;
+        std::u16string first;
+        int secondLeft; // the second figure's box begins here; the dot spans columns 24..28
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a dot between the figures' boxes", u"1", 33, u"1.5" },
+        { "a dot the second figure's box begins with", u"1", 24, u"15" },
+        { "a dot a column into the second figure's box", u"1", 23, u"15" },
+        { "a dot inside the second figure's box, clear of its first columns", u"1", 21, u"1.5" },
+        { "a dot after a mark the second figure's box begins with", u")", 24, u").5" },
+    };
+    for (const Case& c : cases) {
+        for (const bool round : { true, false }) {
+            Drawn d(140, 60);
+            d.ink(11, 20, 20, 40); // the first figure or mark, rows 20..39
+            d.ink(33, 44, 20, 40); // the second figure
+            d.ink(24, 29, 35, 40); // the dot on the baseline
+            d.ink(95, 135, 20, 40); // a word after
+            const RnnReading read = line_of(reading_of({ { c.first, { 10, 20 } }, { u"5", { c.secondLeft, 44 } } }),
+                                            reading_of({ { u"b", { 95, 135 } } }));
+            RnnReading r = read;
+            if (round)
+                put_back_round_periods(r, d.img);
+            else
+                put_back_periods(r, d.img);
+            EXPECT_EQ(r.words[0].text(), c.expected) << c.what << (round ? ", round" : "");
+        }
+    }
+}
+
+// A word of letters but for one figure the reader doubts, drawn like a letter that makes a word the
+// lexicon knows, is that word ("IS0" for "ISO", "Al5" for "Als"); a figure the reader is sure of, a
+// word of two figures or of one letter (codes: "x86", "r24", "2t"), a word known as read, and a
+// figure two known words could take stay as read.
+TEST(Marks, ADoubtedFigureInAKnownWordIsItsLetter)
+{
+    const std::vector<std::u16string> lexicon = { u"ISO", u"Als", u"AlS", u"s\u00E3o", u"all", u"ail", u"Zt", u"xB6",
+        u"rZ4", u"dupZ", u"mp3", u"mpB" };
+    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
+    struct Case {
+        const char* what;
+        std::u16string word;
+        double proba; // the reader's, at every step
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a capital's word", u"(IS0)", 0.6, u"(ISO)" },
+        { "a small letter after small ones", u"Al5", 0.8, u"Als" },
+        { "an accented word", u"s\u00E3" u"0.", 0.7, u"s\u00E3o." },
+        { "a figure the reader is sure of", u"Al5", 0.95, u"Al5" },
+        { "two figures", u"x86", 0.5, u"x86" },
+        { "two figures again", u"r24", 0.5, u"r24" },
+        { "one letter", u"2t", 0.5, u"2t" },
+        { "two known words", u"a1l", 0.5, u"a1l" },
+        { "known as read", u"mp3", 0.5, u"mp3" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const char16_t ch : c.word) {
+            add_char(w, std::u16string(1, ch), x, x + 8);
+            w.chars.back().proba = c.proba;
+            x += 10;
+        }
+        r.words = { w };
+        r.text = c.word;
+        EXPECT_EQ(settle_figures_in_known_words(r, known), c.expected == c.word ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
+// A letter drawn like a figure between two figures of a number, read with more doubt than the
+// figures beside it, is that figure ("1D0.87"); one the reader is sure of, one whose figures are
+// doubted as much (a word of capitals read as figures: "1S0-8859-2"), one whose run spells a known
+// word as capitals ("8O8", BOB), one at a number's end or not drawn like a figure stay as read.
+TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
+{
+    struct Case {
+        const char* what;
+        std::u16string word;
+        std::vector<double> probas; // the reader's, step by step (a letter each)
+        std::vector<std::u16string> lexicon;
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a D for a 0", u"1D0.87", { 0.99, 0.8, 0.99, 0.99, 0.99, 0.99 }, {}, u"100.87" },
+        { "an S for a 5 in a date", u"18S4/1", { 0.99, 0.99, 0.7, 0.99, 0.99, 0.99 }, {}, u"1854/1" },
+        { "a letter the reader is sure of", u"1D0.87", { 0.99, 0.95, 0.99, 0.99, 0.99, 0.99 }, {}, u"1D0.87" },
+        { "figures doubted as much", u"1S0-8859-2", { 0.58, 0.84, 0.62, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99 }, {},
+            u"1S0-8859-2" },
+        { "a run spelling a known word", u"8O8", { 0.9, 0.6, 0.9 }, { u"BOB" }, u"8O8" },
+        { "the same run, no such word", u"8O8", { 0.9, 0.6, 0.9 }, {}, u"808" },
+        { "a letter at the end", u"598.0l", { 0.99, 0.99, 0.99, 0.99, 0.99, 0.4 }, {}, u"598.0l" },
+        { "a letter like no figure", u"12a4", { 0.99, 0.99, 0.4, 0.99 }, {}, u"12a4" },
+        { "two letters", u"1D0S5", { 0.99, 0.5, 0.99, 0.5, 0.99 }, {}, u"1D0S5" },
+    };
+    for (const Case& c : cases) {
+        const auto known = [&](const std::u16string& w) {
+            return std::find(c.lexicon.begin(), c.lexicon.end(), w) != c.lexicon.end();
+        };
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        for (size_t k = 0; k < c.word.size(); ++k) {
+            add_char(w, std::u16string(1, c.word[k]), 10 + 10 * int(k), 18 + 10 * int(k));
+            w.chars.back().proba = c.probas[k];
+        }
+        r.words = { w };
+        r.text = c.word;
+        EXPECT_EQ(settle_letters_in_numbers(r, known), c.expected == c.word ? 0 : 1) << c.what;
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}

@@ -2120,6 +2120,29 @@ TEST(RereadingRules, AWordBrokenAtTheLinesEndIsJudgedWithItsTail)
             << utf8_of(c.head) << " " << utf8_of(c.tail);
 }
 
+TEST(RereadingRules, OnlyTheSmallLetterOfACapitalInsideASentenceIsTakenOfAReading)
+{
+    const auto known = [](const std::u16string& w) { return w == u"just" || w == u"\u0446\u0435\u043B\u043E\u0433\u043E"; };
+    using Twin = std::optional<std::pair<size_t, char16_t>>;
+    struct Case {
+        const char16_t* classic;
+        size_t at, length;
+        const char16_t* reading;
+        Twin twin;
+    };
+    const Case cases[] = {
+        {u"might Just be", 6, 4, u"might just be", Twin({0, u'j'})},
+        {u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0426\u0435\u043B\u043E\u0433\u043E", 10, 6,
+         u"\u0437\u0430\u0434\u0430\u043D\u043D\u043E\u0433\u043E \u0446\u0435\u043B\u043E\u0433\u043E", Twin({0, u'\u0446'})},
+        {u"might Just be", 6, 4, u"might Jusl be", std::nullopt}, // not the capital
+        {u"might Just be", 6, 4, u"might iust be", std::nullopt}, // not its small letter
+        {u"might Just be", 6, 4, u"mighl just be", std::nullopt},
+        {u"might Just be", 6, 4, u"might Just be", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(small_capital_read(c.classic, c.at, c.length, c.reading, known), c.twin) << utf8_of(c.reading);
+}
+
 TEST(RereadingRules, ALoneZeroBetweenWordsWhereTheLexiconKnowsOIsDoubtful)
 {
     stt_lexenv* italian = lexicon_env("itl");
