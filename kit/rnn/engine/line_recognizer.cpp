@@ -945,6 +945,11 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     hand_blanks_to_third_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
     hand_spaces_between_slashes_to_blanks(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
     hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
+    if (read_alone) {
+        std::lock_guard<std::mutex> lock(last_line_mutex_);
+        last_line_activations_.assign(matrix.data, matrix.data + int64_t(matrix.frames) * L);
+        last_line_labels_ = L;
+    }
 
     // Label 0 is the reject placeholder in our models: it never becomes a character.
     const int reject = defaultWalphabet[0] == kRejectPlaceholder ? 0 : -1;
@@ -965,6 +970,14 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
         camera_lines_ ? kCameraOutsideLexicon : kScanOutsideLexicon);
 }
 
+void RnnLineRecognizer::last_line_activations(std::vector<float>& probs, int& labels, std::wstring& alphabet) const
+{
+    std::lock_guard<std::mutex> lock(last_line_mutex_);
+    probs = last_line_activations_;
+    labels = last_line_labels_;
+    alphabet = defaultWalphabet;
+}
+
 boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     const common::BasicImage& binary, const common::BasicImage* grey) const
 {
@@ -981,6 +994,11 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
         throw common::KitError("read_one_line needs a binary line image");
     if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
         throw common::KitError("Grey image and binarized image must have the same size");
+    {
+        std::lock_guard<std::mutex> lock(last_line_mutex_);
+        last_line_activations_.clear();
+        last_line_labels_ = 0;
+    }
     auto result = boost::make_shared<BasicOCRResult>();
     result->set_page_bounding_box(Box(binary.width(), binary.height(), 0, 0));
     std::vector<BoxPlusIsConnected> boxes;

@@ -182,6 +182,11 @@ public:
         bool read_alone = false) const;
     void set_proba_out_of_charset_to_zero_and_renormalize(float* data, int frames, int labels) const;
     void update_out_of_charset_substitutions();
+    // The label probabilities of the last line read alone (read_one_line) as the lexicon search
+    // took them, frames after frames of `labels` values (the last the blank, the others the
+    // alphabet's characters in order); none when that read gave no network output. A caller
+    // that reads one line in several views weighs each view's reading under the others' output.
+    void last_line_activations(std::vector<float>& probs, int& labels, std::wstring& alphabet) const;
 
 private:
     void run_line_by_line_ocr(
@@ -223,6 +228,9 @@ private:
     void print_result(const BasicOCRResult& result) const;
     mutable boost::filesystem::path read_debug_dir_;
     mutable int line_counter_ = 0;
+    mutable std::mutex last_line_mutex_;
+    mutable std::vector<float> last_line_activations_;
+    mutable int last_line_labels_ = 0;
     // Numbers the Latin re-processing's debug folders across reads.
     mutable int latin_debug_counter_ = 0;
     mutable int zone_counter_ = 0;

@@ -326,6 +326,18 @@ int RnnOcrStopError::knows_word(const std::wstring& word)
     return status != 0 ? status : known ? 1 : 0;
 }
 
+int RnnOcrStopError::last_line_activations(std::vector<float>& probs, int& labels, std::wstring& alphabet)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw common::KitError("error, this engine reads no lines alone");
+        recognizer->last_line_activations(probs, labels, alphabet);
+    });
+}
+
 int RnnOcrStopError::get_default_character_set(wchar_t* buffer, int bytes)
 {
     if (!has_engine(ROVIV_INIT_FAILED))

@@ -75,6 +75,9 @@ public:
     // RnnLineRecognizer::knows_word: 1 known, 0 not (or no lexicon), ROVIV_INIT_FAILED when the
     // engine is not a line recognizer.
     int knows_word(const std::wstring& word);
+    // RnnLineRecognizer::last_line_activations; ROVIV_INIT_FAILED when the engine is not a line
+    // recognizer.
+    int last_line_activations(std::vector<float>& probs, int& labels, std::wstring& alphabet);
     int get_default_character_set(wchar_t* buffer, int bytes);
     int set_despeckle_parameters(int min_distance, int max_pixels);
     int set_debug_mode(bool on);

@@ -81,6 +81,13 @@ int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* bi
 int roviv_read_one_line(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* grey,
     int width, int height, int binary_row_bytes, int x_res, int y_res, const roviv_box* zone,
     roviv_progress_callback callback, void* context, int start, int end);
+/* The label probabilities the network gave the last line read alone (roviv_read_one_line) as the
+ * lexicon search took them: frames after frames of *labels values, the last the blank, the others
+ * the characters of `alphabet` in order. Returns their count (frames times labels; 0 when that read
+ * gave no network output), and writes them only where `room` holds them all; the alphabet
+ * (NUL-terminated) only where `capacity` characters hold it. A negative status for a bad argument. */
+int roviv_get_line_activations(roviv_engine* engine, float* out, int room, int* labels, wchar_t* alphabet,
+    int capacity);
 int roviv_read_from_file(roviv_engine* engine, roviv_ocr_result* result, const char* path,
     roviv_progress_callback callback, void* context, int start, int end);
 

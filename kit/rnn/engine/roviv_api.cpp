@@ -12,6 +12,7 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <climits>
 #include <new>
 
 #define ROVIV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -354,6 +355,31 @@ ROVIV_EXPORT int roviv_set_line_regions(roviv_engine* engine, const roviv_box* r
 ROVIV_EXPORT int roviv_get_default_character_set(roviv_engine* engine, wchar_t* buffer, int bytes)
 {
     return engine ? engine->handle.get_default_character_set(buffer, bytes) : ocr::ROVIV_INIT_FAILED;
+}
+
+ROVIV_EXPORT int roviv_get_line_activations(roviv_engine* engine, float* out, int room, int* labels,
+    wchar_t* alphabet, int capacity)
+{
+    if (!engine || !labels || room < 0 || capacity < 0 || (room > 0 && !out) || (capacity > 0 && !alphabet))
+        return ocr::ROVIV_INIT_FAILED;
+    try {
+        std::vector<float> probs;
+        std::wstring letters;
+        const int status = engine->handle.last_line_activations(probs, *labels, letters);
+        if (status != 0)
+            return status;
+        if (probs.size() > size_t(INT_MAX))
+            return ocr::ROVIV_BUFFER_TOO_SMALL;
+        if (size_t(room) >= probs.size())
+            std::copy(probs.begin(), probs.end(), out);
+        if (size_t(capacity) > letters.size()) {
+            std::copy(letters.begin(), letters.end(), alphabet);
+            alphabet[letters.size()] = 0;
+        }
+        return int(probs.size());
+    } catch (...) {
+        return ocr::ROVIV_INIT_FAILED;
+    }
 }
 
 ROVIV_EXPORT int roviv_read(roviv_engine* engine, roviv_ocr_result* result, unsigned char* binary, unsigned char* other,

@@ -159,12 +159,44 @@ bool is_letter(char16_t c);
 std::pair<size_t, size_t> span_between_marks(const std::u16string& word);
 std::u16string trimmed_of_marks(const std::u16string& word);
 
+// The network's label probabilities over one line: frames after frames of `labels` values, the
+// last the blank, the others the characters of `alphabet` in order.
+struct LineActivations {
+    std::vector<float> probs;
+    int labels = 0;
+    std::u16string alphabet;
+    int frames() const { return labels > 0 ? int(probs.size() / size_t(labels)) : 0; }
+};
+
+// The log-likelihood of a text under a line's activations: the log of the sum over every
+// alignment of its characters to the frames (blanks between, a character held over frames, a
+// blank between two equal ones) of the product of the labels' probabilities. -infinity where
+// the text holds a character the alphabet lacks or cannot fit the frames.
+double ctc_log_likelihood(const LineActivations& view, const std::u16string& text);
+// Of the readings of one line, the one its views support best together: the highest sum over the
+// views of its log-likelihood under each, plus its own `prior` (the lexicon's say; none: 0 each).
+// The first on a tie, and the first where any reading cannot be weighed under some view.
+size_t best_supported_reading(const std::vector<std::u16string>& readings, const std::vector<LineActivations>& views,
+    const std::vector<double>& prior = {});
+// Whether a view's reading of its line is unsure enough to look at the line in another view: its
+// log-likelihood under the view, per frame, below UNSURE_LOG_LIKELIHOOD_PER_FRAME. False for a
+// reading the view cannot weigh (no other view's reading could then be kept over it).
+bool worth_another_view(const LineActivations& view, const std::u16string& text);
+// A reading the network gives each frame of on average e^-0.01 (99%) of its weight or more is
+// kept as it is. On the tuning lines about a third read below it; they hold nearly all of what a
+// second view gains, and the lines above it lose to a second view nearly as often as they gain
+// (clean lines most).
+constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.01;
+
 class LineReader
 {
 public:
     virtual ~LineReader() = default;
     // 0 and the reading, or a negative status (the classic reading is then kept). May throw.
     virtual int read(const LineImage& image, RnnReading& out) = 0;
+    // The label probabilities the last read gave its line; false for a reader that cannot tell
+    // them (a line picture is then read in one view).
+    virtual bool activations(LineActivations& /*out*/) { return false; }
     // A reader of its own for another thread; null when none can be made.
     virtual std::unique_ptr<LineReader> clone() = 0;
     // The reader's own engine and the walkers over its result holders, for the operations that
@@ -184,6 +216,7 @@ public:
     RovivLineReader(const RovivLineReader&) = delete;
     RovivLineReader& operator=(const RovivLineReader&) = delete;
     int read(const LineImage& image, RnnReading& out) override;
+    bool activations(LineActivations& out) override;
     std::unique_ptr<LineReader> clone() override;
     roviv_engine* engine() override { return engine_; }
     const VekRecurrentReader* walkers() override;
@@ -1924,8 +1957,10 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // grown by half its height on every side, the picture's paper past its edges. False when the
 // picture is not one line (given_as_line: its caller knows it is one, so any margin and any
 // length are a line's, but not ink to every edge of it) or has no ink at the model's level.
+// `whole`: the whole picture instead, its own margins as the training tool reads a line picture
+// (the next line's tips still made paper).
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img);
+                        LineImage& img, bool whole = false);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {

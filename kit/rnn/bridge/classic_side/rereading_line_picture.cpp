@@ -46,6 +46,9 @@ constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
 // rule's stroke: no letters the reader can read.
 constexpr int LEAST_GIVEN_LINE_ROWS = 5;
+// What the reader's lexicon search gains on each letter after a word's first read through its
+// lexicons (a scan's line): ln 2.
+constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -226,7 +229,7 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
 }
 
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img)
+                        LineImage& img, bool whole)
 {
     img = LineImage();
     if (!grey || width <= 0 || height <= 0)
@@ -256,7 +259,7 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = grown_ink_box(left, top, right, bottom);
+    const Crop c = whole ? Crop { 0, 0, width, height } : grown_ink_box(left, top, right, bottom);
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
@@ -292,6 +295,22 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
+namespace
+{
+
+// What the lexicons gave a reading in the reader's search (natural log units): ln 2 for each
+// letter after the first of a word read through them, as a scan's line is searched.
+double lexicon_say(const RnnReading& reading)
+{
+    double say = 0;
+    for (const RnnWord& w : reading.words)
+        if (w.in_dictionary)
+            say += KNOWN_LETTER_GAIN * double(std::max<size_t>(w.text().size(), 1) - 1);
+    return say;
+}
+
+} // namespace
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {
@@ -301,6 +320,25 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         return false;
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
+    // The network reads some lines better cut to their ink box grown by half its height (a line cut
+    // tight from a scanned page, its descenders on the edge), others whole with their own margins as
+    // its training lines were cut (a camera's blurred line); no property of the picture tells which
+    // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So where the
+    // grown view's reading is unsure, the whole picture is read too and the reading both outputs
+    // support best is kept; a reader sure of its line does not look again.
+    LineActivations grown;
+    LineImage whole;
+    if (reader.activations(grown) && worth_another_view(grown, reading.text)
+        && line_picture_image(grey, width, height, resolution, given_as_line, whole, true)
+        && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
+        RnnReading other;
+        LineActivations own;
+        // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
+        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)
+            && best_supported_reading({ reading.text, other.text }, { grown, own },
+                   { 2 * lexicon_say(reading), 2 * lexicon_say(other) }) == 1)
+            reading = std::move(other), img = std::move(whole);
+    }
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_commas_between_figures(reading, img);

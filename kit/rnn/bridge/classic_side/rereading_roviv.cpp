@@ -130,6 +130,25 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
     return 0;
 }
 
+bool RovivLineReader::activations(LineActivations& out)
+{
+    out = LineActivations();
+    if (!engine_)
+        return false;
+    // The alphabet's room: the model's characters are a few hundred.
+    std::vector<wchar_t> alphabet(4096);
+    int labels = 0;
+    const int count = roviv_get_line_activations(engine_, nullptr, 0, &labels, alphabet.data(), int(alphabet.size()));
+    if (count <= 0 || labels <= 0)
+        return false;
+    out.probs.resize(size_t(count));
+    if (roviv_get_line_activations(engine_, out.probs.data(), count, &out.labels, nullptr, 0) != count)
+        return out = LineActivations(), false;
+    for (size_t i = 0; i < alphabet.size() && alphabet[i]; ++i)
+        out.alphabet.push_back(char16_t(uint32_t(alphabet[i]) & 0xFFFF));
+    return size_t(out.labels) == out.alphabet.size() + 1 || (out = LineActivations(), false);
+}
+
 namespace
 {
 

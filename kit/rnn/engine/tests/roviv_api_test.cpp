@@ -9,6 +9,7 @@
 #include "lexicon.h"
 #include "single_line_segmentor.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -128,6 +129,53 @@ TEST_F(RovivApi, CreatesReadsALineAndWalksTheResult)
     EXPECT_EQ(text_of(result), L"\u00C9\u00C9\u00C9");
     roviv_delete_ocr_result(other);
     roviv_delete_ocr_result(result);
+}
+
+// The label probabilities of the last line read alone: none before a read; after one, frames of the
+// model's labels (the alphabet and the blank), each a distribution, whose best path is the line's
+// reading; written only where the room holds them all.
+TEST_F(RovivApi, TellsTheLastLineReadAlonesActivations)
+{
+    roviv_engine* engine = nullptr;
+    ASSERT_EQ(roviv_create_engine(&engine, model.c_str(), paths, paths + 1, nullptr), 0)
+        << roviv_get_last_error(engine);
+    int labels = -1;
+    std::vector<wchar_t> alphabet(256, L'?');
+    EXPECT_EQ(roviv_get_line_activations(engine, nullptr, 0, &labels, alphabet.data(), int(alphabet.size())), 0);
+    EXPECT_EQ(roviv_get_line_activations(engine, nullptr, 0, nullptr, nullptr, 0), -10003);
+    EXPECT_EQ(roviv_get_line_activations(engine, nullptr, 4, &labels, nullptr, 0), -10003);
+
+    roviv_ocr_result* result = roviv_create_ocr_result();
+    Bits line = bits_of(tiny::bars_line(3));
+    ASSERT_EQ(roviv_read_one_line(engine, result, line.bytes.data(), nullptr, line.width, line.height, line.row_bytes,
+                  300, 300, nullptr, nullptr, nullptr, 0, 100),
+        0);
+    const int count = roviv_get_line_activations(engine, nullptr, 0, &labels, alphabet.data(), int(alphabet.size()));
+    ASSERT_GT(count, 0);
+    const std::wstring letters(alphabet.data());
+    ASSERT_EQ(size_t(labels), letters.size() + 1);
+    ASSERT_EQ(count % labels, 0);
+    std::vector<float> probs(size_t(count) - 1, -1.0f);
+    EXPECT_EQ(roviv_get_line_activations(engine, probs.data(), int(probs.size()), &labels, nullptr, 0), count);
+    EXPECT_EQ(probs.front(), -1.0f) << "room for all but one value: none written";
+    probs.assign(size_t(count), -1.0f);
+    ASSERT_EQ(roviv_get_line_activations(engine, probs.data(), count, &labels, nullptr, 0), count);
+    std::wstring best;
+    int previous = labels - 1;
+    for (int t = 0; t < count / labels; ++t) {
+        const float* frame = probs.data() + size_t(t) * size_t(labels);
+        float sum = 0;
+        for (int k = 0; k < labels; ++k)
+            sum += frame[k];
+        EXPECT_NEAR(sum, 1.0f, 1e-4f) << "frame " << t;
+        const int k = int(std::max_element(frame, frame + labels) - frame);
+        if (k != previous && k != labels - 1)
+            best += letters[size_t(k)];
+        previous = k;
+    }
+    EXPECT_EQ(best, text_of(result));
+    roviv_delete_ocr_result(result);
+    roviv_close(engine);
 }
 
 TEST_F(RovivApi, RefusalsTable)

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1082,4 +1084,217 @@ TEST(LinePicture, TheNextLinesTipsAtThePicturesFootAreLeftOut)
     EXPECT_FALSE(reader.ink(101 + 6, 41 + 4));
     EXPECT_TRUE(reader.ink(41 + 6, 41 + 4));
     EXPECT_TRUE(reader.ink(201 + 6, 41 + 4));
+}
+
+namespace
+{
+
+// Activations over the alphabet "ab" and the blank, frame after frame.
+LineActivations ab_activations(std::vector<std::array<float, 3>> frames)
+{
+    LineActivations v;
+    v.labels = 3;
+    v.alphabet = u"ab";
+    for (const auto& f : frames)
+        v.probs.insert(v.probs.end(), f.begin(), f.end());
+    return v;
+}
+
+// Two views of one line: the first reads "a" over "b" (likelihoods .42 and .24), the second "b"
+// over "a" by far more (.51 and .16); together they support "b" (.1224 against .0672).
+const LineActivations FIRST_VIEW = ab_activations({ { .5f, .2f, .3f }, { .4f, .4f, .2f } });
+const LineActivations SECOND_VIEW = ab_activations({ { .1f, .6f, .3f }, { .3f, .3f, .4f } });
+
+} // namespace
+
+// The log-likelihood of a text under a line's activations, summed over its alignments, against
+// values worked by hand (and by torch's ctc_loss): a character held over frames or between blanks,
+// two equal characters needing a blank between, a text longer than the frames allow.
+TEST(LineViews, TheLikelihoodOfATextSumsItsAlignments)
+{
+    const double never = -std::numeric_limits<double>::infinity();
+    const LineActivations one = ab_activations({ { .6f, .3f, .1f } });
+    const LineActivations three = ab_activations({ { .5f, .2f, .3f }, { .4f, .4f, .2f }, { .7f, .1f, .2f } });
+    struct Case {
+        const char* what;
+        const LineActivations& view;
+        std::u16string text;
+        double likelihood; // 0: none
+    };
+    const Case cases[] = {
+        {"one frame, one character", one, u"a", .6},
+        {"one frame, no character: the blank", one, u"", .1},
+        {"one frame, two characters", one, u"ab", 0},
+        {"two frames: aa, a-, -a", FIRST_VIEW, u"a", .5 * .4 + .5 * .2 + .3 * .4},
+        {"two frames: ab only", FIRST_VIEW, u"ab", .5 * .4},
+        {"two frames: bb, b-, -b", FIRST_VIEW, u"b", .2 * .4 + .2 * .2 + .3 * .4},
+        {"two frames: blanks only", FIRST_VIEW, u"", .3 * .2},
+        {"two equal characters need a blank between", FIRST_VIEW, u"aa", 0},
+        {"three frames: a-a only", three, u"aa", .5 * .2 * .7},
+        {"three frames, one character", three, u"a", .35},
+        {"three frames, two characters", three, u"ba", .24},
+        {"a character the alphabet lacks", three, u"c", 0},
+    };
+    for (const Case& c : cases) {
+        const double ll = ctc_log_likelihood(c.view, c.text);
+        if (c.likelihood == 0)
+            EXPECT_EQ(ll, never) << c.what;
+        else
+            EXPECT_NEAR(ll, std::log(c.likelihood), 1e-6) << c.what;
+    }
+    EXPECT_EQ(ctc_log_likelihood(LineActivations(), u"a"), never) << "no frames";
+}
+
+// Of a line's readings, the one its views support best together, the lexicons' say added; the
+// first where a reading cannot be weighed under a view.
+TEST(LineViews, TheReadingBothViewsSupportIsKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> readings;
+        std::vector<LineActivations> views;
+        std::vector<double> prior;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"the first view alone", {u"a", u"b"}, {FIRST_VIEW}, {}, 0},
+        {"the second view alone", {u"a", u"b"}, {SECOND_VIEW}, {}, 1},
+        {"both views: the second's reading", {u"a", u"b"}, {FIRST_VIEW, SECOND_VIEW}, {}, 1},
+        {"both views, readings the other way round", {u"b", u"a"}, {FIRST_VIEW, SECOND_VIEW}, {}, 0},
+        {"a third reading neither supports", {u"ab", u"a", u"b"}, {FIRST_VIEW, SECOND_VIEW}, {}, 2},
+        {"the lexicons' say tips it", {u"a", u"b"}, {FIRST_VIEW, SECOND_VIEW}, {1.0, 0.0}, 0},
+        {"too little say to tip it", {u"a", u"b"}, {FIRST_VIEW, SECOND_VIEW}, {0.5, 0.0}, 1},
+        {"a reading that cannot be weighed", {u"a", u"c"}, {FIRST_VIEW, SECOND_VIEW}, {}, 0},
+        {"the first cannot be weighed", {u"c", u"b"}, {FIRST_VIEW, SECOND_VIEW}, {}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(best_supported_reading(c.readings, c.views, c.prior), c.kept) << c.what;
+}
+
+namespace
+{
+
+// A view sure of "a" over two frames (its likelihood .992, -0.004 a frame), and one sure of "b"
+// by so much that, read too, it would outweigh the first.
+const LineActivations SURE_OF_A = ab_activations({ { .995f, .004f, .001f }, { .995f, .004f, .001f } });
+const LineActivations SURE_OF_B = ab_activations({ { 1e-6f, .999998f, 1e-6f }, { 1e-6f, .999998f, 1e-6f } });
+
+} // namespace
+
+// A line is looked at in another view only where the view's own reading is unsure: its
+// likelihood a frame under 99% (e^-0.01); never where the view cannot weigh the reading.
+TEST(LineViews, AnotherViewOnlyWhereTheReadingIsUnsure)
+{
+    struct Case {
+        const char* what;
+        LineActivations view;
+        std::u16string text;
+        bool another;
+    };
+    const Case cases[] = {
+        {"one frame at .995", ab_activations({ { .995f, .004f, .001f } }), u"a", false},
+        {"one frame at .985", ab_activations({ { .985f, .014f, .001f } }), u"a", true},
+        {"two frames, sure", SURE_OF_A, u"a", false},
+        {"a reading the view does not back", SURE_OF_A, u"b", true},
+        {"two frames at .42 together", FIRST_VIEW, u"a", true},
+        {"the same loss over ten frames is sure", ab_activations(std::vector<std::array<float, 3>>(10, { .004f, .001f, .995f })),
+            u"", false},
+        {"over one frame it is not", ab_activations({ { .04f, .01f, .95f } }), u"", true},
+        {"a character the view lacks", FIRST_VIEW, u"c", false},
+        {"no frames", LineActivations(), u"a", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(worth_another_view(c.view, c.text), c.another) << c.what;
+}
+
+namespace
+{
+
+// A reader that reads the picture cut to its grown ink box one way and the whole picture
+// another, and tells the activations of each view.
+class TwoViewReader : public LineReader
+{
+public:
+    int width = 0, height = 0; // the whole picture's
+    std::u16string grownText, wholeText;
+    LineActivations grown, whole;
+    bool tells = true;
+    std::vector<LineImage> pictures;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        const bool isWhole = image.width == width && image.height == height;
+        last_ = isWhole ? whole : grown;
+        out = RnnReading();
+        out.has_line = true;
+        RnnWord w;
+        for (char16_t c : isWhole ? wholeText : grownText)
+            w.chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
+        out.words.push_back(w);
+        out.text = w.text();
+        out.mean_proba = out.min_proba = 0.9;
+        return 0;
+    }
+    bool activations(LineActivations& out) override
+    {
+        out = last_;
+        return tells;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+private:
+    LineActivations last_;
+};
+
+} // namespace
+
+// A line picture is read cut to its ink box grown by half its height and whole, with its own
+// margins where the grown view's reading is unsure; the reading both views' activations support
+// best is kept, the image its rules settle it by that view's. A picture already cut to its grown
+// box, a reader that cannot tell its activations, or one sure of the grown view, is read once.
+TEST(LineViews, ALinePictureIsReadInTwoViews)
+{
+    struct Case {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the picture, its ink's columns and rows (ends excluded)
+        bool given_as_line, tells;
+        LineActivations grown, whole;
+        std::u16string kept;
+        size_t reads;
+    };
+    const Case cases[] = {
+        {"the whole view's reading, both views supporting it", 300, 40, 20, 280, 12, 28, true, true, FIRST_VIEW,
+            SECOND_VIEW, u"b", 2},
+        {"the grown view's reading, both views supporting it", 300, 40, 20, 280, 12, 28, true, true, FIRST_VIEW,
+            FIRST_VIEW, u"a", 2},
+        {"a picture cut from a page", 300, 40, 20, 280, 12, 28, false, true, FIRST_VIEW, SECOND_VIEW, u"b", 2},
+        {"a picture already cut to its grown box: one view", 276, 32, 8, 268, 8, 24, true, true, FIRST_VIEW,
+            SECOND_VIEW, u"b", 1},
+        {"a reader that cannot tell its activations", 300, 40, 20, 280, 12, 28, true, false, FIRST_VIEW,
+            SECOND_VIEW, u"a", 1},
+        {"the grown view sure of its reading: one view", 300, 40, 20, 280, 12, 28, true, true, SURE_OF_A, SURE_OF_B,
+            u"a", 1},
+        {"the grown view unsure: the other view's sure reading", 300, 40, 20, 280, 12, 28, true, true, FIRST_VIEW,
+            SURE_OF_B, u"b", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line(size_t(c.width) * size_t(c.height), 235);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                if ((x - c.x0) / 3 % 2 == 0)
+                    line[size_t(y) * size_t(c.width) + size_t(x)] = 20;
+        TwoViewReader reader;
+        reader.width = c.width, reader.height = c.height;
+        reader.grownText = u"a", reader.wholeText = u"b";
+        reader.grown = c.grown, reader.whole = c.whole, reader.tells = c.tells;
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), c.width, c.height, 300, c.given_as_line, reading))
+            << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
+        EXPECT_EQ(reader.pictures.front().width, c.x1 - c.x0 + (c.y1 - c.y0)) << c.what << ": the grown view first";
+        if (c.reads == 2)
+            EXPECT_EQ(reader.pictures.back().width, c.width) << c.what;
+    }
 }
