@@ -178,15 +178,6 @@ double ctc_log_likelihood(const LineActivations& view, const std::u16string& tex
 // The first on a tie, and the first where any reading cannot be weighed under some view.
 size_t best_supported_reading(const std::vector<std::u16string>& readings, const std::vector<LineActivations>& views,
     const std::vector<double>& prior = {});
-// Whether a view's reading of its line is unsure enough to look at the line in another view: its
-// log-likelihood under the view, per frame, below UNSURE_LOG_LIKELIHOOD_PER_FRAME. False for a
-// reading the view cannot weigh (no other view's reading could then be kept over it).
-bool worth_another_view(const LineActivations& view, const std::u16string& text);
-// A reading the network gives each frame of on average e^-0.01 (99%) of its weight or more is
-// kept as it is. On the tuning lines about a third read below it; they hold nearly all of what a
-// second view gains, and the lines above it lose to a second view nearly as often as they gain
-// (clean lines most).
-constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.01;
 
 class LineReader
 {

@@ -323,13 +323,11 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // The network reads some lines better cut to their ink box grown by half its height (a line cut
     // tight from a scanned page, its descenders on the edge), others whole with their own margins as
     // its training lines were cut (a camera's blurred line); no property of the picture tells which
-    // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So where the
-    // grown view's reading is unsure, the whole picture is read too and the reading both outputs
-    // support best is kept; a reader sure of its line does not look again.
+    // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So both are read
+    // and the reading both outputs support best is kept.
     LineActivations grown;
     LineImage whole;
-    if (reader.activations(grown) && worth_another_view(grown, reading.text)
-        && line_picture_image(grey, width, height, resolution, given_as_line, whole, true)
+    if (reader.activations(grown) && line_picture_image(grey, width, height, resolution, given_as_line, whole, true)
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;

@@ -68,12 +68,6 @@ double ctc_log_likelihood(const LineActivations& view, const std::u16string& tex
     return S > 1 ? add_logs(alpha[S - 1], alpha[S - 2]) : alpha[0];
 }
 
-bool worth_another_view(const LineActivations& view, const std::u16string& text)
-{
-    const double ll = ctc_log_likelihood(view, text);
-    return ll != NEVER && ll < UNSURE_LOG_LIKELIHOOD_PER_FRAME * double(view.frames());
-}
-
 size_t best_supported_reading(const std::vector<std::u16string>& readings, const std::vector<LineActivations>& views,
     const std::vector<double>& prior)
 {

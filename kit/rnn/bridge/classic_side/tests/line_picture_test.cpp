@@ -1174,42 +1174,6 @@ TEST(LineViews, TheReadingBothViewsSupportIsKept)
 namespace
 {
 
-// A view sure of "a" over two frames (its likelihood .992, -0.004 a frame), and one sure of "b"
-// by so much that, read too, it would outweigh the first.
-const LineActivations SURE_OF_A = ab_activations({ { .995f, .004f, .001f }, { .995f, .004f, .001f } });
-const LineActivations SURE_OF_B = ab_activations({ { 1e-6f, .999998f, 1e-6f }, { 1e-6f, .999998f, 1e-6f } });
-
-} // namespace
-
-// A line is looked at in another view only where the view's own reading is unsure: its
-// likelihood a frame under 99% (e^-0.01); never where the view cannot weigh the reading.
-TEST(LineViews, AnotherViewOnlyWhereTheReadingIsUnsure)
-{
-    struct Case {
-        const char* what;
-        LineActivations view;
-        std::u16string text;
-        bool another;
-    };
-    const Case cases[] = {
-        {"one frame at .995", ab_activations({ { .995f, .004f, .001f } }), u"a", false},
-        {"one frame at .985", ab_activations({ { .985f, .014f, .001f } }), u"a", true},
-        {"two frames, sure", SURE_OF_A, u"a", false},
-        {"a reading the view does not back", SURE_OF_A, u"b", true},
-        {"two frames at .42 together", FIRST_VIEW, u"a", true},
-        {"the same loss over ten frames is sure", ab_activations(std::vector<std::array<float, 3>>(10, { .004f, .001f, .995f })),
-            u"", false},
-        {"over one frame it is not", ab_activations({ { .04f, .01f, .95f } }), u"", true},
-        {"a character the view lacks", FIRST_VIEW, u"c", false},
-        {"no frames", LineActivations(), u"a", false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(worth_another_view(c.view, c.text), c.another) << c.what;
-}
-
-namespace
-{
-
 // A reader that reads the picture cut to its grown ink box one way and the whole picture
 // another, and tells the activations of each view.
 class TwoViewReader : public LineReader
@@ -1250,9 +1214,9 @@ private:
 } // namespace
 
 // A line picture is read cut to its ink box grown by half its height and whole, with its own
-// margins where the grown view's reading is unsure; the reading both views' activations support
-// best is kept, the image its rules settle it by that view's. A picture already cut to its grown
-// box, a reader that cannot tell its activations, or one sure of the grown view, is read once.
+// margins; the reading both views' activations support best is kept, the image its rules settle
+// it by that view's. A picture already cut to its grown box, or a reader that cannot tell its
+// activations, is read once.
 TEST(LineViews, ALinePictureIsReadInTwoViews)
 {
     struct Case {
@@ -1273,10 +1237,6 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
             SECOND_VIEW, u"b", 1},
         {"a reader that cannot tell its activations", 300, 40, 20, 280, 12, 28, true, false, FIRST_VIEW,
             SECOND_VIEW, u"a", 1},
-        {"the grown view sure of its reading: one view", 300, 40, 20, 280, 12, 28, true, true, SURE_OF_A, SURE_OF_B,
-            u"a", 1},
-        {"the grown view unsure: the other view's sure reading", 300, 40, 20, 280, 12, 28, true, true, FIRST_VIEW,
-            SURE_OF_B, u"b", 2},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> line(size_t(c.width) * size_t(c.height), 235);
