@@ -115,6 +115,18 @@ Crop grown_ink_box(int left, int top, int right, int bottom)
     return { left - grow, top - grow, right + grow, bottom + grow };
 }
 
+// A picture's own margins around its ink, cut to about the widest the model's training lines had
+// (up to once and a half the ink band's height on every side, the band of a line without
+// descenders being well under its type's height): a wider paper margin read whole begins or ends
+// the line with a dash or a speck read from nothing.
+Crop own_margins_box(int left, int top, int right, int bottom, int width, int height)
+{
+    const int h = std::max(1, bottom - top);
+    const int above = (h * 3 + 1) / 2, beside = above;
+    return { std::max(0, left - beside), std::max(0, top - above), std::min(width, right + beside),
+        std::min(height, bottom + above) };
+}
+
 } // namespace
 
 LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
@@ -259,7 +271,8 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = whole ? Crop { 0, 0, width, height } : grown_ink_box(left, top, right, bottom);
+    const Crop c = whole ? own_margins_box(left, top, right, bottom, width, height)
+                         : grown_ink_box(left, top, right, bottom);
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);

@@ -527,6 +527,34 @@ TEST(LinePicture, TheBandOfOneLine)
     }
 }
 
+// A line picture read whole keeps its own margins, as the model's training lines had them, up to
+// once and a half its band's height on every side: a margin of many line heights read whole began
+// the line with a dash.
+TEST(LinePicture, APictureReadWholeKeepsItsMarginsUpToTheTrainingLinesWidest)
+{
+    struct Case {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the picture, its ink
+        int seen_width, seen_height;
+    };
+    const Case cases[] = {
+        { "margins under the widest", 300, 40, 20, 280, 12, 28, 300, 40 },
+        { "margins of many heights", 900, 200, 300, 560, 92, 108, 260 + 48, 16 + 48 },
+        { "wide above, narrow beside", 300, 120, 10, 290, 80, 96, 300, 16 + 24 + 24 },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(c.height), 235);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                if (((x - c.x0) / 3) % 2 == 0)
+                    grey[size_t(y) * size_t(c.width) + size_t(x)] = 20;
+        LineImage img;
+        ASSERT_TRUE(line_picture_image(grey.data(), c.width, c.height, 300, true, img, true)) << c.what;
+        EXPECT_EQ(img.width, c.seen_width) << c.what;
+        EXPECT_EQ(img.height, c.seen_height) << c.what;
+    }
+}
+
 // A picture given as one line is cut at its band; ink to every edge of it (a black patch) is no
 // line on paper.
 TEST(LinePicture, APictureGivenAsALineIsCutWhereItHasPaper)
