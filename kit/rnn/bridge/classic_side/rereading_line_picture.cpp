@@ -241,7 +241,7 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
 }
 
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img, bool whole)
+                        LineImage& img, bool whole, std::pair<int, int>* origin)
 {
     img = LineImage();
     if (!grey || width <= 0 || height <= 0)
@@ -273,6 +273,8 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     // a book line into display type.
     const Crop c = whole ? own_margins_box(left, top, right, bottom, width, height)
                          : grown_ink_box(left, top, right, bottom);
+    if (origin)
+        *origin = { c.x0, c.y0 };
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
@@ -308,28 +310,13 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
-namespace
-{
-
-// What the lexicons gave a reading in the reader's search (natural log units): ln 2 for each
-// letter after the first of a word read through them, as a scan's line is searched.
-double lexicon_say(const RnnReading& reading)
-{
-    double say = 0;
-    for (const RnnWord& w : reading.words)
-        if (w.in_dictionary)
-            say += KNOWN_LETTER_GAIN * double(std::max<size_t>(w.text().size(), 1) - 1);
-    return say;
-}
-
-} // namespace
-
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
     LineImage img;
-    if (!line_picture_image(grey, width, height, resolution, given_as_line, img))
+    std::pair<int, int> grownOrigin { 0, 0 };
+    if (!line_picture_image(grey, width, height, resolution, given_as_line, img, false, &grownOrigin))
         return false;
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
@@ -337,18 +324,29 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // tight from a scanned page, its descenders on the edge), others whole with their own margins as
     // its training lines were cut (a camera's blurred line); no property of the picture tells which
     // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So both are read
-    // and the reading both outputs support best is kept.
+    // and weighed by both outputs. Where they part in a word or two, each is often right in its
+    // own: the readings are spliced word by word, each run where they differ taken from the one
+    // both outputs support.
     LineActivations grown;
     LineImage whole;
-    if (reader.activations(grown) && line_picture_image(grey, width, height, resolution, given_as_line, whole, true)
+    std::pair<int, int> wholeOrigin { 0, 0 };
+    if (reader.activations(grown)
+        && line_picture_image(grey, width, height, resolution, given_as_line, whole, true, &wholeOrigin)
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
-        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)
-            && best_supported_reading({ reading.text, other.text }, { grown, own },
-                   { 2 * lexicon_say(reading), 2 * lexicon_say(other) }) == 1)
-            reading = std::move(other), img = std::move(whole);
+        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
+            // Both images hold the same ink, one cut nearer it: a run taken from the other view
+            // moved into this one's frame sits on the same letters. The rules settle the splice
+            // against the image of the view whose letters it mostly holds, so that a reading
+            // taken whole is settled as that view read it.
+            SplicedReading s = spliced_reading({ &reading, &other }, { grownOrigin, wholeOrigin }, { grown, own },
+                KNOWN_LETTER_GAIN);
+            if (s.from == 1)
+                img = std::move(whole);
+            reading = std::move(s.reading);
+        }
     }
     fold_look_alikes(reading);
     settle_commas(reading, img);
