@@ -172,10 +172,8 @@ struct LineActivations {
 // The log-likelihood of a text under a line's activations: the log of the sum over every
 // alignment of its characters to the frames (blanks between, a character held over frames, a
 // blank between two equal ones) of the product of the labels' probabilities. -infinity where
-// the text holds a character the alphabet lacks or cannot fit the frames. With an `outlier` share,
-// each frame's probabilities are weighed as that share spread evenly over all labels and the rest
-// as given (an output that is now and then wrong).
-double ctc_log_likelihood(const LineActivations& view, const std::u16string& text, double outlier = 0);
+// the text holds a character the alphabet lacks or cannot fit the frames.
+double ctc_log_likelihood(const LineActivations& view, const std::u16string& text);
 // Of the readings of one line, the one its views support best together: the highest sum over the
 // views of its log-likelihood under each, plus its own `prior` (the lexicon's say; none: 0 each).
 // The first on a tie, and the first where any reading cannot be weighed under some view.
@@ -185,8 +183,7 @@ size_t best_supported_reading(const std::vector<std::u16string>& readings, const
 // both share (the picture's), spliced word by word: where their words differ (the runs between
 // the words both read alike), each run is taken from the reading whose run raises the sum, over
 // the views, of the text's log-likelihood, plus `knownLetterGain` for each letter after the
-// first of a word the lexicons know under each view; each view's output weighed as now and then
-// wrong (a small share of every frame spread over all labels). From the better whole reading, a run is
+// first of a word the lexicons know under each view. From the better whole reading, a run is
 // flipped to the other's where that sum rises, until none does. The boxes are those of the frame
 // of the reading whose characters it mostly holds (`from`: 0 or 1; on a tie the one it started
 // from); the text one blank between words, the probabilities its characters'. The first reading

@@ -18,12 +18,6 @@ constexpr double NEVER = -std::numeric_limits<double>::infinity();
 // A label the renormalized output gives nothing still costs a finite log: one reading of a view
 // never rules out another's outright over one frame.
 constexpr double LEAST_PROBABILITY = 1e-30;
-// Two views of one line come from the same network over the same ink, and where one is wrong it
-// is often sure of it: a letter it gives all but nothing would otherwise outweigh the other view
-// however sure that is. So each view's output is weighed as now and then wrong, this share of
-// every frame spread over all labels (of the values 1e-4 to 5e-2 measured on the tuning lines,
-// 1e-3 read best).
-constexpr double VIEW_OUTLIER_SHARE = 1e-3;
 
 double add_logs(double a, double b)
 {
@@ -37,7 +31,7 @@ double add_logs(double a, double b)
 
 } // namespace
 
-double ctc_log_likelihood(const LineActivations& view, const std::u16string& text, double outlier)
+double ctc_log_likelihood(const LineActivations& view, const std::u16string& text)
 {
     const int T = view.frames(), L = view.labels, blank = view.labels - 1;
     if (T <= 0 || L <= 0 || size_t(L) != view.alphabet.size() + 1)
@@ -53,8 +47,7 @@ double ctc_log_likelihood(const LineActivations& view, const std::u16string& tex
     }
     const size_t S = path.size();
     auto logp = [&](int t, int k) {
-        const double p = (1 - outlier) * double(view.probs[size_t(t) * size_t(L) + size_t(k)]) + outlier / double(L);
-        return std::log(std::max(p, LEAST_PROBABILITY));
+        return std::log(std::max(double(view.probs[size_t(t) * size_t(L) + size_t(k)]), LEAST_PROBABILITY));
     };
     std::vector<double> alpha(S, NEVER), next(S, NEVER);
     alpha[0] = logp(0, path[0]);
@@ -205,7 +198,7 @@ SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
                 sum += double(views.size()) * knownLetterGain * double(std::max<size_t>(w.first->text().size(), 1) - 1);
         const std::u16string text = text_of(ws);
         for (const LineActivations& v : views) {
-            const double ll = ctc_log_likelihood(v, text, VIEW_OUTLIER_SHARE);
+            const double ll = ctc_log_likelihood(v, text);
             if (ll == NEVER)
                 return NEVER;
             sum += ll;

@@ -1407,54 +1407,6 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
     }
 }
 
-// Weighed as now and then wrong, a view's output gives each label the outlier share spread over
-// all labels besides its own share of the rest.
-TEST(LineViews, AnOutlierShareSpreadsOverEveryLabel)
-{
-    const LineActivations one = ab_activations({ { .6f, .4f, 0.f } });
-    struct Case {
-        const char* what;
-        std::u16string text;
-        double outlier, likelihood;
-    };
-    const Case cases[] = {
-        {"none: as given", u"a", 0, .6},
-        {"a label given something", u"a", .3, .7 * .6 + .1},
-        {"a label given nothing", u"", .3, .1},
-        {"all of it", u"b", 1, 1 / 3.},
-    };
-    for (const Case& c : cases)
-        EXPECT_NEAR(ctc_log_likelihood(one, c.text, c.outlier), std::log(c.likelihood), 1e-6) << c.what;
-}
-
-// Where one view gives a letter all but nothing, that does not outweigh the other view sure of it
-// with the first unsure of its own: both views' outputs are weighed as now and then wrong.
-TEST(LineViews, AViewSureAgainstALetterDoesNotOutweighTheOtherSureOfIt)
-{
-    // The first view reads "a" unsure (.5 against a blank) and gives "b" 1e-20; the second reads
-    // "b" sure and gives "a" 1e-6. As given, "a" is kept by 1e-6 * .5 against 1e-20.
-    const LineActivations unsureA = ab_activations({ { .5f, 1e-20f, .5f } });
-    const LineActivations sureB = ab_activations({ { 1e-6f, .9999f, 1e-4f } });
-    // Views neither sure against the other's letter: each reading keeps its own weight.
-    const LineActivations fairA = ab_activations({ { .9f, .05f, .05f } });
-    const LineActivations fairB = ab_activations({ { .1f, .8f, .1f } });
-    struct Case {
-        const char* what;
-        std::vector<LineActivations> views;
-        std::u16string kept;
-    };
-    const Case cases[] = {
-        {"one view all but rules out the letter the other is sure of", {unsureA, sureB}, u"b"},
-        {"the same, the views the other way round", {sureB, unsureA}, u"b"},
-        {"neither view sure against the other: the one surer of its own", {fairA, fairB}, u"a"},
-    };
-    for (const Case& c : cases) {
-        const RnnReading first = words_read({ u"a" }, 0), second = words_read({ u"b" }, 0);
-        const std::array<std::pair<int, int>, 2> origin { std::pair<int, int> { 0, 0 }, std::pair<int, int> { 0, 0 } };
-        EXPECT_EQ(spliced_reading({ &first, &second }, origin, c.views, 0.7).reading.text, c.kept) << c.what;
-    }
-}
-
 // A line picture whose two views each read one word right is read as their splice.
 TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
 {
