@@ -295,11 +295,6 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
-namespace
-{
-
-// What the lexicons gave a reading in the reader's search (natural log units): ln 2 for each
-// letter after the first of a word read through them, as a scan's line is searched.
 double lexicon_say(const RnnReading& reading)
 {
     double say = 0;
@@ -308,8 +303,6 @@ double lexicon_say(const RnnReading& reading)
             say += KNOWN_LETTER_GAIN * double(std::max<size_t>(w.text().size(), 1) - 1);
     return say;
 }
-
-} // namespace
 
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
