@@ -1338,7 +1338,10 @@ bool PosprocessWithROVIV::take_second_view(
     RnnReading reading;
     LineActivations own;
     int ox = 0, oy = 0;
-    if (!make_image(s, img, ox, oy, SECOND_VIEW_PAPER_PERCENT, true))
+    // A leader's dots go back to the classic ones whatever the reader reads of them, and the
+    // reader's time goes by the line's columns: a line holding one is not read again.
+    if (!make_image(s, img, ox, oy, SECOND_VIEW_PAPER_PERCENT, true)
+        || !leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)).empty())
         return false;
     {
         const BorrowedReader reader(*this);

@@ -7627,8 +7627,8 @@ LineActivations activations_of(const std::u16string& text, float p)
 // cut as the line road cuts a line picture (its ink box grown by half its height on every side);
 // that reading is taken where both pictures' outputs support it over the first and the
 // acceptance finds it more probable. A sure first reading, one taken, a reader that cannot tell
-// its output, a second reading the outputs do not support or the same text, and a camera's
-// picture are not looked at again.
+// its output, a second reading the outputs do not support or the same text, a camera's picture
+// and a line holding a leader (its dots go back to the classic ones) are not looked at again.
 TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
 {
     // The picture with paper at its sides read surely as its ink (reading_of); any other read
@@ -7684,17 +7684,18 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
         const char* what;
         double tightProba;
         float firstSure;
-        bool tells, grownAgrees, sameText, camera;
+        bool tells, grownAgrees, sameText, camera, leader;
         int secondViews, won, replaced;
     };
     const Case cases[] = {
-        {"unsure and refused: the grown picture's reading taken", 0.3, 0.5f, true, false, false, false, 1, 1, 1},
-        {"sure of its refused reading: read no more", 0.3, 0.999f, true, false, false, false, 0, 0, 0},
-        {"the first reading taken", 0.99, 0.5f, true, false, false, false, 0, 0, 1},
-        {"a reader that cannot tell its output", 0.3, 0.5f, false, false, false, false, 0, 0, 0},
-        {"both outputs support the first reading", 0.3, 0.5f, true, true, false, false, 1, 0, 0},
-        {"the grown picture read the same", 0.3, 0.5f, true, false, true, false, 1, 0, 0},
-        {"a camera's picture", 0.3, 0.5f, true, false, false, true, 0, 0, 0},
+        {"unsure and refused: the grown picture's reading taken", 0.3, 0.5f, true, false, false, false, false, 1, 1, 1},
+        {"sure of its refused reading: read no more", 0.3, 0.999f, true, false, false, false, false, 0, 0, 0},
+        {"the first reading taken", 0.99, 0.5f, true, false, false, false, false, 0, 0, 1},
+        {"a reader that cannot tell its output", 0.3, 0.5f, false, false, false, false, false, 0, 0, 0},
+        {"both outputs support the first reading", 0.3, 0.5f, true, true, false, false, false, 1, 0, 0},
+        {"the grown picture read the same", 0.3, 0.5f, true, false, true, false, false, 1, 0, 0},
+        {"a camera's picture", 0.3, 0.5f, true, false, false, true, false, 0, 0, 0},
+        {"a line holding a leader", 0.3, 0.5f, true, false, false, false, true, 0, 0, 0},
     };
     const int H = 20;
     for (const Case& c : cases) {
@@ -7703,7 +7704,9 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
         p.context.camera_picture = c.camera ? 1 : 0;
         const int l = p.add_line();
         p.add_word(l, 40, 30, u"qzx", 200);
-        p.add_word(l, 100, 30, u"vvkq", 200);
+        if (c.leader)
+            p.add_word(l, 100, 30, u"....................", 200);
+        p.add_word(l, c.leader ? 360 : 100, 30, u"vvkq", 200);
         TwoViewReader reader;
         reader.tightProba = c.tightProba;
         reader.firstSure = c.firstSure;
