@@ -12,6 +12,7 @@
 #include "vek_page_records.h"
 #include "vek_run_records.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -178,6 +179,23 @@ double ctc_log_likelihood(const LineActivations& view, const std::u16string& tex
 // The first on a tie, and the first where any reading cannot be weighed under some view.
 size_t best_supported_reading(const std::vector<std::u16string>& readings, const std::vector<LineActivations>& views,
     const std::vector<double>& prior = {});
+// Two readings of one line, in the views' images whose pixel (0, 0) lies at `origin` in a frame
+// both share (the picture's), spliced word by word: where their words differ (the runs between
+// the words both read alike), each run is taken from the reading whose run raises the sum, over
+// the views, of the text's log-likelihood, plus `knownLetterGain` for each letter after the
+// first of a word the lexicons know under each view. From the better whole reading, a run is
+// flipped to the other's where that sum rises, until none does. The boxes are those of the frame
+// of the reading whose characters it mostly holds (`from`: 0 or 1; on a tie the one it started
+// from); the text one blank between words, the probabilities its characters'. The first reading
+// unchanged where either cannot be weighed under some view.
+struct SplicedReading {
+    RnnReading reading;
+    size_t from = 0;
+    bool mixed = false; // runs of both readings
+};
+SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
+    const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
+    double knownLetterGain);
 
 // Whether a view's reading is unsure enough to look at its line in another view: its
 // log-likelihood under the view below `perFrame` a frame. False for a reading the view cannot
@@ -1961,9 +1979,10 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // picture is not one line (given_as_line: its caller knows it is one, so any margin and any
 // length are a line's, but not ink to every edge of it) or has no ink at the model's level.
 // `whole`: the whole picture instead, its own margins as the training tool reads a line picture
-// (the next line's tips still made paper).
+// (the next line's tips still made paper). `origin`: where the image's pixel (0, 0) lies in the
+// picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img, bool whole = false);
+                        LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {

@@ -71,6 +71,17 @@ const RnnChar* step_at(const RnnWord& w, size_t at)
     return nullptr;
 }
 
+// The span of a word between the marks at its ends: its letters and figures, [first, last).
+std::pair<size_t, size_t> letters_and_figures(const std::u16string& text)
+{
+    size_t first = 0, last = text.size();
+    while (first < last && !is_letter(text[first]) && !is_figure_char(text[first]))
+        ++first;
+    while (last > first && !is_letter(text[last - 1]) && !is_figure_char(text[last - 1]))
+        --last;
+    return { first, last };
+}
+
 } // namespace
 
 int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
@@ -81,12 +92,7 @@ int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = w.text();
-        // The word between the marks at its ends: its letters and figures.
-        size_t first = 0, last = text.size();
-        while (first < last && !is_letter(text[first]) && !is_figure_char(text[first]))
-            ++first;
-        while (last > first && !is_letter(text[last - 1]) && !is_figure_char(text[last - 1]))
-            --last;
+        const auto [first, last] = letters_and_figures(text);
         if (last <= first)
             continue;
         const std::u16string core = text.substr(first, last - first);
@@ -134,11 +140,7 @@ int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(cons
     int changed = 0;
     for (RnnWord& w : reading.words) {
         const std::u16string text = w.text();
-        size_t first = 0, last = text.size();
-        while (first < last && !is_letter(text[first]) && !is_figure_char(text[first]))
-            ++first;
-        while (last > first && !is_letter(text[last - 1]) && !is_figure_char(text[last - 1]))
-            --last;
+        const auto [first, last] = letters_and_figures(text);
         size_t letters = 0, at = 0;
         bool number = last > first;
         for (size_t k = first; k < last && number; ++k) {

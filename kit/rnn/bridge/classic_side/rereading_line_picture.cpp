@@ -115,6 +115,18 @@ Crop grown_ink_box(int left, int top, int right, int bottom)
     return { left - grow, top - grow, right + grow, bottom + grow };
 }
 
+// A picture's own margins around its ink, cut to about the widest the model's training lines had
+// (up to once and a half the ink band's height on every side, the band of a line without
+// descenders being well under its type's height): a wider paper margin read whole begins or ends
+// the line with a dash or a speck read from nothing.
+Crop own_margins_box(int left, int top, int right, int bottom, int width, int height)
+{
+    const int h = std::max(1, bottom - top);
+    const int above = (h * 3 + 1) / 2, beside = above;
+    return { std::max(0, left - beside), std::max(0, top - above), std::min(width, right + beside),
+        std::min(height, bottom + above) };
+}
+
 } // namespace
 
 LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
@@ -229,7 +241,7 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
 }
 
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img, bool whole)
+                        LineImage& img, bool whole, std::pair<int, int>* origin)
 {
     img = LineImage();
     if (!grey || width <= 0 || height <= 0)
@@ -259,7 +271,10 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = whole ? Crop { 0, 0, width, height } : grown_ink_box(left, top, right, bottom);
+    const Crop c = whole ? own_margins_box(left, top, right, bottom, width, height)
+                         : grown_ink_box(left, top, right, bottom);
+    if (origin)
+        *origin = { c.x0, c.y0 };
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
@@ -309,7 +324,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
 {
     reading = RnnReading();
     LineImage img;
-    if (!line_picture_image(grey, width, height, resolution, given_as_line, img))
+    std::pair<int, int> grownOrigin { 0, 0 };
+    if (!line_picture_image(grey, width, height, resolution, given_as_line, img, false, &grownOrigin))
         return false;
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
@@ -317,18 +333,29 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // tight from a scanned page, its descenders on the edge), others whole with their own margins as
     // its training lines were cut (a camera's blurred line); no property of the picture tells which
     // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So both are read
-    // and the reading both outputs support best is kept.
+    // and weighed by both outputs. Where they part in a word or two, each is often right in its
+    // own: the readings are spliced word by word, each run where they differ taken from the one
+    // both outputs support.
     LineActivations grown;
     LineImage whole;
-    if (reader.activations(grown) && line_picture_image(grey, width, height, resolution, given_as_line, whole, true)
+    std::pair<int, int> wholeOrigin { 0, 0 };
+    if (reader.activations(grown)
+        && line_picture_image(grey, width, height, resolution, given_as_line, whole, true, &wholeOrigin)
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
-        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)
-            && best_supported_reading({ reading.text, other.text }, { grown, own },
-                   { 2 * lexicon_say(reading), 2 * lexicon_say(other) }) == 1)
-            reading = std::move(other), img = std::move(whole);
+        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
+            // Both images hold the same ink, one cut nearer it: a run taken from the other view
+            // moved into this one's frame sits on the same letters. The rules settle the splice
+            // against the image of the view whose letters it mostly holds, so that a reading
+            // taken whole is settled as that view read it.
+            SplicedReading s = spliced_reading({ &reading, &other }, { grownOrigin, wholeOrigin }, { grown, own },
+                KNOWN_LETTER_GAIN);
+            if (s.from == 1)
+                img = std::move(whole);
+            reading = std::move(s.reading);
+        }
     }
     fold_look_alikes(reading);
     settle_commas(reading, img);

@@ -3,6 +3,7 @@
 #include "rereading.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -85,6 +86,176 @@ size_t best_supported_reading(const std::vector<std::u16string>& readings, const
             best = i, bestScore = score;
     }
     return best;
+}
+
+namespace
+{
+
+// A run of words where two readings of a line part: words [a0, a1) of the first, [b0, b1) of the
+// second, between words both read alike (a longest common run of words).
+struct Run {
+    size_t a0, a1, b0, b1;
+};
+
+std::vector<Run> differing_runs(const std::vector<RnnWord>& a, const std::vector<RnnWord>& b)
+{
+    const size_t n = a.size(), m = b.size();
+    std::vector<std::u16string> ta, tb;
+    for (const RnnWord& w : a)
+        ta.push_back(w.text());
+    for (const RnnWord& w : b)
+        tb.push_back(w.text());
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (size_t i = n; i-- > 0;)
+        for (size_t j = m; j-- > 0;)
+            common[i][j] = ta[i] == tb[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<Run> runs;
+    size_t i = 0, j = 0, ri = 0, rj = 0;
+    while (i < n && j < m) {
+        if (ta[i] == tb[j]) {
+            if (i > ri || j > rj)
+                runs.push_back({ ri, i, rj, j });
+            ri = ++i, rj = ++j;
+        } else if (common[i + 1][j] >= common[i][j + 1])
+            ++i;
+        else
+            ++j;
+    }
+    if (ri < n || rj < m)
+        runs.push_back({ ri, n, rj, m });
+    // A run of as many words in each reading parts word by word: each view may be right in one.
+    std::vector<Run> words;
+    for (const Run& r : runs)
+        if (r.a1 - r.a0 == r.b1 - r.b0)
+            for (size_t k = 0; k < r.a1 - r.a0; ++k)
+                words.push_back({ r.a0 + k, r.a0 + k + 1, r.b0 + k, r.b0 + k + 1 });
+        else
+            words.push_back(r);
+    return words;
+}
+
+void shift(RnnBox& b, int dx, int dy)
+{
+    b.left += dx, b.right += dx, b.top += dy, b.bottom += dy;
+}
+
+void shift(RnnWord& w, int dx, int dy)
+{
+    shift(w.box, dx, dy);
+    for (RnnChar& c : w.chars)
+        shift(c.box, dx, dy);
+}
+
+} // namespace
+
+SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
+    const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
+    double knownLetterGain)
+{
+    // Both readings' words in the shared frame.
+    std::array<std::vector<RnnWord>, 2> words;
+    for (size_t r = 0; r < 2; ++r) {
+        words[r] = readings[r]->words;
+        for (RnnWord& w : words[r])
+            shift(w, origin[r].first, origin[r].second);
+    }
+    const std::vector<Run> runs = differing_runs(words[0], words[1]);
+    // The words a choice of each run's reading makes, the words both read alike the `base`'s.
+    auto assemble = [&](const std::vector<uint8_t>& take, size_t base) {
+        std::vector<std::pair<const RnnWord*, size_t>> out;
+        size_t a = 0, b = 0;
+        auto same = [&](size_t a1, size_t b1) {
+            for (; a < a1 && b < b1; ++a, ++b)
+                out.push_back(base == 0 ? std::make_pair(&words[0][a], size_t(0)) : std::make_pair(&words[1][b], size_t(1)));
+        };
+        for (size_t k = 0; k < runs.size(); ++k) {
+            same(runs[k].a0, runs[k].b0);
+            if (take[k] == 0)
+                for (size_t i = runs[k].a0; i < runs[k].a1; ++i)
+                    out.push_back({ &words[0][i], 0 });
+            else
+                for (size_t j = runs[k].b0; j < runs[k].b1; ++j)
+                    out.push_back({ &words[1][j], 1 });
+            a = runs[k].a1, b = runs[k].b1;
+        }
+        same(words[0].size(), words[1].size());
+        return out;
+    };
+    auto text_of = [](const std::vector<std::pair<const RnnWord*, size_t>>& ws) {
+        std::u16string t;
+        for (const auto& w : ws) {
+            if (!t.empty())
+                t += u' ';
+            t += w.first->text();
+        }
+        return t;
+    };
+    auto score = [&](const std::vector<uint8_t>& take, size_t base) {
+        const auto ws = assemble(take, base);
+        double sum = 0;
+        for (const auto& w : ws)
+            if (w.first->in_dictionary)
+                sum += double(views.size()) * knownLetterGain * double(std::max<size_t>(w.first->text().size(), 1) - 1);
+        const std::u16string text = text_of(ws);
+        for (const LineActivations& v : views) {
+            const double ll = ctc_log_likelihood(v, text);
+            if (ll == NEVER)
+                return NEVER;
+            sum += ll;
+        }
+        return sum;
+    };
+    SplicedReading kept;
+    kept.reading = *readings[0];
+    const std::vector<uint8_t> allFirst(runs.size(), 0), allSecond(runs.size(), 1);
+    const double first = score(allFirst, 0), second = score(allSecond, 1);
+    if (runs.empty() || first == NEVER || second == NEVER)
+        return kept;
+    const size_t start = second > first ? 1 : 0;
+    std::vector<uint8_t> take = start == 1 ? allSecond : allFirst;
+    double best = std::max(first, second);
+    // Flipping one run may make another's flip pay (two words read as one in a view): walk again
+    // until no flip raises the sum; each kept flip raises it, so the walk ends.
+    for (bool flipped = true; flipped;) {
+        flipped = false;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            take[k] ^= 1;
+            const double s = score(take, start);
+            if (s > best)
+                best = s, flipped = true;
+            else
+                take[k] ^= 1;
+        }
+    }
+    kept.reading = *readings[start];
+    kept.from = start;
+    if (std::all_of(take.begin(), take.end(), [&](uint8_t t) { return t == start; }))
+        return kept;
+    const auto ws = assemble(take, start);
+    size_t held[2] = { 0, 0 };
+    for (const auto& w : ws)
+        held[w.second] += w.first->text().size();
+    kept.from = held[1 - start] > held[start] ? 1 - start : start;
+    kept.mixed = true;
+    RnnReading& out = kept.reading;
+    out.words.clear();
+    out.text.clear();
+    out.language = readings[kept.from]->language;
+    double sum = 0;
+    size_t count = 0;
+    out.min_proba = 1;
+    for (const auto& w : ws) {
+        RnnWord word = *w.first;
+        shift(word, -origin[kept.from].first, -origin[kept.from].second);
+        for (const RnnChar& c : word.chars)
+            sum += c.proba, out.min_proba = std::min(out.min_proba, c.proba), ++count;
+        if (!out.text.empty())
+            out.text += u' ';
+        out.text += word.text();
+        out.words.push_back(std::move(word));
+    }
+    out.mean_proba = count > 0 ? sum / double(count) : 0;
+    return kept;
 }
 
 } // namespace rereading

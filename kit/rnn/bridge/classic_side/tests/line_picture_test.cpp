@@ -527,6 +527,34 @@ TEST(LinePicture, TheBandOfOneLine)
     }
 }
 
+// A line picture read whole keeps its own margins, as the model's training lines had them, up to
+// once and a half its band's height on every side: a margin of many line heights read whole began
+// the line with a dash.
+TEST(LinePicture, APictureReadWholeKeepsItsMarginsUpToTheTrainingLinesWidest)
+{
+    struct Case {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the picture, its ink
+        int seen_width, seen_height;
+    };
+    const Case cases[] = {
+        { "margins under the widest", 300, 40, 20, 280, 12, 28, 300, 40 },
+        { "margins of many heights", 900, 200, 300, 560, 92, 108, 260 + 48, 16 + 48 },
+        { "wide above, narrow beside", 300, 120, 10, 290, 80, 96, 300, 16 + 24 + 24 },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(c.height), 235);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                if (((x - c.x0) / 3) % 2 == 0)
+                    grey[size_t(y) * size_t(c.width) + size_t(x)] = 20;
+        LineImage img;
+        ASSERT_TRUE(line_picture_image(grey.data(), c.width, c.height, 300, true, img, true)) << c.what;
+        EXPECT_EQ(img.width, c.seen_width) << c.what;
+        EXPECT_EQ(img.height, c.seen_height) << c.what;
+    }
+}
+
 // A picture given as one line is cut at its band; ink to every edge of it (a black patch) is no
 // line on paper.
 TEST(LinePicture, APictureGivenAsALineIsCutWhereItHasPaper)
@@ -1192,11 +1220,16 @@ public:
         last_ = isWhole ? whole : grown;
         out = RnnReading();
         out.has_line = true;
-        RnnWord w;
-        for (char16_t c : isWhole ? wholeText : grownText)
-            w.chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
-        out.words.push_back(w);
-        out.text = w.text();
+        // A word at each run of letters, one blank between; every letter's box the same.
+        const std::u16string& text = isWhole ? wholeText : grownText;
+        out.text = text;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == u' ')
+                continue;
+            if (i == 0 || text[i - 1] == u' ')
+                out.words.emplace_back();
+            out.words.back().chars.push_back({ std::u16string(1, text[i]), { 4, 14, 0, image.height - 1 }, 0.9 });
+        }
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
@@ -1257,4 +1290,143 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
         if (c.reads == 2)
             EXPECT_EQ(reader.pictures.back().width, c.width) << c.what;
     }
+}
+
+namespace
+{
+
+// Activations over the alphabet "ab", the word space and the blank: each frame gives its labels
+// (a, b, space, '-' for the blank) their probabilities, the others sharing what is left.
+LineActivations word_activations(const std::vector<std::vector<std::pair<char16_t, float>>>& frames)
+{
+    LineActivations v;
+    v.labels = 4;
+    v.alphabet = u"ab ";
+    const std::u16string labels = u"ab -";
+    for (const auto& f : frames) {
+        float given = 0;
+        for (const auto& [c, p] : f)
+            given += p;
+        for (char16_t l : labels) {
+            float p = (1 - given) / float(labels.size() - f.size());
+            for (const auto& [c, q] : f)
+                if (c == l)
+                    p = q;
+            v.probs.push_back(p);
+        }
+    }
+    return v;
+}
+
+// The line "ab ba" in two views: the first sure of "ab" and unsure of the second word ("bb" a
+// little over "ba"), the second unsure of the first ("aa" a little over "ab") and sure of "ba".
+const LineActivations SURE_FIRST = word_activations(
+    { { { u'a', .9f } }, { { u'b', .9f } }, { { u' ', .9f } }, { { u'b', .9f } }, { { u'-', .9f } },
+        { { u'b', .5f }, { u'a', .4f } } });
+const LineActivations SURE_SECOND = word_activations(
+    { { { u'a', .9f } }, { { u'-', .9f } }, { { u'a', .5f }, { u'b', .4f } }, { { u' ', .9f } }, { { u'b', .9f } },
+        { { u'a', .9f } } });
+
+// A reading of words (a blank between, the text so), each letter's box at x0 + 10 * its place.
+RnnReading words_read(const std::vector<std::u16string>& words, int x0, const std::vector<bool>& known = {})
+{
+    RnnReading r;
+    r.has_line = true;
+    int place = 0;
+    for (size_t i = 0; i < words.size(); ++i) {
+        RnnWord w;
+        w.in_dictionary = i < known.size() && known[i];
+        for (char16_t c : words[i]) {
+            w.chars.push_back({ std::u16string(1, c), { x0 + 10 * place, x0 + 10 * place + 8, 2, 20 }, 0.5 });
+            ++place;
+        }
+        w.box = { w.chars.front().box.left, w.chars.back().box.right, 2, 20 };
+        r.text += (r.text.empty() ? u"" : u" ") + words[i];
+        r.words.push_back(w);
+        ++place;
+    }
+    r.mean_proba = r.min_proba = 0.5;
+    return r;
+}
+
+} // namespace
+
+// Two readings of one line are spliced word by word where the sum over the views of their
+// likelihoods, with the lexicons' say, rises; the boxes those of the view whose letters the splice
+// mostly holds.
+TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> first, second;
+        std::vector<bool> firstKnown, secondKnown;
+        std::vector<LineActivations> views;
+        double gain;
+        std::u16string kept;
+        size_t from;
+        bool mixed;
+        std::array<size_t, 2> wordsFrom; // the readings the splice's words come from
+    };
+    const Case cases[] = {
+        {"each view right in one word", {u"ab", u"bb"}, {u"aa", u"ba"}, {}, {}, {SURE_FIRST, SURE_SECOND}, 0.7,
+            u"ab ba", 1, true, {0, 1}},
+        {"the same, the readings the other way round", {u"aa", u"ba"}, {u"ab", u"bb"}, {}, {},
+            {SURE_FIRST, SURE_SECOND}, 0.7, u"ab ba", 0, true, {1, 0}},
+        {"a splice that lowers the sum is not taken", {u"ab", u"bb"}, {u"aa", u"ba"}, {}, {},
+            {SURE_FIRST, SURE_FIRST}, 0.7, u"ab bb", 0, false},
+        {"a word the lexicons know keeps its run", {u"ab", u"bb"}, {u"aa", u"ba"}, {}, {true, false},
+            {SURE_FIRST, SURE_SECOND}, 9.0, u"aa ba", 1, false},
+        {"equal readings untouched", {u"ab", u"ba"}, {u"ab", u"ba"}, {}, {}, {SURE_FIRST, SURE_SECOND}, 0.7,
+            u"ab ba", 0, false},
+        {"a reading that cannot be weighed: the first", {u"ab", u"bb"}, {u"ac", u"ba"}, {}, {},
+            {SURE_FIRST, SURE_SECOND}, 0.7, u"ab bb", 0, false},
+        {"two words one view reads as one: one run, weighed whole", {u"ab", u"bb"}, {u"abba"}, {}, {},
+            {SURE_FIRST, SURE_SECOND}, 0.7, u"abba", 1, false, {1, 1}},
+    };
+    // The first view's image begins 6 columns right of the second's (the picture's) and 3 rows down.
+    const std::array<std::pair<int, int>, 2> origin { std::pair<int, int> { 6, 3 }, std::pair<int, int> { 0, 0 } };
+    for (const Case& c : cases) {
+        const RnnReading first = words_read(c.first, 0, c.firstKnown), second = words_read(c.second, 0, c.secondKnown);
+        const SplicedReading s = spliced_reading({ &first, &second }, origin, c.views, c.gain);
+        EXPECT_EQ(s.reading.text, c.kept) << c.what;
+        EXPECT_EQ(s.from, c.from) << c.what;
+        EXPECT_EQ(s.mixed, c.mixed) << c.what;
+        if (!c.mixed)
+            continue;
+        ASSERT_EQ(s.reading.words.size(), 2u) << c.what;
+        // Each word comes from one view: a word's boxes are moved from its view's frame into the
+        // splice's by the offset between them.
+        for (size_t k = 0; k < 2; ++k) {
+            const int dx = origin[c.wordsFrom[k]].first - origin[c.from].first;
+            const int dy = origin[c.wordsFrom[k]].second - origin[c.from].second;
+            EXPECT_EQ(s.reading.words[k].chars[0].box.left, 30 * int(k) + dx) << c.what << ", word " << k;
+            EXPECT_EQ(s.reading.words[k].chars[0].box.top, 2 + dy) << c.what << ", word " << k;
+            EXPECT_EQ(s.reading.words[k].box.left, 30 * int(k) + dx) << c.what << ", word " << k;
+        }
+        EXPECT_DOUBLE_EQ(s.reading.mean_proba, 0.5) << c.what;
+    }
+}
+
+// A line picture whose two views each read one word right is read as their splice.
+TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
+{
+    const int W = 300, H = 40;
+    std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
+    for (int y = 12; y < 28; ++y)
+        for (int x = 20; x < 280; ++x)
+            if ((x - 20) / 3 % 2 == 0)
+                line[size_t(y) * size_t(W) + size_t(x)] = 20;
+    TwoViewReader reader;
+    reader.width = W, reader.height = H;
+    reader.grownText = u"ab bb", reader.wholeText = u"aa ba";
+    reader.grown = SURE_FIRST, reader.whole = SURE_SECOND;
+    RnnReading reading;
+    ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading));
+    EXPECT_EQ(reading.text, u"ab ba");
+    ASSERT_EQ(reading.words.size(), 2u);
+    // The whole view began the splice and holds as many letters: its frame. The grown view, the
+    // ink box (20, 12) grown by 8, begins at (12, 4) in it.
+    EXPECT_EQ(reading.words[0].chars[0].box.left, 4 + 12);
+    EXPECT_EQ(reading.words[0].chars[0].box.top, 0 + 4);
+    EXPECT_EQ(reading.words[1].chars[0].box.left, 4);
 }
