@@ -4933,6 +4933,18 @@ char16_t joined_diaeresis_over(const LineImage& img, const RnnChar& c, const Cor
     return MARKED[CAPITALS.find(c.text[0])];
 }
 
+// The first row from y0 down to y1 with ink in the box's columns (y1 + 1 where none has).
+int ink_top_under(const LineImage& img, const RnnBox& box, int y0, int y1)
+{
+    const int left = std::max(0, box.left), right = std::min(img.width - 1, box.right);
+    y0 = std::max(0, y0), y1 = std::min(img.height - 1, y1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = left; x <= right; ++x)
+            if (ink(img, x, y))
+                return y;
+    return y1 + 1;
+}
+
 } // namespace
 
 int put_back_lost_marks(RnnReading& reading, const LineImage& image,
@@ -4983,10 +4995,15 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
                 }
                 continue;
             }
-            // A mark stands within a letter's height over the small letters and spans a third
-            // of their height (a speck of noise is smaller).
+            // A mark stands within a letter's height over the small letters (a capital's over its
+            // own top: on a line of capitals the rows measured as the small letters' are those of
+            // the faces' feet and bars) and spans a third of their height (a speck of noise is
+            // smaller).
             const int xh = core.height();
-            if (ink.right < ink.left || core.top - ink.bottom > xh || (knownBare && ink.bottom >= core.top)
+            const int under = ink.right < ink.left || c.text.size() != 1 || !is_capital(c.text[0])
+                ? core.top
+                : std::min(core.top, ink_top_under(image, c.box, ink.bottom + 1, core.baseline));
+            if (ink.right < ink.left || under - ink.bottom > xh || (knownBare && ink.bottom >= core.top)
                 || MARK_SPAN_IN_X_HEIGHT * std::max(ink.width(), ink.height()) < xh || claimed(ink, &c))
                 continue;
             // Where the ink's shape tells its mark, that mark alone; where the lexicon knows the

@@ -4187,6 +4187,43 @@ TEST(Marks, ALostMarkIsPutBackOverItsVowel)
     EXPECT_EQ(r.text, u"ate\u2019");
 }
 
+// On a line of capitals the rows inked most are the faces' feet, not small letters': a capital's
+// lost mark is measured against the capital's own top. An acute just over the E of "ETAT" is put
+// back; one standing more than the measured rows' height over the capitals, or over a small letter
+// measured against those rows, is no mark of that letter.
+TEST(Marks, ALostMarkOverACapitalIsMeasuredFromTheCapitalsTop)
+{
+    struct Case {
+        const char* what;
+        int capitalTop;     // the capitals' top row (their feet are rows 40..49)
+        bool smallFirst;    // the first letter read as a small e
+        int markBottom;     // the acute's lowest row
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "an acute just over the capital", 14, false, 10, u"\u00C9TAT" },
+        { "an acute higher than its reach over the capital", 30, false, 10, u"ETAT" },
+        { "the same acute over a small letter", 14, true, 10, u"eTAT" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        const std::u16string read = std::u16string(c.smallFirst ? u"e" : u"E") + u"TAT";
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.ink(x0, x0 + 2, c.capitalTop, 50), d.ink(x1 - 2, x1, c.capitalTop, 50); // stems
+            d.ink(x0, x1, 40, 50);                                                  // a heavy foot
+        }
+        for (int k = 0; k < 8; ++k) // rising to the right over the first letter's right half
+            d.ink(16 + k, 18 + k, c.markBottom - 1 - k, c.markBottom + 1 - k);
+        RnnReading r = reading_of(chars);
+        const auto known = [](const std::u16string& w) { return w == u"\u00C9TAT" || w == u"\u00E9TAT"; };
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
+
 // A word the classic line reads letter for letter alike but for a mark foreign to the page's
 // languages over a letter the reader read bare (a quoted word of another language) takes the
 // classic letter where the ink shows that mark over it, of that mark's shape; no ink, another
