@@ -2253,7 +2253,10 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
             bool period = false, ellipsis = false;
             for (; end < w.chars.size() && dotted(end); ++end)
                 (w.chars[end].text == u"." ? period : ellipsis) = true;
-            if (!period || !ellipsis) {
+            // A run of periods alone, two or more, is a leader's whose count the reader may miss
+            // as well ("...." read "..."): settled where the ink counts otherwise.
+            const bool leader = period && !ellipsis && end - i >= 2;
+            if (!(period && ellipsis) && !leader) {
                 i = end;
                 continue;
             }
@@ -2269,7 +2272,7 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
             for (const Blot& d : dots)
                 if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
                     under.push_back(d);
-            if (int(under.size()) < MIXED_RUN_LEAST_DOTS) {
+            if (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i)) {
                 i = end;
                 continue;
             }

@@ -1975,9 +1975,10 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
     }
 }
 
-// A run of dots read as periods and ellipses mixed is as many periods as its ink holds dots where
-// that is four or more; three dots read so, or a run read all alike, are left as read, and so is a
-// run over grain too small for periods.
+// A run of dots read as periods and ellipses mixed, or as two periods or more, is as many periods
+// as its ink holds dots where that is four or more; three dots read so, an ellipsis alone, a lone
+// period, or periods as many as the dots are left as read, and so is a run over grain too small
+// for periods.
 TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
 {
     struct Case {
@@ -1995,7 +1996,18 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
             { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u"\u2026", { 74, 108 } } }, u"a..... b" },
         { "three dots read .\u2026", 3, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } } }, u"a.\u2026 b" },
         { "four dots read \u2026 alone", 4, 6, { { u"\u2026", { 53, 97 } } }, u"a\u2026 b" },
-        { "four dots read as periods", 4, 6,
+        { "four dots read as three periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a.... b" },
+        { "five dots read as two periods", 5, 6, { { u".", { 53, 70 } }, { u".", { 71, 110 } } }, u"a..... b" },
+        { "five dots read as six periods", 5, 6,
+            { { u".", { 53, 61 } }, { u".", { 62, 67 } }, { u".", { 68, 79 } }, { u".", { 80, 91 } },
+                { u".", { 92, 100 } }, { u".", { 101, 110 } } },
+            u"a..... b" },
+        { "four dots read as four periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } }, { u".", { 89, 97 } } }, u"a.... b" },
+        { "three dots read as two periods", 3, 6, { { u".", { 53, 61 } }, { u".", { 65, 85 } } }, u"a.. b" },
+        { "four dots read as one period", 4, 6, { { u".", { 53, 97 } } }, u"a. b" },
+        { "four specks of grain read as three periods", 4, 2,
             { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a... b" },
         { "four specks of grain read .\u2026", 4, 2, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } },
             u"a.\u2026 b" },
