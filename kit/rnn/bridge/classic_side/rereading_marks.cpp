@@ -2242,8 +2242,9 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
     std::vector<Blot> dots;
     bool measured = false;
     int settled = 0;
-    for (RnnWord& w : reading.words)
-        for (size_t i = 0; i < w.chars.size();) {
+    for (size_t n = 0; n < reading.words.size(); ++n)
+        for (size_t i = 0; i < reading.words[n].chars.size();) {
+            RnnWord& w = reading.words[n];
             const auto dotted = [&](size_t k) { return w.chars[k].text == u"." || w.chars[k].text == u"\u2026"; };
             if (!dotted(i)) {
                 ++i;
@@ -2264,10 +2265,15 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 dots = period_dots(image, core), measured = true;
             // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
             // over the dot beside it: the run's room is all between the middles of the characters
-            // on either side, a letter's width past it at the word's ends.
+            // on either side, a letter's width past it at the word's ends, short of the next words'
+            // characters (the period ending the word before a leader is that word's).
             const auto middle = [&](size_t k) { return (w.chars[k].box.left + w.chars[k].box.right) / 2; };
-            const int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
-            const int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
+            int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            if (i == 0 && n > 0 && !reading.words[n - 1].chars.empty())
+                left = std::max(left, reading.words[n - 1].chars.back().box.right);
+            if (end == w.chars.size() && n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
+                right = std::min(right, reading.words[n + 1].chars.front().box.left);
             std::vector<Blot> under;
             for (const Blot& d : dots)
                 if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)

@@ -2027,6 +2027,44 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
     }
 }
 
+// A leader read as a word of its own counts the dots under its room only: the period ending the
+// word before it, within a letter's width of its first dot, is that word's, and the word after's
+// first period its own.
+TEST(Marks, ALeaderCountsNoDotOfTheWordsBesideIt)
+{
+    struct Case {
+        const char* what;
+        bool periodBefore, periodAfter; // the words beside the leader end and begin with a period
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "no period beside it", false, false, u"a .... b" },
+        { "the word before ends with a period", true, false, u"a. .... b" },
+        { "the word after begins with a period", false, true, u"a .... .b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 40, 20, 40); // a, the small letters' rows 20..39
+        d.ink(140, 170, 20, 40); // b
+        for (int k = 0; k < 4; ++k) // the leader's four dots
+            d.ink(60 + 12 * k, 66 + 12 * k, 34, 40);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> before = { { u"a", { 10, 40 } } };
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> after = { { u"b", { 140, 170 } } };
+        if (c.periodBefore)
+            d.ink(44, 50, 34, 40), before.push_back({ u".", { 43, 51 } });
+        if (c.periodAfter)
+            d.ink(106, 112, 34, 40), after.insert(after.begin(), { u".", { 105, 113 } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { reading_of(before).words[0],
+            reading_of({ { u".", { 59, 67 } }, { u".", { 71, 79 } }, { u".", { 83, 91 } } }).words[0],
+            reading_of(after).words[0] };
+        r.text = reading_of(before).text + u" ... " + reading_of(after).text;
+        EXPECT_EQ(settle_mixed_dot_runs(r, d.img), 1) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
