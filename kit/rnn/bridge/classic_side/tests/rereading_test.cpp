@@ -7598,6 +7598,136 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+namespace
+{
+
+// A network's output that reads `text` in each of its frames with probability `p` (a frame a
+// character, a blank frame after each), the rest spread over the other labels; the alphabet the
+// small letters and the space.
+LineActivations activations_of(const std::u16string& text, float p)
+{
+    LineActivations v;
+    v.alphabet = u"abcdefghijklmnopqrstuvwxyz ";
+    v.labels = int(v.alphabet.size()) + 1;
+    const float rest = (1 - p) / float(v.labels - 1);
+    auto frame = [&](size_t label) {
+        for (size_t k = 0; k < size_t(v.labels); ++k)
+            v.probs.push_back(k == label ? p : rest);
+    };
+    for (char16_t c : text) {
+        frame(v.alphabet.find(c));
+        frame(size_t(v.labels - 1));
+    }
+    return v;
+}
+
+} // namespace
+
+// A doubtful line whose reading was refused, where the network was unsure of it, is read again
+// cut as the line road cuts a line picture (its ink box grown by half its height on every side);
+// that reading is taken where both pictures' outputs support it over the first and the
+// acceptance finds it more probable. A sure first reading, one taken, a reader that cannot tell
+// its output, a second reading the outputs do not support or the same text, a camera's picture
+// and a line holding a leader (its dots go back to the classic ones) are not looked at again.
+TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
+{
+    // The picture with paper at its sides read surely as its ink (reading_of); any other read
+    // "x" a letter, as sure as `tightProba`, its output as sure as `firstSure`.
+    class TwoViewReader : public LineReader
+    {
+    public:
+        double tightProba = 0.3;
+        float firstSure = 0.5f;
+        bool tells = true, grownAgrees = false, sameText = false;
+        std::vector<int> widths;
+        std::u16string grownText;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            widths.push_back(image.width);
+            int left = 0;
+            while (left < image.width && column_is_paper(image, left))
+                ++left;
+            const bool grown = 2 * left >= image.height / 2;
+            out = reading_of(image, grown ? 0.99 : tightProba);
+            if (!grown || sameText) {
+                out.text.clear();
+                for (RnnWord& w : out.words) {
+                    for (RnnChar& c : w.chars)
+                        c.text = u"x";
+                    out.text += (out.text.empty() ? u"" : u" ") + w.text();
+                }
+            }
+            (grown ? grownText : firstText_) = out.text;
+            last_ = grown ? activations_of(grownAgrees ? firstText_ : out.text, 0.999f)
+                          : activations_of(out.text, firstSure);
+            return 0;
+        }
+        bool activations(LineActivations& out) override
+        {
+            out = last_;
+            return tells;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        std::u16string firstText_;
+        LineActivations last_;
+        static bool column_is_paper(const LineImage& image, int x)
+        {
+            for (int y = 0; y < image.height; ++y)
+                if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    return false;
+            return true;
+        }
+    };
+    struct Case {
+        const char* what;
+        double tightProba;
+        float firstSure;
+        bool tells, grownAgrees, sameText, camera, leader;
+        int secondViews, won, replaced;
+    };
+    const Case cases[] = {
+        {"unsure and refused: the grown picture's reading taken", 0.3, 0.5f, true, false, false, false, false, 1, 1, 1},
+        {"sure of its refused reading: read no more", 0.3, 0.999f, true, false, false, false, false, 0, 0, 0},
+        {"the first reading taken", 0.99, 0.5f, true, false, false, false, false, 0, 0, 1},
+        {"a reader that cannot tell its output", 0.3, 0.5f, false, false, false, false, false, 0, 0, 0},
+        {"both outputs support the first reading", 0.3, 0.5f, true, true, false, false, false, 1, 0, 0},
+        {"the grown picture read the same", 0.3, 0.5f, true, false, true, false, false, 1, 0, 0},
+        {"a camera's picture", 0.3, 0.5f, true, false, false, true, false, 0, 0, 0},
+        {"a line holding a leader", 0.3, 0.5f, true, false, false, false, true, 0, 0, 0},
+    };
+    const int H = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        if (c.leader)
+            p.add_word(l, 100, 30, u"....................", 200);
+        p.add_word(l, c.leader ? 360 : 100, 30, u"vvkq", 200);
+        TwoViewReader reader;
+        reader.tightProba = c.tightProba;
+        reader.firstSure = c.firstSure;
+        reader.tells = c.tells;
+        reader.grownAgrees = c.grownAgrees;
+        reader.sameText = c.sameText;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.secondViews, c.secondViews);
+        EXPECT_EQ(n.secondViewsWon, c.won);
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        if (c.secondViews > 0) {
+            ASSERT_GE(reader.widths.size(), 2u);
+            EXPECT_EQ(reader.widths[1] - reader.widths[0], 2 * (H / 2 - side_margin(H))) << "grown by half its height";
+        }
+        if (c.won > 0)
+            EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(reader.grownText)) << "the grown picture's reading";
+        p.check_links();
+    }
+}
+
 // A lone doubtful word refused with paper above and below is read a third time with as much
 // paper at its sides, and that reading taken as one word only; a line of two words is not.
 TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
