@@ -2470,10 +2470,12 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // follows. The count put in.
 int put_back_round_periods(RnnReading& reading, const LineImage& image);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
-// spelling one dot as an ellipsis and the next as a period, has counted neither. Where the ink under
-// the run holds four round dots on the baseline or more, a period's size each, the run is that many
-// periods, one over each dot; a run over fewer is left as read (three dots are an ellipsis glyph or
-// three periods alike, and a face's spacing tells neither). The runs settled.
+// spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
+// a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two
+// periods or more, holds four round dots on the baseline or more, a period's size each (for a run
+// of periods, other than as many as read), the run is that many periods, one over each dot; a run over fewer is
+// left as read (three dots are an ellipsis glyph or three periods alike, and a face's spacing
+// tells neither). The runs settled.
 int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
@@ -2570,7 +2572,7 @@ int drop_accents_on_specks(
 // Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
 // a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
 // standing alone above the small letters' middle within the vowel's columns, within a letter's
-// height of them and on no other character's box. The ink's shape (two dots, a ring, a rising or
+// height of them (of a capital's own top, over a capital) and on no other character's box. The ink's shape (two dots, a ring, a rising or
 // falling stroke, a circumflex) leaves only its mark; where the lexicon knows the word as read too
 // ("ate" and "até"), only a mark wholly over the small letters whose shape is told is taken, and
 // so for a word of one vowel ("E" for "È"), whose marked letter must be one of the languages'

@@ -2242,8 +2242,9 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
     std::vector<Blot> dots;
     bool measured = false;
     int settled = 0;
-    for (RnnWord& w : reading.words)
-        for (size_t i = 0; i < w.chars.size();) {
+    for (size_t n = 0; n < reading.words.size(); ++n)
+        for (size_t i = 0; i < reading.words[n].chars.size();) {
+            RnnWord& w = reading.words[n];
             const auto dotted = [&](size_t k) { return w.chars[k].text == u"." || w.chars[k].text == u"\u2026"; };
             if (!dotted(i)) {
                 ++i;
@@ -2253,7 +2254,10 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
             bool period = false, ellipsis = false;
             for (; end < w.chars.size() && dotted(end); ++end)
                 (w.chars[end].text == u"." ? period : ellipsis) = true;
-            if (!period || !ellipsis) {
+            // A run of periods alone, two or more, is a leader's whose count the reader may miss
+            // as well ("...." read "..."): settled where the ink counts otherwise.
+            const bool leader = period && !ellipsis && end - i >= 2;
+            if (!(period && ellipsis) && !leader) {
                 i = end;
                 continue;
             }
@@ -2261,15 +2265,20 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 dots = period_dots(image, core), measured = true;
             // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
             // over the dot beside it: the run's room is all between the middles of the characters
-            // on either side, a letter's width past it at the word's ends.
+            // on either side, a letter's width past it at the word's ends, short of the next words'
+            // characters (the period ending the word before a leader is that word's).
             const auto middle = [&](size_t k) { return (w.chars[k].box.left + w.chars[k].box.right) / 2; };
-            const int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
-            const int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            int left = i > 0 ? middle(i - 1) : w.chars[i].box.left - reach;
+            int right = end < w.chars.size() ? middle(end) : w.chars[end - 1].box.right + reach;
+            if (i == 0 && n > 0 && !reading.words[n - 1].chars.empty())
+                left = std::max(left, reading.words[n - 1].chars.back().box.right);
+            if (end == w.chars.size() && n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
+                right = std::min(right, reading.words[n + 1].chars.front().box.left);
             std::vector<Blot> under;
             for (const Blot& d : dots)
                 if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
                     under.push_back(d);
-            if (int(under.size()) < MIXED_RUN_LEAST_DOTS) {
+            if (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i)) {
                 i = end;
                 continue;
             }
@@ -4933,6 +4942,18 @@ char16_t joined_diaeresis_over(const LineImage& img, const RnnChar& c, const Cor
     return MARKED[CAPITALS.find(c.text[0])];
 }
 
+// The first row from y0 down to y1 with ink in the box's columns (y1 + 1 where none has).
+int ink_top_under(const LineImage& img, const RnnBox& box, int y0, int y1)
+{
+    const int left = std::max(0, box.left), right = std::min(img.width - 1, box.right);
+    y0 = std::max(0, y0), y1 = std::min(img.height - 1, y1);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = left; x <= right; ++x)
+            if (ink(img, x, y))
+                return y;
+    return y1 + 1;
+}
+
 } // namespace
 
 int put_back_lost_marks(RnnReading& reading, const LineImage& image,
@@ -4983,10 +5004,15 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
                 }
                 continue;
             }
-            // A mark stands within a letter's height over the small letters and spans a third
-            // of their height (a speck of noise is smaller).
+            // A mark stands within a letter's height over the small letters (a capital's over its
+            // own top: on a line of capitals the rows measured as the small letters' are those of
+            // the faces' feet and bars) and spans a third of their height (a speck of noise is
+            // smaller).
             const int xh = core.height();
-            if (ink.right < ink.left || core.top - ink.bottom > xh || (knownBare && ink.bottom >= core.top)
+            const int under = ink.right < ink.left || c.text.size() != 1 || !is_capital(c.text[0])
+                ? core.top
+                : std::min(core.top, ink_top_under(image, c.box, ink.bottom + 1, core.baseline));
+            if (ink.right < ink.left || under - ink.bottom > xh || (knownBare && ink.bottom >= core.top)
                 || MARK_SPAN_IN_X_HEIGHT * std::max(ink.width(), ink.height()) < xh || claimed(ink, &c))
                 continue;
             // Where the ink's shape tells its mark, that mark alone; where the lexicon knows the

@@ -1975,9 +1975,10 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
     }
 }
 
-// A run of dots read as periods and ellipses mixed is as many periods as its ink holds dots where
-// that is four or more; three dots read so, or a run read all alike, are left as read, and so is a
-// run over grain too small for periods.
+// A run of dots read as periods and ellipses mixed, or as two periods or more, is as many periods
+// as its ink holds dots where that is four or more; three dots read so, an ellipsis alone, a lone
+// period, or periods as many as the dots are left as read, and so is a run over grain too small
+// for periods.
 TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
 {
     struct Case {
@@ -1995,7 +1996,18 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
             { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u"\u2026", { 74, 108 } } }, u"a..... b" },
         { "three dots read .\u2026", 3, 6, { { u".", { 53, 61 } }, { u"\u2026", { 62, 85 } } }, u"a.\u2026 b" },
         { "four dots read \u2026 alone", 4, 6, { { u"\u2026", { 53, 97 } } }, u"a\u2026 b" },
-        { "four dots read as periods", 4, 6,
+        { "four dots read as three periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a.... b" },
+        { "five dots read as two periods", 5, 6, { { u".", { 53, 70 } }, { u".", { 71, 110 } } }, u"a..... b" },
+        { "five dots read as six periods", 5, 6,
+            { { u".", { 53, 61 } }, { u".", { 62, 67 } }, { u".", { 68, 79 } }, { u".", { 80, 91 } },
+                { u".", { 92, 100 } }, { u".", { 101, 110 } } },
+            u"a..... b" },
+        { "four dots read as four periods", 4, 6,
+            { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } }, { u".", { 89, 97 } } }, u"a.... b" },
+        { "three dots read as two periods", 3, 6, { { u".", { 53, 61 } }, { u".", { 65, 85 } } }, u"a.. b" },
+        { "four dots read as one period", 4, 6, { { u".", { 53, 97 } } }, u"a. b" },
+        { "four specks of grain read as three periods", 4, 2,
             { { u".", { 53, 61 } }, { u".", { 65, 73 } }, { u".", { 77, 85 } } }, u"a... b" },
         { "four specks of grain read .\u2026", 4, 2, { { u".", { 53, 61 } }, { u"\u2026", { 62, 95 } } },
             u"a.\u2026 b" },
@@ -2011,6 +2023,44 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
         RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 125, 160 } } }));
         const bool settles = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_mixed_dot_runs(r, d.img), settles ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A leader read as a word of its own counts the dots under its room only: the period ending the
+// word before it, within a letter's width of its first dot, is that word's, and the word after's
+// first period its own.
+TEST(Marks, ALeaderCountsNoDotOfTheWordsBesideIt)
+{
+    struct Case {
+        const char* what;
+        bool periodBefore, periodAfter; // the words beside the leader end and begin with a period
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "no period beside it", false, false, u"a .... b" },
+        { "the word before ends with a period", true, false, u"a. .... b" },
+        { "the word after begins with a period", false, true, u"a .... .b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 40, 20, 40); // a, the small letters' rows 20..39
+        d.ink(140, 170, 20, 40); // b
+        for (int k = 0; k < 4; ++k) // the leader's four dots
+            d.ink(60 + 12 * k, 66 + 12 * k, 34, 40);
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> before = { { u"a", { 10, 40 } } };
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> after = { { u"b", { 140, 170 } } };
+        if (c.periodBefore)
+            d.ink(44, 50, 34, 40), before.push_back({ u".", { 43, 51 } });
+        if (c.periodAfter)
+            d.ink(106, 112, 34, 40), after.insert(after.begin(), { u".", { 105, 113 } });
+        RnnReading r;
+        r.has_line = true;
+        r.words = { reading_of(before).words[0],
+            reading_of({ { u".", { 59, 67 } }, { u".", { 71, 79 } }, { u".", { 83, 91 } } }).words[0],
+            reading_of(after).words[0] };
+        r.text = reading_of(before).text + u" ... " + reading_of(after).text;
+        EXPECT_EQ(settle_mixed_dot_runs(r, d.img), 1) << c.what;
         EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
     }
 }
@@ -4185,6 +4235,43 @@ TEST(Marks, ALostMarkIsPutBackOverItsVowel)
     RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } }, { u"\u2019", { 66, 76 } } });
     put_back_lost_marks(r, d.img, [](const std::u16string& w) { return w == u"at\u00E9\u2019"; }, [](char16_t) { return true; });
     EXPECT_EQ(r.text, u"ate\u2019");
+}
+
+// On a line of capitals the rows inked most are the faces' feet, not small letters': a capital's
+// lost mark is measured against the capital's own top. An acute just over the E of "ETAT" is put
+// back; one standing more than the measured rows' height over the capitals, or over a small letter
+// measured against those rows, is no mark of that letter.
+TEST(Marks, ALostMarkOverACapitalIsMeasuredFromTheCapitalsTop)
+{
+    struct Case {
+        const char* what;
+        int capitalTop;     // the capitals' top row (their feet are rows 40..49)
+        bool smallFirst;    // the first letter read as a small e
+        int markBottom;     // the acute's lowest row
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "an acute just over the capital", 14, false, 10, u"\u00C9TAT" },
+        { "an acute higher than its reach over the capital", 30, false, 10, u"ETAT" },
+        { "the same acute over a small letter", 14, true, 10, u"eTAT" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        const std::u16string read = std::u16string(c.smallFirst ? u"e" : u"E") + u"TAT";
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
+        for (size_t k = 0; k < read.size(); ++k) {
+            const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
+            chars.push_back({ read.substr(k, 1), { x0, x1 } });
+            d.ink(x0, x0 + 2, c.capitalTop, 50), d.ink(x1 - 2, x1, c.capitalTop, 50); // stems
+            d.ink(x0, x1, 40, 50);                                                  // a heavy foot
+        }
+        for (int k = 0; k < 8; ++k) // rising to the right over the first letter's right half
+            d.ink(16 + k, 18 + k, c.markBottom - 1 - k, c.markBottom + 1 - k);
+        RnnReading r = reading_of(chars);
+        const auto known = [](const std::u16string& w) { return w == u"\u00C9TAT" || w == u"\u00E9TAT"; };
+        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
 }
 
 // A word the classic line reads letter for letter alike but for a mark foreign to the page's
