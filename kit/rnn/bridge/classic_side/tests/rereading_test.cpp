@@ -182,6 +182,15 @@ stt_lexenv* lexicon_env(const std::string& name)
     return loaded[name] = env;
 }
 
+// Whether a column of a line picture holds no ink: where the fake readers find the picture's text.
+bool ink_column_empty(const LineImage& image, int x)
+{
+    for (int y = 0; y < image.height; ++y)
+        if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 // ---- Rules --------------------------------------------------------------------------------------
@@ -7645,7 +7654,7 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
         {
             widths.push_back(image.width);
             int left = 0;
-            while (left < image.width && column_is_paper(image, left))
+            while (left < image.width && ink_column_empty(image, left))
                 ++left;
             const bool grown = 2 * left >= image.height / 2;
             out = reading_of(image, grown ? 0.99 : tightProba);
@@ -7672,13 +7681,6 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
     private:
         std::u16string firstText_;
         LineActivations last_;
-        static bool column_is_paper(const LineImage& image, int x)
-        {
-            for (int y = 0; y < image.height; ++y)
-                if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    return false;
-            return true;
-        }
     };
     struct Case {
         const char* what;
@@ -7744,7 +7746,7 @@ TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
         {
             widths.push_back(image.width);
             int left = 0;
-            while (left < image.width && row_ink_column_empty(image, left))
+            while (left < image.width && ink_column_empty(image, left))
                 ++left;
             out = reading_of(image, left >= paper ? 0.99 : 0.3);
             if (splits && out.words.size() == 1 && out.words[0].chars.size() >= 2) {
@@ -7759,15 +7761,6 @@ TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
             return 0;
         }
         std::unique_ptr<LineReader> clone() override { return nullptr; }
-
-    private:
-        static bool row_ink_column_empty(const LineImage& image, int x)
-        {
-            for (int y = 0; y < image.height; ++y)
-                if (image.bits[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    return false;
-            return true;
-        }
     };
     struct Case {
         const char* what;
