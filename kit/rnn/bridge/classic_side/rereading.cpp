@@ -63,21 +63,11 @@ constexpr double SURE_TWIN_LETTER = 0.9;
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 
-// A doubtful line's second picture: its ink box grown by half its height on every side, as the
-// line road cuts a line picture (in hundredths of its height).
-constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
-
 std::mutex g_lastMutex;
 
 RereadingCounts g_last;
 
 } // namespace
-
-bool unsure_of_its_reading(const LineActivations& view, const std::u16string& text, double perFrame)
-{
-    const double ll = ctc_log_likelihood(view, text);
-    return std::isfinite(ll) && ll < perFrame * double(view.frames());
-}
 
 int side_margin(int lineHeight)
 {
@@ -1303,8 +1293,8 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
                             utf8_of(recurrent));
 }
 
-int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox,
-    int& oy, bool paperAround, LineActivations* firstView)
+int PosprocessWithROVIV::read_span(
+    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy, bool paperAround)
 {
     if (!make_image(s, img, ox, oy, paperPercent, paperAround))
         return -1;
@@ -1323,45 +1313,8 @@ int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& i
         widen_back(reading, cuts);
         if (status == 0 && debug_)
             debug_->print_vek_solution_in_current_debug_dir(s.classic, s.debugFolder, *reader);
-        if (status == 0 && firstView && cuts.empty() && !reader->activations(*firstView))
-            *firstView = LineActivations();
     }
     return status == 0 && reading.has_line ? 0 : -1;
-}
-
-bool PosprocessWithROVIV::take_second_view(
-    const Span& s, const std::u16string& firstText, double firstSay, const LineActivations& firstView)
-{
-    if (!unsure_of_its_reading(firstView, firstText, UNSURE_LOG_LIKELIHOOD_PER_FRAME))
-        return false;
-    LineImage img;
-    RnnReading reading;
-    LineActivations own;
-    int ox = 0, oy = 0;
-    // A leader's dots go back to the classic ones whatever the reader reads of them, and the
-    // reader's time goes by the line's columns: a line holding one is not read again.
-    if (!make_image(s, img, ox, oy, SECOND_VIEW_PAPER_PERCENT, true)
-        || !leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)).empty())
-        return false;
-    {
-        const BorrowedReader reader(*this);
-        if (reader->read(img, reading) != 0 || !reading.has_line || !reader->activations(own))
-            return false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        ++counts_.secondViews;
-    }
-    // Each view's search gave its reading the lexicons' say, so each view's weighing holds it.
-    const bool won = reading.text != firstText
-        && best_supported_reading({ firstText, reading.text }, { firstView, own }, { 2 * firstSay, 2 * lexicon_say(reading) })
-            == 1;
-    const bool taken = won && take_reading(s, reading, ox, oy, &img);
-    if (won) {
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        ++counts_.secondViewsWon;
-    }
-    return taken;
 }
 
 void PosprocessWithROVIV::reread_span(const Span& s)
@@ -1369,9 +1322,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     LineImage img;
     RnnReading reading;
     int ox = 0, oy = 0;
-    LineActivations firstView;
-    const bool camera = param_ && param_->context && param_->context->camera_picture;
-    const bool read = read_span(s, 0, img, reading, ox, oy, false, s.twinWord == -1 && !camera ? &firstView : nullptr) == 0;
+    const bool read = read_span(s, 0, img, reading, ox, oy) == 0;
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
         if (s.isLine)
@@ -1384,13 +1335,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             settle_twin_letter(s, s.twinWord, reading, false);
         return;
     }
-    const std::u16string firstText = reading.text;
-    const double firstSay = lexicon_say(reading);
     bool taken = read && take_reading(s, reading, ox, oy, &img);
-    // A refused reading the network was unsure of: the line's picture with the page's paper
-    // around it, as the line road cuts one, may read it better where both views' outputs say so.
-    const bool second = read && !taken && take_second_view(s, firstText, firstSay, firstView);
-    taken = taken || second;
     RnnReading refused;
     const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
     // A refused reading's words may still be taken alone below, their look-alike figures settled
@@ -1404,6 +1349,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
     // the letters' size or shape. A doubtful line whose reading was refused is read once more
     // with paper above and below it.
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
     if (!taken && !camera && (s.averageWeight > DOUBT_WEIGHT || s.marksOfLetters)) {
         img = LineImage();
         reading = RnnReading();
