@@ -79,6 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         roviv_read_one_line(
             engine, result, bits.data(), nullptr, 40, 16, 5, 300, 300, nullptr, nullptr, nullptr, 0, 100);
         roviv_delete_ocr_result(result);
+        // The line's network output handed out in the sizes it reports, whatever the model.
+        int labels = 0;
+        std::vector<wchar_t> alphabet(512);
+        const int count = roviv_get_line_activations(engine, nullptr, 0, &labels, alphabet.data(), int(alphabet.size()));
+        if (count > 0) {
+            std::vector<float> probs(static_cast<size_t>(count));
+            (void)roviv_get_line_activations(engine, probs.data(), count, &labels, nullptr, 0);
+        }
     } else {
         (void)roviv_get_last_error(engine);
     }
