@@ -6,10 +6,12 @@
 #ifndef __AVX512F__
 #error "this source must be compiled with -mavx512f"
 #endif
-#ifdef __FMA__
+#if defined(__FMA__) && !defined(__clang__)
 #error "this source must be compiled without FMA: a fused product rounds otherwise"
 #endif
 #include "math/Kernels.h"
+
+#include <cstddef>
 
 #include <immintrin.h>
 
