@@ -193,13 +193,6 @@ struct SplicedReading {
     size_t from = 0;
     bool mixed = false; // runs of both readings
 };
-// The lexicons' say in that sum, a letter after a word's first, under each view: twice the ln 2
-// the reader's search gives it against one reading's likelihood. The two views are one network
-// over the same ink, so their summed likelihood is far surer than either (a tenth of it is about
-// right): against it the search's ln 2 is too weak, and a known word the search chose loses to a
-// letter both views merely lean to. Twice (ln 4) is the weight that reads the tuning lines best;
-// three times or more lets known words displace what the ink plainly shows.
-constexpr double LINE_VIEWS_KNOWN_LETTER_GAIN = 2 * 0.6931471805599453;
 SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
     const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain);

@@ -46,6 +46,9 @@ constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
 // rule's stroke: no letters the reader can read.
 constexpr int LEAST_GIVEN_LINE_ROWS = 5;
+// What the reader's lexicon search gains on each letter after a word's first read through its
+// lexicons (a scan's line): ln 2.
+constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -339,7 +342,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it.
             SplicedReading s = spliced_reading({ &reading, &other }, { grownOrigin, wholeOrigin }, { grown, own },
-                LINE_VIEWS_KNOWN_LETTER_GAIN);
+                KNOWN_LETTER_GAIN);
             if (s.from == 1)
                 img = std::move(whole);
             reading = std::move(s.reading);

@@ -1407,41 +1407,6 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
     }
 }
 
-// Against the two views' summed likelihood the lexicons' say is weighed twice as the search
-// weighs it: a known word both views doubt a little is kept, whole or spliced, but not one the
-// ink plainly denies.
-TEST(LineViews, AKnownWordOutweighsALetterBothViewsOnlyLeanTo)
-{
-    // The line "a? ba" in both views alike, its second letter b or a as given.
-    auto leaning = [](float b, float a) {
-        return word_activations({ { { u'a', .9f } }, { { u'-', .9f } }, { { u'b', b }, { u'a', a } },
-            { { u' ', .9f } }, { { u'b', .9f } }, { { u'-', .9f } }, { { u'a', .9f } } });
-    };
-    struct Case {
-        const char* what;
-        float b, a; // the second letter's probabilities
-        std::vector<std::u16string> second;
-        std::u16string kept;
-        bool mixed;
-    };
-    // The second reading's first word "aa" is known; the first reads "ab ba", no word known.
-    const Case cases[] = {
-        { "whole: a lean of .65 to .25 against the known word yields to it", .65f, .25f, { u"aa", u"ba" }, u"aa ba",
-            false },
-        { "whole: a lean of .75 to .15 still holds", .75f, .15f, { u"aa", u"ba" }, u"ab ba", false },
-        { "spliced: the known word is taken into the first reading", .65f, .25f, { u"aa", u"bb" }, u"aa ba", true },
-        { "spliced: a plain b keeps its word", .75f, .15f, { u"aa", u"bb" }, u"ab ba", false },
-    };
-    const std::array<std::pair<int, int>, 2> origin { std::pair<int, int> { 0, 0 }, std::pair<int, int> { 0, 0 } };
-    for (const Case& c : cases) {
-        const LineActivations v = leaning(c.b, c.a);
-        const RnnReading first = words_read({ u"ab", u"ba" }, 0), second = words_read(c.second, 0, { true, false });
-        const SplicedReading s = spliced_reading({ &first, &second }, origin, { v, v }, LINE_VIEWS_KNOWN_LETTER_GAIN);
-        EXPECT_EQ(s.reading.text, c.kept) << c.what;
-        EXPECT_EQ(s.mixed, c.mixed) << c.what;
-    }
-}
-
 // A line picture whose two views each read one word right is read as their splice.
 TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
 {
