@@ -392,6 +392,18 @@ std::wstring mended_text(const Frames& f, const std::vector<void*>& lexicons)
     return collapse_label_path(path, f.alphabet);
 }
 
+// The lexicon beam's reading of `f` put into `result` as one line, the frames the columns of a
+// 40 x 16 picture.
+common::ID<BasicLine> beam_line_into(BasicOCRResult& result, const Frames& f, const std::vector<void*>& lexicons)
+{
+    const common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
+    LineNormalizer normalizer(32, 10000);
+    normalizer.set_x_mapping(0, 1.0);
+    std::vector<BoxPlusIsConnected> components;
+    return best_label_seq(
+        result, false, f.matrix(), lexicons, f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1, 30);
+}
+
 TEST(LexiconMarks, LettersWithoutTheirMarks)
 {
     const std::vector<std::pair<wchar_t, wchar_t>> cases = {
@@ -479,12 +491,7 @@ TEST(LexiconMarks, TheSurerFormIsReadAsSureAsTheLetterRead)
     const Frames f = spelled(alphabet, both);
     EXPECT_EQ(mended_text(f, { swedish.get() }), L"m\u00e5t");
     BasicOCRResult result;
-    common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
-    LineNormalizer normalizer(32, 10000);
-    normalizer.set_x_mapping(0, 1.0);
-    std::vector<BoxPlusIsConnected> components;
-    const auto id = best_label_seq(
-        result, false, f.matrix(), { swedish.get() }, f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1, 30);
+    const auto id = beam_line_into(result, f, { swedish.get() });
     ASSERT_FALSE(id.is_null());
     const auto word = result.get_first_word(common::ID<Line>(id));
     EXPECT_EQ(result.get_value(word), L"m\u00e5t");
@@ -641,12 +648,7 @@ TEST(LexiconBeam, LineIntoTheResultWithDictionaryFlags)
     f.add({ { L'c', 0.9f } }).add({ { L'o', 0.5f }, { L'a', 0.45f } }).add({ { L't', 0.9f } }).add({ { L' ', 0.9f } });
     f.add({ { L'x', 0.95f } });
     BasicOCRResult result;
-    common::BasicImage line(common::ImageSize { 40, 16 }, common::IMAGE_TYPE_BINARY, 300, 300);
-    LineNormalizer normalizer(32, 10000);
-    normalizer.set_x_mapping(0, 1.0);
-    std::vector<BoxPlusIsConnected> components;
-    const auto id = best_label_seq(
-        result, false, f.matrix(), { lexicon.get() }, f.alphabet, line, { 0, 0 }, normalizer, components, 0, 1, 30);
+    const auto id = beam_line_into(result, f, { lexicon.get() });
     ASSERT_FALSE(id.is_null());
     const auto first = result.get_first_word(common::ID<Line>(id));
     EXPECT_EQ(result.get_value(first), L"cat");
