@@ -59,6 +59,16 @@ void add_char(RnnWord& w, const std::u16string& text, int x0, int x1)
     w.chars.push_back(c);
 }
 
+// The word "ox" drawn at the line's start, its small letters on rows 20..39: the word before the
+// one a test judges, whose letters give the line's small letters' rows.
+RnnWord drawn_ox(Drawn& d)
+{
+    d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40);
+    RnnWord w;
+    add_char(w, u"o", 10, 19), add_char(w, u"x", 20, 29);
+    return w;
+}
+
 RnnReading reading_of(const std::vector<std::pair<std::u16string, std::array<int, 2>>>& chars)
 {
     RnnReading r;
@@ -6243,9 +6253,7 @@ TEST(Marks, ReadingTwinsTheInkTellsDiffersFromTheClassicByThemAlone)
         Drawn d(160, 60);
         RnnReading r;
         r.has_line = true;
-        RnnWord first;
-        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
-        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        RnnWord first = drawn_ox(d);
         r.words.push_back(first);
         d.letter(82, 89, 20, 40); // the o
         d.ink(91, 93, 6, 40), d.ink(91, 101, 20, 22), d.ink(99, 101, 20, 40); // the stem, arch and leg
@@ -6294,9 +6302,7 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAPeriodForACommaByItsInk)
         Drawn d(160, 60);
         RnnReading r;
         r.has_line = true;
-        RnnWord first, second;
-        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
-        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        RnnWord first = drawn_ox(d), second;
         d.letter(82, 89, 20, 40), d.letter(92, 99, 20, 40);
         add_char(second, u"a", 80, 89), add_char(second, u"b", 90, 99);
         if (c.ink == Dot)
@@ -6335,9 +6341,7 @@ TEST(Marks, ReadingTwinsTheInkTellsJudgesAnApostropheForACommaByItsInk)
         Drawn d(160, 60);
         RnnReading r;
         r.has_line = true;
-        RnnWord first, second;
-        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
-        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        RnnWord first = drawn_ox(d), second;
         d.letter(82, 89, 20, 40);
         add_char(second, std::u16string(1, c.classic[3]), 80, 89);
         if (c.ink == High)
@@ -6378,9 +6382,7 @@ TEST(Marks, AMarkHangingUnderTheBaselineTheInkLacksIsTheReadersLetter)
         Drawn d(160, 60);
         RnnReading r;
         r.has_line = true;
-        RnnWord first, second;
-        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
-        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        RnnWord first = drawn_ox(d), second;
         d.ink(82, 84, 10, c.ink == Standing ? 40 : 48);
         const std::u16string read = c.read;
         add_char(second, read.substr(0, 1), 80, 86);
@@ -6423,9 +6425,7 @@ TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
         Drawn d(120, 60);
         RnnReading r;
         r.has_line = true;
-        RnnWord first, second;
-        d.letter(12, 19, 20, 40), d.letter(22, 29, 20, 40); // "ox", the small letters' rows 20..39
-        add_char(first, u"o", 10, 19), add_char(first, u"x", 20, 29);
+        RnnWord first = drawn_ox(d), second;
         d.letter(52, 59, 20, 40), d.letter(62, 69, 20, 40);
         const std::u16string read = c.read;
         add_char(second, read.substr(0, 1), 50, 59), add_char(second, read.substr(1, 1), 60, 69);
