@@ -2465,6 +2465,12 @@ int put_back_round_periods(RnnReading& reading, const LineImage& image);
 // left as read (three dots are an ellipsis glyph or three periods alike, and a face's spacing
 // tells neither). The runs settled.
 int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
+// A run of three periods or more (within a word or across words) spelled as its ink spaces it:
+// where every gap between its dots is four fifths of the line's median space between words or
+// wider, each dot a word of its own (". . .", the figure or word beside it a space off where its
+// gap is as wide); where every gap is narrower, one word. A run spaced at places only, or whose
+// boxes are not a dot's each, is left as read. The runs settled.
+int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a

@@ -2295,6 +2295,123 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
     return settled;
 }
 
+int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image)
+{
+    // A leader set with spaces between its dots (". . .") reads as one word of periods: the
+    // network hears no space between marks this small. The ink tells: a gap between two dots of
+    // the run as wide as the line's spaces between words is a space, one narrower none.
+    // On the tuning lines a spaced leader's gaps are 1.1 to 1.3 times the line's median space
+    // between words, a run's of periods or an ellipsis's two thirds of it or less.
+    constexpr int SPACED_RUN_LEAST_DOTS = 3, SPACE_SHARE_NUM = 4, SPACE_SHARE_DEN = 5;
+    if (reading.words.size() < 2)
+        return 0;
+    const bool anyRun = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
+        return w.text().find(u"..") != std::u16string::npos;
+    });
+    if (!anyRun)
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const auto dotted = [](const RnnChar& c) { return c.text == u"."; };
+    const auto all_dots = [&](const RnnWord& w) { return !w.chars.empty() && std::all_of(w.chars.begin(), w.chars.end(), dotted); };
+    std::vector<int> gaps;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const RnnWord& a = reading.words[k];
+        const RnnWord& b = reading.words[k + 1];
+        if (a.chars.empty() || b.chars.empty() || all_dots(a) || all_dots(b) || dotted(a.chars.back()) || dotted(b.chars.front()))
+            continue;
+        gaps.push_back(b.chars.front().box.left - a.chars.back().box.right - 1);
+    }
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+    const int space = gaps[gaps.size() / 2];
+    if (space <= 0)
+        return 0;
+    // The reading's characters in a row, each with whether a space opens a word before it.
+    struct Placed {
+        RnnChar c;
+        bool opens = false;
+    };
+    std::vector<Placed> row;
+    for (const RnnWord& w : reading.words)
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            row.push_back({ w.chars[i], i == 0 });
+    int settled = 0;
+    for (size_t i = 0; i < row.size();) {
+        if (!dotted(row[i].c)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < row.size() && dotted(row[end].c))
+            ++end;
+        if (end - i < SPACED_RUN_LEAST_DOTS) {
+            i = end;
+            continue;
+        }
+        // The reader's boxes of a period are its dot's ink; a box wider than half the small
+        // letters' height holds more than a dot.
+        std::vector<Blot> under;
+        for (size_t k = i; k < end; ++k) {
+            const RnnBox& b = row[k].c.box;
+            if (2 * (b.right - b.left + 1) > core.height() || (k > i && b.left <= row[k - 1].c.box.right))
+                break;
+            under.push_back({ b.left, b.right, b.top, b.bottom, 0 });
+        }
+        if (under.size() != end - i) {
+            i = end;
+            continue;
+        }
+        const auto wide = [&](int gap) { return SPACE_SHARE_DEN * gap >= SPACE_SHARE_NUM * space; };
+        size_t spaced = 0;
+        for (size_t k = 0; k + 1 < under.size(); ++k)
+            spaced += wide(under[k + 1].left - under[k].right - 1) ? 1 : 0;
+        // Spaced dots all, or none: a run spaced at places is no leader's.
+        if (spaced != 0 && spaced + 1 != under.size()) {
+            i = end;
+            continue;
+        }
+        bool changed = false;
+        for (size_t k = i; k < end; ++k) {
+            const bool opens = k == i ? row[k].opens : spaced > 0;
+            changed = changed || opens != row[k].opens;
+            row[k].opens = opens;
+        }
+        // The figure or word beside a spaced run stands a space off as its dots do.
+        if (spaced > 0) {
+            if (i > 0 && !row[i].opens && wide(under.front().left - row[i - 1].c.box.right - 1))
+                row[i].opens = true, changed = true;
+            if (end < row.size() && !row[end].opens && wide(row[end].c.box.left - under.back().right - 1))
+                row[end].opens = true, changed = true;
+        }
+        settled += changed ? 1 : 0;
+        i = end;
+    }
+    if (settled == 0)
+        return 0;
+    std::vector<RnnWord> words;
+    for (const Placed& p : row) {
+        if (p.opens || words.empty()) {
+            words.emplace_back();
+            words.back().box = p.c.box;
+        }
+        RnnWord& w = words.back();
+        w.chars.push_back(p.c);
+        w.box.left = std::min(w.box.left, p.c.box.left), w.box.right = std::max(w.box.right, p.c.box.right);
+        w.box.top = std::min(w.box.top, p.c.box.top), w.box.bottom = std::max(w.box.bottom, p.c.box.bottom);
+    }
+    // Words left as they were keep what was known of them.
+    for (RnnWord& w : words)
+        for (const RnnWord& o : reading.words)
+            if (o.chars.size() == w.chars.size() && o.box.left == w.box.left && o.text() == w.text())
+                w.in_dictionary = o.in_dictionary;
+    reading.words = std::move(words);
+    spell_from_words(reading);
+    return settled;
+}
+
 int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
 {

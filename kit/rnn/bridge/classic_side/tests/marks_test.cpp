@@ -7203,3 +7203,61 @@ TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
+
+// A run of three periods or more is spaced as its dots' ink is: gaps as wide as the line's spaces
+// between words or near it (four fifths) are spaces, narrower ones none; a run spaced at places, or
+// of two dots, is left as read. A figure a space off the spaced run's last dot is a word of its own.
+TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
+{
+    struct Case {
+        const char* what;
+        int gap; // between the dots' ink, and between the last dot and what follows it
+        std::vector<int> words; // the dots read: how many in each word, one after the other
+        bool figure; // a figure "0" read right after the last dot, in its word
+        const char16_t* expected;
+    };
+    // The line's space between words: "ab" to "cd", 19 columns.
+    const std::vector<Case> cases = {
+        { "spaced dots read as one word", 20, { 3 }, false, u"ab cd . . . ef" },
+        { "spaced dots, a gap at four fifths of a space", 16, { 3 }, false, u"ab cd . . . ef" },
+        { "spaced dots read in two words", 20, { 1, 2 }, false, u"ab cd . . . ef" },
+        { "spaced dots and the figure after them", 20, { 3 }, true, u"ab cd . . . 0 ef" },
+        { "close dots read as one word", 6, { 3 }, false, u"ab cd ... ef" },
+        { "close dots read in two words", 6, { 1, 2 }, false, u"ab cd ... ef" },
+        { "close dots and the figure after them", 6, { 3 }, true, u"ab cd ...0 ef" },
+        { "two spaced dots", 20, { 2 }, false, u"ab cd .. ef" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(400, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](std::vector<std::pair<std::u16string, std::array<int, 2>>> chars) {
+            for (const auto& [t, x] : chars)
+                d.letter(x[0], x[1], t == u"0" ? 14 : 20, 40);
+            r.words.push_back(reading_of(chars).words[0]);
+        };
+        word({ { u"a", { 10, 20 } }, { u"b", { 22, 30 } } });
+        word({ { u"c", { 50, 60 } }, { u"d", { 62, 70 } } });
+        int x = 90;
+        for (int n : c.words) {
+            RnnWord w;
+            for (int k = 0; k < n; ++k, x += 5 + c.gap) {
+                d.ink(x, x + 5, 35, 40);
+                add_char(w, u".", x, x + 4);
+            }
+            r.words.push_back(w);
+        }
+        if (c.figure) {
+            d.letter(x, x + 10, 14, 40);
+            add_char(r.words.back(), u"0", x, x + 10);
+            x += 10; // "ef" a space of 19 columns off it
+
+        }
+        word({ { u"e", { x + 20, x + 30 } }, { u"f", { x + 32, x + 40 } } });
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int settled = settle_spaced_dot_runs(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(settled, before != r.text ? 1 : 0) << c.what;
+    }
+}
