@@ -2341,6 +2341,12 @@ int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// Bars read as words alone, hyphens and en dashes mixed, whose ink in the image read is as long
+// as each other (within an eighth, a pixel at least) and as thick (within a pixel), settled as one
+// mark by their length against the median height of the line's figures: an en dash where it is
+// nine twentieths of it or more, else a hyphen. A line with no figure, or whose alike bars were
+// read the same, is left as read. Its text follows. The count of bars made the other mark.
+int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image);
 // Each bar in the image read as long as a hyphen (a quarter of the small letters' height to half
 // again that, twice as long as thick, thin, in the middle of their rows) that no character of the
 // reading stands on, with a quotation mark of the reading its neighbour within a small letters'

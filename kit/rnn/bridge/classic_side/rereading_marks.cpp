@@ -1711,6 +1711,78 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image)
+{
+    // Bars of one line as long and as thick as each other, each a word alone ("- 28 \u2013" for
+    // "\u2013 28 \u2013", "- 1 \u2013" for "- 1 -"), are one mark: the network, reading a bar with
+    // no letter beside it, leans on its place in the line more than on its length. The length
+    // tells: against the figures' height, an en dash (half an em) is half of it or near, a hyphen
+    // (a third of an em) two fifths or less (on the tuning lines, en dashes 0.48 to 0.62 of it,
+    // hyphens 0.32 to 0.40, camera lines aside).
+    constexpr int LENGTH_SLACK_SHARE = 8, EN_DASH_IN_FIGURE_NUM = 9, EN_DASH_IN_FIGURE_DEN = 20;
+    const auto lone = [](const RnnWord& w) { return w.chars.size() == 1 && (w.chars[0].text == u"-" || w.chars[0].text == u"\u2013"); };
+    std::vector<size_t> bars;
+    std::vector<int> figures;
+    bool hyphen = false, enDash = false;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const RnnWord& w = reading.words[k];
+        if (lone(w))
+            bars.push_back(k), (w.chars[0].text == u"-" ? hyphen : enDash) = true;
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && c.text[0] >= u'0' && c.text[0] <= u'9')
+                figures.push_back(c.box.bottom - c.box.top + 1);
+    }
+    if (!hyphen || !enDash || figures.empty())
+        return 0;
+    std::nth_element(figures.begin(), figures.begin() + ptrdiff_t(figures.size() / 2), figures.end());
+    const int figure = figures[figures.size() / 2];
+    // The bar's ink within the reader's box of it (bars too small for bar_under's thinness, a
+    // page number's dashes in a face of a few pixels, are measured as well).
+    const auto bar_of = [&](const RnnChar& c) {
+        Blot b { c.box.right + 1, c.box.left - 1, c.box.bottom + 1, c.box.top - 1, 0 };
+        for (int y = std::max(0, c.box.top); y <= std::min(image.height - 1, c.box.bottom); ++y)
+            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right); ++x)
+                if (ink(image, x, y)) {
+                    b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+                    ++b.pixels;
+                }
+        // A bar: longer than thick, and solid.
+        if (b.right < b.left || b.height() >= b.width() || 4 * b.pixels < 3 * b.width() * b.height())
+            return Blot {};
+        return b;
+    };
+    std::vector<Blot> inks;
+    for (size_t k : bars)
+        inks.push_back(bar_of(reading.words[k].chars[0]));
+    const auto alike = [&](const Blot& a, const Blot& b) {
+        return a.right >= a.left && b.right >= b.left
+            && LENGTH_SLACK_SHARE * std::abs(a.width() - b.width()) <= std::max(std::max(a.width(), b.width()), LENGTH_SLACK_SHARE)
+            && std::abs(a.height() - b.height()) <= 1;
+    };
+    int changed = 0;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        // The bars alike this one read otherwise, with it: their lengths together tell the mark.
+        const std::u16string& t = reading.words[bars[i]].chars[0].text;
+        int length = inks[i].width(), count = 1;
+        bool other = false;
+        for (size_t j = 0; j < bars.size(); ++j)
+            if (j != i && alike(inks[i], inks[j])) {
+                other = other || reading.words[bars[j]].chars[0].text != t;
+                length += inks[j].width(), ++count;
+            }
+        if (!other)
+            continue;
+        const bool en = EN_DASH_IN_FIGURE_DEN * length >= EN_DASH_IN_FIGURE_NUM * figure * count;
+        const char16_t* mark = en ? u"\u2013" : u"-";
+        if (t != mark)
+            reading.words[bars[i]].chars[0].text = mark, ++changed;
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 int put_back_dashes(RnnReading& reading, const LineImage& image)
 {
     if (reading.words.empty())

@@ -7261,3 +7261,51 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         EXPECT_EQ(settled, before != r.text ? 1 : 0) << c.what;
     }
 }
+
+// Bars read as words alone, hyphens and en dashes mixed, alike in ink, are one mark: an en dash
+// where they are nine twentieths of the figures' height long or more, else hyphens. Bars unlike,
+// read the same, or on a line with no figure are left as read.
+TEST(Marks, LoneBarsAlikeAreOneMarkByTheirLength)
+{
+    struct Case {
+        const char* what;
+        const char16_t* first; const char16_t* last; // the bars as read
+        int firstLength, lastLength; // their ink's columns
+        bool figures; // "28" between them, else "ab"
+        const char16_t* expected;
+    };
+    // The figures 20 rows tall: an en dash half of it is 10 columns, a hyphen a third 7.
+    const std::vector<Case> cases = {
+        { "en dash's length, first read a hyphen", u"-", u"\u2013", 10, 10, true, u"\u2013 28 \u2013" },
+        { "en dash's length, last read a hyphen", u"\u2013", u"-", 10, 10, true, u"\u2013 28 \u2013" },
+        { "hyphen's length, last read an en dash", u"-", u"\u2013", 7, 7, true, u"- 28 -" },
+        { "a pixel apart", u"-", u"\u2013", 10, 11, true, u"\u2013 28 \u2013" },
+        { "bars unlike", u"-", u"\u2013", 6, 10, true, u"- 28 \u2013" },
+        { "read the same", u"-", u"-", 10, 10, true, u"- 28 -" },
+        { "no figure on the line", u"-", u"\u2013", 10, 10, false, u"- ab \u2013" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        const auto char_at = [&](const std::u16string& t, int x0, int x1, int y0, int y1) {
+            d.ink(x0, x1, y0, y1);
+            RnnChar ch;
+            ch.text = t, ch.box = { x0, x1 - 1, y0, y1 - 1 }, ch.proba = 0.8;
+            return ch;
+        };
+        RnnReading r;
+        r.has_line = true;
+        RnnWord a, mid, b;
+        a.chars = { char_at(c.first, 10, 10 + c.firstLength, 28, 31) };
+        if (c.figures)
+            mid.chars = { char_at(u"2", 40, 52, 20, 40), char_at(u"8", 54, 66, 20, 40) };
+        else
+            mid.chars = { char_at(u"a", 40, 52, 26, 40), char_at(u"b", 54, 66, 20, 40) };
+        b.chars = { char_at(c.last, 90, 90 + c.lastLength, 28, 31) };
+        r.words = { a, mid, b };
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int changed = settle_lone_dashes_alike(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(changed, before != r.text ? 1 : 0) << c.what;
+    }
+}
