@@ -2002,6 +2002,9 @@ int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(
 // takes. Where the figures are doubted as much, they may be letters read as figures ("1S0-8859-2"
 // of "ISO-8859-2"). Its text follows. The count of words changed.
 int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each en dash of a chain of three groups of figures or more joined by dashes alone ("2027-02\u201323",
+// "2029\u201303\u201327") made a hyphen: an en dash joins two numbers only. Its text follows. The count made.
+int settle_chained_dashes(RnnReading& reading);
 // The words and letters of the languages set on the engine, through its lexicons (a word set in
 // capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
 LineWords line_words_of(roviv_engine* engine);

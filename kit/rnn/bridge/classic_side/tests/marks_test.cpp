@@ -7309,3 +7309,37 @@ TEST(Marks, LoneBarsAlikeAreOneMarkByTheirLength)
         EXPECT_EQ(changed, before != r.text ? 1 : 0) << c.what;
     }
 }
+
+// En dashes in a chain of three groups of figures or more joined by dashes are hyphens; an en dash
+// joining two numbers, or letters, stays.
+TEST(Marks, EnDashesChainingThreeNumbersAreHyphens)
+{
+    struct Case {
+        std::vector<const char16_t*> chars; // one word, the reader's characters
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { { u"2", u"0", u"2", u"7", u"-", u"0", u"2", u"\u2013", u"2", u"3" }, u"2027-02-23" },
+        { { u"2", u"0", u"2", u"9", u"\u2013", u"0", u"3", u"\u2013", u"2", u"7" }, u"2029-03-27" },
+        { { u"1", u"\u2013", u"2", u"\u2013", u"3", u"\u2013", u"4" }, u"1-2-3-4" },
+        { { u"4\u201312", u"\u20132005" }, u"4-12-2005" }, // characters holding several letters
+        { { u"6", u"\u2013", u"8" }, u"6\u20138" },
+        { { u"6", u"\u2013", u"8", u",", u"9", u"\u2013", u"1", u"2" }, u"6\u20138,9\u201312" },
+        { { u"a", u"\u2013", u"b", u"\u2013", u"c" }, u"a\u2013b\u2013c" },
+        { { u"1", u"\u2013", u"\u2013", u"2", u"\u2013", u"3" }, u"1\u2013\u20132\u20133" }, // two dashes: no join
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const char16_t* t : c.chars)
+            add_char(w, t, x, x + 8), x += 10;
+        r.words = { w };
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int changed = settle_chained_dashes(r);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << std::string(before.begin(), before.end());
+        EXPECT_EQ(changed > 0, before != r.text);
+    }
+}
