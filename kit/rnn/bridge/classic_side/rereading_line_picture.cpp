@@ -374,6 +374,10 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_long_s(reading, img);
     if (words)
         settle_marks_by_words(reading, img, *words);
+    // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
+    // figure beside it, a small z read as a 2 amid small letters.
+    settle_small_z_read_as_figure(reading, img);
+    drop_figures_read_with_their_letters(reading);
     hyphen_at_reading_end(reading);
     return true;
 }
