@@ -2078,7 +2078,8 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // period between figures keeps its dots. Its text follows. The count dropped.
 int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
-// has a comma's shape (a tail under its head, or a grey spreading down as a tail does) and reaches
+// has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
+// head too small for either, two rows of grey a quarter as dark as it) and reaches
 // two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
 // period it reads far more often between figures. A word with two such stops or more (a date, a
 // version, thousands) keeps its periods. Its text follows. The count made commas.

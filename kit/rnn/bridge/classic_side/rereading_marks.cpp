@@ -571,6 +571,42 @@ bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, 
         && y3 >= GREY_TOP_SKEW * yy * std::sqrt(yy);
 }
 
+// A comma's tail in the grey copy under a mark too small for spreads_as_comma (a 150 dpi line's
+// comma, its head three pixels across and its tail lighter than the line's threshold): the two
+// rows under the mark's ink each hold, in its columns or one beside them, a pixel darker than the paper by a quarter
+// of the mark's own darkness or more. Under a period the paper comes back a row down; a tenth
+// catches a period's blur as well (on the tuning lines), a third still the tails.
+bool grey_tail_under(const LineImage& img, const Blot& mark, const Core& core)
+{
+    constexpr int TAIL_DARKNESS_SHARE = 4, TAIL_ROWS = 2;
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.bottom + TAIL_ROWS >= img.height)
+        return false;
+    const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    const int xh = core.height();
+    std::vector<uint8_t> around;
+    for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
+        for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
+            around.push_back(uint8_t(grey_at(x, y)));
+    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
+    const int paper = around[around.size() / 2];
+    int darkest = 255;
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            darkest = std::min(darkest, grey_at(x, y));
+    if (paper <= darkest)
+        return false;
+    // An italic comma's tail leans a column off its head; ink of the bits there is a figure's.
+    for (int y = mark.bottom + 1; y <= mark.bottom + TAIL_ROWS; ++y) {
+        int row = 255;
+        for (int x = std::max(0, mark.left - 1); x <= std::min(img.width - 1, mark.right + 1); ++x)
+            if (!(ink(img, x, y) && (x < mark.left || x > mark.right)))
+                row = std::min(row, grey_at(x, y));
+        if (TAIL_DARKNESS_SHARE * (paper - row) < paper - darkest)
+            return false;
+    }
+    return true;
+}
+
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
 // tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
 // narrowing to its tail.
@@ -1298,7 +1334,8 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
         if (cut)
             mark = mark_cut_from_letter(image, box, core, seen);
         if (mark.right < mark.left || mark.bottom - core.baseline < DECIMAL_COMMA_DROP_ROWS
-            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)))
+            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)
+                || grey_tail_under(image, mark, core)))
             continue;
         c.text.back() = u',';
         ++changed;

@@ -7343,3 +7343,45 @@ TEST(Marks, EnDashesChainingThreeNumbersAreHyphens)
         EXPECT_EQ(changed > 0, before != r.text);
     }
 }
+
+// A number's one period hanging under the baseline but too small for its ink's shape to tell
+// (a 150 dpi line's comma, three pixels across), whose grey copy shows a comma's tail
+// lighter than the line's threshold under it, two rows down at least (in its columns or one beside
+// them), is its decimal comma; a tail of one row, one too faint, or none leaves the period.
+TEST(Marks, ASmallCommasTailInTheGreyMakesItADecimalComma)
+{
+    struct Case {
+        const char* what;
+        int rows; // of tail under the dot, in the grey only
+        int tone; // the tail's grey
+        int shift; // its columns against the dot's
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a tail of two rows", 2, 150, 0, u"1,50" },
+        { "a tail of three rows", 3, 170, 0, u"1,50" },
+        { "an italic tail a column left", 2, 150, -1, u"1,50" },
+        { "a tail of one row", 1, 150, 0, u"1.50" },
+        { "a tail too faint", 2, 215, 0, u"1.50" },
+        { "no tail", 0, 150, 0, u"1.50" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(11, 20, 20, 40), d.ink(35, 44, 20, 40), d.ink(47, 56, 20, 40); // "1", "5", "0"
+        d.ink(80, 115, 20, 40); // a word after
+        d.ink(25, 28, 38, 42); // the dot: three columns, four rows, two under the baseline
+        LineImage& img = d.img;
+        img.grey.assign(size_t(img.width) * size_t(img.height), 255);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    img.grey[size_t(y) * size_t(img.width) + size_t(x)] = 20;
+        for (int y = 42; y < 42 + c.rows; ++y)
+            img.grey[size_t(y) * size_t(img.width) + size_t(26 + c.shift)] = uint8_t(c.tone);
+        RnnReading r = line_of(
+            reading_of({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            reading_of({ { u"b", { 80, 115 } } }));
+        settle_commas_between_figures(r, img);
+        EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
+    }
+}
