@@ -3097,6 +3097,9 @@ bool is_s(char16_t ch)
 // a stem (long) or none (round).
 struct LongSInk {
     static constexpr int MAX_JOINED_LETTERS = 2;
+    // An s of a skewed line is measured against the rows of the letters within this many small
+    // letters' heights of it.
+    static constexpr int LOCAL_REACH_IN_X_HEIGHT = 4;
     // Under the small letters' middle the grey copy's pixels darker than this are ink.
     static constexpr uint8_t FAINT_INK = 192;
 
@@ -3105,6 +3108,7 @@ struct LongSInk {
     int xh = 0, middle = 0;
     bool grey = false;
     Rises tHabit = Rises::SOMETIMES, iHabit = Rises::SOMETIMES;
+    SkewedCore skew;
 
     LongSInk(const RnnReading& reading, const LineImage& img, Core rows)
         : image(img)
@@ -3112,9 +3116,31 @@ struct LongSInk {
         , xh(rows.height())
         , middle(rows.top + rows.height() / 2)
         , grey(img.grey.size() == size_t(img.width) * size_t(img.height))
+        , skew(skewed_core(img, rows))
     {
         tHabit = habit_of(reading, u't');
         iHabit = habit_of(reading, u'i');
+    }
+
+    // A skewed line's small letters' rows drift along it (a camera's picture): the whole line's
+    // rows, spread over the drift, put a round s's top a third of their height under their top at
+    // one end, where it passes for a stem. Each s is measured against the rows at its place.
+    LongSInk beside(const RnnBox& box) const
+    {
+        LongSInk local = *this;
+        if (skew.skewed) {
+            // The rows of the few letters about it, where they are as tall as the line's are
+            // (the whole line's are taller by the drift): a narrower window's letters tell less.
+            const int x = (box.left + box.right) / 2;
+            const Core near = core_rows(image, x - LOCAL_REACH_IN_X_HEIGHT * xh, x + LOCAL_REACH_IN_X_HEIGHT * xh);
+            if (near.baseline < 0 || near.height() < MIN_X_HEIGHT || near.height() > xh
+                || 10 * near.height() < 6 * xh)
+                return local;
+            local.core = near;
+            local.xh = near.height();
+            local.middle = near.top + near.height() / 2;
+        }
+        return local;
     }
 
     // One stem: ink on every row from well over the small letters (a third of their height: a
@@ -3513,9 +3539,9 @@ struct LongSInk {
         for (RnnWord& w : reading.words)
             for (size_t i = 0; i < w.chars.size(); ++i)
                 if (int(w.chars[i].text.size()) > MAX_JOINED_LETTERS)
-                    blob_esses(w, i, esses);
+                    beside(w.chars[i].box).blob_esses(w, i, esses);
                 else
-                    joined_esses(w, i, esses);
+                    beside(w.chars[i].box).joined_esses(w, i, esses);
         return esses;
     }
 };

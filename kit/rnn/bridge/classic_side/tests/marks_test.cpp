@@ -2293,6 +2293,49 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
     }
 }
 
+// A skewed line's small letters' rows drift along it (a camera's picture): each s is measured
+// against the rows about it, not the whole line's, spread over the drift, where a round s at the
+// line's higher end rose over their top by a third of their height and passed for a long one.
+TEST(Marks, ASkewedLinesSIsMeasuredAgainstTheRowsAboutIt)
+{
+    struct Case {
+        const char* what;
+        int at; // the s's first column
+        bool stem; // its ink rises a long s's height over the small letters
+        const char16_t* expected; // its word
+    };
+    const std::vector<Case> cases = {
+        { "a round s at the higher end", 46, false, u"aaasa" },
+        { "a long s at the higher end", 46, true, u"aaa\u017Fa" },
+        { "a round s at the lower end", 526, false, u"aaasa" },
+        { "a long s at the lower end", 526, true, u"aaa\u017Fa" },
+    };
+    for (const Case& c : cases) {
+        // Rows 20..39 at the left, 34..53 at the right: letters 8 columns wide, 2 apart.
+        Drawn d(600, 90);
+        const auto top = [](int x) { return 20 + 14 * x / 600; };
+        RnnReading r;
+        r.has_line = true;
+        for (int w0 = 10; w0 + 50 <= 600; w0 += 60) {
+            RnnWord w;
+            for (int k = 0; k < 5; ++k) {
+                const int x = w0 + 12 * k;
+                const bool s = x == c.at;
+                if (s)
+                    d.ink(x + 3, x + 6, top(x) - (c.stem ? 14 : 0), top(x) + 20);
+                else
+                    d.letter(x, x + 8, top(x), top(x) + 20);
+                add_char(w, s ? u"s" : u"a", x, x + 9);
+            }
+            r.text += (r.words.empty() ? u"" : u" ") + w.text();
+            r.words.push_back(w);
+        }
+        settle_long_s(r, d.img);
+        const size_t word = size_t((c.at - 10) / 60);
+        EXPECT_EQ(r.words[word].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
 // No spelling ends a word with a long s: where the s's that end the line's words rise as stems
 // too, two at least, the face draws every s long, and each long s, the reader's own too, is a
 // round s. Where they are round, as many round as stems, or one alone, the s inside a word keeps
