@@ -2094,9 +2094,10 @@ bool solid_dot(const Blot& b)
         || SOLID_FILL_DEN * b.pixels >= SOLID_FILL_NUM * b.width() * b.height();
 }
 
-// The round dots of a period's size on the baseline, each standing alone with nothing above it;
-// with `leastWidth`, one that wide is a period's size too, however small against the letters.
-std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
+// The round dots of a period's size on the baseline, each standing alone with nothing above it
+// (unless `alone` is false: a colon's lower dot too); with `leastWidth`, one that wide is a
+// period's size too, however small against the letters.
+std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0, bool alone = true)
 {
     const SkewedCore skew = skewed_core(image, line);
     return low_blots(image, line, [&](const Blot& b) {
@@ -2107,7 +2108,7 @@ std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leas
             = (PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh || (leastWidth > 0 && b.width() >= leastWidth))
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
             && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
-        return low && sized && solid_dot(b) && is_period(image, b, core) && clear_above(image, b, core);
+        return low && sized && solid_dot(b) && is_period(image, b, core) && (!alone || clear_above(image, b, core));
     });
 }
 
@@ -2240,6 +2241,7 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
         return 0;
     const int reach = core.height();
     std::vector<Blot> dots;
+    SkewedCore skew;
     bool measured = false;
     int settled = 0;
     for (size_t n = 0; n < reading.words.size(); ++n)
@@ -2262,7 +2264,7 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 continue;
             }
             if (!measured)
-                dots = period_dots(image, core), measured = true;
+                dots = period_dots(image, core, 0, false), skew = skewed_core(image, core), measured = true;
             // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
             // over the dot beside it: the run's room is all between the middles of the characters
             // on either side, a letter's width past it at the word's ends, short of the next words'
@@ -2274,20 +2276,36 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 left = std::max(left, reading.words[n - 1].chars.back().box.right);
             if (end == w.chars.size() && n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
                 right = std::min(right, reading.words[n + 1].chars.front().box.left);
-            std::vector<Blot> under;
+            // A dot with ink over it in the small letters' rows is a colon's lower one, however
+            // near the run it stands: not one of its dots ("FILE...:" read "FILE....:"). The
+            // last dot of a leader, with nothing read after it there, is a colon the reader ran
+            // into the run's last period: it is put back.
+            std::vector<Blot> under, colons;
             for (const Blot& d : dots)
-                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
-                    under.push_back(d);
-            if (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i)) {
+                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right) {
+                    const Core at = core_beside(skew, { d.left, d.right, d.top, d.bottom });
+                    (ink_in(image, d.left, d.right, at.top, d.top - 1) ? colons : under).push_back(d);
+                }
+            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+            const auto holdsColon = [](const RnnChar& c) {
+                return c.text.find_first_of(u":;") != std::u16string::npos;
+            };
+            const RnnChar* next = end < w.chars.size() ? &w.chars[end]
+                : n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty() ? &reading.words[n + 1].chars.front()
+                                                                                     : nullptr;
+            const bool lostColon = leader && colons.size() == 1 && !under.empty()
+                && colons.front().left > under.back().right && !(next && holdsColon(*next));
+            if (!lostColon && (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i))) {
                 i = end;
                 continue;
             }
-            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
             const double proba = w.chars[i].proba;
             w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.begin() + ptrdiff_t(end));
             for (size_t k = 0; k < under.size(); ++k)
                 put_mark(w, i + k, u".", under[k], proba);
             i += under.size();
+            if (lostColon)
+                put_mark(w, i++, u":", colons.front(), proba);
             ++settled;
         }
     if (settled > 0)

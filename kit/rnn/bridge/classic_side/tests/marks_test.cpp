@@ -2075,6 +2075,51 @@ TEST(Marks, ALeaderCountsNoDotOfTheWordsBesideIt)
     }
 }
 
+// A colon after a leader: its lower dot stands on the baseline beside the run, but the ink over it
+// in the small letters' rows makes it no dot of the run; where the reader ran the colon into the
+// run's last period, nothing read after it, the colon is put back.
+TEST(Marks, AColonAfterALeaderIsNoDotOfIt)
+{
+    struct Case {
+        const char* what;
+        int dots; // the leader's dots, from column 54, twelve apart
+        bool colonRead; // the reader read the colon after the run
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run; // the run as read, after "a"
+        const char16_t* expected;
+        int upper = 23; // the last row of the colon's upper dot, from row 20
+    };
+    const auto periods = [](int count, int lastRight) {
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run;
+        for (int k = 0; k < count; ++k)
+            run.push_back({ u".", { 53 + 12 * k, k + 1 == count ? lastRight : 61 + 12 * k } });
+        return run;
+    };
+    const std::vector<Case> cases = {
+        { "four dots and a colon read", 4, true, periods(3, 97), u"a....: b" },
+        { "four dots read, the colon run into the last", 4, false, periods(4, 109), u"a....: b" },
+        { "three dots read, the colon run into the last", 3, false, periods(3, 97), u"a...: b" },
+        { "four dots read, the colon read", 4, true, periods(4, 97), u"a....: b" },
+        { "four dots read, the colon run into the last, its upper dot near", 4, false, periods(4, 109), u"a....: b",
+            30 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(140, 170, 20, 40);
+        for (int k = 0; k < c.dots; ++k)
+            d.ink(54 + 12 * k, 60 + 12 * k, 34, 40);
+        const int colon = 54 + 12 * c.dots;
+        d.ink(colon, colon + 6, 20, c.upper), d.ink(colon, colon + 6, 34, 40);
+        auto first = c.run;
+        first.insert(first.begin(), { u"a", { 10, 50 } });
+        if (c.colonRead)
+            first.push_back({ u":", { colon - 1, colon + 7 } });
+        RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 140, 170 } } }));
+        settle_mixed_dot_runs(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
