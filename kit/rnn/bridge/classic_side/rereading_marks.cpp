@@ -3551,6 +3551,57 @@ struct LongSInk {
         }
     }
 
+    // The top of the ink that runs through the middle of the small letters' rows in the box's
+    // middle half, within a small letters' height about the box (-1: none there): the highest,
+    // where more than one does. A lagging box's middle half holds a neighbour's ink as well as its
+    // own letter's, which the reader's box stands on all the same.
+    int letter_top(const RnnBox& box) const
+    {
+        thread_local std::vector<uint8_t> seen;
+        const int quarter = (box.right - box.left) / 4;
+        const Blot window { std::max(0, box.left - xh), std::min(image.width - 1, box.right + xh),
+            std::max(0, core.top - xh), std::min(image.height - 1, core.baseline + xh / 2) };
+        if (window.right < window.left || window.bottom < window.top || middle < window.top || middle > window.bottom)
+            return -1;
+        int top = -1;
+        bool cleared = false;
+        for (int x = std::max(window.left, box.left + quarter); x <= std::min(window.right, box.right - quarter); ++x) {
+            if (!ink(image, x, middle) || (cleared && seen[size_t(middle) * size_t(image.width) + size_t(x)]))
+                continue;
+            if (!cleared)
+                clear_seen(seen, image, window.left, window.right, window.top, window.bottom), cleared = true;
+            const int t = blot_at(image, x, middle, window, seen).top;
+            top = top < 0 ? t : std::min(top, t);
+        }
+        return top;
+    }
+
+    // Whether the s in `box` rises clear of the letters about it that rise over none: a small
+    // letter's top stands over the rows measured for the line wherever it is blurred or the line
+    // small ("le\u017Fs" for "less" on a camera's line of small type), and a round s's with it. A
+    // long s's rises as an ascender's, well over theirs. Where no such letter stands near, the
+    // rows alone tell.
+    bool rises_clear_of_small_letters(const RnnReading& reading, const RnnBox& box) const
+    {
+        constexpr int RISE_IN_X_HEIGHT = 5, LEAST_RISE = 2;
+        const int x = (box.left + box.right) / 2;
+        std::vector<int> tops;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (c.text.size() != 1 || c.text[0] == u's' || !rises_over_none(c.text[0])
+                    || std::u16string_view(u"gpqy").find(c.text[0]) != std::u16string_view::npos
+                    || std::abs((c.box.left + c.box.right) / 2 - x) > LOCAL_REACH_IN_X_HEIGHT * xh)
+                    continue;
+                if (const int top = letter_top(c.box); top >= 0)
+                    tops.push_back(top);
+            }
+        if (tops.empty())
+            return true;
+        std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+        const int top = letter_top(box);
+        return top < 0 || tops[tops.size() / 2] - top >= std::max(LEAST_RISE, xh / RISE_IN_X_HEIGHT);
+    }
+
     std::vector<InkedS> esses_of(RnnReading& reading) const
     {
         std::vector<InkedS> esses;
@@ -3589,7 +3640,8 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     const Core core = long_s_core(reading, image);
     if (core.baseline < 0)
         return 0;
-    const std::vector<InkedS> esses = LongSInk(reading, image, core).esses_of(reading);
+    const LongSInk inks(reading, image, core);
+    const std::vector<InkedS> esses = inks.esses_of(reading);
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
     // their words stand as stems more often than not, the face draws every s long (an early
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
@@ -3611,8 +3663,11 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     for (const InkedS& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
+        // A round s read is made long only where its stem rises clear of the small letters.
+        const bool rises = letter != u's' || s.c->text.size() > 1
+            || inks.beside(s.c->box).rises_clear_of_small_letters(reading, s.c->box);
         const char16_t meant = everySLong ? u's'
-            : s.inside && s.stem             ? u'\u017F'
+            : s.inside && s.stem && rises    ? u'\u017F'
             : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)

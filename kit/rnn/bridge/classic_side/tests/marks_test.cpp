@@ -2381,6 +2381,36 @@ TEST(Marks, ASkewedLinesSIsMeasuredAgainstTheRowsAboutIt)
     }
 }
 
+// A round s read is made long only where its stem rises clear of the small letters beside it: a
+// blurred or small line's letters top out over the rows measured for it, and a round s's top with
+// them, a third of those rows' height over their top. Where no letter that rises over none stands
+// near, the rows alone tell.
+TEST(Marks, AnSIsLongOnlyWhereItRisesClearOfTheSmallLetters)
+{
+    struct Case {
+        const char* what;
+        int top; // the first row of the s's stem
+        bool capped; // the small letters beside it top out four rows over their solid rows
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "three rows over the letters' tops", 13, true, u"aso" },
+        { "an ascender's height over them", 6, true, u"a\u017Fo" },
+        { "three rows over bare rows", 13, false, u"a\u017Fo" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        if (c.capped)
+            d.ink(28, 32, 16, 20), d.ink(90, 94, 16, 20);
+        d.ink(59, 62, c.top, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"o", { 75, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // No spelling ends a word with a long s: where the s's that end the line's words rise as stems
 // too, two at least, the face draws every s long, and each long s, the reader's own too, is a
 // round s. Where they are round, as many round as stems, or one alone, the s inside a word keeps
