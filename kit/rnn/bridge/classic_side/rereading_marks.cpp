@@ -3663,12 +3663,13 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     for (const InkedS& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
-        // A round s read is made long only where its stem rises clear of the small letters.
+        // A round s read is made long, or a ß, only where its stem rises clear of the small
+        // letters.
         const bool rises = letter != u's' || s.c->text.size() > 1
             || inks.beside(s.c->box).rises_clear_of_small_letters(reading, s.c->box);
         const char16_t meant = everySLong ? u's'
             : s.inside && s.stem && rises    ? u'\u017F'
-            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' ? u'\u00DF'
+            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' && rises ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;

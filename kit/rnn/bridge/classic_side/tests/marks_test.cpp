@@ -2464,6 +2464,8 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
         std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
         const char16_t* expected; // the words after the first
         bool alone = false; // the first of them is the s alone
+        int stemTop = 8; // a stem's first row
+        bool capped = false; // the small letters top out four rows over their solid rows
     };
     const std::vector<Case> cases = {
         { "a stem among round s's", { true, false }, u" a\u00DF as" },
@@ -2471,6 +2473,7 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
         { "one stem alone", { true }, u" as" },
         { "more stems than round s's", { true, true, false }, u" as as as" },
         { "an s alone as a word", { true, false }, u" s as", true },
+        { "a stem three rows over the letters' tops", { true, false }, u" as as", false, 13, true },
     };
     for (const Case& c : cases) {
         Drawn d(120 + 60 * int(c.finalStems.size()), 60);
@@ -2482,7 +2485,9 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
             const bool alone = c.alone && k == 0;
             if (!alone)
                 d.ink(x, x + 20, 20, 40);
-            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            if (!alone && c.capped)
+                d.ink(x + 8, x + 12, 16, 20);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? c.stemTop : 20, c.finalStems[k] ? 50 : 40);
             RnnWord w;
             if (!alone)
                 add_char(w, u"a", x, x + 20);
