@@ -193,8 +193,10 @@ struct SplicedReading {
     size_t from = 0;
     bool mixed = false; // runs of both readings
 };
-SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
-    const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
+// More readings than two are spliced in turn, each into what the ones before it made; `from`
+// is then the index of the reading whose frame the boxes are in.
+SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
+    const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain);
 
 class LineReader

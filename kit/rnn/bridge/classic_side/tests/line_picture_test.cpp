@@ -1384,7 +1384,7 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
             {SURE_FIRST, SURE_SECOND}, 0.7, u"abba", 1, false, {1, 1}},
     };
     // The first view's image begins 6 columns right of the second's (the picture's) and 3 rows down.
-    const std::array<std::pair<int, int>, 2> origin { std::pair<int, int> { 6, 3 }, std::pair<int, int> { 0, 0 } };
+    const std::vector<std::pair<int, int>> origin { { 6, 3 }, { 0, 0 } };
     for (const Case& c : cases) {
         const RnnReading first = words_read(c.first, 0, c.firstKnown), second = words_read(c.second, 0, c.secondKnown);
         const SplicedReading s = spliced_reading({ &first, &second }, origin, c.views, c.gain);
@@ -1429,4 +1429,60 @@ TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
     EXPECT_EQ(reading.words[0].chars[0].box.left, 4 + 12);
     EXPECT_EQ(reading.words[0].chars[0].box.top, 0 + 4);
     EXPECT_EQ(reading.words[1].chars[0].box.left, 4);
+}
+
+namespace
+{
+
+// Three frames over "ab" and the blank. The first view reads "aa" ("a-a"), the second "bb"; each
+// is sure of one letter of "ab" and unsure of the other, and under both "aa" is a little more
+// likely than "bb".
+const LineActivations SURE_OF_A = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .5f, .35f, .15f } });
+const LineActivations SURE_OF_B = ab_activations({ { .4f, .5f, .1f }, { .05f, .05f, .9f }, { .05f, .9f, .05f } });
+// A third view sure of "ab"; or leaning to "ba", which the other two all but rule out.
+const LineActivations SURE_OF_AB = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .05f, .9f, .05f } });
+const LineActivations LEANING_TO_BA = ab_activations({ { .3f, .6f, .1f }, { .05f, .05f, .9f }, { .6f, .3f, .1f } });
+
+} // namespace
+
+// More readings than two are spliced in turn under all the views' outputs: a reading of the third
+// view's the others' outputs support too is kept (even against two readings alike: the outputs
+// weigh it, not a count of readings), one they rule out is refused.
+TEST(LineViews, MoreReadingsAreSplicedInTurn)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::u16string> texts;
+        std::vector<LineActivations> views;
+        std::u16string kept;
+        size_t from;
+    };
+    const Case cases[] = {
+        {"two views: the first's reading", {u"aa", u"bb"}, {SURE_OF_A, SURE_OF_B}, u"aa", 0},
+        {"a third reading, half of each other one, kept", {u"aa", u"bb", u"ab"}, {SURE_OF_A, SURE_OF_B, SURE_OF_AB},
+            u"ab", 2},
+        {"the same against two readings alike", {u"aa", u"aa", u"ab"}, {SURE_OF_A, SURE_OF_B, SURE_OF_AB}, u"ab", 2},
+        {"a third reading the other two outputs rule out, refused", {u"aa", u"bb", u"ba"},
+            {SURE_OF_A, SURE_OF_B, LEANING_TO_BA}, u"aa", 0},
+        {"a third reading that cannot be weighed", {u"aa", u"bb", u"ac"}, {SURE_OF_A, SURE_OF_B, SURE_OF_AB}, u"aa",
+            0},
+    };
+    for (const Case& c : cases) {
+        std::vector<RnnReading> read;
+        for (const std::u16string& t : c.texts)
+            read.push_back(words_read({ t }, 0));
+        std::vector<const RnnReading*> readings;
+        for (const RnnReading& r : read)
+            readings.push_back(&r);
+        // Each view's image 5 columns right of the one before it.
+        std::vector<std::pair<int, int>> origin;
+        for (size_t k = 0; k < c.texts.size(); ++k)
+            origin.push_back({ 5 * int(k), 0 });
+        const SplicedReading s = spliced_reading(readings, origin, c.views, 0.7);
+        EXPECT_EQ(s.reading.text, c.kept) << c.what;
+        EXPECT_EQ(s.from, c.from) << c.what;
+        EXPECT_FALSE(s.mixed) << c.what;
+        ASSERT_EQ(s.reading.words.size(), 1u) << c.what;
+        EXPECT_EQ(s.reading.words[0].chars[0].box.left, 0) << c.what << ": in the frame of its own view";
+    }
 }
