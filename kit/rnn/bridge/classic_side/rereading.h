@@ -1973,6 +1973,10 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
+// A line image twice as wide and tall at twice the resolution, each pixel's grey the linear
+// blend of the four nearest of the image's (its centre between them), the bits its ink at the
+// model's level.
+LineImage line_image_enlarged_twice(const LineImage& image);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {
