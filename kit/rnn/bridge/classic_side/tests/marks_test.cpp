@@ -7329,7 +7329,7 @@ TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
 
 // A run of three periods or more is spaced as its dots' ink is: gaps as wide as the line's spaces
 // between words or near it (four fifths) are spaces, narrower ones none; a run spaced at places, or
-// of two dots, is left as read. A figure a space off the spaced run's last dot is a word of its own.
+// of two dots, is left as read, however the reader spaced it. A figure a space off the spaced run's last dot is a word of its own.
 TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
 {
     struct Case {
@@ -7338,6 +7338,7 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         std::vector<int> words; // the dots read: how many in each word, one after the other
         bool figure; // a figure "0" read right after the last dot, in its word
         const char16_t* expected;
+        int firstGap = -1; // the gap after the first dot where it differs
     };
     // The line's space between words: "ab" to "cd", 19 columns.
     const std::vector<Case> cases = {
@@ -7349,6 +7350,8 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         { "close dots read in two words", 6, { 1, 2 }, false, u"ab cd ... ef" },
         { "close dots and the figure after them", 6, { 3 }, true, u"ab cd ...0 ef" },
         { "two spaced dots", 20, { 2 }, false, u"ab cd .. ef" },
+        { "a run spaced at places", 6, { 3 }, false, u"ab cd ... ef", 20 },
+        { "a run spaced at places, read apart", 6, { 1, 2 }, false, u"ab cd . .. ef", 20 },
     };
     for (const Case& c : cases) {
         Drawn d(400, 60);
@@ -7364,9 +7367,10 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         int x = 90;
         for (int n : c.words) {
             RnnWord w;
-            for (int k = 0; k < n; ++k, x += 5 + c.gap) {
+            for (int k = 0; k < n; ++k) {
                 d.ink(x, x + 5, 35, 40);
                 add_char(w, u".", x, x + 4);
+                x += 5 + (x == 90 && c.firstGap >= 0 ? c.firstGap : c.gap);
             }
             r.words.push_back(w);
         }
@@ -7374,7 +7378,6 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
             d.letter(x, x + 10, 14, 40);
             add_char(r.words.back(), u"0", x, x + 10);
             x += 10; // "ef" a space of 19 columns off it
-
         }
         word({ { u"e", { x + 20, x + 30 } }, { u"f", { x + 32, x + 40 } } });
         spell_from_words(r);
