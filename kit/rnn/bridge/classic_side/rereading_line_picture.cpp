@@ -12,9 +12,6 @@
 #include "vek_logger.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <iterator>
 #include <vector>
 
 namespace rereading
@@ -177,82 +174,6 @@ LineImage line_image_enlarged_twice(const LineImage& a)
                 bits[x / 8] |= uint8_t(0x80 >> (x % 8));
         }
     }
-    return out;
-}
-
-namespace
-{
-
-// A line image's bits: its grey at the model's ink level.
-void bits_of_grey(LineImage& img)
-{
-    img.bytes_per_row = (img.width + 7) / 8;
-    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.grey[size_t(y) * size_t(img.width) + size_t(x)] <= RNN_INK_THRESHOLD)
-                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-}
-
-} // namespace
-
-LineImage line_image_shifted(const LineImage& a, double columns, int* whole)
-{
-    LineImage out = a;
-    const int w = int(std::ceil(std::max(0.0, columns)));
-    if (whole)
-        *whole = w;
-    if (a.width <= 0 || a.height <= 0 || a.grey.size() != size_t(a.width) * size_t(a.height) || columns <= 0)
-        return out;
-    const uint8_t paper = paper_tone(a.grey.data(), a.width, a.height, size_t(a.width));
-    out.width = a.width + w;
-    out.grey.assign(size_t(out.width) * size_t(out.height), paper);
-    const int i0 = int(std::floor(-columns));
-    const double f = -columns - i0; // every new pixel lies this far past old pixel x + i0
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* g = a.grey.data() + size_t(y) * size_t(a.width);
-        auto at = [&](int x) { return x < 0 || x >= a.width ? double(paper) : double(g[x]); };
-        uint8_t* o = out.grey.data() + size_t(y) * size_t(out.width);
-        for (int x = 0; x < out.width; ++x)
-            o[x] = uint8_t(std::lround((1 - f) * at(x + i0) + f * at(x + i0 + 1)));
-    }
-    if (a.period_x1 > a.period_x0)
-        out.period_x0 = a.period_x0 + w, out.period_x1 = a.period_x1 + w;
-    bits_of_grey(out);
-    return out;
-}
-
-LineImage line_image_sharpened(const LineImage& a)
-{
-    LineImage out = a;
-    if (a.width <= 0 || a.height <= 0 || a.grey.size() != size_t(a.width) * size_t(a.height))
-        return out;
-    auto g = [&](int x, int y) {
-        x = std::clamp(x, 0, a.width - 1), y = std::clamp(y, 0, a.height - 1);
-        return int(a.grey[size_t(y) * size_t(a.width) + size_t(x)]);
-    };
-    // Unsharp: the pixel past its 3x3 binomial blur by 0.8 of their difference (in sixteenths).
-    std::vector<int> v(a.grey.size());
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            int blur = 0;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    blur += g(x + dx, y + dy) * (dx == 0 ? 2 : 1) * (dy == 0 ? 2 : 1);
-            v[size_t(y) * size_t(a.width) + size_t(x)] = 16 * g(x, y) + (4 * (16 * g(x, y) - blur)) / 5;
-        }
-    // Stretched between its 1st and 90th percentiles: the ink black, the paper white.
-    std::vector<int> sorted = v;
-    const auto lo = sorted.begin() + ptrdiff_t(sorted.size() / 100), hi = sorted.begin() + ptrdiff_t(sorted.size() * 9 / 10);
-    std::nth_element(sorted.begin(), lo, sorted.end());
-    const int low = *lo;
-    std::nth_element(sorted.begin(), hi, sorted.end());
-    const int high = *hi;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const double o = high > low ? double(v[i] - low) * 255.0 / double(high - low) : double(v[i]) / 16.0;
-        out.grey[i] = uint8_t(std::lround(std::clamp(o, 0.0, 255.0)));
-    }
-    bits_of_grey(out);
     return out;
 }
 
@@ -464,54 +385,30 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
         if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
-            // Where the two views part, the whole picture is read in three more views: enlarged
-            // twice (the normalizer finds its ink, height and middle line on finer pixels),
-            // sharpened, and shifted by one normalized column (the network's frames, two columns
-            // wide, fall otherwise on the same letters). Each reads the same letters otherwise
-            // placed in the network's frames: their say breaks a near tie of the two and may bring
-            // a reading of their own where the others' outputs allow it (on the tuning lines, the
-            // enlarged view took 5806 edits to 5592, the other two 5568 to 5454; a lone view's
-            // reading against the others is refused). Where the two agree, more views are seldom
-            // of use and not read.
+            // Where the two views part, the whole picture enlarged twice is a third: the normalizer
+            // finds its ink, height and middle line on finer pixels, and the network reads the same
+            // letters otherwise placed in its frames. Its say breaks a near tie of the two and may
+            // bring a reading of its own where the others' outputs allow it (on the tuning lines,
+            // 5806 edits to 5592; a lone view's reading against the other two is refused). Where
+            // the two agree, a third is seldom of use and not read.
             std::vector<const RnnReading*> readings { &reading, &other };
             std::vector<std::pair<int, int>> origins { grownOrigin, wholeOrigin };
             std::vector<LineActivations> views { grown, own };
-            // The image the rules settle each reading by: the enlarged and sharpened views' boxes
-            // lie in the whole picture's pixels and are settled by its ink, the shifted one's by
-            // its own.
-            std::vector<const LineImage*> settledBy { &img, &whole };
-            // One normalized column: the reader scales the ink's height (half the grown view's) to
-            // 32 rows.
-            const double column = std::max(0.25, double(img.height / 2) / 32.0);
-            struct View {
-                LineImage picture;
-                std::pair<int, int> origin;
-                int enlarged;
-                bool ownRules;
-            };
-            const View more[] = {
-                { line_image_enlarged_twice(whole), wholeOrigin, 2, false },
-                { line_image_sharpened(whole), wholeOrigin, 1, false },
-                { line_image_shifted(whole, column), { wholeOrigin.first - int(std::lround(column)), wholeOrigin.second },
-                    1, true },
-            };
-            std::array<RnnReading, std::size(more)> further;
-            for (size_t k = 0; k < std::size(more); ++k) {
-                LineActivations act;
-                if (reader.read(more[k].picture, further[k]) != 0 || !further[k].has_line || !reader.activations(act))
-                    continue;
-                if (more[k].enlarged > 1)
-                    boxes_shrunk(further[k], more[k].enlarged);
-                readings.push_back(&further[k]), origins.push_back(more[k].origin), views.push_back(std::move(act));
-                settledBy.push_back(more[k].ownRules ? &more[k].picture : &whole);
+            RnnReading enlarged;
+            LineActivations finer;
+            if (reader.read(line_image_enlarged_twice(whole), enlarged) == 0 && enlarged.has_line
+                && reader.activations(finer)) {
+                boxes_shrunk(enlarged, 2);
+                readings.push_back(&enlarged), origins.push_back(wholeOrigin), views.push_back(std::move(finer));
             }
             // All images hold the same ink, one cut nearer it: a run taken from another view
             // moved into this one's frame sits on the same letters. The rules settle the splice
             // against the image of the view whose letters it mostly holds, so that a reading
-            // taken whole is settled as that view read it.
+            // taken whole is settled as that view read it (the enlarged view's, in the whole's
+            // pixels, by the whole's).
             SplicedReading s = spliced_reading(readings, origins, views, KNOWN_LETTER_GAIN);
             if (s.from != 0)
-                img = *settledBy[s.from];
+                img = std::move(whole);
             reading = std::move(s.reading);
         }
     }

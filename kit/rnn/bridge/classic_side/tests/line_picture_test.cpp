@@ -1211,8 +1211,8 @@ namespace
 {
 
 // A reader that reads the picture cut to its grown ink box one way and the whole picture
-// another, and tells the activations of each view; it fails on any picture after these two (the
-// further views of the whole), so that the line is read in two.
+// another, and tells the activations of each view; it fails on the whole picture enlarged (a
+// third view), so that the line is read in these two.
 class TwoViewReader : public LineReader
 {
 public:
@@ -1225,7 +1225,7 @@ public:
     int read(const LineImage& image, RnnReading& out) override
     {
         out = RnnReading();
-        if (pictures.size() >= 2)
+        if (image.width == 2 * width && image.height == 2 * height)
             return -1;
         pictures.push_back(image);
         const bool isWhole = image.width == width && image.height == height;
@@ -1536,25 +1536,21 @@ namespace
 {
 
 // A reader that reads each of a line picture's views its own way: the picture cut to its grown
-// ink box, the whole picture, and the whole picture enlarged twice, sharpened and shifted, told
-// apart by their sizes (the sharpened view, as large as the whole, comes after it).
+// ink box, the whole picture, and the whole picture enlarged twice, told apart by their sizes.
 class ViewsReader : public LineReader
 {
 public:
     int width = 0, height = 0; // the whole picture's
-    std::array<std::u16string, 5> texts; // grown, whole, enlarged, sharpened, shifted
-    std::array<LineActivations, 5> views;
+    std::array<std::u16string, 3> texts; // grown, whole, enlarged
+    std::array<LineActivations, 3> views;
     std::vector<LineImage> pictures;
 
     int read(const LineImage& image, RnnReading& out) override
     {
         pictures.push_back(image);
-        const bool asWhole = image.width == width && image.height == height;
         const size_t v = image.width == 2 * width && image.height == 2 * height ? 2
-            : asWhole                                                          ? (seenWhole_ ? 3 : 1)
-            : image.width > width && image.height == height                    ? 4
+            : image.width == width && image.height == height                   ? 1
                                                                                 : 0;
-        seenWhole_ = seenWhole_ || asWhole;
         last_ = views[v];
         out = RnnReading();
         out.has_line = true;
@@ -1575,7 +1571,6 @@ public:
 
 private:
     LineActivations last_;
-    bool seenWhole_ = false;
 };
 
 // Three frames over "ab" and the blank. The grown view reads "aa" ("a-a"), the whole one "bb";
@@ -1589,34 +1584,25 @@ const LineActivations FINER_BA = ab_activations({ { .3f, .6f, .1f }, { .05f, .05
 
 } // namespace
 
-// Where the two views of a line picture read it apart, the whole picture is read in three more
-// views (enlarged twice, sharpened, shifted one normalized column) and all five are spliced under
-// their five outputs: a further view's reading is kept where the others' outputs support it too,
-// even against three views alike, and refused where they rule it out. Where the two agree no
-// further view is read.
-TEST(LineViews, WhereTwoViewsPartTheWholeIsReadInThreeMoreViews)
+// Where the two views of a line picture read it apart, the whole picture enlarged twice is read
+// as a third view and spliced with them under all three outputs: its reading is kept where the
+// others' outputs support it too, refused where they rule it out. Where the two agree it is not
+// read.
+TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
 {
     struct Case {
         const char* what;
-        std::array<std::u16string, 5> texts;
-        std::array<LineActivations, 3> further; // the enlarged, sharpened and shifted views'
+        std::array<std::u16string, 3> texts;
+        LineActivations finer;
         std::u16string kept;
         size_t reads;
         int firstLeft; // the kept reading's first letter's left edge
     };
     const Case cases[] = {
-        {"the views agree: two reads", {u"aa", u"aa", u"ab", u"ab", u"ab"}, {FINER_AB, FINER_AB, FINER_AB}, u"aa", 2,
-            4},
-        {"the enlarged view's reading, half of each first view's, kept", {u"aa", u"bb", u"ab", u"ab", u"ab"},
-            {FINER_AB, FINER_AB, FINER_AB}, u"ab", 5, 2},
-        {"the enlarged view's reading the others rule out, refused", {u"aa", u"bb", u"ba", u"aa", u"aa"},
-            {FINER_BA, GROWN_AA, GROWN_AA}, u"aa", 5, 4},
-        {"the sharpened and shifted views' reading kept against the enlarged view's",
-            {u"aa", u"bb", u"bb", u"ab", u"ab"}, {WHOLE_BB, FINER_AB, FINER_AB}, u"ab", 5, 4},
-        {"the shifted view's reading alone kept against three alike, the others allowing it",
-            {u"aa", u"bb", u"aa", u"aa", u"ab"}, {GROWN_AA, GROWN_AA, FINER_AB}, u"ab", 5, 4},
-        {"the shifted view's reading alone, the others ruling it out, refused", {u"aa", u"bb", u"aa", u"aa", u"ba"},
-            {GROWN_AA, GROWN_AA, FINER_BA}, u"aa", 5, 4},
+        {"the views agree: two reads", {u"aa", u"aa", u"ab"}, FINER_AB, u"aa", 2, 4},
+        {"the enlarged view's reading, half of each other view's, kept", {u"aa", u"bb", u"ab"}, FINER_AB, u"ab", 3,
+            2},
+        {"the enlarged view's reading the other two rule out, refused", {u"aa", u"bb", u"ba"}, FINER_BA, u"aa", 3, 4},
     };
     const int W = 300, H = 40;
     std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
@@ -1628,62 +1614,17 @@ TEST(LineViews, WhereTwoViewsPartTheWholeIsReadInThreeMoreViews)
         ViewsReader reader;
         reader.width = W, reader.height = H;
         reader.texts = c.texts;
-        reader.views = { GROWN_AA, WHOLE_BB, c.further[0], c.further[1], c.further[2] };
+        reader.views = { GROWN_AA, WHOLE_BB, c.finer };
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
         EXPECT_EQ(reading.text, c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
-        if (c.reads == 5) {
-            const LineImage& whole = reader.pictures[1];
+        if (c.reads == 3) {
             EXPECT_EQ(reader.pictures[2].width, 2 * W) << c.what;
-            EXPECT_EQ(reader.pictures[2].grey, line_image_enlarged_twice(whole).grey) << c.what;
-            EXPECT_EQ(reader.pictures[3].grey, line_image_sharpened(whole).grey) << c.what;
-            // The ink 16 rows high: one normalized column is half a pixel.
-            EXPECT_EQ(reader.pictures[4].width, W + 1) << c.what;
-            EXPECT_EQ(reader.pictures[4].grey, line_image_shifted(whole, 0.5).grey) << c.what;
+            EXPECT_EQ(reader.pictures[2].grey, line_image_enlarged_twice(reader.pictures[1]).grey) << c.what;
         }
         // The enlarged view's boxes halved into the whole picture's pixels.
         ASSERT_FALSE(reading.words.empty()) << c.what;
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
-    }
-}
-
-// A line image shifted right by a fraction of a pixel blends each pixel with the one left of it;
-// by more than one, its whole pixels widen it, its paper's tone where nothing was. Sharpened, an
-// edge overshoots on both sides and the tones stretch to black and white.
-TEST(LineViews, ALineImageShiftedOrSharpenedAsWorkedByHand)
-{
-    struct Case {
-        const char* what;
-        int width, height;
-        std::vector<uint8_t> grey;
-        double shift; // 0: sharpened
-        std::vector<uint8_t> out; // its rows
-        int whole;
-    };
-    const Case cases[] = {
-        // The paper is the edge's tone lighter than ink: 200.
-        {"half a pixel", 3, 1, {0, 100, 200}, 0.5, {100, 50, 150, 200}, 1},
-        {"one pixel", 3, 1, {0, 100, 200}, 1.0, {200, 0, 100, 200}, 1},
-        {"a pixel and a quarter", 3, 1, {0, 100, 200}, 1.25, {200, 50, 75, 175, 200}, 2},
-        {"two rows, grey paper", 2, 2, {180, 20, 180, 180}, 0.5, {180, 100, 100, 180, 180, 180}, 1},
-        {"sharpened: an edge", 4, 1, {50, 50, 200, 200}, 0, {36, 0, 255, 219}, 0},
-        {"sharpened: flat, left as it is", 2, 2, {90, 90, 90, 90}, 0, {90, 90, 90, 90}, 0},
-    };
-    for (const Case& c : cases) {
-        LineImage img;
-        img.width = c.width, img.height = c.height, img.resolution = 300;
-        img.grey = c.grey;
-        int whole = 0;
-        const LineImage out = c.shift > 0 ? line_image_shifted(img, c.shift, &whole) : line_image_sharpened(img);
-        ASSERT_EQ(out.width, c.width + c.whole) << c.what;
-        ASSERT_EQ(out.height, c.height) << c.what;
-        EXPECT_EQ(whole, c.whole) << c.what;
-        EXPECT_EQ(out.grey, c.out) << c.what;
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x)
-                EXPECT_EQ((out.bits[size_t(y) * size_t(out.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0,
-                    out.grey[size_t(y) * size_t(out.width) + size_t(x)] <= 128)
-                    << c.what << " at " << x << ", " << y;
     }
 }
