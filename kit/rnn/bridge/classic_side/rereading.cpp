@@ -1457,6 +1457,7 @@ bool PosprocessWithROVIV::take_second_view(
     if (won) {
         std::lock_guard<std::mutex> lock(countsMutex_);
         ++counts_.secondViewsWon;
+        counts_.secondViewsTaken += taken;
     }
     return taken;
 }
@@ -3497,7 +3498,8 @@ void PosprocessWithROVIV::finish()
                             std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
                             "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
                             " replaced " + std::to_string(counts_.wordsReplaced) + "; second views " +
-                            std::to_string(counts_.secondViews) + " won " + std::to_string(counts_.secondViewsWon) +
+                            std::to_string(counts_.secondViews) + " won " + std::to_string(counts_.secondViewsWon) + " taken " +
+                            std::to_string(counts_.secondViewsTaken) +
                             (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
                                                std::to_string(counts_.zoneLinesReplaced)
                                          : std::string()));

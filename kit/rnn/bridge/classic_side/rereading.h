@@ -2801,6 +2801,7 @@ struct RereadingCounts {
     int words = 0, wordsRead = 0, wordsReplaced = 0;
     int zoneLines = 0, zoneLinesReplaced = 0; // the zone road's model lines set against a classic line
     int secondViews = 0, secondViewsWon = 0; // refused unsure spans read in a second view; those it read better
+    int secondViewsTaken = 0; // of those, the ones whose second reading the acceptance took
 };
 
 // ---- The zone road: the line model's own lines against the classic ones -------------------------

@@ -7719,6 +7719,7 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.secondViews, c.secondViews);
         EXPECT_EQ(n.secondViewsWon, c.won);
+        EXPECT_EQ(n.secondViewsTaken, c.won) << "the readings it won, the acceptance took";
         EXPECT_EQ(n.linesReplaced, c.replaced);
         if (c.secondViews > 0) {
             ASSERT_GE(reader.widths.size(), 2u);
