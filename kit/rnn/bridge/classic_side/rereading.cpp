@@ -1130,12 +1130,14 @@ void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int 
                             at = 1, stack.push_back({ nx, ny });
                     }
             }
-            // Its box mostly outside the line's (a rule, a neighbour's letter reaching in), or its
+            // Its box mostly outside the line's and as long or high as the line (a rule, a
+            // neighbour's letter reaching in: a smaller piece over the line is its accent), or its
             // ink mostly within the neighbouring lines' letters.
             const long area = long(px1 - px0) * long(py1 - py0);
             const long inside = long(std::max(0, std::min<int>(px1, box.x1) - std::max<int>(px0, box.x0)))
                 * long(std::max(0, std::min<int>(py1, box.y1) - std::max<int>(py0, box.y0)));
-            if (2 * inside >= area && 2 * inNeighbours <= long(pixels.size()))
+            const bool big = std::max(px1 - px0, py1 - py0) >= boxH;
+            if ((2 * inside >= area || !big) && 2 * inNeighbours <= long(pixels.size()))
                 continue;
             for (const auto& [x, y] : pixels) {
                 const int ix = x - originX, iy = y - originY;

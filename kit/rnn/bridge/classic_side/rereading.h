@@ -150,9 +150,10 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
 // The grey copy made paper, as paper_over_foreign_ink does, over each piece of the page's ink
 // (8-connected, followed up to `box`'s width beyond its sides and twice its height above and
 // below) that reaches into `box` (the line's own ink box, in page pixels) and whose box is mostly
-// outside it, or whose ink is mostly within `neighbours` (the other lines' letters' boxes): a
-// fill-in rule the line is typed on, a neighbour's descender or ascender. The bits' own ink and a
-// pixel round it stay; nothing without a grey copy.
+// outside it and as long or as high as the line (a fill-in rule the line is typed on, a
+// neighbour's descender or ascender; an accent over the box is the line's), or whose ink is mostly
+// within `neighbours` (the other lines' letters' boxes). The bits' own ink and a pixel round it
+// stay; nothing without a grey copy.
 void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int originY, const vek_rect& box,
                           const std::vector<vek_rect>& neighbours);
 // 1 where a pixel of the `width` x `height` mask (row by row) within `reach` pixels each way

@@ -7734,7 +7734,8 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
 // The grown picture of an unsure refused line holds the line's own ink only: a fill-in rule it is
 // typed on, running on past it, and a neighbouring line's letter reaching into its rows are paper
 // in its grey, as is ink the classic lines gave another line; a mark no blob holds inside the
-// line's box stays. (The reader reads whatever dark grey stands apart from the bits' ink, as the
+// line's box stays, and so does one smaller than the line's height reaching in from just over it
+// (a letter's accent). (The reader reads whatever dark grey stands apart from the bits' ink, as the
 // network read a rule's end left of a phone number as a period.)
 TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
 {
@@ -7803,6 +7804,7 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
         {"the line below's ascender reaching into the rows", {}, 46, false, false},
         {"a mark the classic lines gave the line below", {84, 88, 46, 49}, 70, true, false},
         {"a mark inside the line's box no blob holds", {84, 88, 46, 49}, -1, false, true},
+        {"a mark no blob holds just over the line's box, as a letter's accent", {84, 88, 26, 32}, -1, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
