@@ -1005,8 +1005,9 @@ namespace
 void paint_paper_over(LineImage& img, const std::vector<uint8_t>& theirs, uint8_t marked, int bandTop, int bandBottom)
 {
     const int W = img.width, H = img.height;
+    const bool bits = img.bits.size() >= size_t(img.bytes_per_row) * size_t(H);
     const auto own = [&](int x, int y) {
-        return img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8));
+        return bits && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)));
     };
     // Made the paper's own tone (the middle grey of the band's paper): white on a grey page is a
     // patch the reader reads as ink's edge.
@@ -1082,7 +1083,8 @@ void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int 
 {
     const int W = img.width, H = img.height;
     const int boxW = box.x1 - box.x0, boxH = box.y1 - box.y0;
-    if (img.grey.size() != size_t(W) * size_t(H) || boxW <= 0 || boxH <= 0)
+    if (img.grey.size() != size_t(W) * size_t(H) || img.bits.size() < size_t(img.bytes_per_row) * size_t(H) || boxW <= 0
+        || boxH <= 0)
         return;
     const auto own = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < W && y < H
