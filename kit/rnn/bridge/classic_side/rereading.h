@@ -202,8 +202,10 @@ struct SplicedReading {
     size_t from = 0;
     bool mixed = false; // runs of both readings
 };
-SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
-    const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
+// More readings than two are spliced in turn, each into what the ones before it made; `from`
+// is then the index of the reading whose frame the boxes are in.
+SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
+    const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain);
 
 // Whether a view's reading is unsure enough to look at its line in another view: its
@@ -1992,6 +1994,10 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
+// A line image twice as wide and tall at twice the resolution, each pixel's grey the linear
+// blend of the four nearest of the image's (its centre between them), the bits its ink at the
+// model's level.
+LineImage line_image_enlarged_twice(const LineImage& image);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {

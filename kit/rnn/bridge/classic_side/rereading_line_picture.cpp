@@ -127,7 +127,55 @@ Crop own_margins_box(int left, int top, int right, int bottom, int width, int he
         std::min(height, bottom + above) };
 }
 
+// A reading of a line image enlarged `times` over, its boxes in the image's own pixels.
+void boxes_shrunk(RnnReading& reading, int times)
+{
+    auto shrink = [&](RnnBox& b) { b.left /= times, b.right /= times, b.top /= times, b.bottom /= times; };
+    for (RnnWord& w : reading.words) {
+        shrink(w.box);
+        for (RnnChar& c : w.chars)
+            shrink(c.box);
+    }
+}
+
 } // namespace
+
+LineImage line_image_enlarged_twice(const LineImage& a)
+{
+    LineImage out = a;
+    if (a.width <= 0 || a.height <= 0 || a.grey.size() != size_t(a.width) * size_t(a.height))
+        return out;
+    const int W = 2 * a.width, H = 2 * a.height;
+    out.width = W, out.height = H, out.bytes_per_row = (W + 7) / 8;
+    out.resolution = 2 * a.resolution;
+    out.period_x0 = 2 * a.period_x0, out.period_x1 = 2 * a.period_x1;
+    // A new pixel's centre lies a quarter of an old pixel from the nearest old centre: weights 3 and
+    // 1, rows first, then columns (the edge pixels held past the edge).
+    std::vector<int> rows(size_t(W) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y) {
+        const uint8_t* g = a.grey.data() + size_t(y) * size_t(a.width);
+        int* r = rows.data() + size_t(y) * size_t(W);
+        for (int x = 0; x < a.width; ++x) {
+            const int left = g[std::max(0, x - 1)], right = g[std::min(a.width - 1, x + 1)];
+            r[2 * x] = 3 * g[x] + left, r[2 * x + 1] = 3 * g[x] + right;
+        }
+    }
+    out.grey.assign(size_t(W) * size_t(H), 0);
+    out.bits.assign(size_t(out.bytes_per_row) * size_t(H), 0);
+    for (int y = 0; y < H; ++y) {
+        const int near = y / 2, far = y % 2 == 0 ? std::max(0, near - 1) : std::min(a.height - 1, near + 1);
+        const int* n = rows.data() + size_t(near) * size_t(W);
+        const int* f = rows.data() + size_t(far) * size_t(W);
+        uint8_t* o = out.grey.data() + size_t(y) * size_t(W);
+        uint8_t* bits = out.bits.data() + size_t(y) * size_t(out.bytes_per_row);
+        for (int x = 0; x < W; ++x) {
+            o[x] = uint8_t((3 * n[x] + f[x] + 8) / 16);
+            if (o[x] <= RNN_INK_THRESHOLD)
+                bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+        }
+    }
+    return out;
+}
 
 LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
 {
@@ -335,7 +383,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // (on the tuning lines, of 2397, whole pictures read 418 better and 243 worse). So both are read
     // and weighed by both outputs. Where they part in a word or two, each is often right in its
     // own: the readings are spliced word by word, each run where they differ taken from the one
-    // both outputs support.
+    // all the outputs support.
     LineActivations grown;
     LineImage whole;
     std::pair<int, int> wholeOrigin { 0, 0 };
@@ -346,13 +394,29 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
         if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
-            // Both images hold the same ink, one cut nearer it: a run taken from the other view
+            // Where the two views part, the whole picture enlarged twice is a third: the normalizer
+            // finds its ink, height and middle line on finer pixels, and the network reads the same
+            // letters otherwise placed in its frames. Its say breaks a near tie of the two and may
+            // bring a reading of its own where the others' outputs allow it (on the tuning lines,
+            // 5806 edits to 5592; a lone view's reading against the other two is refused). Where
+            // the two agree, a third is seldom of use and not read.
+            std::vector<const RnnReading*> readings { &reading, &other };
+            std::vector<std::pair<int, int>> origins { grownOrigin, wholeOrigin };
+            std::vector<LineActivations> views { grown, own };
+            RnnReading enlarged;
+            LineActivations finer;
+            if (reader.read(line_image_enlarged_twice(whole), enlarged) == 0 && enlarged.has_line
+                && reader.activations(finer)) {
+                boxes_shrunk(enlarged, 2);
+                readings.push_back(&enlarged), origins.push_back(wholeOrigin), views.push_back(std::move(finer));
+            }
+            // All images hold the same ink, one cut nearer it: a run taken from another view
             // moved into this one's frame sits on the same letters. The rules settle the splice
             // against the image of the view whose letters it mostly holds, so that a reading
-            // taken whole is settled as that view read it.
-            SplicedReading s = spliced_reading({ &reading, &other }, { grownOrigin, wholeOrigin }, { grown, own },
-                KNOWN_LETTER_GAIN);
-            if (s.from == 1)
+            // taken whole is settled as that view read it (the enlarged view's, in the whole's
+            // pixels, by the whole's).
+            SplicedReading s = spliced_reading(readings, origins, views, KNOWN_LETTER_GAIN);
+            if (s.from != 0)
                 img = std::move(whole);
             reading = std::move(s.reading);
         }

@@ -146,9 +146,8 @@ void shift(RnnWord& w, int dx, int dy)
         shift(c.box, dx, dy);
 }
 
-} // namespace
-
-SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
+// Two readings spliced as spliced_reading tells, `from` 0 or 1 of the two.
+SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
     const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain)
 {
@@ -255,6 +254,31 @@ SplicedReading spliced_reading(const std::array<const RnnReading*, 2>& readings,
         out.words.push_back(std::move(word));
     }
     out.mean_proba = count > 0 ? sum / double(count) : 0;
+    return kept;
+}
+
+} // namespace
+
+SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
+    const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
+    double knownLetterGain)
+{
+    SplicedReading kept;
+    if (readings.empty() || origin.size() != readings.size())
+        return kept;
+    kept.reading = *readings[0];
+    // Each further reading spliced into what the ones before it made, every run weighed under
+    // every view: a run one view alone reads stands only where the others' outputs allow it.
+    for (size_t r = 1; r < readings.size(); ++r) {
+        if (readings[r]->text == kept.reading.text)
+            continue;
+        SplicedReading two
+            = spliced_two({ &kept.reading, readings[r] }, { origin[kept.from], origin[r] }, views, knownLetterGain);
+        kept.mixed = two.mixed || (two.from == 0 && kept.mixed);
+        if (two.from == 1)
+            kept.from = r;
+        kept.reading = std::move(two.reading);
+    }
     return kept;
 }
 

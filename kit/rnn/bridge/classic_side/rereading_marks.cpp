@@ -2094,9 +2094,10 @@ bool solid_dot(const Blot& b)
         || SOLID_FILL_DEN * b.pixels >= SOLID_FILL_NUM * b.width() * b.height();
 }
 
-// The round dots of a period's size on the baseline, each standing alone with nothing above it;
-// with `leastWidth`, one that wide is a period's size too, however small against the letters.
-std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0)
+// The round dots of a period's size on the baseline, each standing alone with nothing above it
+// (unless `alone` is false: a colon's lower dot too); with `leastWidth`, one that wide is a
+// period's size too, however small against the letters.
+std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leastWidth = 0, bool alone = true)
 {
     const SkewedCore skew = skewed_core(image, line);
     return low_blots(image, line, [&](const Blot& b) {
@@ -2107,7 +2108,7 @@ std::vector<Blot> period_dots(const LineImage& image, const Core& line, int leas
             = (PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh || (leastWidth > 0 && b.width() >= leastWidth))
             && PERIOD_SIZE_IN_X_HEIGHT_MAX * b.width() <= xh
             && PERIOD_HEIGHT_PER_WIDTH_DEN * b.width() <= PERIOD_HEIGHT_PER_WIDTH_NUM * b.height();
-        return low && sized && solid_dot(b) && is_period(image, b, core) && clear_above(image, b, core);
+        return low && sized && solid_dot(b) && is_period(image, b, core) && (!alone || clear_above(image, b, core));
     });
 }
 
@@ -2240,6 +2241,7 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
         return 0;
     const int reach = core.height();
     std::vector<Blot> dots;
+    SkewedCore skew;
     bool measured = false;
     int settled = 0;
     for (size_t n = 0; n < reading.words.size(); ++n)
@@ -2262,7 +2264,7 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 continue;
             }
             if (!measured)
-                dots = period_dots(image, core), measured = true;
+                dots = period_dots(image, core, 0, false), skew = skewed_core(image, core), measured = true;
             // The reader's boxes of a run of dots fall short of its ink, and a letter's box runs
             // over the dot beside it: the run's room is all between the middles of the characters
             // on either side, a letter's width past it at the word's ends, short of the next words'
@@ -2274,20 +2276,36 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 left = std::max(left, reading.words[n - 1].chars.back().box.right);
             if (end == w.chars.size() && n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty())
                 right = std::min(right, reading.words[n + 1].chars.front().box.left);
-            std::vector<Blot> under;
+            // A dot with ink over it in the small letters' rows is a colon's lower one, however
+            // near the run it stands: not one of its dots ("FILE...:" read "FILE....:"). The
+            // last dot of a leader, with nothing read after it there, is a colon the reader ran
+            // into the run's last period: it is put back.
+            std::vector<Blot> under, colons;
             for (const Blot& d : dots)
-                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right)
-                    under.push_back(d);
-            if (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i)) {
+                if ((d.left + d.right) / 2 > left && (d.left + d.right) / 2 < right) {
+                    const Core at = core_beside(skew, { d.left, d.right, d.top, d.bottom });
+                    (ink_in(image, d.left, d.right, at.top, d.top - 1) ? colons : under).push_back(d);
+                }
+            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
+            const auto holdsColon = [](const RnnChar& c) {
+                return c.text.find_first_of(u":;") != std::u16string::npos;
+            };
+            const RnnChar* next = end < w.chars.size() ? &w.chars[end]
+                : n + 1 < reading.words.size() && !reading.words[n + 1].chars.empty() ? &reading.words[n + 1].chars.front()
+                                                                                     : nullptr;
+            const bool lostColon = leader && colons.size() == 1 && !under.empty()
+                && colons.front().left > under.back().right && !(next && holdsColon(*next));
+            if (!lostColon && (int(under.size()) < MIXED_RUN_LEAST_DOTS || (leader && under.size() == end - i))) {
                 i = end;
                 continue;
             }
-            std::sort(under.begin(), under.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
             const double proba = w.chars[i].proba;
             w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.begin() + ptrdiff_t(end));
             for (size_t k = 0; k < under.size(); ++k)
                 put_mark(w, i + k, u".", under[k], proba);
             i += under.size();
+            if (lostColon)
+                put_mark(w, i++, u":", colons.front(), proba);
             ++settled;
         }
     if (settled > 0)
@@ -3097,6 +3115,9 @@ bool is_s(char16_t ch)
 // a stem (long) or none (round).
 struct LongSInk {
     static constexpr int MAX_JOINED_LETTERS = 2;
+    // An s of a skewed line is measured against the rows of the letters within this many small
+    // letters' heights of it.
+    static constexpr int LOCAL_REACH_IN_X_HEIGHT = 4;
     // Under the small letters' middle the grey copy's pixels darker than this are ink.
     static constexpr uint8_t FAINT_INK = 192;
 
@@ -3105,6 +3126,7 @@ struct LongSInk {
     int xh = 0, middle = 0;
     bool grey = false;
     Rises tHabit = Rises::SOMETIMES, iHabit = Rises::SOMETIMES;
+    SkewedCore skew;
 
     LongSInk(const RnnReading& reading, const LineImage& img, Core rows)
         : image(img)
@@ -3112,9 +3134,31 @@ struct LongSInk {
         , xh(rows.height())
         , middle(rows.top + rows.height() / 2)
         , grey(img.grey.size() == size_t(img.width) * size_t(img.height))
+        , skew(skewed_core(img, rows))
     {
         tHabit = habit_of(reading, u't');
         iHabit = habit_of(reading, u'i');
+    }
+
+    // A skewed line's small letters' rows drift along it (a camera's picture): the whole line's
+    // rows, spread over the drift, put a round s's top a third of their height under their top at
+    // one end, where it passes for a stem. Each s is measured against the rows at its place.
+    LongSInk beside(const RnnBox& box) const
+    {
+        LongSInk local = *this;
+        if (skew.skewed) {
+            // The rows of the few letters about it, where they are as tall as the line's are
+            // (the whole line's are taller by the drift): a narrower window's letters tell less.
+            const int x = (box.left + box.right) / 2;
+            const Core near = core_rows(image, x - LOCAL_REACH_IN_X_HEIGHT * xh, x + LOCAL_REACH_IN_X_HEIGHT * xh);
+            if (near.baseline < 0 || near.height() < MIN_X_HEIGHT || near.height() > xh
+                || 10 * near.height() < 6 * xh)
+                return local;
+            local.core = near;
+            local.xh = near.height();
+            local.middle = near.top + near.height() / 2;
+        }
+        return local;
     }
 
     // One stem: ink on every row from well over the small letters (a third of their height: a
@@ -3507,15 +3551,66 @@ struct LongSInk {
         }
     }
 
+    // The top of the ink that runs through the middle of the small letters' rows in the box's
+    // middle half, within a small letters' height about the box (-1: none there): the highest,
+    // where more than one does. A lagging box's middle half holds a neighbour's ink as well as its
+    // own letter's, which the reader's box stands on all the same.
+    int letter_top(const RnnBox& box) const
+    {
+        thread_local std::vector<uint8_t> seen;
+        const int quarter = (box.right - box.left) / 4;
+        const Blot window { std::max(0, box.left - xh), std::min(image.width - 1, box.right + xh),
+            std::max(0, core.top - xh), std::min(image.height - 1, core.baseline + xh / 2) };
+        if (window.right < window.left || window.bottom < window.top || middle < window.top || middle > window.bottom)
+            return -1;
+        int top = -1;
+        bool cleared = false;
+        for (int x = std::max(window.left, box.left + quarter); x <= std::min(window.right, box.right - quarter); ++x) {
+            if (!ink(image, x, middle) || (cleared && seen[size_t(middle) * size_t(image.width) + size_t(x)]))
+                continue;
+            if (!cleared)
+                clear_seen(seen, image, window.left, window.right, window.top, window.bottom), cleared = true;
+            const int t = blot_at(image, x, middle, window, seen).top;
+            top = top < 0 ? t : std::min(top, t);
+        }
+        return top;
+    }
+
+    // Whether the s in `box` rises clear of the letters about it that rise over none: a small
+    // letter's top stands over the rows measured for the line wherever it is blurred or the line
+    // small ("le\u017Fs" for "less" on a camera's line of small type), and a round s's with it. A
+    // long s's rises as an ascender's, well over theirs. Where no such letter stands near, the
+    // rows alone tell.
+    bool rises_clear_of_small_letters(const RnnReading& reading, const RnnBox& box) const
+    {
+        constexpr int RISE_IN_X_HEIGHT = 5, LEAST_RISE = 2;
+        const int x = (box.left + box.right) / 2;
+        std::vector<int> tops;
+        for (const RnnWord& w : reading.words)
+            for (const RnnChar& c : w.chars) {
+                if (c.text.size() != 1 || c.text[0] == u's' || !rises_over_none(c.text[0])
+                    || std::u16string_view(u"gpqy").find(c.text[0]) != std::u16string_view::npos
+                    || std::abs((c.box.left + c.box.right) / 2 - x) > LOCAL_REACH_IN_X_HEIGHT * xh)
+                    continue;
+                if (const int top = letter_top(c.box); top >= 0)
+                    tops.push_back(top);
+            }
+        if (tops.empty())
+            return true;
+        std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
+        const int top = letter_top(box);
+        return top < 0 || tops[tops.size() / 2] - top >= std::max(LEAST_RISE, xh / RISE_IN_X_HEIGHT);
+    }
+
     std::vector<InkedS> esses_of(RnnReading& reading) const
     {
         std::vector<InkedS> esses;
         for (RnnWord& w : reading.words)
             for (size_t i = 0; i < w.chars.size(); ++i)
                 if (int(w.chars[i].text.size()) > MAX_JOINED_LETTERS)
-                    blob_esses(w, i, esses);
+                    beside(w.chars[i].box).blob_esses(w, i, esses);
                 else
-                    joined_esses(w, i, esses);
+                    beside(w.chars[i].box).joined_esses(w, i, esses);
         return esses;
     }
 };
@@ -3545,7 +3640,8 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     const Core core = long_s_core(reading, image);
     if (core.baseline < 0)
         return 0;
-    const std::vector<InkedS> esses = LongSInk(reading, image, core).esses_of(reading);
+    const LongSInk inks(reading, image, core);
+    const std::vector<InkedS> esses = inks.esses_of(reading);
     // The long s never ends a word in any spelling that writes it: where the line's s's that end
     // their words stand as stems more often than not, the face draws every s long (an early
     // roman's, a chancery script's), and its long s is the plain s, wherever the reader read one.
@@ -3567,9 +3663,13 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
     for (const InkedS& s : esses) {
         char16_t& letter = s.c->text[s.k];
         // A final s is never made long, whatever its ink.
+        // A round s read is made long, or a ß, only where its stem rises clear of the small
+        // letters.
+        const bool rises = letter != u's' || s.c->text.size() > 1
+            || inks.beside(s.c->box).rises_clear_of_small_letters(reading, s.c->box);
         const char16_t meant = everySLong ? u's'
-            : s.inside && s.stem             ? u'\u017F'
-            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' ? u'\u00DF'
+            : s.inside && s.stem && rises    ? u'\u017F'
+            : !s.inside && (s.sharp || (s.stem && roundFinals)) && s.afterLetter && letter == u's' && rises ? u'\u00DF'
                                                                                    : letter;
         if (meant != letter)
             letter = meant, ++changed;

@@ -1203,7 +1203,8 @@ namespace
 {
 
 // A reader that reads the picture cut to its grown ink box one way and the whole picture
-// another, and tells the activations of each view.
+// another, and tells the activations of each view; it fails on the whole picture enlarged (a
+// third view), so that the line is read in these two.
 class TwoViewReader : public LineReader
 {
 public:
@@ -1215,6 +1216,9 @@ public:
 
     int read(const LineImage& image, RnnReading& out) override
     {
+        out = RnnReading();
+        if (image.width == 2 * width && image.height == 2 * height)
+            return -1;
         pictures.push_back(image);
         const bool isWhole = image.width == width && image.height == height;
         last_ = isWhole ? whole : grown;
@@ -1384,7 +1388,7 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
             {SURE_FIRST, SURE_SECOND}, 0.7, u"abba", 1, false, {1, 1}},
     };
     // The first view's image begins 6 columns right of the second's (the picture's) and 3 rows down.
-    const std::array<std::pair<int, int>, 2> origin { std::pair<int, int> { 6, 3 }, std::pair<int, int> { 0, 0 } };
+    const std::vector<std::pair<int, int>> origin { { 6, 3 }, { 0, 0 } };
     for (const Case& c : cases) {
         const RnnReading first = words_read(c.first, 0, c.firstKnown), second = words_read(c.second, 0, c.secondKnown);
         const SplicedReading s = spliced_reading({ &first, &second }, origin, c.views, c.gain);
@@ -1429,4 +1433,134 @@ TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
     EXPECT_EQ(reading.words[0].chars[0].box.left, 4 + 12);
     EXPECT_EQ(reading.words[0].chars[0].box.top, 0 + 4);
     EXPECT_EQ(reading.words[1].chars[0].box.left, 4);
+}
+
+// An image enlarged twice: each new pixel a quarter of an old pixel from the nearest old centre,
+// weighed 3 to 1 against the next one in each direction, the edge held past the edge.
+TEST(LineViews, ALineImageEnlargedTwiceBlendsItsNeighbours)
+{
+    struct Case {
+        const char* what;
+        int width, height;
+        std::vector<uint8_t> grey;
+        std::vector<uint8_t> enlarged; // its rows
+    };
+    const Case cases[] = {
+        {"one row", 2, 1, {0, 160}, {0, 40, 120, 160, 0, 40, 120, 160}},
+        {"one column", 1, 2, {0, 255}, {0, 0, 64, 64, 191, 191, 255, 255}},
+        {"both ways", 2, 2, {0, 160, 160, 160},
+            {0, 40, 120, 160, 40, 70, 130, 160, 120, 130, 150, 160, 160, 160, 160, 160}},
+    };
+    for (const Case& c : cases) {
+        LineImage img;
+        img.width = c.width, img.height = c.height, img.resolution = 150;
+        img.grey = c.grey;
+        const LineImage big = line_image_enlarged_twice(img);
+        ASSERT_EQ(big.width, 2 * c.width) << c.what;
+        ASSERT_EQ(big.height, 2 * c.height) << c.what;
+        EXPECT_EQ(big.resolution, 300) << c.what;
+        EXPECT_EQ(big.grey, c.enlarged) << c.what;
+        for (int y = 0; y < big.height; ++y)
+            for (int x = 0; x < big.width; ++x)
+                EXPECT_EQ((big.bits[size_t(y) * size_t(big.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0,
+                    big.grey[size_t(y) * size_t(big.width) + size_t(x)] <= 128)
+                    << c.what << " at " << x << ", " << y;
+    }
+}
+
+namespace
+{
+
+// A reader that reads each of a line picture's views its own way: the picture cut to its grown
+// ink box, the whole picture, and the whole picture enlarged twice, told apart by their sizes.
+class ViewsReader : public LineReader
+{
+public:
+    int width = 0, height = 0; // the whole picture's
+    std::array<std::u16string, 3> texts; // grown, whole, enlarged
+    std::array<LineActivations, 3> views;
+    std::vector<LineImage> pictures;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        const size_t v = image.width == 2 * width && image.height == 2 * height ? 2
+            : image.width == width && image.height == height                   ? 1
+                                                                                : 0;
+        last_ = views[v];
+        out = RnnReading();
+        out.has_line = true;
+        out.text = texts[v];
+        out.words.emplace_back();
+        for (char16_t c : texts[v])
+            out.words.back().chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
+        out.words.back().box = { 4, 14, 0, image.height - 1 };
+        out.mean_proba = out.min_proba = 0.9;
+        return 0;
+    }
+    bool activations(LineActivations& out) override
+    {
+        out = last_;
+        return true;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+private:
+    LineActivations last_;
+};
+
+// Three frames over "ab" and the blank. The grown view reads "aa" ("a-a"), the whole one "bb";
+// each is sure of one letter of "ab" and unsure of the other, and under both "aa" is a little
+// more likely than "bb".
+const LineActivations GROWN_AA = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .5f, .35f, .15f } });
+const LineActivations WHOLE_BB = ab_activations({ { .4f, .5f, .1f }, { .05f, .05f, .9f }, { .05f, .9f, .05f } });
+// The enlarged view sure of "ab"; or leaning to "ba", which the other two all but rule out.
+const LineActivations FINER_AB = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .05f, .9f, .05f } });
+const LineActivations FINER_BA = ab_activations({ { .3f, .6f, .1f }, { .05f, .05f, .9f }, { .6f, .3f, .1f } });
+
+} // namespace
+
+// Where the two views of a line picture read it apart, the whole picture enlarged twice is read
+// as a third view and spliced with them under all three outputs: its reading is kept where the
+// others' outputs support it too, refused where they rule it out. Where the two agree it is not
+// read.
+TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
+{
+    struct Case {
+        const char* what;
+        std::array<std::u16string, 3> texts;
+        LineActivations finer;
+        std::u16string kept;
+        size_t reads;
+        int firstLeft; // the kept reading's first letter's left edge
+    };
+    const Case cases[] = {
+        {"the views agree: two reads", {u"aa", u"aa", u"ab"}, FINER_AB, u"aa", 2, 4},
+        {"the enlarged view's reading, half of each other view's, kept", {u"aa", u"bb", u"ab"}, FINER_AB, u"ab", 3,
+            2},
+        {"the enlarged view's reading the other two rule out, refused", {u"aa", u"bb", u"ba"}, FINER_BA, u"aa", 3, 4},
+    };
+    const int W = 300, H = 40;
+    std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
+    for (int y = 12; y < 28; ++y)
+        for (int x = 20; x < 280; ++x)
+            if ((x - 20) / 3 % 2 == 0)
+                line[size_t(y) * size_t(W) + size_t(x)] = 20;
+    for (const Case& c : cases) {
+        ViewsReader reader;
+        reader.width = W, reader.height = H;
+        reader.texts = c.texts;
+        reader.views = { GROWN_AA, WHOLE_BB, c.finer };
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
+        if (c.reads == 3) {
+            EXPECT_EQ(reader.pictures[2].width, 2 * W) << c.what;
+            EXPECT_EQ(reader.pictures[2].grey, line_image_enlarged_twice(reader.pictures[1]).grey) << c.what;
+        }
+        // The enlarged view's boxes halved into the whole picture's pixels.
+        ASSERT_FALSE(reading.words.empty()) << c.what;
+        EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
+    }
 }

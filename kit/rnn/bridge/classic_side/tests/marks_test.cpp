@@ -2075,6 +2075,51 @@ TEST(Marks, ALeaderCountsNoDotOfTheWordsBesideIt)
     }
 }
 
+// A colon after a leader: its lower dot stands on the baseline beside the run, but the ink over it
+// in the small letters' rows makes it no dot of the run; where the reader ran the colon into the
+// run's last period, nothing read after it, the colon is put back.
+TEST(Marks, AColonAfterALeaderIsNoDotOfIt)
+{
+    struct Case {
+        const char* what;
+        int dots; // the leader's dots, from column 54, twelve apart
+        bool colonRead; // the reader read the colon after the run
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run; // the run as read, after "a"
+        const char16_t* expected;
+        int upper = 23; // the last row of the colon's upper dot, from row 20
+    };
+    const auto periods = [](int count, int lastRight) {
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> run;
+        for (int k = 0; k < count; ++k)
+            run.push_back({ u".", { 53 + 12 * k, k + 1 == count ? lastRight : 61 + 12 * k } });
+        return run;
+    };
+    const std::vector<Case> cases = {
+        { "four dots and a colon read", 4, true, periods(3, 97), u"a....: b" },
+        { "four dots read, the colon run into the last", 4, false, periods(4, 109), u"a....: b" },
+        { "three dots read, the colon run into the last", 3, false, periods(3, 97), u"a...: b" },
+        { "four dots read, the colon read", 4, true, periods(4, 97), u"a....: b" },
+        { "four dots read, the colon run into the last, its upper dot near", 4, false, periods(4, 109), u"a....: b",
+            30 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(140, 170, 20, 40);
+        for (int k = 0; k < c.dots; ++k)
+            d.ink(54 + 12 * k, 60 + 12 * k, 34, 40);
+        const int colon = 54 + 12 * c.dots;
+        d.ink(colon, colon + 6, 20, c.upper), d.ink(colon, colon + 6, 34, 40);
+        auto first = c.run;
+        first.insert(first.begin(), { u"a", { 10, 50 } });
+        if (c.colonRead)
+            first.push_back({ u":", { colon - 1, colon + 7 } });
+        RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 140, 170 } } }));
+        settle_mixed_dot_runs(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A light face's small dot on the baseline that the reader passed over is put back where a
 // sentence ends: before a capital, or after the reading's last word before a capital or nothing;
 // also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
@@ -2293,6 +2338,79 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
     }
 }
 
+// A skewed line's small letters' rows drift along it (a camera's picture): each s is measured
+// against the rows about it, not the whole line's, spread over the drift, where a round s at the
+// line's higher end rose over their top by a third of their height and passed for a long one.
+TEST(Marks, ASkewedLinesSIsMeasuredAgainstTheRowsAboutIt)
+{
+    struct Case {
+        const char* what;
+        int at; // the s's first column
+        bool stem; // its ink rises a long s's height over the small letters
+        const char16_t* expected; // its word
+    };
+    const std::vector<Case> cases = {
+        { "a round s at the higher end", 46, false, u"aaasa" },
+        { "a long s at the higher end", 46, true, u"aaa\u017Fa" },
+        { "a round s at the lower end", 526, false, u"aaasa" },
+        { "a long s at the lower end", 526, true, u"aaa\u017Fa" },
+    };
+    for (const Case& c : cases) {
+        // Rows 20..39 at the left, 34..53 at the right: letters 8 columns wide, 2 apart.
+        Drawn d(600, 90);
+        const auto top = [](int x) { return 20 + 14 * x / 600; };
+        RnnReading r;
+        r.has_line = true;
+        for (int w0 = 10; w0 + 50 <= 600; w0 += 60) {
+            RnnWord w;
+            for (int k = 0; k < 5; ++k) {
+                const int x = w0 + 12 * k;
+                const bool s = x == c.at;
+                if (s)
+                    d.ink(x + 3, x + 6, top(x) - (c.stem ? 14 : 0), top(x) + 20);
+                else
+                    d.letter(x, x + 8, top(x), top(x) + 20);
+                add_char(w, s ? u"s" : u"a", x, x + 9);
+            }
+            r.text += (r.words.empty() ? u"" : u" ") + w.text();
+            r.words.push_back(w);
+        }
+        settle_long_s(r, d.img);
+        const size_t word = size_t((c.at - 10) / 60);
+        EXPECT_EQ(r.words[word].text(), std::u16string(c.expected)) << c.what;
+    }
+}
+
+// A round s read is made long only where its stem rises clear of the small letters beside it: a
+// blurred or small line's letters top out over the rows measured for it, and a round s's top with
+// them, a third of those rows' height over their top. Where no letter that rises over none stands
+// near, the rows alone tell.
+TEST(Marks, AnSIsLongOnlyWhereItRisesClearOfTheSmallLetters)
+{
+    struct Case {
+        const char* what;
+        int top; // the first row of the s's stem
+        bool capped; // the small letters beside it top out four rows over their solid rows
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "three rows over the letters' tops", 13, true, u"aso" },
+        { "an ascender's height over them", 6, true, u"a\u017Fo" },
+        { "three rows over bare rows", 13, false, u"a\u017Fo" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
+        d.ink(75, 110, 20, 40);
+        if (c.capped)
+            d.ink(28, 32, 16, 20), d.ink(90, 94, 16, 20);
+        d.ink(59, 62, c.top, 40);
+        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"o", { 75, 110 } } });
+        settle_long_s(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // No spelling ends a word with a long s: where the s's that end the line's words rise as stems
 // too, two at least, the face draws every s long, and each long s, the reader's own too, is a
 // round s. Where they are round, as many round as stems, or one alone, the s inside a word keeps
@@ -2346,6 +2464,8 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
         std::vector<bool> finalStems; // each word after the first ends with an s: a stem or round
         const char16_t* expected; // the words after the first
         bool alone = false; // the first of them is the s alone
+        int stemTop = 8; // a stem's first row
+        bool capped = false; // the small letters top out four rows over their solid rows
     };
     const std::vector<Case> cases = {
         { "a stem among round s's", { true, false }, u" a\u00DF as" },
@@ -2353,6 +2473,7 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
         { "one stem alone", { true }, u" as" },
         { "more stems than round s's", { true, true, false }, u" as as as" },
         { "an s alone as a word", { true, false }, u" s as", true },
+        { "a stem three rows over the letters' tops", { true, false }, u" as as", false, 13, true },
     };
     for (const Case& c : cases) {
         Drawn d(120 + 60 * int(c.finalStems.size()), 60);
@@ -2364,7 +2485,9 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
             const bool alone = c.alone && k == 0;
             if (!alone)
                 d.ink(x, x + 20, 20, 40);
-            d.ink(x + 29, x + 32, c.finalStems[k] ? 8 : 20, c.finalStems[k] ? 50 : 40);
+            if (!alone && c.capped)
+                d.ink(x + 8, x + 12, 16, 20);
+            d.ink(x + 29, x + 32, c.finalStems[k] ? c.stemTop : 20, c.finalStems[k] ? 50 : 40);
             RnnWord w;
             if (!alone)
                 add_char(w, u"a", x, x + 20);
