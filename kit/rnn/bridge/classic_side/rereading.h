@@ -2029,6 +2029,9 @@ int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(
 // takes. Where the figures are doubted as much, they may be letters read as figures ("1S0-8859-2"
 // of "ISO-8859-2"). Its text follows. The count of words changed.
 int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
+// Each en dash of a chain of three groups of figures or more joined by dashes alone ("2027-02\u201323",
+// "2029\u201303\u201327") made a hyphen: an en dash joins two numbers only. Its text follows. The count made.
+int settle_chained_dashes(RnnReading& reading);
 // The words and letters of the languages set on the engine, through its lexicons (a word set in
 // capitals or capitalised known as its small letters spell it); none (no `known`) without languages.
 LineWords line_words_of(roviv_engine* engine);
@@ -2102,7 +2105,8 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // period between figures keeps its dots. Its text follows. The count dropped.
 int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
-// has a comma's shape (a tail under its head, or a grey spreading down as a tail does) and reaches
+// has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
+// head too small for either, two rows of grey a quarter as dark as it) and reaches
 // two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
 // period it reads far more often between figures. A word with two such stops or more (a date, a
 // version, thousands) keeps its periods. Its text follows. The count made commas.
@@ -2368,6 +2372,12 @@ int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image);
 // put into the reading as a dash, in its word before the character right of it, between words at
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
+// Bars read as words alone, hyphens and en dashes mixed, whose ink in the image read is as long
+// as each other (within an eighth, a pixel at least) and as thick (within a pixel), settled as one
+// mark by their length against the median height of the line's figures: an en dash where it is
+// nine twentieths of it or more, else a hyphen. A line with no figure, or whose alike bars were
+// read the same, is left as read. Its text follows. The count of bars made the other mark.
+int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image);
 // Each bar in the image read as long as a hyphen (a quarter of the small letters' height to half
 // again that, twice as long as thick, thin, in the middle of their rows) that no character of the
 // reading stands on, with a quotation mark of the reading its neighbour within a small letters'
@@ -2492,6 +2502,12 @@ int put_back_round_periods(RnnReading& reading, const LineImage& image);
 // left as read (three dots are an ellipsis glyph or three periods alike, and a face's spacing
 // tells neither). The runs settled.
 int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
+// A run of three periods or more (within a word or across words) spelled as its ink spaces it:
+// where every gap between its dots is four fifths of the line's median space between words or
+// wider, each dot a word of its own (". . .", the figure or word beside it a space off where its
+// gap is as wide); where every gap is narrower, one word. A run spaced at places only, or whose
+// boxes are not a dot's each, is left as read. The runs settled.
+int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image);
 // In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
 // put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
 // other dot within a letter of it), found in the grey copy where there is one, but only at a

@@ -195,3 +195,54 @@ int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(cons
 }
 
 } // namespace rereading
+
+namespace rereading
+{
+
+int settle_chained_dashes(RnnReading& reading)
+{
+    // An en dash joins two numbers (a range, "6–8"); three groups of figures or more joined by
+    // dashes are a date's or a code's ("2027-02-23", "1-800-555"), joined by hyphens. The reader
+    // takes a monospaced face's hyphen, as long as its en dash, for one at places.
+    constexpr char16_t EN_DASH = u'\u2013';
+    const auto dash = [](char16_t c) { return c == u'-' || c == EN_DASH; };
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string t = w.text();
+        if (t.find(EN_DASH) == std::u16string::npos)
+            continue;
+        bool any = false;
+        for (size_t i = 0; i < t.size();) {
+            if (!is_figure_char(t[i])) {
+                ++i;
+                continue;
+            }
+            // The chain from this group of figures: each dash alone between two groups.
+            size_t end = i, joins = 0;
+            while (end < t.size() && is_figure_char(t[end]))
+                ++end;
+            while (end + 1 < t.size() && dash(t[end]) && is_figure_char(t[end + 1])) {
+                ++joins, ++end;
+                while (end < t.size() && is_figure_char(t[end]))
+                    ++end;
+            }
+            if (joins >= 2)
+                for (size_t k = i; k < end; ++k)
+                    if (t[k] == EN_DASH)
+                        t[k] = u'-', any = true, ++changed;
+            i = end;
+        }
+        if (!any)
+            continue;
+        // One code unit for one: each character of the reader keeps its own.
+        size_t at = 0;
+        for (RnnChar& c : w.chars)
+            for (char16_t& u : c.text)
+                u = t[at++];
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+} // namespace rereading

@@ -430,9 +430,12 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
+    settle_lone_dashes_alike(reading, img);
+    settle_chained_dashes(reading);
     put_back_hyphens_beside_quotes(reading, img);
     put_back_round_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
+    settle_spaced_dot_runs(reading, img);
     put_back_commas(reading, img);
     settle_doubled_quotes(reading);
     settle_quote_shapes(reading, img);
@@ -444,6 +447,10 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_long_s(reading, img);
     if (words)
         settle_marks_by_words(reading, img, *words);
+    // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
+    // figure beside it, a small z read as a 2 amid small letters.
+    settle_small_z_read_as_figure(reading, img);
+    drop_figures_read_with_their_letters(reading);
     hyphen_at_reading_end(reading);
     return true;
 }

@@ -571,6 +571,42 @@ bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, 
         && y3 >= GREY_TOP_SKEW * yy * std::sqrt(yy);
 }
 
+// A comma's tail in the grey copy under a mark too small for spreads_as_comma (a 150 dpi line's
+// comma, its head three pixels across and its tail lighter than the line's threshold): the two
+// rows under the mark's ink each hold, in its columns or one beside them, a pixel darker than the paper by a quarter
+// of the mark's own darkness or more. Under a period the paper comes back a row down; a tenth
+// catches a period's blur as well (on the tuning lines), a third still the tails.
+bool grey_tail_under(const LineImage& img, const Blot& mark, const Core& core)
+{
+    constexpr int TAIL_DARKNESS_SHARE = 4, TAIL_ROWS = 2;
+    if (img.grey.size() != size_t(img.width) * size_t(img.height) || mark.bottom + TAIL_ROWS >= img.height)
+        return false;
+    const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
+    const int xh = core.height();
+    std::vector<uint8_t> around;
+    for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
+        for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
+            around.push_back(uint8_t(grey_at(x, y)));
+    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
+    const int paper = around[around.size() / 2];
+    int darkest = 255;
+    for (int y = mark.top; y <= mark.bottom; ++y)
+        for (int x = mark.left; x <= mark.right; ++x)
+            darkest = std::min(darkest, grey_at(x, y));
+    if (paper <= darkest)
+        return false;
+    // An italic comma's tail leans a column off its head; ink of the bits there is a figure's.
+    for (int y = mark.bottom + 1; y <= mark.bottom + TAIL_ROWS; ++y) {
+        int row = 255;
+        for (int x = std::max(0, mark.left - 1); x <= std::min(img.width - 1, mark.right + 1); ++x)
+            if (!(ink(img, x, y) && (x < mark.left || x > mark.right)))
+                row = std::min(row, grey_at(x, y));
+        if (TAIL_DARKNESS_SHARE * (paper - row) < paper - darkest)
+            return false;
+    }
+    return true;
+}
+
 // A period: round, its ink ending near the baseline, and no ink under it in the rows a comma's
 // tail would fill (a thin tail comes apart from its head on a bilevel scan), nor a comma's head
 // narrowing to its tail.
@@ -1298,7 +1334,8 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
         if (cut)
             mark = mark_cut_from_letter(image, box, core, seen);
         if (mark.right < mark.left || mark.bottom - core.baseline < DECIMAL_COMMA_DROP_ROWS
-            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)))
+            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)
+                || grey_tail_under(image, mark, core)))
             continue;
         c.text.back() = u',';
         ++changed;
@@ -1705,6 +1742,78 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
             w.chars[n - 1].text = u".";
             ++changed;
         }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
+int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image)
+{
+    // Bars of one line as long and as thick as each other, each a word alone ("- 28 \u2013" for
+    // "\u2013 28 \u2013", "- 1 \u2013" for "- 1 -"), are one mark: the network, reading a bar with
+    // no letter beside it, leans on its place in the line more than on its length. The length
+    // tells: against the figures' height, an en dash (half an em) is half of it or near, a hyphen
+    // (a third of an em) two fifths or less (on the tuning lines, en dashes 0.48 to 0.62 of it,
+    // hyphens 0.32 to 0.40, camera lines aside).
+    constexpr int LENGTH_SLACK_SHARE = 8, EN_DASH_IN_FIGURE_NUM = 9, EN_DASH_IN_FIGURE_DEN = 20;
+    const auto lone = [](const RnnWord& w) { return w.chars.size() == 1 && (w.chars[0].text == u"-" || w.chars[0].text == u"\u2013"); };
+    std::vector<size_t> bars;
+    std::vector<int> figures;
+    bool hyphen = false, enDash = false;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const RnnWord& w = reading.words[k];
+        if (lone(w))
+            bars.push_back(k), (w.chars[0].text == u"-" ? hyphen : enDash) = true;
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && c.text[0] >= u'0' && c.text[0] <= u'9')
+                figures.push_back(c.box.bottom - c.box.top + 1);
+    }
+    if (!hyphen || !enDash || figures.empty())
+        return 0;
+    std::nth_element(figures.begin(), figures.begin() + ptrdiff_t(figures.size() / 2), figures.end());
+    const int figure = figures[figures.size() / 2];
+    // The bar's ink within the reader's box of it (bars too small for bar_under's thinness, a
+    // page number's dashes in a face of a few pixels, are measured as well).
+    const auto bar_of = [&](const RnnChar& c) {
+        Blot b { c.box.right + 1, c.box.left - 1, c.box.bottom + 1, c.box.top - 1, 0 };
+        for (int y = std::max(0, c.box.top); y <= std::min(image.height - 1, c.box.bottom); ++y)
+            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right); ++x)
+                if (ink(image, x, y)) {
+                    b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                    b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+                    ++b.pixels;
+                }
+        // A bar: longer than thick, and solid.
+        if (b.right < b.left || b.height() >= b.width() || 4 * b.pixels < 3 * b.width() * b.height())
+            return Blot {};
+        return b;
+    };
+    std::vector<Blot> inks;
+    for (size_t k : bars)
+        inks.push_back(bar_of(reading.words[k].chars[0]));
+    const auto alike = [&](const Blot& a, const Blot& b) {
+        return a.right >= a.left && b.right >= b.left
+            && LENGTH_SLACK_SHARE * std::abs(a.width() - b.width()) <= std::max(std::max(a.width(), b.width()), LENGTH_SLACK_SHARE)
+            && std::abs(a.height() - b.height()) <= 1;
+    };
+    int changed = 0;
+    for (size_t i = 0; i < bars.size(); ++i) {
+        // The bars alike this one read otherwise, with it: their lengths together tell the mark.
+        const std::u16string& t = reading.words[bars[i]].chars[0].text;
+        int length = inks[i].width(), count = 1;
+        bool other = false;
+        for (size_t j = 0; j < bars.size(); ++j)
+            if (j != i && alike(inks[i], inks[j])) {
+                other = other || reading.words[bars[j]].chars[0].text != t;
+                length += inks[j].width(), ++count;
+            }
+        if (!other)
+            continue;
+        const bool en = EN_DASH_IN_FIGURE_DEN * length >= EN_DASH_IN_FIGURE_NUM * figure * count;
+        const char16_t* mark = en ? u"\u2013" : u"-";
+        if (t != mark)
+            reading.words[bars[i]].chars[0].text = mark, ++changed;
     }
     if (changed > 0)
         spell_from_words(reading);
@@ -2310,6 +2419,123 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
         }
     if (settled > 0)
         spell_from_words(reading);
+    return settled;
+}
+
+int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image)
+{
+    // A leader set with spaces between its dots (". . .") reads as one word of periods: the
+    // network hears no space between marks this small. The ink tells: a gap between two dots of
+    // the run as wide as the line's spaces between words is a space, one narrower none.
+    // On the tuning lines a spaced leader's gaps are 1.1 to 1.3 times the line's median space
+    // between words, a run's of periods or an ellipsis's two thirds of it or less.
+    constexpr int SPACED_RUN_LEAST_DOTS = 3, SPACE_SHARE_NUM = 4, SPACE_SHARE_DEN = 5;
+    if (reading.words.size() < 2)
+        return 0;
+    const bool anyRun = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
+        return w.text().find(u"..") != std::u16string::npos;
+    });
+    if (!anyRun)
+        return 0;
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const auto dotted = [](const RnnChar& c) { return c.text == u"."; };
+    const auto all_dots = [&](const RnnWord& w) { return !w.chars.empty() && std::all_of(w.chars.begin(), w.chars.end(), dotted); };
+    std::vector<int> gaps;
+    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
+        const RnnWord& a = reading.words[k];
+        const RnnWord& b = reading.words[k + 1];
+        if (a.chars.empty() || b.chars.empty() || all_dots(a) || all_dots(b) || dotted(a.chars.back()) || dotted(b.chars.front()))
+            continue;
+        gaps.push_back(b.chars.front().box.left - a.chars.back().box.right - 1);
+    }
+    if (gaps.empty())
+        return 0;
+    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
+    const int space = gaps[gaps.size() / 2];
+    if (space <= 0)
+        return 0;
+    // The reading's characters in a row, each with whether a space opens a word before it.
+    struct Placed {
+        RnnChar c;
+        bool opens = false;
+    };
+    std::vector<Placed> row;
+    for (const RnnWord& w : reading.words)
+        for (size_t i = 0; i < w.chars.size(); ++i)
+            row.push_back({ w.chars[i], i == 0 });
+    int settled = 0;
+    for (size_t i = 0; i < row.size();) {
+        if (!dotted(row[i].c)) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < row.size() && dotted(row[end].c))
+            ++end;
+        if (end - i < SPACED_RUN_LEAST_DOTS) {
+            i = end;
+            continue;
+        }
+        // The reader's boxes of a period are its dot's ink; a box wider than half the small
+        // letters' height holds more than a dot.
+        std::vector<Blot> under;
+        for (size_t k = i; k < end; ++k) {
+            const RnnBox& b = row[k].c.box;
+            if (2 * (b.right - b.left + 1) > core.height() || (k > i && b.left <= row[k - 1].c.box.right))
+                break;
+            under.push_back({ b.left, b.right, b.top, b.bottom, 0 });
+        }
+        if (under.size() != end - i) {
+            i = end;
+            continue;
+        }
+        const auto wide = [&](int gap) { return SPACE_SHARE_DEN * gap >= SPACE_SHARE_NUM * space; };
+        size_t spaced = 0;
+        for (size_t k = 0; k + 1 < under.size(); ++k)
+            spaced += wide(under[k + 1].left - under[k].right - 1) ? 1 : 0;
+        // Spaced dots all, or none: a run spaced at places is no leader's.
+        if (spaced != 0 && spaced + 1 != under.size()) {
+            i = end;
+            continue;
+        }
+        bool changed = false;
+        for (size_t k = i; k < end; ++k) {
+            const bool opens = k == i ? row[k].opens : spaced > 0;
+            changed = changed || opens != row[k].opens;
+            row[k].opens = opens;
+        }
+        // The figure or word beside a spaced run stands a space off as its dots do.
+        if (spaced > 0) {
+            if (i > 0 && !row[i].opens && wide(under.front().left - row[i - 1].c.box.right - 1))
+                row[i].opens = true, changed = true;
+            if (end < row.size() && !row[end].opens && wide(row[end].c.box.left - under.back().right - 1))
+                row[end].opens = true, changed = true;
+        }
+        settled += changed ? 1 : 0;
+        i = end;
+    }
+    if (settled == 0)
+        return 0;
+    std::vector<RnnWord> words;
+    for (const Placed& p : row) {
+        if (p.opens || words.empty()) {
+            words.emplace_back();
+            words.back().box = p.c.box;
+        }
+        RnnWord& w = words.back();
+        w.chars.push_back(p.c);
+        w.box.left = std::min(w.box.left, p.c.box.left), w.box.right = std::max(w.box.right, p.c.box.right);
+        w.box.top = std::min(w.box.top, p.c.box.top), w.box.bottom = std::max(w.box.bottom, p.c.box.bottom);
+    }
+    // Words left as they were keep what was known of them.
+    for (RnnWord& w : words)
+        for (const RnnWord& o : reading.words)
+            if (o.chars.size() == w.chars.size() && o.box.left == w.box.left && o.text() == w.text())
+                w.in_dictionary = o.in_dictionary;
+    reading.words = std::move(words);
+    spell_from_words(reading);
     return settled;
 }
 

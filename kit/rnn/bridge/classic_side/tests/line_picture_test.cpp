@@ -1435,6 +1435,62 @@ TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
     EXPECT_EQ(reading.words[1].chars[0].box.left, 4);
 }
 
+namespace
+{
+
+// A reader that reads any picture as the steps given, one word, each step's box its own ten
+// columns; it cannot tell its activations, so the picture is read in one view.
+class StepsReader : public LineReader
+{
+public:
+    std::vector<std::u16string> steps;
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        out = RnnReading();
+        out.has_line = true;
+        RnnWord w;
+        int x = 2;
+        for (const std::u16string& s : steps)
+            w.chars.push_back({ s, { x, x + 9, 0, image.height - 1 }, 0.9 }), x += 12;
+        out.words.push_back(w);
+        spell_from_words(out);
+        out.mean_proba = out.min_proba = 0.9;
+        return 0;
+    }
+    bool activations(LineActivations&) override { return false; }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+};
+
+} // namespace
+
+// The line road drops a figure the reader read in one step with the letter it looks like a
+// stroke of, as the page road does ("xz2" for "xz"); a figure unlike its letter stays.
+TEST(LinePicture, AFigureReadInOneStepWithItsLetterGoesOnTheLineRoad)
+{
+    struct Case {
+        std::vector<std::u16string> steps;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        { { u"x", u"z2" }, u"xz" },
+        { { u"3z", u"u" }, u"zu" },
+        { { u"m", u"p3" }, u"mp3" },
+    };
+    for (const Case& c : cases) {
+        const int W = 120, H = 40;
+        std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
+        for (int y = 12; y < 28; ++y)
+            for (int x = 20; x < 100; ++x)
+                if ((x - 20) / 3 % 2 == 0)
+                    line[size_t(y) * size_t(W) + size_t(x)] = 20;
+        StepsReader reader;
+        reader.steps = c.steps;
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading));
+        EXPECT_EQ(reading.text, std::u16string(c.expected));
+    }
+}
+
 // An image enlarged twice: each new pixel a quarter of an old pixel from the nearest old centre,
 // weighed 3 to 1 against the next one in each direction, the edge held past the edge.
 TEST(LineViews, ALineImageEnlargedTwiceBlendsItsNeighbours)

@@ -7326,3 +7326,188 @@ TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
+
+// A run of three periods or more is spaced as its dots' ink is: gaps as wide as the line's spaces
+// between words or near it (four fifths) are spaces, narrower ones none; a run spaced at places, or
+// of two dots, is left as read, however the reader spaced it. A figure a space off the spaced run's last dot is a word of its own.
+TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
+{
+    struct Case {
+        const char* what;
+        int gap; // between the dots' ink, and between the last dot and what follows it
+        std::vector<int> words; // the dots read: how many in each word, one after the other
+        bool figure; // a figure "0" read right after the last dot, in its word
+        const char16_t* expected;
+        int firstGap = -1; // the gap after the first dot where it differs
+    };
+    // The line's space between words: "ab" to "cd", 19 columns.
+    const std::vector<Case> cases = {
+        { "spaced dots read as one word", 20, { 3 }, false, u"ab cd . . . ef" },
+        { "spaced dots, a gap at four fifths of a space", 16, { 3 }, false, u"ab cd . . . ef" },
+        { "spaced dots read in two words", 20, { 1, 2 }, false, u"ab cd . . . ef" },
+        { "spaced dots and the figure after them", 20, { 3 }, true, u"ab cd . . . 0 ef" },
+        { "close dots read as one word", 6, { 3 }, false, u"ab cd ... ef" },
+        { "close dots read in two words", 6, { 1, 2 }, false, u"ab cd ... ef" },
+        { "close dots and the figure after them", 6, { 3 }, true, u"ab cd ...0 ef" },
+        { "two spaced dots", 20, { 2 }, false, u"ab cd .. ef" },
+        { "a run spaced at places", 6, { 3 }, false, u"ab cd ... ef", 20 },
+        { "a run spaced at places, read apart", 6, { 1, 2 }, false, u"ab cd . .. ef", 20 },
+    };
+    for (const Case& c : cases) {
+        Drawn d(400, 60);
+        RnnReading r;
+        r.has_line = true;
+        const auto word = [&](std::vector<std::pair<std::u16string, std::array<int, 2>>> chars) {
+            for (const auto& [t, x] : chars)
+                d.letter(x[0], x[1], t == u"0" ? 14 : 20, 40);
+            r.words.push_back(reading_of(chars).words[0]);
+        };
+        word({ { u"a", { 10, 20 } }, { u"b", { 22, 30 } } });
+        word({ { u"c", { 50, 60 } }, { u"d", { 62, 70 } } });
+        int x = 90;
+        for (int n : c.words) {
+            RnnWord w;
+            for (int k = 0; k < n; ++k) {
+                d.ink(x, x + 5, 35, 40);
+                add_char(w, u".", x, x + 4);
+                x += 5 + (x == 90 && c.firstGap >= 0 ? c.firstGap : c.gap);
+            }
+            r.words.push_back(w);
+        }
+        if (c.figure) {
+            d.letter(x, x + 10, 14, 40);
+            add_char(r.words.back(), u"0", x, x + 10);
+            x += 10; // "ef" a space of 19 columns off it
+        }
+        word({ { u"e", { x + 20, x + 30 } }, { u"f", { x + 32, x + 40 } } });
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int settled = settle_spaced_dot_runs(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(settled, before != r.text ? 1 : 0) << c.what;
+    }
+}
+
+// Bars read as words alone, hyphens and en dashes mixed, alike in ink, are one mark: an en dash
+// where they are nine twentieths of the figures' height long or more, else hyphens. Bars unlike,
+// read the same, or on a line with no figure are left as read.
+TEST(Marks, LoneBarsAlikeAreOneMarkByTheirLength)
+{
+    struct Case {
+        const char* what;
+        const char16_t* first; const char16_t* last; // the bars as read
+        int firstLength, lastLength; // their ink's columns
+        bool figures; // "28" between them, else "ab"
+        const char16_t* expected;
+    };
+    // The figures 20 rows tall: an en dash half of it is 10 columns, a hyphen a third 7.
+    const std::vector<Case> cases = {
+        { "en dash's length, first read a hyphen", u"-", u"\u2013", 10, 10, true, u"\u2013 28 \u2013" },
+        { "en dash's length, last read a hyphen", u"\u2013", u"-", 10, 10, true, u"\u2013 28 \u2013" },
+        { "hyphen's length, last read an en dash", u"-", u"\u2013", 7, 7, true, u"- 28 -" },
+        { "a pixel apart", u"-", u"\u2013", 10, 11, true, u"\u2013 28 \u2013" },
+        { "bars unlike", u"-", u"\u2013", 6, 10, true, u"- 28 \u2013" },
+        { "read the same", u"-", u"-", 10, 10, true, u"- 28 -" },
+        { "no figure on the line", u"-", u"\u2013", 10, 10, false, u"- ab \u2013" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        const auto char_at = [&](const std::u16string& t, int x0, int x1, int y0, int y1) {
+            d.ink(x0, x1, y0, y1);
+            RnnChar ch;
+            ch.text = t, ch.box = { x0, x1 - 1, y0, y1 - 1 }, ch.proba = 0.8;
+            return ch;
+        };
+        RnnReading r;
+        r.has_line = true;
+        RnnWord a, mid, b;
+        a.chars = { char_at(c.first, 10, 10 + c.firstLength, 28, 31) };
+        if (c.figures)
+            mid.chars = { char_at(u"2", 40, 52, 20, 40), char_at(u"8", 54, 66, 20, 40) };
+        else
+            mid.chars = { char_at(u"a", 40, 52, 26, 40), char_at(u"b", 54, 66, 20, 40) };
+        b.chars = { char_at(c.last, 90, 90 + c.lastLength, 28, 31) };
+        r.words = { a, mid, b };
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int changed = settle_lone_dashes_alike(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(changed, before != r.text ? 1 : 0) << c.what;
+    }
+}
+
+// En dashes in a chain of three groups of figures or more joined by dashes are hyphens; an en dash
+// joining two numbers, or letters, stays.
+TEST(Marks, EnDashesChainingThreeNumbersAreHyphens)
+{
+    struct Case {
+        std::vector<const char16_t*> chars; // one word, the reader's characters
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { { u"2", u"0", u"2", u"7", u"-", u"0", u"2", u"\u2013", u"2", u"3" }, u"2027-02-23" },
+        { { u"2", u"0", u"2", u"9", u"\u2013", u"0", u"3", u"\u2013", u"2", u"7" }, u"2029-03-27" },
+        { { u"1", u"\u2013", u"2", u"\u2013", u"3", u"\u2013", u"4" }, u"1-2-3-4" },
+        { { u"4\u201312", u"\u20132005" }, u"4-12-2005" }, // characters holding several letters
+        { { u"6", u"\u2013", u"8" }, u"6\u20138" },
+        { { u"6", u"\u2013", u"8", u",", u"9", u"\u2013", u"1", u"2" }, u"6\u20138,9\u201312" },
+        { { u"a", u"\u2013", u"b", u"\u2013", u"c" }, u"a\u2013b\u2013c" },
+        { { u"1", u"\u2013", u"\u2013", u"2", u"\u2013", u"3" }, u"1\u2013\u20132\u20133" }, // two dashes: no join
+    };
+    for (const Case& c : cases) {
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        int x = 10;
+        for (const char16_t* t : c.chars)
+            add_char(w, t, x, x + 8), x += 10;
+        r.words = { w };
+        spell_from_words(r);
+        const std::u16string before = r.text;
+        const int changed = settle_chained_dashes(r);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << std::string(before.begin(), before.end());
+        EXPECT_EQ(changed > 0, before != r.text);
+    }
+}
+
+// A number's one period hanging under the baseline but too small for its ink's shape to tell
+// (a 150 dpi line's comma, three pixels across), whose grey copy shows a comma's tail
+// lighter than the line's threshold under it, two rows down at least (in its columns or one beside
+// them), is its decimal comma; a tail of one row, one too faint, or none leaves the period.
+TEST(Marks, ASmallCommasTailInTheGreyMakesItADecimalComma)
+{
+    struct Case {
+        const char* what;
+        int rows; // of tail under the dot, in the grey only
+        int tone; // the tail's grey
+        int shift; // its columns against the dot's
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "a tail of two rows", 2, 150, 0, u"1,50" },
+        { "a tail of three rows", 3, 170, 0, u"1,50" },
+        { "an italic tail a column left", 2, 150, -1, u"1,50" },
+        { "a tail of one row", 1, 150, 0, u"1.50" },
+        { "a tail too faint", 2, 215, 0, u"1.50" },
+        { "no tail", 0, 150, 0, u"1.50" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(11, 20, 20, 40), d.ink(35, 44, 20, 40), d.ink(47, 56, 20, 40); // "1", "5", "0"
+        d.ink(80, 115, 20, 40); // a word after
+        d.ink(25, 28, 38, 42); // the dot: three columns, four rows, two under the baseline
+        LineImage& img = d.img;
+        img.grey.assign(size_t(img.width) * size_t(img.height), 255);
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    img.grey[size_t(y) * size_t(img.width) + size_t(x)] = 20;
+        for (int y = 42; y < 42 + c.rows; ++y)
+            img.grey[size_t(y) * size_t(img.width) + size_t(26 + c.shift)] = uint8_t(c.tone);
+        RnnReading r = line_of(
+            reading_of({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
+            reading_of({ { u"b", { 80, 115 } } }));
+        settle_commas_between_figures(r, img);
+        EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
+    }
+}
