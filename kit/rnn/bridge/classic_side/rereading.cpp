@@ -63,11 +63,21 @@ constexpr double SURE_TWIN_LETTER = 0.9;
 // picture cut to them was refused, in hundredths of their height.
 constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 
+// A doubtful line's second picture: its ink box grown by half its height on every side, as the
+// line road cuts a line picture (in hundredths of its height).
+constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
+
 std::mutex g_lastMutex;
 
 RereadingCounts g_last;
 
 } // namespace
+
+bool unsure_of_its_reading(const LineActivations& view, const std::u16string& text, double perFrame)
+{
+    const double ll = ctc_log_likelihood(view, text);
+    return std::isfinite(ll) && ll < perFrame * double(view.frames());
+}
 
 int side_margin(int lineHeight)
 {
@@ -987,6 +997,43 @@ std::vector<vek_rect> plain_letters(const std::vector<vek_rect>& line, const vek
     return out;
 }
 
+namespace
+{
+
+// The grey copy made paper over the pixels `theirs` marks `marked` and their blurred edge, save
+// within a pixel of the bits' own ink.
+void paint_paper_over(LineImage& img, const std::vector<uint8_t>& theirs, uint8_t marked, int bandTop, int bandBottom)
+{
+    const int W = img.width, H = img.height;
+    const bool bits = img.bits.size() >= size_t(img.bytes_per_row) * size_t(H);
+    const auto own = [&](int x, int y) {
+        return bits && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)));
+    };
+    // Made the paper's own tone (the middle grey of the band's paper): white on a grey page is a
+    // patch the reader reads as ink's edge.
+    std::vector<long> tones(256, 0);
+    long paper = 0;
+    for (int y = std::max(0, bandTop); y < std::min(H, bandBottom); ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint8_t g = img.grey[size_t(y) * size_t(W) + size_t(x)];
+            if (!own(x, y) && theirs[size_t(y) * size_t(W) + size_t(x)] == 0 && g > FOREIGN_PAPER_LEAST)
+                ++tones[g], ++paper;
+        }
+    uint8_t tone = 255;
+    for (long seen = 0, g = 0; paper > 0 && g < 256; ++g)
+        if ((seen += tones[size_t(g)]) * 2 >= paper) {
+            tone = uint8_t(g);
+            break;
+        }
+    const std::vector<uint8_t> nearTheirs = within_reach(theirs, W, H, FOREIGN_BLUR_REACH, marked);
+    const std::vector<uint8_t> nearOwn = within_reach(ink_of_bits(img), W, H, 1, 1);
+    for (size_t at = 0; at < img.grey.size(); ++at)
+        if (nearTheirs[at] && !nearOwn[at])
+            img.grey[at] = tone;
+}
+
+} // namespace
+
 void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
                             int originY, int bandTop, int bandBottom)
 {
@@ -1028,32 +1075,84 @@ void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign
                     theirs[size_t(ny) * size_t(W) + size_t(nx)] = ERASED, stack.push_back({ nx, ny });
             }
     }
-    // Made the paper's own tone (the middle grey of the band's paper): white on a grey page is a
-    // patch the reader reads as ink's edge.
-    std::vector<long> tones(256, 0);
-    long paper = 0;
-    for (int y = std::max(0, bandTop); y < std::min(H, bandBottom); ++y)
-        for (int x = 0; x < W; ++x) {
-            const uint8_t g = img.grey[size_t(y) * size_t(W) + size_t(x)];
-            if (!own(x, y) && theirs[size_t(y) * size_t(W) + size_t(x)] == 0 && g > FOREIGN_PAPER_LEAST)
-                ++tones[g], ++paper;
+    paint_paper_over(img, theirs, ERASED, bandTop, bandBottom);
+}
+
+void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int originY, const vek_rect& box,
+                          const std::vector<vek_rect>& neighbours)
+{
+    const int W = img.width, H = img.height;
+    const int boxW = box.x1 - box.x0, boxH = box.y1 - box.y0;
+    if (img.grey.size() != size_t(W) * size_t(H) || img.bits.size() < size_t(img.bytes_per_row) * size_t(H) || boxW <= 0
+        || boxH <= 0)
+        return;
+    const auto own = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < W && y < H
+            && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)));
+    };
+    // Each piece is followed on the page as far as the box's width beyond its sides and twice its
+    // height above and below: a fill-in rule or a neighbour's letter is seen whole enough there.
+    const int wx0 = std::max(0, box.x0 - boxW), wx1 = std::min(page.width, box.x1 + boxW);
+    const int wy0 = std::max(0, box.y0 - 2 * boxH), wy1 = std::min(page.height, box.y1 + 2 * boxH);
+    const int ww = wx1 - wx0, wh = wy1 - wy0;
+    if (ww <= 0 || wh <= 0)
+        return;
+    std::vector<uint8_t> seen(size_t(ww) * size_t(wh), 0), theirLetters(size_t(ww) * size_t(wh), 0);
+    for (const vek_rect& r : neighbours)
+        for (int y = std::max<int>(r.y0, wy0); y < std::min<int>(r.y1, wy1); ++y)
+            for (int x = std::max<int>(r.x0, wx0); x < std::min<int>(r.x1, wx1); ++x)
+                theirLetters[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)] = 1;
+    std::vector<uint8_t> theirs(size_t(W) * size_t(H), 0);
+    std::vector<std::pair<int, int>> stack, pixels;
+    bool any = false;
+    const int bx0 = std::max<int>(box.x0, std::max(wx0, originX)), bx1 = std::min<int>(box.x1, std::min(wx1, originX + W));
+    const int by0 = std::max<int>(box.y0, std::max(wy0, originY)), by1 = std::min<int>(box.y1, std::min(wy1, originY + H));
+    for (int sy = by0; sy < by1; ++sy)
+        for (int sx = bx0; sx < bx1; ++sx) {
+            if (seen[size_t(sy - wy0) * size_t(ww) + size_t(sx - wx0)] || !page(sx, sy) || own(sx - originX, sy - originY))
+                continue;
+            seen[size_t(sy - wy0) * size_t(ww) + size_t(sx - wx0)] = 1;
+            stack.assign(1, { sx, sy });
+            pixels.clear();
+            int px0 = sx, px1 = sx + 1, py0 = sy, py1 = sy + 1;
+            long inNeighbours = 0;
+            while (!stack.empty()) {
+                const auto [x, y] = stack.back();
+                stack.pop_back();
+                pixels.push_back({ x, y });
+                px0 = std::min(px0, x), px1 = std::max(px1, x + 1), py0 = std::min(py0, y), py1 = std::max(py1, y + 1);
+                inNeighbours += theirLetters[size_t(y - wy0) * size_t(ww) + size_t(x - wx0)];
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int nx = x + dx, ny = y + dy;
+                        if (nx < wx0 || ny < wy0 || nx >= wx1 || ny >= wy1)
+                            continue;
+                        uint8_t& at = seen[size_t(ny - wy0) * size_t(ww) + size_t(nx - wx0)];
+                        if (!at && page(nx, ny))
+                            at = 1, stack.push_back({ nx, ny });
+                    }
+            }
+            // Its box mostly outside the line's and as long or high as the line (a rule, a
+            // neighbour's letter reaching in: a smaller piece over the line is its accent), or its
+            // ink mostly within the neighbouring lines' letters.
+            const long area = long(px1 - px0) * long(py1 - py0);
+            const long inside = long(std::max(0, std::min<int>(px1, box.x1) - std::max<int>(px0, box.x0)))
+                * long(std::max(0, std::min<int>(py1, box.y1) - std::max<int>(py0, box.y0)));
+            const bool big = std::max(px1 - px0, py1 - py0) >= boxH;
+            if ((2 * inside >= area || !big) && 2 * inNeighbours <= long(pixels.size()))
+                continue;
+            for (const auto& [x, y] : pixels) {
+                const int ix = x - originX, iy = y - originY;
+                if (ix >= 0 && iy >= 0 && ix < W && iy < H && !own(ix, iy))
+                    theirs[size_t(iy) * size_t(W) + size_t(ix)] = 1, any = true;
+            }
         }
-    uint8_t tone = 255;
-    for (long seen = 0, g = 0; paper > 0 && g < 256; ++g)
-        if ((seen += tones[size_t(g)]) * 2 >= paper) {
-            tone = uint8_t(g);
-            break;
-        }
-    // Their ink's blurred edge, save within a pixel of the bits' own ink.
-    const std::vector<uint8_t> nearTheirs = within_reach(theirs, W, H, FOREIGN_BLUR_REACH, ERASED);
-    const std::vector<uint8_t> nearOwn = within_reach(ink_of_bits(img), W, H, 1, 1);
-    for (size_t at = 0; at < img.grey.size(); ++at)
-        if (nearTheirs[at] && !nearOwn[at])
-            img.grey[at] = tone;
+    if (any)
+        paint_paper_over(img, theirs, 1, box.y0 - originY, box.y1 - originY);
 }
 
 bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent,
-                                     bool paperAround)
+                                     bool paperAround, bool paperOverStrays)
 {
     std::shared_lock<std::shared_mutex> lock(resultsMutex_);
     const int first = s.first, stop = s.stop;
@@ -1085,6 +1184,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     const int inkW = x1 - x0, H = y1 - y0;
     if (inkW <= 0 || H <= 0)
         return false;
+    const vek_rect ownBox{ int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) };
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
     const int pad = paperAround ? std::max(side_margin(H), H * paperPercent / 100) : side_margin(H);
     x0 -= pad;
@@ -1190,6 +1290,16 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
                         foreign.push_back(r);
             }
         paper_over_foreign_ink(img, foreign, page_bit, x0, top, y0 - top, y1 - top);
+        if (paperOverStrays) {
+            std::vector<vek_rect> neighbours;
+            if (map_)
+                for (const auto& [l, props] : *map_)
+                    if (l != s.line)
+                        for (const VEKBlobProperties& b : props)
+                            if (b.right > x0 - inkW && b.left < x1 + inkW && b.bottom > y0 - 2 * H && b.top < y1 + 2 * H)
+                                neighbours.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
+            paper_over_stray_ink(img, page_bit, x0, top, ownBox, neighbours);
+        }
     }
     return true;
 }
@@ -1293,8 +1403,8 @@ void PosprocessWithROVIV::log_replacement(bool isLine, const std::u16string& cla
                             utf8_of(recurrent));
 }
 
-int PosprocessWithROVIV::read_span(
-    const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox, int& oy, bool paperAround)
+int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& img, RnnReading& reading, int& ox,
+    int& oy, bool paperAround, LineActivations* firstView)
 {
     if (!make_image(s, img, ox, oy, paperPercent, paperAround))
         return -1;
@@ -1313,8 +1423,47 @@ int PosprocessWithROVIV::read_span(
         widen_back(reading, cuts);
         if (status == 0 && debug_)
             debug_->print_vek_solution_in_current_debug_dir(s.classic, s.debugFolder, *reader);
+        if (status == 0 && firstView && cuts.empty() && !reader->activations(*firstView))
+            *firstView = LineActivations();
     }
     return status == 0 && reading.has_line ? 0 : -1;
+}
+
+
+bool PosprocessWithROVIV::take_second_view(
+    const Span& s, const std::u16string& firstText, double firstSay, const LineActivations& firstView)
+{
+    if (!unsure_of_its_reading(firstView, firstText, UNSURE_LOG_LIKELIHOOD_PER_FRAME))
+        return false;
+    LineImage img;
+    RnnReading reading;
+    LineActivations own;
+    int ox = 0, oy = 0;
+    // A leader's dots go back to the classic ones whatever the reader reads of them, and the
+    // reader's time goes by the line's columns: a line holding one is not read again.
+    if (!make_image(s, img, ox, oy, SECOND_VIEW_PAPER_PERCENT, true, true)
+        || !leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)).empty())
+        return false;
+    {
+        const BorrowedReader reader(*this);
+        if (reader->read(img, reading) != 0 || !reading.has_line || !reader->activations(own))
+            return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        ++counts_.secondViews;
+    }
+    // Each view's search gave its reading the lexicons' say, so each view's weighing holds it.
+    const bool won = reading.text != firstText
+        && best_supported_reading({ firstText, reading.text }, { firstView, own }, { 2 * firstSay, 2 * lexicon_say(reading) })
+            == 1;
+    const bool taken = won && take_reading(s, reading, ox, oy, &img);
+    if (won) {
+        std::lock_guard<std::mutex> lock(countsMutex_);
+        ++counts_.secondViewsWon;
+        counts_.secondViewsTaken += taken;
+    }
+    return taken;
 }
 
 void PosprocessWithROVIV::reread_span(const Span& s)
@@ -1322,7 +1471,9 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     LineImage img;
     RnnReading reading;
     int ox = 0, oy = 0;
-    const bool read = read_span(s, 0, img, reading, ox, oy) == 0;
+    LineActivations firstView;
+    const bool camera = param_ && param_->context && param_->context->camera_picture;
+    const bool read = read_span(s, 0, img, reading, ox, oy, false, s.twinWord == -1 && !camera ? &firstView : nullptr) == 0;
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
         if (s.isLine)
@@ -1335,7 +1486,13 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             settle_twin_letter(s, s.twinWord, reading, false);
         return;
     }
+    const std::u16string firstText = reading.text;
+    const double firstSay = lexicon_say(reading);
     bool taken = read && take_reading(s, reading, ox, oy, &img);
+    // A refused reading the network was unsure of: the line's picture with the page's paper
+    // around it, as the line road cuts one, may read it better where both views' outputs say so.
+    const bool second = read && !taken && take_second_view(s, firstText, firstSay, firstView);
+    taken = taken || second;
     RnnReading refused;
     const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
     // A refused reading's words may still be taken alone below, their look-alike figures settled
@@ -1349,7 +1506,6 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
     // the letters' size or shape. A doubtful line whose reading was refused is read once more
     // with paper above and below it.
-    const bool camera = param_ && param_->context && param_->context->camera_picture;
     if (!taken && !camera && (s.averageWeight > DOUBT_WEIGHT || s.marksOfLetters)) {
         img = LineImage();
         reading = RnnReading();
@@ -3345,7 +3501,9 @@ void PosprocessWithROVIV::finish()
                         "re-reading: lines " + std::to_string(counts_.lines) + " read " +
                             std::to_string(counts_.linesRead) + " replaced " + std::to_string(counts_.linesReplaced) +
                             "; words " + std::to_string(counts_.words) + " read " + std::to_string(counts_.wordsRead) +
-                            " replaced " + std::to_string(counts_.wordsReplaced) +
+                            " replaced " + std::to_string(counts_.wordsReplaced) + "; second views " +
+                            std::to_string(counts_.secondViews) + " won " + std::to_string(counts_.secondViewsWon) + " taken " +
+                            std::to_string(counts_.secondViewsTaken) +
                             (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
                                                std::to_string(counts_.zoneLinesReplaced)
                                          : std::string()));

@@ -147,6 +147,15 @@ constexpr int FOREIGN_PAPER_LEAST = 128;
 struct PageInk;
 void paper_over_foreign_ink(LineImage& img, const std::vector<vek_rect>& foreign, const PageInk& page, int originX,
                             int originY, int bandTop, int bandBottom);
+// The grey copy made paper, as paper_over_foreign_ink does, over each piece of the page's ink
+// (8-connected, followed up to `box`'s width beyond its sides and twice its height above and
+// below) that reaches into `box` (the line's own ink box, in page pixels) and whose box is mostly
+// outside it and as long or as high as the line (a fill-in rule the line is typed on, a
+// neighbour's descender or ascender; an accent over the box is the line's), or whose ink is mostly
+// within `neighbours` (the other lines' letters' boxes). The bits' own ink and a pixel round it
+// stay; nothing without a grey copy.
+void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int originY, const vek_rect& box,
+                          const std::vector<vek_rect>& neighbours);
 // 1 where a pixel of the `width` x `height` mask (row by row) within `reach` pixels each way
 // (the square window, cut to the mask) holds `marked`, else 0; all 0 for a mask of another size.
 std::vector<uint8_t> within_reach(const std::vector<uint8_t>& mask, int width, int height, int reach, uint8_t marked);
@@ -198,6 +207,18 @@ struct SplicedReading {
 SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain);
+
+// Whether a view's reading is unsure enough to look at its line in another view: its
+// log-likelihood under the view below `perFrame` a frame. False for a reading the view cannot
+// weigh (no other view's reading could then be kept over it).
+bool unsure_of_its_reading(const LineActivations& view, const std::u16string& text, double perFrame);
+// A refused reading the network gives each frame of on average e^-0.02 (98%) of its weight or
+// more is not looked at again: on the page sets, those a second view read otherwise were as often
+// worse as better.
+constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.02;
+// What the lexicons gave a reading in the reader's search (natural log units): ln 2 for each
+// letter after the first of a word read through them, as a scan's line is searched.
+double lexicon_say(const RnnReading& reading);
 
 class LineReader
 {
@@ -2802,6 +2823,8 @@ struct RereadingCounts {
     int lines = 0, linesRead = 0, linesReplaced = 0;
     int words = 0, wordsRead = 0, wordsReplaced = 0;
     int zoneLines = 0, zoneLinesReplaced = 0; // the zone road's model lines set against a classic line
+    int secondViews = 0, secondViewsWon = 0; // refused unsure spans read in a second view; those it read better
+    int secondViewsTaken = 0; // of those, the ones whose second reading the acceptance took
 };
 
 // ---- The zone road: the line model's own lines against the classic ones -------------------------
@@ -3046,12 +3069,20 @@ private:
     // or small_capital_read for a capital), put in its classic blob.
     void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);
     // The span's picture; `paperPercent` of its height as paper above and below (a camera's
-    // picture gets its own), and at its sides too when `paperAround`.
+    // picture gets its own), and at its sides too when `paperAround`. With `paperOverStrays`, the
+    // grey copy holds no page ink but the line's own (paper_over_stray_ink).
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
-                    bool paperAround = false);
-    // The span's picture and its reading: 0, or -1 when there is no picture or no reading.
+                    bool paperAround = false, bool paperOverStrays = false);
+    // Where the reading of a refused span's first picture (`firstText`, its lexicons' say
+    // `firstSay`, the network's output `firstView`) is unsure, the span's picture grown by half its
+    // height on every side is read; its reading, where both views' outputs support it best and the
+    // acceptance finds it more probable, is taken; whether it was.
+    bool take_second_view(
+        const Span& s, const std::u16string& firstText, double firstSay, const LineActivations& firstView);
+    // The span's picture and its reading: 0, or -1 when there is no picture or no reading. With
+    // `firstView`, the network's output for the reading (none where the reader cannot tell it).
     int read_span(const Span& s, int paperPercent, LineImage& image, RnnReading& reading, int& originX, int& originY,
-                  bool paperAround = false);
+                  bool paperAround = false, LineActivations* firstView = nullptr);
     // A lone word of small letters (a table's cell), framed tight at its sides too, is read as
     // capitals and brackets ("VЛV)" for "или"): refused twice, it is read once more with paper all
     // round it, and taken as one word only (the paper spaces out a long word's letters).

@@ -358,6 +358,15 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
+double lexicon_say(const RnnReading& reading)
+{
+    double say = 0;
+    for (const RnnWord& w : reading.words)
+        if (w.in_dictionary)
+            say += KNOWN_LETTER_GAIN * double(std::max<size_t>(w.text().size(), 1) - 1);
+    return say;
+}
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {

@@ -7607,6 +7607,246 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     }
 }
 
+namespace
+{
+
+// A network's output that reads `text` in each of its frames with probability `p` (a frame a
+// character, a blank frame after each), the rest spread over the other labels; the alphabet the
+// small letters and the space.
+LineActivations activations_of(const std::u16string& text, float p)
+{
+    LineActivations v;
+    v.alphabet = u"abcdefghijklmnopqrstuvwxyz ";
+    v.labels = int(v.alphabet.size()) + 1;
+    const float rest = (1 - p) / float(v.labels - 1);
+    auto frame = [&](size_t label) {
+        for (size_t k = 0; k < size_t(v.labels); ++k)
+            v.probs.push_back(k == label ? p : rest);
+    };
+    for (char16_t c : text) {
+        frame(v.alphabet.find(c));
+        frame(size_t(v.labels - 1));
+    }
+    return v;
+}
+
+} // namespace
+
+// A doubtful line whose reading was refused, where the network was unsure of it, is read again
+// cut as the line road cuts a line picture (its ink box grown by half its height on every side);
+// that reading is taken where both pictures' outputs support it over the first and the
+// acceptance finds it more probable. A sure first reading, one taken, a reader that cannot tell
+// its output, a second reading the outputs do not support or the same text, a camera's picture
+// and a line holding a leader (its dots go back to the classic ones) are not looked at again.
+TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
+{
+    // The picture with paper at its sides read surely as its ink (reading_of); any other read
+    // "x" a letter, as sure as `tightProba`, its output as sure as `firstSure`.
+    class TwoViewReader : public LineReader
+    {
+    public:
+        double tightProba = 0.3;
+        float firstSure = 0.5f;
+        bool tells = true, grownAgrees = false, sameText = false;
+        std::vector<int> widths;
+        std::u16string grownText;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            widths.push_back(image.width);
+            int left = 0;
+            while (left < image.width && ink_column_empty(image, left))
+                ++left;
+            const bool grown = 2 * left >= image.height / 2;
+            out = reading_of(image, grown ? 0.99 : tightProba);
+            if (!grown || sameText) {
+                out.text.clear();
+                for (RnnWord& w : out.words) {
+                    for (RnnChar& c : w.chars)
+                        c.text = u"x";
+                    out.text += (out.text.empty() ? u"" : u" ") + w.text();
+                }
+            }
+            (grown ? grownText : firstText_) = out.text;
+            last_ = grown ? activations_of(grownAgrees ? firstText_ : out.text, 0.999f)
+                          : activations_of(out.text, firstSure);
+            return 0;
+        }
+        bool activations(LineActivations& out) override
+        {
+            out = last_;
+            return tells;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        std::u16string firstText_;
+        LineActivations last_;
+    };
+    struct Case {
+        const char* what;
+        double tightProba;
+        float firstSure;
+        bool tells, grownAgrees, sameText, camera, leader;
+        int secondViews, won, replaced;
+    };
+    const Case cases[] = {
+        {"unsure and refused: the grown picture's reading taken", 0.3, 0.5f, true, false, false, false, false, 1, 1, 1},
+        {"sure of its refused reading: read no more", 0.3, 0.999f, true, false, false, false, false, 0, 0, 0},
+        {"the first reading taken", 0.99, 0.5f, true, false, false, false, false, 0, 0, 1},
+        {"a reader that cannot tell its output", 0.3, 0.5f, false, false, false, false, false, 0, 0, 0},
+        {"both outputs support the first reading", 0.3, 0.5f, true, true, false, false, false, 1, 0, 0},
+        {"the grown picture read the same", 0.3, 0.5f, true, false, true, false, false, 1, 0, 0},
+        {"a camera's picture", 0.3, 0.5f, true, false, false, true, false, 0, 0, 0},
+        {"a line holding a leader", 0.3, 0.5f, true, false, false, false, true, 0, 0, 0},
+    };
+    const int H = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        p.context.camera_picture = c.camera ? 1 : 0;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        if (c.leader)
+            p.add_word(l, 100, 30, u"....................", 200);
+        p.add_word(l, c.leader ? 360 : 100, 30, u"vvkq", 200);
+        TwoViewReader reader;
+        reader.tightProba = c.tightProba;
+        reader.firstSure = c.firstSure;
+        reader.tells = c.tells;
+        reader.grownAgrees = c.grownAgrees;
+        reader.sameText = c.sameText;
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.secondViews, c.secondViews);
+        EXPECT_EQ(n.secondViewsWon, c.won);
+        EXPECT_EQ(n.secondViewsTaken, c.won) << "the readings it won, the acceptance took";
+        EXPECT_EQ(n.linesReplaced, c.replaced);
+        if (c.secondViews > 0) {
+            ASSERT_GE(reader.widths.size(), 2u);
+            EXPECT_EQ(reader.widths[1] - reader.widths[0], 2 * (H / 2 - side_margin(H))) << "grown by half its height";
+        }
+        if (c.won > 0)
+            EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(reader.grownText)) << "the grown picture's reading";
+        p.check_links();
+    }
+}
+
+// The grown picture of an unsure refused line holds the line's own ink only: a fill-in rule it is
+// typed on, running on past it, and a neighbouring line's letter reaching into its rows are paper
+// in its grey, as is ink the classic lines gave another line; a mark no blob holds inside the
+// line's box stays, and so does one smaller than the line's height reaching in from just over it
+// (a letter's accent). (The reader reads whatever dark grey stands apart from the bits' ink, as the
+// network read a rule's end left of a phone number as a period.)
+TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
+{
+    // The grown picture (wide paper at its left) read surely as its bits, but each letter "y" where
+    // its grey holds dark ink more than a pixel from the bits' ink; any other read "x" a letter,
+    // unsure.
+    class GreyReader : public LineReader
+    {
+    public:
+        int ownWidth = 0; // the line's grown picture's (the other line's are wider)
+        bool sawStray = false;
+        std::u16string grownText;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            int left = 0;
+            while (left < image.width && ink_column_empty(image, left))
+                ++left;
+            const bool grown = 2 * left >= image.height / 2;
+            out = reading_of(image, grown ? 0.99 : 0.3);
+            const bool stray = grown && stray_ink(image);
+            const bool own = grown && image.width == ownWidth;
+            sawStray = sawStray || (own && stray);
+            if (!grown || stray) {
+                out.text.clear();
+                for (RnnWord& w : out.words) {
+                    for (RnnChar& c : w.chars)
+                        c.text = grown ? u"y" : u"x";
+                    out.text += (out.text.empty() ? u"" : u" ") + w.text();
+                }
+            }
+            if (own)
+                grownText = out.text;
+            last_ = activations_of(out.text, grown ? 0.999f : 0.5f);
+            return 0;
+        }
+        bool activations(LineActivations& out) override
+        {
+            out = last_;
+            return true;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        static bool stray_ink(const LineImage& im)
+        {
+            const std::vector<uint8_t> nearOwn = within_reach(ink_of_bits(im), im.width, im.height, 1, 1);
+            for (size_t at = 0; at < im.grey.size(); ++at)
+                if (im.grey[at] < 128 && !nearOwn[at])
+                    return true;
+            return false;
+        }
+        LineActivations last_;
+    };
+    // The line's words at rows 30-49, x 40-74 and 100-146; the stray ink in the gap between them.
+    struct Case {
+        const char* what;
+        vek_rect ink;  // ink no word holds (none where empty)
+        int otherTop;  // a short line (rows otherTop + 20), letters at x 80-90 and 300-310, or -1
+        bool markOfOther; // the ink, shaped so, is a blob of that line
+        bool strayStays;
+    };
+    const Case cases[] = {
+        {"a fill-in rule from the gap on, far past the line's end", {80, 400, 47, 49}, -1, false, false},
+        {"a rule under the whole line and past it", {30, 400, 49, 51}, -1, false, false},
+        {"a short line above, its letter reaching into the rows", {}, 14, false, false},
+        {"the line below's ascender reaching into the rows", {}, 46, false, false},
+        {"a mark the classic lines gave the line below", {84, 88, 46, 49}, 70, true, false},
+        {"a mark inside the line's box no blob holds", {84, 88, 46, 49}, -1, false, true},
+        {"a mark no blob holds just over the line's box, as a letter's accent", {84, 88, 26, 32}, -1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        const int l = p.add_line();
+        p.add_word(l, 40, 30, u"qzx", 200);
+        p.add_word(l, 100, 30, u"vvkq", 200);
+        if (c.otherTop >= 0) {
+            const int o = p.add_line();
+            const int w = p.add_word(o, 80, c.otherTop, u"l", 200);
+            p.add_word(o, 300, c.otherTop, u"t", 200);
+            if (c.markOfOther) {
+                // Its one letter made the mark: the blob's box and ink moved there.
+                sblob& B = p.blobs[p.words[w].leftmost_blob];
+                for (int y = B.rect.y0; y < B.rect.y1; ++y)
+                    for (int x = B.rect.x0; x < B.rect.x1; ++x)
+                        p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+                B.rect = p.words[w].rect = c.ink;
+            }
+        }
+        if (c.ink.x1 > c.ink.x0)
+            p.ink(c.ink);
+        std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
+        for (int y = 0; y < p.image.height; ++y)
+            for (int x = 0; x < p.image.width; ++x)
+                if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
+        p.grey.data = grey.data();
+        p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
+        p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+        GreyReader reader;
+        reader.ownWidth = 146 - 40 + 2 * std::max(side_margin(20), 10);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        EXPECT_EQ(reader.sawStray, c.strayStays);
+        ASSERT_FALSE(reader.grownText.empty());
+        if (!c.strayStays)
+            EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(reader.grownText)) << "the line's own text";
+        p.check_links();
+    }
+}
+
 // A lone doubtful word refused with paper above and below is read a third time with as much
 // paper at its sides, and that reading taken as one word only; a line of two words is not.
 TEST(RereadingStep, ALoneWordRefusedTwiceIsReadWithPaperAllRound)
