@@ -29,22 +29,10 @@ double add_logs(double a, double b)
     return hi + std::log1p(std::exp(lo - hi));
 }
 
-} // namespace
-
-double ctc_log_likelihood(const LineActivations& view, const std::u16string& text)
+// The same sum over the alignments, in logs at every step: slower, but never out of range.
+double ctc_log_likelihood_in_logs(const LineActivations& view, const std::vector<int>& path)
 {
     const int T = view.frames(), L = view.labels, blank = view.labels - 1;
-    if (T <= 0 || L <= 0 || size_t(L) != view.alphabet.size() + 1)
-        return NEVER;
-    // The text's labels with a blank before, between and after them.
-    std::vector<int> path { blank };
-    for (char16_t c : text) {
-        const size_t k = view.alphabet.find(c);
-        if (k == std::u16string::npos)
-            return NEVER;
-        path.push_back(int(k));
-        path.push_back(blank);
-    }
     const size_t S = path.size();
     auto logp = [&](int t, int k) {
         return std::log(std::max(double(view.probs[size_t(t) * size_t(L) + size_t(k)]), LEAST_PROBABILITY));
@@ -67,6 +55,68 @@ double ctc_log_likelihood(const LineActivations& view, const std::u16string& tex
         alpha.swap(next);
     }
     return S > 1 ? add_logs(alpha[S - 1], alpha[S - 2]) : alpha[0];
+}
+
+} // namespace
+
+double ctc_log_likelihood(const LineActivations& view, const std::u16string& text)
+{
+    const int T = view.frames(), L = view.labels, blank = view.labels - 1;
+    if (T <= 0 || L <= 0 || size_t(L) != view.alphabet.size() + 1)
+        return NEVER;
+    // The text's labels with a blank before, between and after them.
+    std::vector<int> path { blank };
+    for (char16_t c : text) {
+        const size_t k = view.alphabet.find(c);
+        if (k == std::u16string::npos)
+            return NEVER;
+        path.push_back(int(k));
+        path.push_back(blank);
+    }
+    const size_t S = path.size();
+    // The sum taken in probabilities, each frame's scaled to 1 and its scale's log summed: a log
+    // and no exponential a frame instead of one each a state (the splice of several views weighs
+    // many texts under every view). Where a frame's states all fall out of range, in logs.
+    auto p = [&](int t, int k) {
+        return std::max(double(view.probs[size_t(t) * size_t(L) + size_t(k)]), LEAST_PROBABILITY);
+    };
+    std::vector<double> alpha(S, 0.0), next(S, 0.0);
+    alpha[0] = p(0, path[0]);
+    if (S > 1)
+        alpha[1] = p(0, path[1]);
+    double logScale = 0;
+    auto rescale = [&](std::vector<double>& a, size_t from) {
+        double sum = 0;
+        for (size_t s = from; s < S; ++s)
+            sum += a[s];
+        if (!(sum > 0) || !std::isfinite(sum))
+            return false;
+        for (size_t s = from; s < S; ++s)
+            a[s] /= sum;
+        logScale += std::log(sum);
+        return true;
+    };
+    if (!rescale(alpha, 0))
+        return ctc_log_likelihood_in_logs(view, path);
+    for (int t = 1; t < T; ++t) {
+        // The states the frames left can still reach the end from.
+        const size_t first = S > 2 * size_t(T - t) ? S - 2 * size_t(T - t) : 0;
+        std::fill(next.begin(), next.end(), 0.0);
+        const float* row = view.probs.data() + size_t(t) * size_t(L);
+        for (size_t s = first; s < S; ++s) {
+            double a = alpha[s] + (s >= 1 ? alpha[s - 1] : 0.0);
+            if (s >= 2 && path[s] != blank && path[s] != path[s - 2])
+                a += alpha[s - 2];
+            next[s] = a * std::max(double(row[path[s]]), LEAST_PROBABILITY);
+        }
+        alpha.swap(next);
+        if (!rescale(alpha, first))
+            return ctc_log_likelihood_in_logs(view, path);
+    }
+    const double end = S > 1 ? alpha[S - 1] + alpha[S - 2] : alpha[0];
+    if (!(end > 0))
+        return ctc_log_likelihood_in_logs(view, path);
+    return logScale + std::log(end);
 }
 
 size_t best_supported_reading(const std::vector<std::u16string>& readings, const std::vector<LineActivations>& views,

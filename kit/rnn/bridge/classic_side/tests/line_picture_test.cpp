@@ -1137,7 +1137,7 @@ const LineActivations SECOND_VIEW = ab_activations({ { .1f, .6f, .3f }, { .3f, .
 
 // The log-likelihood of a text under a line's activations, summed over its alignments, against
 // values worked by hand (and by torch's ctc_loss): a character held over frames or between blanks,
-// two equal characters needing a blank between, a text longer than the frames allow.
+// two equal characters needing a blank between, a text longer than the frames allow, a long line.
 TEST(LineViews, TheLikelihoodOfATextSumsItsAlignments)
 {
     const double never = -std::numeric_limits<double>::infinity();
@@ -1171,6 +1171,14 @@ TEST(LineViews, TheLikelihoodOfATextSumsItsAlignments)
             EXPECT_NEAR(ll, std::log(c.likelihood), 1e-6) << c.what;
     }
     EXPECT_EQ(ctc_log_likelihood(LineActivations(), u"a"), never) << "no frames";
+    // Over a long line the likelihood lies far below the smallest double: blanks only over 1000
+    // frames of .2 each; one "b" over 1000 frames that give it and the blank nothing, each frame's
+    // nothing the least probability (1e-30), the b held over any of the 1000 * 1001 / 2 runs.
+    const LineActivations grey = ab_activations(std::vector<std::array<float, 3>>(1000, { .5f, .3f, .2f }));
+    EXPECT_NEAR(ctc_log_likelihood(grey, u""), 1000 * std::log(double(.2f)), 1e-6) << "a long line's blanks";
+    const LineActivations allA = ab_activations(std::vector<std::array<float, 3>>(1000, { 1.f, 0.f, 0.f }));
+    EXPECT_NEAR(ctc_log_likelihood(allA, u"b"), 1000 * std::log(1e-30) + std::log(1000.0 * 1001 / 2), 1e-6)
+        << "a long line's letter it never reads";
 }
 
 // Of a line's readings, the one its views support best together, the lexicons' say added; the
