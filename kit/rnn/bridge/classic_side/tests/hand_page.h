@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,34 @@ inline stt_lexenv* greek()
 {
     static stt_lexenv* env = loaded_lexicon("grk.zlex");
     return env;
+}
+
+// A reader of made-up readings that tells the label probabilities its last read kept in `last_`
+// (where `tells`), and makes no reader for another thread.
+class TellingFakeReader : public rereading::LineReader
+{
+public:
+    bool tells = true;
+    bool activations(rereading::LineActivations& out) override
+    {
+        out = last_;
+        return tells;
+    }
+    std::unique_ptr<rereading::LineReader> clone() override { return nullptr; }
+
+protected:
+    rereading::LineActivations last_;
+};
+
+// Every letter of the reading made `letter`, its text spelled again from its words.
+inline void respell_every_letter(rereading::RnnReading& out, const char16_t* letter)
+{
+    out.text.clear();
+    for (rereading::RnnWord& w : out.words) {
+        for (rereading::RnnChar& c : w.chars)
+            c.text = letter;
+        out.text += (out.text.empty() ? u"" : u" ") + w.text();
+    }
 }
 
 } // namespace rereading_test

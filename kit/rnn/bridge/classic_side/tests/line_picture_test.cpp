@@ -114,6 +114,7 @@ struct Picture : rereading_test::HandPage {
 };
 
 using rereading_test::english;
+using rereading_test::TellingFakeReader;
 
 } // namespace
 
@@ -1213,13 +1214,12 @@ namespace
 // A reader that reads the picture cut to its grown ink box one way and the whole picture
 // another, and tells the activations of each view; it fails on the whole picture enlarged (a
 // third view), so that the line is read in these two.
-class TwoViewReader : public LineReader
+class TwoViewReader : public TellingFakeReader
 {
 public:
     int width = 0, height = 0; // the whole picture's
     std::u16string grownText, wholeText;
     LineActivations grown, whole;
-    bool tells = true;
     std::vector<LineImage> pictures;
 
     int read(const LineImage& image, RnnReading& out) override
@@ -1245,15 +1245,6 @@ public:
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
-    bool activations(LineActivations& out) override
-    {
-        out = last_;
-        return tells;
-    }
-    std::unique_ptr<LineReader> clone() override { return nullptr; }
-
-private:
-    LineActivations last_;
 };
 
 } // namespace
@@ -1537,7 +1528,7 @@ namespace
 
 // A reader that reads each of a line picture's views its own way: the picture cut to its grown
 // ink box, the whole picture, and the whole picture enlarged twice, told apart by their sizes.
-class ViewsReader : public LineReader
+class ViewsReader : public TellingFakeReader
 {
 public:
     int width = 0, height = 0; // the whole picture's
@@ -1562,15 +1553,6 @@ public:
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
-    bool activations(LineActivations& out) override
-    {
-        out = last_;
-        return true;
-    }
-    std::unique_ptr<LineReader> clone() override { return nullptr; }
-
-private:
-    LineActivations last_;
 };
 
 // Three frames over "ab" and the blank. The grown view reads "aa" ("a-a"), the whole one "bb";

@@ -165,6 +165,8 @@ std::string text_of_exception(std::exception_ptr e)
 
 using rereading_test::german;
 using rereading_test::english;
+using rereading_test::TellingFakeReader;
+using rereading_test::respell_every_letter;
 using rereading_test::greek;
 using rereading_test::spanish;
 
@@ -7642,12 +7644,12 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
 {
     // The picture with paper at its sides read surely as its ink (reading_of); any other read
     // "x" a letter, as sure as `tightProba`, its output as sure as `firstSure`.
-    class TwoViewReader : public LineReader
+    class TwoViewReader : public TellingFakeReader
     {
     public:
         double tightProba = 0.3;
         float firstSure = 0.5f;
-        bool tells = true, grownAgrees = false, sameText = false;
+        bool grownAgrees = false, sameText = false;
         std::vector<int> widths;
         std::u16string grownText;
         int read(const LineImage& image, RnnReading& out) override
@@ -7658,29 +7660,16 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
                 ++left;
             const bool grown = 2 * left >= image.height / 2;
             out = reading_of(image, grown ? 0.99 : tightProba);
-            if (!grown || sameText) {
-                out.text.clear();
-                for (RnnWord& w : out.words) {
-                    for (RnnChar& c : w.chars)
-                        c.text = u"x";
-                    out.text += (out.text.empty() ? u"" : u" ") + w.text();
-                }
-            }
+            if (!grown || sameText)
+                respell_every_letter(out, u"x");
             (grown ? grownText : firstText_) = out.text;
             last_ = grown ? activations_of(grownAgrees ? firstText_ : out.text, 0.999f)
                           : activations_of(out.text, firstSure);
             return 0;
         }
-        bool activations(LineActivations& out) override
-        {
-            out = last_;
-            return tells;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
 
     private:
         std::u16string firstText_;
-        LineActivations last_;
     };
     struct Case {
         const char* what;
@@ -7742,7 +7731,7 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
     // The grown picture (wide paper at its left) read surely as its bits, but each letter "y" where
     // its grey holds dark ink more than a pixel from the bits' ink; any other read "x" a letter,
     // unsure.
-    class GreyReader : public LineReader
+    class GreyReader : public TellingFakeReader
     {
     public:
         int ownWidth = 0; // the line's grown picture's (the other line's are wider)
@@ -7758,26 +7747,13 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
             const bool stray = grown && stray_ink(image);
             const bool own = grown && image.width == ownWidth;
             sawStray = sawStray || (own && stray);
-            if (!grown || stray) {
-                out.text.clear();
-                for (RnnWord& w : out.words) {
-                    for (RnnChar& c : w.chars)
-                        c.text = grown ? u"y" : u"x";
-                    out.text += (out.text.empty() ? u"" : u" ") + w.text();
-                }
-            }
+            if (!grown || stray)
+                respell_every_letter(out, grown ? u"y" : u"x");
             if (own)
                 grownText = out.text;
             last_ = activations_of(out.text, grown ? 0.999f : 0.5f);
             return 0;
         }
-        bool activations(LineActivations& out) override
-        {
-            out = last_;
-            return true;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-
     private:
         static bool stray_ink(const LineImage& im)
         {
@@ -7787,7 +7763,6 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
                     return true;
             return false;
         }
-        LineActivations last_;
     };
     // The line's words at rows 30-49, x 40-74 and 100-146; the stray ink in the gap between them.
     struct Case {
