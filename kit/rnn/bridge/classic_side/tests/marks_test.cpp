@@ -7592,3 +7592,42 @@ TEST(Marks, AFlatBarInAWordGapIsAnUnderscore)
         EXPECT_EQ(r.text, expected) << c.what;
     }
 }
+
+// A period whose ink has a comma's tail is made a comma where it ends a word inside the line; one
+// inside a word (a name's, a number's dot) or ending the line's last word stays.
+TEST(Marks, ACommaShapedPeriodEndingAWordInsideTheLineIsAComma)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::vector<std::pair<std::u16string, std::array<int, 2>>>> words;
+        bool tail;
+        const char16_t* text;
+    };
+    const std::vector<Case> cases = {
+        { "ending a word before another", { { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, { { u"b", { 75, 110 } } } },
+            true, u"a, b" },
+        { "a round dot ending a word", { { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, { { u"b", { 75, 110 } } } },
+            false, u"a. b" },
+        { "inside a word", { { { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } } } }, true, u"a.b" },
+        { "ending the line's last word", { { { u"b", { 75, 110 } } }, { { u"a", { 10, 50 } }, { u".", { 57, 68 } } } },
+            true, u"b a." },
+    };
+    for (const Case& c : cases) {
+        Drawn d(120, 60);
+        d.ink(10, 50, 20, 40);
+        d.ink(75, 110, 20, 40);
+        d.ink(60, 65, 35, 40);
+        if (c.tail)
+            d.ink(61, 64, 40, 47);
+        RnnReading r;
+        r.has_line = true;
+        for (const auto& chars : c.words) {
+            const RnnReading w = reading_of(chars);
+            r.words.push_back(w.words[0]);
+            r.text += (r.text.empty() ? u"" : u" ") + w.text;
+        }
+        const std::u16string expected = c.text;
+        EXPECT_EQ(settle_periods_ending_words(r, d.img), expected.find(u',') != std::u16string::npos ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, expected) << c.what;
+    }
+}
