@@ -149,7 +149,8 @@ def draw_pango_pages(folder, only):
 
 
 REPLACED = re.compile(r"^qune-ocr: re-read (line|words): (.*) \t=> (.*)$")
-COUNTS = re.compile(r"^qune-ocr: re-reading: lines (\d+) read (\d+) replaced (\d+); words (\d+) read (\d+) replaced (\d+)$")
+# The summary may go on with more counts ("; second views N won M taken K"), which are not these.
+COUNTS = re.compile(r"^qune-ocr: re-reading: lines (\d+) read (\d+) replaced (\d+); words (\d+) read (\d+) replaced (\d+)(?:;.*)?$")
 
 
 def replacements(stderr, truth):

@@ -344,7 +344,9 @@ int vek_dec_code_parts(std::u16string& text, const uint8_t* charset)
             return std::any_of(text.begin() + std::ptrdiff_t(part.first) + 1, text.begin() + std::ptrdiff_t(part.second),
                                [](char16_t c) { return dec_is_digit(c); });
         };
-        for (auto [p, e] : parts) {
+        for (const auto& part : parts) {
+            // Copies, not a structured binding: clang before 16 lets no lambda capture one.
+            const size_t p = part.first, e = part.second;
             // Another part with a digit makes the piece a code and not a word after a number.
             if (std::none_of(parts.begin(), parts.end(), [&](auto q) { return q.first != p && digits(q); }))
                 continue;

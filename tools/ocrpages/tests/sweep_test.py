@@ -26,6 +26,14 @@ class SweepTest(unittest.TestCase):
         for a, b in cases:
             self.assertEqual(sweep.levenshtein(a, b), ocr_compare.edit_distance(a, b), (a, b))
 
+    def test_replacements_count_the_summary_whatever_follows_it(self):
+        for tail in ("", "; second views 3 won 1 taken 0"):
+            stderr = ("qune-ocr: re-read words: Tbe cat \t=> The cat\n"
+                      "qune-ocr: re-reading: lines 11 read 2 replaced 1; words 135 read 10 replaced 4%s\n" % tail)
+            c = ocr_compare.replacements(stderr.encode("utf-8"), "The cat sat")
+            self.assertEqual((c["lines"], c["lines_read"], c["lines_replaced"], c["words"], c["words_read"],
+                              c["words_replaced"], c["right"]), (11, 2, 1, 135, 10, 4, 1), tail)
+
     def test_cmp_tells_better_from_worse(self):
         with tempfile.TemporaryDirectory() as work:
             for run, errors in (("old", (5, 2, 0)), ("new", (3, 4, 0))):
