@@ -2050,11 +2050,6 @@ int read_line_picture_first(const VekError* error, LineReader& reader, const voi
 // eighth of the small letters' height) is no dot. Its text follows. The count of commas made
 // periods.
 int settle_commas(RnnReading& reading, const LineImage& image);
-// Each period the reader read right after a word of letters (four at least) before a word of small
-// Latin or Cyrillic letters made a comma: no sentence ends before a small letter, and a comma whose
-// tail a worn or blurred print lost reads as a period. Its text follows. The count of periods made
-// commas.
-int settle_periods_before_small_words(RnnReading& reading);
 // The heights of a page's periods and commas: the middle heights of the classic blobs read as the
 // one or the other right after a word's letters; 0 where the page shows too few of either.
 struct PageStops {

@@ -423,7 +423,6 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     }
     fold_look_alikes(reading);
     settle_commas(reading, img);
-    settle_periods_before_small_words(reading);
     settle_commas_between_figures(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);

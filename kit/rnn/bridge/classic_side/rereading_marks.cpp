@@ -1061,32 +1061,6 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         });
 }
 
-int settle_periods_before_small_words(RnnReading& reading)
-{
-    int changed = 0;
-    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
-        RnnWord& w = reading.words[k];
-        const std::u16string word = w.text(), next = reading.words[k + 1].text();
-        if (w.chars.empty() || w.chars.back().text.empty() || w.chars.back().text.back() != u'.')
-            continue;
-        // The letters of a word right before the period, as many as settle_commas asks of a word
-        // (shorter ones are abbreviations: "vgl. die", "etc. and").
-        const size_t letters = word.size() - 1;
-        if (letters < WORD_LETTERS_BEFORE_COMMA || !std::all_of(word.begin(), word.end() - 1, is_letter))
-            continue;
-        // The next word small letters only, its end marks aside: a small address ("www.", "https:")
-        // begins after a sentence's period as well.
-        const std::u16string bare = without_end_marks(next);
-        if (bare.empty() || !std::all_of(bare.begin(), bare.end(), is_small_latin_or_cyrillic))
-            continue;
-        w.chars.back().text.back() = u',';
-        ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
-}
-
 namespace
 {
 

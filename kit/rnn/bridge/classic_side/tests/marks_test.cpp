@@ -7512,48 +7512,6 @@ TEST(Marks, ASmallCommasTailInTheGreyMakesItADecimalComma)
     }
 }
 
-TEST(Marks, APeriodBeforeAWordOfSmallLettersIsAComma)
-{
-    struct Case {
-        std::vector<std::u16string> words;
-        std::u16string settled;
-    };
-    const std::vector<Case> cases = {
-        { { u"socket.", u"in", u"part" }, u"socket, in part" },
-        { { u"существует.", u"то" }, u"существует, то" },
-        { { u"anzeigen.", u"während," }, u"anzeigen, während," },
-        { { u"regular.", u"sides.", u"Orientation" }, u"regular, sides. Orientation" },
-        // A sentence ends before a capital, or a small address.
-        { { u"socket.", u"In", u"part" }, u"socket. In part" },
-        { { u"home.", u"https://file.net/" }, u"home. https://file.net/" },
-        { { u"fichero.", u"www.el.com" }, u"fichero. www.el.com" },
-        // An abbreviation, figures, the line's last word, a Greek small word.
-        { { u"etc.", u"and" }, u"etc. and" },
-        { { u"1.2.3.", u"hoppar" }, u"1.2.3. hoppar" },
-        { { u"the", u"end." }, u"the end." },
-        { { u"μίσεων.", u"ή" }, u"μίσεων. ή" },
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        int x = 0;
-        for (const std::u16string& t : c.words) {
-            RnnWord w;
-            for (char16_t u : t)
-                add_char(w, std::u16string(1, u), x, x + 8), x += 10;
-            x += 10;
-            r.words.push_back(w);
-            r.text += (r.text.empty() ? u"" : u" ") + t;
-        }
-        const std::u16string read = r.text;
-        int differing = 0;
-        for (size_t i = 0; i < read.size() && i < c.settled.size(); ++i)
-            differing += read[i] != c.settled[i];
-        EXPECT_EQ(settle_periods_before_small_words(r), differing) << std::string(read.begin(), read.end());
-        EXPECT_EQ(r.text, c.settled) << std::string(read.begin(), read.end());
-    }
-}
-
 // A flat bar of its own under the gap between two words is an underscore the reader read as the
 // space: the words are joined by it. An underline under the words, the picture's foot, a hyphen's
 // height, show-through far under the line or a streak along it are none.
