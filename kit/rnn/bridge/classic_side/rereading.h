@@ -2098,11 +2098,6 @@ int settle_low_t_read_for_r(
 // on the baseline (a Gothic face's wedge of a comma). A mark that cannot be told stays. Its text
 // follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
-// The periods settle_periods makes commas, those only that end a word other than the reading's
-// last: a line read alone is often a sentence whole, its last period its end, and a period inside
-// a word is a name's or a number's (www.anvands.ru, 14.08.1999), whose dots the reader reads surer
-// than their ink tells them at its scale. The count of periods made commas.
-int settle_periods_ending_words(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a

@@ -446,8 +446,6 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
-    // A comma's tail the reader lost, that the ink still shows, after a word inside the line.
-    settle_periods_ending_words(reading, img);
     if (words)
         settle_marks_by_words(reading, img, *words);
     // The page road's figure rules that need no classic reading: a blackletter z's tail read as a

@@ -1284,26 +1284,6 @@ int settle_periods(RnnReading& reading, const LineImage& image)
         });
 }
 
-int settle_periods_ending_words(RnnReading& reading, const LineImage& image)
-{
-    RnnReading told = reading;
-    if (settle_periods(told, image) == 0 || told.words.size() != reading.words.size())
-        return 0;
-    int changed = 0;
-    for (size_t k = 0; k + 1 < reading.words.size(); ++k) {
-        std::vector<RnnChar>& ours = reading.words[k].chars;
-        const std::vector<RnnChar>& theirs = told.words[k].chars;
-        if (ours.empty() || theirs.size() != ours.size() || ours.back().text == theirs.back().text
-            || ours.back().text.empty() || ours.back().text.back() != u'.')
-            continue;
-        ours.back().text = theirs.back().text;
-        ++changed;
-    }
-    if (changed > 0)
-        spell_from_words(reading);
-    return changed;
-}
-
 namespace
 {
 
