@@ -2136,6 +2136,12 @@ int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
 // swept down and on into the gap before the next word (the tail of a script N,
 // "GEEN_GARANTIE"). Its text follows. The count split.
 int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
+// Each two words of a reading, the one ending and the next beginning with a letter or figure, joined
+// by an underscore where the image read holds a flat bar of its own in the gap between them, on
+// the baseline or under it, within the two letters beside the gap: the reader at its line's scale
+// takes a thin underscore for the space it stands in ("NT VMS" for "NT_VMS"). Its text follows.
+// The count of underscores put back.
+int put_back_underscores(RnnReading& reading, const LineImage& image);
 // Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
 // its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
 // with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:

@@ -2779,6 +2779,78 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
     return dropped;
 }
 
+int put_back_underscores(RnnReading& reading, const LineImage& image)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || reading.words.size() < 2)
+        return 0;
+    const SkewedCore skew = skewed_core(image, line);
+    const Blot whole { 0, image.width - 1, 0, image.height - 1, 0 };
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    const auto word_char = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
+    int joined = 0;
+    for (size_t k = 0; k + 1 < reading.words.size();) {
+        RnnWord& w = reading.words[k];
+        RnnWord& next = reading.words[k + 1];
+        if (w.chars.empty() || next.chars.empty() || w.chars.back().text.empty() || next.chars.front().text.empty()
+            || !word_char(w.chars.back().text.back()) || !word_char(next.chars.front().text.front())) {
+            ++k;
+            continue;
+        }
+        const RnnBox last = w.chars.back().box, first = next.chars.front().box;
+        const int from = (last.left + last.right) / 2, to = (first.left + first.right) / 2;
+        const Core core = core_beside(skew, { from, std::max(from, to), 0, image.height - 1 });
+        const int xh = core.height();
+        const int middle = (last.right + first.left) / 2;
+        // The bar: ink of its own, followed through the whole line, its top from a quarter of the
+        // small letters' height over the baseline to half their height under it (lower ink is
+        // the next line's or a worn page's show-through), flat (thrice as wide as tall, a third of their
+        // height tall at most), half their height long at least, across the gap's middle and
+        // within the two letters beside it, neither one's whole width (an underline runs on under
+        // the words), above the picture's foot (the next line's tops cut there).
+        std::optional<Blot> bar;
+        std::fill(seen.begin(), seen.end(), uint8_t(0));
+        for (int y = std::max(0, core.baseline - xh / 4); to > from && xh > 0 && !bar && y < image.height; ++y)
+            for (int x = std::max(0, from); x <= std::min(image.width - 1, to) && !bar; ++x) {
+                if (!ink(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    continue;
+                const Blot b = blot_at(image, x, y, whole, seen);
+                if (b.top >= core.baseline - xh / 4 && 2 * (b.top - core.baseline) <= xh && b.bottom < image.height - 1 && 3 * b.height() <= xh
+                    && b.width() >= 3 * b.height() && 2 * b.width() >= xh && b.left <= middle && b.right >= middle
+                    && b.left > last.left && b.right < first.right)
+                    bar = b;
+            }
+        // Beside the bar on its rows, a letter's descender only: other ink there is a camera's
+        // shadow or a worn page's streak along the line, come apart into pieces.
+        const auto stray_beside = [&](const Blot& b) {
+            std::vector<uint8_t> apart(seen.size(), 0);
+            for (int y = std::max(0, b.top - 1); y <= std::min(image.height - 1, b.bottom + 1); ++y)
+                for (int x = std::max(0, b.left - xh); x <= std::min(image.width - 1, b.right + xh); ++x) {
+                    if ((x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) || !ink(image, x, y)
+                        || apart[size_t(y) * size_t(image.width) + size_t(x)])
+                        continue;
+                    if (blot_at(image, x, y, whole, apart).top >= core.baseline - xh / 4)
+                        return true;
+                }
+            return false;
+        };
+        if (!bar || stray_beside(*bar)) {
+            ++k;
+            continue;
+        }
+        put_mark(w, w.chars.size(), u"_", *bar, reading.min_proba);
+        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
+        w.box.right = std::max(w.box.right, next.box.right);
+        w.box.top = std::min(w.box.top, next.box.top), w.box.bottom = std::max(w.box.bottom, next.box.bottom);
+        w.in_dictionary = false;
+        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        ++joined; // the joined word's end is looked at again: "NT_VMS_MHD"
+    }
+    if (joined > 0)
+        spell_from_words(reading);
+    return joined;
+}
+
 int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
 {
     const Core core = measured_core(image);

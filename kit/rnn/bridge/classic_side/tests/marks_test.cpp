@@ -7511,3 +7511,42 @@ TEST(Marks, ASmallCommasTailInTheGreyMakesItADecimalComma)
         EXPECT_EQ(r.words[0].text(), std::u16string(c.expected)) << c.what;
     }
 }
+
+// A flat bar of its own under the gap between two words is an underscore the reader read as the
+// space: the words are joined by it. An underline under the words, the picture's foot, a hyphen's
+// height, show-through far under the line or a streak along it are none.
+TEST(Marks, AFlatBarInAWordGapIsAnUnderscore)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
+        const char16_t* text;
+    };
+    // Letters: words [10, 30) and [50, 70), then [90, 130); rows 20..39 (the baseline row 39).
+    const std::vector<Case> cases = {
+        { "a bar under the gap", { { 32, 48, 41, 43 } }, u"n_o p" },
+        { "a bar on the baseline", { { 31, 49, 38, 40 } }, u"n_o p" },
+        { "no bar", {}, u"n o p" },
+        { "an underline under the words", { { 5, 75, 41, 43 } }, u"n o p" },
+        { "an underline under both letters", { { 10, 70, 41, 43 } }, u"n o p" },
+        { "a bar at a hyphen's height", { { 32, 48, 28, 31 } }, u"n o p" },
+        { "a bar far under the line", { { 32, 48, 54, 56 } }, u"n o p" },
+        { "a bar at the picture's foot", { { 32, 48, 57, 60 } }, u"n o p" },
+        { "a short speck", { { 38, 42, 41, 43 } }, u"n o p" },
+        { "a streak in pieces along the line", { { 20, 29, 41, 43 }, { 32, 48, 41, 43 }, { 51, 60, 41, 43 } }, u"n o p" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(140, 60);
+        d.letter(10, 30, 20, 40);
+        d.letter(50, 70, 20, 40);
+        d.letter(90, 130, 20, 40);
+        for (const auto& i : c.ink)
+            d.ink(i[0], i[1], i[2], i[3]);
+        RnnReading r = line_of(reading_of({ { u"n", { 10, 30 } } }), reading_of({ { u"o", { 50, 70 } } }));
+        r.words.push_back(reading_of({ { u"p", { 90, 130 } } }).words[0]);
+        r.text += u" p";
+        const std::u16string expected = c.text;
+        EXPECT_EQ(put_back_underscores(r, d.img), expected.find(u'_') != std::u16string::npos ? 1 : 0) << c.what;
+        EXPECT_EQ(r.text, expected) << c.what;
+    }
+}
