@@ -46,6 +46,10 @@ constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
 // rule's stroke: no letters the reader can read.
 constexpr int LEAST_GIVEN_LINE_ROWS = 5;
+// The reader scales every line to a few dozen rows: a band taller than this (a poster's one
+// letter, a column of noise given as a line) is shrunk to it first, or its views, grown by half
+// the band on every side, take gigabytes and minutes to make and to normalize.
+constexpr int TALLEST_READ_BAND_ROWS = 400;
 // What the reader's lexicon search gains on each letter after a word's first read through its
 // lexicons (a scan's line): ln 2.
 constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
@@ -138,7 +142,39 @@ void boxes_shrunk(RnnReading& reading, int times)
     }
 }
 
+// A reading of a line image shrunk `times` over, its boxes in the picture's own pixels.
+void boxes_grown(RnnReading& reading, int times)
+{
+    auto grow = [&](RnnBox& b) { b.left *= times, b.right *= times, b.top *= times, b.bottom *= times; };
+    for (RnnWord& w : reading.words) {
+        grow(w.box);
+        for (RnnChar& c : w.chars)
+            grow(c.box);
+    }
+}
+
 } // namespace
+
+std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
+                                 int& shrunkHeight)
+{
+    shrunkWidth = shrunkHeight = 0;
+    if (!grey || width <= 0 || height <= 0 || times < 1)
+        return {};
+    const int W = (width + times - 1) / times, H = (height + times - 1) / times;
+    std::vector<uint32_t> sums(size_t(W) * size_t(H), 0), counts(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y / times) * size_t(W) + size_t(x / times);
+            sums[i] += grey[size_t(y) * size_t(width) + size_t(x)];
+            ++counts[i];
+        }
+    std::vector<uint8_t> out(sums.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = uint8_t((sums[i] + counts[i] / 2) / counts[i]);
+    shrunkWidth = W, shrunkHeight = H;
+    return out;
+}
 
 LineImage line_image_enlarged_twice(const LineImage& a)
 {
@@ -375,6 +411,18 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
+    std::vector<uint8_t> shrunk;
+    const int bandRows = line_picture_rows(grey, width, height, given_as_line).rows();
+    if (bandRows > TALLEST_READ_BAND_ROWS) {
+        const int times = (bandRows + TALLEST_READ_BAND_ROWS - 1) / TALLEST_READ_BAND_ROWS;
+        int w = 0, h = 0;
+        shrunk = grey_shrunk(grey, width, height, times, w, h);
+        // Its resolution as given: a picture declared of a few dots an inch is enlarged by the reader.
+        if (!read_line_picture(reader, shrunk.data(), w, h, resolution, given_as_line, reading, words))
+            return false;
+        boxes_grown(reading, times);
+        return true;
+    }
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
     if (!line_picture_image(grey, width, height, resolution, given_as_line, img, false, &grownOrigin))

@@ -1307,6 +1307,61 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
     }
 }
 
+// A band of ink far taller than any line the reader was trained on is read shrunk, so that the
+// views grown around it stay a line's size; a line of ordinary height is read as it is. Its
+// reading's boxes are in the picture's own pixels.
+TEST(LinePicture, ABandFarTallerThanALineIsReadShrunk)
+{
+    struct SizeReader : TellingReader {
+        int tallest = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            tallest = std::max(tallest, image.height);
+            return TellingReader::read(image, out);
+        }
+    };
+    struct Case {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the picture and its ink (ends excluded)
+        int tallest;                       // the tallest image read, at most
+        int times;                         // how many times over the reading's boxes were shrunk
+    };
+    const Case cases[] = {
+        {"a line", 300, 40, 20, 280, 12, 28, 32, 1},
+        {"a column of ink given as a line", 100, 6000, 30, 70, 0, 6000, 2 * 400 + 2, 15},
+        {"a poster's one letter", 1300, 1300, 100, 1200, 100, 1200, 2 * 400 + 2, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line(size_t(c.width) * size_t(c.height), 235);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                line[size_t(y) * size_t(c.width) + size_t(x)] = 20;
+        SizeReader reader;
+        reader.words = {u"ab"};
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), c.width, c.height, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, u"ab") << c.what;
+        EXPECT_GT(reader.tallest, 0) << c.what;
+        EXPECT_LE(reader.tallest, c.tallest) << c.what;
+        ASSERT_EQ(reading.words.size(), 1u) << c.what;
+        EXPECT_EQ(reading.words[0].box.right, (4 + 24) * c.times) << c.what;
+    }
+}
+
+TEST(LinePicture, AGreyPictureShrunkIsTheMeanOfItsPixels)
+{
+    const std::vector<uint8_t> grey = {0, 255, 100, 10, 255, 0, 200, 30, 50};
+    int w = 0, h = 0;
+    const std::vector<uint8_t> two = grey_shrunk(grey.data(), 3, 3, 2, w, h);
+    ASSERT_EQ(w, 2);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(two, (std::vector<uint8_t>{130, 50, 115, 50}));
+    const std::vector<uint8_t> one = grey_shrunk(grey.data(), 3, 3, 1, w, h);
+    EXPECT_EQ(one, grey);
+    EXPECT_TRUE(grey_shrunk(grey.data(), 0, 3, 2, w, h).empty());
+    EXPECT_EQ(w, 0);
+}
+
 namespace
 {
 
