@@ -1665,3 +1665,106 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
     }
 }
+
+namespace
+{
+
+// A reader that answers any picture with the words it was told, their characters' boxes laid out
+// as `boxes` says: spread over the picture, running past its every edge, empty, or inverted (a
+// run spliced in from another view's frame can lie anywhere).
+class OddBoxesReader : public rereading_test::TellingFakeReader
+{
+public:
+    enum Boxes { SPREAD, PAST_EDGES, EMPTY, INVERTED };
+    std::u16string text;
+    Boxes boxes = SPREAD;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        out = RnnReading();
+        out.has_line = true;
+        int letters = 0;
+        for (char16_t c : text)
+            letters += c != u' ';
+        const int step = std::max(1, image.width / std::max(1, letters));
+        int n = 0;
+        bool newWord = true;
+        for (char16_t c : text) {
+            if (c == u' ') {
+                newWord = true;
+                continue;
+            }
+            if (newWord)
+                out.words.emplace_back(), newWord = false;
+            RnnChar ch;
+            ch.text = std::u16string(1, c);
+            ch.proba = 0.8;
+            const int x = n * step;
+            switch (boxes) {
+            case SPREAD: ch.box = {x, x + step - 1, 0, image.height - 1}; break;
+            case PAST_EDGES: ch.box = {x - 3 * image.width, x + 3 * image.width, -image.height, 2 * image.height}; break;
+            case EMPTY: ch.box = {x, x, 0, 0}; break;
+            case INVERTED: ch.box = {x + step, x, image.height - 1, 0}; break;
+            }
+            ++n;
+            RnnWord& w = out.words.back();
+            if (w.chars.empty())
+                w.box = ch.box;
+            w.box.left = std::min(w.box.left, ch.box.left), w.box.right = std::max(w.box.right, ch.box.right);
+            w.chars.push_back(ch);
+        }
+        spell_from_words(out);
+        out.mean_proba = 0.8, out.min_proba = 0.8;
+        return 0;
+    }
+};
+
+} // namespace
+
+// Every rule that settles a line picture's reading keeps to the picture's pixels whatever the
+// reader answers and whatever the picture: boxes past its edges, empty or inverted, on pictures
+// of a few rows, a dot or ink to all but one edge; the reading stays its words spelled.
+TEST(LinePicture, TheRulesKeepToThePictureWhateverTheBoxes)
+{
+    struct Picture {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the ink (ends excluded), stripes three pixels wide
+        bool striped;
+    };
+    const Picture pictures[] = {
+        {"a line", 300, 40, 20, 280, 12, 28, true},
+        {"a strip of five rows", 400, 5, 0, 400, 0, 5, true},
+        {"a dot", 60, 40, 30, 31, 20, 21, false},
+        {"ink to all but one edge", 50, 50, 0, 50, 1, 50, false},
+        {"a column", 8, 300, 2, 6, 0, 300, false},
+    };
+    const std::u16string texts[] = {
+        u"a.b ,c: d-e _f 'g\" \u201Ch\u201D \u017Fs 1l I9 z2 \u2014 \u2013 ... . . . fi \u00DF \u00E9",
+        u"1,5 2029\u201303\u201327 1.000 (a) [b] \u00AB c \u00BB ; : ! ? x_y",
+        u". , - _ ' \" :",
+        u"\u0391\u03B2\u03B3. \u0416\u0437\u0438, \u00E6\u00F8\u00E5 \u0133",
+    };
+    const OddBoxesReader::Boxes layouts[] = {OddBoxesReader::SPREAD, OddBoxesReader::PAST_EDGES,
+        OddBoxesReader::EMPTY, OddBoxesReader::INVERTED};
+    LineWords words;
+    words.known = [](const std::u16string& w) { return w.size() > 2; };
+    words.writes = [](char16_t) { return true; };
+    for (const Picture& p : pictures)
+        for (const std::u16string& text : texts)
+            for (OddBoxesReader::Boxes layout : layouts) {
+                std::vector<uint8_t> line(size_t(p.width) * size_t(p.height), 235);
+                for (int y = p.y0; y < p.y1; ++y)
+                    for (int x = p.x0; x < p.x1; ++x)
+                        if (!p.striped || (x - p.x0) / 3 % 2 == 0)
+                            line[size_t(y) * size_t(p.width) + size_t(x)] = 20;
+                OddBoxesReader reader;
+                reader.text = text;
+                reader.boxes = layout;
+                RnnReading reading;
+                if (!read_line_picture(reader, line.data(), p.width, p.height, 300, true, reading, &words))
+                    continue;
+                RnnReading spelled = reading;
+                spell_from_words(spelled);
+                EXPECT_EQ(reading.text, spelled.text) << p.what << ", layout " << int(layout);
+            }
+}
