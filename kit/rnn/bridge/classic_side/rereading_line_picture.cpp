@@ -50,6 +50,11 @@ constexpr int LEAST_GIVEN_LINE_ROWS = 5;
 // letter, a column of noise given as a line) is shrunk to it first, or its views, grown by half
 // the band on every side, take gigabytes and minutes to make and to normalize.
 constexpr int TALLEST_READ_BAND_ROWS = 400;
+// The reader reads at most 10000 of its columns, a line's band scaled to 32 rows: a line over
+// about 300 bands long reads as nothing at all. One over 250 bands long (no book's or screen's
+// line is half that) is read in pieces of at most 200 bands, cut at the widest paper between
+// 100 and 200 bands from the last cut.
+constexpr int LONGEST_LINE_IN_BANDS = 250, LONGEST_PIECE_IN_BANDS = 200;
 // What the reader's lexicon search gains on each letter after a word's first read through its
 // lexicons (a scan's line): ln 2.
 constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
@@ -407,6 +412,76 @@ double lexicon_say(const RnnReading& reading)
     return say;
 }
 
+std::vector<int> line_piece_ends(const uint8_t* grey, int width, int height, int bandRows)
+{
+    std::vector<int> ends;
+    if (!grey || width <= 0 || height <= 0 || bandRows <= 0)
+        return ends;
+    std::vector<int> ink(size_t(width), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink[size_t(x)] += grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD;
+    const int longest = LONGEST_PIECE_IN_BANDS * bandRows;
+    for (int from = 0; width - from > longest;) {
+        // The middle of the widest run of columns without ink, else the column of least ink.
+        const int lo = from + longest / 2, hi = from + longest;
+        int cut = lo, best = -1, run = 0, least = lo;
+        for (int x = lo; x < hi; ++x) {
+            run = ink[size_t(x)] == 0 ? run + 1 : 0;
+            if (run > best && run > 0)
+                best = run, cut = x - run / 2;
+            if (ink[size_t(x)] < ink[size_t(least)])
+                least = x;
+        }
+        if (best <= 0)
+            cut = least;
+        cut = std::clamp(cut, lo, hi - 1) + 1;
+        ends.push_back(cut);
+        from = cut;
+    }
+    ends.push_back(width);
+    return ends;
+}
+
+bool read_line_picture_in_pieces(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                                 bool given_as_line, int bandRows, RnnReading& reading, const LineWords* words)
+{
+    reading = RnnReading();
+    double probaSum = 0;
+    size_t chars = 0;
+    int from = 0;
+    for (int to : line_piece_ends(grey, width, height, bandRows)) {
+        const int w = to - from;
+        std::vector<uint8_t> piece(size_t(w) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::copy_n(grey + size_t(y) * size_t(width) + size_t(from), size_t(w), piece.data() + size_t(y) * size_t(w));
+        RnnReading part;
+        // A piece of paper only, or of too little ink to be a line, adds nothing.
+        if (read_line_picture(reader, piece.data(), w, height, resolution, given_as_line, part, words)) {
+            const auto shift = [&](RnnBox& b) { b.left += from, b.right += from; };
+            for (RnnWord& word : part.words) {
+                shift(word.box);
+                for (RnnChar& c : word.chars)
+                    shift(c.box);
+                reading.words.push_back(std::move(word));
+            }
+            size_t n = 0;
+            for (char16_t c : part.text)
+                n += c != u' ';
+            probaSum += part.mean_proba * double(n), chars += n;
+            reading.min_proba = std::min(reading.min_proba, part.min_proba);
+            reading.has_line = true;
+            reading.language = part.language;
+        }
+        from = to;
+    }
+    if (!reading.has_line)
+        return false;
+    spell_from_words(reading);
+    reading.mean_proba = chars > 0 ? probaSum / double(chars) : 0;
+    return true;
+}
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {
@@ -423,6 +498,9 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         boxes_grown(reading, times);
         return true;
     }
+    if (bandRows > 0 && width > LONGEST_LINE_IN_BANDS * bandRows)
+        return read_line_picture_in_pieces(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
+                                           words);
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
     if (!line_picture_image(grey, width, height, resolution, given_as_line, img, false, &grownOrigin))

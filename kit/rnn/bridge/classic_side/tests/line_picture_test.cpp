@@ -1768,3 +1768,75 @@ TEST(LinePicture, TheRulesKeepToThePictureWhateverTheBoxes)
                 EXPECT_EQ(reading.text, spelled.text) << p.what << ", layout " << int(layout);
             }
 }
+
+// A line too long for the reader to read whole is cut where its paper is widest: a piece at most
+// 200 bands long, cut at the middle of the widest gap 100 to 200 bands on, else at the column of
+// least ink.
+TEST(LinePicture, ALineTooLongIsCutAtItsWidestPaper)
+{
+    struct Case {
+        const char* what;
+        int width;
+        std::vector<std::pair<int, int>> gaps; // columns without ink, [first, last)
+        std::vector<int> thin;                 // columns of one pixel of ink among columns of two
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {"a short line: one piece", 400, {{100, 120}}, {}, {400}},
+        {"the widest gap of each stretch", 1000, {{250, 260}, {380, 382}, {600, 606}, {700, 720}}, {}, {255, 603, 1000}},
+        {"no gap: the column of least ink", 900, {}, {300, 700}, {301, 701, 900}},
+    };
+    for (const Case& c : cases) {
+        const int height = 4;
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(height), 255);
+        for (int x = 0; x < c.width; ++x) {
+            bool gap = false;
+            for (const auto& [a, b] : c.gaps)
+                gap = gap || (x >= a && x < b);
+            if (gap)
+                continue;
+            const bool thin = std::find(c.thin.begin(), c.thin.end(), x) != c.thin.end();
+            for (int y = 1; y < (thin ? 2 : 3); ++y)
+                grey[size_t(y) * size_t(c.width) + size_t(x)] = 0;
+        }
+        EXPECT_EQ(line_piece_ends(grey.data(), c.width, height, 2), c.ends) << c.what;
+    }
+}
+
+// Such a line is read piece by piece, where the reader would read it whole as nothing: every
+// piece's words in a row, their boxes in the picture's pixels; a line of ordinary length is read
+// whole.
+TEST(LinePicture, ALineTooLongIsReadInPieces)
+{
+    // The reader reads no line wider than its columns allow.
+    struct NarrowReader : TellingReader {
+        int widest = 0, reads = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            ++reads;
+            if (image.width > 6000) {
+                out = RnnReading();
+                return 0;
+            }
+            widest = std::max(widest, image.width);
+            return TellingReader::read(image, out);
+        }
+    };
+    for (const int width : {3000, 30000}) {
+        const std::vector<uint8_t> line = striped_line(width, 40);
+        NarrowReader reader;
+        reader.words = {u"ab"};
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), width, 40, 300, true, reading)) << width;
+        const size_t pieces = width == 3000 ? 1 : line_piece_ends(line.data(), width, 40, 16).size();
+        EXPECT_GT(pieces, width == 3000 ? 0u : 7u);
+        ASSERT_EQ(reading.words.size(), pieces) << width;
+        for (size_t i = 1; i < reading.words.size(); ++i)
+            EXPECT_GT(reading.words[i].box.left, reading.words[i - 1].box.right) << width << ", word " << i;
+        EXPECT_GT(reading.words.back().box.left, width - 4000) << width;
+        std::u16string text;
+        for (size_t i = 0; i < pieces; ++i)
+            text += (i ? u" ab" : u"ab");
+        EXPECT_EQ(reading.text, text) << width;
+    }
+}
