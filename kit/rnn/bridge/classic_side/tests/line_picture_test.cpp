@@ -1592,6 +1592,7 @@ public:
     int width = 0, height = 0; // the whole picture's
     std::array<std::u16string, 3> texts; // grown, whole, enlarged
     std::array<LineActivations, 3> views;
+    std::array<bool, 3> known {}; // whether each view's word was read through the lexicons
     std::vector<LineImage> pictures;
 
     int read(const LineImage& image, RnnReading& out) override
@@ -1608,6 +1609,7 @@ public:
         for (char16_t c : texts[v])
             out.words.back().chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
         out.words.back().box = { 4, 14, 0, image.height - 1 };
+        out.words.back().in_dictionary = known[v];
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
@@ -1662,5 +1664,46 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         // The enlarged view's boxes halved into the whole picture's pixels.
         ASSERT_FALSE(reading.words.empty()) << c.what;
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
+    }
+}
+
+namespace
+{
+
+// Three frames, "a", the blank, then a over b: "aa" likelier than "ab" by e^0.92 a view (of three,
+// by e^2.77: more than ln 2 a letter of a known "ab" under each, less than ln 3), or by e^1.57.
+const LineActivations LEANS_AA = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .7f, .25f, .05f } });
+const LineActivations SURER_AA = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .8f, .15f, .05f } });
+
+} // namespace
+
+// The splice of a line picture's views gives a known word's letters after its first ln 3 each
+// under every view: a known word a little less likely under the outputs than an unknown one is
+// kept, one far less likely is not.
+TEST(LineViews, TheSpliceWeighsAKnownWordsLettersAtLnThree)
+{
+    struct Case {
+        const char* what;
+        LineActivations view;
+        bool known;
+        std::u16string kept;
+    };
+    const Case cases[] = {
+        {"a known word a little less likely", LEANS_AA, true, u"ab"},
+        {"the same word unknown", LEANS_AA, false, u"aa"},
+        {"a known word far less likely", SURER_AA, true, u"aa"},
+    };
+    const int W = 300, H = 40;
+    std::vector<uint8_t> line = striped_line(W, H);
+    for (const Case& c : cases) {
+        ViewsReader reader;
+        reader.width = W, reader.height = H;
+        reader.texts = { u"aa", u"ab", u"aa" };
+        reader.known = { false, c.known, false };
+        reader.views = { c.view, c.view, c.view };
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), 3u) << c.what;
     }
 }
