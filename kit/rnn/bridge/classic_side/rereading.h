@@ -2415,7 +2415,9 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // over a thin tail, as settle_quote_shapes tells them) and is half as wide as tall at most, made the
 // straight apostrophe: the reader, trained mostly on running text's curly apostrophes, reads the
 // straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
-// apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
+// apostrophes alike: where one is curly by its ink, none changes. On a line whose letters lean, the
+// mark is measured made upright by their slant (an italic's straight quote is a sheared wedge).
+// Its text follows. The count changed.
 int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
 // Each curly double quote of a reading (U+201C, U+201D) whose two ticks in the image read are
 // measured straight (upright bars or wedges narrowing down, neither leaning nor a head over a tail

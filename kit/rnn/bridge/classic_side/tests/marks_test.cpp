@@ -1723,6 +1723,74 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
     }
 }
 
+// On a line whose letters lean as an italic's, a straight apostrophe is a wedge sheared with the
+// stems: made upright it narrows alike from both sides and is straight. A curl keeps its reading
+// where its head is round (it widens over its first rows) or, made upright, it still leans. On an
+// upright line a sheared mark leans and stays curly.
+TEST(Marks, ACurlyApostropheOnAnItalicWedgeIsStraight)
+{
+    using Row = MarkRow;
+    // Each row of a mark ten rows over the letters shifted right by `per4` quarters of a pixel a
+    // row up from its foot (row 21).
+    const auto sheared = [](std::vector<Row> m, int per4) {
+        for (Row& r : m) {
+            const int shift = (21 - r.y) * per4 / 4;
+            r.x0 += shift, r.x1 += shift;
+        }
+        return m;
+    };
+    std::vector<Row> wedge, leftFlat; // six wide at the top, a pixel narrower every two rows
+    for (int y = 10; y < 22; ++y) {
+        const int k = y - 10;
+        wedge.push_back({ y, k / 4, 6 - (k + 2) / 4 });
+        leftFlat.push_back({ y, 0, 6 - k / 2 });
+    }
+    // A round head (two, four, then six wide) over a tail turning left.
+    const std::vector<Row> curl = { { 10, 2, 4 }, { 11, 1, 5 }, { 12, 0, 6 }, { 13, 0, 6 }, { 14, 0, 6 },
+        { 15, 1, 5 }, { 16, 1, 4 }, { 17, 1, 4 }, { 18, 0, 3 }, { 19, 0, 3 }, { 20, 0, 2 }, { 21, 0, 2 } };
+    struct Case {
+        const char* what;
+        bool italic; // the letters' stems lean a quarter of a pixel a row
+        std::vector<Row> first, second;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "italic: two wedges sheared with the stems", true, sheared(wedge, 1), sheared(wedge, 1), u"a'b c'd" },
+        { "italic: a sheared wedge and a sheared round-headed curl", true, sheared(wedge, 1), sheared(curl, 1),
+            u"a\u2019b c\u2019d" },
+        { "italic: a sheared wedge and a mark leaning past the stems", true, sheared(wedge, 1), sheared(leftFlat, 2),
+            u"a\u2019b c\u2019d" },
+        { "upright: two sheared wedges", false, sheared(wedge, 1), sheared(wedge, 1), u"a\u2019b c\u2019d" },
+        { "upright: two upright wedges", false, wedge, wedge, u"a'b c'd" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(220, 60);
+        for (const auto& [x0, x1] : { std::pair(10, 50), std::pair(75, 105), std::pair(120, 150), std::pair(170, 200) })
+            for (int x = x0; x + 3 <= x1; x += 8) // the letters' stems
+                for (int y = 20; y < 40; ++y) {
+                    const int shift = c.italic ? (39 - y) / 4 : 0;
+                    d.ink(x + shift, x + shift + 3, y, y + 1);
+                }
+        for (const Row& r : c.first)
+            d.ink(60 + r.x0, 60 + r.x1, r.y, r.y + 1);
+        for (const Row& r : c.second)
+            d.ink(160 + r.x0, 160 + r.x1, r.y, r.y + 1);
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, u"a", 10, 50);
+        add_char(first, u"\u2019", 58, 72);
+        add_char(first, u"b", 75, 105);
+        add_char(second, u"c", 120, 150);
+        add_char(second, u"\u2019", 158, 172);
+        add_char(second, u"d", 175, 200);
+        r.words = { first, second };
+        spell_from_words(r);
+        settle_curly_apostrophes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A double quote the reader read curly is straight where both its ticks are upright wedges or bars
 // (“ab” for "ab"). A tick leaning or a round head over a thin tail, on any double quote of the line
 // (a line sets them alike), keeps every one as read; so does a quote with one tick only.
