@@ -4240,9 +4240,9 @@ LineImage unsheared_mark(const LineImage& img, const Blot& mark, double slant, B
 // An italic's straight quote is a wedge sheared with the stems: its flat top over a thin foot
 // passes curly_quote_of's round head over a tail, but it narrows steadily from a flat top. It
 // stays curly where its head is round (it widens over its first rows, two pixels at least, as a
-// bar's or a wedge's top does not), where it steps in from a head to a tail (a row narrower than
-// the one above by over a quarter of its widest), or where, made upright, it still leans (a curl's
-// head swept right of its tail).
+// bar's or a wedge's top does not), where it steps in from a head to a tail (a row above the foot's
+// tip, which is grey, narrower than the one above by over a quarter of its widest), or where, made
+// upright, it still leans (a curl's head swept right of its tail).
 char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, double slant)
 {
     constexpr int STEP_IN_WIDEST = 4;
@@ -4253,7 +4253,7 @@ char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, double sla
     const int widest = *std::max_element(t.widths.begin(), t.widths.end());
     if (std::max(t.widths[0], t.widths[1]) + 1 < widest)
         return curly;
-    for (size_t y = 1; y < t.widths.size(); ++y)
+    for (size_t y = 1; y + 1 < t.widths.size(); ++y)
         if (STEP_IN_WIDEST * (t.widths[y - 1] - t.widths[y]) > widest)
             return curly;
     Blot upright;
@@ -4389,11 +4389,13 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
                 return 0;
             // A straight quote's wedge is half as wide as tall at most (a pixel spared), made
             // upright on a slanted line; a mark wider is a curly one too small or soft for its head
-            // and tail to show.
+            // and tail to show. On a slanted line a mark tall enough for them to show (a bold
+            // italic's wide wedge) is straight by its shape alone.
             Blot upright = mark;
             if (*slant > 0)
                 unsheared_mark(image, mark, *slant, upright);
-            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * upright.width() > mark.height() + 1 && !bold)
+            const bool shown = *slant > 0 && mark.height() >= BOLD_WEDGE_MIN_ROWS;
+            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * upright.width() > mark.height() + 1 && !bold && !shown)
                 continue;
             straight.push_back(&c);
         }

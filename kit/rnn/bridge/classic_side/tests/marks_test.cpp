@@ -1724,9 +1724,10 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
 }
 
 // On a line whose letters lean as an italic's, a straight apostrophe is a wedge sheared with the
-// stems: made upright it narrows alike from both sides and is straight. A curl keeps its reading
-// where its head is round (it widens over its first rows) or, made upright, it still leans. On an
-// upright line a sheared mark leans and stays curly.
+// stems: it narrows steadily from a flat top and, made upright, does not lean; it is straight, wide
+// (a bold italic's) or not, its foot's tip grey or not. A curl keeps its reading where its head is
+// round (it widens over its first rows) or, made upright, it still leans. On an upright line a
+// sheared mark leans and stays curly.
 TEST(Marks, ACurlyApostropheOnAnItalicWedgeIsStraight)
 {
     using Row = MarkRow;
@@ -1745,6 +1746,13 @@ TEST(Marks, ACurlyApostropheOnAnItalicWedgeIsStraight)
         wedge.push_back({ y, k / 4, 6 - (k + 2) / 4 });
         leftFlat.push_back({ y, 0, 6 - k / 2 });
     }
+    // A bold italic's wedge, ten wide at the top, wider than half its height.
+    std::vector<Row> wideWedge;
+    for (int y = 10; y < 22; ++y)
+        wideWedge.push_back({ y, (y - 10) / 3, 10 - (y - 10) / 2 });
+    // A wedge narrowing steadily to a foot whose grey tip is a pixel.
+    const std::vector<Row> tipped = { { 10, 0, 6 }, { 11, 0, 6 }, { 12, 0, 6 }, { 13, 0, 5 }, { 14, 1, 6 }, { 15, 1, 6 },
+        { 16, 1, 5 }, { 17, 1, 5 }, { 18, 2, 6 }, { 19, 2, 5 }, { 20, 2, 5 }, { 21, 3, 4 } };
     // A round head (two, four, then six wide) over a tail turning left.
     const std::vector<Row> curl = { { 10, 2, 4 }, { 11, 1, 5 }, { 12, 0, 6 }, { 13, 0, 6 }, { 14, 0, 6 },
         { 15, 1, 5 }, { 16, 1, 4 }, { 17, 1, 4 }, { 18, 0, 3 }, { 19, 0, 3 }, { 20, 0, 2 }, { 21, 0, 2 } };
@@ -1756,6 +1764,9 @@ TEST(Marks, ACurlyApostropheOnAnItalicWedgeIsStraight)
     };
     const std::vector<Case> cases = {
         { "italic: two wedges sheared with the stems", true, sheared(wedge, 1), sheared(wedge, 1), u"a'b c'd" },
+        { "italic: two wide wedges sheared with the stems", true, sheared(wideWedge, 1), sheared(wideWedge, 1),
+            u"a'b c'd" },
+        { "italic: two sheared wedges with a pixel's tip", true, sheared(tipped, 1), sheared(tipped, 1), u"a'b c'd" },
         { "italic: a sheared wedge and a sheared round-headed curl", true, sheared(wedge, 1), sheared(curl, 1),
             u"a\u2019b c\u2019d" },
         { "italic: a sheared wedge and a mark leaning past the stems", true, sheared(wedge, 1), sheared(leftFlat, 2),
