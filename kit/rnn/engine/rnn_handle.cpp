@@ -66,6 +66,18 @@ template <class F> int RnnOcrStopError::guarded(int code, bool own_codes, F&& wo
     return code;
 }
 
+template <class F> int RnnOcrStopError::on_line_recognizer(const char* lacks, F&& work)
+{
+    if (!has_engine(ROVIV_INIT_FAILED))
+        return ROVIV_INIT_FAILED;
+    return guarded(ROVIV_INIT_FAILED, false, [&] {
+        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
+        if (!recognizer)
+            throw common::KitError(lacks);
+        work(*recognizer);
+    });
+}
+
 bool RnnOcrStopError::has_engine(int code)
 {
     (void)code;
@@ -251,90 +263,54 @@ int RnnOcrStopError::set_languages(std::vector<common::Language>& languages)
 
 int RnnOcrStopError::set_page_alphabets(const std::vector<common::AlphabetE>& alphabets)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine has no page alphabets");
-        recognizer->set_page_alphabets(alphabets);
+    return on_line_recognizer("error, this engine has no page alphabets", [&](RnnLineRecognizer& recognizer) {
+        recognizer.set_page_alphabets(alphabets);
     });
 }
 
 int RnnOcrStopError::set_one_alphabet_words(bool on)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine reads no lines alone");
-        recognizer->set_one_alphabet_words(on);
+    return on_line_recognizer("error, this engine reads no lines alone", [&](RnnLineRecognizer& recognizer) {
+        recognizer.set_one_alphabet_words(on);
     });
 }
 
 int RnnOcrStopError::set_camera_lines(bool on, bool captured)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine reads no camera lines");
-        recognizer->set_camera_lines(on, captured);
+    return on_line_recognizer("error, this engine reads no camera lines", [&](RnnLineRecognizer& recognizer) {
+        recognizer.set_camera_lines(on, captured);
     });
 }
 
 int RnnOcrStopError::set_line_regions(const std::vector<RovivBox>& regions)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine reads every line");
+    return on_line_recognizer("error, this engine reads every line", [&](RnnLineRecognizer& recognizer) {
         std::vector<Box> boxes;
         for (const RovivBox& r : regions)
             boxes.emplace_back(r.right, r.bottom, r.left, r.top);
-        recognizer->set_line_regions(std::move(boxes));
+        recognizer.set_line_regions(std::move(boxes));
     });
 }
 
 int RnnOcrStopError::set_lexicon_file(int language, const boost::filesystem::path& file)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine takes no lexicon file");
-        recognizer->set_lexicon_file(common::Language(language), file);
+    return on_line_recognizer("error, this engine takes no lexicon file", [&](RnnLineRecognizer& recognizer) {
+        recognizer.set_lexicon_file(common::Language(language), file);
     });
 }
 
 int RnnOcrStopError::knows_word(const std::wstring& word)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
     bool known = false;
-    const int status = guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine has no lexicons");
-        known = recognizer->knows_word(word);
-    });
+    const int status = on_line_recognizer(
+        "error, this engine has no lexicons", [&](RnnLineRecognizer& recognizer) { known = recognizer.knows_word(word); });
     return status != 0 ? status : known ? 1 : 0;
 }
 
 int RnnOcrStopError::last_line_activations(std::vector<float>& probs, int& labels, std::wstring& alphabet)
 {
-    if (!has_engine(ROVIV_INIT_FAILED))
-        return ROVIV_INIT_FAILED;
-    return guarded(ROVIV_INIT_FAILED, false, [&] {
-        auto* recognizer = dynamic_cast<RnnLineRecognizer*>(engine.get());
-        if (!recognizer)
-            throw common::KitError("error, this engine reads no lines alone");
-        recognizer->last_line_activations(probs, labels, alphabet);
+    return on_line_recognizer("error, this engine reads no lines alone", [&](RnnLineRecognizer& recognizer) {
+        recognizer.last_line_activations(probs, labels, alphabet);
     });
 }
 

@@ -95,6 +95,8 @@ public:
 
 private:
     template <class F> int guarded(int code, bool own_codes, F&& work);
+    // `work` on the engine as a line recognizer, guarded; `lacks` the error where it is none.
+    template <class F> int on_line_recognizer(const char* lacks, F&& work);
     bool has_engine(int code);
 
     boost::shared_ptr<OCREngine> engine;

@@ -219,6 +219,8 @@ constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.02;
 // What the lexicons gave a reading in the reader's search (natural log units): ln 2 for each
 // letter after the first of a word read through them, as a scan's line is searched.
 double lexicon_say(const RnnReading& reading);
+// One word's part of it, `knownLetterGain` a letter after its first where it was read through them.
+double word_lexicon_say(const RnnWord& word, double knownLetterGain);
 
 class LineReader
 {

@@ -358,12 +358,16 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
+double word_lexicon_say(const RnnWord& word, double knownLetterGain)
+{
+    return word.in_dictionary ? knownLetterGain * double(std::max<size_t>(word.text().size(), 1) - 1) : 0.0;
+}
+
 double lexicon_say(const RnnReading& reading)
 {
     double say = 0;
     for (const RnnWord& w : reading.words)
-        if (w.in_dictionary)
-            say += KNOWN_LETTER_GAIN * double(std::max<size_t>(w.text().size(), 1) - 1);
+        say += word_lexicon_say(w, KNOWN_LETTER_GAIN);
     return say;
 }
 

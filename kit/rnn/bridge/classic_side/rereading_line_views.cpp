@@ -243,8 +243,7 @@ SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
         const auto ws = assemble(take, base);
         double sum = 0;
         for (const auto& w : ws)
-            if (w.first->in_dictionary)
-                sum += double(views.size()) * knownLetterGain * double(std::max<size_t>(w.first->text().size(), 1) - 1);
+            sum += double(views.size()) * word_lexicon_say(*w.first, knownLetterGain);
         const std::u16string text = text_of(ws);
         for (const LineActivations& v : views) {
             const double ll = ctc_log_likelihood(v, text);

@@ -43,6 +43,18 @@ void lay_ink(LineImage& img, int x0, int x1, int y0, int y1)
             img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
 }
 
+// A grey line picture W wide, H tall: paper, and a row of dark stripes three pixels wide from
+// column 20 to 20 short of its end, on rows 12 to 27.
+std::vector<uint8_t> striped_line(int W, int H)
+{
+    std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
+    for (int y = 12; y < 28; ++y)
+        for (int x = 20; x < W - 20; ++x)
+            if ((x - 20) / 3 % 2 == 0)
+                line[size_t(y) * size_t(W) + size_t(x)] = 20;
+    return line;
+}
+
 // A reader that keeps the image it was given and answers with the words it was told, each
 // character 12 pixels wide from the image's left.
 class TellingReader : public LineReader
@@ -1414,11 +1426,7 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
 TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
 {
     const int W = 300, H = 40;
-    std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
-    for (int y = 12; y < 28; ++y)
-        for (int x = 20; x < 280; ++x)
-            if ((x - 20) / 3 % 2 == 0)
-                line[size_t(y) * size_t(W) + size_t(x)] = 20;
+    std::vector<uint8_t> line = striped_line(W, H);
     TwoViewReader reader;
     reader.width = W, reader.height = H;
     reader.grownText = u"ab bb", reader.wholeText = u"aa ba";
@@ -1477,11 +1485,7 @@ TEST(LinePicture, AFigureReadInOneStepWithItsLetterGoesOnTheLineRoad)
     };
     for (const Case& c : cases) {
         const int W = 120, H = 40;
-        std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
-        for (int y = 12; y < 28; ++y)
-            for (int x = 20; x < 100; ++x)
-                if ((x - 20) / 3 % 2 == 0)
-                    line[size_t(y) * size_t(W) + size_t(x)] = 20;
+        std::vector<uint8_t> line = striped_line(W, H);
         StepsReader reader;
         reader.steps = c.steps;
         RnnReading reading;
@@ -1587,11 +1591,7 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         {"the enlarged view's reading the other two rule out, refused", {u"aa", u"bb", u"ba"}, FINER_BA, u"aa", 3, 4},
     };
     const int W = 300, H = 40;
-    std::vector<uint8_t> line(size_t(W) * size_t(H), 235);
-    for (int y = 12; y < 28; ++y)
-        for (int x = 20; x < 280; ++x)
-            if ((x - 20) / 3 % 2 == 0)
-                line[size_t(y) * size_t(W) + size_t(x)] = 20;
+    std::vector<uint8_t> line = striped_line(W, H);
     for (const Case& c : cases) {
         ViewsReader reader;
         reader.width = W, reader.height = H;

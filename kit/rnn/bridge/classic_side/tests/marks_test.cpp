@@ -7408,7 +7408,8 @@ TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
 
 // A run of three periods or more is spaced as its dots' ink is: gaps as wide as the line's spaces
 // between words or near it (four fifths) are spaces, narrower ones none; a run spaced at places, or
-// of two dots, is left as read, however the reader spaced it. A figure a space off the spaced run's last dot is a word of its own.
+// of two dots, is left as read, however the reader spaced it. A figure a space off the spaced run's
+// last dot is a word of its own.
 TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
 {
     struct Case {

@@ -39,6 +39,22 @@ namespace
 
 struct Page : rereading_test::HandPage {
     Page() : HandPage(1200, 400) {}
+    Page(const Page&) = delete; // its grey points into its own pixels
+
+    // The grey page from the bitmap as it is now: dark ink where it has ink, grey paper elsewhere.
+    void grey_of_bits()
+    {
+        greyPixels.assign(size_t(image.width) * size_t(image.height), 200);
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+                if (image.data[size_t(y) * image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
+                    greyPixels[size_t(y) * size_t(image.width) + size_t(x)] = 10;
+        grey.data = greyPixels.data();
+        grey.width = int16_t(image.width), grey.height = int16_t(image.height);
+        grey.bytes_per_row = int16_t(image.width), grey.resolution = 300;
+    }
+
+    std::vector<uint8_t> greyPixels;
 };
 
 // A reading of an image: one word a run of inked columns, one character a 12-pixel step of it,
@@ -5968,15 +5984,7 @@ TEST(RereadingStep, LineImagesHavePaperOnBothSides)
     const int l = p.add_line();
     p.add_word(l, 40, 30, u"qzx", 200);
     p.add_word(l, 100, 30, u"vvkq", 200);
-    // The grey page: ink where the bitmap has it, grey paper elsewhere.
-    std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
-    for (int y = 0; y < p.image.height; ++y)
-        for (int x = 0; x < p.image.width; ++x)
-            if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
-                grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
-    p.grey.data = grey.data();
-    p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
-    p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+    p.grey_of_bits();
     ImageRecorder reader;
     const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines,
                                           &p.words, &p.blobs, 100, nullptr, 1);
@@ -6066,14 +6074,7 @@ TEST(RereadingStep, CameraLineImagesHavePaperAboveAndBelowWithoutTheNeighboursIn
             p.add_word(l, 40, top, u"qzx", 200);
             p.add_word(l, 100, top, u"vvkq", 200);
         }
-        std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
-        for (int y = 0; y < p.image.height; ++y)
-            for (int x = 0; x < p.image.width; ++x)
-                if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
-        p.grey.data = grey.data();
-        p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
-        p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+        p.grey_of_bits();
         ImageRecorder reader;
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
                     100, nullptr, 1);
@@ -7802,14 +7803,7 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
         }
         if (c.ink.x1 > c.ink.x0)
             p.ink(c.ink);
-        std::vector<uint8_t> grey(size_t(p.image.width) * size_t(p.image.height), 200);
-        for (int y = 0; y < p.image.height; ++y)
-            for (int x = 0; x < p.image.width; ++x)
-                if (p.image.data[size_t(y) * p.image.bytes_per_row + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    grey[size_t(y) * size_t(p.image.width) + size_t(x)] = 10;
-        p.grey.data = grey.data();
-        p.grey.width = int16_t(p.image.width), p.grey.height = int16_t(p.image.height);
-        p.grey.bytes_per_row = int16_t(p.image.width), p.grey.resolution = 300;
+        p.grey_of_bits();
         GreyReader reader;
         reader.ownWidth = 146 - 40 + 2 * std::max(side_margin(20), 10);
         reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
