@@ -4236,17 +4236,18 @@ LineImage unsheared_mark(const LineImage& img, const Blot& mark, double slant, B
     return m;
 }
 
-// The curly quote a mark's ink is on a line whose letters lean by `slant`, or 0 for a straight one.
+// The curly quote a mark's ink is on a line whose letters lean (`lean`) by `slant` (0: measured as
+// curly_quote_of measures it), or 0 for a straight one.
 // An italic's straight quote is a wedge sheared with the stems: its flat top over a thin foot
 // passes curly_quote_of's round head over a tail, but it narrows steadily from a flat top. It
 // stays curly where its head is round (it widens over its first rows, two pixels at least, as a
 // bar's or a wedge's top does not), where it steps in from a head to a tail (a row above the foot's
 // tip, which is grey, narrower than the one above by over a quarter of its widest), or where, made
 // upright, it still leans (a curl's head swept right of its tail).
-char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, double slant)
+char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, bool lean, double slant)
 {
     constexpr int STEP_IN_WIDEST = 4;
-    const char16_t curly = curly_quote_of(img, mark, slant > 0);
+    const char16_t curly = curly_quote_of(img, mark, lean);
     if (curly == 0 || slant <= 0)
         return curly;
     const TickShape t = tick_shape(img, mark);
@@ -4259,6 +4260,25 @@ char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, double sla
     Blot upright;
     const LineImage u = unsheared_mark(img, mark, slant, upright);
     return lean_of(tick_shape(u, upright), upright) > 0 ? curly : 0;
+}
+
+// Whether a reading holds a Greek or Cyrillic letter. Their printers set the curly apostrophe
+// (and Greek's elision mark), in italic too, so a mark there is measured as on an upright line.
+bool greek_or_cyrillic(const RnnReading& r)
+{
+    for (const RnnWord& w : r.words)
+        for (const RnnChar& c : w.chars)
+            for (const char16_t u : c.text)
+                if ((u >= 0x370 && u <= 0x3FF) || (u >= 0x400 && u <= 0x52F) || (u >= 0x1F00 && u <= 0x1FFF))
+                    return true;
+    return false;
+}
+
+// The slant a line's quotes are measured made upright by: the letters', on a Latin line whose
+// letters lean; 0 elsewhere.
+double quote_slant(const RnnReading& r, const LineImage& image, bool lean)
+{
+    return lean && !greek_or_cyrillic(r) ? letters_slant(image) : 0;
 }
 
 } // namespace
@@ -4314,7 +4334,8 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
-    std::optional<double> slant; // the letters' (0 upright), measured at the first straight quote met
+    std::optional<double> slant; // the quotes' (0 upright), measured at the first straight quote met
+    bool lean = false;
     std::vector<StraightQuote> quotes;
     for (RnnWord& w : reading.words)
         for (size_t k = 0; k < w.chars.size(); ++k) {
@@ -4326,9 +4347,9 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
             if (c.text != u"'")
                 continue;
             if (!slant)
-                slant = letters_lean(image) ? letters_slant(image) : 0;
+                lean = letters_lean(image), slant = quote_slant(reading, image, lean);
             const Blot mark = mark_above(image, c.box, core, seen);
-            const char16_t curly = mark.right >= mark.left ? curly_quote_on_slant(image, mark, *slant) : 0;
+            const char16_t curly = mark.right >= mark.left ? curly_quote_on_slant(image, mark, lean, *slant) : 0;
             quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), curly });
         }
     keep_mixed_pairs_straight(quotes);
@@ -4371,7 +4392,15 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
-    std::optional<double> slant; // the letters' (0 upright), measured at the first apostrophe met
+    // A mark shorter than this shows neither a curl's round head nor its step to the tail: a small
+    // curly apostrophe and a small sheared wedge have the same rows.
+    constexpr int CURL_SHOWN_ROWS = 9;
+    std::optional<double> slant; // the quotes' (0 upright), measured at the first apostrophe met
+    bool lean = false;
+    // A quote of the line read straight (and left so by its ink): the printer set straight ones.
+    const bool straightRead = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
+        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"'"; });
+    });
     std::vector<RnnChar*> straight;
     for (RnnWord& w : reading.words)
         for (size_t k = 0; k < w.chars.size(); ++k) {
@@ -4379,22 +4408,25 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
             if (c.text != std::u16string(1, RIGHT_QUOTE) || bare_before(w, k) || bare_after(w, k))
                 continue;
             if (!slant)
-                slant = letters_lean(image) ? letters_slant(image) : 0;
+                lean = letters_lean(image), slant = quote_slant(reading, image, lean);
             const Blot mark = mark_above(image, c.box, core, seen);
             if (mark.right < mark.left || mark.height() < MIN_QUOTE_ROWS || !tick_shape(image, mark).measured)
                 continue;
+            // A curly apostrophe too small to show its curl is measured made upright only where
+            // the line's other quotes are straight; alone, its reading stands as on an upright line.
+            const double markSlant = mark.height() >= CURL_SHOWN_ROWS || straightRead ? *slant : 0;
             const bool bold = bold_straight_wedge(image, tick_shape(image, mark), mark);
             // A line sets its apostrophes alike: one curly by its ink keeps every one as read.
-            if (curly_quote_on_slant(image, mark, *slant) != 0 && !bold)
+            if (curly_quote_on_slant(image, mark, lean, markSlant) != 0 && !bold)
                 return 0;
             // A straight quote's wedge is half as wide as tall at most (a pixel spared), made
             // upright on a slanted line; a mark wider is a curly one too small or soft for its head
             // and tail to show. On a slanted line a mark tall enough for them to show (a bold
             // italic's wide wedge) is straight by its shape alone.
             Blot upright = mark;
-            if (*slant > 0)
-                unsheared_mark(image, mark, *slant, upright);
-            const bool shown = *slant > 0 && mark.height() >= BOLD_WEDGE_MIN_ROWS;
+            if (markSlant > 0)
+                unsheared_mark(image, mark, markSlant, upright);
+            const bool shown = markSlant > 0 && mark.height() >= BOLD_WEDGE_MIN_ROWS;
             if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * upright.width() > mark.height() + 1 && !bold && !shown)
                 continue;
             straight.push_back(&c);

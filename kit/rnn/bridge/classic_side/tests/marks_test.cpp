@@ -1802,6 +1802,73 @@ TEST(Marks, ACurlyApostropheOnAnItalicWedgeIsStraight)
     }
 }
 
+// An italic's apostrophe is measured made upright only where its ink can tell: on a Latin line
+// (Greek and Cyrillic printers set the curly one, in italic too), and, for a mark of eight rows or
+// fewer (too small for a curl's head or step to show), where another quote of the line is read
+// straight. Elsewhere it is measured as on an upright line: a small mark keeps its reading, a
+// Greek line's sheared wedge is curly.
+TEST(Marks, AnItalicApostropheIsMadeUprightOnlyWhereItsInkCanTell)
+{
+    using Row = MarkRow;
+    // Each row shifted right a quarter of a pixel a row up from the mark's foot (row 21).
+    const auto sheared = [](std::vector<Row> m) {
+        for (Row& r : m) {
+            const int shift = (21 - r.y) / 4;
+            r.x0 += shift, r.x1 += shift;
+        }
+        return m;
+    };
+    std::vector<Row> wedge, smallWedge; // twelve rows, six wide at the top; eight rows, five wide
+    for (int y = 10; y < 22; ++y)
+        wedge.push_back({ y, (y - 10) / 4, 6 - (y - 8) / 4 });
+    for (int y = 13; y < 21; ++y)
+        smallWedge.push_back({ y, (y - 13) / 4, 4 - (y - 13) / 3 });
+    // Eight rows: a small head over a short tail turning left, which made upright still leans.
+    const std::vector<Row> smallCurl
+        = { { 13, 1, 4 }, { 14, 0, 4 }, { 15, 0, 4 }, { 16, 0, 4 }, { 17, 0, 3 }, { 18, 0, 2 }, { 19, 0, 1 }, { 20, 0, 1 } };
+    struct Case {
+        const char* what;
+        bool greek;                      // the words' letters are Greek
+        std::vector<Row> mark;           // the ink over both apostrophes
+        const char16_t *read, *expected; // the two apostrophes as read, the line as settled
+    };
+    const std::u16string greek = u"\u03B1\u2019\u03B2 \u03B3\u2019\u03B4";
+    const std::vector<Case> cases = {
+        { "Latin: sheared wedges read curly", false, sheared(wedge), u"\u2019\u2019", u"a'b c'd" },
+        { "Latin: small curls read curly", false, sheared(smallCurl), u"\u2019\u2019", u"a\u2019b c\u2019d" },
+        { "Latin: small sheared wedges read curly, a curl's size", false, sheared(smallWedge), u"\u2019\u2019",
+            u"a\u2019b c\u2019d" },
+        { "Latin: small sheared wedges, one read straight", false, sheared(smallWedge), u"'\u2019", u"a'b c'd" },
+        { "Greek: sheared wedges read curly", true, sheared(wedge), u"\u2019\u2019", greek.c_str() },
+        { "Greek: sheared wedges read straight", true, sheared(wedge), u"''", greek.c_str() },
+    };
+    for (const Case& c : cases) {
+        Drawn d(220, 60);
+        for (const auto& [x0, x1] : { std::pair(10, 50), std::pair(75, 105), std::pair(120, 150), std::pair(175, 200) })
+            for (int x = x0; x + 3 <= x1; x += 8) // the letters' stems, leaning a quarter of a pixel a row
+                for (int y = 20; y < 40; ++y)
+                    d.ink(x + (39 - y) / 4, x + (39 - y) / 4 + 3, y, y + 1);
+        for (const int at : { 60, 160 })
+            for (const Row& r : c.mark)
+                d.ink(at + r.x0, at + r.x1, r.y, r.y + 1);
+        const char16_t* letters = c.greek ? u"\u03B1\u03B2\u03B3\u03B4" : u"abcd";
+        RnnReading r;
+        r.has_line = true;
+        RnnWord first, second;
+        add_char(first, std::u16string(1, letters[0]), 10, 50);
+        add_char(first, std::u16string(1, c.read[0]), 58, 72);
+        add_char(first, std::u16string(1, letters[1]), 75, 105);
+        add_char(second, std::u16string(1, letters[2]), 120, 150);
+        add_char(second, std::u16string(1, c.read[1]), 158, 172);
+        add_char(second, std::u16string(1, letters[3]), 175, 200);
+        r.words = { first, second };
+        spell_from_words(r);
+        settle_quote_shapes(r, d.img);
+        settle_curly_apostrophes_by_ink(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A double quote the reader read curly is straight where both its ticks are upright wedges or bars
 // (“ab” for "ab"). A tick leaning or a round head over a thin tail, on any double quote of the line
 // (a line sets them alike), keeps every one as read; so does a quote with one tick only.
