@@ -2409,20 +2409,15 @@ void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, con
 // Each straight single quote of a reading whose ink in the image read is shaped as a curly one's
 // (leaning, its top right of its foot, on a line whose letters stand upright; or a round head over
 // a thin tail) made that curly quote: closing (U+2019) where its heavier half is above, opening
-// (U+2018) where below. On a Latin line whose letters lean, the head and tail must show made
-// upright by their slant (a round head, a step to the tail, or a lean left). A quote closing a
-// stretch that a quote straight by its ink opens is straight, as read or made curly (a pair is
-// set alike). Its text follows. The count changed.
+// (U+2018) where below. A quote closing a stretch that a quote straight by its ink opens is
+// straight, as read or made curly (a pair is set alike). Its text follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 // Each closing curly quote the reader read between the letters of a word (an apostrophe: "d’un")
 // whose ink in the image read is measured as a straight quote's (neither leaning nor a round head
 // over a thin tail, as settle_quote_shapes tells them) and is half as wide as tall at most, made the
 // straight apostrophe: the reader, trained mostly on running text's curly apostrophes, reads the
 // straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
-// apostrophes alike: where one is curly by its ink, none changes. On a Latin line whose letters
-// lean, the mark is measured made upright by their slant (an italic's straight quote is a sheared
-// wedge); a mark too small to show a curl only where the line holds a quote read straight. Its
-// text follows. The count changed.
+// apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
 int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
 // Each curly double quote of a reading (U+201C, U+201D) whose two ticks in the image read are
 // measured straight (upright bars or wedges narrowing down, neither leaning nor a head over a tail

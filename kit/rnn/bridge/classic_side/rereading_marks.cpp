@@ -4196,91 +4196,6 @@ bool letters_lean(const LineImage& image)
         [&](double slant) { return sharpness_at_slant(image, slant) > upright; });
 }
 
-// The slant (pixels a row, rightwards up) at which the line's stems stand sharpest made upright,
-// among an italic's; 0 for an upright line.
-double letters_slant(const LineImage& image)
-{
-    constexpr std::array<double, 6> SLANTS = { 0.1, 0.15, 0.2, 0.25, 0.3, 0.35 };
-    if (image.width <= 0 || image.height <= 0 || image.bits.size() < size_t(image.bytes_per_row) * size_t(image.height))
-        return 0;
-    int64_t best = sharpness_at_slant(image, 0);
-    double slant = 0;
-    for (const double s : SLANTS) {
-        const int64_t sharp = sharpness_at_slant(image, s);
-        if (sharp > best)
-            best = sharp, slant = s;
-    }
-    return slant;
-}
-
-// The mark's ink made upright from the slant: each row shifted right by `slant` pixels a row down
-// from its top, in a picture of its own.
-LineImage unsheared_mark(const LineImage& img, const Blot& mark, double slant, Blot& out)
-{
-    LineImage m;
-    const int h = mark.height();
-    m.width = mark.width() + int(std::ceil(slant * h)) + 1;
-    m.height = h;
-    m.bytes_per_row = (m.width + 7) / 8;
-    m.bits.assign(size_t(m.bytes_per_row) * size_t(h), 0);
-    out = Blot { m.width, -1, 0, h - 1, 0 };
-    for (int y = 0; y < h; ++y) {
-        const int shift = int(std::lround(slant * y));
-        for (int x = mark.left; x <= mark.right; ++x)
-            if (ink(img, x, mark.top + y)) {
-                const int nx = x - mark.left + shift;
-                m.bits[size_t(y) * size_t(m.bytes_per_row) + size_t(nx / 8)] |= uint8_t(0x80 >> (nx % 8));
-                out.left = std::min(out.left, nx), out.right = std::max(out.right, nx), ++out.pixels;
-            }
-    }
-    return m;
-}
-
-// The curly quote a mark's ink is on a line whose letters lean (`lean`) by `slant` (0: measured as
-// curly_quote_of measures it), or 0 for a straight one.
-// An italic's straight quote is a wedge sheared with the stems: its flat top over a thin foot
-// passes curly_quote_of's round head over a tail, but it narrows steadily from a flat top. It
-// stays curly where its head is round (it widens over its first rows, two pixels at least, as a
-// bar's or a wedge's top does not), where it steps in from a head to a tail (a row above the foot's
-// tip, which is grey, narrower than the one above by over a quarter of its widest), or where, made
-// upright, it still leans (a curl's head swept right of its tail).
-char16_t curly_quote_on_slant(const LineImage& img, const Blot& mark, bool lean, double slant)
-{
-    constexpr int STEP_IN_WIDEST = 4;
-    const char16_t curly = curly_quote_of(img, mark, lean);
-    if (curly == 0 || slant <= 0)
-        return curly;
-    const TickShape t = tick_shape(img, mark);
-    const int widest = *std::max_element(t.widths.begin(), t.widths.end());
-    if (std::max(t.widths[0], t.widths[1]) + 1 < widest)
-        return curly;
-    for (size_t y = 1; y + 1 < t.widths.size(); ++y)
-        if (STEP_IN_WIDEST * (t.widths[y - 1] - t.widths[y]) > widest)
-            return curly;
-    Blot upright;
-    const LineImage u = unsheared_mark(img, mark, slant, upright);
-    return lean_of(tick_shape(u, upright), upright) > 0 ? curly : 0;
-}
-
-// Whether a reading holds a Greek or Cyrillic letter. Their printers set the curly apostrophe
-// (and Greek's elision mark), in italic too, so a mark there is measured as on an upright line.
-bool greek_or_cyrillic(const RnnReading& r)
-{
-    for (const RnnWord& w : r.words)
-        for (const RnnChar& c : w.chars)
-            for (const char16_t u : c.text)
-                if ((u >= 0x370 && u <= 0x3FF) || (u >= 0x400 && u <= 0x52F) || (u >= 0x1F00 && u <= 0x1FFF))
-                    return true;
-    return false;
-}
-
-// The slant a line's quotes are measured made upright by: the letters', on a Latin line whose
-// letters lean; 0 elsewhere.
-double quote_slant(const RnnReading& r, const LineImage& image, bool lean)
-{
-    return lean && !greek_or_cyrillic(r) ? letters_slant(image) : 0;
-}
-
 } // namespace
 
 namespace
@@ -4334,8 +4249,7 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
-    std::optional<double> slant; // the quotes' (0 upright), measured at the first straight quote met
-    bool lean = false;
+    std::optional<bool> slanted; // measured at the first straight quote met
     std::vector<StraightQuote> quotes;
     for (RnnWord& w : reading.words)
         for (size_t k = 0; k < w.chars.size(); ++k) {
@@ -4346,10 +4260,10 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
             }
             if (c.text != u"'")
                 continue;
-            if (!slant)
-                lean = letters_lean(image), slant = quote_slant(reading, image, lean);
+            if (!slanted)
+                slanted = letters_lean(image);
             const Blot mark = mark_above(image, c.box, core, seen);
-            const char16_t curly = mark.right >= mark.left ? curly_quote_on_slant(image, mark, lean, *slant) : 0;
+            const char16_t curly = mark.right >= mark.left ? curly_quote_of(image, mark, *slanted) : 0;
             quotes.push_back({ &c, bare_before(w, k), bare_after(w, k), curly });
         }
     keep_mixed_pairs_straight(quotes);
@@ -4392,42 +4306,25 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
     if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
-    // A mark shorter than this shows neither a curl's round head nor its step to the tail: a small
-    // curly apostrophe and a small sheared wedge have the same rows.
-    constexpr int CURL_SHOWN_ROWS = 9;
-    std::optional<double> slant; // the quotes' (0 upright), measured at the first apostrophe met
-    bool lean = false;
-    // A quote of the line read straight (and left so by its ink): the printer set straight ones.
-    const bool straightRead = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
-        return std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text == u"'"; });
-    });
+    std::optional<bool> slanted; // measured at the first apostrophe met
     std::vector<RnnChar*> straight;
     for (RnnWord& w : reading.words)
         for (size_t k = 0; k < w.chars.size(); ++k) {
             RnnChar& c = w.chars[k];
             if (c.text != std::u16string(1, RIGHT_QUOTE) || bare_before(w, k) || bare_after(w, k))
                 continue;
-            if (!slant)
-                lean = letters_lean(image), slant = quote_slant(reading, image, lean);
+            if (!slanted)
+                slanted = letters_lean(image);
             const Blot mark = mark_above(image, c.box, core, seen);
             if (mark.right < mark.left || mark.height() < MIN_QUOTE_ROWS || !tick_shape(image, mark).measured)
                 continue;
-            // A curly apostrophe too small to show its curl is measured made upright only where
-            // the line's other quotes are straight; alone, its reading stands as on an upright line.
-            const double markSlant = mark.height() >= CURL_SHOWN_ROWS || straightRead ? *slant : 0;
             const bool bold = bold_straight_wedge(image, tick_shape(image, mark), mark);
             // A line sets its apostrophes alike: one curly by its ink keeps every one as read.
-            if (curly_quote_on_slant(image, mark, lean, markSlant) != 0 && !bold)
+            if (curly_quote_of(image, mark, *slanted) != 0 && !bold)
                 return 0;
-            // A straight quote's wedge is half as wide as tall at most (a pixel spared), made
-            // upright on a slanted line; a mark wider is a curly one too small or soft for its head
-            // and tail to show. On a slanted line a mark tall enough for them to show (a bold
-            // italic's wide wedge) is straight by its shape alone.
-            Blot upright = mark;
-            if (markSlant > 0)
-                unsheared_mark(image, mark, markSlant, upright);
-            const bool shown = markSlant > 0 && mark.height() >= BOLD_WEDGE_MIN_ROWS;
-            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * upright.width() > mark.height() + 1 && !bold && !shown)
+            // A straight quote's wedge is half as wide as tall at most (a pixel spared); a mark
+            // wider is a curly one too small or soft for its head and tail to show.
+            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * mark.width() > mark.height() + 1 && !bold)
                 continue;
             straight.push_back(&c);
         }
