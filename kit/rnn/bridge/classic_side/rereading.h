@@ -2000,9 +2000,6 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.
 LineImage line_image_enlarged_twice(const LineImage& image);
-// A line image moved right by `columns` pixels (a fraction of one blended linearly with the next),
-// as many whole pixels wider as the move covers (`whole`), its paper's tone where nothing was.
-LineImage line_image_shifted(const LineImage& image, double columns, int* whole = nullptr);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {

@@ -12,7 +12,6 @@
 #include "vek_logger.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace rereading
@@ -175,36 +174,6 @@ LineImage line_image_enlarged_twice(const LineImage& a)
                 bits[x / 8] |= uint8_t(0x80 >> (x % 8));
         }
     }
-    return out;
-}
-
-LineImage line_image_shifted(const LineImage& a, double columns, int* whole)
-{
-    LineImage out = a;
-    const int w = int(std::ceil(std::max(0.0, columns)));
-    if (whole)
-        *whole = w;
-    if (a.width <= 0 || a.height <= 0 || a.grey.size() != size_t(a.width) * size_t(a.height) || columns <= 0)
-        return out;
-    const uint8_t paper = paper_tone(a.grey.data(), a.width, a.height, size_t(a.width));
-    out.width = a.width + w, out.bytes_per_row = (out.width + 7) / 8;
-    out.grey.assign(size_t(out.width) * size_t(out.height), paper);
-    out.bits.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
-    const int i0 = int(std::floor(-columns));
-    const double f = -columns - i0; // every new pixel lies this far past old pixel x + i0
-    for (int y = 0; y < a.height; ++y) {
-        const uint8_t* g = a.grey.data() + size_t(y) * size_t(a.width);
-        auto at = [&](int x) { return x < 0 || x >= a.width ? double(paper) : double(g[x]); };
-        uint8_t* o = out.grey.data() + size_t(y) * size_t(out.width);
-        uint8_t* bits = out.bits.data() + size_t(y) * size_t(out.bytes_per_row);
-        for (int x = 0; x < out.width; ++x) {
-            o[x] = uint8_t(std::lround((1 - f) * at(x + i0) + f * at(x + i0 + 1)));
-            if (o[x] <= RNN_INK_THRESHOLD)
-                bits[x / 8] |= uint8_t(0x80 >> (x % 8));
-        }
-    }
-    if (a.period_x1 > a.period_x0)
-        out.period_x0 = a.period_x0 + w, out.period_x1 = a.period_x1 + w;
     return out;
 }
 
@@ -429,45 +398,30 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
         if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
-            // Where the two views part, the whole picture is read in two more views. Enlarged
-            // twice, the normalizer finds its ink, height and middle line on finer pixels; shifted
-            // by one normalized column, the network's frames, two columns wide, fall otherwise on
-            // the same letters. Their say breaks a near tie of the two and may bring a reading of
-            // their own where the others' outputs allow it (on the tuning lines, the enlarged view
-            // took 5806 edits to 5592; a lone view's reading against the others is refused).
-            // Where the two agree, more views are seldom of use and not read.
+            // Where the two views part, the whole picture enlarged twice is a third: the normalizer
+            // finds its ink, height and middle line on finer pixels, and the network reads the same
+            // letters otherwise placed in its frames. Its say breaks a near tie of the two and may
+            // bring a reading of its own where the others' outputs allow it (on the tuning lines,
+            // 5806 edits to 5592; a lone view's reading against the other two is refused). Where
+            // the two agree, a third is seldom of use and not read.
             std::vector<const RnnReading*> readings { &reading, &other };
             std::vector<std::pair<int, int>> origins { grownOrigin, wholeOrigin };
             std::vector<LineActivations> views { grown, own };
-            // The image the rules settle each view's reading by: the enlarged view's boxes lie in
-            // the whole picture's pixels, the shifted view's in its own.
-            std::vector<const LineImage*> settledBy { &img, &whole };
             RnnReading enlarged;
             LineActivations finer;
             if (reader.read(line_image_enlarged_twice(whole), enlarged) == 0 && enlarged.has_line
                 && reader.activations(finer)) {
                 boxes_shrunk(enlarged, 2);
                 readings.push_back(&enlarged), origins.push_back(wholeOrigin), views.push_back(std::move(finer));
-                settledBy.push_back(&whole);
-            }
-            // One normalized column: the reader scales the ink's height (half the grown view's) to
-            // 32 rows. The shifted picture's pixel x is the whole's x less the shift, rounded.
-            const double column = std::max(0.25, double(img.height / 2) / 32.0);
-            const LineImage shiftedPicture = line_image_shifted(whole, column);
-            RnnReading shifted;
-            LineActivations moved;
-            if (reader.read(shiftedPicture, shifted) == 0 && shifted.has_line && reader.activations(moved)) {
-                readings.push_back(&shifted), views.push_back(std::move(moved));
-                origins.push_back({ wholeOrigin.first - int(std::lround(column)), wholeOrigin.second });
-                settledBy.push_back(&shiftedPicture);
             }
             // All images hold the same ink, one cut nearer it: a run taken from another view
             // moved into this one's frame sits on the same letters. The rules settle the splice
             // against the image of the view whose letters it mostly holds, so that a reading
-            // taken whole is settled as that view read it.
+            // taken whole is settled as that view read it (the enlarged view's, in the whole's
+            // pixels, by the whole's).
             SplicedReading s = spliced_reading(readings, origins, views, KNOWN_LETTER_GAIN);
             if (s.from != 0)
-                img = *settledBy[s.from];
+                img = std::move(whole);
             reading = std::move(s.reading);
         }
     }

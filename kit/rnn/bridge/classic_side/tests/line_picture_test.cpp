@@ -1224,8 +1224,8 @@ namespace
 {
 
 // A reader that reads the picture cut to its grown ink box one way and the whole picture
-// another, and tells the activations of each view; it fails on any picture after these two (the
-// further views of the whole), so that the line is read in two.
+// another, and tells the activations of each view; it fails on the whole picture enlarged (a
+// third view), so that the line is read in these two.
 class TwoViewReader : public TellingFakeReader
 {
 public:
@@ -1237,7 +1237,7 @@ public:
     int read(const LineImage& image, RnnReading& out) override
     {
         out = RnnReading();
-        if (pictures.size() >= 2)
+        if (image.width == 2 * width && image.height == 2 * height)
             return -1;
         pictures.push_back(image);
         const bool isWhole = image.width == width && image.height == height;
@@ -1531,40 +1531,29 @@ namespace
 {
 
 // A reader that reads each of a line picture's views its own way: the picture cut to its grown
-// ink box, the whole picture, the whole picture enlarged twice, and the whole shifted (a pixel
-// wider), told apart by their sizes. It fails on a view it has no text for. Word k of a text
-// lies at 4 + 20 k in the view's image, every letter of it on one box.
+// ink box, the whole picture, and the whole picture enlarged twice, told apart by their sizes.
 class ViewsReader : public TellingFakeReader
 {
 public:
     int width = 0, height = 0; // the whole picture's
-    std::array<std::u16string, 4> texts; // grown, whole, enlarged, shifted
-    std::array<LineActivations, 4> views;
+    std::array<std::u16string, 3> texts; // grown, whole, enlarged
+    std::array<LineActivations, 3> views;
     std::vector<LineImage> pictures;
 
     int read(const LineImage& image, RnnReading& out) override
     {
+        pictures.push_back(image);
         const size_t v = image.width == 2 * width && image.height == 2 * height ? 2
             : image.width == width && image.height == height                   ? 1
-            : image.width == width + 1 && image.height == height               ? 3
                                                                                 : 0;
-        out = RnnReading();
-        if (texts[v].empty())
-            return -1;
-        pictures.push_back(image);
         last_ = views[v];
+        out = RnnReading();
         out.has_line = true;
         out.text = texts[v];
-        for (size_t i = 0; i < texts[v].size(); ++i) {
-            if (texts[v][i] == u' ')
-                continue;
-            if (i == 0 || texts[v][i - 1] == u' ') {
-                const int left = 4 + 20 * int(out.words.size());
-                out.words.emplace_back();
-                out.words.back().box = { left, left + 10, 0, image.height - 1 };
-            }
-            out.words.back().chars.push_back({ std::u16string(1, texts[v][i]), out.words.back().box, 0.9 });
-        }
+        out.words.emplace_back();
+        for (char16_t c : texts[v])
+            out.words.back().chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
+        out.words.back().box = { 4, 14, 0, image.height - 1 };
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
@@ -1606,8 +1595,8 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
     for (const Case& c : cases) {
         ViewsReader reader;
         reader.width = W, reader.height = H;
-        reader.texts = { c.texts[0], c.texts[1], c.texts[2], u"" };
-        reader.views = { GROWN_AA, WHOLE_BB, c.finer, LineActivations() };
+        reader.texts = c.texts;
+        reader.views = { GROWN_AA, WHOLE_BB, c.finer };
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
         EXPECT_EQ(reading.text, c.kept) << c.what;
@@ -1619,117 +1608,5 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         // The enlarged view's boxes halved into the whole picture's pixels.
         ASSERT_FALSE(reading.words.empty()) << c.what;
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
-    }
-}
-
-// A line image shifted right by a fraction of a pixel blends each pixel with the one left of it;
-// by more than one, its whole pixels widen it, its paper's tone where nothing was; its bits are
-// its grey at the ink level.
-TEST(LineViews, ALineImageShiftedAsWorkedByHand)
-{
-    struct Case {
-        const char* what;
-        int width, height;
-        std::vector<uint8_t> grey;
-        double shift;
-        std::vector<uint8_t> out; // its rows
-        int whole;
-    };
-    const Case cases[] = {
-        // The paper is the edge's tone lighter than ink: 200.
-        {"half a pixel", 3, 1, {0, 100, 200}, 0.5, {100, 50, 150, 200}, 1},
-        {"one pixel", 3, 1, {0, 100, 200}, 1.0, {200, 0, 100, 200}, 1},
-        {"a pixel and a quarter", 3, 1, {0, 100, 200}, 1.25, {200, 50, 75, 175, 200}, 2},
-        {"two rows, grey paper", 2, 2, {180, 20, 180, 180}, 0.5, {180, 100, 100, 180, 180, 180}, 1},
-        {"no shift: left as it is", 2, 1, {20, 180}, 0, {20, 180}, 0},
-    };
-    for (const Case& c : cases) {
-        LineImage img;
-        img.width = c.width, img.height = c.height, img.resolution = 300;
-        img.grey = c.grey;
-        img.bytes_per_row = (c.width + 7) / 8;
-        img.bits.assign(size_t(img.bytes_per_row) * size_t(c.height), 0);
-        int whole = -1;
-        const LineImage out = line_image_shifted(img, c.shift, &whole);
-        ASSERT_EQ(out.width, c.width + c.whole) << c.what;
-        ASSERT_EQ(out.height, c.height) << c.what;
-        EXPECT_EQ(whole, c.whole) << c.what;
-        EXPECT_EQ(out.grey, c.out) << c.what;
-        if (c.shift == 0)
-            continue;
-        ASSERT_EQ(out.bytes_per_row, (out.width + 7) / 8) << c.what;
-        for (int y = 0; y < out.height; ++y)
-            for (int x = 0; x < out.width; ++x)
-                EXPECT_EQ((out.bits[size_t(y) * size_t(out.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0,
-                    out.grey[size_t(y) * size_t(out.width) + size_t(x)] <= 128)
-                    << c.what << " at " << x << ", " << y;
-    }
-}
-
-namespace
-{
-
-// Three frames over the alphabet "ab ", the blank last: a letter, the space, a letter, so that
-// each two-word reading has one alignment and its words are weighed apart. `first` and `second`
-// give each letter frame's a and b.
-LineActivations two_word_activations(std::array<float, 2> first, std::array<float, 2> second)
-{
-    LineActivations v;
-    v.labels = 4;
-    v.alphabet = u"ab ";
-    const float rest = .02f;
-    v.probs = { first[0], first[1], rest, 1 - first[0] - first[1] - rest, .01f, .01f, .97f, .01f, second[0],
-        second[1], rest, 1 - second[0] - second[1] - rest };
-    return v;
-}
-
-} // namespace
-
-// Where the two views part, the whole picture shifted one normalized column is read as a fourth
-// view (the ink 16 rows high: half a pixel) and spliced with the others. Its pixel x is the whole
-// picture's x less the rounded shift, so a word taken from it into the whole's frame lies a pixel
-// left of where it read it, and a word of the whole's taken into its frame a pixel right.
-TEST(LineViews, TheWholeShiftedOneColumnIsAFourthView)
-{
-    struct Case {
-        const char* what;
-        std::array<std::u16string, 4> texts; // grown, whole, enlarged, shifted
-        LineActivations all; // every view's
-        std::u16string kept;
-        size_t reads;
-        std::vector<int> lefts; // the kept words' left edges
-    };
-    const Case cases[] = {
-        {"the views agree: two reads", {u"b b", u"b b", u"b b", u"a a"}, two_word_activations({ .3f, .6f }, { .6f, .35f }),
-            u"b b", 2, { 4, 24 }},
-        {"the shifted view's second word taken into the whole's frame", {u"a b", u"b b", u"b b", u"a a"},
-            two_word_activations({ .3f, .6f }, { .6f, .35f }), u"b a", 4, { 4, 23 }},
-        {"the whole's first word taken into the shifted view's frame", {u"a b", u"b b", u"b b", u"a a"},
-            two_word_activations({ .4f, .5f }, { .8f, .15f }), u"b a", 4, { 5, 24 }},
-        {"the shifted view's words the others rule out, refused", {u"a b", u"b b", u"b b", u"a a"},
-            two_word_activations({ .3f, .6f }, { .001f, .95f }), u"b b", 4, { 4, 24 }},
-        {"the shifted view failing: the three others", {u"a b", u"b b", u"b b", u""},
-            two_word_activations({ .3f, .6f }, { .6f, .35f }), u"b b", 3, { 4, 24 }},
-    };
-    const int W = 300, H = 40;
-    std::vector<uint8_t> line = striped_line(W, H);
-    for (const Case& c : cases) {
-        ViewsReader reader;
-        reader.width = W, reader.height = H;
-        reader.texts = c.texts;
-        reader.views = { c.all, c.all, c.all, c.all };
-        RnnReading reading;
-        ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
-        EXPECT_EQ(reading.text, c.kept) << c.what;
-        ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
-        if (c.reads == 4) {
-            EXPECT_EQ(reader.pictures[3].width, W + 1) << c.what;
-            EXPECT_EQ(reader.pictures[3].grey, line_image_shifted(reader.pictures[1], 0.5).grey) << c.what;
-        }
-        ASSERT_EQ(reading.words.size(), c.lefts.size()) << c.what;
-        for (size_t k = 0; k < c.lefts.size(); ++k) {
-            EXPECT_EQ(reading.words[k].box.left, c.lefts[k]) << c.what << ", word " << k;
-            EXPECT_EQ(reading.words[k].chars[0].box.left, c.lefts[k]) << c.what << ", word " << k;
-        }
     }
 }
