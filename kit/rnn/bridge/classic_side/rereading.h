@@ -2100,6 +2100,11 @@ int settle_low_t_read_for_r(
 // on the baseline (a Gothic face's wedge of a comma). A mark that cannot be told stays. Its text
 // follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// settle_periods on a line read alone, for the periods no sentence's end, number or address
+// sets: one ending a word that is not the line's last, and one between two letters of a word
+// whose letters a comma parts elsewhere ("[sysv.gnu,both]"). A period beside a figure or another
+// dot, in a word of an address, or ending the line stays as read. The count made commas.
+int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a

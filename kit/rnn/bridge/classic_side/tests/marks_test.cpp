@@ -325,6 +325,52 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// On a line read alone, a period with a comma's tail becomes a comma where no sentence's end,
+// number or address sets it: ending a word inside the line, or between letters of a word a comma
+// already parts. The same tail ending the line, beside a figure, in an address, or between
+// letters of a word no comma parts stays a period; a round dot stays one anywhere.
+TEST(Marks, APeriodInsideALineReadAloneIsACommaWhereItsInkHasATail)
+{
+    using Steps = std::vector<std::pair<std::u16string, std::array<int, 2>>>;
+    struct Case {
+        const char* what;
+        Steps first, second; // the words' steps (second empty: a line of one word)
+        bool tail;           // the mark at columns 60..64 has a comma's tail
+        const char16_t* expected;
+    };
+    const Steps b { { u"b", { 75, 110 } } };
+    const std::vector<Case> cases = {
+        { "a word's end inside the line", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a, b" },
+        { "a round dot there", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, b, false, u"a. b" },
+        { "the line's end", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, {}, true, u"a." },
+        { "after a figure", { { u"1", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"1. b" },
+        { "in an address", { { u"a@a", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a@a. b" },
+        { "a site's name", { { u"WWW", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"WWW. b" },
+        { "after another dot", { { u"a.", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a.. b" },
+        { "between letters a comma parts",
+            { { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } }, { u",", { 112, 122 } },
+                { u"c", { 130, 160 } } },
+            {}, true, u"a,b,c" },
+        { "between letters no comma parts",
+            { { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } }, { u"c", { 130, 160 } } }, {}, true,
+            u"a.bc" },
+        { "joined to its letter in one step", { { u"a", { 10, 50 } }, { u"a.", { 52, 68 } } }, b, true, u"aa, b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 50, 20, 40); // the letters
+        d.ink(75, 110, 20, 40);
+        d.ink(130, 160, 20, 40);
+        d.ink(60, 65, 35, 40); // the mark's head on the baseline
+        if (c.tail)
+            d.ink(61, 64, 40, 47);
+        d.ink(114, 119, 35, 40), d.ink(115, 118, 40, 47); // the comma of "b,"
+        RnnReading r = c.second.empty() ? reading_of(c.first) : line_of(reading_of(c.first), reading_of(c.second));
+        settle_periods_inside_line(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A heavy face's comma whose head touches its letter's foot (by a serif) is one blob with the
 // letter: cut from it at the letter's last stem and the serif's thinnest column, its shape is
 // judged as a mark's standing alone; a period so joined stays a period, and so does ink too
