@@ -1273,6 +1273,13 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 
 // ---- Look-alike letters the lexicon settles (rereading_lookalikes.cpp) --------------------------
 
+// The Latin letters of a run of letters read mixed with Cyrillic or Greek ones ("флаr", "Бaüm",
+// "Μaΐου") made the letters of that alphabet they are drawn as (the italic т, п, и, г, д and й
+// as m, n, u, r, g, ü) where the run so spelled is a word `known` takes, the run as read is not,
+// and the line's languages (`writes`) write that alphabet. A run beside a figure is a code's and
+// stays ("SL1nи"). Returns how many words changed.
+int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(char16_t)>& writes);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
