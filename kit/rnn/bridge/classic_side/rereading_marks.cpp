@@ -3113,7 +3113,9 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
 {
     constexpr size_t MIN_LETTERS = 3;
     const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    // Heavy ink too: the mark judged stands clear over the small letters, where heavy ink's run
+    // into their stems tells nothing ("capítulo" in a bold face).
+    if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {

@@ -1404,7 +1404,7 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
 // An i whose mark leans as an acute's stroke (its top right) or a grave's (its top left) takes
 // that accent where the word with it is known (the run of letters before a hyphen alone) and the
 // page's languages write it; an upright dot, an unknown word or a letter of another language
-// keeps the i.
+// keeps the i. Heavy ink's letters (a bold face's) change nothing: the mark stands clear over them.
 TEST(Marks, AnIsLeaningMarkIsItsAccent)
 {
     const std::vector<std::u16string> words = { u"línea", u"linea", u"così", u"cosi", u"vírgula", u"distribuí", u"lo" };
@@ -1416,6 +1416,7 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         Mark mark;
         bool writes; // the page's languages write the accented i
         const char16_t* expected;
+        bool heavy = false; // the letters solid blocks, stems half as wide as their height
     };
     const std::vector<Case> cases = {
         { "an acute over the i", u"linea", ACUTE, true, u"línea" },
@@ -1427,6 +1428,8 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         { "the word read with its acute", u"vírgula", ACUTE, true, u"vírgula" },
         { "an acute in a word before a hyphen", u"distribui-lo", ACUTE, true, u"distribuí-lo" },
         { "a dot in a word before a hyphen", u"distribui-lo", DOT, true, u"distribui-lo" },
+        { "an acute over a heavy i", u"linea", ACUTE, true, u"línea", true },
+        { "a dot over a heavy i", u"linea", DOT, true, u"linea", true },
     };
     for (const Case& c : cases) {
         Drawn d(260, 60);
@@ -1435,7 +1438,10 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         for (size_t k = 0; k < read.size(); ++k) {
             const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
             chars.push_back({ read.substr(k, 1), { x0, x1 } });
-            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (c.heavy)
+                d.ink(x0 + 1, x1, 20, 40);
+            else
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
             if (read[k] != u'i' && read[k] != u'\u00ED')
                 continue;
             if (c.mark == DOT)
@@ -1445,7 +1451,10 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
                 d.ink(x, x + 2, y, y + 1);
             }
         }
-        d.letter(260 - 50, 260 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        if (c.heavy)
+            d.ink(260 - 50, 260 - 10, 20, 40);
+        else
+            d.letter(260 - 50, 260 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_leaning_i_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;
