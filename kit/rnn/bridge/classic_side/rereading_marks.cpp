@@ -4553,6 +4553,106 @@ int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
+namespace
+{
+
+// The runs of ink along row y of the blot.
+int ink_runs(const LineImage& img, const Blot& b, int y, int& width)
+{
+    int runs = 0, lo = b.right + 1, hi = b.left - 1;
+    for (int x = b.left; x <= b.right; ++x)
+        if (ink(img, x, y)) {
+            if (x == b.left || !ink(img, x - 1, y))
+                ++runs;
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+    width = hi >= lo ? hi - lo + 1 : 0;
+    return runs;
+}
+
+// A star of arms (an asterisk): one narrow arm up (each of its top quarter's rows one run, half
+// the blot's width at most) and a row about its middle spanning two thirds of it. Two ticks run
+// together open with two heads, or one head as wide as the pair.
+bool star_shaped(const LineImage& img, const Blot& b)
+{
+    if (b.height() < 4 || b.width() < 4)
+        return false;
+    int width = 0;
+    for (int y = b.top; y < b.top + std::max(1, b.height() / 4); ++y)
+        if (ink_runs(img, b, y, width) != 1 || 2 * width > b.width())
+            return false;
+    for (int y = b.top + b.height() / 4; y <= b.bottom - b.height() / 4; ++y) {
+        ink_runs(img, b, y, width);
+        if (3 * width >= 2 * b.width())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int settle_one_blot_double_quotes(RnnReading& reading, const LineImage& image)
+{
+    const Core core = measured_core(image);
+    if (core.baseline < 0)
+        return 0;
+    const int xh = core.height();
+    const int lowest = core.top + xh / 2;
+    int changed = 0;
+    for (RnnWord& w : reading.words)
+        for (size_t k = 0; k < w.chars.size(); ++k) {
+            RnnChar& c = w.chars[k];
+            if (c.text != u"\"" && c.text != u"\u201C" && c.text != u"\u201D")
+                continue;
+            // Where each may stand: a degree sign after a figure or a number sign's letter ("N\u00B0",
+            // "20\u00B0"), an asterisk before a letter, figure or bracket within the word; a quote
+            // closing a word stands before a space or a closing mark, where two ticks run together
+            // (a camera's) may close round paper or spread as arms.
+            const std::u16string before = k > 0 ? w.chars[k - 1].text : u"";
+            const char16_t after = k + 1 < w.chars.size() && !w.chars[k + 1].text.empty() ? w.chars[k + 1].text.front() : 0;
+            const bool degreePlace = !before.empty()
+                && (is_figure(before.back()) || (k == 1 && before.size() == 1 && (before == u"N" || before == u"n")));
+            const bool starPlace = after && (is_letter(after) || is_figure(after) || after == u'(' || after == u'[');
+            if ((!degreePlace && !starPlace) || double_quote_ticks(image, c.box, core))
+                continue;
+            // The ink standing over the small letters' middle about the box: one blot, as a quote's
+            // tick is tall or taller, and nothing as tall beside it.
+            const Blot window { std::max(0, c.box.left - xh), std::min(image.width - 1, c.box.right + xh), 0, lowest, 0 };
+            if (window.right < window.left || lowest <= 0)
+                continue;
+            std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+            std::vector<Blot> blots;
+            for (int y = 0; y < lowest; ++y)
+                for (int x = window.left; x <= window.right; ++x)
+                    if (ink(image, x, y) && !seen[size_t(y) * size_t(image.width) + size_t(x)]) {
+                        const Blot b = blot_at(image, x, y, window, seen);
+                        if (b.left > window.left && b.right < window.right && b.bottom < lowest
+                            && 3 * b.height() >= xh)
+                            blots.push_back(b);
+                    }
+            const Blot* one = nullptr;
+            int within = 0;
+            for (const Blot& b : blots) {
+                const int middle = (b.left + b.right) / 2;
+                if (middle >= c.box.left - xh / 2 && middle <= c.box.right + xh / 2)
+                    one = &b, ++within;
+            }
+            if (within != 1 || one->width() > xh || 3 * one->width() < 2 * one->height()
+                || 3 * one->height() < 2 * one->width())
+                continue;
+            const char16_t* meant = degreePlace && encloses_paper(image, *one) ? u"\u00B0"
+                : starPlace && star_shaped(image, *one)                      ? u"*"
+                                                                             : nullptr;
+            if (!meant)
+                continue;
+            c.text = meant;
+            ++changed;
+        }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 {
     // Grain beside a tick holds a small share of its ink.
