@@ -2444,11 +2444,6 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
 // camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
 // The count changed.
 int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
-// A double quote read where its ink is one blot over the small letters' middle, about as wide as
-// tall, and not two ticks: a degree sign where that blot closes round paper ("N\u00B0 789" read
-// "N\" 789"), an asterisk where it is a star of arms ("d*(" read "d\"("). Its text follows. The
-// count changed.
-int settle_one_blot_double_quotes(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

@@ -371,60 +371,6 @@ TEST(Marks, APeriodInsideALineReadAloneIsACommaWhereItsInkHasATail)
     }
 }
 
-// A double quote whose ink is one blot, not two ticks, is a degree sign where the blot closes
-// round paper after a number sign's letter or a figure, and an asterisk where it is a star of arms
-// before a bracket or a letter; a ring closing a word, a star ending one, two ticks and a solid
-// blot stay quotes.
-TEST(Marks, ADoubleQuoteOfOneBlotIsADegreeSignOrAnAsterisk)
-{
-    enum Shape { RING, STAR, TICKS, SOLID };
-    struct Case {
-        const char* what;
-        const char16_t* before; // the step before the quote
-        const char16_t* after;  // the step after it in the word (none: the word ends)
-        Shape shape;
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a ring after N", u"N", nullptr, RING, u"N\u00B0 b" },
-        { "a ring after a figure", u"7", nullptr, RING, u"7\u00B0 b" },
-        { "a ring closing a word", u"e", nullptr, RING, u"e\" b" },
-        { "a star before a bracket", u"d", u"(", STAR, u"d*( b" },
-        { "a star closing a word", u"d", nullptr, STAR, u"d\" b" },
-        { "two ticks after N", u"N", nullptr, TICKS, u"N\" b" },
-        { "two ticks before a bracket", u"d", u"(", TICKS, u"d\"( b" },
-        { "a solid blot after N", u"N", nullptr, SOLID, u"N\" b" },
-        { "a solid blot before a bracket", u"d", u"(", SOLID, u"d\"( b" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(160, 60);
-        d.ink(10, 50, 20, 40); // the letter before, rows 20..39
-        d.ink(110, 150, 20, 40); // the next word
-        switch (c.shape) {
-        case RING:
-            d.ink(58, 69, 8, 19), d.clear(61, 66, 11, 16);
-            break;
-        case STAR: // an arm up and down, two across
-            d.ink(62, 65, 8, 19), d.ink(58, 69, 12, 15);
-            break;
-        case TICKS:
-            d.ink(58, 62, 8, 19), d.ink(65, 69, 8, 19);
-            break;
-        case SOLID:
-            d.ink(58, 69, 8, 19);
-            break;
-        }
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.before, { 10, 50 } }, { u"\"", { 55, 72 } } };
-        if (c.after) {
-            d.ink(77, 80, 18, 43); // the bracket
-            chars.push_back({ c.after, { 75, 82 } });
-        }
-        RnnReading r = line_of(reading_of(chars), reading_of({ { u"b", { 110, 150 } } }));
-        settle_one_blot_double_quotes(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
-    }
-}
-
 // A heavy face's comma whose head touches its letter's foot (by a serif) is one blob with the
 // letter: cut from it at the letter's last stem and the serif's thinnest column, its shape is
 // judged as a mark's standing alone; a period so joined stays a period, and so does ink too
