@@ -203,7 +203,10 @@ struct SplicedReading {
     bool mixed = false; // runs of both readings
 };
 // More readings than two are spliced in turn, each into what the ones before it made; `from`
-// is then the index of the reading whose frame the boxes are in.
+// is then the index of the reading whose frame the boxes are in. Of three or more, a run's words
+// one reading alone reads, where every word of the other side is read alike by two, are not
+// taken where they turn a word the lexicons know into words they do not or hold more words (a
+// space the others do not read): two views reading alike outvote a third's sharper output.
 SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
     double knownLetterGain);
