@@ -433,6 +433,9 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_commas_between_figures(reading, img);
+    // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
+    // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
+    settle_periods_inside_line(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
@@ -455,8 +458,12 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
-    if (words)
+    if (words) {
         settle_marks_by_words(reading, img, *words);
+        // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
+        // word whose other letters the reader read right ("флаr" for "флаг").
+        settle_script_lookalikes(reading, words->known, words->writes);
+    }
     // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
     // figure beside it, a small z read as a 2 amid small letters.
     settle_small_z_read_as_figure(reading, img);
