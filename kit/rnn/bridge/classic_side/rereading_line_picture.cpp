@@ -49,6 +49,11 @@ constexpr int LEAST_GIVEN_LINE_ROWS = 5;
 // What the reader's lexicon search gains on each letter after a word's first read through its
 // lexicons (a scan's line): ln 2.
 constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
+// What the splice of a line's views gives each letter after a known word's first, under each
+// view: ln 3. The search's ln 2 lets a view's sharper likelihood take an unknown reading over a
+// known word ("retum" for "return"); on the tuning lines ln 3 read 29 lines better and 12 worse
+// (5553 edits to 5528); ln 4 read 5536, nearly twice as many worse.
+constexpr double SPLICE_KNOWN_LETTER_GAIN = 1.0986122886681098;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
@@ -487,7 +492,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it (the enlarged view's, in the whole's
             // pixels, by the whole's).
-            SplicedReading s = spliced_reading(readings, origins, views, KNOWN_LETTER_GAIN);
+            SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN);
             if (s.from != 0)
                 img = std::move(whole);
             reading = std::move(s.reading);
@@ -496,6 +501,9 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_commas_between_figures(reading, img);
+    // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
+    // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
+    settle_periods_inside_line(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
@@ -518,8 +526,12 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
-    if (words)
+    if (words) {
         settle_marks_by_words(reading, img, *words);
+        // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
+        // word whose other letters the reader read right ("флаr" for "флаг").
+        settle_script_lookalikes(reading, words->known, words->writes);
+    }
     // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
     // figure beside it, a small z read as a 2 amid small letters.
     settle_small_z_read_as_figure(reading, img);

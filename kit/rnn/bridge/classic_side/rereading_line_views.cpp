@@ -196,10 +196,47 @@ void shift(RnnWord& w, int dx, int dy)
         shift(c.box, dx, dy);
 }
 
-// Two readings spliced as spliced_reading tells, `from` 0 or 1 of the two.
+// How many of the readings (their words in the shared frame) read `word` where it lies: the same
+// letters, look-alikes of other alphabets folded, in a word whose box meets its box.
+int readings_of_word(const RnnWord& word, const std::vector<std::vector<RnnWord>>& all)
+{
+    const std::u16string text = common::fold_look_alikes(word.text());
+    int n = 0;
+    for (const std::vector<RnnWord>& ws : all)
+        n += std::any_of(ws.begin(), ws.end(), [&](const RnnWord& w) {
+            return w.box.right >= word.box.left && w.box.left <= word.box.right
+                && common::fold_look_alikes(w.text()) == text;
+        });
+    return n;
+}
+
+// Whether a run's side `mine` (its words), against the other side's, is one reading's alone that
+// two others outvote: the other side's words each read by two readings or more, a word of this
+// side by its own reading only, and this side either breaking a word the lexicons know into one
+// they do not, or putting a space where the others read none. The enlarged view's output is the
+// sharpest of the three: its likelihood alone would otherwise outweigh two views reading alike
+// ("COMMENT AR1O" for "COMMENTARIO", "ibres" for "ihres").
+bool outvoted(const std::vector<const RnnWord*>& mine, const std::vector<const RnnWord*>& theirs,
+    const std::vector<std::vector<RnnWord>>& all)
+{
+    if (mine.empty() || theirs.empty() || all.size() < 3)
+        return false;
+    bool theirsKnown = true, mineUnknown = false, alone = false;
+    for (const RnnWord* w : theirs) {
+        if (readings_of_word(*w, all) < 2)
+            return false;
+        theirsKnown = theirsKnown && w->in_dictionary;
+    }
+    for (const RnnWord* w : mine)
+        alone = alone || readings_of_word(*w, all) < 2, mineUnknown = mineUnknown || !w->in_dictionary;
+    return alone && ((theirsKnown && mineUnknown) || mine.size() > theirs.size());
+}
+
+// Two readings spliced as spliced_reading tells, `from` 0 or 1 of the two; `all` every reading's
+// words in the shared frame, to count which words several read alike.
 SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
     const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
-    double knownLetterGain)
+    double knownLetterGain, const std::vector<std::vector<RnnWord>>& all)
 {
     // Both readings' words in the shared frame.
     std::array<std::vector<RnnWord>, 2> words;
@@ -253,20 +290,37 @@ SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
         }
         return sum;
     };
+    // A run's side two other readings outvote is never taken: each reading starts with the other's
+    // words there.
+    std::vector<std::array<bool, 2>> refused(runs.size(), { false, false });
+    std::vector<uint8_t> fromFirst(runs.size(), 0), fromSecond(runs.size(), 1);
+    for (size_t k = 0; k < runs.size(); ++k) {
+        std::array<std::vector<const RnnWord*>, 2> side;
+        for (size_t i = runs[k].a0; i < runs[k].a1; ++i)
+            side[0].push_back(&words[0][i]);
+        for (size_t j = runs[k].b0; j < runs[k].b1; ++j)
+            side[1].push_back(&words[1][j]);
+        refused[k] = { outvoted(side[0], side[1], all), outvoted(side[1], side[0], all) };
+        if (refused[k][0])
+            fromFirst[k] = 1;
+        if (refused[k][1])
+            fromSecond[k] = 0;
+    }
     SplicedReading kept;
     kept.reading = *readings[0];
-    const std::vector<uint8_t> allFirst(runs.size(), 0), allSecond(runs.size(), 1);
-    const double first = score(allFirst, 0), second = score(allSecond, 1);
+    const double first = score(fromFirst, 0), second = score(fromSecond, 1);
     if (runs.empty() || first == NEVER || second == NEVER)
         return kept;
     const size_t start = second > first ? 1 : 0;
-    std::vector<uint8_t> take = start == 1 ? allSecond : allFirst;
+    std::vector<uint8_t> take = start == 1 ? fromSecond : fromFirst;
     double best = std::max(first, second);
     // Flipping one run may make another's flip pay (two words read as one in a view): walk again
     // until no flip raises the sum; each kept flip raises it, so the walk ends.
     for (bool flipped = true; flipped;) {
         flipped = false;
         for (size_t k = 0; k < runs.size(); ++k) {
+            if (refused[k][take[k] ^ 1])
+                continue;
             take[k] ^= 1;
             const double s = score(take, start);
             if (s > best)
@@ -315,6 +369,12 @@ SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     SplicedReading kept;
     if (readings.empty() || origin.size() != readings.size())
         return kept;
+    std::vector<std::vector<RnnWord>> all;
+    for (size_t r = 0; r < readings.size(); ++r) {
+        all.push_back(readings[r]->words);
+        for (RnnWord& w : all.back())
+            shift(w, origin[r].first, origin[r].second);
+    }
     kept.reading = *readings[0];
     // Each further reading spliced into what the ones before it made, every run weighed under
     // every view: a run one view alone reads stands only where the others' outputs allow it.
@@ -322,7 +382,7 @@ SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
         if (readings[r]->text == kept.reading.text)
             continue;
         SplicedReading two
-            = spliced_two({ &kept.reading, readings[r] }, { origin[kept.from], origin[r] }, views, knownLetterGain);
+            = spliced_two({ &kept.reading, readings[r] }, { origin[kept.from], origin[r] }, views, knownLetterGain, all);
         kept.mixed = two.mixed || (two.from == 0 && kept.mixed);
         if (two.from == 1)
             kept.from = r;

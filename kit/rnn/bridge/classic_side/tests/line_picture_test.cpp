@@ -1466,6 +1466,60 @@ TEST(LineViews, TwoReadingsAreSplicedWhereBothViewsSupportIt)
     }
 }
 
+namespace
+{
+
+// One word over three frames: two views lean a little to "ab" (a, the blank, then b over a),
+// the third is sure of "aa". Under the three together "aa" is the likelier by e^3.9.
+const LineActivations LEANS_AB = word_activations({ { { u'a', .9f } }, { { u'-', .9f } }, { { u'b', .5f }, { u'a', .4f } } });
+const LineActivations SURE_AA = word_activations({ { { u'a', .9f } }, { { u'-', .9f } }, { { u'a', .97f }, { u'b', .01f } } });
+// Two views lean to "ab" whole (the blank over the space between), the third is sure of the
+// space: under the three "a b" is the likelier by e^2.2.
+const LineActivations LEANS_WHOLE
+    = word_activations({ { { u'a', .9f } }, { { u'-', .6f }, { u' ', .3f } }, { { u'b', .9f } } });
+const LineActivations SURE_SPACE = word_activations({ { { u'a', .9f } }, { { u' ', .98f } }, { { u'b', .9f } } });
+
+} // namespace
+
+// Of three readings, a word one reads alone, where the other two read alike, is not spliced in
+// where it turns a word the lexicons know into one they do not, or puts a space in a word the two
+// read whole, however its view's output favours it; it is weighed as any where another reading
+// reads it too, where the lexicons know it, or where the two others' word is unknown.
+TEST(LineViews, AWordOneReadingAloneReadsIsOutvotedByTwo)
+{
+    struct Case {
+        const char* what;
+        std::array<std::vector<std::u16string>, 3> words;
+        std::array<std::vector<bool>, 3> known;
+        std::array<LineActivations, 3> views;
+        std::u16string kept;
+    };
+    const Case cases[] = {
+        {"a known word two read, turned unknown by the third", {{{u"ab"}, {u"ab"}, {u"aa"}}},
+            {{{true}, {true}, {false}}}, {{LEANS_AB, LEANS_AB, SURE_AA}}, u"ab"},
+        {"the same, the lone reading the first", {{{u"aa"}, {u"ab"}, {u"ab"}}}, {{{false}, {true}, {true}}},
+            {{SURE_AA, LEANS_AB, LEANS_AB}}, u"ab"},
+        {"a second reading reads the unknown word too", {{{u"ab"}, {u"aa"}, {u"aa"}}},
+            {{{true}, {false}, {false}}}, {{LEANS_AB, LEANS_AB, SURE_AA}}, u"aa"},
+        {"the lone word known too", {{{u"ab"}, {u"ab"}, {u"aa"}}}, {{{true}, {true}, {true}}},
+            {{LEANS_AB, LEANS_AB, SURE_AA}}, u"aa"},
+        {"the word the two read unknown", {{{u"ab"}, {u"ab"}, {u"aa"}}}, {}, {{LEANS_AB, LEANS_AB, SURE_AA}}, u"aa"},
+        {"a space in a word two read whole", {{{u"ab"}, {u"ab"}, {u"a", u"b"}}}, {},
+            {{LEANS_WHOLE, LEANS_WHOLE, SURE_SPACE}}, u"ab"},
+        {"a second reading reads the space too", {{{u"ab"}, {u"a", u"b"}, {u"a", u"b"}}}, {},
+            {{LEANS_WHOLE, LEANS_WHOLE, SURE_SPACE}}, u"a b"},
+    };
+    const std::vector<std::pair<int, int>> origin(3, { 0, 0 });
+    for (const Case& c : cases) {
+        std::array<RnnReading, 3> r;
+        for (size_t i = 0; i < 3; ++i)
+            r[i] = words_read(c.words[i], 0, c.known[i]);
+        const SplicedReading s = spliced_reading({ &r[0], &r[1], &r[2] }, origin,
+            { c.views[0], c.views[1], c.views[2] }, 0.6931471805599453);
+        EXPECT_EQ(s.reading.text, c.kept) << c.what;
+    }
+}
+
 // A line picture whose two views each read one word right is read as their splice.
 TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
 {
@@ -1582,6 +1636,7 @@ public:
     int width = 0, height = 0; // the whole picture's
     std::array<std::u16string, 3> texts; // grown, whole, enlarged
     std::array<LineActivations, 3> views;
+    std::array<bool, 3> known {}; // whether each view's word was read through the lexicons
     std::vector<LineImage> pictures;
 
     int read(const LineImage& image, RnnReading& out) override
@@ -1598,6 +1653,7 @@ public:
         for (char16_t c : texts[v])
             out.words.back().chars.push_back({ std::u16string(1, c), { 4, 14, 0, image.height - 1 }, 0.9 });
         out.words.back().box = { 4, 14, 0, image.height - 1 };
+        out.words.back().in_dictionary = known[v];
         out.mean_proba = out.min_proba = 0.9;
         return 0;
     }
@@ -1652,5 +1708,46 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         // The enlarged view's boxes halved into the whole picture's pixels.
         ASSERT_FALSE(reading.words.empty()) << c.what;
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
+    }
+}
+
+namespace
+{
+
+// Three frames, "a", the blank, then a over b: "aa" likelier than "ab" by e^0.92 a view (of three,
+// by e^2.77: more than ln 2 a letter of a known "ab" under each, less than ln 3), or by e^1.57.
+const LineActivations LEANS_AA = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .7f, .25f, .05f } });
+const LineActivations SURER_AA = ab_activations({ { .9f, .05f, .05f }, { .05f, .05f, .9f }, { .8f, .15f, .05f } });
+
+} // namespace
+
+// The splice of a line picture's views gives a known word's letters after its first ln 3 each
+// under every view: a known word a little less likely under the outputs than an unknown one is
+// kept, one far less likely is not.
+TEST(LineViews, TheSpliceWeighsAKnownWordsLettersAtLnThree)
+{
+    struct Case {
+        const char* what;
+        LineActivations view;
+        bool known;
+        std::u16string kept;
+    };
+    const Case cases[] = {
+        {"a known word a little less likely", LEANS_AA, true, u"ab"},
+        {"the same word unknown", LEANS_AA, false, u"aa"},
+        {"a known word far less likely", SURER_AA, true, u"aa"},
+    };
+    const int W = 300, H = 40;
+    std::vector<uint8_t> line = striped_line(W, H);
+    for (const Case& c : cases) {
+        ViewsReader reader;
+        reader.width = W, reader.height = H;
+        reader.texts = { u"aa", u"ab", u"aa" };
+        reader.known = { false, c.known, false };
+        reader.views = { c.view, c.view, c.view };
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), 3u) << c.what;
     }
 }
