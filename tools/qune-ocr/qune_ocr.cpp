@@ -1296,16 +1296,25 @@ RnnPagePictures rnn_page_pictures(const common::BasicImage& image, const common:
         grey_image.create_grey_level_from_binary(image);
     else
         grey_image = image.copy();
-    for (int y = 0; y < p.h; ++y)
+    // Row by row where both are laid out as the pictures are (grey a byte a pixel, the page's bits
+    // from the high bit of each row's bytes): a call a pixel took a hundredth of a line's reading.
+    const bool rows = grey_image.type() == common::IMAGE_TYPE_GREY && page.type() == common::IMAGE_TYPE_BINARY;
+    for (int y = 0; y < p.h; ++y) {
+        const unsigned char* grey_row = rows ? grey_image.get_nth_line(y) : nullptr;
+        const unsigned char* page_row = rows ? page.get_nth_line(y) : nullptr;
+        uint8_t* bits = p.bits.data() + size_t(y) * size_t(p.row_bytes);
+        uint8_t* otsu = p.otsu_bits.data() + size_t(y) * size_t(p.row_bytes);
         for (int x = 0; x < p.w; ++x) {
-            const uint8_t g = uint8_t(grey_image.get_pixel(x, y));
+            const uint8_t g = rows ? grey_row[x] : uint8_t(grey_image.get_pixel(x, y));
             p.grey[size_t(y) * size_t(p.w) + size_t(x)] = g;
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
-            if (bilevel ? page.get_pixel(x, y) != 0 : g <= RNN_INK_THRESHOLD)
-                p.bits[size_t(y) * size_t(p.row_bytes) + size_t(x / 8)] |= bit;
-            if (page.get_pixel(x, y))
-                p.otsu_bits[size_t(y) * size_t(p.row_bytes) + size_t(x / 8)] |= bit;
+            const bool paged = rows ? ((page_row[x / 8] >> (7 - x % 8)) & 1) != 0 : page.get_pixel(x, y) != 0;
+            if (bilevel ? paged : g <= RNN_INK_THRESHOLD)
+                bits[x / 8] |= bit;
+            if (paged)
+                otsu[x / 8] |= bit;
         }
+    }
     return p;
 }
 

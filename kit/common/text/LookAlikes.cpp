@@ -417,10 +417,18 @@ std::u16string fold_latin_patterns(const std::u16string& token)
         // и u, к k, м m): a reader that learned Cyrillic italics reads an address's m as т.
         static constexpr std::u16string_view CYRILLIC = u"\u0442\u043F\u0438\u043A\u043C", LATIN = u"mnukm";
         static_assert(CYRILLIC.size() == LATIN.size());
+        // An address is spelled in bare ASCII letters: a mark or a long s the reader gives one of
+        // its letters is a word's it learned ("perfil.disponível@nenhum.net").
+        static constexpr std::u16string_view LATIN1 = u"AAAAAA*CEEEEIIII*NOOOOO*OUUUUY**aaaaaa*ceeeeiiii*nooooo*ouuuuy*y";
+        static_assert(LATIN1.size() == 0x100 - 0xC0);
         std::u16string out = fold_to(token, LATIN_ALPHABET);
         for (char16_t& c : out)
             if (const size_t k = CYRILLIC.find(c); k != std::u16string_view::npos)
                 c = LATIN[k];
+            else if (c >= 0xC0 && c <= 0xFF && LATIN1[c - 0xC0] != u'*')
+                c = LATIN1[c - 0xC0];
+            else if (c == u'\u017F')
+                c = u's';
         return out;
     }
     std::u16string out = token;

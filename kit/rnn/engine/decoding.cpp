@@ -127,6 +127,18 @@ void create_best_path_from_activations_no_decision(const ActivationMatrix& activ
     }
 }
 
+void refresh_best_path(const ActivationMatrix& activations, const std::vector<int>& frames,
+                       std::vector<LabelAndDico>& path, int reject_label)
+{
+    const int L = activations.labels;
+    for (const int t : frames) {
+        if (t < 0 || t >= activations.frames || size_t(t) >= path.size())
+            throw common::KitError("a changed frame lies outside the activations' path");
+        const int winner = frame_winner(activations.data + int64_t(t) * L, L);
+        path[size_t(t)] = { winner == reject_label || winner == L - 1 ? -1 : winner, false };
+    }
+}
+
 int get_index_max_element_without_reject(const std::vector<float>& probabilities)
 {
     if (probabilities.empty())

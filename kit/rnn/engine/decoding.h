@@ -49,6 +49,9 @@ void check_output_matches_alphabet(const ActivationMatrix& matrix, const std::ws
 
 void create_best_path_from_activations_no_decision(const ActivationMatrix& activations,
                                                    std::vector<LabelAndDico>& path, int reject_label);
+// The best path read again at the frames given, whose activations changed (the frames may repeat).
+void refresh_best_path(const ActivationMatrix& activations, const std::vector<int>& frames,
+                       std::vector<LabelAndDico>& path, int reject_label);
 int get_index_max_element_without_reject(const std::vector<float>& probabilities);
 // A run of equal labels gives one character; `blank` entries give none and split runs.
 std::wstring collapse_label_path(const std::vector<LabelAndDico>& path, const std::wstring& alphabet, int blank = -1);

@@ -71,19 +71,25 @@ ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>&
     if (letters.empty())
         return marks;
     auto writes = [&](wchar_t c) { return uint32_t(c) <= 0xFFFF && letters.find(char16_t(c)) != std::u16string::npos; };
+    // Each label's bare letter and whether the languages write it, found once: the kin of every
+    // foreign label are sought among all labels.
+    std::vector<wchar_t> bareOf(alphabet.size());
+    std::vector<char> written(alphabet.size());
+    for (size_t j = 0; j < alphabet.size(); ++j) {
+        bareOf[j] = common::get_letter_without_diacritic_latin(alphabet[j]);
+        written[j] = writes(alphabet[j]);
+    }
     for (size_t k = 0; k < alphabet.size(); ++k) {
         const wchar_t c = alphabet[k];
-        const wchar_t bare = common::get_letter_without_diacritic_latin(c);
+        const wchar_t bare = bareOf[k];
         if (bare == c || uint32_t(c) > 0xFFFF || !writes(bare)
             || common::count_letters_foreign_to(std::u16string(1, char16_t(c)), languages) == 0)
             continue;
         ForeignMark mark;
         mark.label = int(k);
-        for (size_t j = 0; j < alphabet.size(); ++j) {
-            const wchar_t x = alphabet[j];
-            if (j != k && writes(x) && common::get_letter_without_diacritic_latin(x) == bare && same_case(x, c))
+        for (size_t j = 0; j < alphabet.size(); ++j)
+            if (j != k && written[j] && bareOf[j] == bare && same_case(alphabet[j], c))
                 mark.kin.push_back(int(j));
-        }
         if (!mark.kin.empty())
             marks.labels.push_back(std::move(mark));
     }

@@ -476,51 +476,48 @@ struct LevelRuns {
     std::vector<unsigned char> level;
     std::vector<int> count;
     std::vector<int> from; // column x's runs are from[x] .. from[x + 1]
-    void add(unsigned char v)
-    {
-        if (!level.empty() && int(level.size()) > from.back() && level.back() == v) {
-            ++count.back();
-            return;
-        }
-        level.push_back(v);
-        count.push_back(1);
-    }
 };
 
-// The grey and the given ink (1 where it marks a pixel) of a line column after column, each
-// column's pixels from top to bottom, and beside them each column's grey and its grey under the
-// given ink as runs of one level.
+// Each column's grey of a line and its grey under the given ink (where it marks a pixel), from
+// top to bottom, as runs of one level. The columns are read down the rows in place: a copy of the
+// line turned on its side took a fifth of the time its ink was found in, for one pass down it.
 struct Columns {
-    std::vector<unsigned char> grey, ink;
     LevelRuns all, inked;
 };
+
+// A run of one level goes on down a column, never into the next column.
+void add_to_run(LevelRuns& runs, int& last, unsigned char v)
+{
+    if (last == v) {
+        ++runs.count.back();
+        return;
+    }
+    runs.level.push_back(v);
+    runs.count.push_back(1);
+    last = v;
+}
 
 Columns columns_of(const BasicImage& grey, const BasicImage& given)
 {
     const int W = grey.width(), H = grey.height();
-    Columns c { std::vector<unsigned char>(size_t(W) * size_t(H)), std::vector<unsigned char>(size_t(W) * size_t(H)),
-        {}, {} };
+    Columns c;
     const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
+    std::vector<const unsigned char*> greyRows(static_cast<size_t>(H)), inkRows(static_cast<size_t>(H));
     for (int y = 0; y < H; ++y) {
-        const unsigned char* g = grey.get_nth_line(y);
-        const unsigned char* b = bits ? given.get_nth_line(y) : nullptr;
-        for (int x = 0; x < W; ++x) {
-            const size_t at = size_t(x) * size_t(H) + size_t(y);
-            c.grey[at] = g[x];
-            c.ink[at] = b ? bit(b, x) : is_black(given, x, y);
-        }
+        greyRows[size_t(y)] = grey.get_nth_line(y);
+        inkRows[size_t(y)] = bits ? given.get_nth_line(y) : nullptr;
     }
     c.all.from.reserve(size_t(W) + 1);
     c.inked.from.reserve(size_t(W) + 1);
     c.all.from.push_back(0);
     c.inked.from.push_back(0);
     for (int x = 0; x < W; ++x) {
-        const unsigned char* g = c.grey.data() + size_t(x) * size_t(H);
-        const unsigned char* m = c.ink.data() + size_t(x) * size_t(H);
+        int lastAll = -1, lastInked = -1; // no run yet in this column
         for (int y = 0; y < H; ++y) {
-            c.all.add(g[y]);
-            if (m[y])
-                c.inked.add(g[y]);
+            const unsigned char g = greyRows[size_t(y)][x];
+            add_to_run(c.all, lastAll, g);
+            if (bits ? bit(inkRows[size_t(y)], x) : is_black(given, x, y))
+                add_to_run(c.inked, lastInked, g);
         }
         c.all.from.push_back(int(c.all.level.size()));
         c.inked.from.push_back(int(c.inked.level.size()));
@@ -600,20 +597,17 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     }
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();
-    std::vector<unsigned char*> rows(static_cast<size_t>(H));
-    for (int y = 0; y < H; ++y)
-        rows[size_t(y)] = out.get_nth_line(y);
-    for (int x = 0; x < W; ++x) {
-        const unsigned char* g = columns.grey.data() + size_t(x) * size_t(H);
-        const unsigned char* inked = columns.ink.data() + size_t(x) * size_t(H);
-        const int at = level[size_t(x)];
-        if (at == kNoInk)
-            continue;
-        const unsigned char mask = static_cast<unsigned char>(0x80u >> (x & 7));
-        const size_t byte = size_t(x >> 3);
-        for (int y = 0; y < H; ++y)
-            if (at == kGiven ? inked[y] != 0 : int(g[y]) <= at)
-                rows[size_t(y)][byte] |= mask;
+    const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* g = grey.get_nth_line(y);
+        const unsigned char* b = bits ? given.get_nth_line(y) : nullptr;
+        unsigned char* row = out.get_nth_line(y);
+        for (int x = 0; x < W; ++x) {
+            const int at = level[size_t(x)];
+            // No ink's level lies below every grey: such a column stays paper.
+            if (at == kGiven ? (b ? bit(b, x) : is_black(given, x, y)) : int(g[x]) <= at)
+                row[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
+        }
     }
     return out;
 }

@@ -941,10 +941,14 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
     hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, foreign_marks_);
-    hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
-    hand_blanks_to_third_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
-    hand_spaces_between_slashes_to_blanks(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
-    hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet);
+    // The decisions below read the best path one after another: it is found once and each keeps it
+    // the best path of what it leaves.
+    std::vector<LabelAndDico> best_path;
+    create_best_path_from_activations_no_decision(matrix, best_path, -1);
+    hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
+    hand_blanks_to_third_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
+    hand_spaces_between_slashes_to_blanks(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
+    hand_commas_before_capitals_to_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
     if (read_alone) {
         std::lock_guard<std::mutex> lock(last_line_mutex_);
         last_line_activations_.assign(matrix.data, matrix.data + int64_t(matrix.frames) * L);

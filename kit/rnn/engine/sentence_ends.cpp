@@ -65,11 +65,24 @@ void hand_commas_before_capitals_to_periods(
 {
     const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
     check_output_matches_alphabet(activations, alphabet);
-    const int comma = label_of(alphabet, L','), period = label_of(alphabet, L'.'), space = label_of(alphabet, L' ');
-    if (comma < 0 || period < 0 || space < 0)
+    if (label_of(alphabet, L',') < 0 || label_of(alphabet, L'.') < 0 || label_of(alphabet, L' ') < 0)
         return;
     std::vector<LabelAndDico> path;
     create_best_path_from_activations_no_decision(activations, path, -1);
+    hand_commas_before_capitals_to_periods(data, frames, labels, alphabet, path, share);
+}
+
+void hand_commas_before_capitals_to_periods(float* data, int frames, int labels, const std::wstring& alphabet,
+    std::vector<LabelAndDico>& path, double share)
+{
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
+    const int comma = label_of(alphabet, L','), period = label_of(alphabet, L'.'), space = label_of(alphabet, L' ');
+    if (comma < 0 || period < 0 || space < 0)
+        return;
+    if (path.size() != size_t(activations.frames))
+        throw common::KitError("the best path given is not of the activations' frames");
+    std::vector<int> changed;
     for (size_t k = 0; k < path.size();) {
         if (path[k].label != comma) {
             ++k;
@@ -85,9 +98,11 @@ void hand_commas_before_capitals_to_periods(
                 float* frame = data + int64_t(t) * labels;
                 frame[period] += frame[comma];
                 frame[comma] = 0.0f;
+                changed.push_back(int(t));
             }
         k = end;
     }
+    refresh_best_path(activations, changed, path, -1);
 }
 
 } // namespace ocr

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ocr
 {
@@ -22,5 +23,9 @@ constexpr double kPeriodBeforeCapitalShare = 0.2;
 // network was of the mark.
 void hand_commas_before_capitals_to_periods(
     float* data, int frames, int labels, const std::wstring& alphabet, double share = kPeriodBeforeCapitalShare);
+struct LabelAndDico;
+// The same given the activations' best path (no reject label), kept the best path of what it leaves.
+void hand_commas_before_capitals_to_periods(float* data, int frames, int labels, const std::wstring& alphabet,
+    std::vector<LabelAndDico>& path, double share = kPeriodBeforeCapitalShare);
 
 } // namespace ocr

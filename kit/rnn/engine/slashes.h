@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ocr
 {
@@ -14,5 +15,9 @@ namespace ocr
 // gap that wide is a space, reads as one ("https:/ /example.org"): every "/ /" read on the tuning
 // and the held-back lines stood for "//".
 void hand_spaces_between_slashes_to_blanks(float* data, int frames, int labels, const std::wstring& alphabet);
+struct LabelAndDico;
+// The same given the activations' best path (no reject label), kept the best path of what it leaves.
+void hand_spaces_between_slashes_to_blanks(
+    float* data, int frames, int labels, const std::wstring& alphabet, std::vector<LabelAndDico>& path);
 
 } // namespace ocr

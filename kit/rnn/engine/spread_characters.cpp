@@ -3,6 +3,8 @@
 #include "alphabets.h"
 #include "decoding.h"
 
+#include "base/basic_exception.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <emmintrin.h>
@@ -93,11 +95,22 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
 {
     const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
     check_output_matches_alphabet(activations, alphabet);
-    const int blank = labels - 1;
-    const int first = !alphabet.empty() && alphabet[0] == kRejectPlaceholder ? 1 : 0;
     std::vector<LabelAndDico> path;
     create_best_path_from_activations_no_decision(activations, path, -1); // the placeholder keeps its label
+    hand_blanks_to_spread_characters(data, frames, labels, alphabet, path);
+}
+
+void hand_blanks_to_spread_characters(
+    float* data, int frames, int labels, const std::wstring& alphabet, std::vector<LabelAndDico>& path)
+{
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
+    const int blank = labels - 1;
+    const int first = !alphabet.empty() && alphabet[0] == kRejectPlaceholder ? 1 : 0;
     const int T = activations.frames;
+    if (path.size() != size_t(T))
+        throw common::KitError("the best path given is not of the activations' frames");
+    std::vector<int> changed; // the path is read as it was on entry until the end
     std::vector<SpreadCharacter> all;
     for (int a = 0; a < T;) {
         auto blank_frame = [&](int t) { return path[size_t(t)].label == -1; };
@@ -124,12 +137,26 @@ void hand_blanks_to_spread_characters(float* data, int frames, int labels, const
             float* frame = data + int64_t(best.frame) * labels;
             frame[best.label] += frame[blank];
             frame[blank] = 0.0f;
+            changed.push_back(best.frame);
         }
         a = b;
     }
+    refresh_best_path(activations, changed, path, -1);
 }
 
 void hand_blanks_to_third_periods(float* data, int frames, int labels, const std::wstring& alphabet, double odds)
+{
+    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
+    check_output_matches_alphabet(activations, alphabet);
+    if (alphabet.find(L'.') == std::wstring::npos)
+        return;
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(activations, path, -1);
+    hand_blanks_to_third_periods(data, frames, labels, alphabet, path, odds);
+}
+
+void hand_blanks_to_third_periods(float* data, int frames, int labels, const std::wstring& alphabet,
+    std::vector<LabelAndDico>& path, double odds)
 {
     const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
     check_output_matches_alphabet(activations, alphabet);
@@ -137,9 +164,10 @@ void hand_blanks_to_third_periods(float* data, int frames, int labels, const std
     if (found == std::wstring::npos)
         return;
     const int period = int(found);
-    std::vector<LabelAndDico> path;
-    create_best_path_from_activations_no_decision(activations, path, -1);
     const int T = activations.frames;
+    if (path.size() != size_t(T))
+        throw common::KitError("the best path given is not of the activations' frames");
+    std::vector<int> changed;
     for (int a = 1; a < T;) {
         if (path[size_t(a)].label != -1 || path[size_t(a - 1)].label != period) {
             ++a;
@@ -155,10 +183,12 @@ void hand_blanks_to_third_periods(float* data, int frames, int labels, const std
                 float* frame = data + int64_t(c.frame) * labels;
                 frame[period] += frame[labels - 1];
                 frame[labels - 1] = 0.0f;
+                changed.push_back(c.frame);
             }
         }
         a = b;
     }
+    refresh_best_path(activations, changed, path, -1);
 }
 
 } // namespace ocr

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace ocr
 {
@@ -18,6 +19,11 @@ namespace ocr
 // and the lexicon beam take one alignment each and would lose it. The reject placeholder (label 0 when it
 // is the alphabet's first character) is never handed anything.
 void hand_blanks_to_spread_characters(float* data, int frames, int labels, const std::wstring& alphabet);
+struct LabelAndDico;
+// The same given the activations' best path (create_best_path_from_activations_no_decision, no reject
+// label), which it keeps the best path of what it leaves: the decisions made one after another share one.
+void hand_blanks_to_spread_characters(
+    float* data, int frames, int labels, const std::wstring& alphabet, std::vector<LabelAndDico>& path);
 
 // The odds against none that a third period between two must reach to be read. Two periods in a row
 // are rare in text (a range "0..9", a parent folder "../") and three common (an ellipsis set in
@@ -33,5 +39,7 @@ constexpr double kThirdPeriodOdds = 0.15;
 // the blank: every decoder then reads three periods.
 void hand_blanks_to_third_periods(
     float* data, int frames, int labels, const std::wstring& alphabet, double odds = kThirdPeriodOdds);
+void hand_blanks_to_third_periods(float* data, int frames, int labels, const std::wstring& alphabet,
+    std::vector<LabelAndDico>& path, double odds = kThirdPeriodOdds);
 
 } // namespace ocr

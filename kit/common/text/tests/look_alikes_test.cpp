@@ -121,6 +121,12 @@ TEST(LookAlikes, LatinPatternsAreFoldedToLatin)
         { u"\u03C7\u03C7\u03C7\u03C7\u03BD", u"\u03C7\u03C7\u03C7\u03C7\u03BD" }, // four tens: none either
         { u"\u03C7\u03B9", u"\u03C7\u03B9" }, // no nu: the letter's name
         { u"\u03BD", u"\u03BD" }, // one letter
+        // An address's letters bare of marks, its long s a round one; a sharp s has no bare twin.
+        { u"perfil.dispon\u00EDvel@nenhum.net", u"perfil.disponivel@nenhum.net" },
+        { u"\u00ABla\u017Fte-debian@la\u017Fte.net\u00BB", u"\u00ABlaste-debian@laste.net\u00BB" },
+        { u"https://fran.de/fran/\u017Ftr\u00E4ng", u"https://fran.de/fran/strang" },
+        { u"groupe\u00DF@groupe.fr", u"groupe\u00DF@groupe.fr" },
+        { u"dispon\u00EDvel", u"dispon\u00EDvel" }, // no address: a word
         // A code of capitals with Latin twins and figures, its parts joined by hyphens or slashes.
         { u"\u03A1\u039F-2020-1739", u"PO-2020-1739" },
         { u"0335-4397-\u0397)", u"0335-4397-H)" },

@@ -1201,12 +1201,20 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.widening = widening_;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
+    // Off the page is paper: the rows and columns read are those of the page, each pixel's bit
+    // taken from its row without asking the page for it.
     auto ink_rect = [&](int rx0, int rx1, int ry0, int ry1) {
-        for (int y = std::max(ry0, y0); y < std::min(ry1, y1); ++y)
-            for (int x = std::max(rx0, x0 + pad); x < std::min(rx1, x1); ++x)
-                if (page_bit(x, y))
-                    img.bits[size_t(y - top) * size_t(img.bytes_per_row) + size_t((x - x0) / 8)] |=
-                        uint8_t(0x80 >> ((x - x0) % 8));
+        const int from = std::max({ rx0, x0 + pad, 0 }), to = std::min({ rx1, x1, page_bit.width });
+        const int yEnd = std::min({ ry1, y1, page_bit.height });
+        if (!page_bit.bits)
+            return;
+        for (int y = std::max({ ry0, y0, 0 }); y < yEnd; ++y) {
+            const uint8_t* row = page_bit.bits + size_t(y) * page_bit.bytesPerRow;
+            uint8_t* out = img.bits.data() + size_t(y - top) * size_t(img.bytes_per_row);
+            for (int x = from; x < to; ++x)
+                if (((row[x / 8] & (0x80 >> (x % 8))) != 0) != page_bit.reverse)
+                    out[(x - x0) / 8] |= uint8_t(0x80 >> ((x - x0) % 8));
+        }
     };
     // Cut to the band, the line's own blobs and the neighbours' joined ones that reach into it:
     // on a skewed page the band's rows hold pieces of the lines above and below too.
@@ -1265,14 +1273,16 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         const auto blanks = wide_blanks(wordColumns, letterHeight);
         // The paper above and below stays paper: the grey is taken whole, not by the line's
         // blobs, and the neighbouring lines' ink reaching into it would be read as this line's.
-        for (int y = above; y < above + H; ++y)
-            for (int x = pad; x < W - pad; ++x) {
-                const int px = x0 + x, py = top + y;
-                if (px >= 0 && py >= 0 && px < grey_.width && py < grey_.height) {
-                    const uint8_t v = grey_.data[size_t(py) * size_t(grey_.bytes_per_row) + size_t(px)];
-                    img.grey[size_t(y) * size_t(W) + size_t(x)] = reverse ? uint8_t(255 - v) : v;
-                }
-            }
+        const int from = std::max(pad, -x0), to = std::min(W - pad, grey_.width - x0);
+        for (int y = above; y < above + H; ++y) {
+            const int py = top + y;
+            if (py < 0 || py >= grey_.height)
+                continue;
+            const uint8_t* row = grey_.data + size_t(py) * size_t(grey_.bytes_per_row);
+            uint8_t* out = img.grey.data() + size_t(y) * size_t(W);
+            for (int x = from; x < to; ++x)
+                out[x] = reverse ? uint8_t(255 - row[x0 + x]) : row[x0 + x];
+        }
         paper_over_blanks(img, blanks);
         // The letters of the line above reaching into the line's rows (descenders, set tight):
         // the bits hold none of their ink, the grey copy all of it, and the reader reads a

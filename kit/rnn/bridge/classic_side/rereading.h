@@ -1276,6 +1276,13 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 
 // ---- Look-alike letters the lexicon settles (rereading_lookalikes.cpp) --------------------------
 
+// The Latin letters of a run of letters read mixed with Cyrillic or Greek ones ("флаr", "Бaüm",
+// "Μaΐου") made the letters of that alphabet they are drawn as (the italic т, п, и, г, д and й
+// as m, n, u, r, g, ü) where the run so spelled is a word `known` takes, the run as read is not,
+// and the line's languages (`writes`) write that alphabet. A run beside a figure is a code's and
+// stays ("SL1nи"). Returns how many words changed.
+int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(char16_t)>& writes);
 // The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
 // the letter after each f put back where that makes the word (each run of its letters apart,
 // "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
@@ -2116,6 +2123,11 @@ int settle_low_t_read_for_r(
 // on the baseline (a Gothic face's wedge of a comma). A mark that cannot be told stays. Its text
 // follows. The count of periods made commas.
 int settle_periods(RnnReading& reading, const LineImage& image);
+// settle_periods on a line read alone, for the periods no sentence's end, number or address
+// sets: one ending a word that is not the line's last, and one between two letters of a word
+// whose letters a comma parts elsewhere ("[sysv.gnu,both]"). A period beside a figure or another
+// dot, in a word of an address, or ending the line stays as read. The count made commas.
+int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a

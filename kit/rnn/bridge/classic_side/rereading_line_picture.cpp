@@ -334,10 +334,20 @@ bool stands_without_classic_reading(const AcceptanceInput& in)
         && misread_foreign_letters(in.recurrent, in.languages) == 0;
 }
 
-bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
-                        LineImage& img, bool whole, std::pair<int, int>* origin)
+namespace
 {
-    img = LineImage();
+
+// What the crops of a line picture are cut by: its ink box with the next line's tips taken for
+// paper, and its paper's tone. Both views of a picture are cut from one measure of it.
+struct PictureInk {
+    std::vector<bool> edge;
+    int edgeFrom = 0; // the first row that holds any of the edge's pixels (height: none)
+    uint8_t paper = 255;
+    int left = 0, top = 0, right = 0, bottom = 0; // the box, one past its last column and row
+};
+
+bool measure_line_picture(const uint8_t* grey, int width, int height, bool given_as_line, PictureInk& ink)
+{
     if (!grey || width <= 0 || height <= 0)
         return false;
     const LineBand band = line_picture_rows(grey, width, height, given_as_line);
@@ -346,40 +356,94 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
     if (given_as_line && !has_paper_edge(grey, width, height))
         return false; // ink to its every edge (a black patch): no line on paper
     // The tops of the next line's letters, cut at the picture's foot, read as underscores.
-    const std::vector<bool> edge = neighbour_edge_ink(grey, width, height, band);
-    const uint8_t paper = paper_tone(grey, width, height, size_t(width));
+    ink.edge = neighbour_edge_ink(grey, width, height, band);
+    // The next line's tips lie wholly below the band: the rows down to it are the picture's own.
+    ink.edgeFrom = height;
+    for (int y = std::max(0, band.last + 1); y < height && ink.edgeFrom == height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (ink.edge[size_t(y) * size_t(width) + size_t(x)]) {
+                ink.edgeFrom = y;
+                break;
+            }
+    ink.paper = paper_tone(grey, width, height, size_t(width));
+    const std::vector<bool>& edge = ink.edge;
+    const uint8_t paper = ink.paper;
     auto pixel = [&](int x, int y) {
         const size_t i = size_t(y) * size_t(width) + size_t(x);
         return edge[i] ? paper : grey[i];
     };
     int left = width, right = -1, top = height, bottom = -1;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixel(x, y) <= RNN_INK_THRESHOLD) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * size_t(width);
+        const bool own = y < ink.edgeFrom;
+        const auto inked = [&](int x) { return (own ? row[x] : pixel(x, y)) <= RNN_INK_THRESHOLD; };
+        int first = 0;
+        while (first < width && !inked(first))
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (!inked(last))
+            --last;
+        left = std::min(left, first), right = std::max(right, last);
+        top = std::min(top, y), bottom = y;
+    }
     if (right < 0)
         return false; // faint print: the classic engine's own binarization finds its ink
-    ++right, ++bottom; // one past the ink, as the page's ink box has it
+    ink.left = left, ink.top = top;
+    ink.right = right + 1, ink.bottom = bottom + 1; // one past the ink, as the page's ink box has it
+    return true;
+}
+
+void cut_line_picture(const uint8_t* grey, int width, int height, int resolution, const PictureInk& ink,
+                      LineImage& img, bool whole, std::pair<int, int>* origin)
+{
+    img = LineImage();
+    auto pixel = [&](int x, int y) {
+        const size_t i = size_t(y) * size_t(width) + size_t(x);
+        return ink.edge[i] ? ink.paper : grey[i];
+    };
     // One band of ink is one line whatever its size: the reader scales any line to its rows, and
     // the letters' resolution guessed on a degraded line (a third of the true one) must not turn
     // a book line into display type.
-    const Crop c = whole ? own_margins_box(left, top, right, bottom, width, height)
-                         : grown_ink_box(left, top, right, bottom);
+    const Crop c = whole ? own_margins_box(ink.left, ink.top, ink.right, ink.bottom, width, height)
+                         : grown_ink_box(ink.left, ink.top, ink.right, ink.bottom);
     if (origin)
         *origin = { c.x0, c.y0 };
     img.width = c.x1 - c.x0, img.height = c.y1 - c.y0, img.bytes_per_row = (img.width + 7) / 8;
     img.resolution = resolution > 0 ? resolution : 300;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
-    img.grey.resize(size_t(img.width) * size_t(img.height));
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const uint8_t g = c.inside(x, y, width, height) ? pixel(c.x0 + x, c.y0 + y) : paper;
-            img.grey[size_t(y) * size_t(img.width) + size_t(x)] = g;
-            if (g <= RNN_INK_THRESHOLD)
-                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    img.grey.assign(size_t(img.width) * size_t(img.height), ink.paper);
+    // The picture's columns inside the crop; the rest of each row stays paper.
+    const int from = std::max(0, -c.x0), to = std::min(img.width, width - c.x0);
+    for (int y = 0; y < img.height; ++y) {
+        uint8_t* out = img.grey.data() + size_t(y) * size_t(img.width);
+        const int sy = c.y0 + y;
+        if (sy >= 0 && sy < height) {
+            if (sy >= ink.edgeFrom)
+                for (int x = from; x < to; ++x)
+                    out[x] = pixel(c.x0 + x, sy);
+            else if (to > from)
+                std::copy(grey + size_t(sy) * size_t(width) + size_t(c.x0 + from),
+                          grey + size_t(sy) * size_t(width) + size_t(c.x0 + to), out + from);
         }
+        uint8_t* bits = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+        for (int x = 0; x < img.width; ++x)
+            if (out[x] <= RNN_INK_THRESHOLD)
+                bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+}
+
+} // namespace
+
+bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
+                        LineImage& img, bool whole, std::pair<int, int>* origin)
+{
+    img = LineImage();
+    PictureInk ink;
+    if (!measure_line_picture(grey, width, height, given_as_line, ink))
+        return false;
+    cut_line_picture(grey, width, height, resolution, ink, img, whole, origin);
     return true;
 }
 
@@ -508,8 +572,10 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
                                            words);
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
-    if (!line_picture_image(grey, width, height, resolution, given_as_line, img, false, &grownOrigin))
+    PictureInk ink;
+    if (!measure_line_picture(grey, width, height, given_as_line, ink))
         return false;
+    cut_line_picture(grey, width, height, resolution, ink, img, false, &grownOrigin);
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
     // The network reads some lines better cut to their ink box grown by half its height (a line cut
@@ -522,8 +588,10 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     LineActivations grown;
     LineImage whole;
     std::pair<int, int> wholeOrigin { 0, 0 };
-    if (reader.activations(grown)
-        && line_picture_image(grey, width, height, resolution, given_as_line, whole, true, &wholeOrigin)
+    const bool grownKept = reader.activations(grown);
+    if (grownKept)
+        cut_line_picture(grey, width, height, resolution, ink, whole, true, &wholeOrigin);
+    if (grownKept
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;
@@ -559,6 +627,9 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_commas_between_figures(reading, img);
+    // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
+    // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
+    settle_periods_inside_line(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
@@ -581,8 +652,12 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
-    if (words)
+    if (words) {
         settle_marks_by_words(reading, img, *words);
+        // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
+        // word whose other letters the reader read right ("флаr" for "флаг").
+        settle_script_lookalikes(reading, words->known, words->writes);
+    }
     // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
     // figure beside it, a small z read as a 2 amid small letters.
     settle_small_z_read_as_figure(reading, img);

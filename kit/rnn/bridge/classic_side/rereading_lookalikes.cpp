@@ -1291,4 +1291,85 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
     return mended;
 }
 
+namespace
+{
+
+// Latin letters the reader reads for Cyrillic ones (read, meant): the capitals and small letters
+// drawn alike, and the italic small letters drawn as Latin ones (т as m, п as n, и as u, г as r,
+// д as g, й as ü or ú).
+constexpr std::u16string_view kLatinForCyrillic[2] = {
+    u"AaBCcEeHKkMmOoPpTXxYyngurü\u00FA\u00F9",
+    u"\u0410\u0430\u0412\u0421\u0441\u0415\u0435\u041D\u041A\u043A\u041C\u0442\u041E\u043E\u0420\u0440\u0422"
+    u"\u0425\u0445\u0423\u0443\u043F\u0434\u0438\u0433\u0439\u0439\u0439",
+};
+// Latin letters drawn as Greek ones (capitals, small letters, and a few accented).
+constexpr std::u16string_view kLatinForGreek[2] = {
+    u"AaBEeZHIiKkMNvOoPpTtXxYuw\u00ED\u00F3\u00E1\u00E9\u00FA",
+    u"\u0391\u03B1\u0392\u0395\u03B5\u0396\u0397\u0399\u03B9\u039A\u03BA\u039C\u039D\u03BD\u039F\u03BF\u03A1"
+    u"\u03C1\u03A4\u03C4\u03A7\u03C7\u03A5\u03C5\u03C9\u03AF\u03CC\u03AC\u03AD\u03CD",
+};
+
+bool is_latin_letter(char16_t c) { return is_letter(c) && c < 0x0250; }
+bool is_cyrillic_letter(char16_t c) { return c >= 0x0400 && c <= 0x04FF && is_letter(c); }
+bool is_greek_letter(char16_t c) { return ((c >= 0x0370 && c <= 0x03FF) || (c >= 0x1F00 && c <= 0x1FFF)) && is_letter(c); }
+
+// The run's Latin letters spelled as their look-alikes of the table; nothing where one has none.
+std::optional<std::u16string> spelled_as(const std::u16string& run, const std::u16string_view (&table)[2], bool greek)
+{
+    std::u16string out = run;
+    for (size_t k = 0; k < out.size(); ++k) {
+        if (!is_latin_letter(out[k]))
+            continue;
+        // A final sigma is drawn as an s.
+        if (greek && out[k] == u's' && k + 1 == out.size() && k > 0) {
+            out[k] = u'\u03C2';
+            continue;
+        }
+        const size_t at = table[0].find(out[k]);
+        if (at == std::u16string_view::npos)
+            return std::nullopt;
+        out[k] = table[1][at];
+    }
+    return out;
+}
+
+} // namespace
+
+int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
+    const std::function<bool(char16_t)>& writes)
+{
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        std::u16string text = w.text();
+        bool mended = false;
+        for (const auto& [a, b] : letter_runs(text)) {
+            // Letters beside a figure are a code's ("SL1nи"), spelled as no word.
+            const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+            if ((a > 0 && figure(text[a - 1])) || (b < text.size() && figure(text[b])))
+                continue;
+            const std::u16string letters = text.substr(a, b - a);
+            const auto count = [&](bool (*of)(char16_t)) { return std::count_if(letters.begin(), letters.end(), of); };
+            const auto latin = count(is_latin_letter), cyrillic = count(is_cyrillic_letter), greek = count(is_greek_letter);
+            // A word of one alphabet read with a letter or more of another: the one its other
+            // letters are of.
+            if (latin == 0 || (cyrillic == 0) == (greek == 0) || known(letters))
+                continue;
+            const std::optional<std::u16string> meant = cyrillic > 0
+                ? (writes(u'\u0436') ? spelled_as(letters, kLatinForCyrillic, false) : std::nullopt)
+                : (writes(u'\u03BB') ? spelled_as(letters, kLatinForGreek, true) : std::nullopt);
+            if (!meant || !known(*meant))
+                continue;
+            text.replace(a, b - a, *meant);
+            mended = true;
+        }
+        if (mended) {
+            set_letters(w, text);
+            ++changed;
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

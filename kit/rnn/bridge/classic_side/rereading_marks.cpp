@@ -1258,7 +1258,11 @@ bool wedge_comma(const LineImage& img, const Blot& mark, const Core& core)
 
 } // namespace
 
-int settle_periods(RnnReading& reading, const LineImage& image)
+namespace
+{
+
+// settle_periods over the periods whose steps' right edges `only` holds (all where it is null).
+int settle_periods_among(RnnReading& reading, const LineImage& image, const std::vector<int>* only)
 {
     // The steps ending a word that a word of small letters follows on the line: no sentence ends
     // there, so a fading tail is the comma's, where before a capital a period's grey may lean so.
@@ -1270,6 +1274,8 @@ int settle_periods(RnnReading& reading, const LineImage& image)
     }
     return settle_marks(
         reading, image, u".", u",", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
+            if (only && std::find(only->begin(), only->end(), box.right) == only->end())
+                return false;
             const bool small = std::find(beforeSmall.begin(), beforeSmall.end(), box.right) != beforeSmall.end();
             const Blot mark = mark_under(image, box, core, seen);
             if (mark.right < mark.left) {
@@ -1282,6 +1288,57 @@ int settle_periods(RnnReading& reading, const LineImage& image)
                 return true;
             return small && (fading_comma_tail(image, mark, core) || wedge_comma(image, mark, core));
         });
+}
+
+// A word of an address or a site's name ("kolis@kol.t", "WWW.GIZIGA.FR"): its periods stay.
+bool in_address(const std::u16string& word)
+{
+    std::u16string low = word;
+    for (char16_t& c : low)
+        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return low.find(u'@') != std::u16string::npos || low.find(u"://") != std::u16string::npos
+        || low.find(u"www") != std::u16string::npos;
+}
+
+// A comma between two letters of the word ("[D,S,Z]", "[sysv,gnu,both]"): a list run together.
+bool parts_letters_by_commas(const std::u16string& word)
+{
+    for (size_t p = 1; p + 1 < word.size(); ++p)
+        if (word[p] == u',' && is_letter(word[p - 1]) && is_letter(word[p + 1]))
+            return true;
+    return false;
+}
+
+bool is_dot(char16_t c) { return c == u'.' || c == u'\u2026'; }
+
+} // namespace
+
+int settle_periods(RnnReading& reading, const LineImage& image) { return settle_periods_among(reading, image, nullptr); }
+
+int settle_periods_inside_line(RnnReading& reading, const LineImage& image)
+{
+    std::vector<int> only;
+    for (size_t k = 0; k < reading.words.size(); ++k) {
+        const RnnWord& w = reading.words[k];
+        const std::u16string t = w.text();
+        if (in_address(t))
+            continue;
+        size_t at = 0;
+        for (const RnnChar& c : w.chars) {
+            at += c.text.size();
+            if (c.text.empty() || c.text.back() != u'.')
+                continue;
+            const size_t p = at - 1;
+            const char16_t before = p > 0 ? t[p - 1] : u' ', after = p + 1 < t.size() ? t[p + 1] : u' ';
+            if (is_figure(before) || is_figure(after) || is_dot(before) || is_dot(after))
+                continue;
+            const bool inside = p + 1 < t.size();
+            if (inside ? !(is_letter(before) && is_letter(after) && parts_letters_by_commas(t)) : k + 1 == reading.words.size())
+                continue;
+            only.push_back(c.box.right);
+        }
+    }
+    return only.empty() ? 0 : settle_periods_among(reading, image, &only);
 }
 
 namespace
@@ -3056,7 +3113,9 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
 {
     constexpr size_t MIN_LETTERS = 3;
     const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
+    // Heavy ink too: the mark judged stands clear over the small letters, where heavy ink's run
+    // into their stems tells nothing ("capítulo" in a bold face).
+    if (core.baseline < 0)
         return 0;
     std::vector<uint8_t> seen; // sized by the first search
     return settle_letters_by_their_marks(reading, MIN_LETTERS, known, [&](char16_t letter, const RnnBox& share) -> char16_t {

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -1074,6 +1075,52 @@ TEST(SpreadCharacters, AThirdPeriodBetweenTwoIsReadWhereTheNetworkGivesItAShare)
 // The text the best path and the lexicon beam read once the spaces between two slashes are handed to
 // the blank: an address's "//" read with a space is read whole, and the spaces around a lone slash, or
 // between a slash and another mark, stay.
+// The decisions on a line's activations made one after another over one best path, each keeping it
+// the best path of what it leaves, decide as each does finding the path anew: on a line where every
+// one of them hands a probability over (a spread period, a third period, the space between two
+// slashes, a comma before a capital), the path after each is the best path of its activations then,
+// and the activations at the end are those the decisions leave when each finds its own path.
+TEST(SpreadCharacters, TheDecisionsShareOneBestPath)
+{
+    const std::wstring alphabet = L"\uFFFD ,./:Tahpt";
+    using Frame = std::map<wchar_t, float>;
+    const Frame none {}, dot { { L'.', 0.95f } }, slash { { L'/', 0.95f } }, space { { L' ', 0.95f } };
+    const Frame a { { L'a', 0.95f } }, t { { L't', 0.95f } }, T { { L'T', 0.95f } };
+    Frames f { alphabet, {} };
+    for (const Frame& frame : std::vector<Frame> { a, t, none, { { L'.', 0.33f } }, { { L'.', 0.27f } }, none, space,
+             a, dot, none, { { L'.', 0.3f } }, none, dot, space, { { L'h', 0.95f } }, { { L':', 0.95f } }, slash,
+             none, space, none, slash, a, { { L',', 0.6f }, { L'.', 0.3f } }, space, T, a })
+        f.add(frame);
+    const int T_ = int(f.data.size()) / f.labels(), L = f.labels();
+    const std::vector<float> given = f.data;
+    std::vector<float> apart = given;
+    hand_blanks_to_spread_characters(apart.data(), T_, L, alphabet);
+    hand_blanks_to_third_periods(apart.data(), T_, L, alphabet);
+    hand_spaces_between_slashes_to_blanks(apart.data(), T_, L, alphabet);
+    hand_commas_before_capitals_to_periods(apart.data(), T_, L, alphabet);
+
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(f.matrix(), path, -1);
+    const std::vector<std::function<void()>> steps = {
+        [&] { hand_blanks_to_spread_characters(f.data.data(), T_, L, alphabet, path); },
+        [&] { hand_blanks_to_third_periods(f.data.data(), T_, L, alphabet, path); },
+        [&] { hand_spaces_between_slashes_to_blanks(f.data.data(), T_, L, alphabet, path); },
+        [&] { hand_commas_before_capitals_to_periods(f.data.data(), T_, L, alphabet, path); },
+    };
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const std::vector<float> before = f.data;
+        steps[k]();
+        EXPECT_NE(f.data, before) << "decision " << k << " handed nothing over: the line does not test it";
+        std::vector<LabelAndDico> fresh;
+        create_best_path_from_activations_no_decision(f.matrix(), fresh, -1);
+        EXPECT_EQ(path, fresh) << "after decision " << k;
+    }
+    EXPECT_EQ(f.data, apart);
+    EXPECT_EQ(best_path_text(f), L"at. a... h://a. Ta");
+    std::vector<LabelAndDico> shorter(path.begin(), path.end() - 1);
+    EXPECT_THROW(hand_blanks_to_spread_characters(f.data.data(), T_, L, alphabet, shorter), common::KitError);
+}
+
 TEST(Slashes, NoSpaceIsReadBetweenTwoSlashes)
 {
     const std::wstring alphabet = L"\uFFFD /:[aehpst";

@@ -1127,6 +1127,50 @@ TEST(LinePicture, TheNextLinesTipsAtThePicturesFootAreLeftOut)
     EXPECT_TRUE(reader.ink(201 + 6, 41 + 4));
 }
 
+// Both crops a line picture is read in, the grown ink box (past the picture's edges on a tight
+// crop) and the whole picture with its margins, are the picture's grey pixel for pixel with the next
+// line's tips made paper and paper past its edges, and their bits its ink.
+TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
+{
+    constexpr int W = 300, H = 44;
+    constexpr uint8_t PAPER = 250;
+    std::vector<uint8_t> grey(size_t(W) * H, PAPER);
+    auto ink = [&](int x0, int x1, int y0, int y1, uint8_t g) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = g;
+    };
+    ink(10, 290, 12, 32, 30); // the band
+    ink(60, 70, 14, 30, 140); // a grey stroke lighter than the ink's level
+    ink(40, 44, 32, 44, 30); // a descender to the foot
+    ink(100, 104, 40, 44, 30); // a tip of the next line
+    ink(200, 204, 36, 44, 30); // a loop come apart from its letter
+    const std::vector<bool> edge = neighbour_edge_ink(grey.data(), W, H, line_picture_rows(grey.data(), W, H));
+    ASSERT_TRUE(edge[size_t(41) * W + 101]);
+    for (const bool whole : { false, true }) {
+        LineImage img;
+        std::pair<int, int> origin { 0, 0 };
+        ASSERT_TRUE(line_picture_image(grey.data(), W, H, 300, false, img, whole, &origin)) << whole;
+        ASSERT_EQ(img.grey.size(), size_t(img.width) * size_t(img.height));
+        if (!whole)
+            EXPECT_TRUE(origin.first < 0 && origin.second < 0); // the grown box reaches past the picture
+        int wrong = 0, wrongBits = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const int sx = origin.first + x, sy = origin.second + y;
+                const bool inside = sx >= 0 && sy >= 0 && sx < W && sy < H;
+                const size_t at = size_t(sy) * W + size_t(sx);
+                const uint8_t want = inside && !edge[at] ? grey[at] : PAPER;
+                const uint8_t got = img.grey[size_t(y) * size_t(img.width) + size_t(x)];
+                wrong += got != want;
+                const bool bit = (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                wrongBits += bit != (got < 128);
+            }
+        EXPECT_EQ(wrong, 0) << whole;
+        EXPECT_EQ(wrongBits, 0) << whole;
+    }
+}
+
 namespace
 {
 

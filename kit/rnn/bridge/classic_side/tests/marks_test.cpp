@@ -325,6 +325,52 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
     }
 }
 
+// On a line read alone, a period with a comma's tail becomes a comma where no sentence's end,
+// number or address sets it: ending a word inside the line, or between letters of a word a comma
+// already parts. The same tail ending the line, beside a figure, in an address, or between
+// letters of a word no comma parts stays a period; a round dot stays one anywhere.
+TEST(Marks, APeriodInsideALineReadAloneIsACommaWhereItsInkHasATail)
+{
+    using Steps = std::vector<std::pair<std::u16string, std::array<int, 2>>>;
+    struct Case {
+        const char* what;
+        Steps first, second; // the words' steps (second empty: a line of one word)
+        bool tail;           // the mark at columns 60..64 has a comma's tail
+        const char16_t* expected;
+    };
+    const Steps b { { u"b", { 75, 110 } } };
+    const std::vector<Case> cases = {
+        { "a word's end inside the line", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a, b" },
+        { "a round dot there", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, b, false, u"a. b" },
+        { "the line's end", { { u"a", { 10, 50 } }, { u".", { 57, 68 } } }, {}, true, u"a." },
+        { "after a figure", { { u"1", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"1. b" },
+        { "in an address", { { u"a@a", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a@a. b" },
+        { "a site's name", { { u"WWW", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"WWW. b" },
+        { "after another dot", { { u"a.", { 10, 50 } }, { u".", { 57, 68 } } }, b, true, u"a.. b" },
+        { "between letters a comma parts",
+            { { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } }, { u",", { 112, 122 } },
+                { u"c", { 130, 160 } } },
+            {}, true, u"a,b,c" },
+        { "between letters no comma parts",
+            { { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } }, { u"c", { 130, 160 } } }, {}, true,
+            u"a.bc" },
+        { "joined to its letter in one step", { { u"a", { 10, 50 } }, { u"a.", { 52, 68 } } }, b, true, u"aa, b" },
+    };
+    for (const Case& c : cases) {
+        Drawn d(200, 60);
+        d.ink(10, 50, 20, 40); // the letters
+        d.ink(75, 110, 20, 40);
+        d.ink(130, 160, 20, 40);
+        d.ink(60, 65, 35, 40); // the mark's head on the baseline
+        if (c.tail)
+            d.ink(61, 64, 40, 47);
+        d.ink(114, 119, 35, 40), d.ink(115, 118, 40, 47); // the comma of "b,"
+        RnnReading r = c.second.empty() ? reading_of(c.first) : line_of(reading_of(c.first), reading_of(c.second));
+        settle_periods_inside_line(r, d.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
+
 // A heavy face's comma whose head touches its letter's foot (by a serif) is one blob with the
 // letter: cut from it at the letter's last stem and the serif's thinnest column, its shape is
 // judged as a mark's standing alone; a period so joined stays a period, and so does ink too
@@ -1358,7 +1404,7 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
 // An i whose mark leans as an acute's stroke (its top right) or a grave's (its top left) takes
 // that accent where the word with it is known (the run of letters before a hyphen alone) and the
 // page's languages write it; an upright dot, an unknown word or a letter of another language
-// keeps the i.
+// keeps the i. Heavy ink's letters (a bold face's) change nothing: the mark stands clear over them.
 TEST(Marks, AnIsLeaningMarkIsItsAccent)
 {
     const std::vector<std::u16string> words = { u"línea", u"linea", u"così", u"cosi", u"vírgula", u"distribuí", u"lo" };
@@ -1370,6 +1416,7 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         Mark mark;
         bool writes; // the page's languages write the accented i
         const char16_t* expected;
+        bool heavy = false; // the letters solid blocks, stems half as wide as their height
     };
     const std::vector<Case> cases = {
         { "an acute over the i", u"linea", ACUTE, true, u"línea" },
@@ -1381,6 +1428,8 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         { "the word read with its acute", u"vírgula", ACUTE, true, u"vírgula" },
         { "an acute in a word before a hyphen", u"distribui-lo", ACUTE, true, u"distribuí-lo" },
         { "a dot in a word before a hyphen", u"distribui-lo", DOT, true, u"distribui-lo" },
+        { "an acute over a heavy i", u"linea", ACUTE, true, u"línea", true },
+        { "a dot over a heavy i", u"linea", DOT, true, u"linea", true },
     };
     for (const Case& c : cases) {
         Drawn d(260, 60);
@@ -1389,7 +1438,10 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         for (size_t k = 0; k < read.size(); ++k) {
             const int x0 = 10 + 12 * int(k), x1 = x0 + 11;
             chars.push_back({ read.substr(k, 1), { x0, x1 } });
-            d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
+            if (c.heavy)
+                d.ink(x0 + 1, x1, 20, 40);
+            else
+                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
             if (read[k] != u'i' && read[k] != u'\u00ED')
                 continue;
             if (c.mark == DOT)
@@ -1399,7 +1451,10 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
                 d.ink(x, x + 2, y, y + 1);
             }
         }
-        d.letter(260 - 50, 260 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
+        if (c.heavy)
+            d.ink(260 - 50, 260 - 10, 20, 40);
+        else
+            d.letter(260 - 50, 260 - 10, 20, 40); // the next word: the small letters' rows stay 20..39
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_leaning_i_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;

@@ -4212,6 +4212,54 @@ TEST(RereadingRules, AThetaReadAsAnOmicronIsSettledByTheLexicon)
 
 // Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
 // letter goes back where the word is then one the lexicon knows, and only then.
+// Latin letters read within a Cyrillic or Greek word become the letters of its alphabet they are
+// drawn as, an italic face's too, where the word so spelled is known; a word known as read, one
+// of Latin letters alone, a code beside its figures, a word whose letter has no look-alike, and
+// an alphabet the line's languages do not write keep their letters.
+TEST(RereadingRules, LatinLettersReadWithinACyrillicOrGreekWordAreItsLetters)
+{
+    const std::vector<std::u16string> lexicon = { u"флаг", u"байт", u"файла", u"ως", u"μαΐου", u"пи", u"тег", u"во" };
+    const auto known = [&](const std::u16string& w) {
+        std::u16string small = w;
+        for (char16_t& c : small)
+            c = c >= 0x410 && c <= 0x42F ? char16_t(c + 0x20) : c >= 0x391 && c <= 0x3A9 ? char16_t(c + 0x20) : c;
+        return std::find(lexicon.begin(), lexicon.end(), small) != lexicon.end();
+    };
+    const auto russianAndGreek = [](char16_t) { return true; };
+    const auto latinOnly = [](char16_t c) { return c < 0x250; };
+    struct Case {
+        const char16_t *read, *expected;
+        bool cyrillicWritten;
+    };
+    const Case cases[] = {
+        { u"передать флаr -b", u"передать флаг -b", true }, // an italic г read r
+        { u"Бaüm -El", u"Байт -El", true },                 // а, й and т read a, ü and m
+        { u"base-фаúла.", u"base-файла.", true },           // each run of letters alone
+        { u"ωs GdkRGBA", u"ως GdkRGBA", true },             // a final sigma read s
+        { u"24 Μaΐου", u"24 Μαΐου", true },
+        { u"SL1nи", u"SL1nи", true },                        // a code's letters beside its figure
+        { u"mer", u"mer", true },                            // Latin letters alone: a word of their own
+        { u"Bo", u"Bo", true },
+        { u"флаq", u"флаq", true },                          // q is drawn as no Cyrillic letter
+        { u"флаr", u"флаr", false },                         // the line's languages write no Cyrillic
+        { u"пи", u"пи", true },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = spelled_reading(c.read);
+        settle_script_lookalikes(r, known,
+            c.cyrillicWritten ? std::function<bool(char16_t)>(russianAndGreek) : std::function<bool(char16_t)>(latinOnly));
+        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        std::u16string fromChars;
+        for (const RnnWord& w : r.words) {
+            if (!fromChars.empty())
+                fromChars += u' ';
+            for (const RnnChar& ch : w.chars)
+                fromChars += ch.text;
+        }
+        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
+    }
+}
+
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"Teilgr\u00F6\u00DFe", u"exit", u"\u00DCberpr\u00FCfen", u"Selten",
