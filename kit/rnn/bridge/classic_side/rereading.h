@@ -2026,13 +2026,13 @@ struct LineWords {
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words = nullptr);
 // Where a line picture too long for the reader to read whole (over 250 of its band's heights) is
-// cut: the end column (one past) of each piece, the last the picture's width; each piece at most
+// cut: the end column (one past) of each stretch, the last the picture's width; each stretch at most
 // 200 bands long, cut at the middle of the widest run of columns without ink 100 to 200 bands
 // from the last cut, else at the column of least ink.
-std::vector<int> line_piece_ends(const uint8_t* grey, int width, int height, int bandRows);
-// Such a line read piece by piece as read_line_picture reads a line, the pieces' words in a row,
+std::vector<int> line_stretch_ends(const uint8_t* grey, int width, int height, int bandRows);
+// Such a line read stretch by stretch as read_line_picture reads a line, the stretches' words in a row,
 // their boxes in the picture's pixels.
-bool read_line_picture_in_pieces(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                                  bool given_as_line, int bandRows, RnnReading& reading, const LineWords* words);
 // The marks over a line's letters settled as the page road settles them once the lexicon may be
 // asked: a mark the reader lost put back where the ink shows it, its shape told, and the word with

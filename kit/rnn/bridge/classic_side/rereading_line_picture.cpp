@@ -52,9 +52,9 @@ constexpr int LEAST_GIVEN_LINE_ROWS = 5;
 constexpr int TALLEST_READ_BAND_ROWS = 400;
 // The reader reads at most 10000 of its columns, a line's band scaled to 32 rows: a line over
 // about 300 bands long reads as nothing at all. One over 250 bands long (no book's or screen's
-// line is half that) is read in pieces of at most 200 bands, cut at the widest paper between
+// line is half that) is read in stretches of at most 200 bands, cut at the widest paper between
 // 100 and 200 bands from the last cut.
-constexpr int LONGEST_LINE_IN_BANDS = 250, LONGEST_PIECE_IN_BANDS = 200;
+constexpr int LONGEST_LINE_IN_BANDS = 250, LONGEST_STRETCH_IN_BANDS = 200;
 // What the reader's lexicon search gains on each letter after a word's first read through its
 // lexicons (a scan's line): ln 2.
 constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
@@ -481,7 +481,7 @@ double lexicon_say(const RnnReading& reading)
     return say;
 }
 
-std::vector<int> line_piece_ends(const uint8_t* grey, int width, int height, int bandRows)
+std::vector<int> line_stretch_ends(const uint8_t* grey, int width, int height, int bandRows)
 {
     std::vector<int> ends;
     if (!grey || width <= 0 || height <= 0 || bandRows <= 0)
@@ -490,7 +490,7 @@ std::vector<int> line_piece_ends(const uint8_t* grey, int width, int height, int
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             ink[size_t(x)] += grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD;
-    const int longest = LONGEST_PIECE_IN_BANDS * bandRows;
+    const int longest = LONGEST_STRETCH_IN_BANDS * bandRows;
     for (int from = 0; width - from > longest;) {
         // The middle of the widest run of columns without ink, else the column of least ink.
         const int lo = from + longest / 2, hi = from + longest;
@@ -512,21 +512,21 @@ std::vector<int> line_piece_ends(const uint8_t* grey, int width, int height, int
     return ends;
 }
 
-bool read_line_picture_in_pieces(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                                  bool given_as_line, int bandRows, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
     double probaSum = 0;
     size_t chars = 0;
     int from = 0;
-    for (int to : line_piece_ends(grey, width, height, bandRows)) {
+    for (int to : line_stretch_ends(grey, width, height, bandRows)) {
         const int w = to - from;
-        std::vector<uint8_t> piece(size_t(w) * size_t(height));
+        std::vector<uint8_t> stretch(size_t(w) * size_t(height));
         for (int y = 0; y < height; ++y)
-            std::copy_n(grey + size_t(y) * size_t(width) + size_t(from), size_t(w), piece.data() + size_t(y) * size_t(w));
+            std::copy_n(grey + size_t(y) * size_t(width) + size_t(from), size_t(w), stretch.data() + size_t(y) * size_t(w));
         RnnReading part;
-        // A piece of paper only, or of too little ink to be a line, adds nothing.
-        if (read_line_picture(reader, piece.data(), w, height, resolution, given_as_line, part, words)) {
+        // A stretch of paper only, or of too little ink to be a line, adds nothing.
+        if (read_line_picture(reader, stretch.data(), w, height, resolution, given_as_line, part, words)) {
             const auto shift = [&](RnnBox& b) { b.left += from, b.right += from; };
             for (RnnWord& word : part.words) {
                 shift(word.box);
@@ -568,7 +568,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         return true;
     }
     if (bandRows > 0 && width > LONGEST_LINE_IN_BANDS * bandRows)
-        return read_line_picture_in_pieces(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
+        return read_line_picture_in_stretches(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
                                            words);
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };

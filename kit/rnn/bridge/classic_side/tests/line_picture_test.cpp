@@ -1869,7 +1869,7 @@ TEST(LinePicture, TheRulesKeepToThePictureWhateverTheBoxes)
             }
 }
 
-// A line too long for the reader to read whole is cut where its paper is widest: a piece at most
+// A line too long for the reader to read whole is cut where its paper is widest: a stretch at most
 // 200 bands long, cut at the middle of the widest gap 100 to 200 bands on, else at the column of
 // least ink.
 TEST(LinePicture, ALineTooLongIsCutAtItsWidestPaper)
@@ -1882,7 +1882,7 @@ TEST(LinePicture, ALineTooLongIsCutAtItsWidestPaper)
         std::vector<int> ends;
     };
     const Case cases[] = {
-        {"a short line: one piece", 400, {{100, 120}}, {}, {400}},
+        {"a short line: one stretch", 400, {{100, 120}}, {}, {400}},
         {"the widest gap of each stretch", 1000, {{250, 260}, {380, 382}, {600, 606}, {700, 720}}, {}, {255, 603, 1000}},
         {"no gap: the column of least ink", 900, {}, {300, 700}, {301, 701, 900}},
     };
@@ -1899,14 +1899,14 @@ TEST(LinePicture, ALineTooLongIsCutAtItsWidestPaper)
             for (int y = 1; y < (thin ? 2 : 3); ++y)
                 grey[size_t(y) * size_t(c.width) + size_t(x)] = 0;
         }
-        EXPECT_EQ(line_piece_ends(grey.data(), c.width, height, 2), c.ends) << c.what;
+        EXPECT_EQ(line_stretch_ends(grey.data(), c.width, height, 2), c.ends) << c.what;
     }
 }
 
-// Such a line is read piece by piece, where the reader would read it whole as nothing: every
-// piece's words in a row, their boxes in the picture's pixels; a line of ordinary length is read
+// Such a line is read stretch by stretch, where the reader would read it whole as nothing: every
+// stretch's words in a row, their boxes in the picture's pixels; a line of ordinary length is read
 // whole.
-TEST(LinePicture, ALineTooLongIsReadInPieces)
+TEST(LinePicture, ALineTooLongIsReadInStretches)
 {
     // The reader reads no line wider than its columns allow.
     struct NarrowReader : TellingReader {
@@ -1928,14 +1928,14 @@ TEST(LinePicture, ALineTooLongIsReadInPieces)
         reader.words = {u"ab"};
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), width, 40, 300, true, reading)) << width;
-        const size_t pieces = width == 3000 ? 1 : line_piece_ends(line.data(), width, 40, 16).size();
-        EXPECT_GT(pieces, width == 3000 ? 0u : 7u);
-        ASSERT_EQ(reading.words.size(), pieces) << width;
+        const size_t stretches = width == 3000 ? 1 : line_stretch_ends(line.data(), width, 40, 16).size();
+        EXPECT_GT(stretches, width == 3000 ? 0u : 7u);
+        ASSERT_EQ(reading.words.size(), stretches) << width;
         for (size_t i = 1; i < reading.words.size(); ++i)
             EXPECT_GT(reading.words[i].box.left, reading.words[i - 1].box.right) << width << ", word " << i;
         EXPECT_GT(reading.words.back().box.left, width - 4000) << width;
         std::u16string text;
-        for (size_t i = 0; i < pieces; ++i)
+        for (size_t i = 0; i < stretches; ++i)
             text += (i ? u" ab" : u"ab");
         EXPECT_EQ(reading.text, text) << width;
     }
