@@ -106,6 +106,41 @@ void CC_OpenCV(benchmark::State& s)
         benchmark::DoNotOptimize(cv::connectedComponentsWithStats(cv_ink(), labels, stats, centroids, 8, CV_32S));
     }
 }
+// A camera's grain or a noise picture: one component of half the pixels, joined from thousands
+// of chains.
+const BasicImage& noise_page()
+{
+    static const BasicImage image = [] {
+        BasicImage b({ 1200, 900 }, IMAGE_TYPE_BINARY, 300, 300);
+        std::mt19937 rng(110);
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1200; ++x)
+                b.set_pixel(x, y, rng() % 2);
+        return b;
+    }();
+    return image;
+}
+void CC_Noise_Ours(benchmark::State& s)
+{
+    for (auto _ : s) {
+        ConnectedComponentsOfImage cc(noise_page(), true);
+        benchmark::DoNotOptimize(cc.components().size());
+    }
+}
+void CC_Noise_OpenCV(benchmark::State& s)
+{
+    static const cv::Mat ink = [] {
+        cv::Mat m(900, 1200, CV_8U);
+        for (int y = 0; y < 900; ++y)
+            for (int x = 0; x < 1200; ++x)
+                m.at<uint8_t>(y, x) = noise_page().get_pixel(x, y) ? 255 : 0;
+        return m;
+    }();
+    for (auto _ : s) {
+        cv::Mat labels, stats, centroids;
+        benchmark::DoNotOptimize(cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S));
+    }
+}
 void CC_Leptonica(benchmark::State& s)
 {
     for (auto _ : s) {
@@ -247,6 +282,8 @@ void IntegralNew_Leptonica(benchmark::State& s)
 BENCHMARK(CC_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(CC_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(CC_Leptonica)->Unit(benchmark::kMillisecond);
+BENCHMARK(CC_Noise_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(CC_Noise_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rotate_Leptonica)->Unit(benchmark::kMillisecond);
@@ -277,7 +314,7 @@ int main(int argc, char** argv)
     cv_ink();
     pix_of_page();
     grey_pix();
-    RatioReporter reporter({"CC", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral", "IntegralNew"},
+    RatioReporter reporter({"CC", "CC_Noise", "Rotate", "Bicubic", "Lanczos", "Dilate", "Integral", "IntegralNew"},
                            {"OpenCV", "Leptonica"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1405,16 +1405,60 @@ private:
     int dpi_;
 };
 
+// The recognizer scales a line to its 32 rows, but measures it first at full size, in memory
+// that grows with the square of its height: a picture read as it is taller than this is read
+// shrunk to it (a 20000-row one took 9 GB).
+constexpr int TALLEST_LINE_READ_AS_IS = 2000;
+
+// The pictures shrunk `times` over: each pixel the mean grey of those it stands for, ink where
+// half of them or more are.
+RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
+{
+    RnnPagePictures q;
+    q.w = (p.w + times - 1) / times, q.h = (p.h + times - 1) / times, q.row_bytes = (q.w + 7) / 8;
+    std::vector<uint32_t> grey(size_t(q.w) * size_t(q.h)), ink(grey.size()), otsu(grey.size()), n(grey.size());
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const size_t i = size_t(y / times) * size_t(q.w) + size_t(x / times);
+            const size_t byte = size_t(y) * size_t(p.row_bytes) + size_t(x / 8);
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            grey[i] += p.grey[size_t(y) * size_t(p.w) + size_t(x)];
+            ink[i] += (p.bits[byte] & bit) != 0;
+            otsu[i] += (p.otsu_bits[byte] & bit) != 0;
+            ++n[i];
+        }
+    q.grey.resize(grey.size());
+    q.bits.assign(size_t(q.row_bytes) * size_t(q.h), 0);
+    q.otsu_bits.assign(q.bits.size(), 0);
+    for (int y = 0; y < q.h; ++y)
+        for (int x = 0; x < q.w; ++x) {
+            const size_t i = size_t(y) * size_t(q.w) + size_t(x);
+            const size_t byte = size_t(y) * size_t(q.row_bytes) + size_t(x / 8);
+            const uint8_t bit = uint8_t(0x80 >> (x % 8));
+            q.grey[i] = uint8_t((grey[i] + n[i] / 2) / n[i]);
+            if (2 * ink[i] >= n[i])
+                q.bits[byte] |= bit;
+            if (2 * otsu[i] >= n[i])
+                q.otsu_bits[byte] |= bit;
+        }
+    return q;
+}
+
 // A one-line picture cut, padded and settled as the page road's whole reading of one is; a
 // picture that is not one band of ink (two lines) or has no ink at the model's level (faint
 // print) is read as it is.
-std::string rnn_one_line_text(const RnnEngine& e, RnnPagePictures& p, const RnnRegionReader& reader, int dpi)
+std::string rnn_one_line_text(const RnnEngine& e, RnnPagePictures& p, const RnnRegionReader& reader,
+                              const common::BasicImage& page, int dpi)
 {
     std::vector<wchar_t> buffer(TEXT_BUFFER);
     const int status = vek_read_line_picture(e.engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
                                              buffer.data(), int64_t(buffer.size()));
     if (status < 0)
         throw Failure{EXIT_RECOGNITION, "the line could not be read"};
+    if (status != 1 && p.h > TALLEST_LINE_READ_AS_IS) {
+        RnnPagePictures shrunk = rnn_pictures_shrunk(p, (p.h + TALLEST_LINE_READ_AS_IS - 1) / TALLEST_LINE_READ_AS_IS);
+        return RnnRegionReader(e, shrunk, page, dpi).read_region(nullptr);
+    }
     if (status != 1)
         return reader.read_region(nullptr);
     std::string text = utf8(buffer.data());
@@ -1482,7 +1526,7 @@ int run_rnn(const Options& o)
     common::BasicImage page = binary_page(image);
     RnnPagePictures pictures = rnn_page_pictures(image, page);
     const RnnRegionReader reader(e, pictures, page, dpi);
-    write_out(o, o.line_layout ? rnn_one_line_text(e, pictures, reader, dpi) : rnn_page_text(page, reader, dpi));
+    write_out(o, o.line_layout ? rnn_one_line_text(e, pictures, reader, page, dpi) : rnn_page_text(page, reader, dpi));
     return 0;
 }
 

@@ -191,23 +191,37 @@ void Stroke::split_stroke_horizontally(Stroke& upper, Stroke& lower, int y) cons
 
 // The cached ends lie in the chain in the right direction (chains only ever grow at their
 // ends), so the walk resumes from them. Iterative: long chains must not exhaust the stack.
+// Every element's cached end lies on its way to that end of the chain: the walk hops from cache
+// to cache, and every element it passed is then given the end. Without that, labelling a page of
+// noise, whose one component grows by thousands of joined chains, walked them again at every
+// join.
 ConnectedComponent* ConnectedComponent::get_last_element()
 {
-    ConnectedComponent* e = cached_last ? cached_last : this;
-    while (e->next)
-        e = e->next;
-    if (e != this)
-        cached_last = e;
+    const auto step = [](ConnectedComponent* e) { return e->cached_last && e->cached_last != e ? e->cached_last : e->next; };
+    ConnectedComponent* e = this;
+    while (ConnectedComponent* n = step(e))
+        e = n;
+    for (ConnectedComponent* p = this; p != e;) {
+        ConnectedComponent* n = step(p);
+        p->cached_last = e;
+        p = n;
+    }
     return e;
 }
 
 ConnectedComponent* ConnectedComponent::get_first_element()
 {
-    ConnectedComponent* e = cached_first ? cached_first : this;
-    while (e->previous)
-        e = e->previous;
-    if (e != this)
-        cached_first = e;
+    const auto step = [](ConnectedComponent* e) {
+        return e->cached_first && e->cached_first != e ? e->cached_first : e->previous;
+    };
+    ConnectedComponent* e = this;
+    while (ConnectedComponent* n = step(e))
+        e = n;
+    for (ConnectedComponent* p = this; p != e;) {
+        ConnectedComponent* n = step(p);
+        p->cached_first = e;
+        p = n;
+    }
     return e;
 }
 

@@ -5,6 +5,7 @@
 #include "zn_codes.h"
 #include "zn_segment.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace {
@@ -19,6 +20,63 @@ bool inside(const stt_cbox& b, int left, int right, int top, int bottom)
 {
     return b.x0 >= left && b.x1 <= right && b.y0 >= top && b.y1 <= bottom;
 }
+
+// The boxes of a growing line filed by cells of the page, to tell whether any lies within `reach`
+// of a box both ways (den * gap < height * num) without walking them all: on a page of specks a
+// line holds thousands, and each of thousands of candidates walked them, in every pass.
+class NearBoxes
+{
+public:
+    NearBoxes(int height, int num, int den)
+        : usable_(den > 0 && int64_t(height) * num > 0)
+        , reach_(usable_ ? int((int64_t(height) * num - 1) / den) : 0)
+        , cell_(std::max(reach_ + 1, 16))
+    {
+    }
+    bool usable() const { return usable_; }
+    void add(const stt_cbox& b)
+    {
+        boxes_.push_back(b);
+        const int k = int(boxes_.size()) - 1;
+        if (b.x1 < b.x0 || b.y1 < b.y0) {
+            odd_.push_back(k); // no cells: looked at for every candidate
+            return;
+        }
+        for (int cy = cell(b.y0 - reach_); cy <= cell(b.y1 + reach_); ++cy)
+            for (int cx = cell(b.x0 - reach_); cx <= cell(b.x1 + reach_); ++cx)
+                cells_[key(cx, cy)].push_back(k);
+    }
+    bool near(const stt_cbox& c) const
+    {
+        const auto close = [&](const stt_cbox& q) {
+            return hgap(q.x0, q.x1, c.x0, c.x1) <= reach_ && hgap(q.y0, q.y1, c.y0, c.y1) <= reach_;
+        };
+        if (c.x1 < c.x0 || c.y1 < c.y0)
+            return std::any_of(boxes_.begin(), boxes_.end(), close);
+        for (int k : odd_)
+            if (close(boxes_[size_t(k)]))
+                return true;
+        for (int cy = cell(c.y0); cy <= cell(c.y1); ++cy)
+            for (int cx = cell(c.x0); cx <= cell(c.x1); ++cx) {
+                const auto it = cells_.find(key(cx, cy));
+                if (it == cells_.end())
+                    continue;
+                for (int k : it->second)
+                    if (close(boxes_[size_t(k)]))
+                        return true;
+            }
+        return false;
+    }
+
+private:
+    int cell(int v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+    static int64_t key(int cx, int cy) { return (int64_t(cy) << 32) ^ int64_t(uint32_t(cx)); }
+    bool usable_;
+    int reach_, cell_;
+    std::vector<stt_cbox> boxes_;
+    std::vector<int> odd_;
+    std::unordered_map<int64_t, std::vector<int>> cells_;
+};
 
 } // namespace
 
@@ -114,6 +172,8 @@ int vek_zn_horiz(const VekError* e, stt_param* param, LineList& lines, CBoxList&
         L.mean_box_height = zn::s16(height);
         boxes[seed].next_in_block = -1;
         boxes[seed].block = l;
+        NearBoxes filed(height, num, den);
+        filed.add(S);
         for (bool took = true; took;) {
             took = false;
             const int v = (lines[l].rect.y0 + lines[l].rect.y1) / 2;
@@ -131,16 +191,20 @@ int vek_zn_horiz(const VekError* e, stt_param* param, LineList& lines, CBoxList&
                 if (den * hgap(X.rect.x0, X.rect.x1, C.x0, C.x1) >= height * num)
                     continue;
                 bool near = false;
-                for (int q2 : zn_chain_boxes(X.first_box, boxes)) {
-                    const stt_cbox& Q = boxes[q2];
-                    if (den * hgap(Q.x0, Q.x1, C.x0, C.x1) < height * num &&
-                        den * hgap(Q.y0, Q.y1, C.y0, C.y1) < height * num) {
-                        near = true;
-                        break;
+                if (filed.usable())
+                    near = filed.near(C);
+                else
+                    for (int q2 : zn_chain_boxes(X.first_box, boxes)) {
+                        const stt_cbox& Q = boxes[q2];
+                        if (den * hgap(Q.x0, Q.x1, C.x0, C.x1) < height * num &&
+                            den * hgap(Q.y0, Q.y1, C.y0, C.y1) < height * num) {
+                            near = true;
+                            break;
+                        }
                     }
-                }
                 if (!near)
                     continue;
+                filed.add(C);
                 vek_zn_add_box_in_horiz(lines, l, boxes, c);
                 boxes[c].next_in_block = -1;
                 took = true;

@@ -69,7 +69,7 @@ TEST(ConnectedComponents, AgreeExactlyWithOpenCV)
         int h, w, kind;
         unsigned seed;
     } cases[] = {{40, 50, 0, 1}, {64, 100, 1, 2}, {33, 71, 2, 3}, {120, 200, 3, 4}, {1, 90, 1, 5}, {90, 1, 1, 6},
-                 {300, 257, 1, 7}, {200, 333, 3, 8}};
+                 {300, 257, 1, 7}, {200, 333, 3, 8}, {400, 500, 0, 9}};
     for (int connectivity : {8, 4})
     for (const auto& c : cases) {
         const BasicImage image = random_page(c.h, c.w, c.seed, c.kind);

@@ -2010,6 +2010,10 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.
 LineImage line_image_enlarged_twice(const LineImage& image);
+// A grey picture shrunk `times` over, each pixel the mean of the `times` by `times` pixels it
+// stands for (fewer at the right and bottom edges); its size in shrunkWidth and shrunkHeight.
+std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
+                                 int& shrunkHeight);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {
@@ -2021,6 +2025,15 @@ struct LineWords {
 // (settle_marks_by_words): false when it is not one line or reads as none. The reader may throw.
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words = nullptr);
+// Where a line picture too long for the reader to read whole (over 250 of its band's heights) is
+// cut: the end column (one past) of each stretch, the last the picture's width; each stretch at most
+// 200 bands long, cut at the middle of the widest run of columns without ink 100 to 200 bands
+// from the last cut, else at the column of least ink.
+std::vector<int> line_stretch_ends(const uint8_t* grey, int width, int height, int bandRows);
+// Such a line read stretch by stretch as read_line_picture reads a line, the stretches' words in a row,
+// their boxes in the picture's pixels.
+bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                                 bool given_as_line, int bandRows, RnnReading& reading, const LineWords* words);
 // The marks over a line's letters settled as the page road settles them once the lexicon may be
 // asked: a mark the reader lost put back where the ink shows it, its shape told, and the word with
 // it is known (put_back_lost_marks, the words as read counting as known: "È", "MÅL" read "E", "MAL"), an i under an accent's stroke made the

@@ -46,6 +46,15 @@ constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
 // rule's stroke: no letters the reader can read.
 constexpr int LEAST_GIVEN_LINE_ROWS = 5;
+// The reader scales every line to a few dozen rows: a band taller than this (a poster's one
+// letter, a column of noise given as a line) is shrunk to it first, or its views, grown by half
+// the band on every side, take gigabytes and minutes to make and to normalize.
+constexpr int TALLEST_READ_BAND_ROWS = 400;
+// The reader reads at most 10000 of its columns, a line's band scaled to 32 rows: a line over
+// about 300 bands long reads as nothing at all. One over 250 bands long (no book's or screen's
+// line is half that) is read in stretches of at most 200 bands, cut at the widest paper between
+// 100 and 200 bands from the last cut.
+constexpr int LONGEST_LINE_IN_BANDS = 250, LONGEST_STRETCH_IN_BANDS = 200;
 // What the reader's lexicon search gains on each letter after a word's first read through its
 // lexicons (a scan's line): ln 2.
 constexpr double KNOWN_LETTER_GAIN = 0.6931471805599453;
@@ -143,7 +152,39 @@ void boxes_shrunk(RnnReading& reading, int times)
     }
 }
 
+// A reading of a line image shrunk `times` over, its boxes in the picture's own pixels.
+void boxes_grown(RnnReading& reading, int times)
+{
+    auto grow = [&](RnnBox& b) { b.left *= times, b.right *= times, b.top *= times, b.bottom *= times; };
+    for (RnnWord& w : reading.words) {
+        grow(w.box);
+        for (RnnChar& c : w.chars)
+            grow(c.box);
+    }
+}
+
 } // namespace
+
+std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
+                                 int& shrunkHeight)
+{
+    shrunkWidth = shrunkHeight = 0;
+    if (!grey || width <= 0 || height <= 0 || times < 1)
+        return {};
+    const int W = (width + times - 1) / times, H = (height + times - 1) / times;
+    std::vector<uint32_t> sums(size_t(W) * size_t(H), 0), counts(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y / times) * size_t(W) + size_t(x / times);
+            sums[i] += grey[size_t(y) * size_t(width) + size_t(x)];
+            ++counts[i];
+        }
+    std::vector<uint8_t> out(sums.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = uint8_t((sums[i] + counts[i] / 2) / counts[i]);
+    shrunkWidth = W, shrunkHeight = H;
+    return out;
+}
 
 LineImage line_image_enlarged_twice(const LineImage& a)
 {
@@ -440,10 +481,95 @@ double lexicon_say(const RnnReading& reading)
     return say;
 }
 
+std::vector<int> line_stretch_ends(const uint8_t* grey, int width, int height, int bandRows)
+{
+    std::vector<int> ends;
+    if (!grey || width <= 0 || height <= 0 || bandRows <= 0)
+        return ends;
+    std::vector<int> ink(size_t(width), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ink[size_t(x)] += grey[size_t(y) * size_t(width) + size_t(x)] <= RNN_INK_THRESHOLD;
+    const int longest = LONGEST_STRETCH_IN_BANDS * bandRows;
+    for (int from = 0; width - from > longest;) {
+        // The middle of the widest run of columns without ink, else the column of least ink.
+        const int lo = from + longest / 2, hi = from + longest;
+        int cut = lo, best = -1, run = 0, least = lo;
+        for (int x = lo; x < hi; ++x) {
+            run = ink[size_t(x)] == 0 ? run + 1 : 0;
+            if (run > best && run > 0)
+                best = run, cut = x - run / 2;
+            if (ink[size_t(x)] < ink[size_t(least)])
+                least = x;
+        }
+        if (best <= 0)
+            cut = least;
+        cut = std::clamp(cut, lo, hi - 1) + 1;
+        ends.push_back(cut);
+        from = cut;
+    }
+    ends.push_back(width);
+    return ends;
+}
+
+bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                                 bool given_as_line, int bandRows, RnnReading& reading, const LineWords* words)
+{
+    reading = RnnReading();
+    double probaSum = 0;
+    size_t chars = 0;
+    int from = 0;
+    for (int to : line_stretch_ends(grey, width, height, bandRows)) {
+        const int w = to - from;
+        std::vector<uint8_t> stretch(size_t(w) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::copy_n(grey + size_t(y) * size_t(width) + size_t(from), size_t(w), stretch.data() + size_t(y) * size_t(w));
+        RnnReading part;
+        // A stretch of paper only, or of too little ink to be a line, adds nothing.
+        if (read_line_picture(reader, stretch.data(), w, height, resolution, given_as_line, part, words)) {
+            const auto shift = [&](RnnBox& b) { b.left += from, b.right += from; };
+            for (RnnWord& word : part.words) {
+                shift(word.box);
+                for (RnnChar& c : word.chars)
+                    shift(c.box);
+                reading.words.push_back(std::move(word));
+            }
+            size_t n = 0;
+            for (char16_t c : part.text)
+                n += c != u' ';
+            probaSum += part.mean_proba * double(n), chars += n;
+            reading.min_proba = std::min(reading.min_proba, part.min_proba);
+            reading.has_line = true;
+            reading.language = part.language;
+        }
+        from = to;
+    }
+    if (!reading.has_line)
+        return false;
+    spell_from_words(reading);
+    reading.mean_proba = chars > 0 ? probaSum / double(chars) : 0;
+    return true;
+}
+
 bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
                        bool given_as_line, RnnReading& reading, const LineWords* words)
 {
     reading = RnnReading();
+    std::vector<uint8_t> shrunk;
+    const int bandRows = line_picture_rows(grey, width, height, given_as_line).rows();
+    if (bandRows > TALLEST_READ_BAND_ROWS) {
+        const int times = (bandRows + TALLEST_READ_BAND_ROWS - 1) / TALLEST_READ_BAND_ROWS;
+        int w = 0, h = 0;
+        shrunk = grey_shrunk(grey, width, height, times, w, h);
+        // Its resolution as given: a picture declared of a few dots an inch is enlarged by the reader.
+        if (!read_line_picture(reader, shrunk.data(), w, h, resolution, given_as_line, reading, words))
+            return false;
+        boxes_grown(reading, times);
+        return true;
+    }
+    if (bandRows > 0 && width > LONGEST_LINE_IN_BANDS * bandRows)
+        return read_line_picture_in_stretches(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
+                                           words);
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
     PictureInk ink;

@@ -1351,6 +1351,61 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
     }
 }
 
+// A band of ink far taller than any line the reader was trained on is read shrunk, so that the
+// views grown around it stay a line's size; a line of ordinary height is read as it is. Its
+// reading's boxes are in the picture's own pixels.
+TEST(LinePicture, ABandFarTallerThanALineIsReadShrunk)
+{
+    struct SizeReader : TellingReader {
+        int tallest = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            tallest = std::max(tallest, image.height);
+            return TellingReader::read(image, out);
+        }
+    };
+    struct Case {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the picture and its ink (ends excluded)
+        int tallest;                       // the tallest image read, at most
+        int times;                         // how many times over the reading's boxes were shrunk
+    };
+    const Case cases[] = {
+        {"a line", 300, 40, 20, 280, 12, 28, 32, 1},
+        {"a column of ink given as a line", 100, 6000, 30, 70, 0, 6000, 2 * 400 + 2, 15},
+        {"a poster's one letter", 1300, 1300, 100, 1200, 100, 1200, 2 * 400 + 2, 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line(size_t(c.width) * size_t(c.height), 235);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                line[size_t(y) * size_t(c.width) + size_t(x)] = 20;
+        SizeReader reader;
+        reader.words = {u"ab"};
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), c.width, c.height, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, u"ab") << c.what;
+        EXPECT_GT(reader.tallest, 0) << c.what;
+        EXPECT_LE(reader.tallest, c.tallest) << c.what;
+        ASSERT_EQ(reading.words.size(), 1u) << c.what;
+        EXPECT_EQ(reading.words[0].box.right, (4 + 24) * c.times) << c.what;
+    }
+}
+
+TEST(LinePicture, AGreyPictureShrunkIsTheMeanOfItsPixels)
+{
+    const std::vector<uint8_t> grey = {0, 255, 100, 10, 255, 0, 200, 30, 50};
+    int w = 0, h = 0;
+    const std::vector<uint8_t> two = grey_shrunk(grey.data(), 3, 3, 2, w, h);
+    ASSERT_EQ(w, 2);
+    ASSERT_EQ(h, 2);
+    EXPECT_EQ(two, (std::vector<uint8_t>{130, 50, 115, 50}));
+    const std::vector<uint8_t> one = grey_shrunk(grey.data(), 3, 3, 1, w, h);
+    EXPECT_EQ(one, grey);
+    EXPECT_TRUE(grey_shrunk(grey.data(), 0, 3, 2, w, h).empty());
+    EXPECT_EQ(w, 0);
+}
+
 namespace
 {
 
@@ -1708,6 +1763,181 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         // The enlarged view's boxes halved into the whole picture's pixels.
         ASSERT_FALSE(reading.words.empty()) << c.what;
         EXPECT_EQ(reading.words[0].chars[0].box.left, c.firstLeft) << c.what;
+    }
+}
+
+namespace
+{
+
+// A reader that answers any picture with the words it was told, their characters' boxes laid out
+// as `boxes` says: spread over the picture, running past its every edge, empty, or inverted (a
+// run spliced in from another view's frame can lie anywhere).
+class OddBoxesReader : public rereading_test::TellingFakeReader
+{
+public:
+    enum Boxes { SPREAD, PAST_EDGES, EMPTY, INVERTED };
+    std::u16string text;
+    Boxes boxes = SPREAD;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        out = RnnReading();
+        out.has_line = true;
+        int letters = 0;
+        for (char16_t c : text)
+            letters += c != u' ';
+        const int step = std::max(1, image.width / std::max(1, letters));
+        int n = 0;
+        bool newWord = true;
+        for (char16_t c : text) {
+            if (c == u' ') {
+                newWord = true;
+                continue;
+            }
+            if (newWord)
+                out.words.emplace_back(), newWord = false;
+            RnnChar ch;
+            ch.text = std::u16string(1, c);
+            ch.proba = 0.8;
+            const int x = n * step;
+            switch (boxes) {
+            case SPREAD: ch.box = {x, x + step - 1, 0, image.height - 1}; break;
+            case PAST_EDGES: ch.box = {x - 3 * image.width, x + 3 * image.width, -image.height, 2 * image.height}; break;
+            case EMPTY: ch.box = {x, x, 0, 0}; break;
+            case INVERTED: ch.box = {x + step, x, image.height - 1, 0}; break;
+            }
+            ++n;
+            RnnWord& w = out.words.back();
+            if (w.chars.empty())
+                w.box = ch.box;
+            w.box.left = std::min(w.box.left, ch.box.left), w.box.right = std::max(w.box.right, ch.box.right);
+            w.chars.push_back(ch);
+        }
+        spell_from_words(out);
+        out.mean_proba = 0.8, out.min_proba = 0.8;
+        return 0;
+    }
+};
+
+} // namespace
+
+// Every rule that settles a line picture's reading keeps to the picture's pixels whatever the
+// reader answers and whatever the picture: boxes past its edges, empty or inverted, on pictures
+// of a few rows, a dot or ink to all but one edge; the reading stays its words spelled.
+TEST(LinePicture, TheRulesKeepToThePictureWhateverTheBoxes)
+{
+    struct Picture {
+        const char* what;
+        int width, height, x0, x1, y0, y1; // the ink (ends excluded), stripes three pixels wide
+        bool striped;
+    };
+    const Picture pictures[] = {
+        {"a line", 300, 40, 20, 280, 12, 28, true},
+        {"a strip of five rows", 400, 5, 0, 400, 0, 5, true},
+        {"a dot", 60, 40, 30, 31, 20, 21, false},
+        {"ink to all but one edge", 50, 50, 0, 50, 1, 50, false},
+        {"a column", 8, 300, 2, 6, 0, 300, false},
+    };
+    const std::u16string texts[] = {
+        u"a.b ,c: d-e _f 'g\" \u201Ch\u201D \u017Fs 1l I9 z2 \u2014 \u2013 ... . . . fi \u00DF \u00E9",
+        u"1,5 2029\u201303\u201327 1.000 (a) [b] \u00AB c \u00BB ; : ! ? x_y",
+        u". , - _ ' \" :",
+        u"\u0391\u03B2\u03B3. \u0416\u0437\u0438, \u00E6\u00F8\u00E5 \u0133",
+    };
+    const OddBoxesReader::Boxes layouts[] = {OddBoxesReader::SPREAD, OddBoxesReader::PAST_EDGES,
+        OddBoxesReader::EMPTY, OddBoxesReader::INVERTED};
+    LineWords words;
+    words.known = [](const std::u16string& w) { return w.size() > 2; };
+    words.writes = [](char16_t) { return true; };
+    for (const Picture& p : pictures)
+        for (const std::u16string& text : texts)
+            for (OddBoxesReader::Boxes layout : layouts) {
+                std::vector<uint8_t> line(size_t(p.width) * size_t(p.height), 235);
+                for (int y = p.y0; y < p.y1; ++y)
+                    for (int x = p.x0; x < p.x1; ++x)
+                        if (!p.striped || (x - p.x0) / 3 % 2 == 0)
+                            line[size_t(y) * size_t(p.width) + size_t(x)] = 20;
+                OddBoxesReader reader;
+                reader.text = text;
+                reader.boxes = layout;
+                RnnReading reading;
+                if (!read_line_picture(reader, line.data(), p.width, p.height, 300, true, reading, &words))
+                    continue;
+                RnnReading spelled = reading;
+                spell_from_words(spelled);
+                EXPECT_EQ(reading.text, spelled.text) << p.what << ", layout " << int(layout);
+            }
+}
+
+// A line too long for the reader to read whole is cut where its paper is widest: a stretch at most
+// 200 bands long, cut at the middle of the widest gap 100 to 200 bands on, else at the column of
+// least ink.
+TEST(LinePicture, ALineTooLongIsCutAtItsWidestPaper)
+{
+    struct Case {
+        const char* what;
+        int width;
+        std::vector<std::pair<int, int>> gaps; // columns without ink, [first, last)
+        std::vector<int> thin;                 // columns of one pixel of ink among columns of two
+        std::vector<int> ends;
+    };
+    const Case cases[] = {
+        {"a short line: one stretch", 400, {{100, 120}}, {}, {400}},
+        {"the widest gap of each stretch", 1000, {{250, 260}, {380, 382}, {600, 606}, {700, 720}}, {}, {255, 603, 1000}},
+        {"no gap: the column of least ink", 900, {}, {300, 700}, {301, 701, 900}},
+    };
+    for (const Case& c : cases) {
+        const int height = 4;
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(height), 255);
+        for (int x = 0; x < c.width; ++x) {
+            bool gap = false;
+            for (const auto& [a, b] : c.gaps)
+                gap = gap || (x >= a && x < b);
+            if (gap)
+                continue;
+            const bool thin = std::find(c.thin.begin(), c.thin.end(), x) != c.thin.end();
+            for (int y = 1; y < (thin ? 2 : 3); ++y)
+                grey[size_t(y) * size_t(c.width) + size_t(x)] = 0;
+        }
+        EXPECT_EQ(line_stretch_ends(grey.data(), c.width, height, 2), c.ends) << c.what;
+    }
+}
+
+// Such a line is read stretch by stretch, where the reader would read it whole as nothing: every
+// stretch's words in a row, their boxes in the picture's pixels; a line of ordinary length is read
+// whole.
+TEST(LinePicture, ALineTooLongIsReadInStretches)
+{
+    // The reader reads no line wider than its columns allow.
+    struct NarrowReader : TellingReader {
+        int widest = 0, reads = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            ++reads;
+            if (image.width > 6000) {
+                out = RnnReading();
+                return 0;
+            }
+            widest = std::max(widest, image.width);
+            return TellingReader::read(image, out);
+        }
+    };
+    for (const int width : {3000, 30000}) {
+        const std::vector<uint8_t> line = striped_line(width, 40);
+        NarrowReader reader;
+        reader.words = {u"ab"};
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.data(), width, 40, 300, true, reading)) << width;
+        const size_t stretches = width == 3000 ? 1 : line_stretch_ends(line.data(), width, 40, 16).size();
+        EXPECT_GT(stretches, width == 3000 ? 0u : 7u);
+        ASSERT_EQ(reading.words.size(), stretches) << width;
+        for (size_t i = 1; i < reading.words.size(); ++i)
+            EXPECT_GT(reading.words[i].box.left, reading.words[i - 1].box.right) << width << ", word " << i;
+        EXPECT_GT(reading.words.back().box.left, width - 4000) << width;
+        std::u16string text;
+        for (size_t i = 0; i < stretches; ++i)
+            text += (i ? u" ab" : u"ab");
+        EXPECT_EQ(reading.text, text) << width;
     }
 }
 
