@@ -345,12 +345,21 @@ BasicImage::BasicImage(const Image& other) : x_res_(other.x_resolution()), y_res
     if (byte_width_ == 0)
         return;
     allocate(int64_t(height_) * byte_width_, ERR_COPY_CONSTRUCT);
+    copy_pixels_of(other);
+}
+
+void BasicImage::copy_pixels_of(const Image& other)
+{
     const int indent = other.get_indent();
-    const int n = std::min(byte_width_, other.byte_width());
+    // Only the bytes holding this image's pixels are the source's to give: a boxed binary picture's
+    // rows padded to whole words run past its parent's last row when the parent's rows are not.
+    const int64_t used = type_ == IMAGE_TYPE_BINARY ? (int64_t(width_) + 7) / 8 : byte_width_;
+    const int n = int(std::min<int64_t>({ int64_t(byte_width_), int64_t(other.byte_width()), used }));
     for (int y = 0; y < height_; ++y) {
         unsigned char* dst = buffer_ + int64_t(y) * byte_width_;
         if (indent == 0) {
             std::memcpy(dst, other.get_nth_line(y), size_t(n));
+            std::memset(dst + n, 0, size_t(byte_width_ - n));
         } else {
             std::memset(dst, 0, size_t(byte_width_));
             for (int x = 0; x < width_; ++x)
@@ -396,16 +405,7 @@ void BasicImage::reset(const Image& other)
         allocate(size, ERR_RESET);
     if (byte_width_ == 0)
         return;
-    const int indent = other.get_indent();
-    const int n = std::min(byte_width_, other.byte_width());
-    for (int y = 0; y < height_; ++y) {
-        if (indent == 0) {
-            std::memcpy(buffer_ + int64_t(y) * byte_width_, other.get_nth_line(y), size_t(n));
-        } else {
-            for (int x = 0; x < width_; ++x)
-                set_pixel(x, y, other.get_pixel(x, y));
-        }
-    }
+    copy_pixels_of(other);
 }
 
 void BasicImage::delete_buffer()

@@ -266,6 +266,7 @@ private:
 
     // Releases the buffer (frees it when owned) and allocates an owned one of `bytes` bytes.
     void allocate(int64_t bytes, const char* failure);
+    void copy_pixels_of(const Image& other);
     void release();
     void set_geometry(ImageSize size, ImageType type);
     // Becomes a `type` image of the source's size, each row made from the source's by `row`.

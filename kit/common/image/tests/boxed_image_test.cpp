@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace common;
 
 namespace {
@@ -41,6 +43,41 @@ TEST(BoxedImage, BinaryIndentsAddUpInNestedViews)
     EXPECT_EQ(copy.get_pixel(0, 1), 1u);
     EXPECT_EQ(copy.nb_black_pixels(), nested.nb_black_pixels());
     EXPECT_EQ(nested.nb_black_pixels(), nested.slow_nb_black_pixels());
+}
+
+TEST(BoxedImage, ACopyOfABinaryViewTakesOnlyItsOwnBytes)
+{
+    // A caller's page with rows of exactly its width's bytes (40 pixels, 5 bytes): a view starting
+    // on a word reads its rows' words past the page's last byte unless the copy keeps to its bytes.
+    std::vector<unsigned char> bits(5 * 3, 0);
+    bits[4] = 0x80;               // pixel 32 of row 0: the view's first pixel
+    bits[5 * 2 + 4] = 0x01;       // pixel 39 of the last row: the view's last pixel
+    BasicImage page(bits.data(), { 40, 3 }, 5, IMAGE_TYPE_BINARY, 300, 300);
+    BoxedImage view(page, 40.0, 3.0, 32.0, 0.0);
+    ASSERT_EQ(view.get_indent(), 0);
+    for (int how = 0; how < 2; ++how) {
+        BasicImage copy;
+        if (how == 0)
+            copy = BasicImage(static_cast<const Image&>(view));
+        else
+            copy.reset(view);
+        ASSERT_EQ(copy.width(), 8);
+        EXPECT_EQ(copy.get_pixel(0, 0), 1u);
+        EXPECT_EQ(copy.get_pixel(7, 2), 1u);
+        EXPECT_EQ(copy.nb_black_pixels(), 2);
+        // The word's bytes past the view's pixels are paper, not what lay beside them in memory.
+        for (int y = 0; y < 3; ++y)
+            for (int b = 1; b < copy.byte_width(); ++b)
+                EXPECT_EQ(copy.get_nth_line(y)[b], 0) << "how " << how << " row " << y << " byte " << b;
+    }
+
+    // A view of a wider page: the bytes beyond it in its word stay out of the copy.
+    BasicImage wide({ 64, 2 }, IMAGE_TYPE_BINARY, 300, 300);
+    wide.set_pixel(2, 0, 1);
+    wide.set_pixel(20, 0, 1);
+    BasicImage narrow(static_cast<const Image&>(BoxedImage(wide, 8.0, 2.0, 0.0, 0.0)));
+    EXPECT_EQ(narrow.nb_black_pixels(), 1);
+    EXPECT_EQ(narrow.get_nth_line(0)[2], 0);
 }
 
 TEST(BoxedImage, BlackCountOfViewCountsOnlyItsBits)
