@@ -102,7 +102,9 @@ int get_line_of_image(void* context, int next, unsigned char* destination)
 {
     auto* c = static_cast<LineOfImageContext*>(context);
     c->row = next == 0 ? 0 : c->row + 1;
-    std::memcpy(destination, c->image->get_nth_line(c->row), size_t(c->image->byte_width()));
+    // A view's rows are its own pixels' bytes; its byte width is its parent's stride.
+    const int64_t n = std::min<int64_t>(c->image->byte_width(), row_bytes(c->image->type(), c->image->width()));
+    std::memcpy(destination, c->image->get_nth_line(c->row), size_t(n));
     return 0;
 }
 

@@ -166,6 +166,18 @@ TEST(GreyLevelImage, PreproRouteReadsRowsInOrder)
     GreyLevelImage grey(rgb, FakePrepro{fake_convert}, 0, false);
     EXPECT_EQ(grey.get_pixel(1, 0), 0u);
     EXPECT_EQ(grey.get_pixel(1, 2), 20u);
+
+    // A view of a wider page hands the module its own rows' bytes, not the page's stride from
+    // its left edge (which would spill out of the module's row of three bytes a pixel).
+    BasicImage page({ 9, 3 }, IMAGE_TYPE_RGB, 300, 300);
+    for (int y = 0; y < 3; ++y)
+        page.set_pixel(5, y, unsigned(y * 10 + 1) << 8);
+    BoxedImage view(page, 7.0, 3.0, 4.0, 0.0);
+    GreyLevelImage part(view, FakePrepro{fake_convert}, 0, false);
+    ASSERT_EQ(part.width(), 3);
+    EXPECT_EQ(part.get_pixel(1, 0), 1u);
+    EXPECT_EQ(part.get_pixel(1, 2), 21u);
+    EXPECT_EQ(part.get_pixel(0, 1), 0u);
 }
 
 TEST(Color, ConversionsAndSequence)
