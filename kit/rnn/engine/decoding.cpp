@@ -127,6 +127,14 @@ void create_best_path_from_activations_no_decision(const ActivationMatrix& activ
     }
 }
 
+std::vector<LabelAndDico> best_path_of(const float* data, int frames, int labels)
+{
+    std::vector<LabelAndDico> path;
+    create_best_path_from_activations_no_decision(
+        ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels), path, -1);
+    return path;
+}
+
 void refresh_best_path(const ActivationMatrix& activations, const std::vector<int>& frames,
                        std::vector<LabelAndDico>& path, int reject_label)
 {

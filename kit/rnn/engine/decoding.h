@@ -49,6 +49,8 @@ void check_output_matches_alphabet(const ActivationMatrix& matrix, const std::ws
 
 void create_best_path_from_activations_no_decision(const ActivationMatrix& activations,
                                                    std::vector<LabelAndDico>& path, int reject_label);
+// The best path (no reject label) of `frames` frames of `labels` activations each.
+std::vector<LabelAndDico> best_path_of(const float* data, int frames, int labels);
 // The best path read again at the frames given, whose activations changed (the frames may repeat).
 void refresh_best_path(const ActivationMatrix& activations, const std::vector<int>& frames,
                        std::vector<LabelAndDico>& path, int reject_label);

@@ -943,8 +943,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, foreign_marks_);
     // The decisions below read the best path one after another: it is found once and each keeps it
     // the best path of what it leaves.
-    std::vector<LabelAndDico> best_path;
-    create_best_path_from_activations_no_decision(matrix, best_path, -1);
+    std::vector<LabelAndDico> best_path = best_path_of(matrix.data, matrix.frames, L);
     hand_blanks_to_spread_characters(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
     hand_blanks_to_third_periods(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);
     hand_spaces_between_slashes_to_blanks(out->mutable_cpu_data(), matrix.frames, L, defaultWalphabet, best_path);

@@ -63,12 +63,7 @@ bool sentence_follows(const std::vector<LabelAndDico>& path, size_t from, const 
 void hand_commas_before_capitals_to_periods(
     float* data, int frames, int labels, const std::wstring& alphabet, double share)
 {
-    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
-    check_output_matches_alphabet(activations, alphabet);
-    if (label_of(alphabet, L',') < 0 || label_of(alphabet, L'.') < 0 || label_of(alphabet, L' ') < 0)
-        return;
-    std::vector<LabelAndDico> path;
-    create_best_path_from_activations_no_decision(activations, path, -1);
+    std::vector<LabelAndDico> path = best_path_of(data, frames, labels);
     hand_commas_before_capitals_to_periods(data, frames, labels, alphabet, path, share);
 }
 

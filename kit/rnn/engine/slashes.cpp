@@ -13,12 +13,7 @@ namespace ocr
 
 void hand_spaces_between_slashes_to_blanks(float* data, int frames, int labels, const std::wstring& alphabet)
 {
-    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
-    check_output_matches_alphabet(activations, alphabet);
-    if (alphabet.find(L'/') == std::wstring::npos || alphabet.find(L' ') == std::wstring::npos)
-        return;
-    std::vector<LabelAndDico> path;
-    create_best_path_from_activations_no_decision(activations, path, -1);
+    std::vector<LabelAndDico> path = best_path_of(data, frames, labels);
     hand_spaces_between_slashes_to_blanks(data, frames, labels, alphabet, path);
 }
 

@@ -93,10 +93,7 @@ void odds_of_labels(
 
 void hand_blanks_to_spread_characters(float* data, int frames, int labels, const std::wstring& alphabet)
 {
-    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
-    check_output_matches_alphabet(activations, alphabet);
-    std::vector<LabelAndDico> path;
-    create_best_path_from_activations_no_decision(activations, path, -1); // the placeholder keeps its label
+    std::vector<LabelAndDico> path = best_path_of(data, frames, labels); // the placeholder keeps its label
     hand_blanks_to_spread_characters(data, frames, labels, alphabet, path);
 }
 
@@ -146,12 +143,7 @@ void hand_blanks_to_spread_characters(
 
 void hand_blanks_to_third_periods(float* data, int frames, int labels, const std::wstring& alphabet, double odds)
 {
-    const auto activations = ActivationMatrix::from_count(data, int64_t(std::max(0, frames)) * labels, labels);
-    check_output_matches_alphabet(activations, alphabet);
-    if (alphabet.find(L'.') == std::wstring::npos)
-        return;
-    std::vector<LabelAndDico> path;
-    create_best_path_from_activations_no_decision(activations, path, -1);
+    std::vector<LabelAndDico> path = best_path_of(data, frames, labels);
     hand_blanks_to_third_periods(data, frames, labels, alphabet, path, odds);
 }
 
