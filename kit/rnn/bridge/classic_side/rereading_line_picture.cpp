@@ -141,26 +141,27 @@ Crop own_margins_box(int left, int top, int right, int bottom, int width, int he
         std::min(height, bottom + above) };
 }
 
+// Every word's and character's box of a reading, handed to `f`.
+template <class F>
+void for_each_box(RnnReading& reading, F f)
+{
+    for (RnnWord& w : reading.words) {
+        f(w.box);
+        for (RnnChar& c : w.chars)
+            f(c.box);
+    }
+}
+
 // A reading of a line image enlarged `times` over, its boxes in the image's own pixels.
 void boxes_shrunk(RnnReading& reading, int times)
 {
-    auto shrink = [&](RnnBox& b) { b.left /= times, b.right /= times, b.top /= times, b.bottom /= times; };
-    for (RnnWord& w : reading.words) {
-        shrink(w.box);
-        for (RnnChar& c : w.chars)
-            shrink(c.box);
-    }
+    for_each_box(reading, [&](RnnBox& b) { b.left /= times, b.right /= times, b.top /= times, b.bottom /= times; });
 }
 
 // A reading of a line image shrunk `times` over, its boxes in the picture's own pixels.
 void boxes_grown(RnnReading& reading, int times)
 {
-    auto grow = [&](RnnBox& b) { b.left *= times, b.right *= times, b.top *= times, b.bottom *= times; };
-    for (RnnWord& w : reading.words) {
-        grow(w.box);
-        for (RnnChar& c : w.chars)
-            grow(c.box);
-    }
+    for_each_box(reading, [&](RnnBox& b) { b.left *= times, b.right *= times, b.top *= times, b.bottom *= times; });
 }
 
 } // namespace
@@ -527,13 +528,9 @@ bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int
         RnnReading part;
         // A stretch of paper only, or of too little ink to be a line, adds nothing.
         if (read_line_picture(reader, stretch.data(), w, height, resolution, given_as_line, part, words)) {
-            const auto shift = [&](RnnBox& b) { b.left += from, b.right += from; };
-            for (RnnWord& word : part.words) {
-                shift(word.box);
-                for (RnnChar& c : word.chars)
-                    shift(c.box);
+            for_each_box(part, [&](RnnBox& b) { b.left += from, b.right += from; });
+            for (RnnWord& word : part.words)
                 reading.words.push_back(std::move(word));
-            }
             size_t n = 0;
             for (char16_t c : part.text)
                 n += c != u' ';
