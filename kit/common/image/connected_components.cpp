@@ -189,40 +189,39 @@ void Stroke::split_stroke_horizontally(Stroke& upper, Stroke& lower, int y) cons
 
 // ---- components ----------------------------------------------------------------------------
 
-// The cached ends lie in the chain in the right direction (chains only ever grow at their
-// ends), so the walk resumes from them. Iterative: long chains must not exhaust the stack.
-// Every element's cached end lies on its way to that end of the chain: the walk hops from cache
-// to cache, and every element it passed is then given the end. Without that, labelling a page of
-// noise, whose one component grows by thousands of joined chains, walked them again at every
-// join.
-ConnectedComponent* ConnectedComponent::get_last_element()
+namespace
 {
-    const auto step = [](ConnectedComponent* e) { return e->cached_last && e->cached_last != e ? e->cached_last : e->next; };
-    ConnectedComponent* e = this;
+
+// The end of a chain the way `link` goes. Every element's cached end (`cache`) lies on its way to
+// that end (chains only ever grow at their ends): the walk hops from cache to cache, and every
+// element it passed is then given the end. Without that, labelling a page of noise, whose one
+// component grows by thousands of joined chains, walked them again at every join. Iterative: long
+// chains must not exhaust the stack.
+ConnectedComponent* chain_end(ConnectedComponent* from, ConnectedComponent* ConnectedComponent::*cache,
+                              ConnectedComponent* ConnectedComponent::*link)
+{
+    const auto step = [&](ConnectedComponent* e) { return e->*cache && e->*cache != e ? e->*cache : e->*link; };
+    ConnectedComponent* e = from;
     while (ConnectedComponent* n = step(e))
         e = n;
-    for (ConnectedComponent* p = this; p != e;) {
+    for (ConnectedComponent* p = from; p != e;) {
         ConnectedComponent* n = step(p);
-        p->cached_last = e;
+        p->*cache = e;
         p = n;
     }
     return e;
 }
 
+} // namespace
+
+ConnectedComponent* ConnectedComponent::get_last_element()
+{
+    return chain_end(this, &ConnectedComponent::cached_last, &ConnectedComponent::next);
+}
+
 ConnectedComponent* ConnectedComponent::get_first_element()
 {
-    const auto step = [](ConnectedComponent* e) {
-        return e->cached_first && e->cached_first != e ? e->cached_first : e->previous;
-    };
-    ConnectedComponent* e = this;
-    while (ConnectedComponent* n = step(e))
-        e = n;
-    for (ConnectedComponent* p = this; p != e;) {
-        ConnectedComponent* n = step(p);
-        p->cached_first = e;
-        p = n;
-    }
-    return e;
+    return chain_end(this, &ConnectedComponent::cached_first, &ConnectedComponent::previous);
 }
 
 bool ConnectedComponent::check_cache_consistency() const
