@@ -110,6 +110,7 @@
 #include "image/page_enlargement.h"
 #include "image/page_preparation.h"
 #include "image/resolution_fit.h"
+#include "image/scaling.h"
 #include "binarize.h"
 #include "leaders.h"
 #include "line_finder.h"
@@ -1415,19 +1416,18 @@ constexpr int TALLEST_LINE_READ_AS_IS = 2000;
 RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
 {
     RnnPagePictures q;
-    q.w = (p.w + times - 1) / times, q.h = (p.h + times - 1) / times, q.row_bytes = (q.w + 7) / 8;
-    std::vector<uint32_t> grey(size_t(q.w) * size_t(q.h)), ink(grey.size()), otsu(grey.size()), n(grey.size());
+    q.grey = common::grey_shrunk(p.grey.data(), p.w, p.h, times, q.w, q.h);
+    q.row_bytes = (q.w + 7) / 8;
+    std::vector<uint32_t> ink(q.grey.size()), otsu(q.grey.size()), n(q.grey.size());
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) {
             const size_t i = size_t(y / times) * size_t(q.w) + size_t(x / times);
             const size_t byte = size_t(y) * size_t(p.row_bytes) + size_t(x / 8);
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
-            grey[i] += p.grey[size_t(y) * size_t(p.w) + size_t(x)];
             ink[i] += (p.bits[byte] & bit) != 0;
             otsu[i] += (p.otsu_bits[byte] & bit) != 0;
             ++n[i];
         }
-    q.grey.resize(grey.size());
     q.bits.assign(size_t(q.row_bytes) * size_t(q.h), 0);
     q.otsu_bits.assign(q.bits.size(), 0);
     for (int y = 0; y < q.h; ++y)
@@ -1435,7 +1435,6 @@ RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
             const size_t i = size_t(y) * size_t(q.w) + size_t(x);
             const size_t byte = size_t(y) * size_t(q.row_bytes) + size_t(x / 8);
             const uint8_t bit = uint8_t(0x80 >> (x % 8));
-            q.grey[i] = uint8_t((grey[i] + n[i] / 2) / n[i]);
             if (2 * ink[i] >= n[i])
                 q.bits[byte] |= bit;
             if (2 * otsu[i] >= n[i])

@@ -659,6 +659,27 @@ namespace {
 int down_size(int n, int step) { return int(std::ceil(float(n) / float(step))); }
 } // namespace
 
+std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
+                                 int& shrunkHeight)
+{
+    shrunkWidth = shrunkHeight = 0;
+    if (!grey || width <= 0 || height <= 0 || times < 1)
+        return {};
+    const int W = (width + times - 1) / times, H = (height + times - 1) / times;
+    std::vector<uint32_t> sums(size_t(W) * size_t(H), 0), counts(size_t(W) * size_t(H), 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y / times) * size_t(W) + size_t(x / times);
+            sums[i] += grey[size_t(y) * size_t(width) + size_t(x)];
+            ++counts[i];
+        }
+    std::vector<uint8_t> out(sums.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = uint8_t((sums[i] + counts[i] / 2) / counts[i]);
+    shrunkWidth = W, shrunkHeight = H;
+    return out;
+}
+
 BasicImage downsample_image(const BasicImage& source, int step)
 {
     const int h = down_size(source.height(), step), w = down_size(source.width(), step);

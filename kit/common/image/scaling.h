@@ -7,7 +7,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 // Catmull-Rom resampling of every row (column) of a grey source into the target's width
 // (height); output 0 samples `begin`, the last output samples `end - 1`; outside reads white.
@@ -48,6 +50,10 @@ public:
 };
 
 boost::shared_ptr<BasicImage> scale_image_lanczos_algorithm(const Image& source, int width, int height);
+// A grey picture shrunk `times` over, each pixel the mean of the `times` by `times` pixels it
+// stands for (fewer at the right and bottom edges); its size in shrunkWidth and shrunkHeight.
+std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
+                                 int& shrunkHeight);
 BasicImage downsample_image(const BasicImage& source, int step);
 BasicImage downsample_image_slow(const BasicImage& source, int step);
 BasicImage upsample_image(const BasicImage& source, int factor, int height, int width);

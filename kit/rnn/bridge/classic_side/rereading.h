@@ -2010,10 +2010,6 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.
 LineImage line_image_enlarged_twice(const LineImage& image);
-// A grey picture shrunk `times` over, each pixel the mean of the `times` by `times` pixels it
-// stands for (fewer at the right and bottom edges); its size in shrunkWidth and shrunkHeight.
-std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
-                                 int& shrunkHeight);
 // What a line read alone knows of its languages: the words their lexicons hold and the letters
 // they write, which the marks the ink shows over letters are settled by (settle_marks_by_words).
 struct LineWords {

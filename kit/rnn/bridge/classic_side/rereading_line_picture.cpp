@@ -9,6 +9,7 @@
 #include "rereading_debug.h"
 
 #include "image/image.h"
+#include "image/scaling.h"
 #include "vek_logger.h"
 
 #include <algorithm>
@@ -165,27 +166,6 @@ void boxes_grown(RnnReading& reading, int times)
 }
 
 } // namespace
-
-std::vector<uint8_t> grey_shrunk(const uint8_t* grey, int width, int height, int times, int& shrunkWidth,
-                                 int& shrunkHeight)
-{
-    shrunkWidth = shrunkHeight = 0;
-    if (!grey || width <= 0 || height <= 0 || times < 1)
-        return {};
-    const int W = (width + times - 1) / times, H = (height + times - 1) / times;
-    std::vector<uint32_t> sums(size_t(W) * size_t(H), 0), counts(size_t(W) * size_t(H), 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const size_t i = size_t(y / times) * size_t(W) + size_t(x / times);
-            sums[i] += grey[size_t(y) * size_t(width) + size_t(x)];
-            ++counts[i];
-        }
-    std::vector<uint8_t> out(sums.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = uint8_t((sums[i] + counts[i] / 2) / counts[i]);
-    shrunkWidth = W, shrunkHeight = H;
-    return out;
-}
 
 LineImage line_image_enlarged_twice(const LineImage& a)
 {
@@ -557,7 +537,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     if (bandRows > TALLEST_READ_BAND_ROWS) {
         const int times = (bandRows + TALLEST_READ_BAND_ROWS - 1) / TALLEST_READ_BAND_ROWS;
         int w = 0, h = 0;
-        shrunk = grey_shrunk(grey, width, height, times, w, h);
+        shrunk = common::grey_shrunk(grey, width, height, times, w, h);
         // Its resolution as given: a picture declared of a few dots an inch is enlarged by the reader.
         if (!read_line_picture(reader, shrunk.data(), w, h, resolution, given_as_line, reading, words))
             return false;

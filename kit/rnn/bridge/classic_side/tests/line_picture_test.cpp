@@ -6,6 +6,7 @@
 #include "hand_page.h"
 
 #include "dec_lexenv.h"
+#include "image/scaling.h"
 #include "lexicon.h"
 #include "text/Languages.h"
 #include "vek_stages.h"
@@ -1396,13 +1397,13 @@ TEST(LinePicture, AGreyPictureShrunkIsTheMeanOfItsPixels)
 {
     const std::vector<uint8_t> grey = {0, 255, 100, 10, 255, 0, 200, 30, 50};
     int w = 0, h = 0;
-    const std::vector<uint8_t> two = grey_shrunk(grey.data(), 3, 3, 2, w, h);
+    const std::vector<uint8_t> two = common::grey_shrunk(grey.data(), 3, 3, 2, w, h);
     ASSERT_EQ(w, 2);
     ASSERT_EQ(h, 2);
     EXPECT_EQ(two, (std::vector<uint8_t>{130, 50, 115, 50}));
-    const std::vector<uint8_t> one = grey_shrunk(grey.data(), 3, 3, 1, w, h);
+    const std::vector<uint8_t> one = common::grey_shrunk(grey.data(), 3, 3, 1, w, h);
     EXPECT_EQ(one, grey);
-    EXPECT_TRUE(grey_shrunk(grey.data(), 0, 3, 2, w, h).empty());
+    EXPECT_TRUE(common::grey_shrunk(grey.data(), 0, 3, 2, w, h).empty());
     EXPECT_EQ(w, 0);
 }
 
