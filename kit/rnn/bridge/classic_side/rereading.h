@@ -1996,6 +1996,15 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
 // line's own descenders hang from its letters). One flag a pixel.
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
 
+// Where a line picture's tones put the model's fixed threshold wrong (faint grey print whose ink
+// lies above it; a camera's dark or shadowed paper below it), a grey of the picture in which that
+// threshold is the picture's own cut: the paper's tone per stretch of columns three picture
+// heights wide, ink what lies deeper below it than half the depth of the picture's darkest
+// hundredth.
+// Empty where the fixed threshold lies in the middle half between ink and paper all along the
+// line (clean print), or the picture holds no ink to speak of.
+std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height);
+
 // A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader
 // reads: its band of ink (line_picture_rows) without the next line's tips at its foot, the ink box
 // grown by half its height on every side, the picture's paper past its edges. False when the

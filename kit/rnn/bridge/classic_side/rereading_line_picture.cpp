@@ -13,6 +13,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace rereading
@@ -92,12 +93,14 @@ struct Crop {
 // The tone of a picture's paper: the middle grey of its edge pixels lighter than ink, white
 // where its edges are all ink. The margin put past a grey camera line's edge is that paper: a
 // white band beside grey paper is no margin any training line had, and its letters read as noise.
-uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride)
+// `measure`: the grey that tells ink from paper where it is not the picture's own (tone_measure).
+uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride, const uint8_t* measure = nullptr)
 {
     std::vector<uint8_t> edge;
     auto take = [&](int x, int y) {
-        const uint8_t g = grey[size_t(y) * stride + size_t(x)];
-        if (g > RNN_INK_THRESHOLD)
+        const size_t i = size_t(y) * stride + size_t(x);
+        const uint8_t g = grey[i];
+        if ((measure ? measure[i] : g) > RNN_INK_THRESHOLD)
             edge.push_back(g);
     };
     for (int x = 0; x < width; ++x)
@@ -123,6 +126,84 @@ bool has_paper_edge(const uint8_t* grey, int width, int height)
             return true;
     return false;
 }
+
+// The paper's tone of a stretch of columns three picture heights wide (a camera's light changes
+// over a few letters' widths at least; one height wide, the tuning lines read 5328 edits against
+// 5321): the grey lighter than this share of its pixels (a line's ink covers far less of it).
+constexpr int PAPER_STRETCH_IN_HEIGHTS = 3;
+constexpr int PAPER_SHARE_PERCENT = 80;
+// The ink's depth below the paper: that of the darkest hundredth of the picture's pixels.
+constexpr int INK_DEPTH_PER_MILLE = 10;
+// A picture whose darkest pixels lie less than this below its paper holds no ink to measure.
+constexpr int LEAST_INK_DEPTH = 32;
+
+// The least grey at or below which `k` of a histogram's pixels lie.
+int histogram_level(const int* counts, int k)
+{
+    int seen = 0;
+    for (int v = 0; v < 256; ++v)
+        if ((seen += counts[v]) >= k)
+            return v;
+    return 255;
+}
+
+} // namespace
+
+std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height)
+{
+    std::vector<uint8_t> out;
+    if (!grey || width <= 0 || height <= 0)
+        return out;
+    const int span = std::max(8, PAPER_STRETCH_IN_HEIGHTS * height), stretches = (width + span - 1) / span;
+    std::vector<int> paper(static_cast<size_t>(stretches));
+    for (int i = 0; i < stretches; ++i) {
+        int counts[256] = {};
+        const int x0 = i * span, x1 = std::min(width, x0 + span);
+        for (int y = 0; y < height; ++y)
+            for (int x = x0; x < x1; ++x)
+                ++counts[grey[size_t(y) * size_t(width) + size_t(x)]];
+        const int n = (x1 - x0) * height;
+        paper[size_t(i)] = histogram_level(counts, std::max(1, n * PAPER_SHARE_PERCENT / 100));
+    }
+    // Each column's paper, straight between the stretches' middles.
+    std::vector<int> columnPaper(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const double at = (double(x) + 0.5) / double(span) - 0.5;
+        const int i = std::clamp(int(std::floor(at)), 0, stretches - 1), j = std::min(stretches - 1, i + 1);
+        const double t = std::clamp(at - double(i), 0.0, 1.0);
+        columnPaper[size_t(x)] = int(std::lround(double(paper[size_t(i)]) * (1 - t) + double(paper[size_t(j)]) * t));
+    }
+    int depths[256] = {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++depths[std::max(0, columnPaper[size_t(x)] - grey[size_t(y) * size_t(width) + size_t(x)])];
+    const int n = width * height;
+    // The depth at or above which the darkest thousandths lie: counted from the deep end.
+    int reversed[256];
+    for (int v = 0; v < 256; ++v)
+        reversed[v] = depths[255 - v];
+    const int depth = 255 - histogram_level(reversed, std::max(1, int(int64_t(n) * INK_DEPTH_PER_MILLE / 1000)));
+    if (depth < LEAST_INK_DEPTH)
+        return out;
+    // The fixed threshold in the middle half between the ink's level and the paper along the
+    // whole line: it is the picture's cut.
+    bool fits = true;
+    for (int p : paper)
+        fits = fits && p - 3 * depth / 4 <= RNN_INK_THRESHOLD && RNN_INK_THRESHOLD <= p - depth / 4;
+    if (fits)
+        return out;
+    out.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            const int cut = columnPaper[size_t(x)] - depth / 2;
+            out[i] = uint8_t(std::clamp(RNN_INK_THRESHOLD + int(grey[i]) - cut, 0, 255));
+        }
+    return out;
+}
+
+namespace
+{
 
 Crop grown_ink_box(int left, int top, int right, int bottom)
 {
@@ -327,10 +408,13 @@ struct PictureInk {
     int left = 0, top = 0, right = 0, bottom = 0; // the box, one past its last column and row
 };
 
-bool measure_line_picture(const uint8_t* grey, int width, int height, bool given_as_line, PictureInk& ink)
+bool measure_line_picture(const uint8_t* picture, int width, int height, bool given_as_line, PictureInk& ink)
 {
-    if (!grey || width <= 0 || height <= 0)
+    if (!picture || width <= 0 || height <= 0)
         return false;
+    // Measured on the grey whose fixed threshold is the picture's own cut; cut from the picture.
+    const std::vector<uint8_t> tones = tone_measure(picture, width, height);
+    const uint8_t* grey = tones.empty() ? picture : tones.data();
     const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
         return false;
@@ -346,18 +430,16 @@ bool measure_line_picture(const uint8_t* grey, int width, int height, bool given
                 ink.edgeFrom = y;
                 break;
             }
-    ink.paper = paper_tone(grey, width, height, size_t(width));
+    ink.paper = paper_tone(picture, width, height, size_t(width), grey);
     const std::vector<bool>& edge = ink.edge;
-    const uint8_t paper = ink.paper;
-    auto pixel = [&](int x, int y) {
-        const size_t i = size_t(y) * size_t(width) + size_t(x);
-        return edge[i] ? paper : grey[i];
-    };
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
         const bool own = y < ink.edgeFrom;
-        const auto inked = [&](int x) { return (own ? row[x] : pixel(x, y)) <= RNN_INK_THRESHOLD; };
+        // The next line's tips are paper.
+        const auto inked = [&](int x) {
+            return row[x] <= RNN_INK_THRESHOLD && (own || !edge[size_t(y) * size_t(width) + size_t(x)]);
+        };
         int first = 0;
         while (first < width && !inked(first))
             ++first;

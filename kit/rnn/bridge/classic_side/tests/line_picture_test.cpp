@@ -569,6 +569,52 @@ TEST(LinePicture, APictureReadWholeKeepsItsMarginsUpToTheTrainingLinesWidest)
     }
 }
 
+// The ink box is measured at the picture's own cut where its tones put the fixed threshold wrong:
+// faint grey print whose only pixels under it are a few stroke cores, a camera's dark paper under
+// it, a shadow darkening the paper over part of the line. Clean print keeps the fixed threshold.
+TEST(LinePicture, TheInkBoxIsMeasuredAtThePicturesOwnCut)
+{
+    constexpr int W = 300, H = 40;
+    struct Case {
+        const char* what;
+        int (*paper)(int x);
+        int (*ink)(int x, int paper);
+        bool own; // measured at the picture's own cut
+    };
+    const Case cases[] = {
+        { "clean black on white", [](int) { return 235; }, [](int, int) { return 20; }, false },
+        { "faint grey print", [](int) { return 235; }, [](int, int) { return 180; }, true },
+        { "dark paper", [](int) { return 120; }, [](int, int) { return 40; }, true },
+        { "a shadow over the line's end", [](int x) { return 235 - 135 * x / (W - 1); },
+          [](int, int paper) { return paper - 90; }, true },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(W) * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int paper = c.paper(x);
+                const bool inked = y >= 12 && y < 28 && x >= 20 && x < 280 && ((x - 20) / 3) % 2 == 0;
+                grey[size_t(y) * W + size_t(x)] = uint8_t(inked ? c.ink(x, paper) : paper);
+            }
+        // The faint line's few stroke cores under the fixed threshold, at its start.
+        if (c.ink(0, 235) == 180)
+            for (int y = 14; y < 17; ++y)
+                for (int x = 20; x < 23; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 110;
+        EXPECT_EQ(tone_measure(grey.data(), W, H).empty(), !c.own) << c.what;
+        LineImage img;
+        std::pair<int, int> origin;
+        if (!line_picture_image(grey.data(), W, H, 300, false, img, false, &origin)) {
+            ADD_FAILURE() << c.what << ": no line";
+            continue;
+        }
+        // The ink box (20..280, 12..28) grown by half its height.
+        EXPECT_EQ(origin, std::make_pair(20 - 8, 12 - 8)) << c.what;
+        EXPECT_EQ(img.width, 260 + 16) << c.what;
+        EXPECT_EQ(img.height, 16 + 16) << c.what;
+    }
+}
+
 // A picture given as one line is cut at its band; ink to every edge of it (a black patch) is no
 // line on paper.
 TEST(LinePicture, APictureGivenAsALineIsCutWhereItHasPaper)
