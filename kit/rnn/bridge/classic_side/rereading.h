@@ -2001,8 +2001,8 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // threshold is the picture's own cut: the paper's tone per stretch of columns three picture
 // heights wide, ink what lies deeper below it than half the depth of the picture's darkest
 // hundredth.
-// Empty where the fixed threshold lies in the middle half between ink and paper all along the
-// line (clean print), or the picture holds no ink to speak of.
+// Empty where the fixed threshold lies well between ink and paper all along the line (clean
+// print), or the picture holds no ink to speak of.
 std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height);
 
 // A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader

@@ -136,6 +136,10 @@ constexpr int PAPER_SHARE_PERCENT = 80;
 constexpr int INK_DEPTH_PER_MILLE = 10;
 // A picture whose darkest pixels lie less than this below its paper holds no ink to measure.
 constexpr int LEAST_INK_DEPTH = 32;
+// The fixed threshold stands while it lies at least this part of the ink's depth inside it from
+// both ends: from the middle half on, lines of browned paper under black ink, which 128 cuts
+// well, were cut anew and lost strokes (Fraktur tuning lines 259 -> 268 edits, here 260).
+constexpr int TONE_MARGIN_PARTS = 8;
 
 // The least grey at or below which `k` of a histogram's pixels lie.
 int histogram_level(const int* counts, int k)
@@ -185,11 +189,11 @@ std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height)
     const int depth = 255 - histogram_level(reversed, std::max(1, int(int64_t(n) * INK_DEPTH_PER_MILLE / 1000)));
     if (depth < LEAST_INK_DEPTH)
         return out;
-    // The fixed threshold in the middle half between the ink's level and the paper along the
-    // whole line: it is the picture's cut.
+    // The fixed threshold well between the ink's level and the paper along the whole line: it is
+    // the picture's cut.
     bool fits = true;
     for (int p : paper)
-        fits = fits && p - 3 * depth / 4 <= RNN_INK_THRESHOLD && RNN_INK_THRESHOLD <= p - depth / 4;
+        fits = fits && p - depth + depth / TONE_MARGIN_PARTS <= RNN_INK_THRESHOLD && RNN_INK_THRESHOLD <= p - depth / TONE_MARGIN_PARTS;
     if (fits)
         return out;
     out.resize(size_t(width) * size_t(height));

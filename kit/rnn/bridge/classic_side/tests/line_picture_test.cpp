@@ -571,7 +571,8 @@ TEST(LinePicture, APictureReadWholeKeepsItsMarginsUpToTheTrainingLinesWidest)
 
 // The ink box is measured at the picture's own cut where its tones put the fixed threshold wrong:
 // faint grey print whose only pixels under it are a few stroke cores, a camera's dark paper under
-// it, a shadow darkening the paper over part of the line. Clean print keeps the fixed threshold.
+// it, a shadow darkening the paper over part of the line. Clean print, also on browned paper, keeps
+// the fixed threshold.
 TEST(LinePicture, TheInkBoxIsMeasuredAtThePicturesOwnCut)
 {
     constexpr int W = 300, H = 40;
@@ -583,6 +584,8 @@ TEST(LinePicture, TheInkBoxIsMeasuredAtThePicturesOwnCut)
     };
     const Case cases[] = {
         { "clean black on white", [](int) { return 235; }, [](int, int) { return 20; }, false },
+        // 128 lies near this paper's side of the depth, yet well inside it: it cuts as it is.
+        { "black on browned paper", [](int) { return 164; }, [](int, int) { return 8; }, false },
         { "faint grey print", [](int) { return 235; }, [](int, int) { return 180; }, true },
         { "dark paper", [](int) { return 120; }, [](int, int) { return 40; }, true },
         { "a shadow over the line's end", [](int x) { return 235 - 135 * x / (W - 1); },
