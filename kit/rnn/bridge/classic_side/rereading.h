@@ -2015,6 +2015,21 @@ std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height);
 // picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
+// The lone specks of a line picture (grey, one byte a pixel, rows packed): its ink at the model's
+// level in 8-connected blots, the letters' stroke the middle length of the rows' runs of ink within
+// blots half as tall as the tallest, a speck a blot of at most a quarter of the stroke's square with
+// paper about it (the mean grey around its box at least half-way from ink to the paper's tone).
+// `speck`: one flag a pixel, set on the specks' pixels.
+struct SpeckMeasure {
+    int ink = 0;      // pixels of ink
+    int stroke = 0;   // the letters' stroke width, pixels (0: no ink)
+    int specks = 0;   // blots taken for specks
+    int speckInk = 0; // their pixels
+};
+SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vector<bool>* speck = nullptr);
+// That picture with its specks made `paper` where they hold a tenth to a half of its ink and its
+// stroke is three pixels or more; empty (the picture to be read as it is) otherwise.
+std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper);
 // A line image twice as wide and tall at twice the resolution, each pixel's grey the linear
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.

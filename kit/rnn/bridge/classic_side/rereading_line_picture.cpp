@@ -633,6 +633,11 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     if (bandRows > 0 && width > LONGEST_LINE_IN_BANDS * bandRows)
         return read_line_picture_in_stretches(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
                                            words);
+    // Its lone specks made paper where the line is speckled (a clean line is read as given).
+    const std::vector<uint8_t> cleaned
+        = line_picture_without_specks(grey, width, height, paper_tone(grey, width, height, size_t(width)));
+    if (!cleaned.empty())
+        grey = cleaned.data();
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
     PictureInk ink;

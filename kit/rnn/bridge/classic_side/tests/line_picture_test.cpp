@@ -2031,3 +2031,132 @@ TEST(LineViews, TheSpliceWeighsAKnownWordsLettersAtLnThree)
         ASSERT_EQ(reader.pictures.size(), 3u) << c.what;
     }
 }
+
+namespace
+{
+
+constexpr uint8_t SPECKLED_PAPER = 240, SPECKLED_INK = 20;
+
+// A grey line picture of letters' strokes five pixels wide (24 rows tall, 15 apart), a period on
+// their baseline, an i's dot over a shorter stroke, an accent and a comma, and, with `specks`,
+// that many lone one- and two-pixel specks where the paper around them is clear. `marks`: the
+// pixels of the period, the dot, the accent and the comma.
+struct SpeckledLine {
+    static constexpr int W = 420, H = 64;
+    std::vector<uint8_t> grey = std::vector<uint8_t>(size_t(W) * H, SPECKLED_PAPER);
+    std::vector<size_t> marks, specks;
+
+    explicit SpeckledLine(int speckCount, int strokeWidth = 5, uint8_t paper = SPECKLED_PAPER)
+    {
+        std::fill(grey.begin(), grey.end(), paper);
+        auto lay = [&](int x0, int x1, int y0, int y1, std::vector<size_t>* into) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    grey[size_t(y) * W + size_t(x)] = SPECKLED_INK;
+                    if (into)
+                        into->push_back(size_t(y) * W + size_t(x));
+                }
+        };
+        for (int x = 20; x < 300; x += 15)
+            lay(x, x + strokeWidth - 1, 20, 43, nullptr);
+        lay(310, 314, 39, 43, &marks); // a period
+        lay(325, 329, 26, 43, nullptr), lay(325, 329, 16, 20, &marks); // an i and its dot
+        for (int k = 0; k < 6; ++k) // an acute accent, two pixels wide, over a stroke
+            lay(345 + k / 2, 346 + k / 2, 18 - k, 18 - k, &marks);
+        lay(340, 344, 26, 43, nullptr);
+        lay(360, 363, 39, 43, &marks), lay(359, 360, 44, 47, &marks); // a comma
+        uint32_t seed = 12345;
+        auto next = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+        for (int tries = 0; int(specks.size()) < speckCount && tries < 100000; ++tries) {
+            const int x = 2 + next(W - 5), y = 2 + next(H - 4), wide = 1 + next(2);
+            bool clear = true;
+            for (int dy = -2; dy <= 2 && clear; ++dy)
+                for (int dx = -2; dx <= wide + 1 && clear; ++dx)
+                    clear = grey[size_t(y + dy) * W + size_t(x + dx)] == paper;
+            if (!clear)
+                continue;
+            for (int dx = 0; dx < wide; ++dx) {
+                grey[size_t(y) * W + size_t(x + dx)] = 5;
+                specks.push_back(size_t(y) * W + size_t(x + dx));
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(LineSpecks, ASpeckledLineLosesItsSpecksAndKeepsItsMarks)
+{
+    // Specks from a tenth to near a half of the ink: each goes, each mark stays.
+    for (const int speckCount : { 400, 900, 1600 }) {
+        const SpeckledLine line(speckCount);
+        ASSERT_GE(int(line.specks.size()), speckCount);
+        const SpeckMeasure m = measure_specks(line.grey.data(), line.W, line.H);
+        EXPECT_EQ(m.stroke, 5) << speckCount;
+        EXPECT_EQ(m.speckInk, int(line.specks.size())) << speckCount;
+        const std::vector<uint8_t> clean
+            = line_picture_without_specks(line.grey.data(), line.W, line.H, SPECKLED_PAPER);
+        ASSERT_EQ(clean.size(), line.grey.size()) << speckCount;
+        int left = 0, lost = 0, changed = 0;
+        for (size_t i : line.specks)
+            left += clean[i] != SPECKLED_PAPER;
+        for (size_t i : line.marks)
+            lost += clean[i] != SPECKLED_INK;
+        for (size_t i = 0; i < clean.size(); ++i)
+            changed += clean[i] != line.grey[i];
+        EXPECT_EQ(left, 0) << speckCount;
+        EXPECT_EQ(lost, 0) << speckCount;
+        EXPECT_EQ(changed, int(line.specks.size())) << speckCount; // the letters are untouched
+    }
+}
+
+TEST(LineSpecks, ALineNotSpeckledOrTooThinOrFaintIsReadAsGiven)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> grey;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "clean", SpeckledLine(0).grey });
+    cases.push_back({ "a few specks", SpeckledLine(60).grey });
+    cases.push_back({ "strokes two pixels wide", SpeckledLine(400, 2).grey });
+    {
+        // Faint print under specks: with most of its strokes lighter than ink, the specks hold
+        // more than half of what ink is left.
+        SpeckledLine under(1600);
+        for (int y = 20; y <= 43; ++y)
+            for (int x = 80; x < 300; ++x)
+                if (under.grey[size_t(y) * SpeckledLine::W + size_t(x)] == SPECKLED_INK)
+                    under.grey[size_t(y) * SpeckledLine::W + size_t(x)] = 160;
+        const SpeckMeasure m = measure_specks(under.grey.data(), SpeckledLine::W, SpeckledLine::H);
+        ASSERT_GT(2 * m.speckInk, m.ink);
+        cases.push_back({ "more specks than letters", under.grey });
+    }
+    {
+        // Faint print broken at the ink level: small blots, but the stroke's grey about them.
+        SpeckledLine faint(0);
+        for (size_t i = 0; i < faint.grey.size(); ++i)
+            if (faint.grey[i] == SPECKLED_INK)
+                faint.grey[i] = (i * 7) % 5 == 0 ? 120 : 150;
+        cases.push_back({ "faint print", faint.grey });
+    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(line_picture_without_specks(c.grey.data(), SpeckledLine::W, SpeckledLine::H, SPECKLED_PAPER)
+                        .empty())
+            << c.what;
+}
+
+TEST(LineSpecks, TheReaderSeesASpeckledLineWithoutItsSpecks)
+{
+    const SpeckledLine line(900);
+    TellingReader reader;
+    reader.words = { u"line" };
+    RnnReading reading;
+    ASSERT_TRUE(read_line_picture(reader, line.grey.data(), line.W, line.H, 300, true, reading));
+    ASSERT_GT(reader.seen.width, 0);
+    int specksSeen = 0, inkSeen = 0;
+    for (size_t g : reader.seen.grey)
+        specksSeen += g == 5, inkSeen += g == SPECKLED_INK;
+    EXPECT_EQ(specksSeen, 0);
+    EXPECT_GT(inkSeen, 0);
+}
