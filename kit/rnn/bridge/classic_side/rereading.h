@@ -2017,7 +2017,7 @@ bool line_picture_image(const uint8_t* grey, int width, int height, int resoluti
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
 // The lone specks of a line picture (grey, one byte a pixel, rows packed): its ink at the model's
 // level in 8-connected blots, the letters' stroke the middle length of the rows' runs of ink within
-// blots half as tall as the tallest, a speck a blot of at most a quarter of the stroke's square with
+// blots half as tall as the tallest, a speck a blot of at most half the stroke's square with
 // paper about it (the mean grey around its box at least half-way from ink to the paper's tone).
 // `speck`: one flag a pixel, set on the specks' pixels.
 struct SpeckMeasure {

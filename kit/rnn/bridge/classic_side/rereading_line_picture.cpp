@@ -501,6 +501,38 @@ void cut_line_picture(const uint8_t* grey, int width, int height, int resolution
     }
 }
 
+// A speckled picture's views with its lone specks made paper (line_picture_without_specks): its
+// ink box grown and its own margins, each reading with the activations it was read with and the
+// image it was read from; none for a clean picture, or where the reader cannot tell them.
+struct CleanedViews {
+    std::vector<RnnReading> readings;
+    std::vector<LineImage> images;
+    std::vector<std::pair<int, int>> origins;
+    std::vector<LineActivations> views;
+};
+
+void read_without_specks(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                         bool given_as_line, CleanedViews& out)
+{
+    out = CleanedViews();
+    const std::vector<uint8_t> cleaned
+        = line_picture_without_specks(grey, width, height, paper_tone(grey, width, height, size_t(width)));
+    PictureInk ink;
+    if (cleaned.empty() || !measure_line_picture(cleaned.data(), width, height, given_as_line, ink))
+        return;
+    for (const bool whole : { false, true }) {
+        LineImage image;
+        std::pair<int, int> origin { 0, 0 };
+        cut_line_picture(cleaned.data(), width, height, resolution, ink, image, whole, &origin);
+        RnnReading reading;
+        LineActivations view;
+        if (reader.read(image, reading) != 0 || !reading.has_line || !reader.activations(view))
+            continue;
+        out.readings.push_back(std::move(reading)), out.images.push_back(std::move(image));
+        out.origins.push_back(origin), out.views.push_back(std::move(view));
+    }
+}
+
 } // namespace
 
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
@@ -633,11 +665,6 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     if (bandRows > 0 && width > LONGEST_LINE_IN_BANDS * bandRows)
         return read_line_picture_in_stretches(reader, grey, width, height, resolution, given_as_line, bandRows, reading,
                                            words);
-    // Its lone specks made paper where the line is speckled (a clean line is read as given).
-    const std::vector<uint8_t> cleaned
-        = line_picture_without_specks(grey, width, height, paper_tone(grey, width, height, size_t(width)));
-    if (!cleaned.empty())
-        grey = cleaned.data();
     LineImage img;
     std::pair<int, int> grownOrigin { 0, 0 };
     PictureInk ink;
@@ -659,12 +686,25 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     const bool grownKept = reader.activations(grown);
     if (grownKept)
         cut_line_picture(grey, width, height, resolution, ink, whole, true, &wholeOrigin);
+    // A speckled line is read in two more views, both crops of the picture with its lone specks made
+    // paper: the network reads a speck beside a letter as a mark or a stroke of it, and specks blur
+    // where the normalizer finds the line's ink. Made paper in the only picture read, they cost
+    // as many lines as they gained (a Greek accent, a comma's tail taken with them); as views
+    // they are spliced with the others and kept where the outputs support them (on the tuning
+    // lines, 5500 edits to 5426, none worse). A clean line is read as before.
+    CleanedViews cleaned;
+    if (grownKept)
+        read_without_specks(reader, grey, width, height, resolution, given_as_line, cleaned);
+    bool cleanedParts = false;
+    for (const RnnReading& r : cleaned.readings)
+        cleanedParts = cleanedParts || r.text != reading.text;
     if (grownKept
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
-        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
+        if (reader.read(whole, other) == 0 && other.has_line && (other.text != reading.text || cleanedParts)
+            && reader.activations(own)) {
             // Where the two views part, the whole picture enlarged twice is a third: the normalizer
             // finds its ink, height and middle line on finer pixels, and the network reads the same
             // letters otherwise placed in its frames. Its say breaks a near tie of the two and may
@@ -674,21 +714,29 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             std::vector<const RnnReading*> readings { &reading, &other };
             std::vector<std::pair<int, int>> origins { grownOrigin, wholeOrigin };
             std::vector<LineActivations> views { grown, own };
+            std::vector<const LineImage*> images { &img, &whole };
             RnnReading enlarged;
             LineActivations finer;
-            if (reader.read(line_image_enlarged_twice(whole), enlarged) == 0 && enlarged.has_line
-                && reader.activations(finer)) {
+            if (other.text != reading.text && reader.read(line_image_enlarged_twice(whole), enlarged) == 0
+                && enlarged.has_line && reader.activations(finer)) {
                 boxes_shrunk(enlarged, 2);
                 readings.push_back(&enlarged), origins.push_back(wholeOrigin), views.push_back(std::move(finer));
+                images.push_back(&whole);
+            }
+            for (size_t k = 0; k < cleaned.readings.size(); ++k) {
+                readings.push_back(&cleaned.readings[k]), origins.push_back(cleaned.origins[k]);
+                views.push_back(cleaned.views[k]), images.push_back(&cleaned.images[k]);
             }
             // All images hold the same ink, one cut nearer it: a run taken from another view
             // moved into this one's frame sits on the same letters. The rules settle the splice
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it (the enlarged view's, in the whole's
-            // pixels, by the whole's).
+            // pixels, by the whole's; a cleaned view's by its own, specks made paper).
             SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN);
-            if (s.from != 0)
-                img = std::move(whole);
+            if (s.from != 0) {
+                LineImage settledBy = *images[s.from];
+                img = std::move(settledBy);
+            }
             reading = std::move(s.reading);
         }
     }

@@ -1,6 +1,7 @@
 // A speckled line picture (a degraded scan's salt and pepper, a photocopy's dirt) with its lone
-// specks made paper before the reader sees it: the network reads a speck beside a letter as a mark
-// or a stroke of it, and a band of specks blurs where the normalizer finds the line's ink.
+// specks made paper, the line reader's further views of it: the network reads a speck beside a
+// letter as a mark or a stroke of it, and a band of specks blurs where the normalizer finds the
+// line's ink.
 #include "rereading.h"
 
 #include <algorithm>
@@ -14,9 +15,10 @@ namespace
 
 // The recognizer's ink level (as the line picture has it).
 constexpr int RNN_INK_THRESHOLD = 128;
-// A speck is a blot of ink of at most a quarter of the stroke's square: a period, an i's dot, a
-// comma or an accent is about a stroke wide and tall or more.
-constexpr int STROKE_SQUARE_PER_SPECK = 4;
+// A speck is a blot of ink of at most half the stroke's square: a period, an i's dot, a comma or an
+// accent is about a stroke wide and tall or more (on the tuning lines, a quarter read 5440 edits,
+// half 5426, a third 5433).
+constexpr int STROKE_SQUARE_PER_SPECK = 2;
 // Around a speck the picture is paper: the mean grey of the pixels about its box is at least
 // half-way from the ink level to the paper's tone. A broken stroke of faint print is a blot as
 // small, but the grey about it is the stroke's, hardly lighter than ink.

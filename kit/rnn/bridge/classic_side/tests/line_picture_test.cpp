@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -2061,8 +2062,8 @@ struct SpeckledLine {
             lay(x, x + strokeWidth - 1, 20, 43, nullptr);
         lay(310, 314, 39, 43, &marks); // a period
         lay(325, 329, 26, 43, nullptr), lay(325, 329, 16, 20, &marks); // an i and its dot
-        for (int k = 0; k < 6; ++k) // an acute accent, two pixels wide, over a stroke
-            lay(345 + k / 2, 346 + k / 2, 18 - k, 18 - k, &marks);
+        for (int k = 0; k < 6; ++k) // an acute accent, three pixels wide, over a stroke
+            lay(345 + k / 2, 347 + k / 2, 18 - k, 18 - k, &marks);
         lay(340, 344, 26, 43, nullptr);
         lay(360, 363, 39, 43, &marks), lay(359, 360, 44, 47, &marks); // a comma
         uint32_t seed = 12345;
@@ -2146,17 +2147,62 @@ TEST(LineSpecks, ALineNotSpeckledOrTooThinOrFaintIsReadAsGiven)
             << c.what;
 }
 
-TEST(LineSpecks, TheReaderSeesASpeckledLineWithoutItsSpecks)
+namespace
 {
-    const SpeckledLine line(900);
-    TellingReader reader;
-    reader.words = { u"line" };
-    RnnReading reading;
-    ASSERT_TRUE(read_line_picture(reader, line.grey.data(), line.W, line.H, 300, true, reading));
-    ASSERT_GT(reader.seen.width, 0);
-    int specksSeen = 0, inkSeen = 0;
-    for (size_t g : reader.seen.grey)
-        specksSeen += g == 5, inkSeen += g == SPECKLED_INK;
-    EXPECT_EQ(specksSeen, 0);
-    EXPECT_GT(inkSeen, 0);
+
+// A reader that reads "a" where the picture holds a speck (grey 5), weakly ("a" over "b", .42 and
+// .24), and "b" where it holds none, by far more (.51 and .16).
+class SpeckReader : public TellingFakeReader
+{
+public:
+    std::vector<LineImage> pictures;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        const bool specked = std::find(image.grey.begin(), image.grey.end(), uint8_t(5)) != image.grey.end();
+        last_ = specked ? FIRST_VIEW : SECOND_VIEW;
+        out = RnnReading();
+        out.has_line = true;
+        out.text = specked ? u"a" : u"b";
+        out.words.emplace_back();
+        out.words.back().chars.push_back({ out.text, { 4, 14, 0, image.height - 1 }, 0.9 });
+        out.mean_proba = out.min_proba = 0.9;
+        return 0;
+    }
+};
+
+} // namespace
+
+// A speckled line is read in two more views, its lone specks made paper, and spliced with the
+// others: the cleaned views' reading is kept where their outputs support it. A line of few specks
+// is read as before, in its two views.
+TEST(LineSpecks, ASpeckledLineIsReadAlsoWithoutItsSpecks)
+{
+    struct Case {
+        const char* what;
+        int specks;
+        std::u16string kept;
+        size_t reads, readClean;
+    };
+    const Case cases[] = {
+        { "speckled", 900, u"b", 4, 2 },
+        { "a few specks", 60, u"a", 2, 0 },
+    };
+    for (const Case& c : cases) {
+        const SpeckledLine line(c.specks);
+        SpeckReader reader;
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.grey.data(), line.W, line.H, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
+        size_t clean = 0;
+        for (const LineImage& p : reader.pictures) {
+            const bool specked = std::find(p.grey.begin(), p.grey.end(), uint8_t(5)) != p.grey.end();
+            clean += !specked;
+            if (!specked) // a cleaned view keeps the letters
+                EXPECT_NE(std::find(p.grey.begin(), p.grey.end(), SPECKLED_INK), p.grey.end()) << c.what;
+        }
+        EXPECT_EQ(clean, c.readClean) << c.what;
+    }
 }
