@@ -1997,10 +1997,11 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
 // The neighbouring lines' fragments at the picture's top and foot, flagged in `edge` (one flag a
 // pixel): past the row of least darkness between the line's band and the edge, where the rows
-// darken again toward the edge over much of the line's length, the dark grey joined to the edge
-// row (the line above's descenders, the next line's tops, joined to the line's own descenders or
-// apart), measured under the picture's `paper` tone. The line's own accents, underscores and
-// descenders stay.
+// darken again toward the edge over much of the line's length, the rows that the dark grey joined
+// to the edge row spans (the line above's descenders, the next line's tops, joined to the line's
+// own descenders or apart, with their blurred rims), measured under the picture's `paper` tone.
+// The line's own ink there stays: a mark apart at the top (an accent), what reaches past the row
+// from the band at the foot (a descender, a comma's tail).
 void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge);
 
 // A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader

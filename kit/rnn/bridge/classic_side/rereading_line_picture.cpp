@@ -382,45 +382,67 @@ void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t pa
                                             NEIGHBOUR_LINE_PARTS - 1))] = true;
         return std::count(held.begin(), held.end(), true) >= NEIGHBOUR_LEAST_PARTS;
     };
-    // The columns of the dark ink joined to the edge row within rows [from, to), a pixel wider on
-    // each side (the fragment's grey rim), taken for paper in those rows: a letter of the line's
-    // own that reaches past the valley keeps its part inside it. Speckles are not a neighbour: of
-    // a speckled margin's dark pixels, few touch the edge row.
-    std::vector<bool> seen(edge.size(), false);
+    // The dark pixels joined to (sx, sy) within rows [from, to), eight ways, outside `besides`,
+    // flagged in `mark`; how many.
     std::vector<std::pair<int, int>> todo;
-    auto take = [&](int from, int to, int edgeRow) {
-        std::vector<std::pair<int, int>> spans;
-        size_t joined = 0, all = 0;
-        for (int sx = 0; sx < width; ++sx) {
-            if (!dark(sx, edgeRow) || seen[at(sx, edgeRow)])
-                continue;
-            todo.assign(1, { sx, edgeRow });
-            seen[at(sx, edgeRow)] = true;
-            int lo = sx, hi = sx;
-            while (!todo.empty()) {
-                const auto [x, y] = todo.back();
-                todo.pop_back();
-                ++joined;
-                lo = std::min(lo, x), hi = std::max(hi, x);
-                for (int dy = -1; dy <= 1; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx) {
-                        const int nx = x + dx, ny = y + dy;
-                        if (nx < 0 || ny < from || nx >= width || ny >= to || seen[at(nx, ny)] || !dark(nx, ny))
-                            continue;
-                        seen[at(nx, ny)] = true;
-                        todo.push_back({ nx, ny });
+    auto flood = [&](std::vector<bool>& mark, const std::vector<bool>* besides, int sx, int sy, int from, int to) {
+        auto open = [&](int x, int y) {
+            return x >= 0 && y >= from && x < width && y < to && dark(x, y) && !mark[at(x, y)]
+                && !(besides && (*besides)[at(x, y)]);
+        };
+        if (!open(sx, sy))
+            return size_t(0);
+        size_t n = 0;
+        todo.assign(1, { sx, sy });
+        mark[at(sx, sy)] = true;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            ++n;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (open(x + dx, y + dy)) {
+                        mark[at(x + dx, y + dy)] = true;
+                        todo.push_back({ x + dx, y + dy });
                     }
-            }
-            spans.push_back({ std::max(0, lo - 1), std::min(width - 1, hi + 1) });
         }
+        return n;
+    };
+    // The rows past the valley [from, to) that the dark ink joined to the edge row spans (the line
+    // above's descenders hang from the top edge, the next line's tops rise from the foot) taken for
+    // paper whole, the fragments' grey rims and lighter pieces with them; but not the line's own
+    // ink there, a pixel round: at the foot what reaches past the valley from the band (a
+    // descender, a comma's tail, a cedilla hang from their letters), at the top any mark apart
+    // from the edge (a capital's accent). Speckles are no neighbour: of a speckled margin's dark
+    // pixels, few touch the edge row.
+    auto take = [&](int from, int to, int edgeRow) {
+        std::vector<bool> fragment(edge.size(), false), own(edge.size(), false);
+        size_t joined = 0, all = 0;
+        for (int x = 0; x < width; ++x)
+            joined += flood(fragment, nullptr, x, edgeRow, from, to);
+        int first = to, last = from - 1;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x) {
+                all += dark(x, y);
+                if (fragment[at(x, y)])
+                    first = std::min(first, y), last = std::max(last, y);
+            }
+        if (joined == 0 || 2 * joined < all)
+            return;
         for (int y = from; y < to; ++y)
             for (int x = 0; x < width; ++x)
-                all += dark(x, y);
-        if (2 * joined < all)
-            return;
-        for (const auto& [lo, hi] : spans)
-            for (int y = from; y < to; ++y)
-                for (int x = lo; x <= hi; ++x)
+                if (edgeRow == 0 ? dark(x, y) && !fragment[at(x, y)] : y == from)
+                    flood(own, &fragment, x, y, from, to);
+        auto near_own = [&](int x, int y) {
+            for (int ny = std::max(from, y - 1); ny <= std::min(to - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+                    if (own[at(nx, ny)])
+                        return true;
+            return false;
+        };
+        for (int y = first; y <= last; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!near_own(x, y))
                     edge[at(x, y)] = true;
     };
     if (band.second + 2 < height) {

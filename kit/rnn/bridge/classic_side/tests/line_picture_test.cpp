@@ -1174,8 +1174,9 @@ TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
 
 // The neighbouring lines' fragments a line picture cut from its page holds at its top and foot
 // (the line above's descenders, the next line's tops, apart from the line's own ink or joined to
-// its descenders, black or a camera's grey) are paper in both crops the reader sees; the line's
-// own ascenders, accents and descenders, and a speckled margin's specks, are not.
+// its descenders, black or a camera's grey, their blurred rims and pieces) are paper in both crops
+// the reader sees; the line's own ascenders, accents, descenders and commas' tails, and a speckled
+// margin's specks, are not.
 TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
 {
     constexpr int W = 400;
@@ -1189,6 +1190,7 @@ TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
         uint8_t paper, ink;
         std::vector<std::array<int, 4>> strokes; // x0, x1, y0, y1 (ends excluded), beside the line's
         std::vector<Probe> probes;
+        std::vector<std::array<int, 4>> light = {}; // strokes of grey 225
     };
     // The line: eighteen letters 12 wide from x 20, their small part on rows 26..39, every third
     // one an ascender up to row 20; `top` rows more of paper above when the crop is tight.
@@ -1211,6 +1213,15 @@ TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
         for (int x = 0; x < W; ++x)
             if ((y < 16 || y >= 44) && ((seed = seed * 1103515245u + 12345u) >> 16) % 97 < 2)
                 specks.push_back({ x, x + 1, int(y), int(y) + 1 });
+    // A camera's blur: each of the next line's tops with a light grey rim three pixels wide, under
+    // the reader's level and the darkness measured, and a piece of one apart from the edge.
+    std::vector<std::array<int, 4>> rims;
+    for (int k = 0; k < 8; ++k)
+        rims.push_back({ 27 + 45 * k, 30 + 45 * k, 52, 60 }), rims.push_back({ 40 + 45 * k, 43 + 45 * k, 52, 60 });
+    // The line above's descenders reaching down beside a capital's accent.
+    std::vector<std::array<int, 4>> beside;
+    for (int k = 0; k < 6; ++k)
+        beside.push_back({ 40 + 60 * k, 43 + 60 * k, 0, 16 });
     std::vector<std::array<int, 4>> accents, descenders;
     for (int k = 0; k < 6; ++k) // over six letters, three rows over a capital's top, cut by the picture's top
         accents.push_back({ 22 + 60 * k, 30 + 60 * k, 0, 3 });
@@ -1228,6 +1239,13 @@ TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
           with(line(0), { { 25, 29, 0, 8 }, { 85, 89, 0, 8 }, { 145, 149, 0, 8 }, { 205, 209, 0, 8 },
                           { 265, 269, 0, 8 }, { 325, 329, 0, 8 } }),
           { { 27, 3, true }, { 26, 30, false } } },
+        { "the next line's blurred tops beside a comma's tail", 60, 250, 30,
+          with(with(line(0), below), { { 64, 70, 54, 57 }, { 150, 153, 36, 57 } }),
+          { { 28, 55, true }, { 41, 57, true }, { 67, 55, true }, { 151, 55, false }, { 151, 45, false } },
+          rims },
+        { "the line above's descenders beside a capital's accent", 60, 250, 30,
+          with(with(line(0), beside), { { 83, 89, 13, 18 } }),
+          { { 41, 10, true }, { 41, 15, true }, { 86, 14, false }, { 86, 17, false }, { 86, 21, false } } },
         { "a tight crop of a line's own accents and descenders", 30, 250, 30,
           with(with(line(17), accents), descenders),
           { { 25, 1, false }, { 265, 1, false }, { 46, 26, false }, { 46, 29, false }, { 26, 13, false } } },
@@ -1240,6 +1258,10 @@ TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
             for (int y = y0; y < y1; ++y)
                 for (int x = x0; x < x1; ++x)
                     grey[size_t(y) * W + size_t(x)] = c.ink;
+        for (const auto& [x0, x1, y0, y1] : c.light)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 225;
         for (const bool whole : { false, true }) {
             LineImage img;
             std::pair<int, int> origin { 0, 0 };
