@@ -1995,6 +1995,14 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
 // its height: the tips of the next line's letters where the picture was cut from its page (a
 // line's own descenders hang from its letters). One flag a pixel.
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
+// The neighbouring lines' fragments at the picture's top and foot, flagged in `edge` (one flag a
+// pixel): past the row of least darkness between the line's band and the edge, where the rows
+// darken again toward the edge over much of the line's length, the rows that the dark grey joined
+// to the edge row spans (the line above's descenders, the next line's tops, joined to the line's
+// own descenders or apart, with their blurred rims), measured under the picture's `paper` tone.
+// The line's own ink there stays: a mark apart at the top (an accent), what reaches past the row
+// from the band at the foot (a descender, a comma's tail).
+void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge);
 
 // Where a line picture's tones put the model's fixed threshold wrong (faint grey print whose ink
 // lies above it; a camera's dark or shadowed paper below it), a grey of the picture in which that
@@ -2006,12 +2014,13 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height);
 
 // A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader
-// reads: its band of ink (line_picture_rows) without the next line's tips at its foot, the ink box
-// grown by half its height on every side, the picture's paper past its edges. False when the
+// reads: its band of ink (line_picture_rows) without the neighbouring lines' fragments at its top
+// and foot (neighbour_edge_ink, mark_neighbour_lines), the ink box grown by half its height on
+// every side, the picture's paper past its edges. False when the
 // picture is not one line (given_as_line: its caller knows it is one, so any margin and any
 // length are a line's, but not ink to every edge of it) or has no ink at the model's level.
 // `whole`: the whole picture instead, its own margins as the training tool reads a line picture
-// (the next line's tips still made paper). `origin`: where the image's pixel (0, 0) lies in the
+// (the neighbours' fragments still made paper). `origin`: where the image's pixel (0, 0) lies in the
 // picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);

@@ -43,6 +43,19 @@ constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
 // The tips of the next line's letters that a line picture's foot cuts are at most a quarter of its
 // band tall (a descender's loop come apart from its letter is taller).
 constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
+// A neighbour line's fragments at a picture's top or foot (the line above's descenders, the next
+// line's tops, grey on a camera's picture as often as black) are measured by their darkness under
+// the picture's paper: grey at least this much darker than it.
+constexpr int NEIGHBOUR_DARKER_THAN_PAPER = 40;
+// Past the row of least darkness between the line's band and the edge, a neighbour's fragments
+// darken the rows again toward the edge: their darkest row twice the least one's and a twentieth
+// of the band's darkest, the edge row itself a third as dark as it (cut there by the picture's
+// edge), and ink over at least four of ten parts of the line's length (a line's own accents,
+// underscores and comma tails lie over a few of its letters).
+constexpr int NEIGHBOUR_PEAK_OVER_VALLEY = 2, NEIGHBOUR_PEAK_PARTS_OF_BAND = 20, NEIGHBOUR_EDGE_TENTHS_OF_PEAK = 3;
+constexpr int NEIGHBOUR_LINE_PARTS = 10, NEIGHBOUR_LEAST_PARTS = 4;
+// The line above's fragments at the top span at least a quarter of the band's rows.
+constexpr int NEIGHBOUR_ABOVE_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
@@ -388,6 +401,160 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
     return edge;
 }
 
+void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge)
+{
+    const int level = int(paper) - NEIGHBOUR_DARKER_THAN_PAPER;
+    if (!grey || width <= 0 || height < 3 || level <= 0 || edge.size() != size_t(width) * size_t(height))
+        return;
+    auto at = [&](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    auto dark = [&](int x, int y) { return int(grey[at(x, y)]) < level; };
+    // Each row's darkness under the level, and the tallest band of rows a tenth as dark as the
+    // darkest (bands a row or three apart one), as line_picture_rows finds a line's band of ink:
+    // a camera's grey line may hold no pixel at the reader's ink level.
+    std::vector<long long> rows(size_t(height), 0);
+    long long most = 0;
+    for (int y = 0; y < height; ++y) {
+        long long d = 0;
+        for (int x = 0; x < width; ++x)
+            d += std::max(0, level - int(grey[at(x, y)]));
+        rows[size_t(y)] = d, most = std::max(most, d);
+    }
+    if (most == 0)
+        return;
+    std::vector<std::pair<int, int>> runs, merged;
+    for (int y = 0; y < height; ++y)
+        if (10 * rows[size_t(y)] >= most) {
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({ y, y });
+        }
+    int tallest = 0;
+    for (const auto& r : runs)
+        tallest = std::max(tallest, r.second - r.first + 1);
+    for (const auto& r : runs)
+        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
+            merged.back().second = r.second;
+        else
+            merged.push_back(r);
+    std::pair<int, int> band { 0, -1 };
+    for (const auto& r : merged)
+        if (r.second - r.first > band.second - band.first)
+            band = r;
+    const int bandRows = band.second - band.first + 1;
+    long long bandMost = 0;
+    int left = width, right = -1;
+    for (int y = band.first; y <= band.second; ++y) {
+        bandMost = std::max(bandMost, rows[size_t(y)]);
+        for (int x = 0; x < width; ++x)
+            if (dark(x, y))
+                left = std::min(left, x), right = std::max(right, x);
+    }
+    if (right < left)
+        return;
+    // Whether the rows past the valley (the least dark row between the band and the edge, the one
+    // nearest the edge where rows tie: a descender of the line's own runs whole down to it) darken
+    // again toward the edge as a neighbour's fragments do, over much of the line's length.
+    auto rises = [&](long long valley, long long peak, long long atEdge, int from, int to) {
+        if (peak == 0 || peak < NEIGHBOUR_PEAK_OVER_VALLEY * valley + bandMost / NEIGHBOUR_PEAK_PARTS_OF_BAND
+            || 10 * atEdge < NEIGHBOUR_EDGE_TENTHS_OF_PEAK * peak)
+            return false;
+        std::vector<bool> held(size_t(NEIGHBOUR_LINE_PARTS), false);
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark(x, y))
+                    held[size_t(std::clamp((x - left) * NEIGHBOUR_LINE_PARTS / (right - left + 1), 0,
+                                            NEIGHBOUR_LINE_PARTS - 1))] = true;
+        return std::count(held.begin(), held.end(), true) >= NEIGHBOUR_LEAST_PARTS;
+    };
+    // The dark pixels joined to (sx, sy) within rows [from, to), eight ways, outside `besides`,
+    // flagged in `mark`; how many.
+    std::vector<std::pair<int, int>> todo;
+    auto flood = [&](std::vector<bool>& mark, const std::vector<bool>* besides, int sx, int sy, int from, int to) {
+        auto open = [&](int x, int y) {
+            return x >= 0 && y >= from && x < width && y < to && dark(x, y) && !mark[at(x, y)]
+                && !(besides && (*besides)[at(x, y)]);
+        };
+        if (!open(sx, sy))
+            return size_t(0);
+        size_t n = 0;
+        todo.assign(1, { sx, sy });
+        mark[at(sx, sy)] = true;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            ++n;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (open(x + dx, y + dy)) {
+                        mark[at(x + dx, y + dy)] = true;
+                        todo.push_back({ x + dx, y + dy });
+                    }
+        }
+        return n;
+    };
+    // The rows past the valley [from, to) that the dark ink joined to the edge row spans (the line
+    // above's descenders hang from the top edge, the next line's tops rise from the foot) taken for
+    // paper whole, the fragments' grey rims and lighter pieces with them; but not the line's own
+    // ink there, a pixel round: at the foot what reaches past the valley from the band (a
+    // descender, a comma's tail, a cedilla hang from their letters), at the top any mark apart
+    // from the edge (a capital's accent). Speckles are no neighbour: of a speckled margin's dark
+    // pixels, few touch the edge row.
+    auto take = [&](int from, int to, int edgeRow) {
+        std::vector<bool> fragment(edge.size(), false), own(edge.size(), false);
+        size_t joined = 0, all = 0;
+        for (int x = 0; x < width; ++x)
+            joined += flood(fragment, nullptr, x, edgeRow, from, to);
+        int first = to, last = from - 1;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x) {
+                all += dark(x, y);
+                if (fragment[at(x, y)])
+                    first = std::min(first, y), last = std::max(last, y);
+            }
+        if (joined == 0 || 2 * joined < all)
+            return;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x)
+                if (edgeRow == 0 ? dark(x, y) && !fragment[at(x, y)] : y == from)
+                    flood(own, &fragment, x, y, from, to);
+        auto near_own = [&](int x, int y) {
+            for (int ny = std::max(from, y - 1); ny <= std::min(to - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+                    if (own[at(nx, ny)])
+                        return true;
+            return false;
+        };
+        for (int y = first; y <= last; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!near_own(x, y))
+                    edge[at(x, y)] = true;
+    };
+    if (band.second + 2 < height) {
+        int valley = band.second + 1;
+        for (int y = valley; y < height - 1; ++y)
+            if (rows[size_t(y)] <= rows[size_t(valley)])
+                valley = y;
+        long long peak = 0;
+        for (int y = valley + 1; y < height; ++y)
+            peak = std::max(peak, rows[size_t(y)]);
+        if (rises(rows[size_t(valley)], peak, rows[size_t(height - 1)], valley + 1, height))
+            take(valley + 1, height, height - 1);
+    }
+    // A capital's accent cut by a tight picture's top is shorter than a quarter of the band.
+    if (band.first >= 2) {
+        int valley = band.first - 1;
+        for (int y = valley; y >= 1; --y)
+            if (rows[size_t(y)] <= rows[size_t(valley)])
+                valley = y;
+        long long peak = 0;
+        for (int y = 0; y < valley; ++y)
+            peak = std::max(peak, rows[size_t(y)]);
+        if (NEIGHBOUR_ABOVE_IN_BAND * valley >= bandRows && rises(rows[size_t(valley)], peak, rows[0], 0, valley))
+            take(0, valley, 0);
+    }
+}
+
 bool stands_without_classic_reading(const AcceptanceInput& in)
 {
     // On a one-line picture the classic engine is the doubted reader (on lines of book faces it
@@ -407,7 +574,8 @@ namespace
 // paper, and its paper's tone. Both views of a picture are cut from one measure of it.
 struct PictureInk {
     std::vector<bool> edge;
-    int edgeFrom = 0; // the first row that holds any of the edge's pixels (height: none)
+    int edgeFrom = 0; // the first row below the band that holds any of the edge's pixels (height: none)
+    int edgeTo = 0; // one past the last row above the band that holds any of them (0: none)
     uint8_t paper = 255;
     int left = 0, top = 0, right = 0, bottom = 0; // the box, one past its last column and row
 };
@@ -424,23 +592,31 @@ bool measure_line_picture(const uint8_t* picture, int width, int height, bool gi
         return false;
     if (given_as_line && !has_paper_edge(grey, width, height))
         return false; // ink to its every edge (a black patch): no line on paper
-    // The tops of the next line's letters, cut at the picture's foot, read as underscores.
-    ink.edge = neighbour_edge_ink(grey, width, height, band);
-    // The next line's tips lie wholly below the band: the rows down to it are the picture's own.
-    ink.edgeFrom = height;
-    for (int y = std::max(0, band.last + 1); y < height && ink.edgeFrom == height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (ink.edge[size_t(y) * size_t(width) + size_t(x)]) {
-                ink.edgeFrom = y;
-                break;
-            }
+    // The tops of the next line's letters, cut at the picture's foot, read as underscores; the
+    // line above's descenders at its top, and the next line's tops joined to the line's own
+    // descenders, read as letters and marks of their own.
     ink.paper = paper_tone(picture, width, height, size_t(width), grey);
+    ink.edge = neighbour_edge_ink(grey, width, height, band);
+    // Measured on the picture's own greys against its paper, not at the threshold.
+    mark_neighbour_lines(picture, width, height, ink.paper, ink.edge);
+    // The rows between the edge's pixels at the top and at the foot are the picture's own.
+    const int middle = (band.first + band.last) / 2;
+    ink.edgeTo = 0, ink.edgeFrom = height;
+    for (int y = 0; y < height; ++y) {
+        const auto row = ink.edge.begin() + ptrdiff_t(size_t(y) * size_t(width));
+        if (std::find(row, row + width, true) == row + width)
+            continue;
+        if (y < middle)
+            ink.edgeTo = y + 1;
+        else if (ink.edgeFrom == height)
+            ink.edgeFrom = y;
+    }
     const std::vector<bool>& edge = ink.edge;
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
-        const bool own = y < ink.edgeFrom;
-        // The next line's tips are paper.
+        const bool own = y >= ink.edgeTo && y < ink.edgeFrom;
+        // The neighbouring lines' fragments are paper.
         const auto inked = [&](int x) {
             return row[x] <= RNN_INK_THRESHOLD && (own || !edge[size_t(y) * size_t(width) + size_t(x)]);
         };
@@ -487,7 +663,7 @@ void cut_line_picture(const uint8_t* grey, int width, int height, int resolution
         uint8_t* out = img.grey.data() + size_t(y) * size_t(img.width);
         const int sy = c.y0 + y;
         if (sy >= 0 && sy < height) {
-            if (sy >= ink.edgeFrom)
+            if (sy >= ink.edgeFrom || sy < ink.edgeTo)
                 for (int x = from; x < to; ++x)
                     out[x] = pixel(c.x0 + x, sy);
             else if (to > from)

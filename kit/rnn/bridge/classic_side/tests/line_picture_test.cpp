@@ -1222,6 +1222,118 @@ TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
     }
 }
 
+// The neighbouring lines' fragments a line picture cut from its page holds at its top and foot
+// (the line above's descenders, the next line's tops, apart from the line's own ink or joined to
+// its descenders, black or a camera's grey, their blurred rims and pieces) are paper in both crops
+// the reader sees; the line's own ascenders, accents, descenders and commas' tails, and a speckled
+// margin's specks, are not.
+TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
+{
+    constexpr int W = 400;
+    struct Probe {
+        int x, y;
+        bool leftOut;
+    };
+    struct Case {
+        const char* what;
+        int height;
+        uint8_t paper, ink;
+        std::vector<std::array<int, 4>> strokes; // x0, x1, y0, y1 (ends excluded), beside the line's
+        std::vector<Probe> probes;
+        std::vector<std::array<int, 4>> light = {}; // strokes of grey 225
+    };
+    // The line: eighteen letters 12 wide from x 20, their small part on rows 26..39, every third
+    // one an ascender up to row 20; `top` rows more of paper above when the crop is tight.
+    auto line = [](int top) {
+        std::vector<std::array<int, 4>> letters;
+        for (int i = 0; i < 18; ++i)
+            letters.push_back({ 20 + 20 * i, 32 + 20 * i, (i % 3 == 0 ? 20 : 26) - top, 40 - top });
+        return letters;
+    };
+    auto with = [](std::vector<std::array<int, 4>> a, const std::vector<std::array<int, 4>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::array<int, 4>> above, below, specks;
+    for (int k = 0; k < 6; ++k)
+        above.push_back({ 25 + 60 * k, 29 + 60 * k, 0, 8 }); // descenders cut by the top, 8 rows of 20
+    for (int k = 0; k < 8; ++k)
+        below.push_back({ 30 + 45 * k, 40 + 45 * k, 52, 60 }); // tops cut by the foot, 8 rows
+    for (unsigned y = 0, seed = 7; y < 60; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((y < 16 || y >= 44) && ((seed = seed * 1103515245u + 12345u) >> 16) % 97 < 2)
+                specks.push_back({ x, x + 1, int(y), int(y) + 1 });
+    // A camera's blur: each of the next line's tops with a light grey rim three pixels wide, under
+    // the reader's level and the darkness measured, and a piece of one apart from the edge.
+    std::vector<std::array<int, 4>> rims;
+    for (int k = 0; k < 8; ++k)
+        rims.push_back({ 27 + 45 * k, 30 + 45 * k, 52, 60 }), rims.push_back({ 40 + 45 * k, 43 + 45 * k, 52, 60 });
+    // The line above's descenders reaching down beside a capital's accent.
+    std::vector<std::array<int, 4>> beside;
+    for (int k = 0; k < 6; ++k)
+        beside.push_back({ 40 + 60 * k, 43 + 60 * k, 0, 16 });
+    std::vector<std::array<int, 4>> accents, descenders;
+    for (int k = 0; k < 6; ++k) // over six letters, three rows over a capital's top, cut by the picture's top
+        accents.push_back({ 22 + 60 * k, 30 + 60 * k, 0, 3 });
+    for (int k = 0; k < 5; ++k) // g, p and y down to the foot
+        descenders.push_back({ 44 + 80 * k, 48 + 80 * k, 20, 30 });
+    const std::vector<Case> cases {
+        { "the line above's descenders at the top", 60, 250, 30, with(line(0), above),
+          { { 27, 3, true }, { 27, 7, true }, { 26, 30, false }, { 26, 21, false } } },
+        { "the next line's tops at the foot, over a quarter band tall", 60, 250, 30, with(line(0), below),
+          { { 35, 55, true }, { 35, 52, true }, { 26, 30, false }, { 86, 39, false } } },
+        { "the next line's tops joined to a descender", 60, 250, 30,
+          with(with(line(0), below), { { 73, 77, 40, 53 } }),
+          { { 35, 55, true }, { 78, 56, true }, { 75, 44, false }, { 75, 40, false } } },
+        { "a camera's grey line, the line above's feet grey at the top", 60, 200, 110,
+          with(line(0), { { 25, 29, 0, 8 }, { 85, 89, 0, 8 }, { 145, 149, 0, 8 }, { 205, 209, 0, 8 },
+                          { 265, 269, 0, 8 }, { 325, 329, 0, 8 } }),
+          { { 27, 3, true }, { 26, 30, false } } },
+        { "the next line's blurred tops beside a comma's tail", 60, 250, 30,
+          with(with(line(0), below), { { 64, 70, 54, 57 }, { 150, 153, 36, 57 } }),
+          { { 28, 55, true }, { 41, 57, true }, { 67, 55, true }, { 151, 55, false }, { 151, 45, false } },
+          rims },
+        { "the line above's descenders beside a capital's accent", 60, 250, 30,
+          with(with(line(0), beside), { { 83, 89, 13, 18 } }),
+          { { 41, 10, true }, { 41, 15, true }, { 86, 14, false }, { 86, 17, false }, { 86, 21, false } } },
+        { "a tight crop of a line's own accents and descenders", 30, 250, 30,
+          with(with(line(17), accents), descenders),
+          { { 25, 1, false }, { 265, 1, false }, { 46, 26, false }, { 46, 29, false }, { 26, 13, false } } },
+        { "a speckled margin", 60, 250, 30, with(line(0), specks), {} },
+    };
+    for (const Case& c : cases) {
+        const int H = c.height;
+        std::vector<uint8_t> grey(size_t(W) * size_t(H), c.paper);
+        for (const auto& [x0, x1, y0, y1] : c.strokes)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    grey[size_t(y) * W + size_t(x)] = c.ink;
+        for (const auto& [x0, x1, y0, y1] : c.light)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 225;
+        for (const bool whole : { false, true }) {
+            LineImage img;
+            std::pair<int, int> origin { 0, 0 };
+            ASSERT_TRUE(line_picture_image(grey.data(), W, H, 300, true, img, whole, &origin)) << c.what;
+            auto shown = [&](int x, int y) {
+                const int ix = x - origin.first, iy = y - origin.second;
+                return ix >= 0 && iy >= 0 && ix < img.width && iy < img.height
+                    && img.grey[size_t(iy) * size_t(img.width) + size_t(ix)] == grey[size_t(y) * W + size_t(x)];
+            };
+            for (const Probe& p : c.probes)
+                EXPECT_EQ(!shown(p.x, p.y), p.leftOut) << c.what << (whole ? " (whole)" : " (grown)") << " at "
+                                                        << p.x << "," << p.y;
+            // Every speck in the crop off the edge rows is shown (the foot's tips left out are a
+            // pixel or two, and so is a speck on the bottom row).
+            if (c.probes.empty())
+                for (const auto& [x0, x1, y0, y1] : c.strokes)
+                    if (y0 > 0 && y0 < H - 1 && y0 >= origin.second && y0 < origin.second + img.height)
+                        EXPECT_TRUE(shown(x0, y0)) << c.what << " at " << x0 << "," << y0;
+        }
+    }
+}
+
 namespace
 {
 
