@@ -1203,8 +1203,9 @@ TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
         std::pair<int, int> origin { 0, 0 };
         ASSERT_TRUE(line_picture_image(grey.data(), W, H, 300, false, img, whole, &origin)) << whole;
         ASSERT_EQ(img.grey.size(), size_t(img.width) * size_t(img.height));
-        if (!whole)
+        if (!whole) {
             EXPECT_TRUE(origin.first < 0 && origin.second < 0); // the grown box reaches past the picture
+        }
         int wrong = 0, wrongBits = 0;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
@@ -1328,8 +1329,9 @@ TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
             // pixel or two, and so is a speck on the bottom row).
             if (c.probes.empty())
                 for (const auto& [x0, x1, y0, y1] : c.strokes)
-                    if (y0 > 0 && y0 < H - 1 && y0 >= origin.second && y0 < origin.second + img.height)
+                    if (y0 > 0 && y0 < H - 1 && y0 >= origin.second && y0 < origin.second + img.height) {
                         EXPECT_TRUE(shown(x0, y0)) << c.what << " at " << x0 << "," << y0;
+                    }
         }
     }
 }
@@ -1509,8 +1511,9 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
         EXPECT_EQ(reading.text, c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
         EXPECT_EQ(reader.pictures.front().width, c.x1 - c.x0 + (c.y1 - c.y0)) << c.what << ": the grown view first";
-        if (c.reads == 2)
+        if (c.reads == 2) {
             EXPECT_EQ(reader.pictures.back().width, c.width) << c.what;
+        }
     }
 }
 
@@ -2312,8 +2315,9 @@ TEST(LineSpecks, ASpeckledLineIsReadAlsoWithoutItsSpecks)
         for (const LineImage& p : reader.pictures) {
             const bool specked = std::find(p.grey.begin(), p.grey.end(), uint8_t(5)) != p.grey.end();
             clean += !specked;
-            if (!specked) // a cleaned view keeps the letters
+            if (!specked) { // a cleaned view keeps the letters
                 EXPECT_NE(std::find(p.grey.begin(), p.grey.end(), SPECKLED_INK), p.grey.end()) << c.what;
+            }
         }
         EXPECT_EQ(clean, c.readClean) << c.what;
     }
