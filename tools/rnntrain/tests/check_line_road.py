@@ -70,6 +70,37 @@ def kit_grey(picture):
     return numpy.asarray(image.convert("L"), numpy.uint8)
 
 
+def tone_measure(grey):
+    """The grey the line road measures a picture on: the picture itself where the models' ink
+    level lies well between its ink and its paper all along it, else the grey shifted so that
+    the level is its own cut (the paper's tone per stretch of three picture heights, ink what lies
+    deeper below it than half the depth of the darkest hundredth)."""
+    h, w = grey.shape
+    g = grey.astype(numpy.int64)
+    span = max(8, 3 * h)
+    stretches = (w + span - 1) // span
+    paper = []
+    for i in range(stretches):
+        values = numpy.sort(g[:, i * span:min(w, i * span + span)].ravel())
+        paper.append(int(values[max(1, len(values) * 80 // 100) - 1]))
+    at = (numpy.arange(w) + 0.5) / span - 0.5
+    i = numpy.clip(numpy.floor(at).astype(numpy.int64), 0, stretches - 1)
+    j = numpy.minimum(stretches - 1, i + 1)
+    t = numpy.clip(at - i, 0.0, 1.0)
+    p = numpy.asarray(paper, numpy.float64)
+    # Rounded half away from zero, as the engine's lround.
+    column = numpy.floor(p[i] * (1 - t) + p[j] * t + 0.5).astype(numpy.int64)
+    depths = numpy.sort(numpy.maximum(0, column[None, :] - g).ravel())[::-1]
+    depth = int(depths[max(1, h * w * 10 // 1000) - 1])
+    if depth < 32:
+        return grey
+    margin = depth // 8
+    if all(q - depth + margin <= INK <= q - margin for q in paper):
+        return grey
+    cut = column - depth // 2
+    return numpy.clip(INK + g - cut[None, :], 0, 255).astype(numpy.uint8)
+
+
 def line_band(grey):
     """The rows [first, last] of the picture's one band of ink (rows with a tenth of the inkiest
     row's ink, runs an eighth of the tallest apart joined), None unless there is one."""
@@ -126,12 +157,14 @@ def cut_as_line_road(picture, out):
     """The picture cut as the line road cuts it, written to `out` in the picture's own mode
     (colour, grey or bilevel); False when it is not one line."""
     image = Image.open(picture)
-    grey = kit_grey(picture)
+    picture_grey = kit_grey(picture)
+    grey = tone_measure(picture_grey)
     band = line_band(grey)
     if band is None:
         return False
-    edge = numpy.concatenate([grey[0], grey[-1], grey[1:-1, 0], grey[1:-1, -1]])
-    edge = numpy.sort(edge[edge > INK])
+    edges = lambda a: numpy.concatenate([a[0], a[-1], a[1:-1, 0], a[1:-1, -1]])
+    edge = edges(picture_grey)
+    edge = numpy.sort(edge[edges(grey) > INK])
     paper = int(edge[len(edge) // 2]) if len(edge) else 255
     tips = foot_tips(grey, band)
     inked = (grey <= INK) & ~tips
@@ -208,6 +241,13 @@ def main():
         if not cut_as_line_road(picture, cut):
             check(False, "%s: the picture is one line" % name)
             continue
+        # Where the tones put the ink level wrong the engine measures the picture in stretches of
+        # its own width, so a cut may be cut again: cut until the cut is the engine's own.
+        for _ in range(3):
+            again = os.path.join(WORK, name + ".again.png")
+            if not cut_as_line_road(cut, again) or Image.open(again).size == Image.open(cut).size:
+                break
+            os.replace(again, cut)
         picture = cut
         shutil.rmtree(dump, ignore_errors=True)
         code, _, err = read(picture, language, res)
@@ -227,6 +267,14 @@ def main():
             detail += ", %d pixels differ" % int((a != b).sum())
         check(same, "%s: the engine's normalized line is the training tool's (%s)" % (name, detail))
     faint_line(res, kit)
+    # Light falling off along the line (the paper under the model's ink level at the colour
+    # line's end): the line reads as the line it was made from.
+    _, original, _ = read(os.path.join(LINES, "test-00000.png"), "eng", res)
+    for name, picture, language in made_pictures(os.path.join(LINES, "test-00000.png")):
+        if name.startswith("dark-end"):
+            code, text, err = read(picture, language, res)
+            check(code == 0 and text == original,
+                  "%s: the engine reads %r (exit %d %s), the line it was made from %r" % (name, text, code, err, original))
     return exit_status()
 
 

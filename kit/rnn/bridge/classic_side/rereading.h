@@ -2037,8 +2037,11 @@ struct SpeckMeasure {
 };
 SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vector<bool>* speck = nullptr);
 // That picture with its specks made `paper` where they hold a tenth to a half of its ink and its
-// stroke is three pixels or more; empty (the picture to be read as it is) otherwise.
-std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper);
+// stroke is three pixels or more; empty (the picture to be read as it is) otherwise. `measure`:
+// the grey the specks are found on where the fixed threshold is not the picture's own cut
+// (tone_measure; its grain would be specks where the paper darkens past the threshold).
+std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper,
+                                                 const uint8_t* measure = nullptr);
 // A line image twice as wide and tall at twice the resolution, each pixel's grey the linear
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.

@@ -691,8 +691,11 @@ void read_without_specks(LineReader& reader, const uint8_t* grey, int width, int
                          bool given_as_line, CleanedViews& out)
 {
     out = CleanedViews();
-    const std::vector<uint8_t> cleaned
-        = line_picture_without_specks(grey, width, height, paper_tone(grey, width, height, size_t(width)));
+    // Specks are found where the line's ink is: at the picture's own cut.
+    const std::vector<uint8_t> tones = tone_measure(grey, width, height);
+    const uint8_t* measure = tones.empty() ? nullptr : tones.data();
+    const std::vector<uint8_t> cleaned = line_picture_without_specks(
+        grey, width, height, paper_tone(grey, width, height, size_t(width), measure), measure);
     PictureInk ink;
     if (cleaned.empty() || !measure_line_picture(cleaned.data(), width, height, given_as_line, ink))
         return;

@@ -148,10 +148,11 @@ SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vec
     return m;
 }
 
-std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper)
+std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper,
+                                                 const uint8_t* measure)
 {
     std::vector<bool> speck;
-    const SpeckMeasure m = measure_specks(grey, width, height, &speck);
+    const SpeckMeasure m = measure_specks(measure ? measure : grey, width, height, &speck);
     const long long perMille = m.ink > 0 ? 1000LL * m.speckInk / m.ink : 0;
     if (m.stroke < LEAST_CLEANED_STROKE || perMille < LEAST_SPECK_INK_PER_MILLE || perMille > MOST_SPECK_INK_PER_MILLE)
         return {};
