@@ -4,6 +4,7 @@
 
 #include "base/basic_exception.h"
 #include "image/boxed_image.h"
+#include "image/byte_kernels.h"
 #include "image/convolution.h"
 #include "image/directional_morphology.h"
 #include "image/image_file.h"
@@ -525,64 +526,34 @@ Columns columns_of(const BasicImage& grey, const BasicImage& given)
     return c;
 }
 
-// The bits of a byte in the other order: bit i becomes bit 7 - i.
-constexpr std::array<unsigned char, 256> kReversedBits = [] {
-    std::array<unsigned char, 256> t {};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int i = 0; i < 8; ++i)
-            r |= ((v >> i) & 1) << (7 - i);
-        t[size_t(v)] = static_cast<unsigned char>(r);
-    }
-    return t;
-}();
-
 // The ink of a line whose given ink is a binary, into `out` (all paper, of the line's size): a
 // column of level kGiven takes the given ink's bits, a column of a level 0 to 255 the grey at or
 // below it, any other column stays paper. A column's choice is the same all the way down, so
-// each row is made eight columns a byte: the given bits under one mask, the grey's comparisons
-// under another, sixteen at a time where the row holds them.
+// each row is made a byte of eight columns at a time: the given bits under their columns' mask,
+// with the columns at level 255 (all ink) set, then the grey compared with each column's limit
+// (its level + 1, 0 for none) by the binarizations' packing.
 void write_ink_rows(const BasicImage& grey, const BasicImage& given, const std::vector<int>& level, int given_level,
     BasicImage& out)
 {
     const int W = grey.width(), H = grey.height();
     const int bytes = (W + 7) / 8;
-    // Per byte of a row: the columns taking the given bits, the columns cut at a level; per
-    // column, its level as a byte (0 where it has none, its mask bit clear then).
-    std::vector<unsigned char> givenMask(size_t(bytes) + 2, 0), levelMask(size_t(bytes) + 2, 0), at(size_t(W) + 16, 0);
+    std::vector<unsigned char> givenMask(size_t(bytes), 0), allInk(size_t(bytes), 0), limit(size_t(W), 0);
     for (int x = 0; x < W; ++x) {
         const int l = level[size_t(x)];
         const auto b = static_cast<unsigned char>(0x80u >> (x & 7));
         if (l == given_level)
             givenMask[size_t(x >> 3)] |= b;
-        else if (l >= 0 && l <= 255) {
-            levelMask[size_t(x >> 3)] |= b;
-            at[size_t(x)] = static_cast<unsigned char>(l);
-        }
+        else if (l == 255)
+            allInk[size_t(x >> 3)] |= b;
+        else if (l >= 0 && l < 255)
+            limit[size_t(x)] = static_cast<unsigned char>(l + 1);
     }
-    const int whole = W / 8; // bytes whose eight columns all lie in the row
     for (int y = 0; y < H; ++y) {
-        const unsigned char* g = grey.get_nth_line(y);
         const unsigned char* b = given.get_nth_line(y);
         unsigned char* row = out.get_nth_line(y);
-        int k = 0;
-#if defined(__SSE2__)
-        for (; k + 2 <= whole; k += 2) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + 8 * k));
-            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at.data() + 8 * k));
-            const unsigned le = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, l), v)));
-            row[k] = static_cast<unsigned char>((b[k] & givenMask[size_t(k)]) |
-                                                (kReversedBits[le & 0xFF] & levelMask[size_t(k)]));
-            row[k + 1] = static_cast<unsigned char>((b[k + 1] & givenMask[size_t(k) + 1]) |
-                                                    (kReversedBits[le >> 8] & levelMask[size_t(k) + 1]));
-        }
-#endif
-        for (; k < bytes; ++k) {
-            unsigned le = 0;
-            for (int i = 0; i < 8 && 8 * k + i < W; ++i)
-                le |= unsigned(g[8 * k + i] <= at[size_t(8 * k + i)]) << (7 - i);
-            row[k] = static_cast<unsigned char>((b[k] & givenMask[size_t(k)]) | (le & levelMask[size_t(k)]));
-        }
+        for (int k = 0; k < bytes; ++k)
+            row[k] = static_cast<unsigned char>((b[k] & givenMask[size_t(k)]) | allInk[size_t(k)]);
+        common::or_bits_below_each(grey.get_nth_line(y), W, limit.data(), row);
     }
 }
 
