@@ -74,15 +74,23 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
-// A binary image's pixels one byte each (1 ink, 0 paper), row after row.
+// A binary image's pixels one byte each (1 ink, 0 paper), row after row: eight pixels a byte
+// of the row at once, from the grey of its bits (0 under ink).
 std::vector<unsigned char> unpacked(const BasicImage& ink)
 {
     const int W = ink.width(), H = ink.height();
     std::vector<unsigned char> out(size_t(std::max(0, W)) * size_t(std::max(0, H)));
+    const auto& grey = common::convert_black_and_white_to_gray;
     for (int y = 0; y < H; ++y) {
         const unsigned char* row = ink.get_nth_line(y);
         unsigned char* o = out.data() + size_t(y) * size_t(W);
-        for (int x = 0; x < W; ++x)
+        int x = 0;
+        for (; x + 8 <= W; x += 8) {
+            const auto& g = grey[row[x >> 3]];
+            for (int i = 0; i < 8; ++i)
+                o[x + i] = static_cast<unsigned char>(g[size_t(i)] == 0);
+        }
+        for (; x < W; ++x)
             o[x] = bit(row, x);
     }
     return out;
@@ -110,27 +118,43 @@ template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
 template <class Count>
 void add_stem_runs(const std::vector<unsigned char>& ink, int W, int H, int tall, std::vector<int>& runs)
 {
-    std::vector<Count> below(ink.size(), 0);
+    // Each row's counts from the row's below it (none under the last), a row at a time.
+    std::vector<Count> below(ink.size() + size_t(std::max(0, W)), 0);
     for (int y = H - 1; y >= 0; --y) {
-        const unsigned char* row = ink.data() + size_t(y) * size_t(W);
-        Count* b = below.data() + size_t(y) * size_t(W);
+        const unsigned char* __restrict row = ink.data() + size_t(y) * size_t(W);
+        Count* __restrict b = below.data() + size_t(y) * size_t(W);
+        const Count* __restrict next = b + W; // zeros under the last row
         for (int x = 0; x < W; ++x)
-            b[x] = row[x] ? Count((y + 1 < H ? b[x + W] : 0) + 1) : Count(0);
+            b[x] = Count((next[x] + 1) * Count(row[x] != 0));
     }
-    std::vector<int> above(size_t(std::max(0, W)), 0);
+    // Each row's stem pixels are marked first, a column at a time with no branch, then their runs
+    // read off the marks eight at a time where the eight are all paper or all stem.
+    std::vector<Count> above(size_t(std::max(0, W)), 0);
+    std::vector<unsigned char> stem(size_t(std::max(0, W)) + 8, 0);
     for (int y = 0; y < H; ++y) {
         const Count* b = below.data() + size_t(y) * size_t(W);
-        int start = -1;
         for (int x = 0; x < W; ++x) {
-            int& a = above[size_t(x)];
-            a = b[x] ? a + 1 : 0;
-            const bool stem = b[x] && a + int(b[x]) - 1 >= tall;
-            if (stem && start < 0)
+            const Count a = Count((above[size_t(x)] + 1) * Count(b[x] != 0));
+            above[size_t(x)] = a;
+            stem[size_t(x)] = static_cast<unsigned char>((b[x] != 0) & (int(a) + int(b[x]) - 1 >= tall));
+        }
+        int start = -1;
+        for (int x = 0; x < W;) {
+            if (x + 8 <= W) {
+                uint64_t eight;
+                std::memcpy(&eight, stem.data() + x, sizeof eight);
+                if (eight == (start < 0 ? 0 : 0x0101010101010101ULL)) {
+                    x += 8;
+                    continue;
+                }
+            }
+            if (stem[size_t(x)] && start < 0)
                 start = x;
-            else if (!stem && start >= 0) {
+            else if (!stem[size_t(x)] && start >= 0) {
                 runs.push_back(x - start);
                 start = -1;
             }
+            ++x;
         }
         if (start >= 0)
             runs.push_back(W - start);
