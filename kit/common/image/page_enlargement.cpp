@@ -162,6 +162,7 @@ int enlarged_side(int side, double factor) { return int(std::lrint(side * factor
 
 } // namespace
 
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
                       size_t out_stride)
 {
