@@ -1233,15 +1233,17 @@ def book_size(rng):
 
 
 def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=None, german_share=0.85,
-                      text_of=None, spans_of=None, looks=FRAKTUR_LOOKS, shape=False):
+                      text_of=None, spans_of=None, looks=FRAKTUR_LOOKS, shape=False, tuning=False):
     """A line of German set in Fraktur or another blackletter: the long s where Fraktur sets it,
     the face's ligatures (ch, ck, tz), a break at the measure with the double hyphen, a tight
     crop, mostly scanned and binarized or grey on browned paper. pool_of(language) gives the
     sentences; the fraktur split takes held-back faces and texts; whole_ink: the crop keeps every
     inked pixel (see cut). families, german_share, text_of (old_book_text by default) and
     spans_of (see old_print_spans) draw the old-print kinds; looks and shape (vary_shape) the
-    shape kinds."""
-    held_back = split == "fraktur"
+    shape kinds; tuning: drawn as the fraktur split is, in the training faces (pool_of gives the
+    training texts)."""
+    judged = split == "fraktur"
+    held_back = judged and not tuning
     families = families or (FRAKTUR_HELD_BACK if held_back else FRAKTUR_FAMILIES)
     text_of = text_of or old_book_text
     family = families[rng.randrange(len(families))]
@@ -1255,7 +1257,7 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=Non
             face_list.append(f)
     family, face, description = face_list[rng.randrange(len(face_list))]
     path = face_file(family, face)
-    if held_back:
+    if judged:
         language, look = "deu", FRAKTUR_TEST_LOOKS[(number // 50) % len(FRAKTUR_TEST_LOOKS)]
     else:
         language = "deu" if rng.random() < german_share else rng.choice(
@@ -1308,7 +1310,7 @@ def make_fraktur_line(split, number, rng, pool_of, whole_ink=False, families=Non
         grey = degrade_hard(rng, grey, look, dpi / 72.0, other)
     else:
         grey = degrade(rng, grey, look, dpi / 72.0)
-    return dict(text=text, language=language, look="fraktur-" + look if held_back else look,
+    return dict(text=text, language=language, look="fraktur-" + look if judged else look,
                 family=family, face=face, points=round(points, 1), dpi=dpi, renderer="pango-fraktur",
                 picture=to_image(grey), shown=shown)
 
@@ -1792,7 +1794,8 @@ def make_line(split, shard, number, tmp=None):
         kind = rng.choices([k for k, _ in OLD_PRINT_MIX], [w for _, w in OLD_PRINT_MIX])[0]
         return make_old_print_kind(split, number, rng, kind, False)
     if split == "fraktur":
-        return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["test"])
+        return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train" if tuning else "test"],
+                                 tuning=tuning)
     if split == "val" and shard == FRAKTUR_VAL_SHARD:
         return make_fraktur_line(split, number, rng, lambda language: corpus(language, CACHE)["train"])
     if split in ("cam720", "numbers"):
@@ -1863,7 +1866,8 @@ def make_line(split, shard, number, tmp=None):
 CACHE = "."
 # Lines to choose reading settings on: drawn as the judging sets named are, but in the training faces
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
-TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers"}
+TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers",
+                 "tunefraktur": "fraktur"}
 PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers") + tuple(TUNING_SPLITS)
 
 
@@ -1959,7 +1963,7 @@ def main():
     if a.split in PICTURE_SPLITS:
         lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
                             "tune": 1500, "tune720": 300, "tuneoldbook": 300,
-                            "tunenumbers": 300}[a.split]
+                            "tunenumbers": 300, "tunefraktur": 150}[a.split]
         chunk = 50
         jobs = [(a.split, s, min(chunk, lines - s), a.out) for s in range(0, lines, chunk)]
         with Pool(a.procs) as pool:
