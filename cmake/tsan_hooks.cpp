@@ -3,12 +3,14 @@
 // OpenCV's parallel loops run on oneTBB's
 // threads, and the hand-over of a loop's work to them happens inside uninstrumented code: the
 // run time would report every picture handed to such a loop as raced. Where OpenCV is loaded,
-// its loops run on the calling thread instead (its results do not depend on the thread count).
+// at start or later with a module the program opens (qune-ocr opens the kit by its path), its
+// loops run on the calling thread instead (its results do not depend on the thread count).
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -63,19 +65,55 @@ int find_opencv_core(struct dl_phdr_info* info, size_t, void* data)
     return 0;
 }
 
-__attribute__((constructor)) void run_opencv_loops_on_the_calling_thread()
+using Dlopen = void* (*)(const char*, int);
+
+Dlopen next_dlopen()
 {
+    static const Dlopen next = reinterpret_cast<Dlopen>(dlsym(RTLD_NEXT, "dlopen"));
+    return next;
+}
+
+std::atomic<bool> opencv_loops_set { false };
+
+void run_opencv_loops_on_the_calling_thread()
+{
+    if (opencv_loops_set.load())
+        return;
     std::string path;
     dl_iterate_phdr(find_opencv_core, &path);
     if (path.empty())
         return;
-    void* core = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    void* core = next_dlopen()(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!core)
         return;
     using SetNumThreads = void (*)(int);
-    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(core, "_ZN2cv13setNumThreadsEi")))
+    if (auto set = reinterpret_cast<SetNumThreads>(dlsym(core, "_ZN2cv13setNumThreadsEi"))) {
         set(0);
+        opencv_loops_set.store(true);
+    }
     dlclose(core);
 }
 
+__attribute__((constructor)) void run_opencv_loops_on_the_calling_thread_at_start()
+{
+    run_opencv_loops_on_the_calling_thread();
+}
+
 } // namespace
+
+// Every module the program opens may bring OpenCV in: its loops are set as soon as it is there,
+// once the outermost open has returned (a library's initializer may open others, and OpenCV's own
+// dependencies must have run theirs before it is touched).
+extern "C" void* dlopen(const char* file, int mode)
+{
+    static thread_local int depth = 0;
+    const Dlopen next = next_dlopen();
+    if (!next)
+        return nullptr;
+    ++depth;
+    void* handle = next(file, mode);
+    --depth;
+    if (handle && depth == 0)
+        run_opencv_loops_on_the_calling_thread();
+    return handle;
+}

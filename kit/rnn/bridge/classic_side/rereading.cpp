@@ -532,12 +532,16 @@ void PosprocessWithROVIV::settle_ordinal_rings()
 
 void PosprocessWithROVIV::settle_page_long_s()
 {
+    // The counts are let go before the results are taken: the re-reading tasks take the lexicon,
+    // then the counts, and the page's rules the results, then the lexicon.
+    bool everyLong = false;
     {
         std::lock_guard<std::mutex> lock(countsMutex_);
-        if (!draws_every_s_long(pageEndingS_)) {
-            settle_long_s_of_roman_page();
-            return;
-        }
+        everyLong = draws_every_s_long(pageEndingS_);
+    }
+    if (!everyLong) {
+        settle_long_s_of_roman_page();
+        return;
     }
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     lines_of_text_zones([&](int, int l) {

@@ -1999,17 +1999,50 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
 // its height: the tips of the next line's letters where the picture was cut from its page (a
 // line's own descenders hang from its letters). One flag a pixel.
 std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height, const LineBand& band);
+// The neighbouring lines' fragments at the picture's top and foot, flagged in `edge` (one flag a
+// pixel): past the row of least darkness between the line's band and the edge, where the rows
+// darken again toward the edge over much of the line's length, the rows that the dark grey joined
+// to the edge row spans (the line above's descenders, the next line's tops, joined to the line's
+// own descenders or apart, with their blurred rims), measured under the picture's `paper` tone.
+// The line's own ink there stays: a mark apart at the top (an accent), what reaches past the row
+// from the band at the foot (a descender, a comma's tail).
+void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge);
+
+// Where a line picture's tones put the model's fixed threshold wrong (faint grey print whose ink
+// lies above it; a camera's dark or shadowed paper below it), a grey of the picture in which that
+// threshold is the picture's own cut: the paper's tone per stretch of columns three picture
+// heights wide, ink what lies deeper below it than half the depth of the picture's darkest
+// hundredth.
+// Empty where the fixed threshold lies well between ink and paper all along the line (clean
+// print), or the picture holds no ink to speak of.
+std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height);
 
 // A picture of one text line (grey, one byte a pixel, rows packed) made the line image the reader
-// reads: its band of ink (line_picture_rows) without the next line's tips at its foot, the ink box
-// grown by half its height on every side, the picture's paper past its edges. False when the
+// reads: its band of ink (line_picture_rows) without the neighbouring lines' fragments at its top
+// and foot (neighbour_edge_ink, mark_neighbour_lines), the ink box grown by half its height on
+// every side, the picture's paper past its edges. False when the
 // picture is not one line (given_as_line: its caller knows it is one, so any margin and any
 // length are a line's, but not ink to every edge of it) or has no ink at the model's level.
 // `whole`: the whole picture instead, its own margins as the training tool reads a line picture
-// (the next line's tips still made paper). `origin`: where the image's pixel (0, 0) lies in the
+// (the neighbours' fragments still made paper). `origin`: where the image's pixel (0, 0) lies in the
 // picture.
 bool line_picture_image(const uint8_t* grey, int width, int height, int resolution, bool given_as_line,
                         LineImage& img, bool whole = false, std::pair<int, int>* origin = nullptr);
+// The lone specks of a line picture (grey, one byte a pixel, rows packed): its ink at the model's
+// level in 8-connected blots, the letters' stroke the middle length of the rows' runs of ink within
+// blots half as tall as the tallest, a speck a blot of at most half the stroke's square with
+// paper about it (the mean grey around its box at least half-way from ink to the paper's tone).
+// `speck`: one flag a pixel, set on the specks' pixels.
+struct SpeckMeasure {
+    int ink = 0;      // pixels of ink
+    int stroke = 0;   // the letters' stroke width, pixels (0: no ink)
+    int specks = 0;   // blots taken for specks
+    int speckInk = 0; // their pixels
+};
+SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vector<bool>* speck = nullptr);
+// That picture with its specks made `paper` where they hold a tenth to a half of its ink and its
+// stroke is three pixels or more; empty (the picture to be read as it is) otherwise.
+std::vector<uint8_t> line_picture_without_specks(const uint8_t* grey, int width, int height, uint8_t paper);
 // A line image twice as wide and tall at twice the resolution, each pixel's grey the linear
 // blend of the four nearest of the image's (its centre between them), the bits its ink at the
 // model's level.

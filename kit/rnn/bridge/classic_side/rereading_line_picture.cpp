@@ -13,6 +13,7 @@
 #include "vek_logger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace rereading
@@ -42,6 +43,19 @@ constexpr double LINE_MEAN_PROBA_OVER_KNOWN = 0.9;
 // The tips of the next line's letters that a line picture's foot cuts are at most a quarter of its
 // band tall (a descender's loop come apart from its letter is taller).
 constexpr int NEIGHBOUR_TIPS_IN_BAND = 4;
+// A neighbour line's fragments at a picture's top or foot (the line above's descenders, the next
+// line's tops, grey on a camera's picture as often as black) are measured by their darkness under
+// the picture's paper: grey at least this much darker than it.
+constexpr int NEIGHBOUR_DARKER_THAN_PAPER = 40;
+// Past the row of least darkness between the line's band and the edge, a neighbour's fragments
+// darken the rows again toward the edge: their darkest row twice the least one's and a twentieth
+// of the band's darkest, the edge row itself a third as dark as it (cut there by the picture's
+// edge), and ink over at least four of ten parts of the line's length (a line's own accents,
+// underscores and comma tails lie over a few of its letters).
+constexpr int NEIGHBOUR_PEAK_OVER_VALLEY = 2, NEIGHBOUR_PEAK_PARTS_OF_BAND = 20, NEIGHBOUR_EDGE_TENTHS_OF_PEAK = 3;
+constexpr int NEIGHBOUR_LINE_PARTS = 10, NEIGHBOUR_LEAST_PARTS = 4;
+// The line above's fragments at the top span at least a quarter of the band's rows.
+constexpr int NEIGHBOUR_ABOVE_IN_BAND = 4;
 // A line cut from a page with generous margins is up to four lines of its band tall.
 constexpr int LINE_PICTURE_HEIGHT_IN_BANDS = 4;
 // A picture given as one line may have any margin, but a band of fewer rows is a speck or a
@@ -92,12 +106,14 @@ struct Crop {
 // The tone of a picture's paper: the middle grey of its edge pixels lighter than ink, white
 // where its edges are all ink. The margin put past a grey camera line's edge is that paper: a
 // white band beside grey paper is no margin any training line had, and its letters read as noise.
-uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride)
+// `measure`: the grey that tells ink from paper where it is not the picture's own (tone_measure).
+uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride, const uint8_t* measure = nullptr)
 {
     std::vector<uint8_t> edge;
     auto take = [&](int x, int y) {
-        const uint8_t g = grey[size_t(y) * stride + size_t(x)];
-        if (g > RNN_INK_THRESHOLD)
+        const size_t i = size_t(y) * stride + size_t(x);
+        const uint8_t g = grey[i];
+        if ((measure ? measure[i] : g) > RNN_INK_THRESHOLD)
             edge.push_back(g);
     };
     for (int x = 0; x < width; ++x)
@@ -123,6 +139,88 @@ bool has_paper_edge(const uint8_t* grey, int width, int height)
             return true;
     return false;
 }
+
+// The paper's tone of a stretch of columns three picture heights wide (a camera's light changes
+// over a few letters' widths at least; one height wide, the tuning lines read 5328 edits against
+// 5321): the grey lighter than this share of its pixels (a line's ink covers far less of it).
+constexpr int PAPER_STRETCH_IN_HEIGHTS = 3;
+constexpr int PAPER_SHARE_PERCENT = 80;
+// The ink's depth below the paper: that of the darkest hundredth of the picture's pixels.
+constexpr int INK_DEPTH_PER_MILLE = 10;
+// A picture whose darkest pixels lie less than this below its paper holds no ink to measure.
+constexpr int LEAST_INK_DEPTH = 32;
+// The fixed threshold stands while it lies at least this part of the ink's depth inside it from
+// both ends: from the middle half on, lines of browned paper under black ink, which 128 cuts
+// well, were cut anew and lost strokes (Fraktur tuning lines 259 -> 268 edits, here 260).
+constexpr int TONE_MARGIN_PARTS = 8;
+
+// The least grey at or below which `k` of a histogram's pixels lie.
+int histogram_level(const int* counts, int k)
+{
+    int seen = 0;
+    for (int v = 0; v < 256; ++v)
+        if ((seen += counts[v]) >= k)
+            return v;
+    return 255;
+}
+
+} // namespace
+
+std::vector<uint8_t> tone_measure(const uint8_t* grey, int width, int height)
+{
+    std::vector<uint8_t> out;
+    if (!grey || width <= 0 || height <= 0)
+        return out;
+    const int span = std::max(8, PAPER_STRETCH_IN_HEIGHTS * height), stretches = (width + span - 1) / span;
+    std::vector<int> paper(static_cast<size_t>(stretches));
+    for (int i = 0; i < stretches; ++i) {
+        int counts[256] = {};
+        const int x0 = i * span, x1 = std::min(width, x0 + span);
+        for (int y = 0; y < height; ++y)
+            for (int x = x0; x < x1; ++x)
+                ++counts[grey[size_t(y) * size_t(width) + size_t(x)]];
+        const int n = (x1 - x0) * height;
+        paper[size_t(i)] = histogram_level(counts, std::max(1, n * PAPER_SHARE_PERCENT / 100));
+    }
+    // Each column's paper, straight between the stretches' middles.
+    std::vector<int> columnPaper(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        const double at = (double(x) + 0.5) / double(span) - 0.5;
+        const int i = std::clamp(int(std::floor(at)), 0, stretches - 1), j = std::min(stretches - 1, i + 1);
+        const double t = std::clamp(at - double(i), 0.0, 1.0);
+        columnPaper[size_t(x)] = int(std::lround(double(paper[size_t(i)]) * (1 - t) + double(paper[size_t(j)]) * t));
+    }
+    int depths[256] = {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ++depths[std::max(0, columnPaper[size_t(x)] - grey[size_t(y) * size_t(width) + size_t(x)])];
+    const int n = width * height;
+    // The depth at or above which the darkest thousandths lie: counted from the deep end.
+    int reversed[256];
+    for (int v = 0; v < 256; ++v)
+        reversed[v] = depths[255 - v];
+    const int depth = 255 - histogram_level(reversed, std::max(1, int(int64_t(n) * INK_DEPTH_PER_MILLE / 1000)));
+    if (depth < LEAST_INK_DEPTH)
+        return out;
+    // The fixed threshold well between the ink's level and the paper along the whole line: it is
+    // the picture's cut.
+    bool fits = true;
+    for (int p : paper)
+        fits = fits && p - depth + depth / TONE_MARGIN_PARTS <= RNN_INK_THRESHOLD && RNN_INK_THRESHOLD <= p - depth / TONE_MARGIN_PARTS;
+    if (fits)
+        return out;
+    out.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            const int cut = columnPaper[size_t(x)] - depth / 2;
+            out[i] = uint8_t(std::clamp(RNN_INK_THRESHOLD + int(grey[i]) - cut, 0, 255));
+        }
+    return out;
+}
+
+namespace
+{
 
 Crop grown_ink_box(int left, int top, int right, int bottom)
 {
@@ -303,6 +401,160 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
     return edge;
 }
 
+void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge)
+{
+    const int level = int(paper) - NEIGHBOUR_DARKER_THAN_PAPER;
+    if (!grey || width <= 0 || height < 3 || level <= 0 || edge.size() != size_t(width) * size_t(height))
+        return;
+    auto at = [&](int x, int y) { return size_t(y) * size_t(width) + size_t(x); };
+    auto dark = [&](int x, int y) { return int(grey[at(x, y)]) < level; };
+    // Each row's darkness under the level, and the tallest band of rows a tenth as dark as the
+    // darkest (bands a row or three apart one), as line_picture_rows finds a line's band of ink:
+    // a camera's grey line may hold no pixel at the reader's ink level.
+    std::vector<long long> rows(size_t(height), 0);
+    long long most = 0;
+    for (int y = 0; y < height; ++y) {
+        long long d = 0;
+        for (int x = 0; x < width; ++x)
+            d += std::max(0, level - int(grey[at(x, y)]));
+        rows[size_t(y)] = d, most = std::max(most, d);
+    }
+    if (most == 0)
+        return;
+    std::vector<std::pair<int, int>> runs, merged;
+    for (int y = 0; y < height; ++y)
+        if (10 * rows[size_t(y)] >= most) {
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({ y, y });
+        }
+    int tallest = 0;
+    for (const auto& r : runs)
+        tallest = std::max(tallest, r.second - r.first + 1);
+    for (const auto& r : runs)
+        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
+            merged.back().second = r.second;
+        else
+            merged.push_back(r);
+    std::pair<int, int> band { 0, -1 };
+    for (const auto& r : merged)
+        if (r.second - r.first > band.second - band.first)
+            band = r;
+    const int bandRows = band.second - band.first + 1;
+    long long bandMost = 0;
+    int left = width, right = -1;
+    for (int y = band.first; y <= band.second; ++y) {
+        bandMost = std::max(bandMost, rows[size_t(y)]);
+        for (int x = 0; x < width; ++x)
+            if (dark(x, y))
+                left = std::min(left, x), right = std::max(right, x);
+    }
+    if (right < left)
+        return;
+    // Whether the rows past the valley (the least dark row between the band and the edge, the one
+    // nearest the edge where rows tie: a descender of the line's own runs whole down to it) darken
+    // again toward the edge as a neighbour's fragments do, over much of the line's length.
+    auto rises = [&](long long valley, long long peak, long long atEdge, int from, int to) {
+        if (peak == 0 || peak < NEIGHBOUR_PEAK_OVER_VALLEY * valley + bandMost / NEIGHBOUR_PEAK_PARTS_OF_BAND
+            || 10 * atEdge < NEIGHBOUR_EDGE_TENTHS_OF_PEAK * peak)
+            return false;
+        std::vector<bool> held(size_t(NEIGHBOUR_LINE_PARTS), false);
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark(x, y))
+                    held[size_t(std::clamp((x - left) * NEIGHBOUR_LINE_PARTS / (right - left + 1), 0,
+                                            NEIGHBOUR_LINE_PARTS - 1))] = true;
+        return std::count(held.begin(), held.end(), true) >= NEIGHBOUR_LEAST_PARTS;
+    };
+    // The dark pixels joined to (sx, sy) within rows [from, to), eight ways, outside `besides`,
+    // flagged in `mark`; how many.
+    std::vector<std::pair<int, int>> todo;
+    auto flood = [&](std::vector<bool>& mark, const std::vector<bool>* besides, int sx, int sy, int from, int to) {
+        auto open = [&](int x, int y) {
+            return x >= 0 && y >= from && x < width && y < to && dark(x, y) && !mark[at(x, y)]
+                && !(besides && (*besides)[at(x, y)]);
+        };
+        if (!open(sx, sy))
+            return size_t(0);
+        size_t n = 0;
+        todo.assign(1, { sx, sy });
+        mark[at(sx, sy)] = true;
+        while (!todo.empty()) {
+            const auto [x, y] = todo.back();
+            todo.pop_back();
+            ++n;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (open(x + dx, y + dy)) {
+                        mark[at(x + dx, y + dy)] = true;
+                        todo.push_back({ x + dx, y + dy });
+                    }
+        }
+        return n;
+    };
+    // The rows past the valley [from, to) that the dark ink joined to the edge row spans (the line
+    // above's descenders hang from the top edge, the next line's tops rise from the foot) taken for
+    // paper whole, the fragments' grey rims and lighter pieces with them; but not the line's own
+    // ink there, a pixel round: at the foot what reaches past the valley from the band (a
+    // descender, a comma's tail, a cedilla hang from their letters), at the top any mark apart
+    // from the edge (a capital's accent). Speckles are no neighbour: of a speckled margin's dark
+    // pixels, few touch the edge row.
+    auto take = [&](int from, int to, int edgeRow) {
+        std::vector<bool> fragment(edge.size(), false), own(edge.size(), false);
+        size_t joined = 0, all = 0;
+        for (int x = 0; x < width; ++x)
+            joined += flood(fragment, nullptr, x, edgeRow, from, to);
+        int first = to, last = from - 1;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x) {
+                all += dark(x, y);
+                if (fragment[at(x, y)])
+                    first = std::min(first, y), last = std::max(last, y);
+            }
+        if (joined == 0 || 2 * joined < all)
+            return;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x)
+                if (edgeRow == 0 ? dark(x, y) && !fragment[at(x, y)] : y == from)
+                    flood(own, &fragment, x, y, from, to);
+        auto near_own = [&](int x, int y) {
+            for (int ny = std::max(from, y - 1); ny <= std::min(to - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx)
+                    if (own[at(nx, ny)])
+                        return true;
+            return false;
+        };
+        for (int y = first; y <= last; ++y)
+            for (int x = 0; x < width; ++x)
+                if (!near_own(x, y))
+                    edge[at(x, y)] = true;
+    };
+    if (band.second + 2 < height) {
+        int valley = band.second + 1;
+        for (int y = valley; y < height - 1; ++y)
+            if (rows[size_t(y)] <= rows[size_t(valley)])
+                valley = y;
+        long long peak = 0;
+        for (int y = valley + 1; y < height; ++y)
+            peak = std::max(peak, rows[size_t(y)]);
+        if (rises(rows[size_t(valley)], peak, rows[size_t(height - 1)], valley + 1, height))
+            take(valley + 1, height, height - 1);
+    }
+    // A capital's accent cut by a tight picture's top is shorter than a quarter of the band.
+    if (band.first >= 2) {
+        int valley = band.first - 1;
+        for (int y = valley; y >= 1; --y)
+            if (rows[size_t(y)] <= rows[size_t(valley)])
+                valley = y;
+        long long peak = 0;
+        for (int y = 0; y < valley; ++y)
+            peak = std::max(peak, rows[size_t(y)]);
+        if (NEIGHBOUR_ABOVE_IN_BAND * valley >= bandRows && rises(rows[size_t(valley)], peak, rows[0], 0, valley))
+            take(0, valley, 0);
+    }
+}
+
 bool stands_without_classic_reading(const AcceptanceInput& in)
 {
     // On a one-line picture the classic engine is the doubted reader (on lines of book faces it
@@ -322,42 +574,52 @@ namespace
 // paper, and its paper's tone. Both views of a picture are cut from one measure of it.
 struct PictureInk {
     std::vector<bool> edge;
-    int edgeFrom = 0; // the first row that holds any of the edge's pixels (height: none)
+    int edgeFrom = 0; // the first row below the band that holds any of the edge's pixels (height: none)
+    int edgeTo = 0; // one past the last row above the band that holds any of them (0: none)
     uint8_t paper = 255;
     int left = 0, top = 0, right = 0, bottom = 0; // the box, one past its last column and row
 };
 
-bool measure_line_picture(const uint8_t* grey, int width, int height, bool given_as_line, PictureInk& ink)
+bool measure_line_picture(const uint8_t* picture, int width, int height, bool given_as_line, PictureInk& ink)
 {
-    if (!grey || width <= 0 || height <= 0)
+    if (!picture || width <= 0 || height <= 0)
         return false;
+    // Measured on the grey whose fixed threshold is the picture's own cut; cut from the picture.
+    const std::vector<uint8_t> tones = tone_measure(picture, width, height);
+    const uint8_t* grey = tones.empty() ? picture : tones.data();
     const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
         return false;
     if (given_as_line && !has_paper_edge(grey, width, height))
         return false; // ink to its every edge (a black patch): no line on paper
-    // The tops of the next line's letters, cut at the picture's foot, read as underscores.
+    // The tops of the next line's letters, cut at the picture's foot, read as underscores; the
+    // line above's descenders at its top, and the next line's tops joined to the line's own
+    // descenders, read as letters and marks of their own.
+    ink.paper = paper_tone(picture, width, height, size_t(width), grey);
     ink.edge = neighbour_edge_ink(grey, width, height, band);
-    // The next line's tips lie wholly below the band: the rows down to it are the picture's own.
-    ink.edgeFrom = height;
-    for (int y = std::max(0, band.last + 1); y < height && ink.edgeFrom == height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (ink.edge[size_t(y) * size_t(width) + size_t(x)]) {
-                ink.edgeFrom = y;
-                break;
-            }
-    ink.paper = paper_tone(grey, width, height, size_t(width));
+    // Measured on the picture's own greys against its paper, not at the threshold.
+    mark_neighbour_lines(picture, width, height, ink.paper, ink.edge);
+    // The rows between the edge's pixels at the top and at the foot are the picture's own.
+    const int middle = (band.first + band.last) / 2;
+    ink.edgeTo = 0, ink.edgeFrom = height;
+    for (int y = 0; y < height; ++y) {
+        const auto row = ink.edge.begin() + ptrdiff_t(size_t(y) * size_t(width));
+        if (std::find(row, row + width, true) == row + width)
+            continue;
+        if (y < middle)
+            ink.edgeTo = y + 1;
+        else if (ink.edgeFrom == height)
+            ink.edgeFrom = y;
+    }
     const std::vector<bool>& edge = ink.edge;
-    const uint8_t paper = ink.paper;
-    auto pixel = [&](int x, int y) {
-        const size_t i = size_t(y) * size_t(width) + size_t(x);
-        return edge[i] ? paper : grey[i];
-    };
     int left = width, right = -1, top = height, bottom = -1;
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = grey + size_t(y) * size_t(width);
-        const bool own = y < ink.edgeFrom;
-        const auto inked = [&](int x) { return (own ? row[x] : pixel(x, y)) <= RNN_INK_THRESHOLD; };
+        const bool own = y >= ink.edgeTo && y < ink.edgeFrom;
+        // The neighbouring lines' fragments are paper.
+        const auto inked = [&](int x) {
+            return row[x] <= RNN_INK_THRESHOLD && (own || !edge[size_t(y) * size_t(width) + size_t(x)]);
+        };
         int first = 0;
         while (first < width && !inked(first))
             ++first;
@@ -401,7 +663,7 @@ void cut_line_picture(const uint8_t* grey, int width, int height, int resolution
         uint8_t* out = img.grey.data() + size_t(y) * size_t(img.width);
         const int sy = c.y0 + y;
         if (sy >= 0 && sy < height) {
-            if (sy >= ink.edgeFrom)
+            if (sy >= ink.edgeFrom || sy < ink.edgeTo)
                 for (int x = from; x < to; ++x)
                     out[x] = pixel(c.x0 + x, sy);
             else if (to > from)
@@ -412,6 +674,38 @@ void cut_line_picture(const uint8_t* grey, int width, int height, int resolution
         for (int x = 0; x < img.width; ++x)
             if (out[x] <= RNN_INK_THRESHOLD)
                 bits[x / 8] |= uint8_t(0x80 >> (x % 8));
+    }
+}
+
+// A speckled picture's views with its lone specks made paper (line_picture_without_specks): its
+// ink box grown and its own margins, each reading with the activations it was read with and the
+// image it was read from; none for a clean picture, or where the reader cannot tell them.
+struct CleanedViews {
+    std::vector<RnnReading> readings;
+    std::vector<LineImage> images;
+    std::vector<std::pair<int, int>> origins;
+    std::vector<LineActivations> views;
+};
+
+void read_without_specks(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
+                         bool given_as_line, CleanedViews& out)
+{
+    out = CleanedViews();
+    const std::vector<uint8_t> cleaned
+        = line_picture_without_specks(grey, width, height, paper_tone(grey, width, height, size_t(width)));
+    PictureInk ink;
+    if (cleaned.empty() || !measure_line_picture(cleaned.data(), width, height, given_as_line, ink))
+        return;
+    for (const bool whole : { false, true }) {
+        LineImage image;
+        std::pair<int, int> origin { 0, 0 };
+        cut_line_picture(cleaned.data(), width, height, resolution, ink, image, whole, &origin);
+        RnnReading reading;
+        LineActivations view;
+        if (reader.read(image, reading) != 0 || !reading.has_line || !reader.activations(view))
+            continue;
+        out.readings.push_back(std::move(reading)), out.images.push_back(std::move(image));
+        out.origins.push_back(origin), out.views.push_back(std::move(view));
     }
 }
 
@@ -568,12 +862,25 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     const bool grownKept = reader.activations(grown);
     if (grownKept)
         cut_line_picture(grey, width, height, resolution, ink, whole, true, &wholeOrigin);
+    // A speckled line is read in two more views, both crops of the picture with its lone specks made
+    // paper: the network reads a speck beside a letter as a mark or a stroke of it, and specks blur
+    // where the normalizer finds the line's ink. Made paper in the only picture read, they cost
+    // as many lines as they gained (a Greek accent, a comma's tail taken with them); as views
+    // they are spliced with the others and kept where the outputs support them (on the tuning
+    // lines, 5500 edits to 5426, none worse). A clean line is read as before.
+    CleanedViews cleaned;
+    if (grownKept)
+        read_without_specks(reader, grey, width, height, resolution, given_as_line, cleaned);
+    bool cleanedParts = false;
+    for (const RnnReading& r : cleaned.readings)
+        cleanedParts = cleanedParts || r.text != reading.text;
     if (grownKept
         && (whole.width != img.width || whole.height != img.height || whole.grey != img.grey)) {
         RnnReading other;
         LineActivations own;
         // Each view's search gave a reading its lexicons' say, so each view's weighing holds it.
-        if (reader.read(whole, other) == 0 && other.has_line && other.text != reading.text && reader.activations(own)) {
+        if (reader.read(whole, other) == 0 && other.has_line && (other.text != reading.text || cleanedParts)
+            && reader.activations(own)) {
             // Where the two views part, the whole picture enlarged twice is a third: the normalizer
             // finds its ink, height and middle line on finer pixels, and the network reads the same
             // letters otherwise placed in its frames. Its say breaks a near tie of the two and may
@@ -583,21 +890,29 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             std::vector<const RnnReading*> readings { &reading, &other };
             std::vector<std::pair<int, int>> origins { grownOrigin, wholeOrigin };
             std::vector<LineActivations> views { grown, own };
+            std::vector<const LineImage*> images { &img, &whole };
             RnnReading enlarged;
             LineActivations finer;
-            if (reader.read(line_image_enlarged_twice(whole), enlarged) == 0 && enlarged.has_line
-                && reader.activations(finer)) {
+            if (other.text != reading.text && reader.read(line_image_enlarged_twice(whole), enlarged) == 0
+                && enlarged.has_line && reader.activations(finer)) {
                 boxes_shrunk(enlarged, 2);
                 readings.push_back(&enlarged), origins.push_back(wholeOrigin), views.push_back(std::move(finer));
+                images.push_back(&whole);
+            }
+            for (size_t k = 0; k < cleaned.readings.size(); ++k) {
+                readings.push_back(&cleaned.readings[k]), origins.push_back(cleaned.origins[k]);
+                views.push_back(cleaned.views[k]), images.push_back(&cleaned.images[k]);
             }
             // All images hold the same ink, one cut nearer it: a run taken from another view
             // moved into this one's frame sits on the same letters. The rules settle the splice
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it (the enlarged view's, in the whole's
-            // pixels, by the whole's).
+            // pixels, by the whole's; a cleaned view's by its own, specks made paper).
             SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN);
-            if (s.from != 0)
-                img = std::move(whole);
+            if (s.from != 0) {
+                LineImage settledBy = *images[s.from];
+                img = std::move(settledBy);
+            }
             reading = std::move(s.reading);
         }
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -566,6 +567,55 @@ TEST(LinePicture, APictureReadWholeKeepsItsMarginsUpToTheTrainingLinesWidest)
         ASSERT_TRUE(line_picture_image(grey.data(), c.width, c.height, 300, true, img, true)) << c.what;
         EXPECT_EQ(img.width, c.seen_width) << c.what;
         EXPECT_EQ(img.height, c.seen_height) << c.what;
+    }
+}
+
+// The ink box is measured at the picture's own cut where its tones put the fixed threshold wrong:
+// faint grey print whose only pixels under it are a few stroke cores, a camera's dark paper under
+// it, a shadow darkening the paper over part of the line. Clean print, also on browned paper, keeps
+// the fixed threshold.
+TEST(LinePicture, TheInkBoxIsMeasuredAtThePicturesOwnCut)
+{
+    constexpr int W = 300, H = 40;
+    struct Case {
+        const char* what;
+        int (*paper)(int x);
+        int (*ink)(int x, int paper);
+        bool own; // measured at the picture's own cut
+    };
+    const Case cases[] = {
+        { "clean black on white", [](int) { return 235; }, [](int, int) { return 20; }, false },
+        // 128 lies near this paper's side of the depth, yet well inside it: it cuts as it is.
+        { "black on browned paper", [](int) { return 164; }, [](int, int) { return 8; }, false },
+        { "faint grey print", [](int) { return 235; }, [](int, int) { return 180; }, true },
+        { "dark paper", [](int) { return 120; }, [](int, int) { return 40; }, true },
+        { "a shadow over the line's end", [](int x) { return 235 - 135 * x / (W - 1); },
+          [](int, int paper) { return paper - 90; }, true },
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(W) * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int paper = c.paper(x);
+                const bool inked = y >= 12 && y < 28 && x >= 20 && x < 280 && ((x - 20) / 3) % 2 == 0;
+                grey[size_t(y) * W + size_t(x)] = uint8_t(inked ? c.ink(x, paper) : paper);
+            }
+        // The faint line's few stroke cores under the fixed threshold, at its start.
+        if (c.ink(0, 235) == 180)
+            for (int y = 14; y < 17; ++y)
+                for (int x = 20; x < 23; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 110;
+        EXPECT_EQ(tone_measure(grey.data(), W, H).empty(), !c.own) << c.what;
+        LineImage img;
+        std::pair<int, int> origin;
+        if (!line_picture_image(grey.data(), W, H, 300, false, img, false, &origin)) {
+            ADD_FAILURE() << c.what << ": no line";
+            continue;
+        }
+        // The ink box (20..280, 12..28) grown by half its height.
+        EXPECT_EQ(origin, std::make_pair(20 - 8, 12 - 8)) << c.what;
+        EXPECT_EQ(img.width, 260 + 16) << c.what;
+        EXPECT_EQ(img.height, 16 + 16) << c.what;
     }
 }
 
@@ -1153,8 +1203,9 @@ TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
         std::pair<int, int> origin { 0, 0 };
         ASSERT_TRUE(line_picture_image(grey.data(), W, H, 300, false, img, whole, &origin)) << whole;
         ASSERT_EQ(img.grey.size(), size_t(img.width) * size_t(img.height));
-        if (!whole)
+        if (!whole) {
             EXPECT_TRUE(origin.first < 0 && origin.second < 0); // the grown box reaches past the picture
+        }
         int wrong = 0, wrongBits = 0;
         for (int y = 0; y < img.height; ++y)
             for (int x = 0; x < img.width; ++x) {
@@ -1169,6 +1220,119 @@ TEST(LinePicture, BothCropsAreThePictureWithTheNextLinesTipsMadePaper)
             }
         EXPECT_EQ(wrong, 0) << whole;
         EXPECT_EQ(wrongBits, 0) << whole;
+    }
+}
+
+// The neighbouring lines' fragments a line picture cut from its page holds at its top and foot
+// (the line above's descenders, the next line's tops, apart from the line's own ink or joined to
+// its descenders, black or a camera's grey, their blurred rims and pieces) are paper in both crops
+// the reader sees; the line's own ascenders, accents, descenders and commas' tails, and a speckled
+// margin's specks, are not.
+TEST(LinePicture, TheNeighbouringLinesFragmentsAreLeftOut)
+{
+    constexpr int W = 400;
+    struct Probe {
+        int x, y;
+        bool leftOut;
+    };
+    struct Case {
+        const char* what;
+        int height;
+        uint8_t paper, ink;
+        std::vector<std::array<int, 4>> strokes; // x0, x1, y0, y1 (ends excluded), beside the line's
+        std::vector<Probe> probes;
+        std::vector<std::array<int, 4>> light = {}; // strokes of grey 225
+    };
+    // The line: eighteen letters 12 wide from x 20, their small part on rows 26..39, every third
+    // one an ascender up to row 20; `top` rows more of paper above when the crop is tight.
+    auto line = [](int top) {
+        std::vector<std::array<int, 4>> letters;
+        for (int i = 0; i < 18; ++i)
+            letters.push_back({ 20 + 20 * i, 32 + 20 * i, (i % 3 == 0 ? 20 : 26) - top, 40 - top });
+        return letters;
+    };
+    auto with = [](std::vector<std::array<int, 4>> a, const std::vector<std::array<int, 4>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    std::vector<std::array<int, 4>> above, below, specks;
+    for (int k = 0; k < 6; ++k)
+        above.push_back({ 25 + 60 * k, 29 + 60 * k, 0, 8 }); // descenders cut by the top, 8 rows of 20
+    for (int k = 0; k < 8; ++k)
+        below.push_back({ 30 + 45 * k, 40 + 45 * k, 52, 60 }); // tops cut by the foot, 8 rows
+    for (unsigned y = 0, seed = 7; y < 60; ++y)
+        for (int x = 0; x < W; ++x)
+            if ((y < 16 || y >= 44) && ((seed = seed * 1103515245u + 12345u) >> 16) % 97 < 2)
+                specks.push_back({ x, x + 1, int(y), int(y) + 1 });
+    // A camera's blur: each of the next line's tops with a light grey rim three pixels wide, under
+    // the reader's level and the darkness measured, and a piece of one apart from the edge.
+    std::vector<std::array<int, 4>> rims;
+    for (int k = 0; k < 8; ++k)
+        rims.push_back({ 27 + 45 * k, 30 + 45 * k, 52, 60 }), rims.push_back({ 40 + 45 * k, 43 + 45 * k, 52, 60 });
+    // The line above's descenders reaching down beside a capital's accent.
+    std::vector<std::array<int, 4>> beside;
+    for (int k = 0; k < 6; ++k)
+        beside.push_back({ 40 + 60 * k, 43 + 60 * k, 0, 16 });
+    std::vector<std::array<int, 4>> accents, descenders;
+    for (int k = 0; k < 6; ++k) // over six letters, three rows over a capital's top, cut by the picture's top
+        accents.push_back({ 22 + 60 * k, 30 + 60 * k, 0, 3 });
+    for (int k = 0; k < 5; ++k) // g, p and y down to the foot
+        descenders.push_back({ 44 + 80 * k, 48 + 80 * k, 20, 30 });
+    const std::vector<Case> cases {
+        { "the line above's descenders at the top", 60, 250, 30, with(line(0), above),
+          { { 27, 3, true }, { 27, 7, true }, { 26, 30, false }, { 26, 21, false } } },
+        { "the next line's tops at the foot, over a quarter band tall", 60, 250, 30, with(line(0), below),
+          { { 35, 55, true }, { 35, 52, true }, { 26, 30, false }, { 86, 39, false } } },
+        { "the next line's tops joined to a descender", 60, 250, 30,
+          with(with(line(0), below), { { 73, 77, 40, 53 } }),
+          { { 35, 55, true }, { 78, 56, true }, { 75, 44, false }, { 75, 40, false } } },
+        { "a camera's grey line, the line above's feet grey at the top", 60, 200, 110,
+          with(line(0), { { 25, 29, 0, 8 }, { 85, 89, 0, 8 }, { 145, 149, 0, 8 }, { 205, 209, 0, 8 },
+                          { 265, 269, 0, 8 }, { 325, 329, 0, 8 } }),
+          { { 27, 3, true }, { 26, 30, false } } },
+        { "the next line's blurred tops beside a comma's tail", 60, 250, 30,
+          with(with(line(0), below), { { 64, 70, 54, 57 }, { 150, 153, 36, 57 } }),
+          { { 28, 55, true }, { 41, 57, true }, { 67, 55, true }, { 151, 55, false }, { 151, 45, false } },
+          rims },
+        { "the line above's descenders beside a capital's accent", 60, 250, 30,
+          with(with(line(0), beside), { { 83, 89, 13, 18 } }),
+          { { 41, 10, true }, { 41, 15, true }, { 86, 14, false }, { 86, 17, false }, { 86, 21, false } } },
+        { "a tight crop of a line's own accents and descenders", 30, 250, 30,
+          with(with(line(17), accents), descenders),
+          { { 25, 1, false }, { 265, 1, false }, { 46, 26, false }, { 46, 29, false }, { 26, 13, false } } },
+        { "a speckled margin", 60, 250, 30, with(line(0), specks), {} },
+    };
+    for (const Case& c : cases) {
+        const int H = c.height;
+        std::vector<uint8_t> grey(size_t(W) * size_t(H), c.paper);
+        for (const auto& [x0, x1, y0, y1] : c.strokes)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    grey[size_t(y) * W + size_t(x)] = c.ink;
+        for (const auto& [x0, x1, y0, y1] : c.light)
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x)
+                    grey[size_t(y) * W + size_t(x)] = 225;
+        for (const bool whole : { false, true }) {
+            LineImage img;
+            std::pair<int, int> origin { 0, 0 };
+            ASSERT_TRUE(line_picture_image(grey.data(), W, H, 300, true, img, whole, &origin)) << c.what;
+            auto shown = [&](int x, int y) {
+                const int ix = x - origin.first, iy = y - origin.second;
+                return ix >= 0 && iy >= 0 && ix < img.width && iy < img.height
+                    && img.grey[size_t(iy) * size_t(img.width) + size_t(ix)] == grey[size_t(y) * W + size_t(x)];
+            };
+            for (const Probe& p : c.probes)
+                EXPECT_EQ(!shown(p.x, p.y), p.leftOut) << c.what << (whole ? " (whole)" : " (grown)") << " at "
+                                                        << p.x << "," << p.y;
+            // Every speck in the crop off the edge rows is shown (the foot's tips left out are a
+            // pixel or two, and so is a speck on the bottom row).
+            if (c.probes.empty())
+                for (const auto& [x0, x1, y0, y1] : c.strokes)
+                    if (y0 > 0 && y0 < H - 1 && y0 >= origin.second && y0 < origin.second + img.height) {
+                        EXPECT_TRUE(shown(x0, y0)) << c.what << " at " << x0 << "," << y0;
+                    }
+        }
     }
 }
 
@@ -1347,8 +1511,9 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
         EXPECT_EQ(reading.text, c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
         EXPECT_EQ(reader.pictures.front().width, c.x1 - c.x0 + (c.y1 - c.y0)) << c.what << ": the grown view first";
-        if (c.reads == 2)
+        if (c.reads == 2) {
             EXPECT_EQ(reader.pictures.back().width, c.width) << c.what;
+        }
     }
 }
 
@@ -1980,5 +2145,180 @@ TEST(LineViews, TheSpliceWeighsAKnownWordsLettersAtLnThree)
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
         EXPECT_EQ(reading.text, c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), 3u) << c.what;
+    }
+}
+
+namespace
+{
+
+constexpr uint8_t SPECKLED_PAPER = 240, SPECKLED_INK = 20;
+
+// A grey line picture of letters' strokes five pixels wide (24 rows tall, 15 apart), a period on
+// their baseline, an i's dot over a shorter stroke, an accent and a comma, and, with `specks`,
+// that many lone one- and two-pixel specks where the paper around them is clear. `marks`: the
+// pixels of the period, the dot, the accent and the comma.
+struct SpeckledLine {
+    static constexpr int W = 420, H = 64;
+    std::vector<uint8_t> grey = std::vector<uint8_t>(size_t(W) * H, SPECKLED_PAPER);
+    std::vector<size_t> marks, specks;
+
+    explicit SpeckledLine(int speckCount, int strokeWidth = 5, uint8_t paper = SPECKLED_PAPER)
+    {
+        std::fill(grey.begin(), grey.end(), paper);
+        auto lay = [&](int x0, int x1, int y0, int y1, std::vector<size_t>* into) {
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x) {
+                    grey[size_t(y) * W + size_t(x)] = SPECKLED_INK;
+                    if (into)
+                        into->push_back(size_t(y) * W + size_t(x));
+                }
+        };
+        for (int x = 20; x < 300; x += 15)
+            lay(x, x + strokeWidth - 1, 20, 43, nullptr);
+        lay(310, 314, 39, 43, &marks); // a period
+        lay(325, 329, 26, 43, nullptr), lay(325, 329, 16, 20, &marks); // an i and its dot
+        for (int k = 0; k < 6; ++k) // an acute accent, three pixels wide, over a stroke
+            lay(345 + k / 2, 347 + k / 2, 18 - k, 18 - k, &marks);
+        lay(340, 344, 26, 43, nullptr);
+        lay(360, 363, 39, 43, &marks), lay(359, 360, 44, 47, &marks); // a comma
+        uint32_t seed = 12345;
+        auto next = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+        for (int tries = 0; int(specks.size()) < speckCount && tries < 100000; ++tries) {
+            const int x = 2 + next(W - 5), y = 2 + next(H - 4), wide = 1 + next(2);
+            bool clear = true;
+            for (int dy = -2; dy <= 2 && clear; ++dy)
+                for (int dx = -2; dx <= wide + 1 && clear; ++dx)
+                    clear = grey[size_t(y + dy) * W + size_t(x + dx)] == paper;
+            if (!clear)
+                continue;
+            for (int dx = 0; dx < wide; ++dx) {
+                grey[size_t(y) * W + size_t(x + dx)] = 5;
+                specks.push_back(size_t(y) * W + size_t(x + dx));
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST(LineSpecks, ASpeckledLineLosesItsSpecksAndKeepsItsMarks)
+{
+    // Specks from a tenth to near a half of the ink: each goes, each mark stays.
+    for (const int speckCount : { 400, 900, 1600 }) {
+        const SpeckledLine line(speckCount);
+        ASSERT_GE(int(line.specks.size()), speckCount);
+        const SpeckMeasure m = measure_specks(line.grey.data(), line.W, line.H);
+        EXPECT_EQ(m.stroke, 5) << speckCount;
+        EXPECT_EQ(m.speckInk, int(line.specks.size())) << speckCount;
+        const std::vector<uint8_t> clean
+            = line_picture_without_specks(line.grey.data(), line.W, line.H, SPECKLED_PAPER);
+        ASSERT_EQ(clean.size(), line.grey.size()) << speckCount;
+        int left = 0, lost = 0, changed = 0;
+        for (size_t i : line.specks)
+            left += clean[i] != SPECKLED_PAPER;
+        for (size_t i : line.marks)
+            lost += clean[i] != SPECKLED_INK;
+        for (size_t i = 0; i < clean.size(); ++i)
+            changed += clean[i] != line.grey[i];
+        EXPECT_EQ(left, 0) << speckCount;
+        EXPECT_EQ(lost, 0) << speckCount;
+        EXPECT_EQ(changed, int(line.specks.size())) << speckCount; // the letters are untouched
+    }
+}
+
+TEST(LineSpecks, ALineNotSpeckledOrTooThinOrFaintIsReadAsGiven)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> grey;
+    };
+    std::vector<Case> cases;
+    cases.push_back({ "clean", SpeckledLine(0).grey });
+    cases.push_back({ "a few specks", SpeckledLine(60).grey });
+    cases.push_back({ "strokes two pixels wide", SpeckledLine(400, 2).grey });
+    {
+        // Faint print under specks: with most of its strokes lighter than ink, the specks hold
+        // more than half of what ink is left.
+        SpeckledLine under(1600);
+        for (int y = 20; y <= 43; ++y)
+            for (int x = 80; x < 300; ++x)
+                if (under.grey[size_t(y) * SpeckledLine::W + size_t(x)] == SPECKLED_INK)
+                    under.grey[size_t(y) * SpeckledLine::W + size_t(x)] = 160;
+        const SpeckMeasure m = measure_specks(under.grey.data(), SpeckledLine::W, SpeckledLine::H);
+        ASSERT_GT(2 * m.speckInk, m.ink);
+        cases.push_back({ "more specks than letters", under.grey });
+    }
+    {
+        // Faint print broken at the ink level: small blots, but the stroke's grey about them.
+        SpeckledLine faint(0);
+        for (size_t i = 0; i < faint.grey.size(); ++i)
+            if (faint.grey[i] == SPECKLED_INK)
+                faint.grey[i] = (i * 7) % 5 == 0 ? 120 : 150;
+        cases.push_back({ "faint print", faint.grey });
+    }
+    for (const Case& c : cases)
+        EXPECT_TRUE(line_picture_without_specks(c.grey.data(), SpeckledLine::W, SpeckledLine::H, SPECKLED_PAPER)
+                        .empty())
+            << c.what;
+}
+
+namespace
+{
+
+// A reader that reads "a" where the picture holds a speck (grey 5), weakly ("a" over "b", .42 and
+// .24), and "b" where it holds none, by far more (.51 and .16).
+class SpeckReader : public TellingFakeReader
+{
+public:
+    std::vector<LineImage> pictures;
+
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        pictures.push_back(image);
+        const bool specked = std::find(image.grey.begin(), image.grey.end(), uint8_t(5)) != image.grey.end();
+        last_ = specked ? FIRST_VIEW : SECOND_VIEW;
+        out = RnnReading();
+        out.has_line = true;
+        out.text = specked ? u"a" : u"b";
+        out.words.emplace_back();
+        out.words.back().chars.push_back({ out.text, { 4, 14, 0, image.height - 1 }, 0.9 });
+        out.mean_proba = out.min_proba = 0.9;
+        return 0;
+    }
+};
+
+} // namespace
+
+// A speckled line is read in two more views, its lone specks made paper, and spliced with the
+// others: the cleaned views' reading is kept where their outputs support it. A line of few specks
+// is read as before, in its two views.
+TEST(LineSpecks, ASpeckledLineIsReadAlsoWithoutItsSpecks)
+{
+    struct Case {
+        const char* what;
+        int specks;
+        std::u16string kept;
+        size_t reads, readClean;
+    };
+    const Case cases[] = {
+        { "speckled", 900, u"b", 4, 2 },
+        { "a few specks", 60, u"a", 2, 0 },
+    };
+    for (const Case& c : cases) {
+        const SpeckledLine line(c.specks);
+        SpeckReader reader;
+        RnnReading reading;
+        ASSERT_TRUE(read_line_picture(reader, line.grey.data(), line.W, line.H, 300, true, reading)) << c.what;
+        EXPECT_EQ(reading.text, c.kept) << c.what;
+        ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
+        size_t clean = 0;
+        for (const LineImage& p : reader.pictures) {
+            const bool specked = std::find(p.grey.begin(), p.grey.end(), uint8_t(5)) != p.grey.end();
+            clean += !specked;
+            if (!specked) { // a cleaned view keeps the letters
+                EXPECT_NE(std::find(p.grey.begin(), p.grey.end(), SPECKLED_INK), p.grey.end()) << c.what;
+            }
+        }
+        EXPECT_EQ(clean, c.readClean) << c.what;
     }
 }
