@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 
 namespace al {
@@ -33,12 +34,33 @@ int report(const VekError* error, int owner, int code)
 // The estimator over rows whose ink `row_ink(y, xs)` lists (the columns x in [0, w) with ink,
 // into xs): the leading rows without ink are skipped, then every ink pixel adds to the six
 // sheared column profiles; the profile whose strokes line up is the most peaked.
+// The profiles' length for `rows` rows and `w` columns: the widest shift past the last column.
+int profile_length(int rows, int w) { return 11 * ((rows + 39) / 40) + w + 1; }
+
+// The angle whose profile is the most peaked, from the sums of the six profiles' squares.
+template <class Profile> int most_peaked(const Profile* profile, size_t length)
+{
+    std::array<long, ANGLES.size()> S{};
+    long best = 0;
+    for (size_t k = 0; k < ANGLES.size(); ++k) {
+        for (const Profile* v = profile + k * length; v != profile + (k + 1) * length; ++v)
+            S[k] += long(*v) * long(*v);
+        best = std::max(best, S[k]);
+    }
+    if (best == 0)
+        return -1;
+    if (64 * (best - S[0]) < best)
+        return 0;
+    for (size_t k = 0; k < ANGLES.size(); ++k)
+        if (S[k] == best)
+            return ANGLES[k];
+    return 0;
+}
+
 template <class RowInk> int estimate(int rows, int w, RowInk row_ink)
 {
-    const int L = 11 * ((rows + 39) / 40) + w + 1;
-    std::array<std::vector<long>, ANGLES.size()> profile;
-    for (auto& p : profile)
-        p.assign(size_t(L), 0);
+    const int L = profile_length(rows, w);
+    std::vector<long> profile(ANGLES.size() * size_t(L), 0);
     std::vector<int> xs;
     xs.reserve(size_t(w));
     int t = -1;
@@ -50,27 +72,13 @@ template <class RowInk> int estimate(int rows, int w, RowInk row_ink)
         ++t;
         for (size_t k = 0; k < ANGLES.size(); ++k) {
             const int shift = slant_shift(ANGLES[k], t);
-            long* column = profile[k].data();
+            long* column = profile.data() + k * size_t(L);
             for (const int x : xs)
                 if (x + shift < L)
                     ++column[x + shift];
         }
     }
-    std::array<long, ANGLES.size()> S{};
-    long best = 0;
-    for (size_t k = 0; k < ANGLES.size(); ++k) {
-        for (long v : profile[k])
-            S[k] += v * v;
-        best = std::max(best, S[k]);
-    }
-    if (best == 0)
-        return -1;
-    if (64 * (best - S[0]) < best)
-        return 0;
-    for (size_t k = 0; k < ANGLES.size(); ++k)
-        if (S[k] == best)
-            return ANGLES[k];
-    return 0;
+    return most_peaked(profile.data(), size_t(L));
 }
 
 bool byte_ink(const uint8_t* row, int x) { return (row[x / 8] >> (7 - x % 8)) & 1; }
@@ -121,18 +129,41 @@ int vek_al_slant_get(const VekError* error, const LineImage& line, int x0, int x
     const int w = x1 - x0;
     if (w <= 0 || line.rows <= 0)
         return report(error, OWNER, CODE_BUFFER);
-    // The line's columns [x0, x1) that lie inside it, a word of 32 columns at a time.
+    // The line's columns [x0, x1) that lie inside it, a word of 32 columns at a time: each ink
+    // pixel met once and added to the six profiles where its row's shifts put it. A column lies
+    // below w and a shift at most 11 (rows + 39) / 40, so every one falls inside the profiles;
+    // the counts, a row's pixels at most, are the estimate's own.
     const int from = std::max(x0, 0), to = std::min(x1, line.width());
-    return estimate(line.rows, w, [&](int y, std::vector<int>& xs) {
+    const int rows = line.rows, L = profile_length(rows, w);
+    std::vector<int32_t> profile(ANGLES.size() * size_t(L), 0);
+    int32_t* p0 = profile.data();
+    int t = -1;
+    for (int y = 0; y < rows; ++y) {
+        if (t < 0) {
+            bool any = false;
+            for (int i = from / 32; 32 * i < to && !any; ++i)
+                any = line.word(y, i, from, to) != 0;
+            if (!any)
+                continue;
+        }
+        ++t;
+        // Where line column 0 stands in profile k at this row, so that a column adds at its
+        // own index past each.
+        std::array<ptrdiff_t, ANGLES.size()> at;
+        for (size_t k = 0; k < ANGLES.size(); ++k)
+            at[k] = ptrdiff_t(k) * L + slant_shift(ANGLES[k], t) - x0;
         for (int i = from / 32; 32 * i < to; ++i) {
             uint32_t v = line.word(y, i, from, to);
             while (v) {
                 const int lead = __builtin_clz(v);
-                xs.push_back(32 * i + lead - x0);
+                const ptrdiff_t x = 32 * i + lead;
+                for (size_t k = 0; k < ANGLES.size(); ++k)
+                    ++p0[at[k] + x];
                 v &= ~(0x80000000u >> lead);
             }
         }
-    });
+    }
+    return most_peaked(p0, size_t(L));
 }
 
 int vek_sg_slant_do(const VekError* error, int degrees, const uint8_t* image, int rows, int width, int stride,

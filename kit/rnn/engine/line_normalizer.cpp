@@ -4,6 +4,7 @@
 
 #include "base/basic_exception.h"
 #include "image/boxed_image.h"
+#include "image/byte_kernels.h"
 #include "image/convolution.h"
 #include "image/directional_morphology.h"
 #include "image/image_file.h"
@@ -73,15 +74,23 @@ void whiten_paper(const unsigned char* bits, int n, unsigned char* out)
             out[x] = 255;
 }
 
-// A binary image's pixels one byte each (1 ink, 0 paper), row after row.
+// A binary image's pixels one byte each (1 ink, 0 paper), row after row: eight pixels a byte
+// of the row at once, from the grey of its bits (0 under ink).
 std::vector<unsigned char> unpacked(const BasicImage& ink)
 {
     const int W = ink.width(), H = ink.height();
     std::vector<unsigned char> out(size_t(std::max(0, W)) * size_t(std::max(0, H)));
+    const auto& grey = common::convert_black_and_white_to_gray;
     for (int y = 0; y < H; ++y) {
         const unsigned char* row = ink.get_nth_line(y);
         unsigned char* o = out.data() + size_t(y) * size_t(W);
-        for (int x = 0; x < W; ++x)
+        int x = 0;
+        for (; x + 8 <= W; x += 8) {
+            const auto& g = grey[row[x >> 3]];
+            for (int i = 0; i < 8; ++i)
+                o[x + i] = static_cast<unsigned char>(g[size_t(i)] == 0);
+        }
+        for (; x < W; ++x)
             o[x] = bit(row, x);
     }
     return out;
@@ -109,27 +118,43 @@ template <class F> void for_each_run(const unsigned char* row, int n, F&& f)
 template <class Count>
 void add_stem_runs(const std::vector<unsigned char>& ink, int W, int H, int tall, std::vector<int>& runs)
 {
-    std::vector<Count> below(ink.size(), 0);
+    // Each row's counts from the row's below it (none under the last), a row at a time.
+    std::vector<Count> below(ink.size() + size_t(std::max(0, W)), 0);
     for (int y = H - 1; y >= 0; --y) {
-        const unsigned char* row = ink.data() + size_t(y) * size_t(W);
-        Count* b = below.data() + size_t(y) * size_t(W);
+        const unsigned char* __restrict row = ink.data() + size_t(y) * size_t(W);
+        Count* __restrict b = below.data() + size_t(y) * size_t(W);
+        const Count* __restrict next = b + W; // zeros under the last row
         for (int x = 0; x < W; ++x)
-            b[x] = row[x] ? Count((y + 1 < H ? b[x + W] : 0) + 1) : Count(0);
+            b[x] = Count((next[x] + 1) * Count(row[x] != 0));
     }
-    std::vector<int> above(size_t(std::max(0, W)), 0);
+    // Each row's stem pixels are marked first, a column at a time with no branch, then their runs
+    // read off the marks eight at a time where the eight are all paper or all stem.
+    std::vector<Count> above(size_t(std::max(0, W)), 0);
+    std::vector<unsigned char> stem(size_t(std::max(0, W)) + 8, 0);
     for (int y = 0; y < H; ++y) {
         const Count* b = below.data() + size_t(y) * size_t(W);
-        int start = -1;
         for (int x = 0; x < W; ++x) {
-            int& a = above[size_t(x)];
-            a = b[x] ? a + 1 : 0;
-            const bool stem = b[x] && a + int(b[x]) - 1 >= tall;
-            if (stem && start < 0)
+            const Count a = Count((above[size_t(x)] + 1) * Count(b[x] != 0));
+            above[size_t(x)] = a;
+            stem[size_t(x)] = static_cast<unsigned char>((b[x] != 0) & (int(a) + int(b[x]) - 1 >= tall));
+        }
+        int start = -1;
+        for (int x = 0; x < W;) {
+            if (x + 8 <= W) {
+                uint64_t eight;
+                std::memcpy(&eight, stem.data() + x, sizeof eight);
+                if (eight == (start < 0 ? 0 : 0x0101010101010101ULL)) {
+                    x += 8;
+                    continue;
+                }
+            }
+            if (stem[size_t(x)] && start < 0)
                 start = x;
-            else if (!stem && start >= 0) {
+            else if (!stem[size_t(x)] && start >= 0) {
                 runs.push_back(x - start);
                 start = -1;
             }
+            ++x;
         }
         if (start >= 0)
             runs.push_back(W - start);
@@ -525,6 +550,37 @@ Columns columns_of(const BasicImage& grey, const BasicImage& given)
     return c;
 }
 
+// The ink of a line whose given ink is a binary, into `out` (all paper, of the line's size): a
+// column of level kGiven takes the given ink's bits, a column of a level 0 to 255 the grey at or
+// below it, any other column stays paper. A column's choice is the same all the way down, so
+// each row is made a byte of eight columns at a time: the given bits under their columns' mask,
+// with the columns at level 255 (all ink) set, then the grey compared with each column's limit
+// (its level + 1, 0 for none) by the binarizations' packing.
+void write_ink_rows(const BasicImage& grey, const BasicImage& given, const std::vector<int>& level, int given_level,
+    BasicImage& out)
+{
+    const int W = grey.width(), H = grey.height();
+    const int bytes = (W + 7) / 8;
+    std::vector<unsigned char> givenMask(size_t(bytes), 0), allInk(size_t(bytes), 0), limit(size_t(W), 0);
+    for (int x = 0; x < W; ++x) {
+        const int l = level[size_t(x)];
+        const auto b = static_cast<unsigned char>(0x80u >> (x & 7));
+        if (l == given_level)
+            givenMask[size_t(x >> 3)] |= b;
+        else if (l == 255)
+            allInk[size_t(x >> 3)] |= b;
+        else if (l >= 0 && l < 255)
+            limit[size_t(x)] = static_cast<unsigned char>(l + 1);
+    }
+    for (int y = 0; y < H; ++y) {
+        const unsigned char* b = given.get_nth_line(y);
+        unsigned char* row = out.get_nth_line(y);
+        for (int k = 0; k < bytes; ++k)
+            row[k] = static_cast<unsigned char>((b[k] & givenMask[size_t(k)]) | allInk[size_t(k)]);
+        common::or_bits_below_each(grey.get_nth_line(y), W, limit.data(), row);
+    }
+}
+
 // `cut_before`, when given, marks the columns of the line `scale` times narrower where the
 // given ink is a fixed level's cut: an enlarged line's given ink is the enlargement of a
 // binary, no cut of the enlarged grey, and keeps what was found of it. `cut`, when given,
@@ -598,14 +654,17 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     BasicImage out(ImageSize { W, H }, common::IMAGE_TYPE_BINARY, grey.x_resolution(), grey.y_resolution());
     out.set_all_pixels_to_white();
     const bool bits = given.type() == common::IMAGE_TYPE_BINARY;
+    if (bits) {
+        write_ink_rows(grey, given, level, kGiven, out);
+        return out;
+    }
     for (int y = 0; y < H; ++y) {
         const unsigned char* g = grey.get_nth_line(y);
-        const unsigned char* b = bits ? given.get_nth_line(y) : nullptr;
         unsigned char* row = out.get_nth_line(y);
         for (int x = 0; x < W; ++x) {
             const int at = level[size_t(x)];
             // No ink's level lies below every grey: such a column stays paper.
-            if (at == kGiven ? (b ? bit(b, x) : is_black(given, x, y)) : int(g[x]) <= at)
+            if (at == kGiven ? is_black(given, x, y) : int(g[x]) <= at)
                 row[x >> 3] |= static_cast<unsigned char>(0x80u >> (x & 7));
         }
     }

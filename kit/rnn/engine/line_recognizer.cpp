@@ -795,19 +795,36 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
             }
         }
     }
-    for (int t = 0; t < frames; ++t) {
-        float* frame = data + int64_t(t) * labels;
-        float sum = 0;
-        for (int k = 0; k < labels; ++k)
-            sum += frame[k];
+    // Each frame's sum runs over its labels in their order; eight frames' sums go side by side,
+    // each addition of one waiting only on that frame's last (frame after frame, each waited on
+    // the one before it).
+    constexpr int kFrames = 8;
+    const auto scale = [&](float* frame, float sum) {
         if (sum == 0.0f)
-            continue;
+            return;
         if (sum < 0)
             throw common::KitError(
                 "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers");
         const float inv = 1.0f / sum;
         for (int k = 0; k < labels; ++k)
             frame[k] *= inv;
+    };
+    int t = 0;
+    for (; t + kFrames <= frames; t += kFrames) {
+        float* block = data + int64_t(t) * labels;
+        float sum[kFrames] = {};
+        for (int k = 0; k < labels; ++k)
+            for (int f = 0; f < kFrames; ++f)
+                sum[f] += block[int64_t(f) * labels + k];
+        for (int f = 0; f < kFrames; ++f)
+            scale(block + int64_t(f) * labels, sum[f]);
+    }
+    for (; t < frames; ++t) {
+        float* frame = data + int64_t(t) * labels;
+        float sum = 0;
+        for (int k = 0; k < labels; ++k)
+            sum += frame[k];
+        scale(frame, sum);
     }
 }
 

@@ -179,6 +179,75 @@ void blur_along(const double* in, double* out, const BoxSteps& box)
     }
 }
 
+// The unmirrored box filter of blur_along over kRows rows at once (each row's samples from
+// in[g], its output into out[g], all of one BoxSteps): each row takes exactly its own steps in
+// its own order, but the rows' running sums are independent, so the processor adds kRows of them
+// at a time instead of waiting on one chain of additions a row.
+constexpr int kRows = 8;
+
+template <bool Store, bool Add, bool Take>
+void along_steps_rows(const double* const* at, double* const* out, double* sum, double w, int64_t from, int64_t to,
+    int64_t ahead, int64_t behind)
+{
+    double s[kRows];
+    for (int g = 0; g < kRows; ++g)
+        s[g] = sum[g];
+    for (int64_t k = from; k < to; ++k)
+        for (int g = 0; g < kRows; ++g) {
+            if constexpr (Store)
+                out[g][k] = s[g] / w;
+            if constexpr (Add)
+                s[g] += at[g][k + ahead];
+            if constexpr (Take)
+                s[g] -= at[g][k - behind];
+        }
+    for (int g = 0; g < kRows; ++g)
+        sum[g] = s[g];
+}
+
+template <bool Store>
+void along_steps_rows(const double* const* at, double* const* out, double* sum, double w, int64_t from, int64_t to,
+    int64_t ahead, int64_t behind, bool add, bool take)
+{
+    if (add && take)
+        along_steps_rows<Store, true, true>(at, out, sum, w, from, to, ahead, behind);
+    else if (add)
+        along_steps_rows<Store, true, false>(at, out, sum, w, from, to, ahead, behind);
+    else if (take)
+        along_steps_rows<Store, false, true>(at, out, sum, w, from, to, ahead, behind);
+    else
+        along_steps_rows<Store, false, false>(at, out, sum, w, from, to, ahead, behind);
+}
+
+void blur_along_rows(const double* const* in, double* const* out, const BoxSteps& box)
+{
+    const int64_t n = box.n;
+    if (n <= 0)
+        return;
+    const int w = box.w, before = box.before, after = box.after;
+    double sum[kRows] = {};
+    for (int64_t i = std::max<int64_t>(-before, box.first); i <= after && i < box.last; ++i)
+        for (int g = 0; g < kRows; ++g)
+            sum[g] += in[g][i - box.first];
+    std::array<int64_t, 7> bounds { 0, box.bounded(box.keep), box.adds_begin(), box.adds_end(), box.takes_begin(),
+        box.takes_end(), box.end };
+    std::sort(bounds.begin(), bounds.end());
+    const double* at[kRows];
+    for (int g = 0; g < kRows; ++g)
+        at[g] = in[g] - box.first;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const int64_t from = bounds[i], to = bounds[i + 1];
+        if (from >= to)
+            continue;
+        const bool add = from >= box.adds_begin() && from < box.adds_end();
+        const bool take = from >= box.takes_begin() && from < box.takes_end();
+        if (from >= box.keep)
+            along_steps_rows<true>(at, out, sum, w, from, to, 1 + after, before, add, take);
+        else
+            along_steps_rows<false>(at, out, sum, w, from, to, 1 + after, before, add, take);
+    }
+}
+
 // One step of the box filter across rows for the columns [begin, end): out = sum / w (when
 // kept), then the row entering the window added and the one leaving it taken away (when given).
 void across_step(double* __restrict sum, double* __restrict out, const double* __restrict in_row,
@@ -273,8 +342,18 @@ boost::shared_ptr<DoubleMatrix> fast_gaussian_smooth_2D(const DoubleMatrix& matr
         const size_t first_r = first ? pad_r : 0, last_r = first ? pad_r + rows : R;
         const BoxSteps along(
             int64_t(C), b[size_t(i)], mirror, int64_t(keep_c), int64_t(end_c), int64_t(first_c), int64_t(last_c));
-        for (size_t r = first_r; r < last_r; ++r)
-            blur_along(first ? matrix[r - pad_r].data() : work.get() + r * C, temp.get() + r * C, along);
+        const auto row_in = [&](size_t r) { return first ? matrix[r - pad_r].data() : work.get() + r * C; };
+        size_t r = first_r;
+        if (!mirror)
+            for (; r + kRows <= last_r; r += kRows) {
+                const double* in[kRows];
+                double* out[kRows];
+                for (int g = 0; g < kRows; ++g)
+                    in[g] = row_in(r + size_t(g)), out[g] = temp.get() + (r + size_t(g)) * C;
+                blur_along_rows(in, out, along);
+            }
+        for (; r < last_r; ++r)
+            blur_along(row_in(r), temp.get() + r * C, along);
         const BoxSteps across(
             int64_t(R), a[size_t(i)], mirror, int64_t(keep_r), int64_t(end_r), int64_t(first_r), int64_t(last_r));
         blur_across(temp.get() + first_r * C, work.get(), C, sum.data(), across, keep_c, end_c);

@@ -102,7 +102,10 @@ protected:
         const int channels = bottom[0]->shape(softmax_axis_);
         const int dim = channels * inner_num_;
         if (inner_num_ == 1) {
-            for (int i = 0; i < outer_num_; ++i, b += dim, t += dim)
+            int i = 0;
+            for (; i + kRows <= outer_num_; i += kRows, b += kRows * dim, t += kRows * dim)
+                forward_rows(b, t, channels);
+            for (; i < outer_num_; ++i, b += dim, t += dim)
                 forward_row(b, t, channels);
             return;
         }
@@ -180,6 +183,39 @@ private:
             sum = t[j] + sum;
         for (int j = 0; j < channels; ++j)
             t[j] = t[j] / sum;
+    }
+
+    // kRows positions' rows (one after another) as forward_row makes each: the largest value and
+    // the sum of each row run over its channels in their order, the rows' chains side by side
+    // (each comparison and addition waited on the one before it, a row at a time), and each row
+    // exponentiated in its own place, as the fast curve takes a row's unaligned head exactly.
+    static constexpr int kRows = 8;
+    static void forward_rows(const Dtype* b, Dtype* t, int channels)
+    {
+        Dtype largest[kRows], sum[kRows];
+        for (int r = 0; r < kRows; ++r)
+            largest[r] = b[r * channels];
+        for (int j = 1; j < channels; ++j)
+            for (int r = 0; r < kRows; ++r)
+                if (b[r * channels + j] > largest[r])
+                    largest[r] = b[r * channels + j];
+        for (int r = 0; r < kRows; ++r) {
+            const Dtype l = Dtype(0) + largest[r];
+            const Dtype* in = b + r * channels;
+            Dtype* out = t + r * channels;
+            for (int j = 0; j < channels; ++j)
+                out[j] = in[j] - l;
+            exponentiate(out, channels);
+            sum[r] = 0;
+        }
+        for (int j = 0; j < channels; ++j)
+            for (int r = 0; r < kRows; ++r)
+                sum[r] = t[r * channels + j] + sum[r];
+        for (int r = 0; r < kRows; ++r) {
+            Dtype* out = t + r * channels;
+            for (int j = 0; j < channels; ++j)
+                out[j] = out[j] / sum[r];
+        }
     }
 
     int outer_num_ = 0, inner_num_ = 0, softmax_axis_ = 1;

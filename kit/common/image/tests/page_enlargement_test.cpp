@@ -501,4 +501,16 @@ TEST(PageEnlargement, LevellingIsTheIntegerDivisionForEveryPair)
     for (size_t i = 0; i < out.size(); ++i)
         differing += out[i] != uint8_t(std::min(255, grey[i] * 255 / std::max(1, int(paper[i]))));
     EXPECT_EQ(differing, 0u);
+    // Rows starting off any vector's bounds and ending inside one, of every short length: the
+    // wide vectors' ends are the pixels' own too, and no byte past the row is written.
+    for (const size_t from : {size_t(1), size_t(7), size_t(33), size_t(1000)})
+        for (int n = 0; n <= 130; ++n) {
+            std::fill(out.begin(), out.end(), uint8_t(3));
+            level_to_paper(grey.data() + from, paper.data() + from, out.data() + from, n);
+            for (size_t i = 0; i < from + size_t(n) + 70; ++i) {
+                const bool inside = i >= from && i < from + size_t(n);
+                const uint8_t want = inside ? uint8_t(std::min(255, grey[i] * 255 / std::max(1, int(paper[i])))) : 3;
+                ASSERT_EQ(out[i], want) << "from " << from << " length " << n << " at " << i;
+            }
+        }
 }

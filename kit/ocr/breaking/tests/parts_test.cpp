@@ -137,7 +137,8 @@ TEST(Slant, EstimatorSameAngleAsThePlainReading)
     std::mt19937 rng(1931);
     int slanted = 0;
     for (int round = 0; round < 400; ++round) {
-        const int rows = 1 + int(rng() % 70), words = 1 + int(rng() % 6);
+        // Every eighth picture tall, its rows' shifts reaching the profiles' far end.
+        const int rows = 1 + int(rng() % (round % 8 == 7 ? 300 : 70)), words = 1 + int(rng() % 6);
         const int width = 32 * words;
         // Strokes leaning by a random step, over speckle, below some blank rows.
         std::vector<std::string> p(size_t(rows), std::string(size_t(width), '.'));

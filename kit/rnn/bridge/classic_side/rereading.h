@@ -114,6 +114,10 @@ struct InkBlot {
 // The blots of the ink of the rows top..bottom (the rows outside them taken for paper) that reach
 // into the rows from..to, in the order a walk of those rows, each left to right, first meets them.
 std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to);
+// The ink connected eight ways to (x, y) (which counts whatever it holds) through the ink of the
+// window's columns and rows that `seen` (img.width bytes a row) does not mark, each pixel marked
+// as it is reached: its box and pixels.
+InkBlot ink_blot_at(const LineImage& img, int x, int y, const InkBlot& window, std::vector<uint8_t>& seen);
 
 // The white columns put on each side of a line image of that height before it is read.
 int side_margin(int lineHeight);

@@ -371,29 +371,47 @@ void put_mark(RnnWord& w, size_t at, std::u16string text, const Blot& ink, doubl
     w.box.left = std::min(w.box.left, ink.left), w.box.right = std::max(w.box.right, ink.right);
 }
 
-// The ink connected to (x, y) within the window, eight ways; `seen` marks what was visited.
+// The ink connected to (x, y) within the window, eight ways; `seen` marks what was visited. The
+// fill goes a run along a row at a time: a run reached is followed left and right while its
+// pixels are open (ink of the window not yet seen), and the rows above and below it are read
+// over its columns and one more each side for the open runs it touches, one pixel of each kept
+// to be followed in turn (marked as it is kept). A pixel is marked once, by its run or as a kept
+// pixel, and the blot holds what a pixel-by-pixel fill reaches: the same pixels, box and count.
 Blot blot_at(const LineImage& img, int x, int y, const Blot& window, std::vector<uint8_t>& seen)
 {
     Blot b { x, x, y, y, 0 };
+    const size_t W = size_t(img.width);
+    const auto open = [&](int px, int py) {
+        return px >= window.left && px <= window.right && py >= window.top && py <= window.bottom && ink(img, px, py)
+            && !seen[size_t(py) * W + size_t(px)];
+    };
     // A line's marks are filled blot after blot: one stack serves them all (each thread its own).
     thread_local std::vector<std::pair<int, int>> todo;
     todo.assign(1, { x, y });
-    seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
+    seen[size_t(y) * W + size_t(x)] = 1;
     while (!todo.empty()) {
         const auto [px, py] = todo.back();
         todo.pop_back();
-        ++b.pixels;
-        b.left = std::min(b.left, px), b.right = std::max(b.right, px);
+        int l = px, r = px;
+        uint8_t* row = seen.data() + size_t(py) * W;
+        while (open(l - 1, py))
+            row[--l] = 1;
+        while (open(r + 1, py))
+            row[++r] = 1;
+        b.pixels += r - l + 1;
+        b.left = std::min(b.left, l), b.right = std::max(b.right, r);
         b.top = std::min(b.top, py), b.bottom = std::max(b.bottom, py);
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx) {
-                const int nx = px + dx, ny = py + dy;
-                if (nx < window.left || nx > window.right || ny < window.top || ny > window.bottom || !ink(img, nx, ny)
-                    || seen[size_t(ny) * size_t(img.width) + size_t(nx)])
-                    continue;
-                seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
-                todo.push_back({ nx, ny });
+        for (const int ny : { py - 1, py + 1 }) {
+            bool inRun = false; // the pixel before is open: its run is kept already
+            for (int nx = std::max(l - 1, window.left); nx <= std::min(r + 1, window.right); ++nx) {
+                const bool o = open(nx, ny);
+                if (o && !inRun) {
+                    seen[size_t(ny) * W + size_t(nx)] = 1;
+                    todo.push_back({ nx, ny });
+                }
+                inRun = o;
             }
+        }
     }
     return b;
 }
@@ -985,6 +1003,13 @@ int settle_marks(
 }
 
 } // namespace
+
+InkBlot ink_blot_at(const LineImage& img, int x, int y, const InkBlot& window, std::vector<uint8_t>& seen)
+{
+    const Blot b = blot_at(img, x, y, { window.left, window.right, window.top, window.bottom, 0 }, seen);
+    return { b.left, b.right, b.top, b.bottom, b.pixels };
+}
+
 
 namespace
 {

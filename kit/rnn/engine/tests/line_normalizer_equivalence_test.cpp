@@ -365,13 +365,15 @@ INSTANTIATE_TEST_SUITE_P(LineShapes, LineNormalizerEquivalence,
                                            Shape{300, 40, 100, false}));
 
 // The matrix smoothing alone, zero-padded and mirrored, on sizes down to one sample and
-// windows wider than the matrix.
+// windows wider than the matrix; rows a whole number of the rows filtered together and rows
+// left over past them.
 TEST(SmoothingEquivalence, MatrixSameBitsAsTheGenericBoxFilter)
 {
     std::mt19937 gen(11);
     std::uniform_real_distribution<double> value(0.0, 1.0);
     for (const auto& [rows, columns] : std::vector<std::pair<int, int>> {
-             { 1, 1 }, { 1, 9 }, { 9, 1 }, { 2, 2 }, { 3, 40 }, { 5, 121 }, { 40, 3 }, { 150, 32 }, { 640, 7 } })
+             { 1, 1 }, { 1, 9 }, { 9, 1 }, { 2, 2 }, { 3, 40 }, { 5, 121 }, { 40, 3 }, { 150, 32 }, { 640, 7 },
+             { 8, 64 }, { 16, 1 }, { 17, 90 }, { 23, 200 }, { 460, 96 } })
         for (const double sigma_across : {0.0, 1.0, 4.0, 30.0})
             for (const double sigma_along : { 0.0, 0.7, 2.5, 16.0, 45.0 })
                 for (const bool mirror : {false, true}) {

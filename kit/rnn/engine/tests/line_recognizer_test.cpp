@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <boost/make_shared.hpp>
 #include <fstream>
 #include <unistd.h>
@@ -719,6 +721,29 @@ TEST_F(LineRecognizer, RenormalizationMovesATenthAndSumsToOne)
     EXPECT_EQ(frames, alone);
     EXPECT_EQ(frames[4], 0.0f);
     EXPECT_EQ(frames[10], 0.0f);
+    // So do lines of more frames than the sums run side by side, every few of them all zeros,
+    // and one with a frame below zero, which stops the line there as it stops that frame alone.
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> p(0.0f, 1.0f);
+    for (const int n : { 8, 9, 19, 33 }) {
+        std::vector<float> line(size_t(6 * n));
+        for (float& v : line)
+            v = gen() % 3 == 0 ? 0.0f : p(gen);
+        for (int t = 0; t < n; t += 5)
+            std::fill_n(line.begin() + 6 * t, 6, 0.0f);
+        std::vector<float> each = line;
+        engine->set_proba_out_of_charset_to_zero_and_renormalize(line.data(), n, 6);
+        for (int t = 0; t < n; ++t)
+            engine->set_proba_out_of_charset_to_zero_and_renormalize(each.data() + 6 * t, 1, 6);
+        EXPECT_EQ(line, each) << n << " frames";
+    }
+    std::vector<float> stopped(6 * 12, 0.25f), stoppedEach = stopped;
+    stopped[6 * 10 + 1] = stoppedEach[6 * 10 + 1] = -5.0f;
+    EXPECT_THROW(engine->set_proba_out_of_charset_to_zero_and_renormalize(stopped.data(), 12, 6), common::KitError);
+    for (int t = 0; t < 10; ++t)
+        engine->set_proba_out_of_charset_to_zero_and_renormalize(stoppedEach.data() + 6 * t, 1, 6);
+    EXPECT_EQ(std::vector<float>(stopped.begin(), stopped.begin() + 60),
+        std::vector<float>(stoppedEach.begin(), stoppedEach.begin() + 60));
 }
 
 TEST_F(LineRecognizer, LoggingIsHeldWhileAnEngineLives)

@@ -305,7 +305,8 @@ TEST(SoftmaxEquivalence, SameFloatsAsThePlainFormula)
     std::normal_distribution<float> value(0.f, 8.f);
     struct Case {
         int outer, channels, inner;
-    } cases[] = { { 1, 1, 1 }, { 3, 308, 1 }, { 5, 7, 3 }, { 2, 13, 4 }, { 40, 97, 1 }, { 1, 2, 17 } };
+    } cases[] = { { 1, 1, 1 }, { 3, 308, 1 }, { 5, 7, 3 }, { 2, 13, 4 }, { 40, 97, 1 }, { 1, 2, 17 }, { 19, 51, 1 },
+        { 9, 1, 1 }, { 8, 3, 1 } };
     const bool was_exact = caffe::Caffe::exact_activations();
     for (const bool exact : { true, false })
         for (const Case& c : cases) {

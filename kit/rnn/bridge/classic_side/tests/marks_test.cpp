@@ -4330,6 +4330,57 @@ TEST(InkBlots, AreThoseAFillFromPixelToPixelMeets)
     }
 }
 
+// The ink connected to a pixel within a window, through what an earlier search left unmarked, as
+// a fill from pixel to pixel reaches it: random ink, sparse to solid, windows inside, across and
+// past the picture's edges, starts on ink and on paper, inside and outside the window, and marks
+// left by earlier searches: the same box, pixels and marks.
+TEST(InkBlots, OneAtAPixelIsWhatAFillFromPixelToPixelReaches)
+{
+    std::mt19937 rng(2027);
+    for (int round = 0; round < 3000; ++round) {
+        LineImage img;
+        img.width = 1 + int(rng() % 70), img.height = 1 + int(rng() % 25);
+        img.bytes_per_row = (img.width + 7) / 8 + int(rng() % 2);
+        img.bits.resize(size_t(img.bytes_per_row) * size_t(img.height));
+        const unsigned density = rng() % 5;
+        for (auto& b : img.bits)
+            b = density == 0 ? 0xFF : density == 1 ? 0 : uint8_t(rng() & rng() & (density == 2 ? rng() : 0xFFu));
+        const auto ink = [&](int x, int y) {
+            return x >= 0 && y >= 0 && x < img.width && y < img.height
+                && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+        };
+        const InkBlot window { int(rng() % unsigned(img.width + 4)) - 3, int(rng() % unsigned(img.width + 4)),
+            int(rng() % unsigned(img.height + 4)) - 3, int(rng() % unsigned(img.height + 4)), 0 };
+        const int x = int(rng() % unsigned(img.width)), y = int(rng() % unsigned(img.height));
+        std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
+        if (rng() % 2)
+            for (auto& m : seen)
+                m = rng() % 6 == 0;
+        seen[size_t(y) * size_t(img.width) + size_t(x)] = 0;
+        std::vector<uint8_t> want_seen = seen;
+        InkBlot want { x, x, y, y, 0 };
+        std::vector<std::pair<int, int>> todo { { x, y } };
+        want_seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
+        while (!todo.empty()) {
+            const auto [px, py] = todo.back();
+            todo.pop_back();
+            ++want.pixels;
+            want.left = std::min(want.left, px), want.right = std::max(want.right, px);
+            want.top = std::min(want.top, py), want.bottom = std::max(want.bottom, py);
+            for (int ny = py - 1; ny <= py + 1; ++ny)
+                for (int nx = px - 1; nx <= px + 1; ++nx)
+                    if (nx >= window.left && nx <= window.right && ny >= window.top && ny <= window.bottom
+                        && ink(nx, ny) && !want_seen[size_t(ny) * size_t(img.width) + size_t(nx)]) {
+                        want_seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
+                        todo.push_back({ nx, ny });
+                    }
+        }
+        const InkBlot got = ink_blot_at(img, x, y, window, seen);
+        ASSERT_EQ(boxes_of({ got }), boxes_of({ want })) << "round " << round;
+        ASSERT_EQ(seen, want_seen) << "round " << round;
+    }
+}
+
 // The blots of pictures asked for again and again, as a line's rules ask for them: a few
 // pictures in turn, each in several bands, some changed a pixel at a time in place between the
 // asking (the same rows, the same size) and others of another width over the same bytes: every
