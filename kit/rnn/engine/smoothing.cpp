@@ -139,6 +139,23 @@ void along_steps(const double* in, double* out, double& sum, double w, int64_t f
 
 // The box filter of uniform_blur along one row into another (positions [0, n)), with the same
 // additions in the same order; `in` holds the samples of positions [first, last).
+// The steps split where storing starts and where either end of the window enters or leaves the
+// samples: f(from, to, store, add, take) for each stretch between those, which runs without a test.
+template <class F>
+void for_each_stretch(const BoxSteps& box, F f)
+{
+    std::array<int64_t, 7> bounds { 0, box.bounded(box.keep), box.adds_begin(), box.adds_end(), box.takes_begin(),
+        box.takes_end(), box.end };
+    std::sort(bounds.begin(), bounds.end());
+    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+        const int64_t from = bounds[i], to = bounds[i + 1];
+        if (from >= to)
+            continue;
+        f(from, to, from >= box.keep, from >= box.adds_begin() && from < box.adds_end(),
+          from >= box.takes_begin() && from < box.takes_end());
+    }
+}
+
 void blur_along(const double* in, double* out, const BoxSteps& box)
 {
     const int64_t n = box.n;
@@ -160,23 +177,13 @@ void blur_along(const double* in, double* out, const BoxSteps& box)
     }
     for (int64_t i = std::max<int64_t>(-before, box.first); i <= after && i < box.last; ++i)
         sum += in[i - box.first];
-    // The steps split where storing starts and where either end of the window enters or
-    // leaves the samples; each stretch between those runs without a test.
-    std::array<int64_t, 7> bounds { 0, box.bounded(box.keep), box.adds_begin(), box.adds_end(), box.takes_begin(),
-        box.takes_end(), box.end };
-    std::sort(bounds.begin(), bounds.end());
     const double* at = in - box.first; // position k's sample at at[k], read only inside [first, last)
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        const int64_t from = bounds[i], to = bounds[i + 1];
-        if (from >= to)
-            continue;
-        const bool add = from >= box.adds_begin() && from < box.adds_end();
-        const bool take = from >= box.takes_begin() && from < box.takes_end();
-        if (from >= box.keep)
+    for_each_stretch(box, [&](int64_t from, int64_t to, bool store, bool add, bool take) {
+        if (store)
             along_steps<true>(at, out, sum, w, from, to, 1 + after, before, add, take);
         else
             along_steps<false>(at, out, sum, w, from, to, 1 + after, before, add, take);
-    }
+    });
 }
 
 // The unmirrored box filter of blur_along over kRows rows at once (each row's samples from
@@ -229,23 +236,15 @@ void blur_along_rows(const double* const* in, double* const* out, const BoxSteps
     for (int64_t i = std::max<int64_t>(-before, box.first); i <= after && i < box.last; ++i)
         for (int g = 0; g < kRows; ++g)
             sum[g] += in[g][i - box.first];
-    std::array<int64_t, 7> bounds { 0, box.bounded(box.keep), box.adds_begin(), box.adds_end(), box.takes_begin(),
-        box.takes_end(), box.end };
-    std::sort(bounds.begin(), bounds.end());
     const double* at[kRows];
     for (int g = 0; g < kRows; ++g)
         at[g] = in[g] - box.first;
-    for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        const int64_t from = bounds[i], to = bounds[i + 1];
-        if (from >= to)
-            continue;
-        const bool add = from >= box.adds_begin() && from < box.adds_end();
-        const bool take = from >= box.takes_begin() && from < box.takes_end();
-        if (from >= box.keep)
+    for_each_stretch(box, [&](int64_t from, int64_t to, bool store, bool add, bool take) {
+        if (store)
             along_steps_rows<true>(at, out, sum, w, from, to, 1 + after, before, add, take);
         else
             along_steps_rows<false>(at, out, sum, w, from, to, 1 + after, before, add, take);
-    }
+    });
 }
 
 // One step of the box filter across rows for the columns [begin, end): out = sum / w (when
