@@ -2008,6 +2008,10 @@ std::vector<bool> neighbour_edge_ink(const uint8_t* grey, int width, int height,
 // from the band at the foot (a descender, a comma's tail).
 void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t paper, std::vector<bool>& edge);
 
+// The recognizer's `threshold` setting of its models: the grey level at or below which their
+// training lines were marked as ink, and at which a line picture is measured.
+constexpr int RNN_INK_THRESHOLD = 128;
+
 // Where a line picture's tones put the model's fixed threshold wrong (faint grey print whose ink
 // lies above it; a camera's dark or shadowed paper below it), a grey of the picture in which that
 // threshold is the picture's own cut: the paper's tone per stretch of columns three picture

@@ -22,9 +22,6 @@ namespace rereading
 namespace
 {
 
-// The recognizer's `threshold` setting of its models: the grey level at or below which their
-// training lines were marked as ink.
-constexpr int RNN_INK_THRESHOLD = 128;
 constexpr uint8_t WHITE = 255;
 // Taller than half an inch of ink, a picture holds more than one line of body text.
 constexpr int INK_HEIGHTS_PER_INCH = 2;

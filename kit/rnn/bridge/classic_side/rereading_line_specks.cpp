@@ -13,8 +13,6 @@ namespace rereading
 namespace
 {
 
-// The recognizer's ink level (as the line picture has it).
-constexpr int RNN_INK_THRESHOLD = 128;
 // A speck is a blot of ink of at most half the stroke's square: a period, an i's dot, a comma or an
 // accent is about a stroke wide and tall or more (on the tuning lines, a quarter read 5440 edits,
 // half 5426, a third 5433).
