@@ -144,9 +144,16 @@ TEST(CameraReturn, ALostCameraThatComesBackShowsItsPictureAgain)
             // The recording keeps its file as it was when the camera went away.
             EXPECT_EQ(e.recorded, recordedBefore) << "the returned camera fed the recording it had left";
         }
-        // The next recording takes the returned camera's pictures.
+        // The next recording takes the returned camera's pictures. Pictures must come while no
+        // recording runs (that ends the lost one): counted from when it stops, not from the loss,
+        // as a slow test thread may find the pictures since the loss already counted.
         e.recording = false;
-        ASSERT_TRUE(e.waitFor([&] { return e.displays >= before + 6; }, std::chrono::seconds(30)));
+        int stopped = 0;
+        {
+            std::lock_guard l(e.m);
+            stopped = e.displays;
+        }
+        ASSERT_TRUE(e.waitFor([&] { return e.displays >= stopped + 3; }, std::chrono::seconds(30)));
         e.recording = true;
         EXPECT_TRUE(e.waitFor([&] { return e.recorded >= recordedBefore + 3; }, std::chrono::seconds(30)))
             << "a new recording got no pictures";
