@@ -570,6 +570,9 @@ struct PictureInk {
     std::vector<bool> edge;
     int edgeFrom = 0; // the first row below the band that holds any of the edge's pixels (height: none)
     int edgeTo = 0; // one past the last row above the band that holds any of them (0: none)
+    // The grey the picture's ink is measured on where the fixed threshold is not its own cut
+    // (tone_measure; empty: the picture itself).
+    std::vector<uint8_t> tones;
     uint8_t paper = 255;
     int left = 0, top = 0, right = 0, bottom = 0; // the box, one past its last column and row
 };
@@ -579,8 +582,8 @@ bool measure_line_picture(const uint8_t* picture, int width, int height, bool gi
     if (!picture || width <= 0 || height <= 0)
         return false;
     // Measured on the grey whose fixed threshold is the picture's own cut; cut from the picture.
-    const std::vector<uint8_t> tones = tone_measure(picture, width, height);
-    const uint8_t* grey = tones.empty() ? picture : tones.data();
+    ink.tones = tone_measure(picture, width, height);
+    const uint8_t* grey = ink.tones.empty() ? picture : ink.tones.data();
     const LineBand band = line_picture_rows(grey, width, height, given_as_line);
     if (band.rows() == 0)
         return false;
@@ -681,15 +684,14 @@ struct CleanedViews {
     std::vector<LineActivations> views;
 };
 
+// `measured`: the picture's own measure, whose cut and paper the specks are found by.
 void read_without_specks(LineReader& reader, const uint8_t* grey, int width, int height, int resolution,
-                         bool given_as_line, CleanedViews& out)
+                         bool given_as_line, const PictureInk& measured, CleanedViews& out)
 {
     out = CleanedViews();
     // Specks are found where the line's ink is: at the picture's own cut.
-    const std::vector<uint8_t> tones = tone_measure(grey, width, height);
-    const uint8_t* measure = tones.empty() ? nullptr : tones.data();
     const std::vector<uint8_t> cleaned = line_picture_without_specks(
-        grey, width, height, paper_tone(grey, width, height, size_t(width), measure), measure);
+        grey, width, height, measured.paper, measured.tones.empty() ? nullptr : measured.tones.data());
     PictureInk ink;
     if (cleaned.empty() || !measure_line_picture(cleaned.data(), width, height, given_as_line, ink))
         return;
@@ -867,7 +869,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // lines, 5500 edits to 5426, none worse). A clean line is read as before.
     CleanedViews cleaned;
     if (grownKept)
-        read_without_specks(reader, grey, width, height, resolution, given_as_line, cleaned);
+        read_without_specks(reader, grey, width, height, resolution, given_as_line, ink, cleaned);
     bool cleanedParts = false;
     for (const RnnReading& r : cleaned.readings)
         cleanedParts = cleanedParts || r.text != reading.text;
