@@ -2080,6 +2080,14 @@ bool read_line_picture_in_stretches(LineReader& reader, const uint8_t* grey, int
 // accented i (settle_leaning_i_marks: "capítulo" read "capitulo"), a ring or two dots over an a
 // told apart (settle_ring_marks). The count of words changed.
 int settle_marks_by_words(RnnReading& reading, const LineImage& image, const LineWords& words);
+// Capitals read bare whose ink shows a mark apart where their accent stands (a Latin capital's
+// over its top, a Greek capital's tonos before it at its top, the breve of Й) take the form with
+// that mark the mark's shape and the languages allow and the lexicon knows ("NECESSITE" read for
+// "NÉCESSITE", "ΑΝΙΧΝΕΥΣΗ" for "ΑΝΊΧΝΕΥΣΗ"); a lone letter the one its shape tells. A mark
+// another character claims (a quote, an i's dot) or a stroke hanging from the capitals' top is
+// none. The count of words changed.
+int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // Each word of letters but for one figure (two letters at least), that figure drawn like a letter
 // (0 and O, 1 and l, 5 and s, ...) and read under a probability of 0.9, made that letter where the
 // word so spelled is one `known` takes and the word as read is not, and no other look-alike letter
