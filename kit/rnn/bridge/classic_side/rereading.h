@@ -2088,6 +2088,12 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 // none. The count of words changed.
 int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// A word of Greek capitals whose tonos the fold of look-alikes took (`unfolded`: the reading
+// before it, its characters' boxes the same) gets it back where the ink shows a stroke of its own
+// before the capital, under the capitals' top rows that may join it to the letter beside it, and
+// the lexicon knows the word so. The count of words changed.
+int keep_seen_tonos(RnnReading& reading, const RnnReading& unfolded, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known);
 // Each word of letters but for one figure (two letters at least), that figure drawn like a letter
 // (0 and O, 1 and l, 5 and s, ...) and read under a probability of 0.9, made that letter where the
 // word so spelled is one `known` takes and the word as read is not, and no other look-alike letter

@@ -916,6 +916,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             reading = std::move(s.reading);
         }
     }
+    const RnnReading unfolded = reading;
     fold_look_alikes(reading);
     settle_commas(reading, img);
     settle_commas_between_figures(reading, img);
@@ -946,6 +947,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_long_s(reading, img);
     if (words) {
         settle_marks_by_words(reading, img, *words);
+        keep_seen_tonos(reading, unfolded, img, words->known);
         // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
         // word whose other letters the reader read right ("флаr" for "флаг").
         settle_script_lookalikes(reading, words->known, words->writes);

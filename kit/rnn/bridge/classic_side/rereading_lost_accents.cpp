@@ -397,4 +397,76 @@ int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
+int keep_seen_tonos(RnnReading& reading, const RnnReading& unfolded, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known)
+{
+    if (!known || image.bits.empty())
+        return 0;
+    // The capitals the reader read under a tonos, by their boxes.
+    std::vector<const RnnChar*> toned;
+    for (const RnnWord& w : unfolded.words)
+        for (const RnnChar& c : w.chars)
+            if (c.text.size() == 1 && GREEK_TONOS.find(c.text[0]) != std::u16string_view::npos)
+                toned.push_back(&c);
+    if (toned.empty())
+        return 0;
+    const std::vector<MeasuredCapital> measured = measured_capitals(reading, image);
+    if (measured.size() < LEAST_MEASURED_CAPITALS)
+        return 0;
+    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
+    int changed = 0;
+    for (RnnWord& w : reading.words) {
+        const std::u16string text = w.text();
+        if (text.size() < 2 || !std::all_of(text.begin(), text.end(), is_greek_capital)
+            || std::any_of(text.begin(), text.end(), [](char16_t l) { return GREEK_TONOS.find(l) != std::u16string_view::npos; }))
+            continue;
+        for (size_t i = 0; i < w.chars.size(); ++i) {
+            RnnChar& c = w.chars[i];
+            const size_t g = c.text.size() == 1 ? GREEK_BARE.find(c.text[0]) : std::u16string_view::npos;
+            if (g == std::u16string_view::npos)
+                continue;
+            const auto read = std::find_if(toned.begin(), toned.end(), [&](const RnnChar* t) {
+                return t->text[0] == GREEK_TONOS[g] && t->box.left == c.box.left && t->box.right == c.box.right;
+            });
+            if (read == toned.end())
+                continue;
+            const Caps caps = capitals_about(measured, (c.box.left + c.box.right) / 2);
+            const int h = caps.height();
+            if (caps.baseline < 0 || h < MARK_SPAN_IN_CAP_HEIGHT)
+                continue;
+            // Under the capitals' top rows, where a bar or a serif joins a tonos to the letter
+            // beside it, the tonos is a piece of its own that stops in their upper half; a stem
+            // runs on down.
+            const InkBlot window { std::max(0, i > 0 ? (w.chars[i - 1].box.left + w.chars[i - 1].box.right) / 2 : c.box.left - h / 2),
+                std::min(image.width - 1, (c.box.left + c.box.right) / 2), caps.top + std::max(2, h / 8),
+                std::min(image.height - 1, caps.top + h / TONOS_DEPTH_IN_CAP_HEIGHT), 0 };
+            std::fill(seen.begin(), seen.end(), uint8_t(0));
+            bool shown = false;
+            for (int y = window.top; y <= std::min(window.bottom, caps.top + h / 4) && !shown; ++y)
+                for (int x = window.left; x <= window.right && !shown; ++x) {
+                    if (!pixel(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                        continue;
+                    const InkBlot b = ink_blot_at(image, x, y, window, seen);
+                    shown = b.bottom < window.bottom && b.left > window.left && b.right < window.right
+                        && b.pixels >= 2 && !claimed_elsewhere(reading, b, &c);
+                }
+            if (!shown)
+                continue;
+            std::u16string t = text;
+            size_t at = 0;
+            for (size_t k = 0; k < i; ++k)
+                at += w.chars[k].text.size();
+            t[at] = GREEK_TONOS[g];
+            if (!known(t))
+                continue;
+            c.text.assign(1, GREEK_TONOS[g]);
+            ++changed;
+            break; // one tonos a word
+        }
+    }
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
+}
+
 } // namespace rereading

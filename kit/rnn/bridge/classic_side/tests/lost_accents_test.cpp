@@ -165,3 +165,50 @@ TEST(LostAccents, AMarkOnASkewedLineIsJudgedByTheCapitalsAboutIt)
     EXPECT_EQ(put_back_capitals_marks(line.reading, line.img, known, [](char16_t) { return true; }), 1);
     EXPECT_EQ(line.reading.text, u"N\u00C9CESSITEUNECLAUSE");
 }
+
+// A Greek word in capitals the reader read with a tonos keeps it where the ink shows the stroke
+// before the capital, though a small face runs it into the bar of the letter before; where the
+// print is bare (the lexicon beam's tonos), or the ink there runs on down (a stem), or the
+// reader read none, the word stays bare.
+TEST(LostAccents, AToneTheReaderReadStaysWhereItsStrokeHangsBeforeTheCapital)
+{
+    struct ToneCase {
+        const char* what;
+        bool readToned;
+        enum Ink { None, Hanging, Stem } ink;
+        bool known;
+        bool keeps;
+    };
+    const std::vector<ToneCase> cases = {
+        { "a stroke hanging from the bar before the capital", true, ToneCase::Hanging, true, true },
+        { "bare print: nothing before the capital", true, ToneCase::None, true, false },
+        { "a stroke running on down to the foot", true, ToneCase::Stem, true, false },
+        { "the reader read no tonos", false, ToneCase::Hanging, true, false },
+        { "the lexicon knows no such word", true, ToneCase::Hanging, false, false },
+    };
+    // ΑΥΤΟΜΑΤΗ: its Ο (cell 3) after a Τ whose bar reaches on right to the stroke.
+    const std::u16string bare = u"\u0391\u03A5\u03A4\u039F\u039C\u0391\u03A4\u0397";
+    std::u16string toned = bare;
+    toned[3] = u'\u038C';
+    for (const ToneCase& c : cases) {
+        Line line(400, 70);
+        line.word(u"LA", 0);
+        line.word(bare, 3);
+        const int x = line.left_of(3 + 3);
+        // The Τ's bar run on over the gap before the Ο's stem (its cell's columns 4 and 5).
+        line.ink(x - 5, x + 3, CAP_TOP, CAP_TOP + 2);
+        if (c.ink == ToneCase::Hanging) // from the bar's end down to the left, in the gap
+            line.stroke(x - 3, CAP_TOP + 6, 5, 1);
+        else if (c.ink == ToneCase::Stem)
+            line.ink(x - 3, x - 1, CAP_TOP, CAP_FOOT);
+        RnnReading unfolded = line.reading;
+        if (c.readToned)
+            unfolded.words[1].chars[3].text = std::u16string(1, u'\u038C');
+        const auto known = [&](const std::u16string& w) { return c.known && w == toned; };
+        RnnReading apart = line.reading;
+        EXPECT_EQ(put_back_capitals_marks(apart, line.img, known, [](char16_t) { return true; }), 0)
+            << c.what << ": the stroke joins the bar, no mark stands apart";
+        EXPECT_EQ(keep_seen_tonos(line.reading, unfolded, line.img, known), c.keeps ? 1 : 0) << c.what;
+        EXPECT_EQ(line.reading.words[1].text(), c.keeps ? toned : bare) << c.what;
+    }
+}
