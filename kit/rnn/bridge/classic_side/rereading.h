@@ -2209,10 +2209,11 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // The paper between a line image's characters: its columns' ink and its band of ink's rows (from
 // the first to the last holding a third of its fullest row's ink; 0: no ink).
 struct WordGaps {
-    std::vector<int> columns;
+    std::vector<int> columns, bandColumns; // the ink of each column, in all rows and in the band's
     int band = 0;
-    // The widest run of columns without ink between the columns from and to (inclusive).
-    int widest_paper(double from, double to) const;
+    // The widest run of columns without ink between the columns from and to (inclusive), in all
+    // rows or in the band's.
+    int widest_paper(double from, double to, bool inBand) const;
 };
 WordGaps measured_word_gaps(const LineImage& img);
 // The reading's spaces settled by the paper between its characters: a space put back inside a word

@@ -5,7 +5,7 @@
 #include "rereading.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 #include <vector>
 
 namespace rereading
@@ -14,10 +14,11 @@ namespace rereading
 namespace
 {
 
-// A lost space stands only where its paper is wide against both kinds of the line's gaps: at least
-// this share of the narrowest space the reading puts elsewhere, this many times the widest gap
-// between its other letters, and this share of the line's ink band. The letters of a line shorter
-// than the band's least rows stand a pixel or two apart, spaces too.
+// A lost space stands only where its paper (in the band's rows) is wide against both kinds of the
+// line's gaps: at least this share of the narrowest space the reading puts elsewhere (in the band's
+// rows and in all), this many times the widest gap between its other letters, and this share of
+// the band's rows. The letters of a line shorter than the band's least rows stand a pixel or two
+// apart, spaces too.
 constexpr double LOST_SPACE_OF_NARROWEST_SPACE = 0.75, LOST_SPACE_OF_WIDEST_LETTER_GAP = 2.0;
 constexpr double LOST_SPACE_OF_BAND = 0.45, LOST_SPACE_MOST_BANDS = 2.0;
 constexpr int LEAST_BAND_ROWS = 12;
@@ -63,6 +64,7 @@ struct Junction {
     char16_t left = 0, right = 0;
     bool rightEndsWord = false; // the right character the last of its word, one letter
     int gap = 0; // the widest run of paper columns between the two characters' middles
+    int bandGap = 0; // the same in the band's rows: an overhang above or below it aside
     double distance = 0; // from the left character's middle to the right one's
 };
 
@@ -85,14 +87,10 @@ WordGaps measured_word_gaps(const LineImage& img)
     WordGaps m;
     if (img.width <= 0 || img.height <= 0 || img.bits.size() < size_t(img.bytes_per_row) * size_t(img.height))
         return m;
-    m.columns.assign(size_t(img.width), 0);
     int mostRow = 0;
     std::vector<int> rows(size_t(img.height), 0);
     for (int y = 0; y < img.height; ++y) {
-        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
-        for (int x = 0; x < img.width; ++x)
-            if (row[x / 8] & (0x80 >> (x % 8)))
-                ++m.columns[size_t(x)], ++rows[size_t(y)];
+        rows[size_t(y)] = row_ink(img, y);
         mostRow = std::max(mostRow, rows[size_t(y)]);
     }
     // The band: the rows from the first to the last holding a third of the fullest row's ink.
@@ -100,12 +98,22 @@ WordGaps measured_word_gaps(const LineImage& img)
     for (int y = 0; y < img.height; ++y)
         if (mostRow > 0 && 3 * rows[size_t(y)] >= mostRow)
             last = y, first = first < 0 ? y : first;
+    m.columns.assign(size_t(img.width), 0);
+    m.bandColumns.assign(size_t(img.width), 0);
+    for (int y = 0; y < img.height; ++y) {
+        const uint8_t* row = img.bits.data() + size_t(y) * size_t(img.bytes_per_row);
+        const bool inBand = y >= first && y <= last;
+        for (int x = 0; x < img.width; ++x)
+            if (row[x / 8] & (0x80 >> (x % 8)))
+                ++m.columns[size_t(x)], m.bandColumns[size_t(x)] += inBand;
+    }
     m.band = first < 0 ? 0 : last - first + 1;
     return m;
 }
 
-int WordGaps::widest_paper(double from, double to) const
+int WordGaps::widest_paper(double from, double to, bool inBand) const
 {
+    const std::vector<int>& columns = inBand ? bandColumns : this->columns;
     int best = 0, run = 0;
     const int x0 = std::max(0, int(from)), x1 = std::min(int(columns.size()) - 1, int(to));
     for (int x = x0; x <= x1; ++x) {
@@ -132,7 +140,8 @@ int settle_spaces_by_gaps(RnnReading& reading, const LineImage& img)
                 j.word = w, j.ch = c, j.space = c == 0;
                 j.left = previous->text.back(), j.right = ch.text.front();
                 j.rightEndsWord = c + 1 == reading.words[w].chars.size() && ch.text.size() == 1;
-                j.gap = m.widest_paper(middle(previous->box), middle(ch.box));
+                j.gap = m.widest_paper(middle(previous->box), middle(ch.box), false);
+                j.bandGap = m.widest_paper(middle(previous->box), middle(ch.box), true);
                 j.distance = middle(ch.box) - middle(previous->box);
                 js.push_back(j);
             }
@@ -142,23 +151,32 @@ int settle_spaces_by_gaps(RnnReading& reading, const LineImage& img)
         return 0;
     std::vector<uint8_t> split(js.size(), 0), join(js.size(), 0);
 
-    // Spaces lost at a gap as wide as the line's spaces and far wider than its letters' gaps.
+    // Spaces lost at a gap as wide as the line's spaces and far wider than its letters' gaps, in
+    // the band's rows (where the letters' bodies stand: "Of81" for "Of 81", the f's hood over the
+    // gap); in all rows as wide as the line's spaces too (a T's bar over a y closes its gap).
     if (m.band >= LEAST_BAND_ROWS) {
-        int narrowestSpace = -1;
-        for (const Junction& j : js)
-            if (j.space && !gap_tells_nothing(j.left, j.right))
-                narrowestSpace = narrowestSpace < 0 ? j.gap : std::min(narrowestSpace, j.gap);
-        for (size_t k = 0; k < js.size() && narrowestSpace >= 0; ++k) {
+        const auto gap_of = [](const Junction& j, bool inBand) { return inBand ? j.bandGap : j.gap; };
+        // The narrowest of the reading's spaces; none where they show no paper (a camera's shadow
+        // over the line): the gaps then tell nothing.
+        const auto narrowest_space = [&](bool inBand) {
+            int narrowest = -1;
+            for (const Junction& j : js)
+                if (j.space && !gap_tells_nothing(j.left, j.right))
+                    narrowest = narrowest < 0 ? gap_of(j, inBand) : std::min(narrowest, gap_of(j, inBand));
+            return narrowest;
+        };
+        const int narrowest = narrowest_space(false), narrowestInBand = narrowest_space(true);
+        for (size_t k = 0; k < js.size() && narrowest > 0 && narrowestInBand > 0; ++k) {
             const Junction& j = js[k];
-            if (j.space || j.gap == 0 || gap_tells_nothing(j.left, j.right)
-                || space_stands_not(j.left, j.right, j.rightEndsWord))
+            if (j.space || gap_tells_nothing(j.left, j.right) || space_stands_not(j.left, j.right, j.rightEndsWord))
                 continue;
             int widestOther = 0;
             for (size_t o = 0; o < js.size(); ++o)
                 if (o != k && !js[o].space && !gap_tells_nothing(js[o].left, js[o].right))
-                    widestOther = std::max(widestOther, js[o].gap);
-            const double g = j.gap;
-            split[k] = g >= LOST_SPACE_OF_NARROWEST_SPACE * narrowestSpace
+                    widestOther = std::max(widestOther, js[o].bandGap);
+            const double g = j.bandGap;
+            split[k] = j.gap > 0 && j.gap >= LOST_SPACE_OF_NARROWEST_SPACE * narrowest
+                && g >= LOST_SPACE_OF_NARROWEST_SPACE * narrowestInBand
                 && g >= LOST_SPACE_OF_WIDEST_LETTER_GAP * std::max(widestOther, 1) && g >= LOST_SPACE_OF_BAND * m.band
                 && g <= LOST_SPACE_MOST_BANDS * m.band;
         }

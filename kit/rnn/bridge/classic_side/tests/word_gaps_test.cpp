@@ -16,10 +16,12 @@ namespace
 
 constexpr int HEIGHT = 40, BAND_TOP = 10, BAND_BOTTOM = 30; // the letters' rows [10, 30)
 
-// A glyph drawn as a block of ink over the columns [x0, x1) of the band.
+// A glyph drawn as a block of ink over the columns [x0, x1) of the band, with a hood over the rows
+// above it reaching `hood` columns past its right edge (an f's, a T's bar).
 struct Glyph {
     char16_t c;
     int x0, x1;
+    int hood = 0;
 };
 
 // Glyphs set one after another: each `width` wide, `gap` columns apart, `wordGap` where `text`
@@ -69,6 +71,10 @@ LineImage drawn(const std::vector<Glyph>& gs)
         for (int y = BAND_TOP; y < BAND_BOTTOM; ++y)
             for (int x = g.x0; x < g.x1; ++x)
                 img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    for (const Glyph& g : gs)
+        for (int y = 2; y < 5 && g.hood > 0; ++y)
+            for (int x = g.x0; x < g.x1 + g.hood; ++x)
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
     return img;
 }
 
@@ -102,6 +108,15 @@ RnnReading read_as(const std::vector<Glyph>& gs, const std::u16string& read)
     return r;
 }
 
+// The glyphs with the one of character `c` hooded `hood` columns to its right.
+std::vector<Glyph> hooded(std::vector<Glyph> gs, char16_t c, int hood)
+{
+    for (Glyph& g : gs)
+        if (g.c == c)
+            g.hood = hood;
+    return gs;
+}
+
 struct Case {
     const char* what;
     std::vector<Glyph> glyphs;
@@ -115,6 +130,10 @@ TEST(WordGaps, SpacesFollowThePaperBetweenCharacters)
             set_proportional(u"ab cd ef", 10, 3, 16), u"ab cdef", u"ab cd ef" },
         { "a space lost before a straight quote opening a word comes back",
             set_proportional(u"ab cd \"ef", 10, 3, 16), u"ab cd\"ef", u"ab cd \"ef" },
+        { "a space lost under a hood over a part of its gap comes back",
+            hooded(set_proportional(u"ab cf gh", 10, 7, 16), u'f', 3), u"ab cfgh", u"ab cf gh" },
+        { "a gap a bar closes above the letters is no space",
+            hooded(set_proportional(u"ab cf gh ij kl", 10, 3, 16), u'f', 14), u"ab cfgh ij kl", u"ab cfgh ij kl" },
         { "a letter gap a little wider than the others is no space",
             set_proportional(u"ab cdef", 10, 3, 16), u"ab cdef", u"ab cdef" },
         { "a gap no wider than the line's letter gaps beside it is no space",
