@@ -66,6 +66,9 @@ struct Junction {
     int gap = 0; // the widest run of paper columns between the two characters' middles
     int bandGap = 0; // the same in the band's rows: an overhang above or below it aside
     double distance = 0; // from the left character's middle to the right one's
+    // The cells between their middles without a space: a character of the reader holding several
+    // letters ("RE" on one blob) spans as many cells.
+    double steps = 1;
 };
 
 double middle(const RnnBox& b)
@@ -143,6 +146,7 @@ int settle_spaces_by_gaps(RnnReading& reading, const LineImage& img)
                 j.gap = m.widest_paper(middle(previous->box), middle(ch.box), false);
                 j.bandGap = m.widest_paper(middle(previous->box), middle(ch.box), true);
                 j.distance = middle(ch.box) - middle(previous->box);
+                j.steps = double(previous->text.size() + ch.text.size()) / 2.0;
                 js.push_back(j);
             }
             previous = &ch;
@@ -183,21 +187,27 @@ int settle_spaces_by_gaps(RnnReading& reading, const LineImage& img)
     }
 
     // Spaces added in a monospaced line between characters one cell apart.
-    std::vector<double> pitches, spaces;
+    std::vector<double> pitches;
+    size_t spaces = 0;
     for (const Junction& j : js)
-        (j.space ? spaces : pitches).push_back(j.distance);
+        if (j.space)
+            ++spaces;
+        else
+            pitches.push_back(j.distance / j.steps);
     if (pitches.size() >= LEAST_PITCHES) {
         const double pitch = median(pitches);
         if (pitch > 0) {
             const double even = double(std::count_if(pitches.begin(), pitches.end(),
                                     [&](double d) { return std::abs(d - pitch) <= EVEN_PITCH_SHARE * pitch; }))
                 / double(pitches.size());
-            const size_t twoCells = size_t(std::count_if(spaces.begin(), spaces.end(),
-                [&](double d) { return std::abs(d / pitch - 2.0) <= TWO_CELLS_SHARE; }));
+            // The cells between two characters' middles beyond their letters': two where a space parts them.
+            const auto cells_of = [&](const Junction& j) { return j.distance / pitch - (j.steps - 1); };
+            const size_t twoCells = size_t(std::count_if(js.begin(), js.end(),
+                [&](const Junction& j) { return j.space && std::abs(cells_of(j) - 2.0) <= TWO_CELLS_SHARE; }));
             const bool cellsShown
-                = twoCells >= 1 && double(twoCells) >= SPACES_OF_TWO_CELLS * double(spaces.size() - 1);
+                = twoCells >= 1 && double(twoCells) >= SPACES_OF_TWO_CELLS * double(spaces - 1);
             for (size_t k = 0; k < js.size(); ++k) {
-                const double cells = js[k].distance / pitch;
+                const double cells = cells_of(js[k]);
                 join[k] = js[k].space && cells > LEAST_CELL
                     && ((even >= EVEN_SHARE && cellsShown && cells <= ONE_CELL_WITH_SPACES)
                         || (even >= EVENEST_SHARE && cells <= ONE_CELL_ALONE));

@@ -117,6 +117,16 @@ std::vector<Glyph> hooded(std::vector<Glyph> gs, char16_t c, int hood)
     return gs;
 }
 
+// The reading's characters `at` and the next of word `word` made one, as the reader reads two
+// letters on one blob.
+RnnReading merged(RnnReading r, size_t word, size_t at)
+{
+    std::vector<RnnChar>& cs = r.words.at(word).chars;
+    cs.at(at).text += cs.at(at + 1).text, cs[at].box.right = cs[at + 1].box.right;
+    cs.erase(cs.begin() + ptrdiff_t(at) + 1);
+    return r;
+}
+
 struct Case {
     const char* what;
     std::vector<Glyph> glyphs;
@@ -170,6 +180,17 @@ TEST(WordGaps, SpacesFollowThePaperBetweenCharacters)
         }
         EXPECT_EQ(again, r.text) << c.what;
     }
+}
+
+TEST(WordGaps, ACharacterOfTwoLettersSpansTwoCells)
+{
+    const std::vector<Glyph> gs = set_monospaced(u"CHILDREN.IT/CHILDREN", 20, 14, 4);
+    // "RE" read on one blob in both words.
+    RnnReading r = merged(merged(read_as(gs, u"CHILDREN. IT/CHILDREN"), 0, 5), 1, 8);
+    ASSERT_EQ(r.words[0].chars[5].text, u"RE");
+    ASSERT_EQ(r.words[1].chars[8].text, u"RE");
+    EXPECT_EQ(settle_spaces_by_gaps(r, drawn(gs)), 1);
+    EXPECT_EQ(r.text, u"CHILDREN.IT/CHILDREN");
 }
 
 TEST(WordGaps, OnlyWordsReadWholeKeepTheLexiconsSay)
