@@ -2206,21 +2206,6 @@ int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
 // swept down and on into the gap before the next word (the tail of a script N,
 // "GEEN_GARANTIE"). Its text follows. The count split.
 int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
-// The paper between a line image's characters: its columns' ink and its band of ink's rows (from
-// the first to the last holding a third of its fullest row's ink; 0: no ink).
-struct WordGaps {
-    std::vector<int> columns, bandColumns; // the ink of each column, in all rows and in the band's
-    int band = 0;
-    // The widest run of columns without ink between the columns from and to (inclusive), in all
-    // rows or in the band's.
-    int widest_paper(double from, double to, bool inBand) const;
-};
-WordGaps measured_word_gaps(const LineImage& img);
-// The reading's spaces settled by the paper between its characters: a space put back inside a word
-// at a gap as wide as the line's spaces and far wider than its other letters' gaps; in a line of a
-// monospaced face (its characters a pitch apart), a space between two characters one cell apart
-// taken out. The number of spaces put back and taken out.
-int settle_spaces_by_gaps(RnnReading& reading, const LineImage& img);
 // Each two words of a reading, the one ending and the next beginning with a letter or figure, joined
 // by an underscore where the image read holds a flat bar of its own in the gap between them, on
 // the baseline or under it, within the two letters beside the gap: the reader at its line's scale

@@ -954,7 +954,6 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_small_z_read_as_figure(reading, img);
     drop_figures_read_with_their_letters(reading);
     hyphen_at_reading_end(reading);
-    settle_spaces_by_gaps(reading, img);
     return true;
 }
 
