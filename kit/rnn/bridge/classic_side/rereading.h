@@ -2177,7 +2177,8 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
 // has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
 // head too small for either, two rows of grey a quarter as dark as it) and reaches
-// two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
+// two rows under the baseline at least (one, where those two rows of grey lie under it: a small
+// face's comma cut by the line's threshold to its head): at a line's scale the reader takes a decimal comma for the
 // period it reads far more often between figures. A word with two such stops or more (a date, a
 // version, thousands) keeps its periods. Its text follows. The count made commas.
 int settle_commas_between_figures(RnnReading& reading, const LineImage& image);

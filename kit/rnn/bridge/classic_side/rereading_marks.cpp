@@ -1382,7 +1382,8 @@ bool stop_between_figures(const RnnWord& w, size_t i, char16_t stop)
     return i > 0 && !w.chars[i - 1].text.empty() && is_figure(w.chars[i - 1].text.back());
 }
 
-// A comma's tail passes the baseline by two rows at least: one row is a blurred period's edge.
+// A comma's tail passes the baseline by two rows at least: one row is a blurred period's edge,
+// unless the grey copy holds the tail under it.
 constexpr int DECIMAL_COMMA_DROP_ROWS = 2;
 
 } // namespace
@@ -1415,9 +1416,14 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
         const bool cut = mark.right < mark.left;
         if (cut)
             mark = mark_cut_from_letter(image, box, core, seen);
-        if (mark.right < mark.left || mark.bottom - core.baseline < DECIMAL_COMMA_DROP_ROWS
-            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)
-                || grey_tail_under(image, mark, core)))
+        if (mark.right < mark.left)
+            continue;
+        // A head one row under the baseline with the grey of its tail under it: a small face's
+        // comma the line's threshold cut to its head ("100,87").
+        const int drop = mark.bottom - core.baseline;
+        const bool tail = grey_tail_under(image, mark, core);
+        const bool shaped = (!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut);
+        if (drop < 1 || (drop < DECIMAL_COMMA_DROP_ROWS && !tail) || !(shaped || tail))
             continue;
         c.text.back() = u',';
         ++changed;

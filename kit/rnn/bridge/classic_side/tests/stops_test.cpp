@@ -1,0 +1,88 @@
+// Stops between figures judged again by their ink: a number's one period whose head passes the
+// baseline is its decimal comma where the ink or the grey copy holds a comma's tail.
+#include "rereading.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+using namespace rereading;
+
+namespace
+{
+
+// A line image, paper white in the grey copy, its small letters on rows 20..39 (the baseline row 39).
+struct Picture {
+    LineImage img;
+    Picture(int width, int height)
+    {
+        img.width = width, img.height = height, img.bytes_per_row = (width + 7) / 8;
+        img.bits.assign(size_t(img.bytes_per_row) * size_t(height), 0);
+        img.grey.assign(size_t(width) * size_t(height), 255);
+    }
+    // [x0, x1) x [y0, y1) set to `shade`; ink in the bits where it is darker than the threshold's half.
+    void paint(int x0, int x1, int y0, int y1, uint8_t shade)
+    {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                img.grey[size_t(y) * size_t(img.width) + size_t(x)] = shade;
+                const uint8_t bit = uint8_t(0x80 >> (x % 8));
+                uint8_t& byte = img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)];
+                byte = shade < 128 ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
+            }
+    }
+};
+
+RnnWord word_of(const std::vector<std::pair<std::u16string, std::array<int, 2>>>& chars)
+{
+    RnnWord w;
+    for (const auto& [text, columns] : chars) {
+        RnnChar c;
+        c.text = text;
+        c.box = { columns[0], columns[1], 0, 60 };
+        w.chars.push_back(c);
+    }
+    return w;
+}
+
+} // namespace
+
+// The figures "1", "0", "5" around a stop read as a period, its head in columns 25..27: a head one
+// row under the baseline is a comma only where the grey copy's next two rows still hold its tail
+// (a small face's comma that the line's threshold cut to its head); with paper under it, or a
+// head ending on the baseline however grey under it, it stays a period. Two rows under the
+// baseline keep the shape's say.
+TEST(Stops, ADecimalCommaCutToItsHeadIsToldByItsGreyTail)
+{
+    struct Case {
+        const char* what;
+        int headBottom;   // the head's last row (the baseline is row 39)
+        uint8_t tail;     // the grey of the two rows under the head (255: paper)
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "one row under the baseline, a grey tail under it", 40, 170, u"1,05" },
+        { "one row under the baseline, paper under it", 40, 255, u"1.05" },
+        { "one row under the baseline, a trace too light for a tail", 40, 235, u"1.05" },
+        { "on the baseline, a grey tail under it", 39, 170, u"1.05" },
+    };
+    for (const Case& c : cases) {
+        Picture p(140, 60);
+        p.paint(11, 20, 20, 40, 0); // "1"
+        p.paint(25, 28, c.headBottom - 2, c.headBottom + 1, 0);
+        p.paint(25, 28, c.headBottom + 1, c.headBottom + 3, c.tail);
+        p.paint(35, 44, 20, 40, 0); // "0"
+        p.paint(47, 56, 20, 40, 0); // "5"
+        p.paint(80, 115, 20, 40, 0); // a word after
+        RnnReading r;
+        r.has_line = true;
+        r.words = { word_of({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"0", { 34, 44 } }, { u"5", { 46, 56 } } }),
+            word_of({ { u"b", { 80, 115 } } }) };
+        r.text = u"1.05 b";
+        settle_commas_between_figures(r, p.img);
+        EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
+        EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+    }
+}
