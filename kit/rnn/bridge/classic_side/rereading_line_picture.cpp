@@ -931,7 +931,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_lone_dashes_alike(reading, img);
     settle_chained_dashes(reading);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_round_periods(reading, img);
+    put_back_line_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
     settle_spaced_dot_runs(reading, img);
     put_back_commas(reading, img);

@@ -1,5 +1,6 @@
-// Stops between figures judged again by their ink: a number's one period whose head passes the
-// baseline is its decimal comma where the ink or the grey copy holds a comma's tail.
+// Stops of a line read alone judged again by their ink: a number's one period whose head passes
+// the baseline is its decimal comma where the ink or the grey copy holds a comma's tail, and a dot
+// the reader passed over is put back as a period only on a line not strewn with specks.
 #include "rereading.h"
 
 #include <gtest/gtest.h>
@@ -84,5 +85,42 @@ TEST(Stops, ADecimalCommaCutToItsHeadIsToldByItsGreyTail)
         settle_commas_between_figures(r, p.img);
         EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
         EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+    }
+}
+
+// A round dot after a word that the reader passed over is put back as a period on a clean line,
+// and on one with a few lone specks (under a hundredth of its ink), but not where lone specks
+// strew the line's paper: there the dot is as likely grain as a period. Put back without the
+// specks' say, the dot is a period's in every case.
+TEST(Stops, APassedOverDotIsNoPeriodOnALineStrewnWithSpecks)
+{
+    struct Case {
+        const char* what;
+        int specks; // lone pixels over the letters, four columns apart
+        bool put;
+    };
+    const std::vector<Case> cases = {
+        { "a clean line", 0, true },
+        { "a few specks", 3, true },
+        { "a line strewn with specks", 24, false },
+    };
+    for (const Case& c : cases) {
+        Picture p(140, 60);
+        // Two words' letters, the small letters' rows 20..39: stems two pixels wide, two apart.
+        for (const int x0 : { 10, 95 })
+            for (int x = x0; x + 2 <= x0 + 36; x += 4)
+                p.paint(x, x + 2, 20, 40, 0);
+        p.paint(54, 60, 34, 40, 0); // the dot, on the baseline
+        for (int k = 0; k < c.specks; ++k)
+            p.paint(8 + 5 * k, 9 + 5 * k, 4 + 3 * (k % 2), 5 + 3 * (k % 2), 0);
+        RnnReading read;
+        read.has_line = true;
+        read.words = { word_of({ { u"a", { 10, 50 } } }), word_of({ { u"b", { 95, 135 } } }) };
+        read.text = u"a b";
+        RnnReading line = read, round = read;
+        EXPECT_EQ(strewn_with_specks(p.img), !c.put) << c.what;
+        EXPECT_EQ(put_back_line_periods(line, p.img), c.put ? 1 : 0) << c.what;
+        EXPECT_EQ(line.text, std::u16string(c.put ? u"a. b" : u"a b")) << c.what;
+        EXPECT_EQ(put_back_round_periods(round, p.img), 1) << c.what;
     }
 }
