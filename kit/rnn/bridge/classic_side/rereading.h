@@ -2574,8 +2574,10 @@ int put_back_round_periods(RnnReading& reading, const LineImage& image);
 // Its ink strewn with lone specks (measure_specks): they hold a hundredth of its ink or more. A
 // picture without a grey copy is not.
 bool strewn_with_specks(const LineImage& image);
-// put_back_round_periods for a line read alone, none put back where its ink is strewn with specks:
-// a dot passed over there is as likely grain as a period. The count put in.
+// put_back_round_periods for a line read alone, none put back where its ink is strewn with specks
+// (a dot passed over there is as likely grain as a period), nor one whose darkest ink is lighter
+// than the middle grey of the line's ink (a letter's thin stroke cut off at the threshold). The
+// count put in.
 int put_back_line_periods(RnnReading& reading, const LineImage& image);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
