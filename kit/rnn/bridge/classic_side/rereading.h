@@ -2168,6 +2168,10 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // whose letters a comma parts elsewhere ("[sysv.gnu,both]"). A period beside a figure or another
 // dot, in a word of an address, or ending the line stays as read. The count made commas.
 int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
+// The mark under a character's stop (its last columns, a small letter's height wide, where it
+// holds letters too) is one blot with a comma's tail: no round dot on the baseline, but a head
+// reaching under it as far as a comma's does (is_comma's shape).
+bool hangs_as_comma(const LineImage& image, const RnnChar& c);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
@@ -2579,6 +2583,10 @@ bool strewn_with_specks(const LineImage& image);
 // than the middle grey of the line's ink (a letter's thin stroke cut off at the threshold). The
 // count put in.
 int put_back_line_periods(RnnReading& reading, const LineImage& image);
+// The line's last stop read as a period made a comma where the ink under it hangs as a comma's
+// (hangs_as_comma): settle_periods_inside_line leaves a line's end as read, most often a sentence's
+// end. The count made commas.
+int settle_line_end_comma(RnnReading& reading, const LineImage& image);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
 // a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two

@@ -4,6 +4,7 @@
 #include "rereading.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace rereading
@@ -56,6 +57,12 @@ bool dark_as_the_letters(const LineImage& image, const RnnBox& dot, int inkMiddl
             if (inked(image, x, y))
                 darkest = std::min(darkest, int(image.grey[size_t(y) * size_t(image.width) + size_t(x)]));
     return darkest <= inkMiddle;
+}
+
+// A closing quote or bracket, which may follow a line's last stop.
+bool closes(const std::u16string& t)
+{
+    return t.size() == 1 && std::u16string_view(u")]}\u00BB\u201D\u2019\"'").find(t[0]) != std::u16string_view::npos;
 }
 
 bool same_char(const RnnChar& a, const RnnChar& b)
@@ -113,6 +120,24 @@ int put_back_line_periods(RnnReading& reading, const LineImage& image)
         spell_from_words(put);
     reading = std::move(put);
     return kept;
+}
+
+int settle_line_end_comma(RnnReading& reading, const LineImage& image)
+{
+    // The line's last character, past any closing quote or bracket after the stop ("1918».").
+    for (auto w = reading.words.rbegin(); w != reading.words.rend(); ++w)
+        for (auto c = w->chars.rbegin(); c != w->chars.rend(); ++c) {
+            if (c->text.empty() || closes(c->text))
+                continue;
+            if (c->text.back() != u'.')
+                return 0;
+            if (!hangs_as_comma(image, *c))
+                return 0;
+            c->text.back() = u',';
+            spell_from_words(reading);
+            return 1;
+        }
+    return 0;
 }
 
 } // namespace rereading

@@ -1366,6 +1366,24 @@ int settle_periods_inside_line(RnnReading& reading, const LineImage& image)
     return only.empty() ? 0 : settle_periods_among(reading, image, &only);
 }
 
+// A comma's tail hangs a quarter of the small letters' height under the baseline or more, where a
+// period's blur ends on it.
+constexpr int HANGING_TAIL_IN_X_HEIGHT = 4;
+bool hangs_as_comma(const LineImage& image, const RnnChar& c)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || c.text.empty() || (c.text.back() != u'.' && c.text.back() != u','))
+        return false;
+    const Core core = core_beside(skewed_core(image, line), c.box);
+    RnnBox box = c.box;
+    if (c.text.size() > 1)
+        box.left = std::max(c.box.left, c.box.right - core.height());
+    std::vector<uint8_t> seen;
+    const Blot mark = mark_under(image, box, core, seen);
+    return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core)
+        && HANGING_TAIL_IN_X_HEIGHT * (mark.bottom - core.baseline) >= core.height();
+}
+
 namespace
 {
 

@@ -131,3 +131,42 @@ TEST(Stops, APassedOverDotIsAPeriodOnlyOnAClearLineAndAsDarkAsItsLetters)
         EXPECT_EQ(put_back_round_periods(round, p.img), 1) << c.what;
     }
 }
+
+// The line's last stop read as a period is a comma where its ink is one blot whose tail hangs a
+// quarter of the small letters' height under the baseline or more, a closing quote after it or
+// not; a round dot, and a tail ending nearer the baseline (a blurred period's foot, as a comma's
+// shape alone allows), stay periods.
+TEST(Stops, ALinesLastPeriodWithAHangingTailIsAComma)
+{
+    struct Case {
+        const char* what;
+        int bottom; // the mark's last row (the baseline is row 39); 39: a round dot
+        bool quote; // a closing quote after the stop
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a tail hanging six rows", 45, false, u"ab," },
+        { "a tail hanging six rows, a quote after it", 45, true, u"ab,\u00BB" },
+        { "a round dot", 39, false, u"ab." },
+        { "a tail hanging four rows", 43, false, u"ab." },
+    };
+    for (const Case& c : cases) {
+        Picture p(140, 60);
+        p.paint(10, 50, 20, 40, 0); // the word's letters, rows 20..39
+        p.paint(60, 65, 35, 40, 0); // the stop's head
+        if (c.bottom > 39)
+            p.paint(61, 63, 40, c.bottom + 1, 0);
+        if (c.quote)
+            p.paint(74, 78, 24, 30, 0);
+        RnnReading r;
+        r.has_line = true;
+        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars { { u"a", { 10, 29 } }, { u"b", { 30, 50 } },
+            { u".", { 57, 68 } } };
+        if (c.quote)
+            chars.push_back({ u"\u00BB", { 72, 80 } });
+        r.words = { word_of(chars) };
+        r.text = r.words[0].text();
+        settle_line_end_comma(r, p.img);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
+}
