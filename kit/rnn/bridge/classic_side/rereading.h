@@ -2587,6 +2587,9 @@ int put_back_line_periods(RnnReading& reading, const LineImage& image);
 // (hangs_as_comma): settle_periods_inside_line leaves a line's end as read, most often a sentence's
 // end. The count made commas.
 int settle_line_end_comma(RnnReading& reading, const LineImage& image);
+// The word (its marks at the end aside) ends in a period, after a letter, and a site's or a
+// file's known name ending in small letters ("debian.eu", "opcodes.h"): a name whose period stays.
+bool ends_as_site_or_file_name(const std::u16string& word);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
 // a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two

@@ -140,4 +140,28 @@ int settle_line_end_comma(RnnReading& reading, const LineImage& image)
     return 0;
 }
 
+bool ends_as_site_or_file_name(const std::u16string& word)
+{
+    // The common endings of sites' names (generic and European countries' domains) and of files'
+    // names (sources, headers, documents): known endings only, since a letter's broken stroke read
+    // as a period leaves a word's last letters after it as well ("wa.s", "Sta.dt"), and none that
+    // is a short word of its own ("at", "it", "be", "no", "so").
+    static const std::u16string_view ENDINGS[] = { u"com", u"org", u"net", u"edu", u"gov", u"info", u"io", u"eu",
+        u"de", u"fr", u"es", u"pt", u"nl", u"se", u"dk", u"fi", u"pl", u"cz", u"ch", u"gr", u"ru", u"uk", u"hu",
+        u"ro", u"sk", u"si", u"hr", u"lt", u"lv", u"ee", u"h", u"cpp", u"hpp", u"py", u"txt", u"xml", u"html", u"htm",
+        u"pdf", u"png", u"jpg", u"conf", u"cfg", u"ini", u"log", u"tar", u"gz", u"zip", u"deb", u"rpm", u"json",
+        u"yaml" };
+    size_t end = word.size();
+    while (end > 0 && !is_letter(word[end - 1]))
+        --end;
+    const size_t dot = word.rfind(u'.', end == 0 ? 0 : end - 1);
+    if (dot == std::u16string::npos || dot == 0 || dot + 1 >= end || !is_letter(word[dot - 1]))
+        return false;
+    const std::u16string_view ending(word.data() + dot + 1, end - dot - 1);
+    for (const std::u16string_view e : ENDINGS)
+        if (ending == e)
+            return true;
+    return false;
+}
+
 } // namespace rereading

@@ -2811,7 +2811,8 @@ WordRow word_row(const RnnWord& w)
 namespace
 {
 
-// A web or mail address as read: a word holding "@" or "://", or beginning with "www".
+// A web or mail address as read: a word holding "@" or "://", beginning with "www", or ending
+// in a site's or a file's name (its "@" misread: "exampleodebian.eu").
 bool reads_as_address(const std::u16string& word)
 {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
@@ -2820,7 +2821,8 @@ bool reads_as_address(const std::u16string& word)
         ++from;
     const bool www = word.size() >= from + 3 && lower(word[from]) == u'w' && lower(word[from + 1]) == u'w'
         && lower(word[from + 2]) == u'w';
-    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos;
+    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos
+        || ends_as_site_or_file_name(word);
 }
 
 } // namespace

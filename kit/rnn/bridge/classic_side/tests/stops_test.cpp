@@ -170,3 +170,46 @@ TEST(Stops, ALinesLastPeriodWithAHangingTailIsAComma)
         EXPECT_EQ(r.text, c.expected) << c.what;
     }
 }
+
+// A period the reader read between two letters with no ink of its own (a camera's blur runs it
+// into the letter beside it) stays where the word ends in a site's or a file's known name ending
+// ("exampleodebian.eu", its "@" misread, "opcodes.h"), and goes where the letters after it are a
+// word's own ("wa.s" of a broken s, "Sta.dt", or a short word that is no such ending, "at").
+TEST(Stops, APeriodBeforeASitesOrFilesNameEndingStays)
+{
+    struct Case {
+        const char16_t* read; // on the letters' columns 20..70
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { u"B.a", u"xyBa" },
+        { u"B.eu", u"xyB.eu" },
+        { u"B.h", u"xyB.h" },
+        { u"B.html", u"xyB.html" },
+        { u"B.dt", u"xyBdt" },
+        { u"B.at", u"xyBat" },
+    };
+    for (const Case& c : cases) {
+        Picture p(120, 60);
+        const auto letter = [&](int x0, int x1, int y0, int y1) {
+            p.paint(x0, x1, y0, y0 + 2, 0);
+            for (int x = x0; x + 2 <= x1; x += 4)
+                p.paint(x, x + 2, y0, y1, 0);
+            p.paint(x1 - 2, x1, y0, y1, 0);
+        };
+        letter(20, 40, 10, 40);
+        letter(46, 70, 20, 40);
+        letter(75, 115, 20, 40); // the next word: the small letters' rows stay 20..39
+        p.paint(38, 45, 34, 40, 0); // the dot, run into the capital's foot
+        RnnReading r;
+        r.has_line = true;
+        r.words = { word_of({ { u"xy", { 2, 12 } }, { c.read, { 20, 70 } } }) };
+        r.text = r.words[0].text();
+        drop_strokes_read_as_marks(r, p.img);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.read).size());
+    }
+    EXPECT_TRUE(ends_as_site_or_file_name(u"«mail.gr»:"));
+    EXPECT_FALSE(ends_as_site_or_file_name(u"mail.gr.x"));
+    EXPECT_FALSE(ends_as_site_or_file_name(u".eu"));
+    EXPECT_FALSE(ends_as_site_or_file_name(u"1.eu"));
+}
