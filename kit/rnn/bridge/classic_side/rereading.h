@@ -2168,6 +2168,10 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // whose letters a comma parts elsewhere ("[sysv.gnu,both]"). A period beside a figure or another
 // dot, in a word of an address, or ending the line stays as read. The count made commas.
 int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
+// The mark under a character's stop (its last columns, a small letter's height wide, where it
+// holds letters too) is one blot with a comma's tail: no round dot on the baseline, but a head
+// reaching under it as far as a comma's does (is_comma's shape).
+bool hangs_as_comma(const LineImage& image, const RnnChar& c);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
@@ -2177,7 +2181,8 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
 // has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
 // head too small for either, two rows of grey a quarter as dark as it) and reaches
-// two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
+// two rows under the baseline at least (one, where those two rows of grey lie under it: a small
+// face's comma cut by the line's threshold to its head): at a line's scale the reader takes a decimal comma for the
 // period it reads far more often between figures. A word with two such stops or more (a date, a
 // version, thousands) keeps its periods. Its text follows. The count made commas.
 int settle_commas_between_figures(RnnReading& reading, const LineImage& image);
@@ -2570,6 +2575,21 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
 // follows. The count put in.
 int put_back_round_periods(RnnReading& reading, const LineImage& image);
+// Its ink strewn with lone specks (measure_specks): they hold a hundredth of its ink or more. A
+// picture without a grey copy is not.
+bool strewn_with_specks(const LineImage& image);
+// put_back_round_periods for a line read alone, none put back where its ink is strewn with specks
+// (a dot passed over there is as likely grain as a period), nor one whose darkest ink is lighter
+// than the middle grey of the line's ink (a letter's thin stroke cut off at the threshold). The
+// count put in.
+int put_back_line_periods(RnnReading& reading, const LineImage& image);
+// The line's last stop read as a period made a comma where the ink under it hangs as a comma's
+// (hangs_as_comma): settle_periods_inside_line leaves a line's end as read, most often a sentence's
+// end. The count made commas.
+int settle_line_end_comma(RnnReading& reading, const LineImage& image);
+// The word (its marks at the end aside) ends in a period, after a letter, and a site's or a
+// file's known name ending in small letters ("debian.eu", "opcodes.h"): a name whose period stays.
+bool ends_as_site_or_file_name(const std::u16string& word);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
 // a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two

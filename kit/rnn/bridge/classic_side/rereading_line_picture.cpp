@@ -921,6 +921,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
     // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
     settle_periods_inside_line(reading, img);
+    settle_line_end_comma(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
@@ -931,7 +932,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_lone_dashes_alike(reading, img);
     settle_chained_dashes(reading);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_round_periods(reading, img);
+    put_back_line_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
     settle_spaced_dot_runs(reading, img);
     put_back_commas(reading, img);
