@@ -2217,6 +2217,11 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // takes a thin underscore for the space it stands in ("NT VMS" for "NT_VMS"). Its text follows.
 // The count of underscores put back.
 int put_back_underscores(RnnReading& reading, const LineImage& image);
+// The same where the bar is too light or blurred for the image's bits (a camera's grey, a worn
+// copy): looked for in its grey against the picture's own paper and ink, a period read on it taken
+// for it ("NT. VMS"); and the line's first word opened by one where such a bar before it reaches to
+// its first letter ("init" for "_init"). Its text follows. The count of underscores put back.
+int put_back_faint_underscores(RnnReading& reading, const LineImage& image);
 // Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
 // its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
 // with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:

@@ -926,6 +926,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
     put_back_underscores(reading, img);
+    put_back_faint_underscores(reading, img);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
