@@ -2510,6 +2510,25 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
 // camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
 // The count changed.
 int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
+
+// The path of a quote mark's middle down its rows, from the grey copy (rereading_quote_ink.cpp):
+// its rows of ink, how far its top third's middle stands right of its foot third's (as drawn, and
+// made upright by the line's slant), how far the middles stray from a straight path (its bend), each
+// as a share of its widest row's ink, and the share of its ink in its half-dark fringe.
+struct QuoteInk {
+    bool measured = false;
+    int rows = 0;
+    double lean = 0, lean_upright = 0, bend = 0, fringe = 0;
+};
+// The mark's measure; not measured without a grey copy, on a mark without contrast, or one of
+// fewer than three rows.
+QuoteInk quote_ink(const LineImage& image, const InkBlot& mark, double slant);
+// A straight quote's wedge: five rows or more, sharp enough for a curl to show, its middle running
+// straight, upright or (on a slanted line) along the slant.
+bool quote_ink_is_wedge(const QuoteInk& ink, bool slanted);
+// Each single curly quote (U+2018, U+2019) whose mark above the small letters is a wedge becomes a
+// straight one; the text follows. The count changed.
+int settle_curly_quotes_by_wedges(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give

@@ -942,6 +942,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_curly_apostrophes_by_ink(reading, img);
     settle_curly_double_quotes_by_ink(reading, img);
     settle_mixed_double_quote_pairs(reading, img);
+    settle_curly_quotes_by_wedges(reading, img);
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);
