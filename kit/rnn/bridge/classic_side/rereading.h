@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -2221,7 +2222,11 @@ int put_back_underscores(RnnReading& reading, const LineImage& image);
 // copy): looked for in its grey against the picture's own paper and ink, a period read on it taken
 // for it ("NT. VMS"); and the line's first word opened by one where such a bar before it reaches to
 // its first letter ("init" for "_init"). Its text follows. The count of underscores put back.
-int put_back_faint_underscores(RnnReading& reading, const LineImage& image);
+// `pictureTop`..`pictureBottom`: the image's rows that hold the picture it was cut from (a view
+// puts paper past the picture's edges); a bar on an edge row is a neighbouring line's letters cut
+// there, not a mark of this line's.
+int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int pictureTop = INT_MIN,
+                               int pictureBottom = INT_MAX);
 // Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
 // its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
 // with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:

@@ -846,6 +846,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     if (!measure_line_picture(grey, width, height, given_as_line, ink))
         return false;
     cut_line_picture(grey, width, height, resolution, ink, img, false, &grownOrigin);
+    // Where the picture's own rows lie in the image the rules settle the reading by.
+    std::pair<int, int> settledOrigin = grownOrigin;
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
     // The network reads some lines better cut to their ink box grown by half its height (a line cut
@@ -911,6 +913,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             if (s.from != 0) {
                 LineImage settledBy = *images[s.from];
                 img = std::move(settledBy);
+                settledOrigin = origins[s.from];
             }
             reading = std::move(s.reading);
         }
@@ -926,7 +929,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
     put_back_underscores(reading, img);
-    put_back_faint_underscores(reading, img);
+    put_back_faint_underscores(reading, img, -settledOrigin.second, height - 1 - settledOrigin.second);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);

@@ -152,7 +152,7 @@ enum class Side { joins, opens };
 // stroke rising from it, and within the letters beside the gap.
 
 std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, int to, const RnnBox* left,
-                               const RnnBox& right, Side side)
+                               const RnnBox& right, Side side, int pictureTop, int pictureBottom)
 {
     const LineImage& img = whole.img;
     from = std::max(0, from), to = std::min(img.width - 1, to);
@@ -236,7 +236,8 @@ std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, i
     const Bar b = *best;
     const int thick = b.bottom - b.top + 1, longest = b.right - b.left + 1;
     const int across = std::min(b.right, gapTo) - std::max(b.left, gapFrom) + 1;
-    if (b.top <= freeTo || b.bottom >= img.height - 1 || 3 * thick > std::max(3, xh) || longest < 3 * thick
+    if (b.top <= freeTo || b.bottom >= std::min(img.height - 1, pictureBottom) || b.top <= pictureTop
+        || 3 * thick > std::max(3, xh) || longest < 3 * thick
         || 2 * longest < xh || longest < MIN_BAR_PIXELS)
         return std::nullopt;
     // Joining, it spans two thirds of the gap; opening a word, it reaches to its first letter.
@@ -336,7 +337,7 @@ RnnChar underscore(const Bar& b, double proba)
 
 } // namespace
 
-int put_back_faint_underscores(RnnReading& reading, const LineImage& image)
+int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int pictureTop, int pictureBottom)
 {
     const std::optional<Greys> greys = measured_greys(image);
     if (!greys || reading.words.empty())
@@ -377,7 +378,8 @@ int put_back_faint_underscores(RnnReading& reading, const LineImage& image)
             --lk;
         const RnnBox last = letter_box(w.chars[li], lk);
         const RnnBox first = letter_box(next.chars.front(), 0);
-        const std::optional<Bar> bar = bar_between(g, line, middle(last), middle(first), &last, first, Side::joins);
+        const std::optional<Bar> bar = bar_between(g, line, middle(last), middle(first), &last, first, Side::joins, pictureTop,
+                                                       pictureBottom);
         if (!bar) {
             ++k;
             continue;
@@ -400,7 +402,7 @@ int put_back_faint_underscores(RnnReading& reading, const LineImage& image)
     RnnWord& w = reading.words.front();
     if (!w.chars.empty() && !w.chars.front().text.empty() && word_char(w.chars.front().text.front())) {
         const RnnBox first = letter_box(w.chars.front(), 0);
-        if (const std::optional<Bar> bar = bar_between(g, line, 0, middle(first), nullptr, first, Side::opens)) {
+        if (const std::optional<Bar> bar = bar_between(g, line, 0, middle(first), nullptr, first, Side::opens, pictureTop, pictureBottom)) {
             w.chars.insert(w.chars.begin(), underscore(*bar, reading.min_proba));
             w.box.left = std::min(w.box.left, bar->left);
             w.in_dictionary = false;

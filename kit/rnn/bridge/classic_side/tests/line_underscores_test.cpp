@@ -178,3 +178,29 @@ TEST(LineUnderscores, NoGreyOrNoInkLeavesTheReading)
     EXPECT_EQ(put_back_faint_underscores(r, bitsOnly), 0);
     EXPECT_EQ(r.text, u"n o");
 }
+
+// A view puts paper past the picture's edges: a bar on the picture's last row, paper under it in
+// the view, is the next line's letters cut there (a capital's flat top under a word gap); the
+// same bar a row inside the picture is this line's.
+TEST(LineUnderscores, ABarOnThePicturesEdgeRowIsTheNextLines)
+{
+    struct Case {
+        const char* what;
+        int pictureBottom;
+        const char16_t* expected;
+    };
+    const std::vector<Case> cases = {
+        { "the picture ends on the bar's row", 42, u"n o p" },
+        { "the picture ends a row under the bar", 43, u"n_o p" },
+        { "the view inside the picture", INT_MAX, u"n_o p" },
+    };
+    for (const Case& c : cases) {
+        GreyLine d(140, 60);
+        d.letter(10, 30), d.letter(50, 70), d.letter(90, 130);
+        d.fill(32, 48, 41, 43, INK);
+        RnnReading r = line_of({ word_of({ { u"n", { 10, 30 } } }), word_of({ { u"o", { 50, 70 } } }),
+                                 word_of({ { u"p", { 90, 130 } } }) });
+        put_back_faint_underscores(r, d.cut(), INT_MIN, c.pictureBottom);
+        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+    }
+}
