@@ -1,5 +1,7 @@
 #include "result/prepro_functions.h"
 
+#include "base/basic_exception.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -7,7 +9,6 @@
 
 #include <cstring>
 #include <mutex>
-#include <stdexcept>
 
 const char* const prepro_function_names[kPreproFunctionCount] = {
     "prepro_redefine_malloc", "prepro_redefine_realloc", "prepro_redefine_free", "prepro_redefine_aligned_malloc",
@@ -91,7 +92,7 @@ const prepro_functions* PreproInstance::get_global()
     if (!lib.handle()) {
         std::string error;
         if (!lib.open(error))
-            throw std::runtime_error(error);
+            throw common::KitError(error);
     }
     void** entries = reinterpret_cast<void**>(&functions_);
     for (int i = 0; i < kPreproFunctionCount; ++i)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -2182,6 +2183,10 @@ int settle_periods(RnnReading& reading, const LineImage& image);
 // whose letters a comma parts elsewhere ("[sysv.gnu,both]"). A period beside a figure or another
 // dot, in a word of an address, or ending the line stays as read. The count made commas.
 int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
+// The mark under a character's stop (its last columns, a small letter's height wide, where it
+// holds letters too) is one blot with a comma's tail: no round dot on the baseline, but a head
+// reaching under it as far as a comma's does (is_comma's shape).
+bool hangs_as_comma(const LineImage& image, const RnnChar& c);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
@@ -2191,7 +2196,8 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
 // has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
 // head too small for either, two rows of grey a quarter as dark as it) and reaches
-// two rows under the baseline at least: at a line's scale the reader takes a decimal comma for the
+// two rows under the baseline at least (one, where those two rows of grey lie under it: a small
+// face's comma cut by the line's threshold to its head): at a line's scale the reader takes a decimal comma for the
 // period it reads far more often between figures. A word with two such stops or more (a date, a
 // version, thousands) keeps its periods. Its text follows. The count made commas.
 int settle_commas_between_figures(RnnReading& reading, const LineImage& image);
@@ -2226,6 +2232,15 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 // takes a thin underscore for the space it stands in ("NT VMS" for "NT_VMS"). Its text follows.
 // The count of underscores put back.
 int put_back_underscores(RnnReading& reading, const LineImage& image);
+// The same where the bar is too light or blurred for the image's bits (a camera's grey, a worn
+// copy): looked for in its grey against the picture's own paper and ink, a period read on it taken
+// for it ("NT. VMS"); and the line's first word opened by one where such a bar before it reaches to
+// its first letter ("init" for "_init"). Its text follows. The count of underscores put back.
+// `pictureTop`..`pictureBottom`: the image's rows that hold the picture it was cut from (a view
+// puts paper past the picture's edges); a bar on an edge row is a neighbouring line's letters cut
+// there, not a mark of this line's.
+int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int pictureTop = INT_MIN,
+                               int pictureBottom = INT_MAX);
 // Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
 // its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
 // with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:
@@ -2514,6 +2529,25 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
 // camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
 // The count changed.
 int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
+
+// The path of a quote mark's middle down its rows, from the grey copy (rereading_quote_ink.cpp):
+// its rows of ink, how far its top third's middle stands right of its foot third's (as drawn, and
+// made upright by the line's slant), how far the middles stray from a straight path (its bend), each
+// as a share of its widest row's ink, and the share of its ink in its half-dark fringe.
+struct QuoteInk {
+    bool measured = false;
+    int rows = 0;
+    double lean = 0, lean_upright = 0, bend = 0, fringe = 0;
+};
+// The mark's measure; not measured without a grey copy, on a mark without contrast, or one of
+// fewer than three rows.
+QuoteInk quote_ink(const LineImage& image, const InkBlot& mark, double slant);
+// A straight quote's wedge: five rows or more, sharp enough for a curl to show, its middle running
+// straight, upright or (on a slanted line) along the slant.
+bool quote_ink_is_wedge(const QuoteInk& ink, bool slanted);
+// Each single curly quote (U+2018, U+2019) whose mark above the small letters is a wedge becomes a
+// straight one; the text follows. The count changed.
+int settle_curly_quotes_by_wedges(RnnReading& reading, const LineImage& image);
 // The curly quote whose ink `mark` holds (a picture of the mark alone: the box of a classic blob
 // read as a quote), or 0 for a straight or untold one. Each of its one or two ticks (grain aside)
 // must curl the same way (see tick_curl in the source); two ticks, or a mark read as doubled, give
@@ -2584,6 +2618,21 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, 
 // letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
 // follows. The count put in.
 int put_back_round_periods(RnnReading& reading, const LineImage& image);
+// Its ink strewn with lone specks (measure_specks): they hold a hundredth of its ink or more. A
+// picture without a grey copy is not.
+bool strewn_with_specks(const LineImage& image);
+// put_back_round_periods for a line read alone, none put back where its ink is strewn with specks
+// (a dot passed over there is as likely grain as a period), nor one whose darkest ink is lighter
+// than the middle grey of the line's ink (a letter's thin stroke cut off at the threshold). The
+// count put in.
+int put_back_line_periods(RnnReading& reading, const LineImage& image);
+// The line's last stop read as a period made a comma where the ink under it hangs as a comma's
+// (hangs_as_comma): settle_periods_inside_line leaves a line's end as read, most often a sentence's
+// end. The count made commas.
+int settle_line_end_comma(RnnReading& reading, const LineImage& image);
+// The word (its marks at the end aside) ends in a period, after a letter, and a site's or a
+// file's known name ending in small letters ("debian.eu", "opcodes.h"): a name whose period stays.
+bool ends_as_site_or_file_name(const std::u16string& word);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
 // a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two

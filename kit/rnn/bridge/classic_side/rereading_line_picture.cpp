@@ -847,6 +847,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     if (!measure_line_picture(grey, width, height, given_as_line, ink))
         return false;
     cut_line_picture(grey, width, height, resolution, ink, img, false, &grownOrigin);
+    // Where the picture's own rows lie in the image the rules settle the reading by.
+    std::pair<int, int> settledOrigin = grownOrigin;
     if (reader.read(img, reading) != 0 || !reading.has_line)
         return false;
     // The network reads some lines better cut to their ink box grown by half its height (a line cut
@@ -912,6 +914,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             if (s.from != 0) {
                 LineImage settledBy = *images[s.from];
                 img = std::move(settledBy);
+                settledOrigin = origins[s.from];
             }
             reading = std::move(s.reading);
         }
@@ -923,17 +926,19 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
     // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
     settle_periods_inside_line(reading, img);
+    settle_line_end_comma(reading, img);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);
     put_back_underscores(reading, img);
+    put_back_faint_underscores(reading, img, -settledOrigin.second, height - 1 - settledOrigin.second);
     settle_dashes(reading, img);
     settle_dotted_hyphens(reading, img);
     put_back_dashes(reading, img);
     settle_lone_dashes_alike(reading, img);
     settle_chained_dashes(reading);
     put_back_hyphens_beside_quotes(reading, img);
-    put_back_round_periods(reading, img);
+    put_back_line_periods(reading, img);
     settle_mixed_dot_runs(reading, img);
     settle_spaced_dot_runs(reading, img);
     put_back_commas(reading, img);
@@ -942,6 +947,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     settle_curly_apostrophes_by_ink(reading, img);
     settle_curly_double_quotes_by_ink(reading, img);
     settle_mixed_double_quote_pairs(reading, img);
+    settle_curly_quotes_by_wedges(reading, img);
     settle_raised_ones(reading, img);
     settle_opening_capital_i(reading, img);
     settle_long_s(reading, img);

@@ -1366,6 +1366,24 @@ int settle_periods_inside_line(RnnReading& reading, const LineImage& image)
     return only.empty() ? 0 : settle_periods_among(reading, image, &only);
 }
 
+// A comma's tail hangs a quarter of the small letters' height under the baseline or more, where a
+// period's blur ends on it.
+constexpr int HANGING_TAIL_IN_X_HEIGHT = 4;
+bool hangs_as_comma(const LineImage& image, const RnnChar& c)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || c.text.empty() || (c.text.back() != u'.' && c.text.back() != u','))
+        return false;
+    const Core core = core_beside(skewed_core(image, line), c.box);
+    RnnBox box = c.box;
+    if (c.text.size() > 1)
+        box.left = std::max(c.box.left, c.box.right - core.height());
+    std::vector<uint8_t> seen;
+    const Blot mark = mark_under(image, box, core, seen);
+    return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core)
+        && HANGING_TAIL_IN_X_HEIGHT * (mark.bottom - core.baseline) >= core.height();
+}
+
 namespace
 {
 
@@ -1382,7 +1400,8 @@ bool stop_between_figures(const RnnWord& w, size_t i, char16_t stop)
     return i > 0 && !w.chars[i - 1].text.empty() && is_figure(w.chars[i - 1].text.back());
 }
 
-// A comma's tail passes the baseline by two rows at least: one row is a blurred period's edge.
+// A comma's tail passes the baseline by two rows at least: one row is a blurred period's edge,
+// unless the grey copy holds the tail under it.
 constexpr int DECIMAL_COMMA_DROP_ROWS = 2;
 
 } // namespace
@@ -1415,9 +1434,14 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
         const bool cut = mark.right < mark.left;
         if (cut)
             mark = mark_cut_from_letter(image, box, core, seen);
-        if (mark.right < mark.left || mark.bottom - core.baseline < DECIMAL_COMMA_DROP_ROWS
-            || !((!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut)
-                || grey_tail_under(image, mark, core)))
+        if (mark.right < mark.left)
+            continue;
+        // A head one row under the baseline with the grey of its tail under it: a small face's
+        // comma the line's threshold cut to its head ("100,87").
+        const int drop = mark.bottom - core.baseline;
+        const bool tail = grey_tail_under(image, mark, core);
+        const bool shaped = (!is_period(image, mark, core) && is_comma(mark, core)) || spreads_as_comma(image, mark, core, cut);
+        if (drop < 1 || (drop < DECIMAL_COMMA_DROP_ROWS && !tail) || !(shaped || tail))
             continue;
         c.text.back() = u',';
         ++changed;
@@ -2787,7 +2811,8 @@ WordRow word_row(const RnnWord& w)
 namespace
 {
 
-// A web or mail address as read: a word holding "@" or "://", or beginning with "www".
+// A web or mail address as read: a word holding "@" or "://", beginning with "www", or ending
+// in a site's or a file's name (its "@" misread: "exampleodebian.eu").
 bool reads_as_address(const std::u16string& word)
 {
     const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
@@ -2796,7 +2821,8 @@ bool reads_as_address(const std::u16string& word)
         ++from;
     const bool www = word.size() >= from + 3 && lower(word[from]) == u'w' && lower(word[from + 1]) == u'w'
         && lower(word[from + 2]) == u'w';
-    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos;
+    return www || word.find(u'@') != std::u16string::npos || word.find(u"://") != std::u16string::npos
+        || ends_as_site_or_file_name(word);
 }
 
 } // namespace
