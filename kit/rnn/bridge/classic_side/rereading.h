@@ -2266,6 +2266,15 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
 // changed.
 int settle_ring_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// The mark a marked letter carries.
+enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Breve, Unknown };
+// The mark of a marked Latin vowel or capital, of Ñ and of Й; Unknown for any other character.
+Accent accent_of(char16_t form);
+// What the ink of a mark over a letter is by its shape (the decision's reading of a mark: pieces
+// and holes, then a stroke's slant), from the image's bits in the columns left..right and rows
+// top..bottom (inclusive), copied apart over a body of ink as a letter under its mark: Unknown
+// where the shape says none surely.
+Accent accent_in(const LineImage& img, int left, int top, int right, int bottom);
 // Each v of a reading (a character of that one letter) whose box holds a y's tail (ink a third
 // of the small letters' height under the baseline that runs up into a body over their middle,
 // centred within the box) read as y: the reader at its line's scale loses a y's tail in a face

@@ -3,8 +3,6 @@
 // over a Greek capital's tonos, a stroke before the letter at its top (ΌΝΟΜΑ read ΟΝΟΜΑ).
 #include "rereading.h"
 
-#include "dec_post.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -50,30 +48,6 @@ constexpr std::array<MarkedCapital, 8> kLatinCapitals = { {
 // The Greek capital vowels and the same under a tonos.
 constexpr std::u16string_view GREEK_BARE = u"\u0391\u0395\u0397\u0399\u039F\u03A5\u03A9",
                               GREEK_TONOS = u"\u0386\u0388\u0389\u038A\u038C\u038E\u038F";
-
-enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Breve, Unknown };
-
-Accent accent_of(char16_t form)
-{
-    switch (form) {
-    case u'\u00C1': case u'\u00C9': case u'\u00CD': case u'\u00D3': case u'\u00DA': case u'\u00DD':
-        return Accent::Acute;
-    case u'\u00C0': case u'\u00C8': case u'\u00CC': case u'\u00D2': case u'\u00D9':
-        return Accent::Grave;
-    case u'\u00C2': case u'\u00CA': case u'\u00CE': case u'\u00D4': case u'\u00DB':
-        return Accent::Circumflex;
-    case u'\u00C3': case u'\u00D5': case u'\u00D1':
-        return Accent::Tilde;
-    case u'\u00C4': case u'\u00CB': case u'\u00CF': case u'\u00D6': case u'\u00DC':
-        return Accent::Diaeresis;
-    case u'\u00C5':
-        return Accent::Ring;
-    case u'\u0419':
-        return Accent::Breve;
-    default:
-        return Accent::Unknown;
-    }
-}
 
 std::u16string_view latin_forms(char16_t c)
 {
@@ -208,38 +182,7 @@ Accent accent_shown(const LineImage& img, const std::vector<InkBlot>& marks)
     if (marks.size() != 1)
         return Accent::Unknown;
     const InkBlot& m = marks[0];
-    // The mark's rows over a body of ink twice as tall, as a letter under its mark.
-    const int w = m.right - m.left + 1, h = m.bottom - m.top + 1;
-    const int wpr = (w + 31) / 32, rows = 3 * h + 1;
-    std::vector<uint32_t> bits(size_t(wpr) * size_t(rows), 0);
-    const auto set = [&](int x, int y) { bits[size_t(y) * size_t(wpr) + size_t(x / 32)] |= 0x80000000u >> (x % 32); };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (pixel(img, m.left + x, m.top + y))
-                set(x, y);
-    for (int y = h + 1; y < rows; ++y)
-        for (int x = 0; x < w; ++x)
-            set(x, y);
-    switch (vek_dec_mark_ink(bits.data(), rows, w)) {
-    case MarkInk::Ring:
-        return Accent::Ring;
-    case MarkInk::TwoDots:
-        return Accent::Diaeresis;
-    case MarkInk::OnePiece:
-        break;
-    default:
-        return Accent::Unknown;
-    }
-    switch (vek_dec_mark_stroke(vek_dec_mark_shape(bits.data(), rows, w))) {
-    case MarkStroke::Acute:
-        return Accent::Acute;
-    case MarkStroke::Grave:
-        return Accent::Grave;
-    case MarkStroke::Circumflex:
-        return Accent::Circumflex;
-    default:
-        return Accent::Unknown;
-    }
+    return accent_in(img, m.left, m.top, m.right, m.bottom);
 }
 
 // The mark's middle column lies in a character that is no letter (a quote, an apostrophe the

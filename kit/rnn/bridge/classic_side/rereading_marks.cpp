@@ -5303,8 +5303,7 @@ std::u16string_view marked_forms(const std::u16string& text)
     return {};
 }
 
-// The mark a marked vowel carries.
-enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Unknown };
+} // namespace
 
 Accent accent_of(char16_t form)
 {
@@ -5345,6 +5344,7 @@ Accent accent_of(char16_t form)
     case u'\u00F5':
     case u'\u00C3':
     case u'\u00D5':
+    case u'\u00D1':
         return Accent::Tilde;
     case u'\u00E4':
     case u'\u00EB':
@@ -5360,23 +5360,24 @@ Accent accent_of(char16_t form)
     case u'\u00E5':
     case u'\u00C5':
         return Accent::Ring;
+    case u'\u0419':
+        return Accent::Breve;
     default:
         return Accent::Unknown;
     }
 }
 
-// What the ink of a mark over a letter is, by its shape (the decision's reading of a mark: pieces
-// and holes, then a stroke's slant): the mark's rows copied apart over a body of ink, as a letter
-// under its mark. Unknown where the shape says none surely.
-Accent accent_in(const LineImage& img, const Blot& mark)
+Accent accent_in(const LineImage& img, int left, int top, int right, int bottom)
 {
-    const int w = mark.width(), h = mark.height();
+    const int w = right - left + 1, h = bottom - top + 1;
+    if (w <= 0 || h <= 0)
+        return Accent::Unknown;
     const int wpr = (w + 31) / 32, rows = 3 * h + 1; // the body twice the mark's height
     std::vector<uint32_t> bits(size_t(wpr) * size_t(rows), 0);
     const auto set = [&](int x, int y) { bits[size_t(y) * size_t(wpr) + size_t(x / 32)] |= 0x80000000u >> (x % 32); };
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            if (ink(img, mark.left + x, mark.top + y))
+            if (ink(img, left + x, top + y))
                 set(x, y);
     for (int y = h + 1; y < rows; ++y)
         for (int x = 0; x < w; ++x)
@@ -5401,6 +5402,14 @@ Accent accent_in(const LineImage& img, const Blot& mark)
     default:
         return Accent::Unknown;
     }
+}
+
+namespace
+{
+
+Accent accent_in(const LineImage& img, const Blot& mark)
+{
+    return rereading::accent_in(img, mark.left, mark.top, mark.right, mark.bottom);
 }
 
 // The mark over a letter's box with the pieces beside it in its rows (the two dots of a
