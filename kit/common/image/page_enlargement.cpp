@@ -6,6 +6,15 @@
 #include <cmath>
 #include <cstring>
 
+// A function built for the wider vectors too is chosen among its clones by a resolver the loader
+// runs before anything else; under ThreadSanitizer that is before the sanitizer's runtime is up,
+// and the instrumented resolver crashes the program as it loads. That build keeps one clone.
+#if defined(__SANITIZE_THREAD__)
+#define WIDER_VECTOR_CLONES
+#else
+#define WIDER_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#endif
+
 namespace common {
 
 namespace {
@@ -162,7 +171,7 @@ int enlarged_side(int side, double factor) { return int(std::lrint(side * factor
 
 } // namespace
 
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+WIDER_VECTOR_CLONES
 void brightest_within(const uint8_t* grey, int width, int height, size_t stride, int span, uint8_t* out,
                       size_t out_stride)
 {
@@ -219,7 +228,7 @@ void brightest_within(const uint8_t* grey, int width, int height, size_t stride,
 
 // Made for the wider vectors too where the processor has them (a page's every pixel is divided
 // here, and the divisions are what its time goes by); the quotients are the same in any width.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+WIDER_VECTOR_CLONES
 void level_to_paper(const uint8_t* __restrict grey, const uint8_t* __restrict paper, uint8_t* __restrict out, int n)
 {
     // In floats, a vector of pixels at a time: a quotient under 256 is within 256 * 2^-24 of the
