@@ -2007,11 +2007,7 @@ int join_after_opening_brackets(
             continue;
         if (3 * blank_at(spaces[k]) >= 2 * middle)
             continue;
-        RnnWord& next = reading.words[k + 1];
-        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
-        w.box = { std::min(w.box.left, next.box.left), std::max(w.box.right, next.box.right),
-            std::min(w.box.top, next.box.top), std::max(w.box.bottom, next.box.bottom) };
-        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        join_with_next_word(reading, k);
         ++joined;
     }
     if (joined > 0)

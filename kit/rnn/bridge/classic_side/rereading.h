@@ -482,6 +482,9 @@ bool is_lone_letter(const std::u16string& word);
 void fold_look_alikes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
+// Word k of the reading joined with the word after it (its characters after k's, its box taken in);
+// the reading's text is not spelled again.
+void join_with_next_word(RnnReading& reading, size_t k);
 // Each run of the reading's words spelled apart (four lone letters at least, twice as many as
 // the letter pairs between them, the last one's marks aside) made one word where `known` knows
 // the letters joined (long s's round): a word set letter-spaced to fill its line, or stressed so
@@ -2266,6 +2269,9 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
 // changed.
 int settle_ring_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// The marked forms of a bare vowel of Latin print (acute, grave, circumflex, tilde, diaeresis,
+// ring), small or capital; empty for any other character.
+std::u16string_view marked_vowel_forms(char16_t bare);
 // The mark a marked letter carries.
 enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Breve, Unknown };
 // The mark of a marked Latin vowel or capital, of Ñ and of Й; Unknown for any other character.

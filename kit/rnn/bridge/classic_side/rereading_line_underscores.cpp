@@ -390,11 +390,8 @@ int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int 
                 w.chars.erase(w.chars.begin() + ptrdiff_t(ci));
         }
         w.chars.push_back(underscore(*bar, reading.min_proba));
-        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
-        w.box.right = std::max(w.box.right, next.box.right);
-        w.box.top = std::min(w.box.top, next.box.top), w.box.bottom = std::max(w.box.bottom, next.box.bottom);
         w.in_dictionary = false;
-        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        join_with_next_word(reading, k);
         ++put; // the joined word's end is looked at again: "NT_VMS_MHD"
     }
     // Before the line's first word, beginning with a letter or figure. Within the line, a bar

@@ -4,7 +4,6 @@
 #include "rereading.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,32 +28,22 @@ constexpr size_t LEAST_MEASURED_CAPITALS = 2;
 // The capitals about a place are measured by the nearest this many.
 constexpr size_t NEAREST_CAPITALS = 5;
 
-struct MarkedCapital {
-    char16_t bare;
-    std::u16string_view forms;
-};
-// The Latin capitals' marked forms: acute, grave, circumflex, tilde, diaeresis, ring; and the
-// Cyrillic short i's breve.
-constexpr std::array<MarkedCapital, 8> kLatinCapitals = { {
-    { u'A', u"\u00C1\u00C0\u00C2\u00C3\u00C4\u00C5" },
-    { u'E', u"\u00C9\u00C8\u00CA\u00CB" },
-    { u'I', u"\u00CD\u00CC\u00CE\u00CF" },
-    { u'O', u"\u00D3\u00D2\u00D4\u00D5\u00D6" },
-    { u'U', u"\u00DA\u00D9\u00DB\u00DC" },
-    { u'Y', u"\u00DD" },
-    { u'N', u"\u00D1" },
-    { u'\u0418', u"\u0419" },
-} };
 // The Greek capital vowels and the same under a tonos.
 constexpr std::u16string_view GREEK_BARE = u"\u0391\u0395\u0397\u0399\u039F\u03A5\u03A9",
                               GREEK_TONOS = u"\u0386\u0388\u0389\u038A\u038C\u038E\u038F";
 
+// The Latin capitals that carry marks, and the Cyrillic short i's И.
+constexpr std::u16string_view MARKED_CAPITALS = u"AEIOUYN\u0418";
+
+// A capital's marked forms: a Latin vowel's (acute, grave, circumflex, tilde, diaeresis, ring),
+// Ñ, and the Cyrillic short i's breve.
 std::u16string_view latin_forms(char16_t c)
 {
-    for (const MarkedCapital& m : kLatinCapitals)
-        if (m.bare == c)
-            return m.forms;
-    return {};
+    if (c == u'N')
+        return u"\u00D1";
+    if (c == u'\u0418')
+        return u"\u0419";
+    return c >= u'A' && c <= u'Z' ? marked_vowel_forms(c) : std::u16string_view {};
 }
 
 bool is_greek_capital(char16_t c)
@@ -66,8 +55,8 @@ bool is_marked_capital(char16_t c)
 {
     if (GREEK_TONOS.find(c) != std::u16string_view::npos)
         return true;
-    return std::any_of(kLatinCapitals.begin(), kLatinCapitals.end(),
-        [&](const MarkedCapital& m) { return m.forms.find(c) != std::u16string_view::npos; });
+    return std::any_of(MARKED_CAPITALS.begin(), MARKED_CAPITALS.end(),
+        [&](char16_t bare) { return latin_forms(bare).find(c) != std::u16string_view::npos; });
 }
 
 // A capital of the Latin, Greek or Cyrillic scripts, bare or marked.

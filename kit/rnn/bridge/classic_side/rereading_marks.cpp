@@ -2947,11 +2947,8 @@ int put_back_underscores(RnnReading& reading, const LineImage& image)
             continue;
         }
         put_mark(w, w.chars.size(), u"_", *bar, reading.min_proba);
-        w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
-        w.box.right = std::max(w.box.right, next.box.right);
-        w.box.top = std::min(w.box.top, next.box.top), w.box.bottom = std::max(w.box.bottom, next.box.bottom);
         w.in_dictionary = false;
-        reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+        join_with_next_word(reading, k);
         ++joined; // the joined word's end is looked at again: "NT_VMS_MHD"
     }
     if (joined > 0)
@@ -5296,14 +5293,18 @@ constexpr std::array<MarkedVowel, 11> kMarkedVowels = { {
 
 std::u16string_view marked_forms(const std::u16string& text)
 {
-    if (text.size() == 1)
-        for (const MarkedVowel& v : kMarkedVowels)
-            if (v.bare == text[0])
-                return v.forms;
-    return {};
+    return text.size() == 1 ? rereading::marked_vowel_forms(text[0]) : std::u16string_view {};
 }
 
 } // namespace
+
+std::u16string_view marked_vowel_forms(char16_t bare)
+{
+    for (const MarkedVowel& v : kMarkedVowels)
+        if (v.bare == bare)
+            return v.forms;
+    return {};
+}
 
 Accent accent_of(char16_t form)
 {

@@ -697,6 +697,16 @@ void spell_from_words(RnnReading& reading)
     }
 }
 
+void join_with_next_word(RnnReading& reading, size_t k)
+{
+    RnnWord& w = reading.words[k];
+    const RnnWord& next = reading.words[k + 1];
+    w.chars.insert(w.chars.end(), next.chars.begin(), next.chars.end());
+    w.box = { std::min(w.box.left, next.box.left), std::max(w.box.right, next.box.right),
+        std::min(w.box.top, next.box.top), std::max(w.box.bottom, next.box.bottom) };
+    reading.words.erase(reading.words.begin() + ptrdiff_t(k) + 1);
+}
+
 void set_letters(RnnWord& w, const std::u16string& text)
 {
     size_t at = 0;
