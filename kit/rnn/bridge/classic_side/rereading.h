@@ -102,6 +102,19 @@ struct LineImage {
     int period_x0 = 0, period_x1 = 0;
 };
 
+// Whether the line image's bits hold ink at (x, y); outside the image is paper.
+inline bool ink_pixel(const LineImage& img, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < img.width && y < img.height
+        && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+}
+// A line image's small letters' rows: its inkiest row and the rows about it holding a third of
+// that row's ink at least; baseline -1 on an image without ink.
+struct SmallLetterRows {
+    int top = 0, baseline = -1;
+    int height() const { return baseline - top + 1; }
+};
+SmallLetterRows small_letter_rows(const LineImage& img);
 // The ink pixels of row y (0 <= y < height) of a line image whose bits hold all its rows: those
 // of its width, never the bits past it that fill the row's last byte or bytes.
 int row_ink(const LineImage& img, int y);

@@ -26,18 +26,13 @@ bool has_grey(const LineImage& image)
         && image.bits.size() >= size_t(image.bytes_per_row) * size_t(image.height);
 }
 
-bool inked(const LineImage& image, int x, int y)
-{
-    return (image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
-}
-
 // The middle grey of the line's ink (its pixels the bits hold); 255 without any.
 int ink_middle_grey(const LineImage& image)
 {
     std::vector<uint8_t> shades;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            if (inked(image, x, y))
+            if (ink_pixel(image, x, y))
                 shades.push_back(image.grey[size_t(y) * size_t(image.width) + size_t(x)]);
     if (shades.empty())
         return 255;
@@ -54,7 +49,7 @@ bool dark_as_the_letters(const LineImage& image, const RnnBox& dot, int inkMiddl
     int darkest = 255;
     for (int y = std::max(0, dot.top); y <= std::min(image.height - 1, dot.bottom); ++y)
         for (int x = std::max(0, dot.left); x <= std::min(image.width - 1, dot.right); ++x)
-            if (inked(image, x, y))
+            if (ink_pixel(image, x, y))
                 darkest = std::min(darkest, int(image.grey[size_t(y) * size_t(image.width) + size_t(x)]));
     return darkest <= inkMiddle;
 }

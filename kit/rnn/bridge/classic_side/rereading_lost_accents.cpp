@@ -66,11 +66,6 @@ bool is_any_capital(char16_t c)
         || (c >= 0x410 && c <= 0x42F) || (c >= 0x400 && c <= 0x40F);
 }
 
-bool pixel(const LineImage& img, int x, int y)
-{
-    return x >= 0 && y >= 0 && x < img.width && y < img.height
-        && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
-}
 
 struct Caps {
     int top = 0, baseline = -1;
@@ -98,7 +93,7 @@ std::vector<MeasuredCapital> measured_capitals(const RnnReading& reading, const 
             int top = -1, foot = -1;
             for (int y = 0; y < img.height; ++y)
                 for (int x = x0; x <= x1; ++x)
-                    if (pixel(img, x, y)) {
+                    if (ink_pixel(img, x, y)) {
                         if (top < 0)
                             top = y;
                         foot = y;
@@ -146,7 +141,7 @@ std::vector<InkBlot> lone_blots(const LineImage& img, const Caps& caps, int x0, 
     const int lowest = caps.top + h / TONOS_DEPTH_IN_CAP_HEIGHT;
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
-            if (!pixel(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
+            if (!ink_pixel(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
                 continue;
             const InkBlot b = ink_blot_at(img, x, y, window, seen);
             const int bw = b.right - b.left + 1, bh = b.bottom - b.top + 1;
@@ -261,7 +256,7 @@ int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
                 const int from = std::max({ 0, c.box.left - h / 4, i > 0 ? w.chars[i - 1].box.right + 1 : 0 });
                 for (int y = caps.top + h / 2; y <= caps.baseline; ++y)
                     for (int x = from; x <= std::min(image.width - 1, c.box.right); ++x)
-                        if (pixel(image, x, y)) {
+                        if (ink_pixel(image, x, y)) {
                             inkLeft = std::min(inkLeft, x);
                             break;
                         }
@@ -376,7 +371,7 @@ int keep_seen_tonos(RnnReading& reading, const RnnReading& unfolded, const LineI
             bool shown = false;
             for (int y = window.top; y <= std::min(window.bottom, caps.top + h / 4) && !shown; ++y)
                 for (int x = window.left; x <= window.right && !shown; ++x) {
-                    if (!pixel(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
+                    if (!ink_pixel(image, x, y) || seen[size_t(y) * size_t(image.width) + size_t(x)])
                         continue;
                     const InkBlot b = ink_blot_at(image, x, y, window, seen);
                     shown = b.bottom < window.bottom && b.left > window.left && b.right < window.right

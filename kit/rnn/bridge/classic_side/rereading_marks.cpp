@@ -309,8 +309,7 @@ struct Core {
 
 bool ink(const LineImage& img, int x, int y)
 {
-    return x >= 0 && y >= 0 && x < img.width && y < img.height
-        && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
+    return ink_pixel(img, x, y);
 }
 
 // Any ink in the columns x0..x1 of the rows y0..y1 (inclusive; outside the picture is paper).
@@ -1003,6 +1002,12 @@ int settle_marks(
 }
 
 } // namespace
+
+SmallLetterRows small_letter_rows(const LineImage& img)
+{
+    const Core c = core_rows(img);
+    return { c.top, c.baseline };
+}
 
 InkBlot ink_blot_at(const LineImage& img, int x, int y, const InkBlot& window, std::vector<uint8_t>& seen)
 {

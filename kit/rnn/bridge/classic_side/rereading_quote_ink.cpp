@@ -19,9 +19,8 @@ namespace
 {
 
 constexpr char16_t LEFT_QUOTE = u'\u2018', RIGHT_QUOTE = u'\u2019';
-// The small letters' rows: those holding a third of the inkiest row's ink; under this many rows
-// a mark is too small to measure.
-constexpr int CORE_ROW_SHARE = 3, MIN_X_HEIGHT = 8;
+// Under this many rows of small letters a mark is too small to measure.
+constexpr int MIN_X_HEIGHT = 8;
 // A mark of fewer rows holds too little of its path to tell.
 constexpr int MIN_MARK_ROWS = 5;
 // A row holds ink where its darkness sums to this share of a pixel's.
@@ -35,38 +34,6 @@ constexpr double MAX_FRINGE = 0.3;
 // less is upright.
 constexpr double SLANT_STEP = 0.025, MAX_SLANT = 0.4, UPRIGHT_SLANT = 0.05;
 
-bool ink_at(const LineImage& img, int x, int y)
-{
-    return x >= 0 && y >= 0 && x < img.width && y < img.height
-        && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8))) != 0;
-}
-
-struct Rows {
-    int top = 0, baseline = -1;
-    int height() const { return baseline - top + 1; }
-};
-
-Rows small_letter_rows(const LineImage& img)
-{
-    std::vector<int> counts(size_t(img.height), 0);
-    int inkiest = 0;
-    for (int y = 0; y < img.height; ++y) {
-        counts[size_t(y)] = row_ink(img, y);
-        if (counts[size_t(y)] > counts[size_t(inkiest)])
-            inkiest = y;
-    }
-    Rows r;
-    const int most = counts[size_t(inkiest)];
-    if (most == 0)
-        return r;
-    r.top = r.baseline = inkiest;
-    while (r.top > 0 && CORE_ROW_SHARE * counts[size_t(r.top - 1)] >= most)
-        --r.top;
-    while (r.baseline + 1 < img.height && CORE_ROW_SHARE * counts[size_t(r.baseline + 1)] >= most)
-        ++r.baseline;
-    return r;
-}
-
 // The slant (pixels a row, rightwards up) that makes the line's stems stand sharpest in columns.
 double line_slant(const LineImage& img)
 {
@@ -77,7 +44,7 @@ double line_slant(const LineImage& img)
         for (int y = 0; y < img.height; ++y) {
             const int shift = int(std::lround(slant * y));
             for (int x = 0; x < img.width; ++x)
-                if (ink_at(img, x, y))
+                if (ink_pixel(img, x, y))
                     ++columns[size_t(x + shift)];
         }
         int64_t sum = 0;
@@ -137,7 +104,7 @@ QuoteInk quote_ink(const LineImage& img, const InkBlot& mark, double slant)
                 for (int dx = -1; dx <= 1 && !near; ++dx) {
                     const int ny = y + dy, nx = x + dx;
                     near = nx >= mark.left && nx <= mark.right && ny >= mark.top && ny <= mark.bottom
-                        && ink_at(img, nx, ny);
+                        && ink_pixel(img, nx, ny);
                 }
             if (!near)
                 continue;
@@ -274,7 +241,7 @@ int settle_curly_quotes_by_wedges(RnnReading& reading, const LineImage& img)
     });
     if (!any)
         return 0;
-    const Rows core = small_letter_rows(img);
+    const SmallLetterRows core = small_letter_rows(img);
     const int xh = core.height();
     if (core.baseline < 0 || xh < MIN_X_HEIGHT)
         return 0;
