@@ -7272,7 +7272,9 @@ TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
         std::vector<Mark> marks; // the marks under the stops, the first at columns 25..29
         std::u16string expected;
     };
-    const auto steps = [](std::initializer_list<std::pair<std::u16string, std::array<int, 2>>> s) { return s; };
+    const auto steps = [](std::initializer_list<std::pair<std::u16string, std::array<int, 2>>> s) {
+        return std::vector<std::pair<std::u16string, std::array<int, 2>>>(s);
+    };
     const std::vector<Case> cases = {
         { "a comma's tail", steps({ { u"1", { 10, 20 } }, { u".", { 23, 31 } }, { u"5", { 34, 44 } }, { u"0", { 46, 56 } } }),
             { COMMA }, u"1,50" },

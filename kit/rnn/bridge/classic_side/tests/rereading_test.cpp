@@ -7763,8 +7763,9 @@ TEST(RereadingStep, AnUnsureRefusedLineIsReadAgainGrownByHalfItsHeight)
             ASSERT_GE(reader.widths.size(), 2u);
             EXPECT_EQ(reader.widths[1] - reader.widths[0], 2 * (H / 2 - side_margin(H))) << "grown by half its height";
         }
-        if (c.won > 0)
+        if (c.won > 0) {
             EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(reader.grownText)) << "the grown picture's reading";
+        }
         p.check_links();
     }
 }
@@ -7858,8 +7859,9 @@ TEST(RereadingStep, AnUnsureRefusedLinesGrownPictureHoldsOnlyItsOwnInk)
                     100, nullptr, 1);
         EXPECT_EQ(reader.sawStray, c.strayStays);
         ASSERT_FALSE(reader.grownText.empty());
-        if (!c.strayStays)
+        if (!c.strayStays) {
             EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(reader.grownText)) << "the line's own text";
+        }
         p.check_links();
     }
 }
