@@ -6,7 +6,8 @@ usage: resolution_check.py --qune QUNE_OCR [--qune15-road ROAD] --resources DIR 
 
 Pages of the Pango set drawn at 300 dpi are written again declaring 300, 96 and 72 dpi (grey and
 1-bit); each copy is read with qune-ocr, and the character error rate of every wrong declaration
-must be within 0.1 point of the right one's, with qune-ocr saying what it read at instead. With
+must be within 0.1 point of the right one's, with qune-ocr saying what it read at instead; the
+1-bit copy read at the right declaration must be within half a point of the grey one. With
 --qune15-road the grey copies are read the same way through the program's document road (the
 kit's core framework: load, deskew, source type, perspective of a photograph, recognition), which
 must take every copy for a flat page. --real names
@@ -24,6 +25,7 @@ import ocr_compare  # noqa: E402
 
 PAGES = "0,26,45"  # 300 dpi: 8 pt serif, 12 pt sans in two columns, 9 pt serif declared 96
 TOLERANCE = 0.001
+BITS_TOLERANCE = 0.005
 
 
 def read(args, picture, language):
@@ -51,6 +53,7 @@ def main():
             truth = ocr_compare.normalise(f.read())
         stem = os.path.splitext(os.path.basename(picture))[0]
         image = Image.open(picture).convert("L")
+        right = {}  # each kind's CER at the right declaration
         for kind, pixels in (("grey", image), ("1-bit", image.point(lambda v: 255 if v > 128 else 0).convert("1"))):
             cer = {}
             for dpi in (300, 96, 72):
@@ -66,10 +69,17 @@ def main():
                         stem, kind, dpi, told.strip()))
                 cer[dpi] = ocr_compare.edit_distance(truth, ocr_compare.normalise(text)) / len(truth)
                 print("%s %-5s declaring %3d dpi: CER %.2f%%" % (stem, kind, dpi, 100 * cer[dpi]), flush=True)
+            if 300 in cer:
+                right[kind] = cer[300]
             for dpi in (96, 72):
                 if 300 in cer and dpi in cer and abs(cer[dpi] - cer[300]) > TOLERANCE:
                     failures.append("%s %s: CER %.2f%% declaring %d dpi against %.2f%% declaring 300 dpi" % (
                         stem, kind, 100 * cer[dpi], dpi, 100 * cer[300]))
+            # A clean page thresholded to bits reads as its grey copy: the bits' letters are a pixel
+            # thinner or thicker, which must not change how the page's columns are found.
+            if kind == "1-bit" and "grey" in right and "1-bit" in right and right["1-bit"] - right["grey"] > BITS_TOLERANCE:
+                failures.append("%s: CER %.2f%% of the 1-bit copy against %.2f%% of the grey one" % (
+                    stem, 100 * right["1-bit"], 100 * right["grey"]))
             if not args.qune15_road or kind != "grey":
                 continue
             road = {}

@@ -821,15 +821,21 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     const auto at = [&](int b) { return size_t(std::find(text.begin(), text.end(), b) - text.begin()); };
     const auto rows_of = [&](int b) -> const std::vector<int>& { return rows[at(b)]; };
     const auto apart = [&](int a, int b) { return blocks[a].x1 <= blocks[b].x0 || blocks[b].x1 <= blocks[a].x0; };
-    // An amount stands over amounts or nothing: across two columns of prose, a word of the one
-    // column's line stands beside a line of the other as an amount beside its item, but the next
-    // lines of its column start where it starts and run on wider.
-    const auto heads_prose = [&](int a) {
+    // An amount stands under and over amounts or nothing: across two columns of prose, a word of
+    // the one column's line stands beside a line of the other as an amount beside its item, but
+    // the next lines of its column start where it starts and run on wider, and so do the lines
+    // above the short last line of a paragraph (the paragraph's gap under it keeps the next
+    // paragraph out of reach).
+    const auto in_prose = [&](int a) {
         const stt_block& A = blocks[a];
         const long c = std::max(1, int(zn::char_height(A)));
         return std::any_of(text.begin(), text.end(), [&](int o) {
             const stt_block& O = blocks[o];
-            return o != a && O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c && std::abs(O.x0 - A.x0) <= c && !amounts[at(o)];
+            if (o == a || amounts[at(o)] || std::abs(O.x0 - A.x0) > c)
+                return false;
+            const bool below = O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c;
+            const bool above = O.y1 <= A.y0 && A.y0 - O.y1 < 2 * c && O.x1 > A.x1 + c;
+            return below || above;
         });
     };
     std::vector<int> done;
@@ -855,10 +861,10 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
                 const bool left = O.x1 <= M.x0
                     && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
-                            && !heads_prose(S[i]))
+                            && !in_prose(S[i]))
                         || label_beside(O, M, lined[m], letters[l], letters[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m]) && !heads_prose(o))
+                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m]) && !in_prose(o))
                         || label_beside(M, O, lined[l], letters[m], letters[l]));
                 if (over || left || right)
                     S.push_back(o);

@@ -449,6 +449,8 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"two columns of prose on one line grid", {{100, 400, {100, 140, 180}}, {450, 750, {100, 140, 180}}}, 2},
         {"a short block level with a paragraph's first line", {{100, 400, {100, 140, 180}}, {700, 780, {100}}}, 2},
         {"a narrow block a gutter away", {{100, 400, {100, 140}}, {420, 480, {100, 140}}}, 2},
+        {"a paragraph's short last line level with a line of the column beside",
+         {{100, 400, {100}}, {500, 800, {20, 60}}, {500, 580, {100}}, {500, 800, {180, 220}}}, 4},
         {"a block off the rows between them", {{100, 300, {100, 140}}, {500, 560, {120}}, {800, 880, {100, 140}}}, 3},
         {"a form's labels and the values typed on fill-in lines after them",
          {{100, 250, {100, 140, 180}}, {300, 700, {100, 140, 180}, true}}, 1},
