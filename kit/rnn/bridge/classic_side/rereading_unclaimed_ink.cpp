@@ -17,6 +17,9 @@ namespace
 
 // Pieces of at least the square of the rows' height over this: letters, not specks.
 constexpr int UNCLAIMED_INK_LEAST_IN_HEIGHT_SQUARES = 16;
+// ... or a third of the rows high, a fifth of them wide, with a quarter of that ink: a letter's
+// piece, where a speck is a few pixels high and a rule's broken end a stroke wide.
+constexpr int LETTER_PIECE_ROWS = 3, LETTER_PIECE_COLUMNS = 5, LETTER_PIECE_INK = 4;
 
 enum : uint8_t { PAPER, CLAIMED, INK, SEEN };
 
@@ -102,7 +105,12 @@ std::vector<InkPiece> pieces_in(
             }
         }
         // A letter of the line crosses its middle row; a piece of a neighbour's reaches in from an edge.
-        if (int(piece.pixels.size()) < least || (crossing && !crossesMiddle))
+        // A letter's piece of a thin face cut from its stem at a hairline (a bilevel scan's
+        // threshold breaks them) holds less ink than `least` but stands a third of the rows high.
+        const int pixels = int(piece.pixels.size());
+        const bool tallPiece = LETTER_PIECE_ROWS * (bottom - top) >= h && LETTER_PIECE_COLUMNS * (right - left) >= h
+            && LETTER_PIECE_INK * pixels >= least;
+        if ((pixels < least && !tallPiece) || (crossing && !crossesMiddle))
             continue;
         piece.x0 = x0 + left, piece.x1 = x0 + right, piece.y0 = y0 + top, piece.y1 = y0 + bottom;
         pieces.push_back(std::move(piece));

@@ -103,7 +103,12 @@ std::vector<InkPiece> plain_pieces(
                     if (free_ink(nx, ny) && seen.insert({ nx, ny }).second)
                         queue.push_back({ nx, ny });
             }
-            if (middle && int(piece.pixels.size()) >= std::max(1, h * h / 16))
+            int top = h, bottom = 0;
+            for (const auto& [px, py] : piece.pixels)
+                top = std::min(top, py - region.y0), bottom = std::max(bottom, py - region.y0 + 1);
+            const int least = std::max(1, h * h / 16), size = int(piece.pixels.size());
+            const bool letterPiece = 3 * (bottom - top) >= h && 5 * (piece.x1 - piece.x0) >= h && 4 * size >= least;
+            if (middle && (size >= least || letterPiece))
                 pieces.push_back(std::move(piece));
         }
     return pieces;
@@ -174,6 +179,38 @@ TEST(UnclaimedInk, PageInkIsPaperOffThePageAndPastTheLastColumn)
 }
 
 } // namespace
+
+// A thin face's letter thresholded to bits comes apart at its hairlines: the bowl of an "a"
+// stands alone beside the stem the classic blob holds, a third of the rows high with little ink.
+// It is the line's; a speck and a rule's broken end a stroke wide are not.
+TEST(UnclaimedInk, ALettersBowlCutFromItsStemIsTheLines)
+{
+    const int W = 80, H = 50;
+    RandomPage page;
+    page.width = W, page.height = H, page.bytesPerRow = size_t((W + 7) / 8);
+    page.bits.assign(page.bytesPerRow * size_t(H), 0);
+    const auto set = [&](int x, int y) { page.bits[size_t(y) * page.bytesPerRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
+    // The bowl: an ellipse's outline two pixels thick, 15 wide and 28 high, across the middle row.
+    const double cx = 20, cy = 30, rx = 7.5, ry = 14;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const double d = ((x - cx) / rx) * ((x - cx) / rx) + ((y - cy) / ry) * ((y - cy) / ry);
+            if (d <= 1.0 && d >= 0.62)
+                set(x, y);
+        }
+    for (int y = 28; y < 31; ++y) // a speck
+        for (int x = 50; x < 53; ++x)
+            set(x, y);
+    for (int y = 15; y < 45; ++y) // a rule's broken end
+        for (int x = 70; x < 72; ++x)
+            set(x, y);
+    const PageInk ink { page.bits.data(), page.width, page.height, page.bytesPerRow, false };
+    const std::vector<vek_rect> claimed { { 29, 35, 10, 45 } }; // the stem's blob
+    const std::vector<InkPiece> pieces = unclaimed_pieces(ink, claimed, { 0, int16_t(W), 0, int16_t(H) });
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].x0, 13);
+    EXPECT_LT(int(pieces[0].pixels.size()), H * H / 16); // less ink than a whole letter's least
+}
 
 TEST(UnclaimedInk, ALineEndGrowsOverALoneLowDotNoBlobHolds)
 {
