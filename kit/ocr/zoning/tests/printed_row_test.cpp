@@ -1,7 +1,7 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
 // capitals, accented small letters, a short title in small and tall letters, a heavy heading
 // whose letters run together, a heavy italic title, a table of contents' entry with more leader
-// dots than letters) are text; halftone specks, bars of a chart on an axis, a scatter of
+// dots than letters, a thin face's heading in bits whose letters' pieces came apart) are text; halftone specks, bars of a chart on an axis, a scatter of
 // letter-sized blots, specks among a few blots, letters among specks and too short a row (a few
 // like marks) are not.
 #include "zn_sides.h"
@@ -165,6 +165,42 @@ std::vector<vek_rect> scattered_dots()
     return row;
 }
 
+// A bold display heading of a thin face thresholded to bits at 300 dpi ("At least one invalid
+// signature"): the terminals of its s and t, the tails of its a and the dots of its i come apart
+// from their letters at the hairlines, small boxes within the letters' columns.
+std::vector<vek_rect> cut_display_heading()
+{
+    return { { 150, 167, 219, 225 }, { 162, 203, 175, 225 }, { 205, 229, 177, 226 }, { 248, 270, 172, 225 },
+             { 275, 309, 187, 226 }, { 298, 308, 215, 225 }, { 315, 351, 187, 226 }, { 318, 331, 187, 198 },
+             { 356, 373, 212, 226 }, { 357, 385, 187, 225 }, { 372, 384, 187, 198 }, { 390, 414, 177, 226 },
+             { 435, 472, 187, 226 }, { 476, 498, 187, 225 }, { 494, 520, 187, 225 }, { 525, 559, 187, 226 },
+             { 548, 558, 215, 225 }, { 579, 601, 187, 225 }, { 585, 595, 171, 181 }, { 604, 626, 187, 225 },
+             { 622, 648, 187, 225 }, { 650, 677, 187, 225 }, { 679, 692, 187, 194 }, { 695, 731, 187, 226 },
+             { 698, 711, 187, 198 }, { 735, 757, 172, 225 }, { 760, 782, 187, 225 }, { 766, 776, 171, 181 },
+             { 787, 807, 187, 226 }, { 806, 828, 172, 225 }, { 847, 864, 212, 226 }, { 848, 876, 187, 225 },
+             { 863, 875, 187, 198 }, { 880, 902, 187, 225 }, { 886, 896, 171, 181 }, { 904, 943, 185, 242 },
+             { 944, 966, 187, 225 }, { 962, 988, 187, 225 }, { 993, 1029, 187, 226 }, { 996, 1009, 187, 198 },
+             { 1034, 1058, 177, 226 }, { 1062, 1105, 187, 226 }, { 1109, 1143, 187, 225 },
+             { 1147, 1181, 187, 226 }, { 1170, 1180, 215, 225 } };
+}
+
+// The same letters set apart, with as many small boxes standing in the gaps between them, as
+// marks do.
+std::vector<vek_rect> marks_between_letters()
+{
+    std::vector<vek_rect> row;
+    for (const vek_rect& r : cut_display_heading())
+        if (2 * (r.y1 - r.y0) >= 38)
+            row.push_back(r);
+    const size_t letters = row.size();
+    for (size_t i = 0; i < letters; ++i) {
+        row[i].x0 = int16_t(row[i].x0 + 12 * int(i)), row[i].x1 = int16_t(row[i].x1 + 12 * int(i));
+        if (i % 2 == 0 && row.size() < letters + 15)
+            row.push_back({ int16_t(row[i].x1 + 3), int16_t(row[i].x1 + 8), 215, 225 });
+    }
+    return row;
+}
+
 TEST(PrintedRow, TellsRowsOfLettersFromPictures)
 {
     const struct {
@@ -187,6 +223,8 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
         { "a table of contents' entry, more leader dots than letters", contents_entry(46), true },
         { "the same entry, its dots at no one pitch and of many sizes", contents_entry(46, 34, false), false },
         { "letters among specks on the baseline", scattered_dots(), false },
+        { "a thin face's display heading in bits, its letters' pieces cut off", cut_display_heading(), true },
+        { "the same letters with marks between them", marks_between_letters(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(zn_printed_row(c.boxes), c.text) << c.name;
