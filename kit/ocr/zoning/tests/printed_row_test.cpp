@@ -1,9 +1,10 @@
 // The printed-row test of the zone check: rows of letters on a baseline (a bold heading, a line of
 // capitals, accented small letters, a short title in small and tall letters, a heavy heading
 // whose letters run together, a heavy italic title, a table of contents' entry with more leader
-// dots than letters, a thin face's heading in bits whose letters' pieces came apart) are text; halftone specks, bars of a chart on an axis, a scatter of
-// letter-sized blots, specks among a few blots, letters among specks and too short a row (a few
-// like marks) are not.
+// dots than letters, a thin face's heading in bits whose letters' pieces came apart) are text;
+// halftone specks, bars of a chart on an axis, a scatter of letter-sized blots, specks among a
+// few blots, letters among specks, those letters with marks between them and too short a row (a
+// few like marks) are not.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
