@@ -1378,7 +1378,7 @@ bool PosprocessWithROVIV::holds_lost_ink(int l)
     if (joined_line_box(joinedInk_, l, band))
         return true;
     const bool reverse = lines_[l].inverted == 1;
-    if (!unclaimed_pieces(page_ink(reverse), claimed_, box).empty())
+    if (!unclaimed_letter_pieces(page_ink(reverse), claimed_, box).empty())
         return true;
     // A sentence's period past the line's last word that the classic lines dropped as a speck.
     std::vector<std::pair<int, int>> period;
@@ -1391,7 +1391,7 @@ void PosprocessWithROVIV::add_unclaimed_ink(LineImage& img, int px0, int px1, in
                                             int originY, const PageInk& page_bit) const
 {
     for (const InkPiece& piece :
-        unclaimed_pieces(page_bit, claimed_, { int16_t(px0), int16_t(px1), int16_t(py0), int16_t(py1) }))
+        unclaimed_letter_pieces(page_bit, claimed_, { int16_t(px0), int16_t(px1), int16_t(py0), int16_t(py1) }))
         for (const auto& [px, py] : piece.pixels) {
             const int x = px - originX, y = py - originY;
             img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));

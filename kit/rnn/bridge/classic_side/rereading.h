@@ -2974,6 +2974,13 @@ struct InkPiece {
 // sixteenth of the region's height squared) and cross the region's middle row.
 std::vector<InkPiece> unclaimed_pieces(
     const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region);
+// Whether `piece` (of a line `rows` pixels high) is a form's tick box: its whole ink on the page a
+// near-square frame no taller than two rows, inked out to its four corners, closing in paper over
+// half its box.
+bool tick_box_piece(const PageInk& ink, const InkPiece& piece, int rows);
+// unclaimed_pieces without the tick boxes: the ink a line's picture takes in.
+std::vector<InkPiece> unclaimed_letter_pieces(
+    const PageInk& ink, const std::vector<vek_rect>& claimed, const vek_rect& region);
 // The columns of a line's picture: its words' (`words`, with its rows) grown on either side over
 // unclaimed pieces in those rows that follow one another no further apart than the rows' height,
 // within bound0..bound1 - 1 and never past another claimed box that crosses the middle row; a

@@ -241,7 +241,7 @@ std::pair<int, int> grow_over_unclaimed_ink(const PageInk& ink, const std::vecto
             wallLeft = std::max<int>(wallLeft, b.x1);
     }
     std::vector<InkPiece> pieces
-        = unclaimed_pieces(ink, claimed, { int16_t(wallLeft), int16_t(wallRight), words.y0, words.y1 });
+        = unclaimed_letter_pieces(ink, claimed, { int16_t(wallLeft), int16_t(wallRight), words.y0, words.y1 });
     // Ink that runs on above and below the line's rows is no letter of it: a table's or a
     // column's rule.
     std::erase_if(pieces, [](const InkPiece& p) { return p.passesAbove && p.passesBelow; });
