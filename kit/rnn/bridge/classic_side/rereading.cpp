@@ -1636,15 +1636,18 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
     for (size_t k = 0; k < words.size(); ++k) {
         if (texts[k].find(char16_t(DEC_REJECT)) == std::u16string::npos)
             continue;
-        std::u16string fill;
+        std::vector<std::u16string> fills;
         {
             std::lock_guard<std::mutex> lx(lexiconMutex_);
-            fill = reader_fill_for_reject(texts[k], fitted[k], [&](const std::u16string& t) {
-                return !lexicon || lexicon_knows(error_, lexicon, t);
-            });
+            const auto known = [&](const std::u16string& t) { return !lexicon || lexicon_knows(error_, lexicon, t); };
+            if (std::u16string one = reader_fill_for_reject(texts[k], fitted[k], known); !one.empty())
+                fills.push_back(one);
+            else
+                fills = reader_fills_for_rejects(texts[k], fitted[k], known);
         }
-        if (fill.empty())
+        if (fills.empty())
             continue;
+        size_t next = 0;
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
         if (!words_.live(words[k]))
             continue;
@@ -1652,12 +1655,14 @@ void PosprocessWithROVIV::fill_rejects_from(const Span& s, const RnnReading& rea
         for (int b = words_[words[k]].leftmost_blob; blobs_.live(b) && guard-- > 0; b = blobs_[b].right_in_word) {
             sblob& B = blobs_[b];
             if (B.nb_alternatives >= 1 && B.alternatives[0] == DEC_REJECT && B.alternatives[1] == 0) {
+                const std::u16string& fill = fills[next];
                 size_t i = 0;
                 for (; i < fill.size(); ++i)
                     B.alternatives[i] = uint16_t(fill[i]);
                 B.alternatives[i] = 0;
                 B.nb_alternatives = 1;
-                break;
+                if (++next == fills.size())
+                    break;
             }
         }
     }

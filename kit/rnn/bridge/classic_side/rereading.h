@@ -541,6 +541,13 @@ bool holds_currency_pieces(const std::u16string& text);
 // number; letters fill a word of letters only into a word `known` knows. Empty when none fits.
 std::u16string reader_fill_for_reject(const std::u16string& classic, const std::u16string& reader,
                                       const std::function<bool(const std::u16string&)>& known);
+// What the reader read for each of the classic word's marks the decision could not read, when it
+// holds two or more, each between letters read (letters alone, marks around them aside): the
+// one or two letters of each, where the reader's word is the read letters with them in between
+// one way only, into a word `known` knows, the marks around it as the classic read them. Empty
+// when none fits.
+std::vector<std::u16string> reader_fills_for_rejects(const std::u16string& classic, const std::u16string& reader,
+                                                     const std::function<bool(const std::u16string&)>& known);
 // The reader's word for each of a span's classic words (spaces left out of them): the reading's
 // words where it parts the span as they are; else, where the span holds one unread mark and the
 // reading, its spaces left out, is the classic letters with one or two characters in its place
