@@ -583,7 +583,7 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
     const int drawing = zn::U(param_, DRAWING_SIDE);
     for (int g : zn::members(graphics_)) {
         const stt_block& b = graphics_[g];
-        if (b.x1 - b.x0 >= drawing && b.y1 - b.y0 >= drawing)
+        if (zn_drawing_figure({b.x0, b.x1, b.y0, b.y1}, drawing))
             figures.push_back({b.x0, b.x1, b.y0, b.y1});
     }
     figures.insert(figures.end(), drawn.begin(), drawn.end());
@@ -974,6 +974,12 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
     return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+}
+
+bool zn_drawing_figure(const vek_rect& drawing, int side)
+{
+    const int w = drawing.x1 - drawing.x0, h = drawing.y1 - drawing.y0;
+    return std::max(w, h) >= side && 2 * std::min(w, h) >= side;
 }
 
 std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels)

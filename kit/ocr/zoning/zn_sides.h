@@ -48,6 +48,11 @@ bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& p
 // the lines (a line chart's curve), at least four of the zone's letter heights both ways, at most
 // one in five of its pixels ink, and holding no word inside it as a frame does.
 std::vector<size_t> zn_line_art(const std::vector<vek_rect>& boxes, const std::vector<int>& pixels);
+// Whether a drawing the graphics filter took out of the text (a line chart's strokes) is a figure
+// by its size, `side` the figure's least: that long one way and half of it the other (a chart's
+// curve with its axes apart, as on a bilevel copy whose one-pixel axes the filter took for
+// rules, spans less than its frame); a rule or an underline is not.
+bool zn_drawing_figure(const vek_rect& drawing, int side);
 // Whether a line (its rectangle and ink boxes) is a chart's axis title: one word (no gap between
 // its boxes a third of the line's height), set directly under a row of the figure's `labels`
 // (within a line's height) and centred under a framed figure (its middle in the frame's middle

@@ -305,6 +305,24 @@ TEST(LineArt, IsAThinStrokeBeyondTheLetters)
     EXPECT_TRUE(zn_line_art({rect(200, 450, 120, 240)}, {3000}).empty()) << "a stroke with no letters to measure";
 }
 
+TEST(DrawingFigure, IsFigureSizedOneWayAndHalfOfItTheOther)
+{
+    const struct {
+        const char* name;
+        vek_rect box;
+        bool figure;
+    } cases[] = {
+        {"a chart with its axes", rect(0, 340, 0, 200), true},
+        {"a chart's curve alone, its axes taken for rules", rect(0, 210, 0, 74), true},
+        {"the curve standing up", rect(0, 74, 0, 210), true},
+        {"a rule", rect(0, 400, 0, 8), false},
+        {"a short thick rule", rect(0, 300, 0, 40), false},
+        {"a mark the size of a letter", rect(0, 60, 0, 60), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zn_drawing_figure(c.box, 86), c.figure) << c.name;
+}
+
 // A chart framed at [300, 600) x [200, 400), its years in a row at [300, 600) x [410, 430), and a
 // line under them: `shape` as in row(), moved by (dx, dy) from its baseline at 100.
 TEST(AxisTitle, IsOneWordCentredUnderTheLabels)
