@@ -2205,9 +2205,10 @@ int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
 bool hangs_as_comma(const LineImage& image, const RnnChar& c);
 // Each period ending a word of a line read alone, after a letter or a closing quote or bracket,
 // made a comma where the views' outputs (`views`, those the splice weighed) hold the line's text
-// with a comma there within 1.5 of its log-likelihood with the period (before another word), or
+// with a comma there within 1 of its log-likelihood with the period (before another word), or
 // over it by 1.5 (ending the line): the network's own say where the bits' shape misleads the ink
-// tests. A period in or before an address or a site's or file's name, or before a number, stays.
+// tests. A period after a word of one letter, in or before an address or a site's or file's name,
+// or before a number, stays.
 // The count made commas.
 int settle_commas_by_views(RnnReading& reading, const std::vector<LineActivations>& views);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image

@@ -19,11 +19,12 @@ namespace
 {
 
 // Between two words the comma is taken where its text's log-likelihood summed over the views
-// comes within 1.5 of the period's (a fifth as likely); at the line's end, where a sentence most
+// comes within 1 of the period's (a third as likely); at the line's end, where a sentence most
 // often ends, only where it passes the period's by 1.5. On the tuning lines the periods rightly
-// read between words came under -1.5 (an address or a figure following set apart), the commas
-// misread as periods between -1.4 and +12.
-constexpr double COMMA_SAY_BETWEEN_WORDS = -1.5, COMMA_SAY_AT_LINE_END = 1.5;
+// read between words came under -1.5 (an address or a figure following set apart), most commas
+// misread as periods between -0.8 and +12; on real and Fraktur lines a sentence's period before
+// a capital or a small word came to -1.3.
+constexpr double COMMA_SAY_BETWEEN_WORDS = -1.0, COMMA_SAY_AT_LINE_END = 1.5;
 
 bool in_address_or_site(const std::u16string& word)
 {
@@ -72,7 +73,8 @@ int settle_commas_by_views(RnnReading& reading, const std::vector<LineActivation
         const std::u16string t = w.text();
         const size_t start = offset;
         offset += t.size() + 1;
-        if (w.chars.empty() || w.chars.back().text.empty() || w.chars.back().text.back() != u'.' || t.size() < 2
+        // A word of one letter before its period is an initial or an abbreviation ("J.", "f.", "S.").
+        if (w.chars.empty() || w.chars.back().text.empty() || w.chars.back().text.back() != u'.' || t.size() < 3
             || in_address_or_site(t))
             continue;
         const char16_t before = t[t.size() - 2];
