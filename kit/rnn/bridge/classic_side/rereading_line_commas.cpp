@@ -3,7 +3,8 @@
 // or a camera's blurred round leaves a dot they call a period (settle_commas makes the network's
 // comma one then, settle_periods_inside_line keeps it). The views' outputs saw the grey around
 // it: where they hold the line's text with a comma there nearly as likely as with the period, or
-// more likely, the comma is taken.
+// more likely, the comma is taken; before a word of small letters, with less where the period's
+// ink is a speck.
 #include "rereading_rules.h"
 
 #include <cmath>
@@ -25,6 +26,12 @@ namespace
 // misread as periods between -0.8 and +12; on real and Fraktur lines a sentence's period before
 // a capital or a small word came to -1.3.
 constexpr double COMMA_SAY_BETWEEN_WORDS = -1.0, COMMA_SAY_AT_LINE_END = 1.5;
+// Where the period's ink is a speck of grain or none (a degraded line's comma worn to a pixel)
+// and a word of small letters follows, where no sentence begins, a comma within 3 of the
+// period's say is taken: the ink tells neither mark, and the words round it tell a comma most
+// often (on the tuning lines the periods rightly read there were initials and abbreviations of
+// one letter, or had a dot of their own).
+constexpr double COMMA_SAY_BEFORE_SMALL_WORD = -3.0;
 
 bool in_address_or_site(const std::u16string& word)
 {
@@ -60,7 +67,7 @@ double views_say(const std::vector<LineActivations>& views, const std::u16string
 
 } // namespace
 
-int settle_commas_by_views(RnnReading& reading, const std::vector<LineActivations>& views)
+int settle_commas_by_views(RnnReading& reading, const LineImage& image, const std::vector<LineActivations>& views)
 {
     if (views.empty() || reading.words.empty())
         return 0;
@@ -81,10 +88,12 @@ int settle_commas_by_views(RnnReading& reading, const std::vector<LineActivation
         if (!is_letter(before) && !closes_word(before))
             continue;
         const bool lineEnd = k + 1 == reading.words.size();
+        bool beforeSmall = false;
         if (!lineEnd) {
             const std::u16string next = reading.words[k + 1].text();
             if (next.empty() || in_address_or_site(next) || opens_number(next))
                 continue;
+            beforeSmall = begins_with_small(next);
         }
         const size_t at = start + t.size() - 1;
         if (at >= text.size() || text[at] != u'.')
@@ -94,7 +103,9 @@ int settle_commas_by_views(RnnReading& reading, const std::vector<LineActivation
         std::u16string withComma = text;
         withComma[at] = u',';
         const double say = views_say(views, withComma) - *periodSay;
-        if (!std::isfinite(say) || say < (lineEnd ? COMMA_SAY_AT_LINE_END : COMMA_SAY_BETWEEN_WORDS))
+        const double least = lineEnd ? COMMA_SAY_AT_LINE_END : COMMA_SAY_BETWEEN_WORDS;
+        if (!std::isfinite(say) || say < COMMA_SAY_BEFORE_SMALL_WORD
+            || (say < least && !(beforeSmall && stop_ink_is_grain(image, w.chars.back()))))
             continue;
         w.chars.back().text.back() = u',';
         text = withComma;

@@ -931,7 +931,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
     settle_periods_inside_line(reading, img);
     settle_line_end_comma(reading, img);
-    settle_commas_by_views(reading, weighed);
+    settle_commas_by_views(reading, img, weighed);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);

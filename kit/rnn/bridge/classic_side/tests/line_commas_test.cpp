@@ -45,6 +45,31 @@ LineActivations spelled(const std::u16string& text, size_t at, float period, flo
     return v;
 }
 
+// The line's picture for reading_of's boxes: each letter a block on rows 20..39 (the baseline row
+// 39), the period's ink a dot of `dot` pixels a side ending on the baseline (0: none).
+LineImage picture_of(const std::u16string& text, int dot)
+{
+    LineImage img;
+    img.width = int(text.size()) * 10, img.height = 60, img.bytes_per_row = (img.width + 7) / 8;
+    img.bits.assign(size_t(img.bytes_per_row) * size_t(img.height), 0);
+    img.grey.assign(size_t(img.width) * size_t(img.height), 255);
+    const auto paint = [&](int x0, int x1, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                img.grey[size_t(y) * size_t(img.width) + size_t(x)] = 0;
+                img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+            }
+    };
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int x = int(i) * 10;
+        if (text[i] == u'.')
+            paint(x + 2, x + 2 + dot, 40 - dot, 40);
+        else if (text[i] != u' ')
+            paint(x + 1, x + 8, 20, 40);
+    }
+    return img;
+}
+
 RnnReading reading_of(const std::u16string& text)
 {
     RnnReading r;
@@ -104,7 +129,7 @@ TEST(LineCommas, APeriodIsACommaWhereTheViewsHoldTheCommaNearlyAsLikely)
         std::vector<LineActivations> views;
         for (const View& v : c.views)
             views.push_back(spelled(c.read, at, v.period, v.comma));
-        const int changed = settle_commas_by_views(r, views);
+        const int changed = settle_commas_by_views(r, LineImage {}, views);
         EXPECT_EQ(r.text, c.expected) << c.what;
         EXPECT_EQ(changed, c.read == c.expected ? 0 : 1) << c.what;
         std::u16string words;
@@ -119,10 +144,37 @@ TEST(LineCommas, APeriodIsACommaWhereTheViewsHoldTheCommaNearlyAsLikely)
 TEST(LineCommas, ALineTheViewsCannotWeighStaysAsRead)
 {
     RnnReading r = reading_of(u"ist. wird");
-    EXPECT_EQ(settle_commas_by_views(r, {}), 0);
+    EXPECT_EQ(settle_commas_by_views(r, LineImage {}, {}), 0);
     EXPECT_EQ(r.text, u"ist. wird");
     RnnReading odd = reading_of(u"ist. wi\u00DFd");
     std::vector<LineActivations> views { spelled(u"ist. wird", 3, .3f, .6f) };
-    EXPECT_EQ(settle_commas_by_views(odd, views), 0);
+    EXPECT_EQ(settle_commas_by_views(odd, LineImage {}, views), 0);
     EXPECT_EQ(odd.text, u"ist. wi\u00DFd");
+}
+
+// Before a word of small letters a comma further from the period's say is taken where the period's
+// ink is a speck or none: the ink tells neither mark there. A dot of its own, a capital after it,
+// or a comma far less likely keeps the period.
+TEST(LineCommas, BeforeASmallWordAPeriodWornToASpeckTakesALessLikelyComma)
+{
+    struct Case {
+        const char* what;
+        std::u16string read;
+        int dot;             // the period's ink, pixels a side
+        float period, comma; // at its frame
+        std::u16string expected;
+    };
+    const std::vector<Case> cases = {
+        { "a speck, the comma an eighth as likely", u"ist. wird", 1, .8f, .1f, u"ist, wird" },
+        { "no ink, the comma an eighth as likely", u"ist. wird", 0, .8f, .1f, u"ist, wird" },
+        { "a dot of its own", u"ist. wird", 4, .8f, .1f, u"ist. wird" },
+        { "a speck before a capital", u"ist. Wird", 1, .8f, .1f, u"ist. Wird" },
+        { "a speck, the comma a thirtieth as likely", u"ist. wird", 1, .9f, .03f, u"ist. wird" },
+    };
+    for (const Case& c : cases) {
+        RnnReading r = reading_of(c.read);
+        const std::vector<LineActivations> views { spelled(c.read, c.read.find(u'.'), c.period, c.comma) };
+        settle_commas_by_views(r, picture_of(c.read, c.dot), views);
+        EXPECT_EQ(r.text, c.expected) << c.what;
+    }
 }
