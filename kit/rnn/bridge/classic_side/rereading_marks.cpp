@@ -1389,6 +1389,22 @@ bool hangs_as_comma(const LineImage& image, const RnnChar& c)
         && HANGING_TAIL_IN_X_HEIGHT * (mark.bottom - core.baseline) >= core.height();
 }
 
+bool stop_ink_is_grain(const LineImage& image, const RnnChar& c)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || c.text.empty())
+        return false;
+    const Core core = core_beside(skewed_core(image, line), c.box);
+    RnnBox box = c.box;
+    if (c.text.size() > 1)
+        box.left = std::max(c.box.left, c.box.right - core.height());
+    std::vector<uint8_t> seen;
+    Blot mark = mark_under(image, box, core, seen);
+    if (mark.right < mark.left)
+        mark = mark_cut_from_letter(image, box, core, seen);
+    return mark.right < mark.left || is_grain(mark, core);
+}
+
 namespace
 {
 
