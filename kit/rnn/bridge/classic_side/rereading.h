@@ -2105,6 +2105,12 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 // none. The count of words changed.
 int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// Small vowels read bare (a word of two letters or more) whose mark the grey shows over them,
+// too faint for the bits (a thin face's acute, a ring of one pixel's stroke): the form the mark's
+// shape, the languages and the lexicon allow, the word as read known only where the shape tells
+// the mark. The count of words changed.
+int put_back_faint_small_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // A word of Greek capitals whose tonos the fold of look-alikes took (`unfolded`: the reading
 // before it, its characters' boxes the same) gets it back where the ink shows a stroke of its own
 // before the capital, under the capitals' top rows that may join it to the letter beside it, and

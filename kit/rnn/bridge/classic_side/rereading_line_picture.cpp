@@ -740,6 +740,7 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
         + settle_ring_marks(reading, image, words.known, words.writes)
         + put_back_capitals_marks(reading, image, words.known, words.writes)
+        + put_back_faint_small_marks(reading, image, words.known, words.writes)
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
