@@ -2105,6 +2105,10 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 // none. The count of words changed.
 int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// Whether the column stands in a character of the reading that is no letter (a quote, an
+// apostrophe the reader read) or nearer another letter's middle than `own`'s: a mark there is
+// that character's, not an accent of `own`.
+bool column_claimed_by_other(const RnnReading& reading, int column, const RnnChar* own);
 // Small vowels read bare (a word of two letters or more) whose mark the grey shows over them,
 // too faint for the bits (a thin face's acute, a ring of one pixel's stroke): the form the mark's
 // shape, the languages and the lexicon allow, the word as read known only where the shape tells

@@ -132,24 +132,6 @@ std::vector<Blob> faint_blobs(const std::vector<uint8_t>& grey, int level, int w
     return kept;
 }
 
-// Whether the column lies nearer another letter's middle than the letter's own, or in a character
-// that is no letter (a quote, an apostrophe the reader read).
-bool claimed_by_other(const RnnReading& reading, int column, const RnnChar* own)
-{
-    const int ownMiddle = (own->box.left + own->box.right) / 2;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars) {
-            if (&c == own || c.text.empty())
-                continue;
-            const bool letter = std::any_of(c.text.begin(), c.text.end(), is_letter);
-            if (!letter && c.box.left <= column && column <= c.box.right)
-                return true;
-            if (letter && std::abs((c.box.left + c.box.right) / 2 - column) < std::abs(ownMiddle - column))
-                return true;
-        }
-    return false;
-}
-
 // The mark seen over a letter at one grey level: none (found false), or its shape.
 struct SeenMark {
     bool found = false;
@@ -208,7 +190,7 @@ SeenMark mark_over(const RnnReading& reading, const LineImage& image, const RnnC
         return seen;
     const int bw = best.right - best.left + 1, bh = best.bottom - best.top + 1;
     if (MARK_SPAN_IN_X_HEIGHT * std::max(bw, bh) < xh || bw > xh || best.pixels < LEAST_MARK_PIXELS
-        || claimed_by_other(reading, (best.left + best.right) / 2, &c))
+        || column_claimed_by_other(reading, (best.left + best.right) / 2, &c))
         return seen;
     seen.found = true;
     // The mark's shape from its faint ink, copied apart as the bits of a small picture.
