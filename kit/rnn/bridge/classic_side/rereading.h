@@ -225,9 +225,11 @@ struct SplicedReading {
 // one reading alone reads, where every word of the other side is read alike by two, are not
 // taken where they turn a word the lexicons know into words they do not or hold more words (a
 // space the others do not read): two views reading alike outvote a third's sharper output.
+// With `known`, a word's say is asked of the lexicons (spliced_word_say).
+using KnownWord = std::function<bool(const std::u16string&)>;
 SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
-    double knownLetterGain);
+    double knownLetterGain, const KnownWord& known = {});
 
 // Whether a view's reading is unsure enough to look at its line in another view: its
 // log-likelihood under the view below `perFrame` a frame. False for a reading the view cannot
@@ -242,6 +244,10 @@ constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.02;
 double lexicon_say(const RnnReading& reading);
 // One word's part of it, `knownLetterGain` a letter after its first where it was read through them.
 double word_lexicon_say(const RnnWord& word, double knownLetterGain);
+// Its part in the splice of a line's views: where `known` knows its letters between their marks,
+// `knownLetterGain` each after the first of those letters, however its view's search read it;
+// else word_lexicon_say.
+double spliced_word_say(const RnnWord& word, double knownLetterGain, const KnownWord& known);
 
 class LineReader
 {

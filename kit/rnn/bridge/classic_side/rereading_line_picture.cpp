@@ -914,7 +914,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it (the enlarged view's, in the whole's
             // pixels, by the whole's; a cleaned view's by its own, specks made paper).
-            SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN);
+            SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN, words ? words->known : KnownWord());
             weighed = views;
             if (s.from != 0) {
                 LineImage settledBy = *images[s.from];
