@@ -92,7 +92,12 @@ KestalCOM::KestalCOM()
 
 KestalCOM::~KestalCOM()
 {
-    closing_ = true; // operations still queued fail at once instead of asking the camera
+    {
+        // Under the lock a request takes its token by: one that took it before is abandoned
+        // below, one after sees the channel closing.
+        std::lock_guard lock(mutex_);
+        closing_ = true; // operations still queued fail at once instead of asking the camera
+    }
     abandonRequests();
     queue_.reset();
     std::vector<Worker> workers;
@@ -169,7 +174,16 @@ void KestalCOM::send(std::atomic<bool>& flag, const std::string& path, const std
     flag = false;
     const std::string address = str_ip_address();
     const uint16_t port = deviceLinkConfig().httpPort;
-    if (closing_) {
+    std::shared_ptr<CancelToken> cancel;
+    {
+        // The closing flag and the token are read together: a request that saw the channel open
+        // but took the token the destructor put in after abandoning the last would wait on the
+        // camera for its whole time limit.
+        std::lock_guard lock(mutex_);
+        if (!closing_)
+            cancel = cancel_;
+    }
+    if (!cancel) {
         handler(false, "the channel is closing");
         complete(flag);
         return;
@@ -182,11 +196,6 @@ void KestalCOM::send(std::atomic<bool>& flag, const std::string& path, const std
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<CancelToken> cancel;
-    {
-        std::lock_guard lock(mutex_);
-        cancel = cancel_;
-    }
     std::thread t([this, &flag, address, port, target = path + query, timeout, handler = std::move(handler), done, cancel] {
         // The targets are built from numbers only and go out as built, commas unescaped, as the
         // camera expects them.

@@ -969,6 +969,54 @@ bool trusted_orientation(const FoundOrientation& found)
     return kit_script(found.alphabet) && found.confidence >= kLeastConfidence;
 }
 
+namespace {
+
+// A page of 200 dpi or less, its pixels doubled each way: the engine judges letters of a page
+// scanned at 150 dpi less surely than the same letters at twice the size.
+constexpr int kSmallPageDpi = 200;
+
+PagePixels doubled(const PagePixels& p)
+{
+    PagePixels out;
+    out.width = 2 * p.width, out.height = 2 * p.height, out.dpi = 2 * p.dpi, out.bilevel = p.bilevel;
+    if (p.bilevel) {
+        out.bytes_per_row = bilevel_bytes_per_row(out.width);
+        out.pixels.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
+        each_black(p.pixels, p.width, p.height, p.bytes_per_row, [&](int y, int x) {
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    set_black(out.pixels, out.bytes_per_row, 2 * x + dx, 2 * y + dy);
+        });
+        return out;
+    }
+    out.bytes_per_row = 0; // grey rows are `width` bytes
+    out.pixels.resize(size_t(out.width) * size_t(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* row = p.pixels.data() + size_t(y / 2) * size_t(p.width);
+        uint8_t* to = out.pixels.data() + size_t(y) * size_t(out.width);
+        for (int x = 0; x < out.width; ++x)
+            to[x] = row[x / 2];
+    }
+    return out;
+}
+
+// The engine's finding; on a small page where it finds a turn but is unsure, or finds no script
+// the kit reads, its finding on the page's pixels doubled.
+bool judged_orientation(const PagePixels& p, const OrientationFinder& find, FoundOrientation& found)
+{
+    if (!orientation_of(p, find, found))
+        return false;
+    const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
+    if (!unsure || p.dpi <= 0 || p.dpi > kSmallPageDpi)
+        return true;
+    FoundOrientation larger;
+    if (orientation_of(doubled(p), find, larger))
+        found = larger;
+    return true;
+}
+
+} // namespace
+
 int turn_upright(PagePixels& p, const OrientationFinder& find)
 {
     constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
@@ -976,12 +1024,12 @@ int turn_upright(PagePixels& p, const OrientationFinder& find)
     if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
         return 0;
     FoundOrientation found;
-    if (!orientation_of(p, find, found) || found.turned == 0 || !trusted_orientation(found))
+    if (!judged_orientation(p, find, found) || found.turned == 0 || !trusted_orientation(found))
         return 0;
     PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
     turn_clockwise(turned, found.turned);
     FoundOrientation again;
-    if (!orientation_of(turned, find, again) || again.turned != 0 || !kit_script(again.alphabet))
+    if (!judged_orientation(turned, find, again) || again.turned != 0 || !kit_script(again.alphabet))
         return 0;
     p = std::move(turned);
     return found.turned;

@@ -40,6 +40,10 @@ constexpr int ROW_LETTERS = 8;
 // A shorter row (a running head's short title, a word in italics) is one only when its letters
 // come in both heights, small and tall, as a word's do and a row of like marks' do not.
 constexpr int SHORT_ROW_LETTERS = 5;
+// A row of fewer boxes, all of the printed rows' letter height and at least as wide as high (a
+// paragraph's short last line, its words run together in heavy print), neither makes the zone a
+// picture nor counts as text once this many rows of it are printed.
+constexpr long SHORT_LINE_ROWS = 3;
 constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
 constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter heights wide
 constexpr int BASELINE_SLACK = 8;
@@ -907,6 +911,33 @@ bool zn_printed_row(const std::vector<vek_rect>& all)
     return (first + second) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
 }
 
+namespace
+{
+
+// Two text lines the line finder took for one where heavy print joins them (a descender into the
+// next line's capitals): the row's boxes part at the widest gap between their middles into two
+// printed rows.
+bool two_printed_rows(const std::vector<vek_rect>& row)
+{
+    if (long(row.size()) < 2 * SHORT_ROW_LETTERS)
+        return false;
+    std::vector<vek_rect> boxes = row;
+    std::sort(boxes.begin(), boxes.end(), [](const vek_rect& a, const vek_rect& b) { return a.y0 + a.y1 < b.y0 + b.y1; });
+    size_t cut = 0;
+    int widest = 0;
+    for (size_t i = 1; i < boxes.size(); ++i) {
+        const int gap = (boxes[i].y0 + boxes[i].y1) - (boxes[i - 1].y0 + boxes[i - 1].y1);
+        if (gap > widest)
+            widest = gap, cut = i;
+    }
+    if (cut == 0)
+        return false;
+    const std::vector<vek_rect> upper(boxes.begin(), boxes.begin() + ptrdiff_t(cut)), lower(boxes.begin() + ptrdiff_t(cut), boxes.end());
+    return zn_printed_row(upper) && zn_printed_row(lower);
+}
+
+} // namespace
+
 bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector<size_t>* slivers)
 {
     // A line of one slender box that stands within the height of a printed row beside it, and is
@@ -916,7 +947,27 @@ bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector
     constexpr int SLENDER = 4;
     std::vector<bool> printed(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
-        printed[i] = zn_printed_row(rows[i]);
+        printed[i] = zn_printed_row(rows[i]) || two_printed_rows(rows[i]);
+    // The height of the printed rows' letters: a paragraph's short last line, its few words run
+    // together in heavy print into a box or two, stands among them as letters of that height.
+    std::vector<int> heights;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (printed[i])
+            for (const vek_rect& r : rows[i])
+                heights.push_back(r.y1 - r.y0);
+    int letter = 0;
+    if (!heights.empty()) {
+        std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+        letter = heights[heights.size() / 2];
+    }
+    const auto short_line = [&](const std::vector<vek_rect>& row) {
+        if (letter <= 0 || row.empty() || long(row.size()) >= SHORT_ROW_LETTERS)
+            return false;
+        for (const vek_rect& r : row)
+            if (2 * (r.y1 - r.y0) < letter || r.y1 - r.y0 > 2 * letter || r.x1 - r.x0 < r.y1 - r.y0)
+                return false;
+        return true;
+    };
     std::vector<size_t> aside;
     long held = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -924,6 +975,8 @@ bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector
             ++held;
             continue;
         }
+        if (held >= SHORT_LINE_ROWS && short_line(rows[i]))
+            continue;
         if (rows[i].size() != 1)
             return false;
         const vek_rect& s = rows[i].front();

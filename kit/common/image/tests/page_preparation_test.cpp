@@ -421,6 +421,48 @@ TEST(PagePreparation, PlainlyUprightReadsOnlyThePagesOwnBits)
     EXPECT_FALSE(plainly_upright_latin(p.pixels, 0, p.height, p.bytes_per_row));
 }
 
+// A page scanned at 150 dpi whose turn the engine finds unsurely is judged again at twice its
+// size (grey or bits, the ink doubled each way), and turned where the engine is sure there; a
+// page at 300 dpi with the same unsure finding is left as it is, asked once.
+TEST(PagePreparation, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
+{
+    const auto black_count = [](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
+        long n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                n += black_at(bits, bpr, x, y);
+        return n;
+    };
+    for (const bool bits : {false, true}) {
+        for (const int dpi : {150, 300}) {
+            PagePixels p = lined_page(900, 1200, dpi);
+            if (bits)
+                p = bilevel_of(p);
+            std::vector<std::pair<int, int>> sizes;
+            std::vector<long> ink;
+            const OrientationFinder find = [&](const std::vector<uint8_t>& b, int w, int h, int bpr, FoundOrientation& f) {
+                sizes.push_back({ w, h });
+                ink.push_back(black_count(b, w, h, bpr));
+                const bool large = w >= 1800 || h >= 1800, turned = w > h;
+                f = turned ? FoundOrientation { 1, 0, 0.9 } : large ? FoundOrientation { 1, 1, 0.9 } : FoundOrientation { 1, 1, 0.2 };
+                return true;
+            };
+            const int quarters = turn_upright(p, find);
+            const std::string what = std::string(bits ? "bits" : "grey") + " at " + std::to_string(dpi) + " dpi";
+            if (dpi == 300) {
+                EXPECT_EQ(quarters, 0) << what;
+                EXPECT_EQ(sizes.size(), 1u) << what;
+                continue;
+            }
+            EXPECT_EQ(quarters, 1) << what;
+            ASSERT_GE(sizes.size(), 2u) << what;
+            EXPECT_EQ(sizes[1], std::make_pair(1800, 2400)) << what;
+            EXPECT_EQ(ink[1], 4 * ink[0]) << what;
+            EXPECT_EQ(p.width, 1200) << what;
+        }
+    }
+}
+
 TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 {
     struct Case {

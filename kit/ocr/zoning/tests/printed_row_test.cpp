@@ -234,6 +234,17 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
 // The lines of a zone: every line a printed row, or a sliver of one box within the height of a
 // printed row beside it (the ground of a dark bar showing through); a sliver alone, one apart
 // from the rows, or a line of specks makes the zone no printed rows.
+// Two rows as one line: heavy print joined the descenders of the first to the second's letters.
+std::vector<vek_rect> two_rows_as_one(const std::vector<vek_rect>& second)
+{
+    std::vector<vek_rect> row = heading();
+    for (vek_rect r : second) {
+        r.y0 = int16_t(r.y0 + 70), r.y1 = int16_t(r.y1 + 70);
+        row.push_back(r);
+    }
+    return row;
+}
+
 TEST(PrintedRows, SetsASliverBesideARowAside)
 {
     const vek_rect sliver = { 600, 604, int16_t(BASE - 50), int16_t(BASE - 20) };
@@ -253,6 +264,14 @@ TEST(PrintedRows, SetsASliverBesideARowAside)
         { "a mark of its own beside a row", { { letter(600, 20, 30) }, heading() }, false },
         { "a row and a line of no ink", { heading(), {} }, false },
         { "no lines", {}, false },
+        { "two rows taken for one line", { two_rows_as_one(capitals(12)), capitals(12) }, true },
+        { "a row of letters over a scatter of blots", { heading(), two_rows_as_one(blots()) }, false },
+        { "a paragraph's short last line, its words run together",
+          { heading(), capitals(12), heading(), { letter(10, 90, 38), letter(110, 60, 40) } }, true },
+        { "the same line beside two rows only", { heading(), capitals(12), { letter(10, 90, 38), letter(110, 60, 40) } },
+          false },
+        { "a short line of specks", { heading(), capitals(12), heading(), { letter(10, 8, 8), letter(30, 8, 8) } },
+          false },
     };
     for (const auto& c : cases) {
         std::vector<size_t> slivers;

@@ -225,9 +225,11 @@ struct SplicedReading {
 // one reading alone reads, where every word of the other side is read alike by two, are not
 // taken where they turn a word the lexicons know into words they do not or hold more words (a
 // space the others do not read): two views reading alike outvote a third's sharper output.
+// With `known`, a word's say is asked of the lexicons (spliced_word_say).
+using KnownWord = std::function<bool(const std::u16string&)>;
 SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
-    double knownLetterGain);
+    double knownLetterGain, const KnownWord& known = {});
 
 // Whether a view's reading is unsure enough to look at its line in another view: its
 // log-likelihood under the view below `perFrame` a frame. False for a reading the view cannot
@@ -242,6 +244,10 @@ constexpr double UNSURE_LOG_LIKELIHOOD_PER_FRAME = -0.02;
 double lexicon_say(const RnnReading& reading);
 // One word's part of it, `knownLetterGain` a letter after its first where it was read through them.
 double word_lexicon_say(const RnnWord& word, double knownLetterGain);
+// Its part in the splice of a line's views: where `known` knows its letters between their marks,
+// `knownLetterGain` each after the first of those letters, however its view's search read it;
+// else word_lexicon_say.
+double spliced_word_say(const RnnWord& word, double knownLetterGain, const KnownWord& known);
 
 class LineReader
 {
@@ -2112,6 +2118,16 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 // none. The count of words changed.
 int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
+// Whether the column stands in a character of the reading that is no letter (a quote, an
+// apostrophe the reader read) or nearer another letter's middle than `own`'s: a mark there is
+// that character's, not an accent of `own`.
+bool column_claimed_by_other(const RnnReading& reading, int column, const RnnChar* own);
+// Small vowels read bare (a word of two letters or more) whose mark the grey shows over them,
+// too faint for the bits (a thin face's acute, a ring of one pixel's stroke): the form the mark's
+// shape, the languages and the lexicon allow, the word as read known only where the shape tells
+// the mark. The count of words changed.
+int put_back_faint_small_marks(RnnReading& reading, const LineImage& image,
+    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 // A word of Greek capitals whose tonos the fold of look-alikes took (`unfolded`: the reading
 // before it, its characters' boxes the same) gets it back where the ink shows a stroke of its own
 // before the capital, under the capitals' top rows that may join it to the letter beside it, and
@@ -2210,6 +2226,18 @@ int settle_periods_inside_line(RnnReading& reading, const LineImage& image);
 // holds letters too) is one blot with a comma's tail: no round dot on the baseline, but a head
 // reaching under it as far as a comma's does (is_comma's shape).
 bool hangs_as_comma(const LineImage& image, const RnnChar& c);
+// The ink under a character's stop, found as hangs_as_comma finds it, is no more than a speck of
+// grain (no side an eighth of the small letters' height), or there is none apart from the letters.
+bool stop_ink_is_grain(const LineImage& image, const RnnChar& c);
+// Each period ending a word of a line read alone, after a letter or a closing quote or bracket,
+// made a comma where the views' outputs (`views`, those the splice weighed) hold the line's text
+// with a comma there within 1 of its log-likelihood with the period (before another word), or
+// over it by 1.5 (ending the line), or within 3 before a word of small letters where the period's
+// ink in `image` is a speck of grain or none (stop_ink_is_grain): the network's own say where the
+// bits' shape misleads the ink tests. A period after a word of one letter, in or before an address or a site's or file's name,
+// or before a number, stays.
+// The count made commas.
+int settle_commas_by_views(RnnReading& reading, const LineImage& image, const std::vector<LineActivations>& views);
 // Each period at a word's first or last place, beside a letter or figure, whose ink in the image
 // read is no more than half as wide and half as tall as that of the line's periods between two
 // figures (their median; a broken letter of a poor scan reads as a period inside a word too): a

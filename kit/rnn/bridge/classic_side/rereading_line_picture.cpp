@@ -740,6 +740,7 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         + settle_leaning_i_marks(reading, image, words.known, words.writes)
         + settle_ring_marks(reading, image, words.known, words.writes)
         + put_back_capitals_marks(reading, image, words.known, words.writes)
+        + put_back_faint_small_marks(reading, image, words.known, words.writes)
         + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
 }
 
@@ -870,6 +871,9 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // as many lines as they gained (a Greek accent, a comma's tail taken with them); as views
     // they are spliced with the others and kept where the outputs support them (on the tuning
     // lines, 5500 edits to 5426, none worse). A clean line is read as before.
+    std::vector<LineActivations> weighed; // the views the splice weighed, for the rules after it
+    if (grownKept)
+        weighed.push_back(grown);
     CleanedViews cleaned;
     if (grownKept)
         read_without_specks(reader, grey, width, height, resolution, given_as_line, ink, cleaned);
@@ -910,7 +914,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             // against the image of the view whose letters it mostly holds, so that a reading
             // taken whole is settled as that view read it (the enlarged view's, in the whole's
             // pixels, by the whole's; a cleaned view's by its own, specks made paper).
-            SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN);
+            SplicedReading s = spliced_reading(readings, origins, views, SPLICE_KNOWN_LETTER_GAIN, words ? words->known : KnownWord());
+            weighed = views;
             if (s.from != 0) {
                 LineImage settledBy = *images[s.from];
                 img = std::move(settledBy);
@@ -927,6 +932,7 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
     // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
     settle_periods_inside_line(reading, img);
     settle_line_end_comma(reading, img);
+    settle_commas_by_views(reading, img, weighed);
     settle_colons(reading, img);
     drop_strokes_read_as_marks(reading, img);
     split_words_at_joining_strokes(reading, img);

@@ -236,7 +236,7 @@ bool outvoted(const std::vector<const RnnWord*>& mine, const std::vector<const R
 // words in the shared frame, to count which words several read alike.
 SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
     const std::array<std::pair<int, int>, 2>& origin, const std::vector<LineActivations>& views,
-    double knownLetterGain, const std::vector<std::vector<RnnWord>>& all)
+    double knownLetterGain, const std::vector<std::vector<RnnWord>>& all, const KnownWord& known)
 {
     // Both readings' words in the shared frame.
     std::array<std::vector<RnnWord>, 2> words;
@@ -280,7 +280,7 @@ SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
         const auto ws = assemble(take, base);
         double sum = 0;
         for (const auto& w : ws)
-            sum += double(views.size()) * word_lexicon_say(*w.first, knownLetterGain);
+            sum += double(views.size()) * spliced_word_say(*w.first, knownLetterGain, known);
         const std::u16string text = text_of(ws);
         for (const LineActivations& v : views) {
             const double ll = ctc_log_likelihood(v, text);
@@ -364,7 +364,7 @@ SplicedReading spliced_two(const std::array<const RnnReading*, 2>& readings,
 
 SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
     const std::vector<std::pair<int, int>>& origin, const std::vector<LineActivations>& views,
-    double knownLetterGain)
+    double knownLetterGain, const KnownWord& known)
 {
     SplicedReading kept;
     if (readings.empty() || origin.size() != readings.size())
@@ -382,7 +382,7 @@ SplicedReading spliced_reading(const std::vector<const RnnReading*>& readings,
         if (readings[r]->text == kept.reading.text)
             continue;
         SplicedReading two
-            = spliced_two({ &kept.reading, readings[r] }, { origin[kept.from], origin[r] }, views, knownLetterGain, all);
+            = spliced_two({ &kept.reading, readings[r] }, { origin[kept.from], origin[r] }, views, knownLetterGain, all, known);
         kept.mixed = two.mixed || (two.from == 0 && kept.mixed);
         if (two.from == 1)
             kept.from = r;

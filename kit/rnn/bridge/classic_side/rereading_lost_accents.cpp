@@ -169,26 +169,29 @@ Accent accent_shown(const LineImage& img, const std::vector<InkBlot>& marks)
     return accent_in(img, m.left, m.top, m.right, m.bottom);
 }
 
-// The mark's middle column lies in a character that is no letter (a quote, an apostrophe the
-// reader read), or nearer another letter's middle than the capital's.
+// The mark's middle column is another character's (column_claimed_by_other).
 bool claimed_elsewhere(const RnnReading& reading, const InkBlot& mark, const RnnChar* own)
 {
-    const int middle = (mark.left + mark.right) / 2;
+    return column_claimed_by_other(reading, (mark.left + mark.right) / 2, own);
+}
+
+} // namespace
+
+bool column_claimed_by_other(const RnnReading& reading, int column, const RnnChar* own)
+{
     const int ownMiddle = (own->box.left + own->box.right) / 2;
     for (const RnnWord& w : reading.words)
         for (const RnnChar& c : w.chars) {
             if (&c == own || c.text.empty())
                 continue;
             const bool letter = std::any_of(c.text.begin(), c.text.end(), is_letter);
-            if (!letter && c.box.left <= middle && middle <= c.box.right)
+            if (!letter && c.box.left <= column && column <= c.box.right)
                 return true;
-            if (letter && std::abs((c.box.left + c.box.right) / 2 - middle) < std::abs(ownMiddle - middle))
+            if (letter && std::abs((c.box.left + c.box.right) / 2 - column) < std::abs(ownMiddle - column))
                 return true;
         }
     return false;
 }
-
-} // namespace
 
 int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes)

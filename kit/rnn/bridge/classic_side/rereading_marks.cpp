@@ -1371,22 +1371,52 @@ int settle_periods_inside_line(RnnReading& reading, const LineImage& image)
     return only.empty() ? 0 : settle_periods_among(reading, image, &only);
 }
 
+namespace
+{
+
+// The small letters' rows beside a stop the reader read and the box its mark is sought in (the
+// character's last small letter's width where it holds more than the stop); false where the line
+// has no baseline.
+bool stop_place(const LineImage& image, const RnnChar& c, Core& core, RnnBox& box)
+{
+    const Core line = measured_core(image);
+    if (line.baseline < 0 || c.text.empty())
+        return false;
+    core = core_beside(skewed_core(image, line), c.box);
+    box = c.box;
+    if (c.text.size() > 1)
+        box.left = std::max(c.box.left, c.box.right - core.height());
+    return true;
+}
+
+} // namespace
+
 // A comma's tail hangs a quarter of the small letters' height under the baseline or more, where a
 // period's blur ends on it.
 constexpr int HANGING_TAIL_IN_X_HEIGHT = 4;
 bool hangs_as_comma(const LineImage& image, const RnnChar& c)
 {
-    const Core line = measured_core(image);
-    if (line.baseline < 0 || c.text.empty() || (c.text.back() != u'.' && c.text.back() != u','))
+    Core core;
+    RnnBox box;
+    if (c.text.empty() || (c.text.back() != u'.' && c.text.back() != u',') || !stop_place(image, c, core, box))
         return false;
-    const Core core = core_beside(skewed_core(image, line), c.box);
-    RnnBox box = c.box;
-    if (c.text.size() > 1)
-        box.left = std::max(c.box.left, c.box.right - core.height());
     std::vector<uint8_t> seen;
     const Blot mark = mark_under(image, box, core, seen);
     return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core)
         && HANGING_TAIL_IN_X_HEIGHT * (mark.bottom - core.baseline) >= core.height();
+}
+
+bool stop_ink_is_grain(const LineImage& image, const RnnChar& c)
+{
+    Core core;
+    RnnBox box;
+    if (!stop_place(image, c, core, box))
+        return false;
+    std::vector<uint8_t> seen;
+    Blot mark = mark_under(image, box, core, seen);
+    if (mark.right < mark.left)
+        mark = mark_cut_from_letter(image, box, core, seen);
+    return mark.right < mark.left || is_grain(mark, core);
 }
 
 namespace
