@@ -1,5 +1,6 @@
 // The lexicons' say of a word in the splice of a line's views.
 #include "rereading.h"
+#include "frame_activations.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,10 @@ using namespace rereading;
 namespace
 {
 
-// Activations over the alphabet "ab ." and the blank ('-'): each frame gives the labels named
-// their probabilities, the others sharing what is left.
+// Activations over the alphabet "ab", the word space and the period.
 LineActivations activations(const std::vector<std::vector<std::pair<char16_t, float>>>& frames)
 {
-    LineActivations v;
-    v.alphabet = u"ab .";
-    v.labels = 5;
-    const std::u16string labels = u"ab .-";
-    for (const auto& f : frames) {
-        float given = 0;
-        for (const auto& [c, p] : f)
-            given += p;
-        for (char16_t l : labels) {
-            float p = (1 - given) / float(labels.size() - f.size());
-            for (const auto& [c, q] : f)
-                if (c == l)
-                    p = q;
-            v.probs.push_back(p);
-        }
-    }
-    return v;
+    return rereading_test::frame_activations(u"ab .", frames);
 }
 
 RnnReading one_word(const std::u16string& text, bool searchedKnown)

@@ -4,6 +4,7 @@
 // hold afterwards (no classic line: a new zone; a line cut in two: one line).
 #include "rereading.h"
 #include "hand_page.h"
+#include "frame_activations.h"
 
 #include "dec_lexenv.h"
 #include "image/scaling.h"
@@ -1575,27 +1576,10 @@ TEST(LinePicture, AGreyPictureShrunkIsTheMeanOfItsPixels)
 namespace
 {
 
-// Activations over the alphabet "ab", the word space and the blank: each frame gives its labels
-// (a, b, space, '-' for the blank) their probabilities, the others sharing what is left.
+// Activations over the alphabet "ab" and the word space.
 LineActivations word_activations(const std::vector<std::vector<std::pair<char16_t, float>>>& frames)
 {
-    LineActivations v;
-    v.labels = 4;
-    v.alphabet = u"ab ";
-    const std::u16string labels = u"ab -";
-    for (const auto& f : frames) {
-        float given = 0;
-        for (const auto& [c, p] : f)
-            given += p;
-        for (char16_t l : labels) {
-            float p = (1 - given) / float(labels.size() - f.size());
-            for (const auto& [c, q] : f)
-                if (c == l)
-                    p = q;
-            v.probs.push_back(p);
-        }
-    }
-    return v;
+    return rereading_test::frame_activations(u"ab ", frames);
 }
 
 // The line "ab ba" in two views: the first sure of "ab" and unsure of the second word ("bb" a
