@@ -2696,6 +2696,11 @@ int settle_line_end_comma(RnnReading& reading, const LineImage& image);
 // The word (its marks at the end aside) ends in a period, after a letter, and a site's or a
 // file's known name ending in small letters ("debian.eu", "opcodes.h"): a name whose period stays.
 bool ends_as_site_or_file_name(const std::u16string& word);
+// A closing quote or bracket, which may follow a word's letters and precede its stop ("\"always\".").
+bool closes_word(char16_t c);
+// The word holds an e-mail address, a URL or a site's name ("@", "://", "www" in any case): its
+// periods are no sentence's.
+bool in_address(const std::u16string& word);
 // A run of periods and ellipses read mixed within a word (".\u2026", "..\u2026", ".\u2026."): the reader,
 // spelling one dot as an ellipsis and the next as a period, has counted neither; nor has it always
 // a leader's run of periods ("...." read "..."). Where the ink under a mixed run, or a run of two

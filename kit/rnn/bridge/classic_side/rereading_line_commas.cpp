@@ -10,7 +10,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace rereading
@@ -33,17 +32,7 @@ constexpr double COMMA_SAY_BETWEEN_WORDS = -1.0, COMMA_SAY_AT_LINE_END = 1.5;
 // one letter, or had a dot of their own).
 constexpr double COMMA_SAY_BEFORE_SMALL_WORD = -3.0;
 
-bool in_address_or_site(const std::u16string& word)
-{
-    std::u16string low = word;
-    for (char16_t& c : low)
-        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-    return low.find(u'@') != std::u16string::npos || low.find(u"://") != std::u16string::npos
-        || low.find(u"www") != std::u16string::npos || ends_as_site_or_file_name(word);
-}
-
-// A closing quote or bracket after a word's letters ("\"always\".").
-bool closes_word(char16_t c) { return std::u16string_view(u")]}\u00BB\u201D\u2019\"'").find(c) != std::u16string_view::npos; }
+bool in_address_or_site(const std::u16string& word) { return in_address(word) || ends_as_site_or_file_name(word); }
 
 // A figure, or a mark opening a number ("8", "#5", "+13", "€3"): a period before it ends an
 // abbreviation ("vol. 8", "No. 444") or a sentence as often as a comma stands there.

@@ -54,11 +54,8 @@ bool dark_as_the_letters(const LineImage& image, const RnnBox& dot, int inkMiddl
     return darkest <= inkMiddle;
 }
 
-// A closing quote or bracket, which may follow a line's last stop.
-bool closes(const std::u16string& t)
-{
-    return t.size() == 1 && std::u16string_view(u")]}\u00BB\u201D\u2019\"'").find(t[0]) != std::u16string_view::npos;
-}
+// A closing quote or bracket alone, which may follow a line's last stop.
+bool closes(const std::u16string& t) { return t.size() == 1 && closes_word(t[0]); }
 
 bool same_char(const RnnChar& a, const RnnChar& b)
 {
@@ -134,6 +131,8 @@ int settle_line_end_comma(RnnReading& reading, const LineImage& image)
         }
     return 0;
 }
+
+bool closes_word(char16_t c) { return std::u16string_view(u")]}\u00BB\u201D\u2019\"'").find(c) != std::u16string_view::npos; }
 
 bool ends_as_site_or_file_name(const std::u16string& word)
 {

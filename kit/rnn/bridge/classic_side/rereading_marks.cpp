@@ -1321,15 +1321,6 @@ int settle_periods_among(RnnReading& reading, const LineImage& image, const std:
 }
 
 // A word of an address or a site's name ("kolis@kol.t", "WWW.GIZIGA.FR"): its periods stay.
-bool in_address(const std::u16string& word)
-{
-    std::u16string low = word;
-    for (char16_t& c : low)
-        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
-    return low.find(u'@') != std::u16string::npos || low.find(u"://") != std::u16string::npos
-        || low.find(u"www") != std::u16string::npos;
-}
-
 // A comma between two letters of the word ("[D,S,Z]", "[sysv,gnu,both]"): a list run together.
 bool parts_letters_by_commas(const std::u16string& word)
 {
@@ -1342,6 +1333,15 @@ bool parts_letters_by_commas(const std::u16string& word)
 bool is_dot(char16_t c) { return c == u'.' || c == u'\u2026'; }
 
 } // namespace
+
+bool in_address(const std::u16string& word)
+{
+    std::u16string low = word;
+    for (char16_t& c : low)
+        c = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return low.find(u'@') != std::u16string::npos || low.find(u"://") != std::u16string::npos
+        || low.find(u"www") != std::u16string::npos;
+}
 
 int settle_periods(RnnReading& reading, const LineImage& image) { return settle_periods_among(reading, image, nullptr); }
 
