@@ -864,29 +864,24 @@ bool zn_printed_row(const std::vector<vek_rect>& all)
     // A box of letters run together counts as the letters it holds, about one a letter height
     // wide, against the marks, which stay boxes of their own however heavy the print.
     std::vector<int> bottoms, tops, sizes;
-    std::vector<vek_rect> lettersSeen;
+    std::vector<vek_rect> lettersSeen, small;
     long held = 0;
     for (const vek_rect& r : boxes)
         if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h) {
             bottoms.push_back(r.y1), tops.push_back(r.y0), sizes.push_back(height(r));
             held += std::max(1, (r.x1 - r.x0 + h / 2) / h);
             lettersSeen.push_back(r);
+        } else if (2 * height(r) < h) {
+            small.push_back(r);
         }
     // A small box standing mostly within a letter's columns is a piece of it (an i's dot, a
     // thin face's terminal or bowl cut off at a hairline by the bits' threshold), not a mark
     // of its own: punctuation stands between the letters.
-    long pieces = 0;
-    for (const vek_rect& r : boxes) {
-        if (2 * height(r) >= h && height(r) <= 2 * h && r.x1 - r.x0 <= RUN_WIDTH * h)
-            continue;
-        if (2 * height(r) >= h)
-            continue;
-        for (const vek_rect& l : lettersSeen)
-            if (2 * (std::min(r.x1, l.x1) - std::max(r.x0, l.x0)) >= r.x1 - r.x0) {
-                ++pieces;
-                break;
-            }
-    }
+    const long pieces = long(std::count_if(small.begin(), small.end(), [&](const vek_rect& r) {
+        return std::any_of(lettersSeen.begin(), lettersSeen.end(), [&](const vek_rect& l) {
+            return 2 * (std::min(r.x1, l.x1) - std::max(r.x0, l.x0)) >= r.x1 - r.x0;
+        });
+    }));
     const long n = long(boxes.size()), letters = long(bottoms.size()), marks = n - letters - pieces;
     if (letters < SHORT_ROW_LETTERS || held * ROW_SHARE_DEN < (held + marks) * ROW_SHARE_NUM)
         return false;
