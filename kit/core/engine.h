@@ -77,6 +77,8 @@ struct Page : Object {
     // The file's resolutions across and down where they differ (a fax): the page is read stretched
     // to square pixels, and then they are 0.
     int dpiAcross = 0, dpiDown = 0;
+    // Stretched so (a fax's rows repeated): its black and white is read as its bits at any resolution.
+    bool stretched = false;
     std::optional<PageLayout> layout;
     Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
 };

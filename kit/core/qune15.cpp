@@ -531,6 +531,7 @@ void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
     p.pixels = std::move(picture.pixels);
     p.dpi = picture.dpi;
     p.dpiAcross = picture.dpiAcross, p.dpiDown = picture.dpiDown;
+    p.stretched = false;
     p.layout.reset();
 }
 

@@ -317,7 +317,15 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     if (cameraPicture && f.set_camera_picture)
         check(f.set_camera_picture(env.get(), uint64_t(cameraSetting)), "take the camera picture setting");
     check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
-    GreyRows rows{&read};
+    // A black and white page below the engine's working resolution is read as the softened grey
+    // of its bits, as the command-line reader reads it: the engine then enlarges it as it does a
+    // grey page, where at its own size one-pixel strokes and gaps zone otherwise.
+    const bool blackAndWhite = !enlarge && read.isContinuous() && blackAndWhiteOnly(read);
+    std::vector<uint8_t> softGrey;
+    if (blackAndWhite && !page.stretched && readDpi > 0 && readDpi < common::kBitsReadAsGreyBelowDpi)
+        softGrey = common::softened_black_and_white(read.data, read.cols, read.rows, read.step);
+    const cv::Mat softened = softGrey.empty() ? read : cv::Mat(read.rows, read.cols, CV_8UC1, softGrey.data());
+    GreyRows rows{&softened};
     // A camera's faint page: the engine takes the cut picture as its black and white page and
     // the soft grey beside it, which the re-reading's line images are drawn from.
     const cv::Mat soft = cameraPicture && enlarge && !enlarged.soft.empty()
@@ -330,7 +338,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // A black and white page (a fax, a 1-bit scan) is handed over as its bits, as the
     // command-line reader hands it: the engine's own cut of it as grey zones it otherwise and
     // reads a fax's columns across.
-    const bool bits = cut.empty() && !enlarge && f.set_image && read.isContinuous() && blackAndWhiteOnly(read);
+    const bool bits = cut.empty() && softGrey.empty() && blackAndWhite && f.set_image;
     if (bits)
         cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
     if (!cut.empty()) {
@@ -819,6 +827,7 @@ void preparePage(const Recognizer& r, Page& page)
     const cv::Mat grey = toGrey(page.pixels);
     common::PagePixels p = pagePixelsOf(grey, page.dpi);
     bool changed = makeReadable(p, page.dpiAcross, page.dpiDown); // the pixels changed otherwise than by a turn
+    page.stretched = page.stretched || p.stretched;
     const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
     changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
     if (!changed && turned) {

@@ -1931,6 +1931,12 @@ Pictures prepare_pictures(const Options& o, StepClock& clock)
     clock.mark(Step::Enlargement);
     if (p.factor == 1.0)
         p.read.camera_picture = false; // letters as large as a scan's read as a scan's
+    if (common::read_bits_as_grey(p.read)) {
+        common::soften_bits_to_grey(p.read);
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: a 1-bit page at %d dpi: read as the softened grey of its bits\n",
+                         p.read.dpi);
+    }
     return p;
 }
 

@@ -75,6 +75,7 @@ SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageL
                          std::min(p.height - 1, int(int64_t(y) * y_dpi / dpi))};
     });
     p.dpi = dpi;
+    p.stretched = true;
     return SquarePixels::Stretched;
 }
 
@@ -129,6 +130,60 @@ void smooth_dither_to_grey(PagePixels& p)
     p.pixels = std::move(grey);
     p.bilevel = false;
     p.bytes_per_row = 0;
+}
+
+bool read_bits_as_grey(const PagePixels& p)
+{
+    return p.bilevel && !p.stretched && p.dpi > 0 && p.dpi < kBitsReadAsGreyBelowDpi && p.width > 0 && p.height > 0;
+}
+
+namespace {
+
+// Paper (255) or ink (0) rows softened: the weights sum to 20, a row's ends and the page's
+// first and last rows repeated beyond the edge.
+std::vector<uint8_t> softened(const std::vector<uint8_t>& hard, int w, int h)
+{
+    std::vector<uint8_t> out(hard.size());
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* up = hard.data() + size_t(std::max(0, y - 1)) * size_t(w);
+        const uint8_t* row = hard.data() + size_t(y) * size_t(w);
+        const uint8_t* down = hard.data() + size_t(std::min(h - 1, y + 1)) * size_t(w);
+        uint8_t* to = out.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            const int l = std::max(0, x - 1), r = std::min(w - 1, x + 1);
+            const int sum = up[l] + 2 * up[x] + up[r] + 2 * row[l] + 8 * row[x] + 2 * row[r] + down[l] + 2 * down[x] +
+                down[r];
+            to[x] = uint8_t((sum + 10) / 20);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void soften_bits_to_grey(PagePixels& p)
+{
+    if (!p.bilevel || p.width <= 0 || p.height <= 0)
+        return;
+    std::vector<uint8_t> hard(size_t(p.width) * size_t(p.height), 255);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            if (black_at(p.pixels, p.bytes_per_row, x, y))
+                hard[size_t(y) * size_t(p.width) + size_t(x)] = 0;
+    p.pixels = softened(hard, p.width, p.height);
+    p.bilevel = false;
+    p.bytes_per_row = 0;
+}
+
+std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, int height, size_t stride)
+{
+    if (!grey || width <= 0 || height <= 0 || stride < size_t(width))
+        return {};
+    std::vector<uint8_t> hard(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            hard[size_t(y) * size_t(width) + size_t(x)] = grey[size_t(y) * stride + size_t(x)] < 128 ? 0 : 255;
+    return softened(hard, width, height);
 }
 
 // A page of light letters on a dark ground (a slide, a page printed in negative) is read as its

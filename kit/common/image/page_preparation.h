@@ -10,6 +10,7 @@
 #ifndef COMMON_IMAGE_PAGE_PREPARATION_H
 #define COMMON_IMAGE_PAGE_PREPARATION_H
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -23,6 +24,8 @@ struct PagePixels {
     bool bilevel = false;
     std::vector<uint8_t> pixels;
     int bytes_per_row = 0;
+    // Rows or columns repeated to square pixels (make_pixels_square: a fax's).
+    bool stretched = false;
 };
 
 int bilevel_bytes_per_row(int width);
@@ -42,6 +45,21 @@ SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageL
 // A scanner's dithered 1-bit page, and that page as the grey its dots stand for.
 bool dithered(const PagePixels& p);
 void smooth_dither_to_grey(PagePixels& p);
+
+// The engine reads a grey page below this resolution enlarged (its binarization's working
+// resolution, 290 dpi, or twice the page's), and a 1-bit page at its own size: there a stroke or
+// a gap is a pixel wide, and the zoning cuts a heading at a column's gutter or a table's columns
+// apart where it joins them on the grey page. Such a 1-bit page is handed over as grey; not a
+// fax's, stretched to square pixels: its bits are the fax's own dots, not a cut of finer grey,
+// and its rows repeated soften into no truer edge (its four sweep pages read as well as bits).
+constexpr int kBitsReadAsGreyBelowDpi = 290;
+bool read_bits_as_grey(const PagePixels& p);
+// A 1-bit page as the grey of its bits softened over their eight neighbours (1 2 1, 2 8 2,
+// 1 2 1 in twentieths): a stroke or a gap one pixel wide stays on its side of the middle grey,
+// as a scan's anti-aliased edges do, and the enlargement smooths its steps. The second
+// takes grey rows of black (under 128) and white.
+void soften_bits_to_grey(PagePixels& p);
+std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, int height, size_t stride);
 
 // A page of light letters on a dark ground made its negative; true when it was one. A picture of
 // one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so

@@ -185,3 +185,37 @@ TEST(DocumentRoad, ReadsTheLooksOfAPageAsTheCommandLineReaderDoes)
     }
     CQUNESetup::SetResourceFolder("");
 }
+
+// A 1-bit copy of a page drawn at 200 dpi (the sweep's Pango page 22: a heading over two columns
+// of a monospaced face, cut at a fixed level as a scanner's black-and-white mode cuts it) reads
+// through the road as its grey original does: the engine enlarges a grey page of that resolution
+// before it zones it, and the copy's bits at their own size had the heading cut at the gutter.
+TEST(DocumentRoad, ALowResolutionBilevelPageReadsAsItsGreyOriginal)
+{
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    constexpr QUNE_LANGUAGE kGerman = 1;
+    TempFolder folder;
+    const std::filesystem::path grey = folder.path() / "grey", bits = folder.path() / "bits";
+    const std::string command = "/usr/bin/python3 '" + std::string(OCR_PAGES) + "/pango_pages.py' '" +
+        (grey / "pango").string() + "' --only 22 > /dev/null && /usr/bin/python3 '" + std::string(OCR_PAGES) +
+        "/copies.py' bits '" + grey.string() + "' '" + bits.string() + "' > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string original, copy, truth;
+    for (const auto& e : std::filesystem::directory_iterator(grey / "pango")) {
+        const std::string ext = e.path().extension().string();
+        if (ext == ".txt") {
+            truth = readFile(e.path().string());
+        } else if (ext != ".tsv") {
+            original = e.path().string();
+            copy = (bits / "pango" / e.path().filename()).replace_extension(".png").string();
+        }
+    }
+    ASSERT_FALSE(original.empty());
+    ASSERT_TRUE(std::filesystem::exists(copy)) << copy;
+    const double before = characterErrorRate(truth, readThroughRoad(original, kGerman));
+    const double after = characterErrorRate(truth, readThroughRoad(copy, kGerman));
+    std::printf("grey original %.2f %%, 1-bit copy %.2f %%\n", 100 * before, 100 * after);
+    EXPECT_LE(before, 0.01);
+    EXPECT_LE(after, before + 0.01);
+    CQUNESetup::SetResourceFolder("");
+}

@@ -84,6 +84,77 @@ TEST(PagePreparation, OnlyADitheredPageIsSmoothedToGrey)
     EXPECT_LT(paper, 250);
 }
 
+// Only a 1-bit page below the engine's working resolution is read as grey: a grey page is
+// enlarged by the engine anyway, a 1-bit page at 300 dpi and more is zoned as its bits, and so is
+// a fax's, whose rows the stretch to square pixels repeated.
+TEST(PagePreparation, OnlyALowResolutionBilevelPageIsReadAsGrey)
+{
+    const struct {
+        int dpi;
+        bool bilevel, grey;
+    } cases[] = {
+        {100, true, true}, {150, true, true}, {200, true, true}, {289, true, true},
+        {290, true, false}, {300, true, false}, {600, true, false}, {0, true, false}, {200, false, false},
+    };
+    for (const auto& c : cases) {
+        PagePixels p = lined_page(64, 80, c.dpi);
+        if (c.bilevel)
+            p = bilevel_of(p);
+        EXPECT_EQ(read_bits_as_grey(p), c.grey) << c.dpi << (c.bilevel ? " dpi, 1 bit" : " dpi, grey");
+    }
+    // A fax's 200 x 100 dpi stretched to square pixels stays bits.
+    PagePixels fax = bilevel_of(lined_page(64, 40, 200));
+    ASSERT_EQ(make_pixels_square(fax, 200, 100, PageLimits{32767, 75000000}), SquarePixels::Stretched);
+    EXPECT_TRUE(fax.stretched);
+    EXPECT_FALSE(read_bits_as_grey(fax));
+}
+
+// The softened grey keeps every stroke and gap one pixel wide on its side of the middle grey (a
+// stroke under it, a gap over it), a row of the page's edge too, and a stroke's middle darker
+// than its edge pixels' neighbours: the enlargement then finds the edge between pixels, not on
+// them, and the engine's cut at about the middle grey keeps the page's strokes whole.
+TEST(PagePreparation, SoftenedBitsKeepOnePixelStrokesAndGaps)
+{
+    constexpr int W = 40, H = 30, PAPER = 255;
+    PagePixels p;
+    p.width = W, p.height = H, p.dpi = 200;
+    p.pixels.assign(size_t(W) * H, PAPER);
+    const auto ink = [&](int x, int y) { p.pixels[size_t(y) * W + size_t(x)] = 0; };
+    for (int y = 2; y < 28; ++y) {
+        ink(5, y);                       // a stroke one pixel wide
+        ink(12, y), ink(13, y), ink(15, y), ink(16, y); // two strokes a one-pixel gap apart (x 14)
+        ink(0, y);                       // a stroke along the page's left edge
+    }
+    for (int x = 20; x < 38; ++x)
+        ink(x, 10);                      // a rule one pixel high
+    PagePixels bits = bilevel_of(p);
+    ASSERT_TRUE(read_bits_as_grey(bits));
+    soften_bits_to_grey(bits);
+    ASSERT_FALSE(bits.bilevel);
+    ASSERT_EQ(bits.bytes_per_row, 0);
+    ASSERT_EQ(bits.pixels.size(), size_t(W) * H);
+    const auto at = [&](int x, int y) { return int(bits.pixels[size_t(y) * W + size_t(x)]); };
+    for (int y = 3; y < 27; ++y) {
+        EXPECT_LT(at(5, y), 128) << "stroke, row " << y;
+        EXPECT_GT(at(4, y), 128) << "beside the stroke, row " << y;
+        EXPECT_LT(at(5, y), at(4, y));
+        EXPECT_GT(at(14, y), 128) << "gap, row " << y;
+        EXPECT_LT(at(0, y), 128) << "edge stroke, row " << y;
+    }
+    for (int x = 21; x < 37; ++x) {
+        EXPECT_LT(at(x, 10), 128) << "rule, column " << x;
+        EXPECT_GT(at(x, 9), 128) << "over the rule, column " << x;
+    }
+    EXPECT_EQ(at(30, 25), PAPER); // paper away from ink stays paper
+    // The framework's grey rows of black and white soften to the same grey.
+    std::vector<uint8_t> rows(size_t(W + 3) * H, 7); // a stride past the width, holding no page
+    for (int y = 0; y < H; ++y)
+        std::copy_n(p.pixels.data() + size_t(y) * W, W, rows.data() + size_t(y) * (W + 3));
+    EXPECT_EQ(softened_black_and_white(rows.data(), W, H, W + 3), bits.pixels);
+    EXPECT_TRUE(softened_black_and_white(nullptr, W, H, W).empty());
+    EXPECT_TRUE(softened_black_and_white(rows.data(), W, H, W - 1).empty());
+}
+
 TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
 {
     for (const bool bilevel : {false, true}) {
