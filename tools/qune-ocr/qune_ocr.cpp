@@ -1694,7 +1694,11 @@ bool turn_upright(const Options& o, Picture& p)
         found = {engine.alphabet, engine.turned, engine.confidence};
         return true;
     };
-    const int quarters = common::turn_upright(p, find);
+    const auto plain = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
+        return (latin && common::plainly_upright_latin(bits, w, h, bpr)) ||
+               (script != 0 && common::plainly_upright_by_marks(bits, w, h, bpr));
+    };
+    const int quarters = common::turn_upright(p, find, plain);
     if (quarters)
         std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",
                      90 * quarters);

@@ -1016,8 +1016,12 @@ bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOri
 // Only a page is turned, never a picture of a line or two (the engine finds a line upside down
 // too readily); only where the engine finds a script the kit reads (of a page it takes for
 // Hebrew or Arabic it tells the turn wrongly; between Latin and Cyrillic it errs, and that is no
-// matter here), and only where the page turned so is upright to the engine too. Without the
-// model the page is read as it is.
+// matter here), and only where the page turned so is upright to the engine too. An unsure
+// finding is taken only where the page turned so plainly stands upright by its lines: the
+// engine is less sure of a page's 1-bit copy than of its grey cut at Otsu's level (a Latin page
+// turned a quarter found Cyrillic at 0.07 where its grey's cut gave 0.32), and the lines tell an
+// upright page from one on its side or head without it. Without the model the page is read as
+// it is.
 bool trusted_orientation(const FoundOrientation& found)
 {
     constexpr double kLeastConfidence = 0.25;
@@ -1070,19 +1074,36 @@ bool judged_orientation(const PagePixels& p, const OrientationFinder& find, Foun
     return true;
 }
 
+// Whether the page plainly stands upright by its lines (grey pages cut at their Otsu level).
+bool plainly_upright_as(const PagePixels& p, const PlainlyUpright& plain)
+{
+    if (p.bilevel)
+        return plain(p.pixels, p.width, p.height, p.bytes_per_row);
+    int bytes_per_row = 0;
+    const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
+    return plain(cut, p.width, p.height, bytes_per_row);
+}
+
 } // namespace
 
-int turn_upright(PagePixels& p, const OrientationFinder& find)
+int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain)
 {
     constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
     const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
     if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
         return 0;
     FoundOrientation found;
-    if (!judged_orientation(p, find, found) || found.turned == 0 || !trusted_orientation(found))
+    if (!judged_orientation(p, find, found) || found.turned == 0 || !kit_script(found.alphabet) ||
+        (!trusted_orientation(found) && !plain))
         return 0;
     PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
     turn_clockwise(turned, found.turned);
+    if (!trusted_orientation(found)) {
+        if (!plainly_upright_as(turned, plain))
+            return 0;
+        p = std::move(turned);
+        return found.turned;
+    }
     FoundOrientation again;
     if (!judged_orientation(turned, find, again) || again.turned != 0 || !kit_script(again.alphabet))
         return 0;

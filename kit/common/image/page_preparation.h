@@ -141,8 +141,11 @@ bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int heig
 // plainly (fixed pitch) is no plain case. False when it cannot tell.
 bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
 // The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
-// the page is turned so.
-int turn_upright(PagePixels& p, const OrientationFinder& find);
+// the page is turned so. `plain`, where given, tells without the engine whether a black and white
+// page plainly stands upright by its lines: an unsure finding is taken where the page turned so
+// does.
+using PlainlyUpright = std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)>;
+int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain = nullptr);
 
 } // namespace common
 

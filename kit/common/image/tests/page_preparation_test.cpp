@@ -534,6 +534,61 @@ TEST(PagePreparation, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
     }
 }
 
+// An unsure finding is taken only where the page turned so plainly stands upright by its lines,
+// told without the engine, which is asked once: a Latin page turned a quarter, its 1-bit copy
+// found Cyrillic at 0.07.
+TEST(PagePreparation, AnUnsureTurnIsTakenWhereTheTurnedPagePlainlyStandsUpright)
+{
+    // The corners, clockwise from the top left: a mark drawn in the first tells how the page lies.
+    enum Corner { TopLeft, TopRight, BottomRight, BottomLeft, Nowhere };
+    struct Case {
+        const char* what;
+        FoundOrientation first;
+        Corner upright_with_mark_at; // where the lines find the page upright
+        int turned;
+    } cases[] = {
+        {"unsure of a quarter turn, the page turned so plainly upright", {3, 1, 0.07}, TopRight, 1},
+        {"unsure of a half turn, the page turned so plainly upright", {1, 2, 0.1}, BottomRight, 2},
+        {"unsure, the page turned so not plainly upright", {3, 1, 0.07}, Nowhere, 0},
+        {"unsure of the side: the page turned the other way plainly upright", {3, 1, 0.07}, BottomLeft, 0},
+        {"unsure of a script the kit does not read", {4, 1, 0.07}, TopRight, 0},
+    };
+    for (const bool bits : {false, true})
+        for (const Case& c : cases) {
+            const std::string what = std::string(c.what) + (bits ? ", bits" : ", grey");
+            const auto drawn = [&] {
+                PagePixels p = lined_page(900, 1200, 300);
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 40; ++x)
+                        p.pixels[size_t(y) * 900 + size_t(x)] = 0;
+                return bits ? bilevel_of(p) : p;
+            };
+            int asked = 0, judged = 0;
+            const OrientationFinder find = [&](const std::vector<uint8_t>&, int, int, int, FoundOrientation& f) {
+                ++asked;
+                f = c.first;
+                return true;
+            };
+            const PlainlyUpright plain = [&](const std::vector<uint8_t>& b, int w, int h, int bpr) {
+                ++judged;
+                EXPECT_EQ(b.size(), size_t(bpr) * size_t(h)) << what;
+                const Corner mark = black_at(b, bpr, 3, 3)         ? TopLeft
+                    : black_at(b, bpr, w - 4, 3)                   ? TopRight
+                    : black_at(b, bpr, w - 4, h - 4)               ? BottomRight
+                    : black_at(b, bpr, 3, h - 4)                   ? BottomLeft
+                                                                   : Nowhere;
+                return mark != Nowhere && mark == c.upright_with_mark_at;
+            };
+            PagePixels p = drawn();
+            EXPECT_EQ(turn_upright(p, find, plain), c.turned) << what;
+            EXPECT_EQ(asked, 1) << what;
+            EXPECT_LE(judged, 1) << what;
+            EXPECT_EQ(p.width, c.turned % 2 ? 1200 : 900) << what;
+            PagePixels again = drawn();
+            EXPECT_EQ(turn_upright(again, find), 0) << what << ": without the lines' judgement";
+        }
+}
+
 TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 {
     struct Case {
