@@ -1,9 +1,10 @@
-// qune-ocr on 1-bit copies of pages drawn at 200 dpi (cut at a fixed level, as a scanner's
+// qune-ocr on 1-bit copies of the sweep's pages (cut at a fixed level, as a scanner's
 // black-and-white mode or a fax cuts them), each read beside its grey original. The engine reads a
-// grey page at that resolution enlarged; a 1-bit page handed over as its bits was zoned at its own
+// grey page of 200 dpi enlarged; a 1-bit page handed over as its bits was zoned at its own
 // size, where strokes and gaps one pixel wide cut a heading at the column gutter and set a
 // table's columns in another order. Read as the softened grey of its bits, the copy reads as its
-// original does.
+// original does. And a 1-bit copy of a page fed sideways (300 dpi, read as its bits), of which the
+// orientation engine is unsure, is turned upright where its lines plainly stand so once turned.
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -29,11 +30,14 @@ struct Case {
     int number;
     const char* language;
     const char* what;
+    const char* told; // what the tool says of the copy with --verbose
 };
-// Before, the 1-bit copies read at 5.0 % and 2.3 % where their originals read under 1 %.
+// Before, the 1-bit copies read at 5.0 %, 2.3 % and 97 % where their originals read under 1 %.
+constexpr const char* kSoftened = "a 1-bit page at 200 dpi: read as the softened grey of its bits";
 constexpr Case kCases[] = {
-    { "pango", "pango_pages.py", 22, "deu", "a heading over two columns of a monospaced face" },
-    { "numbers", "numbers_pages.py", 31, "fra", "a table of figures in Bookman" },
+    { "pango", "pango_pages.py", 22, "deu", "a heading over two columns of a monospaced face", kSoftened },
+    { "numbers", "numbers_pages.py", 31, "fra", "a table of figures in Bookman", kSoftened },
+    { "look", "look_sweep.py", 16, "eng", "a page turned a quarter", "read turned upright" },
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
 
@@ -93,13 +97,12 @@ TEST_P(BilevelPages, ReadAsTheGreyOriginal)
     ASSERT_EQ(original.status, 0) << original.err;
     const Result bits = run("--verbose --lang " + std::string(c.language) + " " + quote(copy.string()));
     ASSERT_EQ(bits.status, 0) << bits.err;
-    EXPECT_NE(bits.err.find("a 1-bit page at 200 dpi: read as the softened grey of its bits"), std::string::npos)
-        << bits.err;
+    EXPECT_NE(bits.err.find(c.told), std::string::npos) << bits.err;
     const double before = qune_ocr_test::character_error_rate(expected, original.out);
     const double after = qune_ocr_test::character_error_rate(expected, bits.out);
     EXPECT_LE(before, 0.01) << original.out;
     EXPECT_LE(after, before + 0.01) << bits.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(AtTwoHundredDpi, BilevelPages, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(OneBitCopies, BilevelPages, ::testing::ValuesIn(kCases),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.set); });
