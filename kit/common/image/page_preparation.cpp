@@ -243,7 +243,11 @@ static std::vector<uint8_t> paper_of_cells(const PagePixels& p, int k, int cw, i
 std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
 {
     constexpr int kInkContrast = 50; // grey levels under the paper around
-    const int k = std::max(1, p.dpi / 75);
+    // A grey page's cells are two pixels at least: the paper around a cell is looked for within a
+    // cell of it, and a page declaring under 150 dpi may hold letters at twice that (a camera's
+    // page straightened, a screenshot), whose blurred strokes are wider than a pixel each side.
+    // A cell of one pixel then finds its paper inside the stroke, and the map only stray cells.
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75);
     const int w = p.width, h = p.height;
     cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);

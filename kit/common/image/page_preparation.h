@@ -51,7 +51,8 @@ bool invert_dark_ground(PagePixels& p, bool one_line = false);
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);
 
-// The skew's ink map: the page in cells of dpi / 75 pixels square (`columns` x `rows` of them,
+// The skew's ink map: the page in cells of dpi / 75 pixels square, two at least on a grey page
+// (`columns` x `rows` of them,
 // the last ones cut by the page's edge), each the count of its pixels of ink, row after row. Ink
 // is black on a bilevel page; on a grey one darker by over 50 levels than the paper around, the
 // lightest pixel of the cell and the eight cells beside it.

@@ -27,6 +27,9 @@ PagePixels lined_page(int width, int height, int dpi)
     return p;
 }
 
+// The skew as measured pixel by pixel (below).
+double plain_skew_degrees(const PagePixels& p);
+
 PagePixels bilevel_of(const PagePixels& grey)
 {
     PagePixels p = grey;
@@ -167,6 +170,44 @@ TEST(PagePreparation, OnlyALargeSkewIsLevelled)
             EXPECT_GT(p.width, 900) << degrees;
             EXPECT_NEAR(page_skew_degrees(p), 0.0, 0.5) << degrees;
         }
+    }
+}
+
+// A camera's page straightened (or a screenshot) declaring 72 dpi while its soft letters stand at
+// twice that: the paper around a map cell is looked for beyond the strokes, or a cell inside a
+// blurred stroke finds none and the map holds a few stray cells whose lines lie at any angle.
+TEST(PagePreparation, SkewOfSoftLettersDeclaredTooCoarse)
+{
+    for (const double degrees : {0.0, 6.0, -7.0}) {
+        const int w = 1100, h = 1400;
+        PagePixels sharp;
+        sharp.width = w, sharp.height = h, sharp.dpi = 72;
+        sharp.pixels.assign(size_t(w) * size_t(h), 235);
+        // Lines of letters 11 pixels high, 26 apart, of strokes 3 pixels wide, skewed by `degrees`.
+        const double t = std::tan(degrees * M_PI / 180.0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 80; x < w - 80; ++x) {
+                const double v = y + (x - w / 2.0) * t; // rising to the right
+                const int line = int(std::floor(v / 26.0)), in = int(v - 26.0 * line);
+                if (line >= 2 && line < h / 26 - 2 && in < 11 && (x + 7 * line) % 8 < 3 && (x / 40) % 6 != 5)
+                    sharp.pixels[size_t(y) * size_t(w) + size_t(x)] = 40;
+            }
+        // The lens's blur: a 5 x 5 box twice.
+        PagePixels p = sharp;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<uint8_t> g = p.pixels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int sum = 0, n = 0;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx)
+                            if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w)
+                                sum += g[size_t(y + dy) * size_t(w) + size_t(x + dx)], ++n;
+                    p.pixels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(sum / n);
+                }
+        }
+        EXPECT_NEAR(page_skew_degrees(p), degrees, 0.5) << degrees;
+        EXPECT_EQ(page_skew_degrees(p), plain_skew_degrees(p)) << degrees;
     }
 }
 
@@ -506,7 +547,7 @@ namespace {
 // page_skew_degrees measures a cell at a time.
 double plain_skew_degrees(const PagePixels& p)
 {
-    const int k = std::max(1, p.dpi / 75);
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75);
     const int w = p.width, h = p.height, cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     if (p.bilevel) {
@@ -725,7 +766,7 @@ namespace {
 // cell the lightest pixel of the cells around it that the map holds.
 std::vector<int> plain_ink_map(const PagePixels& p, int& cw, int& ch)
 {
-    const int k = std::max(1, p.dpi / 75), w = p.width, h = p.height;
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75), w = p.width, h = p.height;
     cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     const auto cell = [&](int x, int y) { return size_t(y / k) * size_t(cw) + size_t(x / k); };
