@@ -210,6 +210,36 @@ TEST_F(FindPage, PhotographsAtCameraSizesRead)
     }
 }
 
+// Pages of the layout set (a photograph in the column, columns of unequal widths) photographed by
+// a 1080p document camera (tools/ocrpages/copies.py photo): the page straightens to about 80
+// pixels an inch, and read as a camera's picture its letters are fragments to the trial reading
+// that tells text from pictures. Its zones are text all the same: the picture's page lost its
+// first paragraph (42 % wrong) and the columns' page nearly all its text (89 %) as pictures.
+TEST_F(FindPage, SweepPagesAt1080pKeepTheirText)
+{
+    const fs::path root = dir_ / "pages", photos = dir_ / "photos";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(LAYOUT_PAGES) + " " + quote((root / "layout").string()) +
+                           " --only 0,8 > /dev/null").c_str()),
+              0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(PAGE_COPIES) + " photo " + quote(root.string()) + " " +
+                           quote(photos.string()) + " > /dev/null").c_str()),
+              0);
+    const char* const kPages[] = {"l00-photo-eng-LiberationSerif-seen-10pt-300dpi-clean",
+                                  "l08-unequal-fra-NimbusSans-seen-9pt-300dpi-clean"};
+    for (const char* page : kPages) {
+        const fs::path picture = photos / "layout" / (std::string(page) + ".jpg");
+        ASSERT_EQ(cv::imread(picture.string()).cols, 1920) << picture;
+        const ToolRun ours = run(quote(QUNE_OCR) + " --find-page --lang " +
+                                     (std::string(page).find("-fra-") != std::string::npos ? "fra " : "eng ") +
+                                     quote(picture.string()),
+                                 dir_);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        const double cer = character_error_rate(slurp((photos / "layout" / (std::string(page) + ".txt")).string()), ours.out);
+        std::printf("%s at 1080p: ours CER %.2f %%\n", page, 100 * cer);
+        EXPECT_LE(cer, 0.2) << ours.out;
+    }
+}
+
 // --verbose tells the seconds of every step of the road, in the road's order, on one line, their
 // sum the total; a run without it tells none.
 TEST_F(FindPage, VerboseTellsTheSecondsOfEachStep)
