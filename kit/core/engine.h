@@ -77,6 +77,9 @@ struct Page : Object {
     // The file's resolutions across and down where they differ (a fax): the page is read stretched
     // to square pixels, and then they are 0.
     int dpiAcross = 0, dpiDown = 0;
+    // A page straightened from its photograph enlarged (Correct): the enlargement, by which its
+    // letters measure larger than the photograph's strokes are; 1 for any other page.
+    int interpolated = 1;
     std::optional<PageLayout> layout;
     Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
 };

@@ -296,7 +296,8 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // straightened page declares a scanner's figure.
     common::EnlargedPage enlarged;
     const bool enlarge =
-        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi, enlarged);
+        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi,
+                                      enlarged, page.interpolated);
     // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
     // camera's picture, where the recurrent re-reading of its lines is taken more readily and
     // searches its readings through the lexicons.

@@ -584,6 +584,10 @@ struct Picture : common::PagePixels {
     // A camera's picture of the page: a photograph (--find-page), or small soft letters levelled
     // and cut (common::EnlargedPage::faint).
     bool camera_picture = false;
+    // Of a page straightened from its photograph enlarged: the enlargement
+    // (common::kSmallPhotoEnlargement), by which its letters measure larger than the photograph's
+    // strokes are (common::enlarge_small_letters).
+    int interpolated = 1;
     // Of a picture read as a camera's: a scan's faint letters rather than a camera's capture
     // (common::camera_picture_setting).
     bool scanned = false;
@@ -723,6 +727,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
     // A small page is straightened from the photograph enlarged, at the enlarged size; only the
     // page's box is enlarged, the straightening reading nothing else.
     std::vector<uint8_t> large;
+    int interpolated = 1;
     const common::PageBox box{*std::min_element(c.x, c.x + 4), *std::max_element(c.x, c.x + 4) + 2,
                               *std::min_element(c.y, c.y + 4), *std::max_element(c.y, c.y + 4) + 2};
     if (std::max(width, height) < common::kSmallStraightenedSide &&
@@ -731,6 +736,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
         in = ImageCApi{photo.width * k, photo.height * k, photo.dpi, photo.dpi, 1, 0, large.data()};
         for (int i = 0; i < 4; ++i)
             c.x[i] *= k, c.y[i] *= k;
+        interpolated = k;
         if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
             int64_t(width) * height > MAX_PAGE_PIXELS)
             throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
@@ -743,6 +749,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
     Picture page;
     page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
     page.camera_picture = true;
+    page.interpolated = interpolated;
     page.pixels.assign(size_t(width) * size_t(height), 255);
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
@@ -815,7 +822,7 @@ Picture picture_to_read(const Options& o, Picture& p, int letters, double* facto
         grey = grey_of_bilevel(p);
     common::EnlargedPage enlarged;
     if (!common::enlarge_small_letters(p.bilevel ? grey.data() : p.pixels.data(), p.width, p.height, size_t(p.width),
-                                       letters, enlarged))
+                                       letters, enlarged, p.interpolated))
         return std::move(p);
     if (double(enlarged.width) * enlarged.height > double(VEK_MAX_AREA) || enlarged.width > VEK_MAX_COORDINATE ||
         enlarged.height > VEK_MAX_COORDINATE)
