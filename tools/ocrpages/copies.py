@@ -22,6 +22,9 @@ import sys
 
 from PIL import Image
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sweep  # noqa: E402
+
 # Looks a fixed level destroys, or that are not a scan's: light falling off across the page,
 # photographs, dark or coloured paper, pages already halftoned or bilevel.
 NOT_BILEVEL = {"uneven", "shadow", "photo", "photo-find-page", "faded", "oldpaper", "colour", "inverted",
@@ -111,13 +114,8 @@ def cmd_half(args):
     make(args, keep, halved, halve=True)
 
 
-def load(folder):
-    with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
-        return {(r["set"], r["page"]): r for r in csv.DictReader(f, delimiter="\t")}
-
-
 def cmd_cmp(args):
-    original, copy = load(args.original), load(args.copy)
+    original, copy = sweep.load(args.original), sweep.load(args.copy)
     rows = []
     for key in sorted(set(original) & set(copy)):
         chars = max(1, int(copy[key]["characters"]))
