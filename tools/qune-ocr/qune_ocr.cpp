@@ -646,6 +646,17 @@ void make_pixels_square(Picture& p, int x_dpi, int y_dpi, bool verbose)
                      y_dpi, p.dpi);
 }
 
+// A dithered page made smaller in grey is read with its dots' pattern smoothed out.
+bool smooth_grey_pattern(const Options& o, Picture& p)
+{
+    if (!common::grey_dither_pattern(p))
+        return false;
+    common::smooth_grey_pattern(p);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the picture's grey is a dither's pattern: read smoothed\n");
+    return true;
+}
+
 Picture load_picture(const Options& o)
 {
     const common::BasicImage image = read_picture_file(o);
@@ -691,6 +702,7 @@ Picture load_picture(const Options& o)
     }
     if (!o.dpi)
         make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
+    smooth_grey_pattern(o, p);
     return p;
 }
 
@@ -1759,6 +1771,7 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
         if (o.verbose)
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
+    changed = smooth_grey_pattern(o, p) || changed;
     changed = invert_dark_ground(o, p, one_line) || changed;
     if (one_line && !changed)
         return image;
