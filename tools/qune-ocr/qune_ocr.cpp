@@ -1731,7 +1731,9 @@ common::BasicImage image_of(const Picture& p)
 // degree or more askew is levelled too: the line finder boxes each line upright, and a slanted
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
-// The grey stays the recognizer's own (a colour page weighed as its training lines were).
+// The grey stays the recognizer's own (a colour page weighed as its training lines were); so does
+// the pattern of a dithered page made smaller in grey, which the classic road smooths: this
+// recognizer reads such lines smoothed now better, now worse than as they are.
 // A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
 // orientation, light and skew of a page are measured over many lines.
 common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)
@@ -1771,7 +1773,6 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
         if (o.verbose)
             std::fprintf(stderr, "qune-ocr: the picture is dithered: read as the grey of its dots\n");
     }
-    changed = smooth_grey_pattern(o, p) || changed;
     changed = invert_dark_ground(o, p, one_line) || changed;
     if (one_line && !changed)
         return image;
