@@ -721,7 +721,8 @@ common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
 }
 
 // A fax's rows stretched to square pixels (its resolutions across and down then 0), a dithered
-// 1-bit page smoothed to grey, a dark page read as its negative: true when the pixels changed.
+// 1-bit page smoothed to grey (a dithered page made smaller in grey, its pattern), a dark page
+// read as its negative: true when the pixels changed.
 bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
 {
     bool changed = false;
@@ -737,6 +738,9 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
     }
     if (common::dithered(p)) {
         common::smooth_dither_to_grey(p);
+        changed = true;
+    } else if (common::grey_dither_pattern(p)) {
+        common::smooth_grey_pattern(p);
         changed = true;
     }
     return common::invert_dark_ground(p) || changed;

@@ -45,6 +45,9 @@ import zlib
 import numpy as np
 from PIL import Image, ImageFilter
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sweep  # noqa: E402
+
 # Looks a fixed level destroys, or that are not a scan's: light falling off across the page,
 # photographs, dark or coloured paper, pages already halftoned or bilevel.
 NOT_BILEVEL = {"uneven", "shadow", "photo", "photo-find-page", "faded", "oldpaper", "colour", "inverted",
@@ -273,13 +276,8 @@ def cmd_photo(args):
     print("%d photos" % total)
 
 
-def load(folder):
-    with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
-        return {(r["set"], r["page"]): r for r in csv.DictReader(f, delimiter="\t")}
-
-
 def cmd_cmp(args):
-    original, copy = load(args.original), load(args.copy)
+    original, copy = sweep.load(args.original), sweep.load(args.copy)
     rows = []
     for key in sorted(set(original) & set(copy)):
         chars = max(1, int(copy[key]["characters"]))
@@ -319,7 +317,7 @@ def corner_error(found, truth, size):
 
 
 def cmd_corners(args):
-    runs = [load(args.ours), load(args.peer)]
+    runs = [sweep.load(args.ours), sweep.load(args.peer)]
     groups = {}
     for name, _, rows in pages_of(args.photos):
         for row in rows:

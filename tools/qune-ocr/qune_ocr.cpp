@@ -650,6 +650,17 @@ void make_pixels_square(Picture& p, int x_dpi, int y_dpi, bool verbose)
                      y_dpi, p.dpi);
 }
 
+// A dithered page made smaller in grey is read with its dots' pattern smoothed out.
+bool smooth_grey_pattern(const Options& o, Picture& p)
+{
+    if (!common::grey_dither_pattern(p))
+        return false;
+    common::smooth_grey_pattern(p);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the picture's grey is a dither's pattern: read smoothed\n");
+    return true;
+}
+
 Picture load_picture(const Options& o)
 {
     const common::BasicImage image = read_picture_file(o);
@@ -695,6 +706,7 @@ Picture load_picture(const Options& o)
     }
     if (!o.dpi)
         make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
+    smooth_grey_pattern(o, p);
     return p;
 }
 
@@ -1726,7 +1738,9 @@ common::BasicImage image_of(const Picture& p)
 // degree or more askew is levelled too: the line finder boxes each line upright, and a slanted
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
-// The grey stays the recognizer's own (a colour page weighed as its training lines were).
+// The grey stays the recognizer's own (a colour page weighed as its training lines were); so does
+// the pattern of a dithered page made smaller in grey, which the classic road smooths: this
+// recognizer reads such lines smoothed now better, now worse than as they are.
 // A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
 // orientation, light and skew of a page are measured over many lines.
 common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)

@@ -2,7 +2,8 @@
 //
 // The engine reads a page of dark type on light paper, upright and level, in square pixels, in
 // grey or in clean black and white. Pictures of other pages are made so first: a fax's rows
-// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey, a page of light
+// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey (and a dithered page
+// made smaller in grey, its dots' pattern smoothed out), a page of light
 // letters on a dark ground read as its negative, a page fed sideways or upside down turned upright
 // (as the script-and-orientation engine finds it turned) and a page skewed by four degrees or
 // more levelled. The framework's recognition and the command-line reader both prepare pages
@@ -42,6 +43,11 @@ SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageL
 // A scanner's dithered 1-bit page, and that page as the grey its dots stand for.
 bool dithered(const PagePixels& p);
 void smooth_dither_to_grey(PagePixels& p);
+
+// A dithered page made smaller in grey, whose pixels still alternate in its dots' pattern, and
+// that page with the pattern smoothed out (a grey page; a bilevel one is left as it is).
+bool grey_dither_pattern(const PagePixels& p);
+void smooth_grey_pattern(PagePixels& p);
 
 // A page of light letters on a dark ground made its negative; true when it was one. A picture of
 // one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so

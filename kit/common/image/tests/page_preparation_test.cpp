@@ -87,6 +87,67 @@ TEST(PagePreparation, OnlyADitheredPageIsSmoothedToGrey)
     EXPECT_LT(paper, 250);
 }
 
+// A scanner's dithered page (dots scattered over the paper and the letters' bars) made half its
+// size in grey, each pixel the mean of two by two dots, as a scanner's reduction or a copy
+// scaled down makes it.
+PagePixels halved_dither(int width, int height)
+{
+    const PagePixels type = lined_page(2 * width, 2 * height, 300);
+    PagePixels p;
+    p.width = width, p.height = height, p.dpi = 150;
+    p.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int dots = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = 2 * x + dx, sy = 2 * y + dy;
+                    dots += type.pixels[size_t(sy) * size_t(2 * width) + size_t(sx)] < 128 || (sx + 2 * sy) % 5 == 0;
+                }
+            p.pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(255 - dots * 255 / 4);
+        }
+    return p;
+}
+
+TEST(PagePreparation, OnlyADitheredPageMadeSmallerInGreyIsSmoothed)
+{
+    PagePixels noisy = lined_page(200, 200, 150); // type on paper grained by a few levels
+    for (size_t i = 0; i < noisy.pixels.size(); ++i)
+        noisy.pixels[i] = uint8_t(std::clamp(int(noisy.pixels[i]) - int((uint32_t(i) * 2654435761u) >> 27), 0, 255));
+    PagePixels thin = lined_page(200, 200, 150); // strokes a pixel thin, a pixel apart
+    for (int y = 0; y < 200; ++y)
+        for (int x = 20; x < 180; x += 2)
+            thin.pixels[size_t(y) * 200 + size_t(x)] = y % 40 < 30 ? 20 : 255;
+    struct Case {
+        const char* what;
+        PagePixels page;
+        bool pattern;
+    } cases[] = {
+        {"type on white paper", lined_page(200, 200, 150), false},
+        {"grained paper", noisy, false},
+        {"strokes a pixel thin", thin, false},
+        {"a 1-bit page", bilevel_of(halved_dither(200, 200)), false},
+        {"a dithered page halved", halved_dither(200, 200), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grey_dither_pattern(c.page), c.pattern) << c.what;
+
+    PagePixels p = halved_dither(200, 200);
+    smooth_grey_pattern(p);
+    EXPECT_FALSE(grey_dither_pattern(p));
+    // The paper between the bars is one light grey, no longer alternating from pixel to pixel,
+    // and the bars stay dark.
+    int lightest = 0, darkest = 255;
+    for (int y = 2; y < 8; ++y)
+        for (int x = 30; x < 170; ++x) {
+            lightest = std::max<int>(lightest, p.pixels[size_t(y) * 200 + size_t(x)]);
+            darkest = std::min<int>(darkest, p.pixels[size_t(y) * 200 + size_t(x)]);
+        }
+    EXPECT_GT(darkest, 150);
+    EXPECT_LE(lightest - darkest, 24);
+    EXPECT_LT(p.pixels[size_t(12) * 200 + 100], 100); // a bar's middle row (rows 10 to 14)
+}
+
 TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
 {
     for (const bool bilevel : {false, true}) {
