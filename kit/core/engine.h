@@ -79,6 +79,9 @@ struct Page : Object {
     int dpiAcross = 0, dpiDown = 0;
     // Stretched so (a fax's rows repeated): its black and white is read as its bits at any resolution.
     bool stretched = false;
+    // A page straightened from its photograph enlarged (Correct): the enlargement, by which its
+    // letters measure larger than the photograph's strokes are; 1 for any other page.
+    int interpolated = 1;
     std::optional<PageLayout> layout;
     Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
 };

@@ -532,6 +532,7 @@ void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
     p.dpi = picture.dpi;
     p.dpiAcross = picture.dpiAcross, p.dpiDown = picture.dpiDown;
     p.stretched = false;
+    p.interpolated = 1;
     p.layout.reset();
 }
 
@@ -715,7 +716,7 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
     if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
         fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
     cv::Mat in = p.pixels.isContinuous() ? p.pixels : p.pixels.clone();
-    int sw = w, sh = h;
+    int sw = w, sh = h, interpolated = 1;
     if (std::max(ow, oh) < common::kSmallStraightenedSide) {
         // A small page (a sheet a phone sees whole) is straightened from the photograph enlarged,
         // at the enlarged size, as the command-line reader straightens it: a warp at the page's
@@ -740,6 +741,7 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
             cv::merge(large, in);
             corners = enlarged, ow = ew, oh = eh;
             sw = in.cols, sh = in.rows;
+            interpolated = common::kSmallPhotoEnlargement;
         }
     }
     cv::Mat out(oh, ow, in.type(), cv::Scalar::all(255));
@@ -749,6 +751,7 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
         fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");
     p.pixels = out;
     p.dpiAcross = p.dpiDown = 0; // a page straightened from a photograph has square pixels
+    p.interpolated = interpolated;
     p.layout.reset();
 }
 

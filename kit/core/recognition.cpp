@@ -296,7 +296,8 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // straightened page declares a scanner's figure.
     common::EnlargedPage enlarged;
     const bool enlarge =
-        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi, enlarged);
+        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi,
+                                      enlarged, page.interpolated);
     // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
     // camera's picture, where the recurrent re-reading of its lines is taken more readily and
     // searches its readings through the lexicons.
@@ -728,7 +729,8 @@ common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
 }
 
 // A fax's rows stretched to square pixels (its resolutions across and down then 0), a dithered
-// 1-bit page smoothed to grey, a dark page read as its negative: true when the pixels changed.
+// 1-bit page smoothed to grey (a dithered page made smaller in grey, its pattern), a dark page
+// read as its negative: true when the pixels changed.
 bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
 {
     bool changed = false;
@@ -744,6 +746,9 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
     }
     if (common::dithered(p)) {
         common::smooth_dither_to_grey(p);
+        changed = true;
+    } else if (common::grey_dither_pattern(p)) {
+        common::smooth_grey_pattern(p);
         changed = true;
     }
     return common::invert_dark_ground(p) || changed;

@@ -202,6 +202,8 @@ def read_pages(folder, prefix):
         if page.get("dpi"):
             keys.append("dpi:" + page["dpi"])
             keys.append("declared:" + ("as-drawn" if page["declared"] == page["dpi"] else "wrong"))
+        if page.get("photo"):
+            keys.append("photo:" + page["photo"])
         picture = os.path.join(folder, page["picture"])
         out.append((picture, os.path.splitext(picture)[0] + ".txt", page["language"],
                     [prefix + k for k in keys], tuple((page.get("options") or "").split())))

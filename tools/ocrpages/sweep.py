@@ -6,7 +6,7 @@ per-group table of both engines, as ocr_compare.py prints it for one set.
 usage: sweep.py draw ROOT [--sets S,...]
        sweep.py run --qune QUNE_OCR --pages ROOT --out DIR [--procs N] [--sets S,...] [--resources DIR]
                     [--real-data DIR] [--option=OPTION ...]
-       sweep.py tesseract --pages ROOT --out DIR [--procs N] [--sets S,...] [--real-data DIR]
+       sweep.py tesseract --pages ROOT --out DIR [--procs N] [--sets S,...] [--real-data DIR] [--peer PROGRAM]
        sweep.py cmp OLD NEW [--top N]
        sweep.py table DIR --tesseract TDIR [--sets S,...]
 
@@ -14,7 +14,9 @@ draw makes every set with its generator into ROOT/<set> (the same files every ti
 page of the sets into DIR/<set>/<page>.txt (the text), .log (what qune-ocr told) and DIR/pages.tsv
 (status, processor seconds, the errors against the truth). The real scanned page and lines
 (--real-data, ../shared/data by default) are the sets real-page and real-lines. tesseract does the
-same with Tesseract 5 (--psm 3, Debian's language data, one thread). cmp lists the pages whose
+same with Tesseract 5 (--psm 3, Debian's language data, one thread); --peer reads each page with
+PROGRAM PICTURE LANGUAGE instead (opencv_page_peer: a photo's page found and straightened by
+OpenCV, then Tesseract). cmp lists the pages whose
 errors differ between two runs, better and worse apart; table prints each set's groups: CER, order-free
 word F1 and seconds a page of both engines.
 """
@@ -180,6 +182,8 @@ def run(args):
 
 def tesseract(args):
     def command_of(picture, language, options):
+        if args.peer:
+            return [os.path.abspath(args.peer), picture, ocr_compare.TESSERACT_LANGUAGES[language]]
         return ["tesseract", picture, "stdout", "--psm", "3", "-l", ocr_compare.TESSERACT_LANGUAGES[language]]
     read_all(args, command_of)
 
@@ -268,6 +272,8 @@ def main():
         p.add_argument("--procs", type=int, default=1)
         p.add_argument("--sets")
         p.add_argument("--real-data", default=real_data_folder())
+        if verb == "tesseract":
+            p.add_argument("--peer")
     p = sub.add_parser("cmp")
     p.add_argument("old")
     p.add_argument("new")

@@ -584,6 +584,10 @@ struct Picture : common::PagePixels {
     // A camera's picture of the page: a photograph (--find-page), or small soft letters levelled
     // and cut (common::EnlargedPage::faint).
     bool camera_picture = false;
+    // Of a page straightened from its photograph enlarged: the enlargement
+    // (common::kSmallPhotoEnlargement), by which its letters measure larger than the photograph's
+    // strokes are (common::enlarge_small_letters).
+    int interpolated = 1;
     // Of a picture read as a camera's: a scan's faint letters rather than a camera's capture
     // (common::camera_picture_setting).
     bool scanned = false;
@@ -646,6 +650,17 @@ void make_pixels_square(Picture& p, int x_dpi, int y_dpi, bool verbose)
                      y_dpi, p.dpi);
 }
 
+// A dithered page made smaller in grey is read with its dots' pattern smoothed out.
+bool smooth_grey_pattern(const Options& o, Picture& p)
+{
+    if (!common::grey_dither_pattern(p))
+        return false;
+    common::smooth_grey_pattern(p);
+    if (o.verbose)
+        std::fprintf(stderr, "qune-ocr: the picture's grey is a dither's pattern: read smoothed\n");
+    return true;
+}
+
 Picture load_picture(const Options& o)
 {
     const common::BasicImage image = read_picture_file(o);
@@ -691,6 +706,7 @@ Picture load_picture(const Options& o)
     }
     if (!o.dpi)
         make_pixels_square(p, image.x_resolution(), image.y_resolution(), o.verbose);
+    smooth_grey_pattern(o, p);
     return p;
 }
 
@@ -723,6 +739,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
     // A small page is straightened from the photograph enlarged, at the enlarged size; only the
     // page's box is enlarged, the straightening reading nothing else.
     std::vector<uint8_t> large;
+    int interpolated = 1;
     const common::PageBox box{*std::min_element(c.x, c.x + 4), *std::max_element(c.x, c.x + 4) + 2,
                               *std::min_element(c.y, c.y + 4), *std::max_element(c.y, c.y + 4) + 2};
     if (std::max(width, height) < common::kSmallStraightenedSide &&
@@ -731,6 +748,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
         in = ImageCApi{photo.width * k, photo.height * k, photo.dpi, photo.dpi, 1, 0, large.data()};
         for (int i = 0; i < 4; ++i)
             c.x[i] *= k, c.y[i] *= k;
+        interpolated = k;
         if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
             int64_t(width) * height > MAX_PAGE_PIXELS)
             throw Failure{EXIT_PICTURE, "the page found in " + o.picture + " has no usable size"};
@@ -743,6 +761,7 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
     Picture page;
     page.width = width, page.height = height, page.dpi = photo.dpi, page.declared = photo.declared;
     page.camera_picture = true;
+    page.interpolated = interpolated;
     page.pixels.assign(size_t(width) * size_t(height), 255);
     ImageCApi out{width, height, photo.dpi, photo.dpi, 1, 0, page.pixels.data()};
     if (perform_projective_correction(&c, &in, &out) != 0)
@@ -815,7 +834,7 @@ Picture picture_to_read(const Options& o, Picture& p, int letters, double* facto
         grey = grey_of_bilevel(p);
     common::EnlargedPage enlarged;
     if (!common::enlarge_small_letters(p.bilevel ? grey.data() : p.pixels.data(), p.width, p.height, size_t(p.width),
-                                       letters, enlarged))
+                                       letters, enlarged, p.interpolated))
         return std::move(p);
     if (double(enlarged.width) * enlarged.height > double(VEK_MAX_AREA) || enlarged.width > VEK_MAX_COORDINATE ||
         enlarged.height > VEK_MAX_COORDINATE)
@@ -1723,7 +1742,9 @@ common::BasicImage image_of(const Picture& p)
 // degree or more askew is levelled too: the line finder boxes each line upright, and a slanted
 // line's box takes in the ends of the lines above and below it, which the recognizer then reads
 // with it. Under half a degree a line's drift across a page is less than the white between lines.
-// The grey stays the recognizer's own (a colour page weighed as its training lines were).
+// The grey stays the recognizer's own (a colour page weighed as its training lines were); so does
+// the pattern of a dithered page made smaller in grey, which the classic road smooths: this
+// recognizer reads such lines smoothed now better, now worse than as they are.
 // A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
 // orientation, light and skew of a page are measured over many lines.
 common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)

@@ -240,7 +240,8 @@ void level_to_paper(const uint8_t* __restrict grey, const uint8_t* __restrict pa
     }
 }
 
-bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out)
+bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out,
+                           int interpolated)
 {
     if (!grey || width <= 0 || height <= 0 || stride < size_t(width) || letters <= 0 || letters >= kSmallLetters)
         return false;
@@ -259,7 +260,7 @@ bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t st
     if (!steps.resize(grey, width, height, stride, enlarged.data(), w, h, size_t(w), factor))
         return false;
     std::vector<uint8_t> soft;
-    const bool faint = faint_strokes(grey, width, height, stride, letters);
+    const bool faint = faint_strokes(grey, width, height, stride, letters / std::max(1, interpolated));
     if (faint) {
         soft.resize(enlarged.size());
         if (!level_to_paper_around(steps, enlarged.data(), w, h, int(std::lround(letters * factor)), soft.data()) ||

@@ -47,7 +47,11 @@ int camera_picture_setting(const EnlargedPage& page, bool camera);
 // `grey`: the page's grey rows, `stride` bytes apart; `letters`: the resolution its letters
 // measure (the estimate from the page, else the one it declares). Returns false, leaving `out`
 // as it is, when the page reads as it is.
-bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out);
+// `interpolated`: how many times the page was enlarged already by interpolation (a photograph's
+// small page straightened from the photograph enlarged): its strokes are as faint as its
+// letters measure that many times smaller.
+bool enlarge_small_letters(const uint8_t* grey, int width, int height, size_t stride, int letters, EnlargedPage& out,
+                           int interpolated = 1);
 
 // The brightest grey of the `span` x `span` square around each pixel of the page (from span / 2
 // before it to the rest after it, on both axes; only the page's own pixels count), written into

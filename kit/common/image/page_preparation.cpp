@@ -186,6 +186,59 @@ std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, in
     return softened(hard, width, height);
 }
 
+// A dithered page made smaller in grey (a scanner's own reduction, a copy scaled down) keeps its
+// dots' pattern: each pixel the mean of a few dots, the paper and the letters alternate between
+// greys from one pixel to the next. The engine's binarization cuts that pattern into specks that
+// its zoning takes for pictures. A pixel of such a page stands by 32 levels or more beyond each
+// of its four neighbours, lighter or darker, at a fifth of its pixels; on a page of type, even a
+// noisy one or one of letters a pixel thin, at under a fortieth. Every other row is looked at.
+bool grey_dither_pattern(const PagePixels& p)
+{
+    constexpr int kStandOut = 32;
+    constexpr int kPatternShare = 10; // a tenth of the pixels looked at
+    if (p.bilevel || p.width < 3 || p.height < 3 || p.pixels.size() < size_t(p.width) * size_t(p.height))
+        return false;
+    int64_t looked = 0, standing = 0;
+    const size_t w = size_t(p.width);
+    for (int y = 1; y + 1 < p.height; y += 2) {
+        const uint8_t* row = p.pixels.data() + size_t(y) * w;
+        const uint8_t* up = row - w;
+        const uint8_t* down = row + w;
+        for (int x = 1; x + 1 < p.width; ++x) {
+            const int v = row[x];
+            const int lo = std::min({int(up[x]), int(down[x]), int(row[x - 1]), int(row[x + 1])});
+            const int hi = std::max({int(up[x]), int(down[x]), int(row[x - 1]), int(row[x + 1])});
+            standing += v + kStandOut <= lo || v >= hi + kStandOut;
+        }
+        looked += p.width - 2;
+    }
+    return looked > 0 && standing * kPatternShare >= looked;
+}
+
+// The pattern smoothed over its neighbours (a binomial kernel of three taps, across and down):
+// a reduced page's letters are a few pixels thick, which a wider kernel would blur together.
+void smooth_grey_pattern(PagePixels& p)
+{
+    const int w = p.width, h = p.height;
+    if (p.bilevel || w <= 0 || h <= 0 || p.pixels.size() < size_t(w) * size_t(h))
+        return;
+    std::vector<int> across(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = p.pixels.data() + size_t(y) * size_t(w);
+        int* to = across.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            to[x] = row[std::max(x - 1, 0)] + 2 * row[x] + row[std::min(x + 1, w - 1)];
+    }
+    for (int y = 0; y < h; ++y) {
+        const int* up = across.data() + size_t(std::max(y - 1, 0)) * size_t(w);
+        const int* mid = across.data() + size_t(y) * size_t(w);
+        const int* down = across.data() + size_t(std::min(y + 1, h - 1)) * size_t(w);
+        uint8_t* to = p.pixels.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            to[x] = uint8_t((up[x] + 2 * mid[x] + down[x] + 8) / 16);
+    }
+}
+
 // A page of light letters on a dark ground (a slide, a page printed in negative) is read as its
 // negative: the engine finds light text on dark only in a block of a light page, and of a whole
 // dark page it loses words. A page of dark type on paper has under a third of its pixels on the
@@ -298,7 +351,11 @@ static std::vector<uint8_t> paper_of_cells(const PagePixels& p, int k, int cw, i
 std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
 {
     constexpr int kInkContrast = 50; // grey levels under the paper around
-    const int k = std::max(1, p.dpi / 75);
+    // A grey page's cells are two pixels at least: the paper around a cell is looked for within a
+    // cell of it, and a page declaring under 150 dpi may hold letters at twice that (a camera's
+    // page straightened, a screenshot), whose blurred strokes are wider than a pixel each side.
+    // A cell of one pixel then finds its paper inside the stroke, and the map only stray cells.
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75);
     const int w = p.width, h = p.height;
     cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);

@@ -2,7 +2,8 @@
 //
 // The engine reads a page of dark type on light paper, upright and level, in square pixels, in
 // grey or in clean black and white. Pictures of other pages are made so first: a fax's rows
-// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey, a page of light
+// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey (and a dithered page
+// made smaller in grey, its dots' pattern smoothed out), a page of light
 // letters on a dark ground read as its negative, a page fed sideways or upside down turned upright
 // (as the script-and-orientation engine finds it turned) and a page skewed by four degrees or
 // more levelled. The framework's recognition and the command-line reader both prepare pages
@@ -61,6 +62,11 @@ bool read_bits_as_grey(const PagePixels& p);
 void soften_bits_to_grey(PagePixels& p);
 std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, int height, size_t stride);
 
+// A dithered page made smaller in grey, whose pixels still alternate in its dots' pattern, and
+// that page with the pattern smoothed out (a grey page; a bilevel one is left as it is).
+bool grey_dither_pattern(const PagePixels& p);
+void smooth_grey_pattern(PagePixels& p);
+
 // A page of light letters on a dark ground made its negative; true when it was one. A picture of
 // one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so
 // half of it dark is a dark ground where the picture's edge, its paper, is mostly dark too.
@@ -69,7 +75,8 @@ bool invert_dark_ground(PagePixels& p, bool one_line = false);
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);
 
-// The skew's ink map: the page in cells of dpi / 75 pixels square (`columns` x `rows` of them,
+// The skew's ink map: the page in cells of dpi / 75 pixels square, two at least on a grey page
+// (`columns` x `rows` of them,
 // the last ones cut by the page's edge), each the count of its pixels of ink, row after row. Ink
 // is black on a bilevel page; on a grey one darker by over 50 levels than the paper around, the
 // lightest pixel of the cell and the eight cells beside it.

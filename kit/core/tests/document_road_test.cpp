@@ -80,11 +80,14 @@ cv::Mat photographed(const cv::Mat& grey)
     return desk;
 }
 
-std::string readThroughRoad(const std::string& path, QUNE_LANGUAGE language)
+// `camera`: the picture is a camera's capture, read as the program's document capture reads its
+// pages (SetCameraPicture).
+std::string readThroughRoad(const std::string& path, QUNE_LANGUAGE language, bool camera = false)
 {
     CQUNE engine = CQUNE::Create();
     CPageRecognition recognition = CPageRecognition::Create(engine);
     recognition.SetContext(COcrContext::Create(&language, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT));
+    recognition.SetCameraPicture(camera ? 1 : 0);
     CPage page = CPage::Create(engine);
     page.LoadSourceImage(path.c_str(), 1, 0);
     CDeskew::Create(engine).Deskew(page);
@@ -217,5 +220,30 @@ TEST(DocumentRoad, ALowResolutionBilevelPageReadsAsItsGreyOriginal)
     std::printf("grey original %.2f %%, 1-bit copy %.2f %%\n", 100 * before, 100 * after);
     EXPECT_LE(before, 0.01);
     EXPECT_LE(after, before + 0.01);
+    CQUNESetup::SetResourceFolder("");
+}
+
+// A sweep page photographed by a 1080p document camera (tools/ocrpages/copies.py photo), read
+// through the road as a camera's capture as the command-line reader reads it with --find-page:
+// both straighten the small page from the photograph enlarged twice, and both level and cut it as
+// the photograph's 80-dpi letters are, not as the 160 dpi they measure once enlarged (read so,
+// the headline page was 60 % wrong).
+TEST(DocumentRoad, ReadsA1080pPhotographAsTheCommandLineReaderDoes)
+{
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    TempFolder folder;
+    const std::string pages = folder / "pages", photos = folder / "photos";
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(LAYOUT_PAGES) + "' '" + pages + "/layout' --only 6 > /dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + std::string(PAGE_COPIES) + "' photo '" + pages + "' '" + photos + "' > /dev/null").c_str()), 0);
+    const std::string stem = photos + "/layout/l06-headline-eng-NimbusSans-seen-10pt-200dpi-clean";
+    const std::string truth = readFile(stem + ".txt");
+    ASSERT_EQ(cv::imread(stem + ".jpg").cols, 1920);
+    const double road = characterErrorRate(truth, readThroughRoad(stem + ".jpg", 0, true));
+    const ToolOutput read = runTool({QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", "eng", "--find-page", stem + ".jpg"});
+    ASSERT_EQ(read.exitCode, 0);
+    const double reader = characterErrorRate(truth, read.out);
+    std::printf("layout page 6 at 1080p: road %.2f %%, command-line reader %.2f %%\n", 100 * road, 100 * reader);
+    EXPECT_LE(reader, 0.1);
+    EXPECT_LE(road, reader + 0.05);
     CQUNESetup::SetResourceFolder("");
 }

@@ -196,6 +196,7 @@ public:
           log_(param, "filter_zones_with_ocr.log")
     {
         favour_ = param && param->context && param->context->favour_images;
+        camera_ = param && param->context && param->context->camera_picture == 1;
     }
     int run();
 
@@ -250,6 +251,7 @@ private:
     BlockList& graphics_;
     zn::TextLog log_;
     bool favour_ = false;
+    bool camera_ = false; // a camera's picture of small soft letters (vek_set_camera_picture 1)
 };
 
 int CheckOcr::to_graphic(int z)
@@ -482,6 +484,14 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
         const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
         if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols >= s.weight + P)
             continue;
+        // A camera's picture of small soft letters: the trial's templates read its lines as
+        // fragments and marks whatever they hold (the re-reading reads them again), so a bad score
+        // says nothing of text or picture there. Dropped as pictures, a page's zones took its whole
+        // text with them.
+        if (camera_) {
+            log_.line("keeping zone ", order[i], " as text: a camera's soft letters, which the trial reads as fragments");
+            continue;
+        }
         // A trial reads an unknown face badly, a heading's face more so; rows of letters on a
         // baseline are text all the same, so that they are read rather than dropped as a picture.
         if (!favour_ && printed_rows(order[i])) {

@@ -93,14 +93,16 @@ bool spanned(const BlockList& blocks, const std::vector<int>& all, int a, int b,
     return false;
 }
 
-// Whether any other text block lies in rows [top, bottom) across the columns of a and b: none
-// below the last lines of a column (the page's foot, or the column's).
+// Whether any other text block reaches into rows [top, bottom) across the columns of a and b:
+// none below the last lines of a column (the page's foot, or the column's). A block that starts
+// beside a and b and runs on below them counts too: the rest of a column whose first lines were
+// cut off it (the letters of a page scanned at half its resolution cluster so) lies under them.
 bool text_below(const BlockList& blocks, const std::vector<int>& all, int a, int b, int top, int bottom)
 {
     const int x0 = std::min(blocks[a].x0, blocks[b].x0), x1 = std::max(blocks[a].x1, blocks[b].x1);
     for (int k : all) {
         const stt_block& K = blocks[k];
-        if (k != a && k != b && K.flags == zn::BK_TEXT && K.y0 >= top && K.y0 < bottom && K.x1 > x0 && K.x0 < x1)
+        if (k != a && k != b && K.flags == zn::BK_TEXT && K.y1 > top && K.y0 < bottom && K.x1 > x0 && K.x0 < x1)
             return true;
     }
     return false;

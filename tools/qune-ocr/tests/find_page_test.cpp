@@ -210,6 +210,57 @@ TEST_F(FindPage, PhotographsAtCameraSizesRead)
     }
 }
 
+// Pages of the layout set photographed by a 1080p document camera (tools/ocrpages/copies.py
+// photo), each read with --find-page: its CER against the page's words.
+struct LayoutPhoto {
+    const char* page;
+    const char* language;
+    double limit;
+};
+
+void read_layout_photos(const fs::path& dir, const char* only, const std::vector<LayoutPhoto>& cases)
+{
+    const fs::path root = dir / "pages", photos = dir / "photos";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(LAYOUT_PAGES) + " " + quote((root / "layout").string()) +
+                           " --only " + only + " > /dev/null").c_str()),
+              0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(PAGE_COPIES) + " photo " + quote(root.string()) + " " +
+                           quote(photos.string()) + " > /dev/null").c_str()),
+              0);
+    for (const LayoutPhoto& c : cases) {
+        const fs::path picture = photos / "layout" / (std::string(c.page) + ".jpg");
+        ASSERT_EQ(cv::imread(picture.string()).cols, 1920) << picture;
+        const ToolRun ours =
+            run(quote(QUNE_OCR) + " --find-page --lang " + c.language + " " + quote(picture.string()), dir);
+        ASSERT_EQ(ours.status, 0) << ours.err;
+        const double cer = character_error_rate(slurp((photos / "layout" / (std::string(c.page) + ".txt")).string()),
+                                                ours.out);
+        std::printf("%s at 1080p: ours CER %.2f %%\n", c.page, 100 * cer);
+        EXPECT_LE(cer, c.limit) << c.page << ":\n" << ours.out;
+    }
+}
+
+// At 1080p the page straightens to about 80 pixels an inch, and read as a camera's picture its
+// letters are fragments to the trial reading that tells text from pictures. Its zones are text
+// all the same: the photograph's page lost its first paragraph (42 % wrong) and the page of
+// unequal columns nearly all its text (89 %) as pictures.
+TEST_F(FindPage, SweepPagesAt1080pKeepTheirText)
+{
+    read_layout_photos(dir_, "0,8",
+                       {{"l00-photo-eng-LiberationSerif-seen-10pt-300dpi-clean", "eng", 0.2},
+                        {"l08-unequal-fra-NimbusSans-seen-9pt-300dpi-clean", "fra", 0.2}});
+}
+
+// Straightened from the photograph enlarged twice, a 1080p page's letters measure about 160 dpi
+// but its strokes are the photograph's, at 80: it is levelled and cut as faint letters are.
+// Enlarged and read as grey it read 30 and 60 % wrong (the chart's page, the headline's).
+TEST_F(FindPage, SweepPagesAt1080pAreAsFaintAsThePhotographsLetters)
+{
+    read_layout_photos(dir_, "1,6",
+                       {{"l01-chart-deu-GentiumBasic-unseen-11pt-300dpi-clean", "deu", 0.1},
+                        {"l06-headline-eng-NimbusSans-seen-10pt-200dpi-clean", "eng", 0.1}});
+}
+
 // --verbose tells the seconds of every step of the road, in the road's order, on one line, their
 // sum the total; a run without it tells none.
 TEST_F(FindPage, VerboseTellsTheSecondsOfEachStep)

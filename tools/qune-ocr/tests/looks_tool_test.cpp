@@ -121,6 +121,49 @@ TEST_P(LookCases, ReadAsTheUprightPage)
 INSTANTIATE_TEST_SUITE_P(TurnedSqueezedAndDithered, LookCases, ::testing::ValuesIn(kLookCases),
     [](const ::testing::TestParamInfo<Case>& info) { return "page" + std::to_string(info.param.number); });
 
+// A dithered page scanned at half its resolution in grey (each pixel the mean of two by two dots,
+// as the page copies' half set makes it): its grey still alternates from pixel to pixel, and read
+// so the zoning took its text for pictures (page 55 read 95 % wrong, page 54 21 %). Its pattern
+// is smoothed out; a clean page halved so is read as it is.
+struct HalvedCase {
+    int number;
+    const char* language;
+    bool pattern;
+    double most_cer;
+};
+constexpr HalvedCase kHalvedCases[] = {
+    { 54, "fra", true, 0.02 },
+    { 55, "rus", true, 0.02 },
+    { 0, "eng", false, 0.02 },
+};
+void PrintTo(const HalvedCase& c, std::ostream* os) { *os << "page " << c.number << " halved"; }
+
+class HalvedCases : public Looks, public ::testing::WithParamInterface<HalvedCase>
+{
+};
+
+TEST_P(HalvedCases, ReadAsTheirGrey)
+{
+    const HalvedCase& c = GetParam();
+    const fs::path page = picture(c.number);
+    ASSERT_FALSE(page.empty());
+    fs::path truth = page;
+    truth.replace_extension(".txt");
+    const fs::path half = page.parent_path() / ("half-" + page.filename().string());
+    const std::string halve = "/usr/bin/python3 -c 'import sys; from PIL import Image; i = Image.open(sys.argv[1]); "
+                              "d = int(round(i.info[\"dpi\"][0])); i.convert(\"L\").reduce(2).save(sys.argv[2], "
+                              "dpi=(d // 2, d // 2))' "
+        + quote(page.string()) + " " + quote(half.string());
+    ASSERT_EQ(std::system(halve.c_str()), 0);
+    const Result r = run("--verbose --lang " + std::string(c.language) + " " + quote(half.string()));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("grey is a dither's pattern") != std::string::npos, c.pattern) << r.err;
+    EXPECT_LE(qune_ocr_test::character_error_rate(slurp(truth), r.out), c.most_cer) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(DitheredAndHalved, HalvedCases, ::testing::ValuesIn(kHalvedCases),
+    [](const ::testing::TestParamInfo<HalvedCase>& info) { return "page" + std::to_string(info.param.number); });
+
 // A half-turned page's hOCR is of the page turned upright: its first line is the heading, at the top.
 TEST_F(Looks, TurnedPageBoxesAreThoseOfTheUprightPage)
 {

@@ -132,6 +132,35 @@ TEST(PageEnlargement, SmallLettersOfACameraOrFaintOnesAreReadAsACamerasPicture)
     }
 }
 
+// A photograph's page straightened from the photograph enlarged twice: its letters measure twice
+// the photograph's, its strokes are as faint as the photograph's (a 1080p camera's page measures
+// 160 dpi so, 80 in the photograph), and it is levelled and cut as their measure there says. The
+// enlargement is still to the working resolution from the letters as they measure.
+TEST(PageEnlargement, APageInterpolatedLargerIsAsFaintAsItsPhotograph)
+{
+    struct Case {
+        int letters, interpolated;
+        bool faint;
+    } cases[] = {
+        {160, 1, false}, {160, 2, true}, {239, 1, false}, {239, 2, true},
+        {260, 2, false}, // letters at a scanner's resolution are read as they are, however made
+        {149, 1, true},  {149, 0, true}, // no enlargement told: the letters as they measure
+    };
+    const std::vector<uint8_t> grey = page(300, 400, 40, 230);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.letters << " dpi, enlarged " << c.interpolated << " times");
+        EnlargedPage out;
+        if (c.letters >= 240) {
+            EXPECT_FALSE(enlarge_small_letters(grey.data(), 300, 400, 300, c.letters, out, c.interpolated));
+            continue;
+        }
+        ASSERT_TRUE(enlarge_small_letters(grey.data(), 300, 400, 300, c.letters, out, c.interpolated));
+        EXPECT_NEAR(out.factor, 300.0 / c.letters, 1e-9);
+        EXPECT_EQ(out.faint, c.faint);
+        EXPECT_EQ(out.soft.empty(), !c.faint);
+    }
+}
+
 // Small letters of a pen a pixel thin are as faint as smaller ones (Courier printed at 200 dpi, on
 // a copy): they are levelled and cut too, and read as a scan's faint letters. The specks of a copy
 // and a form's hairline rules are runs of one pixel whatever the pen: a pen two pixels wide

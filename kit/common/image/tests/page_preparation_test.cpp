@@ -27,6 +27,9 @@ PagePixels lined_page(int width, int height, int dpi)
     return p;
 }
 
+// The skew as measured pixel by pixel (below).
+double plain_skew_degrees(const PagePixels& p);
+
 PagePixels bilevel_of(const PagePixels& grey)
 {
     PagePixels p = grey;
@@ -155,6 +158,67 @@ TEST(PagePreparation, SoftenedBitsKeepOnePixelStrokesAndGaps)
     EXPECT_TRUE(softened_black_and_white(rows.data(), W, H, W - 1).empty());
 }
 
+// A scanner's dithered page (dots scattered over the paper and the letters' bars) made half its
+// size in grey, each pixel the mean of two by two dots, as a scanner's reduction or a copy
+// scaled down makes it.
+PagePixels halved_dither(int width, int height)
+{
+    const PagePixels type = lined_page(2 * width, 2 * height, 300);
+    PagePixels p;
+    p.width = width, p.height = height, p.dpi = 150;
+    p.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            int dots = 0;
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    const int sx = 2 * x + dx, sy = 2 * y + dy;
+                    dots += type.pixels[size_t(sy) * size_t(2 * width) + size_t(sx)] < 128 || (sx + 2 * sy) % 5 == 0;
+                }
+            p.pixels[size_t(y) * size_t(width) + size_t(x)] = uint8_t(255 - dots * 255 / 4);
+        }
+    return p;
+}
+
+TEST(PagePreparation, OnlyADitheredPageMadeSmallerInGreyIsSmoothed)
+{
+    PagePixels noisy = lined_page(200, 200, 150); // type on paper grained by a few levels
+    for (size_t i = 0; i < noisy.pixels.size(); ++i)
+        noisy.pixels[i] = uint8_t(std::clamp(int(noisy.pixels[i]) - int((uint32_t(i) * 2654435761u) >> 27), 0, 255));
+    PagePixels thin = lined_page(200, 200, 150); // strokes a pixel thin, a pixel apart
+    for (int y = 0; y < 200; ++y)
+        for (int x = 20; x < 180; x += 2)
+            thin.pixels[size_t(y) * 200 + size_t(x)] = y % 40 < 30 ? 20 : 255;
+    struct Case {
+        const char* what;
+        PagePixels page;
+        bool pattern;
+    } cases[] = {
+        {"type on white paper", lined_page(200, 200, 150), false},
+        {"grained paper", noisy, false},
+        {"strokes a pixel thin", thin, false},
+        {"a 1-bit page", bilevel_of(halved_dither(200, 200)), false},
+        {"a dithered page halved", halved_dither(200, 200), true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(grey_dither_pattern(c.page), c.pattern) << c.what;
+
+    PagePixels p = halved_dither(200, 200);
+    smooth_grey_pattern(p);
+    EXPECT_FALSE(grey_dither_pattern(p));
+    // The paper between the bars is one light grey, no longer alternating from pixel to pixel,
+    // and the bars stay dark.
+    int lightest = 0, darkest = 255;
+    for (int y = 2; y < 8; ++y)
+        for (int x = 30; x < 170; ++x) {
+            lightest = std::max<int>(lightest, p.pixels[size_t(y) * 200 + size_t(x)]);
+            darkest = std::min<int>(darkest, p.pixels[size_t(y) * 200 + size_t(x)]);
+        }
+    EXPECT_GT(darkest, 150);
+    EXPECT_LE(lightest - darkest, 24);
+    EXPECT_LT(p.pixels[size_t(12) * 200 + 100], 100); // a bar's middle row (rows 10 to 14)
+}
+
 TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
 {
     for (const bool bilevel : {false, true}) {
@@ -238,6 +302,44 @@ TEST(PagePreparation, OnlyALargeSkewIsLevelled)
             EXPECT_GT(p.width, 900) << degrees;
             EXPECT_NEAR(page_skew_degrees(p), 0.0, 0.5) << degrees;
         }
+    }
+}
+
+// A camera's page straightened (or a screenshot) declaring 72 dpi while its soft letters stand at
+// twice that: the paper around a map cell is looked for beyond the strokes, or a cell inside a
+// blurred stroke finds none and the map holds a few stray cells whose lines lie at any angle.
+TEST(PagePreparation, SkewOfSoftLettersDeclaredTooCoarse)
+{
+    for (const double degrees : {0.0, 6.0, -7.0}) {
+        const int w = 1100, h = 1400;
+        PagePixels sharp;
+        sharp.width = w, sharp.height = h, sharp.dpi = 72;
+        sharp.pixels.assign(size_t(w) * size_t(h), 235);
+        // Lines of letters 11 pixels high, 26 apart, of strokes 3 pixels wide, skewed by `degrees`.
+        const double t = std::tan(degrees * M_PI / 180.0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 80; x < w - 80; ++x) {
+                const double v = y + (x - w / 2.0) * t; // rising to the right
+                const int line = int(std::floor(v / 26.0)), in = int(v - 26.0 * line);
+                if (line >= 2 && line < h / 26 - 2 && in < 11 && (x + 7 * line) % 8 < 3 && (x / 40) % 6 != 5)
+                    sharp.pixels[size_t(y) * size_t(w) + size_t(x)] = 40;
+            }
+        // The lens's blur: a 5 x 5 box twice.
+        PagePixels p = sharp;
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<uint8_t> g = p.pixels;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int sum = 0, n = 0;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx)
+                            if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w)
+                                sum += g[size_t(y + dy) * size_t(w) + size_t(x + dx)], ++n;
+                    p.pixels[size_t(y) * size_t(w) + size_t(x)] = uint8_t(sum / n);
+                }
+        }
+        EXPECT_NEAR(page_skew_degrees(p), degrees, 0.5) << degrees;
+        EXPECT_EQ(page_skew_degrees(p), plain_skew_degrees(p)) << degrees;
     }
 }
 
@@ -632,7 +734,7 @@ namespace {
 // page_skew_degrees measures a cell at a time.
 double plain_skew_degrees(const PagePixels& p)
 {
-    const int k = std::max(1, p.dpi / 75);
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75);
     const int w = p.width, h = p.height, cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     if (p.bilevel) {
@@ -851,7 +953,7 @@ namespace {
 // cell the lightest pixel of the cells around it that the map holds.
 std::vector<int> plain_ink_map(const PagePixels& p, int& cw, int& ch)
 {
-    const int k = std::max(1, p.dpi / 75), w = p.width, h = p.height;
+    const int k = p.bilevel ? std::max(1, p.dpi / 75) : std::max(2, p.dpi / 75), w = p.width, h = p.height;
     cw = (w + k - 1) / k, ch = (h + k - 1) / k;
     std::vector<int> cells(size_t(cw) * size_t(ch), 0);
     const auto cell = [&](int x, int y) { return size_t(y / k) * size_t(cw) + size_t(x / k); };

@@ -203,6 +203,14 @@ TEST(CutLines, PiecesAreJoinedAndColumnsCutAtTheirParagraphsAreNot)
          join({{{100, 40, 960, 80}}, column(100, 500, {{100, 200}, {230, 330}}),
                column(580, 960, {{100, 200}, {230, 330}})}),
          0},
+        // The first lines of two columns cut off their columns' blocks under a heading across
+        // both (a page scanned at half its resolution): a word of the left column's first line and
+        // the right column's first two lines, the heading within three character heights above
+        // them. The columns' blocks run on below them, beside them from their first line: no
+        // short paragraph at a column's foot.
+        {"columns' first lines under a heading",
+         {{300, 40, 700, 80}, {350, 140, 420, 165}, {580, 135, 900, 200}, {100, 140, 500, 440}, {580, 170, 960, 440}},
+         0},
         // Justified fixed-pitch text whose stretched spaces line up down the page in a river two
         // cells wide, narrower than a page's gutter: its pieces are joined, the line below whole.
         {"a fixed-pitch river running on",
