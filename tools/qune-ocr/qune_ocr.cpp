@@ -1701,9 +1701,12 @@ bool turn_upright(const Options& o, Picture& p)
     // does a page in any script whose marks plainly stand over its lines.
     const bool latin = latin_script(o.languages);
     const int script = script_alphabet(o.languages);
+    const auto plain = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
+        return (latin && common::plainly_upright_latin(bits, w, h, bpr)) ||
+               (script != 0 && common::plainly_upright_by_marks(bits, w, h, bpr));
+    };
     const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
-        if ((latin && common::plainly_upright_latin(bits, w, h, bpr)) ||
-            (script != 0 && common::plainly_upright_by_marks(bits, w, h, bpr))) {
+        if (plain(bits, w, h, bpr)) {
             found = {script, 0, 1.0};
             if (o.verbose)
                 std::fprintf(stderr, "qune-ocr: the page's lines stand plainly upright\n");
@@ -1713,10 +1716,7 @@ bool turn_upright(const Options& o, Picture& p)
         found = {engine.alphabet, engine.turned, engine.confidence};
         return true;
     };
-    const auto plain = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
-        return (latin && common::plainly_upright_latin(bits, w, h, bpr)) ||
-               (script != 0 && common::plainly_upright_by_marks(bits, w, h, bpr));
-    };
+    // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.
     const int quarters = common::turn_upright(p, find, plain);
     if (quarters)
         std::fprintf(stderr, "qune-ocr: the page is turned %d degrees counter-clockwise: read turned upright\n",

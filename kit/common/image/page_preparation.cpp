@@ -1058,14 +1058,23 @@ bool kit_script(int alphabet)
     return alphabet == kLatin || alphabet == kGreek || alphabet == kCyrillic;
 }
 
+// A test of a page's 1-bit rows asked of the page (grey pages cut at their Otsu level).
+template <typename Test>
+bool asked_of_bits(const PagePixels& p, const Test& test)
+{
+    if (p.bilevel)
+        return test(p.pixels, p.width, p.height, p.bytes_per_row);
+    int bytes_per_row = 0;
+    const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
+    return test(cut, p.width, p.height, bytes_per_row);
+}
+
 // The engine's finding on the page (grey pages cut at their Otsu level).
 bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOrientation& found)
 {
-    if (p.bilevel)
-        return find(p.pixels, p.width, p.height, p.bytes_per_row, found);
-    int bytes_per_row = 0;
-    const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
-    return find(cut, p.width, p.height, bytes_per_row, found);
+    return asked_of_bits(p, [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
+        return find(bits, w, h, bpr, found);
+    });
 }
 
 } // namespace
@@ -1131,16 +1140,6 @@ bool judged_orientation(const PagePixels& p, const OrientationFinder& find, Foun
     return true;
 }
 
-// Whether the page plainly stands upright by its lines (grey pages cut at their Otsu level).
-bool plainly_upright_as(const PagePixels& p, const PlainlyUpright& plain)
-{
-    if (p.bilevel)
-        return plain(p.pixels, p.width, p.height, p.bytes_per_row);
-    int bytes_per_row = 0;
-    const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
-    return plain(cut, p.width, p.height, bytes_per_row);
-}
-
 } // namespace
 
 int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain)
@@ -1156,7 +1155,7 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
     PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
     turn_clockwise(turned, found.turned);
     if (!trusted_orientation(found)) {
-        if (!plainly_upright_as(turned, plain))
+        if (!asked_of_bits(turned, plain))
             return 0;
         p = std::move(turned);
         return found.turned;

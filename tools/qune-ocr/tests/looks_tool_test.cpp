@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(TurnedSqueezedAndDithered, LookCases, ::testing::Values
 // A dithered page scanned at half its resolution in grey (each pixel the mean of two by two dots,
 // as the page copies' half set makes it): its grey still alternates from pixel to pixel, and read
 // so the zoning took its text for pictures (page 55 read 95 % wrong, page 54 21 %). Its pattern
-// is smoothed out; a clean page halved so is read as it is.
+// is smoothed out; a clean page halved so is read as it is, and one a quarter turn (which the
+// orientation engine finds turned with next to no confidence, so it was read as it lay, wholly
+// wrong) turned upright.
 struct HalvedCase {
     int number;
     const char* language;
@@ -135,6 +137,7 @@ constexpr HalvedCase kHalvedCases[] = {
     { 54, "fra", true, 0.02 },
     { 55, "rus", true, 0.02 },
     { 0, "eng", false, 0.02 },
+    { 16, "eng", false, 0.02 },
 };
 void PrintTo(const HalvedCase& c, std::ostream* os) { *os << "page " << c.number << " halved"; }
 
