@@ -323,7 +323,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // grey page, where at its own size one-pixel strokes and gaps zone otherwise.
     const bool blackAndWhite = !enlarge && read.isContinuous() && blackAndWhiteOnly(read);
     std::vector<uint8_t> softGrey;
-    if (blackAndWhite && !page.stretched && readDpi > 0 && readDpi < common::kBitsReadAsGreyBelowDpi)
+    if (common::read_bits_as_grey(blackAndWhite, page.stretched, readDpi))
         softGrey = common::softened_black_and_white(read.data, read.cols, read.rows, read.step);
     const cv::Mat softened = softGrey.empty() ? read : cv::Mat(read.rows, read.cols, CV_8UC1, softGrey.data());
     GreyRows rows{&softened};

@@ -103,38 +103,57 @@ bool dithered(const PagePixels& p)
     return black > 0 && alone * kAloneShare >= black;
 }
 
-// The dots smoothed over about a pixel and a half (a binomial kernel of five taps, across and
-// down), which the engine then binarizes as any grey page.
-void smooth_dither_to_grey(PagePixels& p)
+namespace {
+
+// A page's grey smoothed by a binomial kernel across and then down, its edge pixels repeated
+// beyond it, rounded; `at(x, y)` is the grey of a pixel of the page.
+template <size_t N, typename Grey>
+std::vector<uint8_t> binomial_smoothed(int w, int h, const std::array<int, N>& taps, const Grey& at)
 {
-    static constexpr std::array kTaps = {1, 4, 6, 4, 1};
-    const int w = p.width, h = p.height;
+    constexpr int half = int(N / 2);
+    int total = 0;
+    for (const int t : taps)
+        total += t;
+    total *= total;
     std::vector<int> across(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0;
-            for (int k = 0; k < int(kTaps.size()); ++k) {
-                const int sx = std::clamp(x + k - 2, 0, w - 1);
-                sum += kTaps[size_t(k)] * (black_at(p.pixels, p.bytes_per_row, sx, y) ? 0 : 255);
-            }
+            for (int k = 0; k < int(N); ++k)
+                sum += taps[size_t(k)] * at(std::clamp(x + k - half, 0, w - 1), y);
             across[size_t(y) * size_t(w) + size_t(x)] = sum;
         }
-    std::vector<uint8_t> grey(size_t(w) * size_t(h));
+    std::vector<uint8_t> out(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             int sum = 0;
-            for (int k = 0; k < int(kTaps.size()); ++k)
-                sum += kTaps[size_t(k)] * across[size_t(std::clamp(y + k - 2, 0, h - 1)) * size_t(w) + size_t(x)];
-            grey[size_t(y) * size_t(w) + size_t(x)] = uint8_t((sum + 128) / 256);
+            for (int k = 0; k < int(N); ++k)
+                sum += taps[size_t(k)] * across[size_t(std::clamp(y + k - half, 0, h - 1)) * size_t(w) + size_t(x)];
+            out[size_t(y) * size_t(w) + size_t(x)] = uint8_t((sum + total / 2) / total);
         }
-    p.pixels = std::move(grey);
+    return out;
+}
+
+} // namespace
+
+// The dots smoothed over about a pixel and a half (a binomial kernel of five taps, across and
+// down), which the engine then binarizes as any grey page.
+void smooth_dither_to_grey(PagePixels& p)
+{
+    p.pixels = binomial_smoothed(p.width, p.height, std::array{1, 4, 6, 4, 1},
+                                 [&](int x, int y) { return black_at(p.pixels, p.bytes_per_row, x, y) ? 0 : 255; });
     p.bilevel = false;
     p.bytes_per_row = 0;
 }
 
+bool read_bits_as_grey(bool bilevel, bool stretched, int dpi)
+{
+    return bilevel && !stretched && dpi > 0 && dpi < kBitsReadAsGreyBelowDpi;
+}
+
 bool read_bits_as_grey(const PagePixels& p)
 {
-    return p.bilevel && !p.stretched && p.dpi > 0 && p.dpi < kBitsReadAsGreyBelowDpi && p.width > 0 && p.height > 0;
+    return read_bits_as_grey(p.bilevel, p.stretched, p.dpi) && p.width > 0 && p.height > 0;
 }
 
 namespace {
@@ -222,21 +241,7 @@ void smooth_grey_pattern(PagePixels& p)
     const int w = p.width, h = p.height;
     if (p.bilevel || w <= 0 || h <= 0 || p.pixels.size() < size_t(w) * size_t(h))
         return;
-    std::vector<int> across(size_t(w) * size_t(h));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = p.pixels.data() + size_t(y) * size_t(w);
-        int* to = across.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            to[x] = row[std::max(x - 1, 0)] + 2 * row[x] + row[std::min(x + 1, w - 1)];
-    }
-    for (int y = 0; y < h; ++y) {
-        const int* up = across.data() + size_t(std::max(y - 1, 0)) * size_t(w);
-        const int* mid = across.data() + size_t(y) * size_t(w);
-        const int* down = across.data() + size_t(std::min(y + 1, h - 1)) * size_t(w);
-        uint8_t* to = p.pixels.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x)
-            to[x] = uint8_t((up[x] + 2 * mid[x] + down[x] + 8) / 16);
-    }
+    p.pixels = binomial_smoothed(w, h, std::array{1, 2, 1}, [&](int x, int y) { return int(p.pixels[size_t(y) * size_t(w) + size_t(x)]); });
 }
 
 // A page of light letters on a dark ground (a slide, a page printed in negative) is read as its
@@ -1149,12 +1154,14 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
     if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
         return 0;
     FoundOrientation found;
-    if (!judged_orientation(p, find, found) || found.turned == 0 || !kit_script(found.alphabet) ||
-        (!trusted_orientation(found) && !plain))
+    if (!judged_orientation(p, find, found) || found.turned == 0 || !kit_script(found.alphabet))
+        return 0;
+    const bool sure = trusted_orientation(found);
+    if (!sure && !plain)
         return 0;
     PagePixels turned = p; // a copy turned aside, kept where the engine finds it upright
     turn_clockwise(turned, found.turned);
-    if (!trusted_orientation(found)) {
+    if (!sure) {
         if (!asked_of_bits(turned, plain))
             return 0;
         p = std::move(turned);

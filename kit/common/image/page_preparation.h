@@ -54,6 +54,7 @@ void smooth_dither_to_grey(PagePixels& p);
 // fax's, stretched to square pixels: its bits are the fax's own dots, not a cut of finer grey,
 // and its rows repeated soften into no truer edge (its four sweep pages read as well as bits).
 constexpr int kBitsReadAsGreyBelowDpi = 290;
+bool read_bits_as_grey(bool bilevel, bool stretched, int dpi);
 bool read_bits_as_grey(const PagePixels& p);
 // A 1-bit page as the grey of its bits softened over their eight neighbours (1 2 1, 2 8 2,
 // 1 2 1 in twentieths): a stroke or a gap one pixel wide stays on its side of the middle grey,
