@@ -136,6 +136,8 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "vek_get_alphabet_langs", ocr_.alphabet_langs, missing);
     bind(m, "vek_set_limit_charset_langs", ocr_.limit_charset_langs, missing);
     std::string optional; // a module without the script-and-orientation engine still reads
+    bind(m, "vekE_logger_create", ocr_.create_logger, optional);
+    bind(m, "vekE_logger_destroy", ocr_.destroy_logger, optional);
     bind(m, "load_roviv_library", ocr_.rnn_library, optional);
     bind(m, "free_roviv_library", ocr_.free_rnn_library, optional);
     bind(m, "load_rnn_alphabet_orientation_engine", ocr_.load_orientation_engine, optional);

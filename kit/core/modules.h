@@ -72,6 +72,10 @@ struct OcrFunctions {
         int32_t orientation = 0;
         double first_confidence = 0, second_confidence = 0;
     };
+    // A logger of the engine's messages (context, owner, severity, code, text), which a library
+    // handle takes to tell why a model does not load.
+    void* (*create_logger)(int (*)(void*, int, int, int, const char*), void*) = nullptr;
+    void (*destroy_logger)(void*) = nullptr;
     void* (*rnn_library)(const char*, const void*, void*) = nullptr;
     int (*free_rnn_library)(void*) = nullptr;
     void* (*load_orientation_engine)(void*, const char*) = nullptr;

@@ -612,7 +612,16 @@ EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, i
         return fallBack("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
     if (width > 32767 || height > 32767)
         return EngineAnswer::NoText;
-    void* library = f->rnn_library(nullptr, nullptr, nullptr);
+    // The engine's reason for refusing the model (its last error) is kept to be told.
+    std::string reason;
+    const auto keep = [](void* context, int, int severity, int, const char* text) {
+        constexpr int kErrorSeverity = 192;
+        if (severity >= kErrorSeverity && text)
+            *static_cast<std::string*>(context) = text;
+        return 0;
+    };
+    void* logger = f->create_logger && f->destroy_logger ? f->create_logger(keep, &reason) : nullptr;
+    void* library = f->rnn_library(nullptr, nullptr, logger);
     void* engine = library ? f->load_orientation_engine(library, model.c_str()) : nullptr;
     stt_infos* env = engine ? f->create_vek(nullptr, nullptr) : nullptr;
     best = {};
@@ -625,8 +634,11 @@ EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, i
         f->destroy_orientation_engine(engine);
     if (library)
         f->free_rnn_library(library);
+    if (logger)
+        f->destroy_logger(logger);
     if (!library || !engine)
-        return fallBack("the script-and-orientation model " + model + " cannot be loaded");
+        return fallBack("the script-and-orientation model " + model + " cannot be loaded" +
+                        (reason.empty() ? std::string() : " (" + reason + ")"));
     if (!ok || best.alphabet == 0 || best.orientation < 0 || best.orientation > 3)
         return EngineAnswer::NoText;
     return EngineAnswer::Answered;

@@ -1592,47 +1592,62 @@ struct PageOrientation {
     double confidence = 0.0;
 };
 
-PageOrientation find_orientation(const fs::path& model, const std::vector<uint8_t>& bits, int w, int h, int bpr,
-                                 bool verbose)
-{
-    struct Session {
-        Messages messages;
-        VekLogger* logger = nullptr;
-        stt_hqocrlib* library = nullptr;
-        stt_rnn_alphabet_orientation* engine = nullptr;
-        stt_infos* env = nullptr;
-        ~Session()
-        {
-            if (env)
-                vekD_destroy_vek(env);
-            if (engine)
-                destroy_rnn_alphabet_orientation_engine(engine);
-            if (library)
-                free_roviv_library(library);
-            if (logger)
-                vekE_logger_destroy(logger);
-        }
-    } s;
-    s.messages.verbose = verbose;
-    s.logger = vekE_logger_create(Messages::deliver, &s.messages);
-    s.library = s.logger ? load_roviv_library(nullptr, nullptr, s.logger) : nullptr;
-    if (!s.library)
-        throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + s.messages.last()};
-    s.engine = load_rnn_alphabet_orientation_engine(s.library, model.c_str());
-    if (!s.engine)
-        throw Failure{EXIT_RESOURCES, "the script-and-orientation model " + model.string() + " cannot be used" +
-                                          s.messages.last()};
-    s.env = vekE_create_vek(s.logger);
-    if (!s.env ||
-        vek_set_image(s.env, const_cast<uint8_t*>(bits.data()), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
-        set_env_rnn_alphabet_orientation(s.env, 1, s.engine) != 0)
-        throw Failure{EXIT_RECOGNITION, "the page cannot be handed to the engine" + s.messages.last()};
-    ALPHABET_ORIENATATION_RESULT best{0, 0, 0, 0};
-    if (vek_recognize_alphabet_and_orientation(s.env, &best, 1) != 0)
-        throw Failure{EXIT_RECOGNITION, "the script-and-orientation step failed" + s.messages.last()};
-    return {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0,
-            best.orientation >= 0 && best.orientation < 4 ? best.orientation : 0, best.first_confidence};
-}
+// The engine loaded once from its model and asked about each page a run hands it.
+class OrientationEngine {
+public:
+    // Throws Failure (EXIT_RESOURCES) with the engine's reason when the model cannot be used.
+    OrientationEngine(const fs::path& model, bool verbose)
+    {
+        messages_.verbose = verbose;
+        logger_ = vekE_logger_create(Messages::deliver, &messages_);
+        library_ = logger_ ? load_roviv_library(nullptr, nullptr, logger_) : nullptr;
+        if (!library_)
+            throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + messages_.last()};
+        engine_ = load_rnn_alphabet_orientation_engine(library_, model.c_str());
+        if (!engine_) // the engine's reason names the model and its file at fault
+            throw Failure{EXIT_RESOURCES, "the script-and-orientation model cannot be used" +
+                                              (messages_.errors.empty() ? ": " + model.string() : messages_.last())};
+    }
+    ~OrientationEngine()
+    {
+        if (engine_)
+            destroy_rnn_alphabet_orientation_engine(engine_);
+        if (library_)
+            free_roviv_library(library_);
+        if (logger_)
+            vekE_logger_destroy(logger_);
+    }
+    OrientationEngine(const OrientationEngine&) = delete;
+    OrientationEngine& operator=(const OrientationEngine&) = delete;
+
+    PageOrientation find(const std::vector<uint8_t>& bits, int w, int h, int bpr)
+    {
+        struct Environment {
+            stt_infos* env = nullptr;
+            ~Environment()
+            {
+                if (env)
+                    vekD_destroy_vek(env);
+            }
+        } e;
+        e.env = vekE_create_vek(logger_);
+        if (!e.env ||
+            vek_set_image(e.env, const_cast<uint8_t*>(bits.data()), uint64_t(w), uint64_t(h), uint64_t(bpr)) != 0 ||
+            set_env_rnn_alphabet_orientation(e.env, 1, engine_) != 0)
+            throw Failure{EXIT_RECOGNITION, "the page cannot be handed to the engine" + messages_.last()};
+        ALPHABET_ORIENATATION_RESULT best{0, 0, 0, 0};
+        if (vek_recognize_alphabet_and_orientation(e.env, &best, 1) != 0)
+            throw Failure{EXIT_RECOGNITION, "the script-and-orientation step failed" + messages_.last()};
+        return {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0,
+                best.orientation >= 0 && best.orientation < 4 ? best.orientation : 0, best.first_confidence};
+    }
+
+private:
+    Messages messages_;
+    VekLogger* logger_ = nullptr;
+    stt_hqocrlib* library_ = nullptr;
+    stt_rnn_alphabet_orientation* engine_ = nullptr;
+};
 
 // A binary page in the engine's rows, copied from the kit's binary image.
 std::vector<uint8_t> engine_rows(const common::BasicImage& page, int& bpr)
@@ -1657,7 +1672,7 @@ int print_orientation(const Options& o)
     const common::BasicImage page = binary_page(image);
     int bpr = 0;
     const std::vector<uint8_t> bits = engine_rows(page, bpr);
-    const PageOrientation best = find_orientation(model, bits, page.width(), page.height(), bpr, o.verbose);
+    const PageOrientation best = OrientationEngine(model, o.verbose).find(bits, page.width(), page.height(), bpr);
     // The engine's classic alphabet codes.
     static const char* const names[] = {"UNKNOWN_ALPHABET", "LATIN_ALPHABET",  "GREEK_ALPHABET",
                                         "CYRILLIC_ALPHABET", "HEBREW_ALPHABET", "KOREAN_ALPHABET",
@@ -1691,11 +1706,26 @@ void level_large_skew(Picture& p)
 // True when the page lay turned, and is now upright.
 bool turn_upright(const Options& o, Picture& p)
 {
+    // Without a usable model the run reads its page as it lies, and says so once.
+    static bool toldOff = false;
+    const auto off = [&](const std::string& why) {
+        if (!toldOff)
+            std::fprintf(stderr, "qune-ocr: orientation is off: %s; the page is read as it lies\n", why.c_str());
+        toldOff = true;
+        return false;
+    };
     fs::path model;
     try {
         model = orientation_model(o) / "orientation.xml";
-    } catch (const Failure&) {
-        return false;
+    } catch (const Failure& f) {
+        return off(f.text);
+    }
+    // Loaded before the page is looked at, so that an unusable model is told on every page road.
+    std::unique_ptr<OrientationEngine> engine;
+    try {
+        engine = std::make_unique<OrientationEngine>(model, o.verbose);
+    } catch (const Failure& f) {
+        return off(f.text);
     }
     // A page in languages of the Latin script whose lines plainly stand upright needs no model, nor
     // does a page in any script whose marks plainly stand over its lines.
@@ -1712,8 +1742,8 @@ bool turn_upright(const Options& o, Picture& p)
                 std::fprintf(stderr, "qune-ocr: the page's lines stand plainly upright\n");
             return true;
         }
-        const PageOrientation engine = find_orientation(model, bits, w, h, bpr, o.verbose);
-        found = {engine.alphabet, engine.turned, engine.confidence};
+        const PageOrientation answer = engine->find(bits, w, h, bpr);
+        found = {answer.alphabet, answer.turned, answer.confidence};
         return true;
     };
     // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.

@@ -1,17 +1,17 @@
-// The script-and-orientation step of the stage table over the recurrent-network engine: the
-// page binarized in the classic environment, read by the engine attached to it, and its
-// candidates written as the classic alphabet codes, best first. The environment keeps the best
-// answer (its alphabet and orientation), which language detection then starts from.
+// The script-and-orientation step as the classic environment runs it: the page binarized in the
+// environment, handed to the stage table's step (the recurrent-network engine attached to the
+// environment reads it, kit/rnn/orientation), and the step's stop or failure told here, once for
+// every caller. The environment keeps the best answer (its alphabet and orientation), which
+// language detection then starts from.
 #include "vek_alphabet_orientation.h"
 
-#include "orientation_engine.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
 
+#include "base/basic_exception.h"
 #include "text/ProgressMonitor.h"
 
-#include <cstring>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -30,65 +30,7 @@ private:
     stt_infos* env_;
 };
 
-std::shared_ptr<void> load_engine(const std::string& model, const std::vector<std::string>& folders)
-{
-    std::vector<boost::filesystem::path> paths(folders.begin(), folders.end());
-    return std::shared_ptr<ocr::AlphabetOrientationRecognizer>(ocr::AlphabetOrientationRecognizer::load(model, paths));
-}
-
-common::BasicImage page_of(const stt_infos* env)
-{
-    common::BasicImage page(common::ImageSize{env->width, env->height}, common::IMAGE_TYPE_BINARY, env->resolution,
-                            env->resolution);
-    page.set_all_pixels_to_white();
-    // Both hold rows of bits, black 1, first pixel in the high bit: rows are copied whole, the
-    // bits past the width cleared.
-    const int bytes = (env->width + 7) / 8;
-    const uint8_t last = uint8_t(0xFF00u >> (env->width - 8 * (bytes - 1)));
-    for (int y = 0; y < env->height; ++y) {
-        unsigned char* dst = page.get_nth_line(y);
-        std::memcpy(dst, env->bitmap + size_t(y) * env->bytes_per_row, size_t(bytes));
-        dst[bytes - 1] &= last;
-    }
-    return page;
-}
-
 } // namespace
-
-int vek_classic_alphabet_code(int alphabet)
-{
-    switch (alphabet) {
-    case common::ARABIC_ALPHABET: return 9;
-    case common::CHINESE_ALPHABET: return 6;
-    case common::JAPANESE_ALPHABET: return 8;
-    case common::KOREAN_ALPHABET: return 5;
-    case common::LATIN_ALPHABET: return 1;
-    case common::THAI_ALPHABET: return 7;
-    case common::GREEK_ALPHABET: return 2;
-    case common::CYRILLIC_ALPHABET: return 3;
-    case common::HEBREW_ALPHABET: return 4;
-    default: return 0;
-    }
-}
-
-void vek_write_alphabet_orientation_records(const ocr::AlphabetAndOrientationResult& result,
-                                            ALPHABET_ORIENATATION_RESULT* records, int count)
-{
-    if (!records || count <= 0)
-        return;
-    int id = result.get_best_result();
-    int i = 0;
-    for (; i < count && id != -1; ++i, id = result.get_next_best_result(id)) {
-        const double confidence = result.get_confidence(id);
-        records[i].first_confidence = records[i].second_confidence = confidence;
-        records[i].alphabet = vek_classic_alphabet_code(result.get_alphabet(id));
-        const int orientation = result.get_orientation(id);
-        if (orientation >= 0 && orientation <= 3)
-            records[i].orientation = orientation;
-    }
-    for (; i < count; ++i)
-        records[i] = ALPHABET_ORIENATATION_RESULT{};
-}
 
 int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESULT* records, int count)
 {
@@ -110,20 +52,25 @@ int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESUL
         vek_reset_entries(env);
         return -1;
     }
-    auto* engine = static_cast<ocr::AlphabetOrientationRecognizer*>(env->alphabet_engine.get());
-    engine->set_nb_threads(env->threads_alphabet);
-    StatusProgress progress(env);
-    const auto result = engine->recognize(common::BasicImage(), page_of(env), progress);
-    vek_write_alphabet_orientation_records(*result, records, count);
+    const VekBinaryPage page{env->bitmap, env->width, env->height, env->bytes_per_row, env->resolution};
+    std::string failure;
+    try {
+        StatusProgress progress(env);
+        vek_stages().recognize_alphabet_and_orientation(env->alphabet_engine.get(), page, env->threads_alphabet,
+                                                         progress, records, count);
+    } catch (const common::ProgressMonitorStop&) { // a stop, as in binarization: no failure is told
+        return VEK_STOPPED;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
+        vek_fail(env, vek_error::RUN_ALPHABET_ORIENTATION,
+                 ("Internal: Fail to recognize alphabet and orientation: " + failure).c_str());
+        return VEK_FAILURE;
+    }
     if (count > 0) {
         env->orientation = int16_t(records[0].orientation);
         env->alphabet = int16_t(records[0].alphabet);
     }
-    return 0;
-}
-
-void vek_install_alphabet_orientation(VekStages& stages)
-{
-    stages.alphabet_orientation_init = load_engine;
-    stages.recognize_alphabet_and_orientation = vek_rnn_alphabet_and_orientation;
+    return VEK_OK;
 }

@@ -3,6 +3,7 @@
 // library and the script-and-orientation engine are stages of the stage table.
 #include "quneocr.h"
 #include "text/Languages.h"
+#include "vek_alphabet_orientation.h"
 #include "vek_charsets.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
@@ -391,7 +392,7 @@ VEK_EXPORT int vek_recognize_alphabet_and_orientation(stt_infos* env, ALPHABET_O
             vek_fail(env, 0, "The alphabet and orientation engine is not available.");
             return -1;
         }
-        return st.recognize_alphabet_and_orientation(env, result, flag);
+        return vek_rnn_alphabet_and_orientation(env, result, flag);
     } catch (...) {
         return -1;
     }

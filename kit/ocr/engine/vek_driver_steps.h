@@ -30,6 +30,7 @@ constexpr int RUN_LAYOUT_LOCK = 67;
 constexpr int RUN_DIVISION = 69;
 constexpr int RUN_BLOB_CLEANUP = 70;
 constexpr int RUN_NO_SHAPES = 71;
+constexpr int RUN_ALPHABET_ORIENTATION = 72; // the script-and-orientation step, its reason after the text
 constexpr int ASIAN_NO_LANGUAGE = 97;
 constexpr int ASIAN_NO_ENVIRONMENT = 98;
 constexpr int ASIAN_ATTRIBUTES = 99;

@@ -272,10 +272,14 @@ VEK_EXPORT stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(st
         auto handle = std::make_unique<stt_rnn_alphabet_orientation>();
         handle->engine = st.alphabet_orientation_init(path, {folder});
         if (!handle->engine)
-            throw common::KitError("no engine");
+            throw common::KitError("the model " + std::string(path) + " gave no engine");
         return handle.release();
-    } catch (...) {
-        note(log, vek::SEV_ERROR, 96, "Error loading alphabet and orientation rnn engine");
+    } catch (const std::exception& e) {
+        // The engine's reason names the file and what is wrong with it.
+        note(log, vek::SEV_ERROR, 96, std::string("Error loading alphabet and orientation rnn engine: ") + e.what());
+        return nullptr;
+    } catch (...) { // nothing crosses the C interface; the kit throws only std::exception's kind
+        note(log, vek::SEV_ERROR, 96, "Error loading alphabet and orientation rnn engine: an unknown failure");
         return nullptr;
     }
 }

@@ -1,4 +1,3 @@
-#include "vek_alphabet_orientation.h"
 #include "vek_stage_defaults.h"
 
 #include "binarize.h"
@@ -49,6 +48,10 @@ int vek_asian_bundle_language(void* library, void* engine);
 // The recurrent re-reading of doubtful lines lives with the recurrent engine (kit/rnn/bridge) and
 // is linked into the module only; a program of the engine's objects alone keeps the entry empty.
 __attribute__((weak)) void vek_install_rereading(VekStages& stages);
+
+// The script-and-orientation step lives with its engine (kit/rnn/orientation) and is linked into
+// the module only, as the re-reading is.
+__attribute__((weak)) void vek_install_alphabet_orientation(VekStages& stages);
 
 // The recurrent-network engine's wrappers (kit/rnn/bridge), present in the module and absent from
 // programs that link the engine's objects alone: their recurrent entries then stay empty.
@@ -490,7 +493,8 @@ VekStages vek_stages_default()
     install_single_characters(s);
     install_decision(s);
     // Script and orientation through the recurrent-network engine attached to an environment
-    vek_install_alphabet_orientation(s);
+    if (vek_install_alphabet_orientation)
+        vek_install_alphabet_orientation(s);
     // Loading, cloning and reading recurrent-network engines; then the re-reading step, which
     // fills only the entries still empty.
     if (vek_install_recurrent_engine)

@@ -90,6 +90,13 @@ struct ALPHABET_ORIENATATION_RESULT {
     double second_confidence = 0;
 };
 
+// A black-and-white page as the script-and-orientation step reads it: rows of bits, black 1, the
+// first pixel in the high bit.
+struct VekBinaryPage {
+    const uint8_t* bitmap = nullptr;
+    int width = 0, height = 0, bytesPerRow = 0, resolution = 0;
+};
+
 // The interactive-learning state's accessors, owned by the decision stage.
 struct VekLearning {
     int (*vek_fyx_lrn_get_suspect_index)(void* state) = nullptr;
@@ -577,11 +584,15 @@ struct VekStages {
     int (*vek_rnnocr_set_languages)(roviv_engine* engine, const int* languages, int count) = nullptr;
     int (*vek_rnnocr_set_vek_engine_for_reprocessing)(roviv_engine* engine, stt_infos* latin) = nullptr;
 
-    // --- Script-and-orientation recogniser (throws on failure) ---
+    // --- Script-and-orientation step (throws common::KitError on failure, common::ProgressMonitorStop on a stop) ---
+    // The engine of a model document (a whole path), its network files searched in `folders`.
     std::shared_ptr<void> (*alphabet_orientation_init)(const std::string& model,
                                                        const std::vector<std::string>& folders) = nullptr;
-    int (*recognize_alphabet_and_orientation)(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result,
-                                              int flag) = nullptr;
+    // The candidates the engine (as init made it) finds on a binary page, best first, in at most
+    // `count` records, the rest all zeros.
+    void (*recognize_alphabet_and_orientation)(void* engine, const VekBinaryPage& page, int threads,
+                                               common::ProgressMonitor& monitor,
+                                               ALPHABET_ORIENATATION_RESULT* records, int count) = nullptr;
 };
 
 // The module's table. Drivers read it; stages and tests write it. Until the engine installs its

@@ -7,15 +7,24 @@
 
 #include "base/basic_exception.h"
 #include "image/image_file.h"
+#include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "io.h"
 #include "net.h"
 #include "nn_common.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <google/protobuf/io/coded_stream.h>
+#include <google/protobuf/io/tokenizer.h>
+#include <google/protobuf/io/zero_copy_stream_impl.h>
+#include <google/protobuf/text_format.h>
+#include <google/protobuf/wire_format_lite.h>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
+#include <set>
 #include <array>
 #include <fstream>
 #include <cstring>
@@ -251,14 +260,120 @@ AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::proj
 
 namespace {
 
-void read_net_file(const boost::filesystem::path& file, caffe::NetParameter& param)
+// What is wrong with a binary network file that does not parse: the first field, walked in the
+// wire format, that runs past the end (the file was cut short) or that no field can be (it is
+// damaged); the generic answer when the walk finds neither.
+std::string binary_damage(const boost::filesystem::path& file)
 {
+    std::ifstream in(file.string(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    google::protobuf::io::CodedInputStream coded(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()));
+    coded.SetTotalBytesLimit(INT_MAX);
+    using Wire = google::protobuf::internal::WireFormatLite;
+    const std::string size = " (" + std::to_string(bytes.size()) + " bytes)";
+    for (;;) {
+        const int at = coded.CurrentPosition();
+        const uint32_t tag = coded.ReadTag();
+        if (tag == 0)
+            return at == int(bytes.size()) ? "is damaged: its fields are not those of network parameters" + size
+                                            : "is damaged: no field can start at byte " + std::to_string(at) + size;
+        bool whole = true;
+        switch (Wire::GetTagWireType(tag)) {
+        case Wire::WIRETYPE_VARINT: {
+            uint64_t v;
+            whole = coded.ReadVarint64(&v);
+            break;
+        }
+        case Wire::WIRETYPE_FIXED64: {
+            uint64_t v;
+            whole = coded.ReadLittleEndian64(&v);
+            break;
+        }
+        case Wire::WIRETYPE_FIXED32: {
+            uint32_t v;
+            whole = coded.ReadLittleEndian32(&v);
+            break;
+        }
+        case Wire::WIRETYPE_LENGTH_DELIMITED: {
+            uint32_t length;
+            whole = coded.ReadVarint32(&length) && coded.Skip(int(length));
+            break;
+        }
+        default:
+            return "is damaged: the field at byte " + std::to_string(at) + " has no valid kind" + size;
+        }
+        if (!whole)
+            return "is cut short: its field at byte " + std::to_string(at) + " runs past the end" + size;
+    }
+}
+
+// The first error the text parser meets in a network description, with its line and column.
+std::string text_damage(const boost::filesystem::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    google::protobuf::io::IstreamInputStream raw(&in);
+    struct First : google::protobuf::io::ErrorCollector {
+        std::string text;
+        void AddError(int line, int column, const std::string& message) override
+        {
+            if (text.empty())
+                text = "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": " + message;
+        }
+        void AddWarning(int, int, const std::string&) override {}
+    } first;
+    google::protobuf::TextFormat::Parser parser;
+    parser.RecordErrorsTo(&first);
+    caffe::NetParameter param;
+    parser.Parse(&raw, &param);
+    return "does not parse: " + (first.text.empty() ? std::string("no network description") : first.text);
+}
+
+// A model file compared with the check file the build writes beside it (size and checksum), where
+// there is one: a flipped byte among the weights would otherwise read as other weights.
+void match_check_file(const boost::filesystem::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string problem;
+    if (!in.bad() && common::check_resource(file.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                            problem) == common::ResourceCheck::Damaged)
+        throw common::KitError(problem);
+}
+
+// One of the model's network files, found in the folders and read; a failure names the file
+// (`what` it is for the model) and what is wrong with it.
+void read_net_file(const boost::filesystem::path& name, const char* what,
+                   const AlphabetOrientationRecognizer::Paths& folders, caffe::NetParameter& param)
+{
+    boost::filesystem::path file;
+    try {
+        file = common::search_file(name, folders.begin(), folders.end(), nullptr);
+    } catch (const std::exception&) {
+        std::string list;
+        for (const auto& f : folders)
+            list += (list.empty() ? "" : ", ") + f.string();
+        throw common::KitError(std::string("its ") + what + " " + name.string() + " is in none of its folders (" +
+                               list + ")");
+    }
+    const std::string told = std::string("its ") + what + " " + file.string();
     // Enciphered ".bin" files need the key, which the kit does not carry: the kit's own models
     // are stored in the clear.
     if (file.extension() == ".bin")
-        throw common::KitError("enciphered network files are not read by the script-and-orientation engine: " +
-                               file.string());
-    caffe::ReadNetParamsByExtension(std::filesystem::path(file.string()), &param);
+        throw common::KitError(told + " is enciphered, which the script-and-orientation engine does not read");
+    boost::system::error_code error;
+    if (boost::filesystem::file_size(file, error) == 0 && !error)
+        throw common::KitError(told + " is empty");
+    match_check_file(file);
+    const bool binary = file.extension() == ".caffemodel" || file.extension() == ".proto" ||
+                        file.extension() == ".binaryproto";
+    try {
+        caffe::ReadNetParamsByExtension(std::filesystem::path(file.string()), &param);
+    } catch (const std::exception& e) {
+        std::ifstream probe(file.string(), std::ios::binary);
+        if (!probe)
+            throw common::KitError(told + " cannot be opened");
+        throw common::KitError(told + " " + (binary ? binary_damage(file) : text_damage(file)));
+    }
 }
 
 } // namespace
@@ -276,46 +391,71 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::lo
                                                                                    const Paths& folders)
 {
     boost::shared_ptr<AlphabetAndOrientationEngine> loaded;
-    load_rnn(loaded, model);
+    if (boost::filesystem::exists(model))
+        match_check_file(model);
+    load_rnn(loaded, model); // its own failures name the document
     auto settings = boost::dynamic_pointer_cast<AlphabetAndOrientationRNNEngine>(loaded);
     if (!settings)
         throw common::KitError("the model " + model.string() + " holds no script-and-orientation engine");
     auto engine = std::make_unique<AlphabetOrientationRecognizer>(settings);
-    engine->init(folders);
+    try {
+        engine->init(folders);
+    } catch (const std::exception& e) {
+        throw common::KitError(model.string() + ": " + e.what());
+    }
     return engine;
 }
 
 void AlphabetOrientationRecognizer::init(const Paths& folders)
 {
     if (!settings_->extractor)
-        throw common::KitError("the script-and-orientation model has no feature extractor");
+        throw common::KitError("it has no feature extractor");
+    const int features = settings_->extractor->nb_features();
+    if (features <= 0)
+        throw common::KitError("its feature extractor makes columns of " + std::to_string(features) +
+                               " features (its column height)");
     if (settings_->segmentor) {
         auto manager = settings_->segmentor->create_resources_manager();
         if (!folders.empty())
             settings_->segmentor->init(&folders.front(), &folders.front() + folders.size(), *manager);
     }
     auto param = std::make_shared<caffe::NetParameter>();
-    read_net_file(common::search_file(settings_->net_file_name, folders.begin(), folders.end(), nullptr), *param);
+    read_net_file(settings_->net_file_name, "network description", folders, *param);
     auto built = std::make_unique<caffe::Net<float>>(*param);
     if (!settings_->weights_file_name.empty()) {
         caffe::NetParameter weights;
-        read_net_file(common::search_file(settings_->weights_file_name, folders.begin(), folders.end(), nullptr),
-                      weights);
-        built->CopyTrainedLayersFrom(weights);
+        read_net_file(settings_->weights_file_name, "network weights", folders, weights);
+        // Every layer with parameters takes them from the file: a layer the file does not name
+        // (a damaged name, another network's weights) would keep its filler values unsaid.
+        std::set<std::string> given;
+        for (const auto& layer : weights.layer())
+            if (layer.blobs_size() > 0)
+                given.insert(layer.name());
+        for (size_t i = 0; i < built->layers().size(); ++i)
+            if (!built->layers()[i]->blobs().empty() && !given.count(built->layer_names()[i]))
+                throw common::KitError("its network weights " + settings_->weights_file_name.string() +
+                                       " are damaged or another network's: they give the layer '" +
+                                       built->layer_names()[i] + "' no weights");
+        try {
+            built->CopyTrainedLayersFrom(weights);
+        } catch (const std::exception& e) {
+            throw common::KitError("its network weights " + settings_->weights_file_name.string() +
+                                   " do not fit its network: " + e.what());
+        }
     }
     if (built->input_blobs().empty() || built->output_blobs().empty())
-        throw common::KitError("the script-and-orientation network has no input or no output");
+        throw common::KitError("its network has no input or no output");
     const caffe::Blob<float>& input = *built->input_blobs()[0];
-    if (input.num_axes() != 4 || input.shape(2) != settings_->extractor->nb_features())
-        throw common::KitError("the script-and-orientation network does not read columns of " +
-                               std::to_string(settings_->extractor->nb_features()) + " features");
+    if (input.num_axes() != 4 || input.shape(2) != features)
+        throw common::KitError("its network does not read columns of " + std::to_string(features) +
+                               " features, as its feature extractor makes them");
     const std::vector<common::AlphabetE>& list = supported_alphabets();
     const int expected = 4 * int(list.size()) + 2;
     const caffe::Blob<float>& output = *built->output_blobs()[0];
     const int got = output.num_axes() > 0 ? output.shape(output.num_axes() - 1) : 0;
     if (got != expected)
-        throw common::KitError("the script-and-orientation network gives " + std::to_string(got) +
-                               " values a frame; " + std::to_string(expected) +
+        throw common::KitError("its network gives " + std::to_string(got) + " values a frame; " +
+                               std::to_string(expected) +
                                " are needed (unknown, ten alphabets in four orientations, blank)");
     net_param = std::move(param);
     net = std::move(built);

@@ -329,3 +329,69 @@ TEST_F(QuneOcr, DamagedResourcesAreNamedWithWhatIsWrong)
     }
     fs::remove_all(dir_ / "damaged");
 }
+
+// The script-and-orientation model of the built resources damaged five ways: --detect-orientation
+// refuses it naming the file and the fault; a page read with it is read as it lies, and the run
+// says once that orientation is off and why.
+TEST_F(QuneOcr, DamagedOrientationModelIsToldAndThePageReadWithoutIt)
+{
+    struct Case {
+        const char* what;
+        const char* file; // within rnn/ of the resource folder
+        long keep;        // bytes kept (the file removed when negative)
+        size_t flipFrom, flipTo;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"weights cut short", "orientation_weights.caffemodel", 200000, 0, 0,
+         "orientation_weights.caffemodel is damaged: it holds 200000 bytes"},
+        {"bytes of the weights flipped", "orientation_weights.caffemodel", -2, 100000, 100008,
+         "orientation_weights.caffemodel is damaged: its bytes differ"},
+        {"weights empty", "orientation_weights.caffemodel", 0, 0, 0, "orientation_weights.caffemodel is empty"},
+        {"a zero column height", "orientation.xml", -3, 0, 0, "its feature extractor makes columns of 0 features"},
+        {"no network description", "orientation_net.prototxt", -1, 0, 0,
+         "its network description orientation_net.prototxt is in none of its folders"},
+    };
+    const Result upright = run(quote(picture_));
+    ASSERT_EQ(upright.status, 0) << upright.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = dir_ / "orientation-damaged";
+        fs::remove_all(folder);
+        fs::copy(QUNE_RESOURCES, folder, fs::copy_options::recursive);
+        const fs::path target = folder / "rnn" / c.file;
+        std::string bytes = slurp(target);
+        if (c.keep == -1) {
+            fs::remove(target);
+        } else {
+            if (c.keep >= 0)
+                bytes.resize(size_t(c.keep));
+            for (size_t i = c.flipFrom; i < c.flipTo; ++i)
+                bytes[i] = char(bytes[i] ^ 0xFF);
+            if (c.keep == -3) { // the document edited and its check file with it, as a hand-made model
+                const std::string from = "<columnHeight>32</columnHeight>";
+                bytes.replace(bytes.find(from), from.size(), "<columnHeight>0</columnHeight>");
+                fs::remove(target.string() + ".check");
+            }
+            std::ofstream(target, std::ios::binary | std::ios::trunc) << bytes;
+        }
+        const Result detect =
+            run("--resources " + quote(folder.string()) + " --detect-orientation " + quote(picture_));
+        EXPECT_EQ(detect.status, 4) << detect.err;
+        EXPECT_NE(detect.err.find("Error loading alphabet and orientation rnn engine"), std::string::npos) << detect.err;
+        EXPECT_NE(detect.err.find(c.fault), std::string::npos) << detect.err;
+        std::printf("    --detect-orientation, %s: %s", c.what, detect.err.c_str());
+
+        const Result read = run("--resources " + quote(folder.string()) + " " + quote(picture_));
+        EXPECT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, upright.out);
+        const std::string off = "qune-ocr: orientation is off: ";
+        const size_t told = read.err.find(off);
+        ASSERT_NE(told, std::string::npos) << read.err;
+        EXPECT_EQ(read.err.find(off, told + 1), std::string::npos) << "told more than once: " << read.err;
+        EXPECT_NE(read.err.find(c.fault), std::string::npos) << read.err;
+        EXPECT_NE(read.err.find("the page is read as it lies"), std::string::npos) << read.err;
+        EXPECT_EQ(read.err.find("AddressSanitizer"), std::string::npos);
+    }
+    fs::remove_all(dir_ / "orientation-damaged");
+}

@@ -5,6 +5,9 @@
 #include "log_capture.h"
 #include "quneocr.h"
 #include "al_library.h"
+#include "base/basic_exception.h"
+#include "text/ProgressMonitor.h"
+#include "vek_env.h"
 
 #include <gtest/gtest.h>
 
@@ -227,15 +230,23 @@ TEST(AutoLang, AlphabetLists)
 }
 
 namespace {
-int orient(stt_infos* env, ALPHABET_ORIENATATION_RESULT* result, int flag)
+// Slots of the script-and-orientation step: one that finds Cyrillic turned a half turn, one that
+// fails with a reason, one that is stopped.
+void orient(void* engine, const VekBinaryPage& page, int, common::ProgressMonitor&, ALPHABET_ORIENATATION_RESULT* records,
+            int count)
 {
-    result->alphabet = 3;
-    result->orientation = 2;
-    if (flag > 0) {
-        env->alphabet = 3;
-        env->orientation = 2;
-    }
-    return 0;
+    ASSERT_NE(engine, nullptr);
+    ASSERT_NE(page.bitmap, nullptr);
+    if (count > 0)
+        records[0].alphabet = 3, records[0].orientation = 2, records[0].first_confidence = 0.9;
+}
+void orient_failing(void*, const VekBinaryPage&, int, common::ProgressMonitor&, ALPHABET_ORIENATATION_RESULT*, int)
+{
+    throw common::KitError("the network gave 40 values a frame instead of 42");
+}
+void orient_stopped(void*, const VekBinaryPage&, int, common::ProgressMonitor&, ALPHABET_ORIENATATION_RESULT*, int)
+{
+    throw common::ProgressMonitorStop();
 }
 } // namespace
 
@@ -255,11 +266,29 @@ TEST(AutoLang, ScriptAndOrientationEntry)
     without.recognize_alphabet_and_orientation = nullptr;
     vek_stages_install(without);
     EXPECT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), -1); // no engine in the module
+    EXPECT_TRUE(page.log.has(0, "The alphabet and orientation engine is not available."));
 
     VekStages table = fakes::all();
     table.recognize_alphabet_and_orientation = orient;
     vek_stages_install(table);
+    page.env->alphabet = 1;
+    ASSERT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), 0); // no engine attached: untouched
+    EXPECT_EQ(page.env->alphabet, 1);
+    page.env->alphabet_engine = std::make_shared<int>(7);
     ASSERT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), 0);
     EXPECT_EQ(result.alphabet, 3);
     EXPECT_EQ(page.env->alphabet, 3);
+    EXPECT_EQ(page.env->orientation, 2);
+
+    // The step's failure is told once, here, with its reason; a stop is told as a stop.
+    table.recognize_alphabet_and_orientation = orient_failing;
+    vek_stages_install(table);
+    page.env->alphabet = 1;
+    EXPECT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), -1);
+    EXPECT_TRUE(page.log.has(72, "alphabet and orientation: the network gave 40 values a frame instead of 42"));
+    EXPECT_EQ(page.env->alphabet, 1);
+    table.recognize_alphabet_and_orientation = orient_stopped;
+    vek_stages_install(table);
+    EXPECT_EQ(vek_recognize_alphabet_and_orientation(page.env, &result, 1), 1);
+    EXPECT_EQ(page.env->alphabet, 1);
 }

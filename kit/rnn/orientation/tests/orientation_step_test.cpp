@@ -1,10 +1,13 @@
 // The script-and-orientation step over the recurrent-network engine: the records written from
-// the engine's candidates, and the environment's entry with and without an engine attached.
+// the engine's candidates, and the classic environment's entry (through the stage table's slot)
+// with and without an engine attached.
 #include "fake_stages.h"
+#include "log_capture.h"
+#include "base/resource_check.h"
 #include "orientation_engine.h"
 #include "quneocr.h"
 #include "segmentors.h"
-#include "vek_alphabet_orientation.h"
+#include "orientation_step.h"
 #include "vek_env.h"
 #include "vek_stage_defaults.h"
 
@@ -13,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace fs = boost::filesystem;
@@ -163,11 +168,8 @@ TEST(AlphabetOrientationStep, EnvironmentEntry)
         answer.stop_at = stop_at;
         ASSERT_EQ(vekD_set_status_report(env, &Answer::call, &answer), 0);
         std::vector<ALPHABET_ORIENATATION_RESULT> untouched(2, marked());
-        const int status = vek_recognize_alphabet_and_orientation(env, untouched.data(), 2);
-        EXPECT_NE(status, 0);
-        if (stop_at == count.calls) {
-            EXPECT_EQ(status, -1); // the engine's last report
-        }
+        // A stop is no failure, in binarization as in the engine's own reports.
+        EXPECT_EQ(vek_recognize_alphabet_and_orientation(env, untouched.data(), 2), VEK_STOPPED);
         EXPECT_EQ(answer.calls, stop_at) << "the step went on after the stop";
         EXPECT_EQ(untouched[0].alphabet, 77);
         EXPECT_EQ(env->alphabet, 1);
@@ -176,4 +178,104 @@ TEST(AlphabetOrientationStep, EnvironmentEntry)
     vekD_destroy_vek(env);
     vekE_logger_destroy(logger);
     fs::remove_all(dir);
+}
+
+extern "C" {
+stt_hqocrlib* load_roviv_library(const char*, const void*, VekLogger* logger);
+int free_roviv_library(stt_hqocrlib* library);
+struct stt_rnn_alphabet_orientation* load_rnn_alphabet_orientation_engine(stt_hqocrlib* library, const char* path);
+int destroy_rnn_alphabet_orientation_engine(struct stt_rnn_alphabet_orientation* handle);
+}
+
+namespace {
+
+std::string slurp(const fs::path& file)
+{
+    std::ifstream in(file.string(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spill(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file.string(), std::ios::binary | std::ios::trunc) << bytes;
+}
+
+} // namespace
+
+// The kit's model damaged five ways, with the check files the build writes beside its copies and
+// without them (a model handed over as files), loaded through the classic engine's interface:
+// each refusal tells on the library's logger which file is at fault and what is wrong with it.
+TEST(AlphabetOrientationStep, DamagedModelsAreToldByFileAndFault)
+{
+    const fs::path model(SOLVIK_RNN_RESOURCES);
+    const auto flip = [](size_t from, size_t to) {
+        return [from, to](std::string b) {
+            for (size_t i = from; i < to && i < b.size(); ++i)
+                b[i] = char(b[i] ^ 0xFF);
+            return b;
+        };
+    };
+    struct Case {
+        const char* what;
+        bool checkFiles;
+        const char* file; // of the model's three
+        std::function<std::string(std::string)> damage; // the bytes as damaged; an empty function removes the file
+        const char* told;
+    };
+    const Case cases[] = {
+        {"weights cut short", true, "orientation_weights.caffemodel",
+         [](std::string b) { return b.substr(0, b.size() / 2); },
+         "orientation_weights.caffemodel is damaged: it holds 220410 bytes where 440821 were written"},
+        {"weights cut short, no check file", false, "orientation_weights.caffemodel",
+         [](std::string b) { return b.substr(0, b.size() / 2); },
+         "orientation_weights.caffemodel is cut short: its field at byte 198730 runs past the end"},
+        // Among the numbers the file reads as other weights: only its check file tells.
+        {"bytes flipped among the weights", true, "orientation_weights.caffemodel", flip(100000, 100008),
+         "orientation_weights.caffemodel is damaged: its bytes differ from those that were written"},
+        {"bytes flipped in a layer's head, no check file", false, "orientation_weights.caffemodel", flip(24, 28),
+         "orientation_weights.caffemodel is damaged: no field can start at byte 105"},
+        {"weights empty", true, "orientation_weights.caffemodel", [](std::string) { return std::string(); },
+         "orientation_weights.caffemodel is empty"},
+        {"a zero column height", false, "orientation.xml",
+         [](std::string b) {
+             const std::string from = "<columnHeight>32</columnHeight>";
+             b.replace(b.find(from), from.size(), "<columnHeight>0</columnHeight>");
+             return b;
+         },
+         "its feature extractor makes columns of 0 features"},
+        {"no network description", true, "orientation_net.prototxt", nullptr,
+         "its network description orientation_net.prototxt is in none of its folders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = fs::temp_directory_path() / fs::unique_path("orientation-damage-%%%%%%");
+        fs::create_directories(dir);
+        for (const char* name : {"orientation.xml", "orientation_net.prototxt", "orientation_weights.caffemodel"}) {
+            const std::string bytes = slurp(model / name);
+            spill(dir / name, bytes);
+            if (c.checkFiles)
+                spill(common::resource_check_path((dir / name).string()),
+                      common::resource_check_text(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        }
+        if (c.damage)
+            spill(dir / c.file, c.damage(slurp(dir / c.file)));
+        else
+            fs::remove(dir / c.file);
+        LogCapture log;
+        VekLogger* logger = vekE_logger_create(LogCapture::deliver, &log);
+        stt_hqocrlib* library = load_roviv_library(nullptr, nullptr, logger);
+        ASSERT_NE(library, nullptr);
+        auto* engine = load_rnn_alphabet_orientation_engine(library, (dir / "orientation.xml").c_str());
+        EXPECT_EQ(engine, nullptr);
+        if (engine)
+            destroy_rnn_alphabet_orientation_engine(engine);
+        EXPECT_TRUE(log.has(96, "Error loading alphabet and orientation rnn engine: " + (dir / "orientation.xml").string()));
+        EXPECT_TRUE(log.has(96, c.told));
+        for (const auto& r : log.records)
+            if (r.code == 96)
+                std::printf("    %s: %s\n", c.what, r.text.c_str());
+        free_roviv_library(library);
+        vekE_logger_destroy(logger);
+        fs::remove_all(dir);
+    }
 }
