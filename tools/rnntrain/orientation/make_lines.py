@@ -14,6 +14,11 @@ turn) teach the network what a page's characters read across the lines look like
 engine meets when it reads the columns of a CJK page or the wrong axis of a turned page.
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
+                     [--figures SHARE] [--italic SHARE] [--more-faces]
+
+--figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
+times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
+tables and receipts are read by them. --more-faces adds the faces of script_text.MORE_FACES.
 
 The same command writes the same files.
 """
@@ -34,6 +39,46 @@ TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", 
 
 SIDEWAYS_MORE = {"CHINESE", "JAPANESE", "KOREAN"}
 
+# Words of tables and receipts, which pages print beside their figures.
+WARES = ["MILK", "BREAD", "EGGS", "APPLES", "COFFEE", "RICE", "SUGAR", "TEA", "BUTTER", "CHEESE", "TOMATO", "SOAP",
+         "NOODLES", "WATER", "JUICE", "FLOUR", "OIL", "SALT", "TOTAL", "CASH", "CHANGE", "TAX", "DISCOUNT",
+         "SUBTOTAL", "QTY", "AMOUNT", "PRICE", "DATE", "INVOICE", "BALANCE", "ITEM", "UNIT", "RATE", "NET"]
+
+
+def figure(rng):
+    """One figure as tables and receipts print them."""
+    k = int(rng.integers(8))
+    if k == 0:
+        return "%d" % rng.integers(0, 100000)
+    if k == 1:
+        return "{:,.2f}".format(float(rng.uniform(0, 99999)))
+    if k == 2:
+        return "%.2f" % float(rng.uniform(0, 999))
+    if k == 3:
+        sep = "/-."[int(rng.integers(3))]
+        return sep.join(["%02d" % rng.integers(1, 29), "%02d" % rng.integers(1, 13), "%04d" % rng.integers(1950, 2040)])
+    if k == 4:
+        return "%.1f%%" % float(rng.uniform(0, 100))
+    if k == 5:
+        return "%02d:%02d" % (rng.integers(0, 24), rng.integers(0, 60))
+    if k == 6:
+        return "-%.2f" % float(rng.uniform(0, 99))
+    return "%d x %.2f" % (rng.integers(1, 9), float(rng.uniform(0.1, 99)))
+
+
+def figure_line(rng):
+    """A row of a table of figures, a receipt's line or a line of words and figures: Latin digits,
+    labelled Latin (the script the kit reads them with)."""
+    kind = rng.random()
+    cells = [figure(rng) for _ in range(int(rng.integers(1, 6)))]
+    if kind < 0.45:
+        gap = " " * int(rng.integers(1, 6))
+        return gap.join(cells)
+    words = [WARES[int(rng.integers(len(WARES)))] for _ in range(int(rng.integers(1, 3)))]
+    if rng.random() < 0.5:
+        words = [w.title() for w in words]
+    return " ".join(words) + " " * int(rng.integers(1, 8)) + "  ".join(cells[:2])
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -45,6 +90,11 @@ def main():
                          "default half of --per-class")
     ap.add_argument("--scripts", default=",".join(TRAINED))
     ap.add_argument("--seed", type=int, default=53)
+    ap.add_argument("--figures", type=float, default=0.0,
+                    help="share of the Latin lines that are rows of figures, tables and receipts")
+    ap.add_argument("--italic", type=float, default=0.1, help="share of italic lines (beside a fifth bold)")
+    ap.add_argument("--more-faces", action="store_true",
+                    help="draw Latin, Greek and Cyrillic in the further training faces too (script_text.MORE_FACES)")
     a = ap.parse_args()
     os.makedirs(os.path.join(a.out, "png"), exist_ok=True)
     os.makedirs(os.path.join(a.out, "npy"), exist_ok=True)
@@ -56,7 +106,7 @@ def main():
         texts = st.split(st.sentences(script), "train")
         if script != "LATIN":
             texts = [t for t in (st.without_latin(t) for t in texts) if len(t) >= 6]
-        faces = st.FACES[script]["train"]
+        faces = st.FACES[script]["train"] + (st.MORE_FACES.get(script, []) if a.more_faces else [])
         index = st.ALPHABETS.index(script)
         for k in (0, 1, 2, 3):
             if k in (0, 2):
@@ -65,7 +115,9 @@ def main():
                 count = sideways * (2 if script in SIDEWAYS_MORE else 1)
             for n in range(count):
                 r = rng.random()
-                if r < 0.1:
+                if script == "LATIN" and a.figures > 0 and rng.random() < a.figures:
+                    text = figure_line(rng)
+                elif r < 0.1:
                     text = st.snippet(rng, texts, 3, 6)
                 elif r < 0.45:
                     text = st.snippet(rng, texts, 7, 14)
@@ -75,7 +127,7 @@ def main():
                 style = rng.random()
                 if style < 0.2:
                     face += " Bold"
-                elif style < 0.3 and script not in SIDEWAYS_MORE:
+                elif style < 0.2 + a.italic and script not in SIDEWAYS_MORE:
                     face += " Italic"
                 px = float(rng.uniform(12, 56))
                 margin = int(rng.integers(2, 12))

@@ -55,6 +55,16 @@ FACES = {
 }
 FACES["CYRILLIC"] = FACES["GREEK"]
 
+# Further training faces of the second model (make_lines.py --more-faces): Debian faces of other
+# designs than the first list, none of them a judging face nor one of the faces the page corpus
+# keeps unseen (page_corpus.UNSEEN).
+MORE_FACES = {
+    "LATIN": ["TeX Gyre Bonum", "TeX Gyre Adventor", "Caladea", "Noto Mono", "Quicksand", "Linden Hill",
+              "Routed Gothic", "OCR B", "IBM 3270", "Agave", "Z003", "Oldania ADF Std", "Baskervald ADF Std"],
+    "GREEK": ["Noto Mono", "Agave", "IBM 3270"],
+    "CYRILLIC": ["Noto Mono", "Agave", "IBM 3270"],
+}
+
 
 def script_of(c):
     o = ord(c)

@@ -11,18 +11,23 @@ Export (into OUT): orientation_net.prototxt (the kit's text network description,
 orientation_weights.caffemodel (the same weights as binary parameters).
 
 usage: train.py DATA_DIR[,DATA_DIR...] OUT_DIR [--epochs N] [--hidden H] [--threads T] [--seed S]
-                [--proto CAFFE_PROTO] [--init PT | --resume] [--blank-empty] [--batch N]
+                [--proto CAFFE_PROTO] [--init PT | --init-model MODEL_DIR | --resume] [--blank-empty]
+                [--batch N]
 
 Each epoch's weights are exported; --resume goes on after the last finished epoch.
 """
 import argparse
 import os
 import subprocess
+import sys
+import tempfile
 import time
 
 import numpy as np
 import torch
 import torch.nn as nn
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 LABELS = 42
 FEATURES = 32
@@ -199,6 +204,28 @@ def export_binary(a):
                            stdin=src, stdout=dst, check=True)
 
 
+def load_caffemodel(model, path, proto):
+    """The weights of a model's binary parameters (protoc's text form of them) into the network."""
+    import parity
+    text = subprocess.run(["protoc", "--decode=caffe.NetParameter", "-I", os.path.dirname(proto), proto],
+                          stdin=open(path, "rb"), capture_output=True, check=True).stdout.decode()
+    with tempfile.NamedTemporaryFile("w", suffix=".prototxt") as f:
+        f.write(text)
+        f.flush()
+        layers = parity.weights_of(f.name)
+    with torch.no_grad():
+        for name, m in (("fwd", model.fwd), ("bwd", model.bwd)):
+            w_i, w_h, b = layers[name]
+            if w_h.shape[1] != m.hidden:
+                raise SystemExit("%s has %d cells, the network %d" % (path, w_h.shape[1], m.hidden))
+            m.w_i.copy_(torch.from_numpy(w_i))
+            m.w_h.copy_(torch.from_numpy(w_h))
+            m.b.copy_(torch.from_numpy(b))
+        w, b = layers["labels"]
+        model.out_w.copy_(torch.from_numpy(w))
+        model.out_b.copy_(torch.from_numpy(b))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("data")
@@ -210,13 +237,16 @@ def main():
     ap.add_argument("--max-frames", type=int, default=320)
     ap.add_argument("--proto", default=None, help="the framework's .proto, for the binary weights")
     ap.add_argument("--init", default=None, help="go on from these torch weights (orientation_torch.pt)")
+    ap.add_argument("--init-model", default=None,
+                    help="go on from a model folder's orientation_weights.caffemodel (the committed model), read "
+                         "through protoc with --proto")
     ap.add_argument("--blank-empty", action="store_true", help="train columns without ink towards the blank")
     ap.add_argument("--lr", type=float, default=3e-3)
     ap.add_argument("--batch", type=int, default=32)
     ap.add_argument("--resume", action="store_true",
                     help="go on from OUT/orientation_state.pt (weights, optimizer, epoch) when it exists")
     a = ap.parse_args()
-    torch.set_num_threads(min(2, a.threads))
+    torch.set_num_threads(min(6, a.threads))  # the shared machine gives training at most six
     torch.set_num_interop_threads(1)
     torch.manual_seed(a.seed)
     rng = np.random.default_rng(a.seed)
@@ -226,6 +256,8 @@ def main():
     model = Net(a.hidden)
     if a.init:
         model.load_state_dict(torch.load(a.init))
+    elif a.init_model:
+        load_caffemodel(model, os.path.join(a.init_model, "orientation_weights.caffemodel"), a.proto)
     opt = torch.optim.Adam(model.parameters(), lr=a.lr)
     sched = torch.optim.lr_scheduler.StepLR(opt, step_size=max(1, a.epochs // 3), gamma=0.4)
     loss_fn = nn.CrossEntropyLoss(ignore_index=-100)
