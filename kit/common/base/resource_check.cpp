@@ -1,6 +1,7 @@
 #include "base/resource_check.h"
 
 #include "base/crc32_fold512.h"
+#include "base/mapped_file.h"
 
 #include <libdeflate.h>
 
@@ -106,6 +107,19 @@ ResourceCheck check_resource(const std::string& resource, const uint8_t* data, s
     }
     problem.clear();
     return ResourceCheck::Matches;
+}
+
+ResourceCheck check_resource_file(const std::string& resource, std::string& problem)
+{
+    std::string unopened;
+    const std::shared_ptr<const MappedFile> file = MappedFile::open(resource, unopened);
+    if (file)
+        return check_resource(resource, file->data(), file->size(), problem);
+    std::ifstream in(resource, std::ios::binary | std::ios::ate);
+    if (in && in.tellg() == 0) // an empty file maps to nothing, and is what its check file tells
+        return check_resource(resource, nullptr, 0, problem);
+    problem.clear();
+    return ResourceCheck::NoCheckFile;
 }
 
 bool read_resource_check(const std::string& resource, uint64_t& size, uint32_t& crc, std::string& problem)

@@ -29,6 +29,10 @@ enum class ResourceCheck {
 // says in words what is wrong, naming the file.
 ResourceCheck check_resource(const std::string& resource, const uint8_t* data, size_t size, std::string& problem);
 
+// The same for the resource file as it lies on disk, mapped in place; a file that cannot be
+// opened is left to its loader to tell (NoCheckFile).
+ResourceCheck check_resource_file(const std::string& resource, std::string& problem);
+
 // The size and CRC-32 that the check file of `resource` says were written: false, with
 // `problem` in words, when there is no check file or it cannot be read as one.
 bool read_resource_check(const std::string& resource, uint64_t& size, uint32_t& crc, std::string& problem);

@@ -1084,15 +1084,16 @@ bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOri
 
 } // namespace
 
-// Only a page is turned, never a picture of a line or two (the engine finds a line upside down
-// too readily); only where the engine finds a script the kit reads (of a page it takes for
-// Hebrew or Arabic it tells the turn wrongly; between Latin and Cyrillic it errs, and that is no
-// matter here), and only where the page turned so is upright to the engine too. An unsure
-// finding is taken only where the page turned so plainly stands upright by its lines: the
-// engine is less sure of a page's 1-bit copy than of its grey cut at Otsu's level (a Latin page
-// turned a quarter found Cyrillic at 0.07 where its grey's cut gave 0.32), and the lines tell an
-// upright page from one on its side or head without it. Without the model the page is read as
-// it is.
+// A picture of any size is turned, from one line to a page: a strip of three lines the engine
+// found turned surely both ways was once read as it lay, and on the page corpus's tuning part no
+// picture of one to three lines is turned wrongly by the rule below. A turn is taken only where
+// the engine finds a script the kit reads (of a page it takes for Hebrew or Arabic it tells the
+// turn wrongly; between Latin and Cyrillic it errs, and that is no matter here), and only where
+// the page turned so is upright to the engine too. An unsure finding is taken only where the
+// page turned so plainly stands upright by its lines: the engine is less sure of a page's 1-bit
+// copy than of its grey cut at Otsu's level (a Latin page turned a quarter found Cyrillic at 0.07
+// where its grey's cut gave 0.32), and the lines tell an upright page from one on its side or
+// head without it. Without the model the page is read as it is.
 bool trusted_orientation(const FoundOrientation& found)
 {
     constexpr double kLeastConfidence = 0.25;
@@ -1149,9 +1150,7 @@ bool judged_orientation(const PagePixels& p, const OrientationFinder& find, Foun
 
 int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain)
 {
-    constexpr double kLeastSideInches = 1.5, kMostSideRatio = 3.0;
-    const int shorter = std::min(p.width, p.height), longer = std::max(p.width, p.height);
-    if (!find || shorter < kLeastSideInches * p.dpi || longer > kMostSideRatio * shorter)
+    if (!find || p.width <= 0 || p.height <= 0)
         return 0;
     FoundOrientation found;
     if (!judged_orientation(p, find, found) || found.turned == 0 || !kit_script(found.alphabet))

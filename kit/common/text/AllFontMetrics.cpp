@@ -20,13 +20,8 @@ constexpr const char* DEFAULT_FILES[5] = { "fontmetrics.bin", "korean_fontmetric
 // A font-metrics file whose bytes differ from its check file is refused before it is read.
 void refuse_if_damaged(const boost::filesystem::path& path)
 {
-    std::ifstream in(path.string(), std::ios::binary);
-    if (!in)
-        return; // the load says the file is missing
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string problem;
-    if (check_resource(path.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), problem) ==
-        ResourceCheck::Damaged)
+    std::string problem; // a missing file is told by the load
+    if (check_resource_file(path.string(), problem) == ResourceCheck::Damaged)
         throw KitError(problem);
 }
 

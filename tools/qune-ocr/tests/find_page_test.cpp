@@ -307,4 +307,51 @@ TEST_F(FindPage, PhotographWithoutAPageIsAClearError)
     EXPECT_NE(r.err.find("no page was found"), std::string::npos) << r.err;
 }
 
+// Photographs as phones and cameras store them: pixels turned, and an EXIF Orientation telling
+// how to show them (exiftool reads back the tag each one carries). A page upright once its EXIF
+// turn is taken reads as it is, untouched by the orientation engine; one lying on its side or its
+// head after that turn is found turned and read upright: a flat page read as it is, and a
+// photograph of one on a desk read with --find-page.
+TEST_F(FindPage, PhotographsTurnedByTheirExifOrientationReadUpright)
+{
+    struct Case {
+        bool photograph; // a page on a desk, read with --find-page
+        int stored;      // degrees counter-clockwise the pixels are turned as stored
+        int exif;        // the Orientation tag
+        int lying;       // degrees counter-clockwise the page lies once shown as the tag says
+    };
+    constexpr Case cases[] = {
+        {false, 90, 6, 0}, {false, 180, 3, 0}, {false, 270, 8, 0},
+        {false, 0, 6, 270}, {false, 0, 3, 180}, {false, 0, 8, 90},
+        {true, 90, 6, 0}, {true, 0, 6, 270}, {true, 0, 3, 180},
+    };
+    const Photo desk = make_photo(dir_, 21, "wood", true, 1600, 1200);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.photograph ? "photograph" : "page") + " stored turned " +
+                                 std::to_string(c.stored) + ", EXIF " + std::to_string(c.exif);
+        SCOPED_TRACE(what);
+        const fs::path jpeg = dir_ / ("exif-" + std::to_string(c.photograph) + "-" + std::to_string(c.stored) + "-" +
+                                      std::to_string(c.exif) + ".jpg");
+        const std::string source = c.photograph ? quote(desk.picture.string()) : "--page 5";
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(EXIF_PICTURE) + " " + source + " " + quote(jpeg.string()) +
+                               " " + std::to_string(c.stored) + " " + std::to_string(c.exif))
+                                  .c_str()),
+                  0);
+        const ToolRun tag = run("/usr/bin/exiftool -n -s3 -Orientation " + quote(jpeg.string()), dir_);
+        ASSERT_EQ(tag.out, std::to_string(c.exif) + "\n");
+        const std::string text = c.photograph ? desk.text : slurp(jpeg.string() + ".txt");
+        const ToolRun r =
+            run(quote(QUNE_OCR) + (c.photograph ? " --find-page " : " ") + quote(jpeg.string()), dir_);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string turned = "the page is turned " + std::to_string(c.lying) + " degrees counter-clockwise";
+        if (c.lying)
+            EXPECT_NE(r.err.find(turned), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err.find("the page is turned"), std::string::npos) << r.err;
+        const double cer = character_error_rate(text, r.out);
+        std::printf("%s: CER %.2f %%\n", what.c_str(), 100 * cer);
+        EXPECT_LE(cer, 0.10) << r.out;
+    }
+}
+
 } // namespace

@@ -14,11 +14,13 @@ turn) teach the network what a page's characters read across the lines look like
 engine meets when it reads the columns of a CJK page or the wrong axis of a turned page.
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
-                     [--figures SHARE] [--italic SHARE] [--more-faces]
+                     [--figures SHARE] [--italic SHARE] [--upper SHARE] [--more-faces]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
-tables and receipts are read by them. --more-faces adds the faces of script_text.MORE_FACES.
+tables and receipts are read by them. --upper writes that share of the Latin, Greek and Cyrillic
+lines in capitals (receipts and headings are). --more-faces adds the faces of
+script_text.MORE_FACES.
 
 The same command writes the same files.
 """
@@ -93,6 +95,8 @@ def main():
     ap.add_argument("--figures", type=float, default=0.0,
                     help="share of the Latin lines that are rows of figures, tables and receipts")
     ap.add_argument("--italic", type=float, default=0.1, help="share of italic lines (beside a fifth bold)")
+    ap.add_argument("--upper", type=float, default=0.0,
+                    help="share of the Latin, Greek and Cyrillic lines written in capitals (receipts, headings)")
     ap.add_argument("--more-faces", action="store_true",
                     help="draw Latin, Greek and Cyrillic in the further training faces too (script_text.MORE_FACES)")
     a = ap.parse_args()
@@ -123,6 +127,8 @@ def main():
                     text = st.snippet(rng, texts, 7, 14)
                 else:
                     text = st.snippet(rng, texts, 15, 60 if k in (0, 2) else 30)
+                if script in ("LATIN", "GREEK", "CYRILLIC") and a.upper > 0 and rng.random() < a.upper:
+                    text = text.upper()
                 face = faces[int(rng.integers(len(faces)))]
                 style = rng.random()
                 if style < 0.2:

@@ -691,6 +691,8 @@ TEST(PagePreparation, AnUnsureTurnIsTakenWhereTheTurnedPagePlainlyStandsUpright)
         }
 }
 
+// Any picture, a page or a strip of a line or two, is turned only where the engine is sure of its
+// turn as it lies and finds it upright once turned.
 TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 {
     struct Case {
@@ -705,8 +707,12 @@ TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
         {"unsure", 900, 1200, {1, 2, 0.1}, {1, 0, 0.9}, 0},
         {"a script the kit does not read", 900, 1200, {4, 2, 0.9}, {4, 0, 0.9}, 0},
         {"not upright once turned", 900, 1200, {1, 1, 0.9}, {1, 3, 0.9}, 0},
-        {"a strip of a line or two", 900, 200, {1, 2, 0.9}, {1, 0, 0.9}, 0},
-        {"a picture under an inch and a half", 400, 400, {1, 2, 0.9}, {1, 0, 0.9}, 0},
+        // Short pictures as pages: sure both ways, they are turned; unsure, they are not.
+        {"a strip of a line or two", 900, 200, {1, 2, 0.9}, {1, 0, 0.9}, 2},
+        {"a strip of a line or two turned a quarter", 200, 900, {1, 3, 0.9}, {1, 0, 0.9}, 3},
+        {"a picture under an inch and a half", 400, 400, {1, 2, 0.9}, {1, 0, 0.9}, 2},
+        {"a strip found unsure", 900, 200, {1, 2, 0.1}, {1, 0, 0.9}, 0},
+        {"a strip not upright once turned", 900, 200, {1, 2, 0.9}, {1, 2, 0.9}, 0},
     };
     for (const Case& c : cases) {
         PagePixels p = lined_page(c.width, c.height, 300);
