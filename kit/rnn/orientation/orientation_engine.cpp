@@ -332,11 +332,8 @@ std::string text_damage(const boost::filesystem::path& file)
 // there is one: a flipped byte among the weights would otherwise read as other weights.
 void match_check_file(const boost::filesystem::path& file)
 {
-    std::ifstream in(file.string(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string problem;
-    if (!in.bad() && common::check_resource(file.string(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                            problem) == common::ResourceCheck::Damaged)
+    if (common::check_resource_file(file.string(), problem) == common::ResourceCheck::Damaged)
         throw common::KitError(problem);
 }
 
