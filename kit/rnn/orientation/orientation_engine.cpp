@@ -550,7 +550,8 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     last_window = false;
     // On a large page a few lines are enough for a clear vote: the inkiest eighth of the page is
     // read first (an eighth of the pixels to segment, the letters at their full detail), the
-    // whole page only when that vote stays unclear.
+    // whole page only when that vote stays unclear. Every page is read whole through the
+    // segmentor only when the lines its ink profile cuts give no settled vote.
     last_profile_cut = false;
     if (std::min(binary.width(), binary.height()) >= kWindowFromShortSide) {
         const common::BasicImage window = inkiest_window(binary);
@@ -564,6 +565,17 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
         page = read_page(common::BasicImage(), window, sub);
         if (last_read_confident) {
             last_window = true;
+            return finish(page, progress);
+        }
+    } else {
+        // A smaller page too is first read along its profile-cut lines: the rows of a table of
+        // figures are whole lines there, where the segmentor takes its columns for lines as
+        // well, whose stacked figures tell a half turn poorly (on the page corpus's tuning part,
+        // tables turned a half turn were found right 4 times in 12 through the segmentor, 10
+        // through the profile; three-line pages, paragraphs and pages as right as before).
+        page = read_profile_lines(binary);
+        if (last_read_settled) {
+            last_profile_cut = true;
             return finish(page, progress);
         }
     }

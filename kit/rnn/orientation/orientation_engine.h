@@ -94,7 +94,8 @@ public:
         std::vector<std::pair<int, int>> bands; // first and past-the-last row (column)
     };
     static ProjectionCut projection_lines(const common::Image& binary);
-    // Whether the last page was decided from its window's profile-cut lines alone.
+    // Whether the last page was decided from the profile-cut lines alone (of its window, on a
+    // large page).
     bool last_read_was_profile_cut() const { return last_profile_cut; }
 
 private:

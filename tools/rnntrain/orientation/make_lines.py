@@ -14,7 +14,8 @@ turn) teach the network what a page's characters read across the lines look like
 engine meets when it reads the columns of a CJK page or the wrong axis of a turned page.
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
-                     [--figures SHARE] [--italic SHARE] [--upper SHARE] [--more-faces]
+                     [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
+                     [--more-faces]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -97,6 +98,9 @@ def main():
     ap.add_argument("--italic", type=float, default=0.1, help="share of italic lines (beside a fifth bold)")
     ap.add_argument("--upper", type=float, default=0.0,
                     help="share of the Latin, Greek and Cyrillic lines written in capitals (receipts, headings)")
+    ap.add_argument("--sideways-gap", type=float, default=0.08,
+                    help="the largest gap between the turned characters of a line, of their size (drawn "
+                         "uniformly from 0.08 to it): a table's columns read as lines stand a line's spacing apart")
     ap.add_argument("--more-faces", action="store_true",
                     help="draw Latin, Greek and Cyrillic in the further training faces too (script_text.MORE_FACES)")
     a = ap.parse_args()
@@ -140,7 +144,8 @@ def main():
                 if k in (0, 2):
                     grey = render.draw(face, px, text, margin=margin)
                 else:
-                    grey = render.sideways(face, px, text, 90 * k, margin=margin)
+                    gap = 0.08 if a.sideways_gap <= 0.08 else float(rng.uniform(0.08, a.sideways_gap))
+                    grey = render.sideways(face, px, text, 90 * k, margin=margin, gap_ratio=gap)
                 grey = render.degrade(rng, grey)
                 grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
                 if k == 2:

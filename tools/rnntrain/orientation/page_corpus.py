@@ -41,6 +41,8 @@ import numpy as np
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "ocrpages"))
+import ocr_compare  # noqa: E402
 import render  # noqa: E402
 import script_text as st  # noqa: E402
 
@@ -382,24 +384,14 @@ def ask_tesseract(path):
     return [script.group(1) if script else "", rotate.group(1), "%.3f" % t]
 
 
-def edit_distance(a, b):
-    prev = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        cur = [i]
-        for j, cb in enumerate(b, 1):
-            cur.append(min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (ca != cb)))
-        prev = cur
-    return prev[-1]
-
-
 def cer(truth, text):
     t = " ".join(truth.split())
     o = " ".join(text.split())
     if not t:
         return 0.0
-    if len(t) * len(o) > 4e6:  # a full page: compared line by line sorted, close enough for a verdict
-        return min(1.0, edit_distance(t[:2000], o[:2000]) / len(t[:2000]))
-    return min(1.0, edit_distance(t, o) / len(t))
+    if len(t) * len(o) > 4e6:  # a full page: its first 2000 characters, enough for a verdict on its turn
+        return min(1.0, ocr_compare.edit_distance(t[:2000], o[:2000]) / len(t[:2000]))
+    return min(1.0, ocr_compare.edit_distance(t, o) / len(t))
 
 
 LANGUAGE = {"LATIN": "eng", "GREEK": "ell", "CYRILLIC": "rus"}

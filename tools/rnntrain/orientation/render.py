@@ -62,11 +62,12 @@ def roughen(rng, grey, amount):
     return np.clip(g, 0, 255).astype(np.uint8)
 
 
-def sideways(face, px, text, degrees_ccw, margin=8):
+def sideways(face, px, text, degrees_ccw, margin=8, gap_ratio=0.08):
     """A horizontal row of the text's characters, each turned by 90 or 270 degrees
     counter-clockwise: what a column of a page's characters looks like once the column is
     turned to horizontal (the characters of a CJK page read across its lines, or a page turned a
-    quarter turn read along the wrong axis)."""
+    quarter turn read along the wrong axis, or the columns of a table of figures read as lines:
+    there the characters stand a line's spacing apart, gap_ratio of the size or more)."""
     glyphs = []
     for c in text:
         if c == " ":
@@ -75,7 +76,7 @@ def sideways(face, px, text, degrees_ccw, margin=8):
         g = draw(face, px, c, margin=0)
         glyphs.append(turn(g, degrees_ccw))
     h = max(g.shape[0] for g in glyphs)
-    gap = max(1, int(px * 0.08))
+    gap = max(1, int(px * gap_ratio))
     cols = []
     for g in glyphs:
         top = (h - g.shape[0]) // 2

@@ -279,6 +279,32 @@ TEST_F(OrientationEngine, LargePagesAreReadInAWindowWhenThatSuffices)
     EXPECT_EQ(sparse->get_orientation(0), 0);
 }
 
+// A smaller page is first read along the lines its ink profile cuts, and the segmentor runs only
+// when they give no settled vote: clean lines need no segmentation, two lines (too few to cut)
+// do, the same answer.
+TEST_F(OrientationEngine, SmallPagesAreReadAlongTheirProfileCutLinesFirst)
+{
+    write_constant_net(dir, 42, 17);
+    AlphabetOrientationRecognizer engine(settings_in(dir));
+    engine.init({dir});
+    common::DummyProgressMonitor progress;
+    for (const int lines : {5, 2}) {
+        SCOPED_TRACE(std::to_string(lines) + " lines");
+        common::BasicImage page(common::ImageSize{1200, 200 + 90 * lines}, common::IMAGE_TYPE_BINARY, 300, 300);
+        page.set_all_pixels_to_white();
+        for (int n = 0; n < lines; ++n)
+            for (int y = 100 + 90 * n; y < 150 + 90 * n; ++y)
+                for (int x = 100; x < 1100; ++x)
+                    page.set_pixel(x, y, x % 36 < 28 ? 1 : 0);
+        const auto found = engine.recognize(common::BasicImage(), page, progress);
+        ASSERT_EQ(found->get_best_result(), 0);
+        EXPECT_FALSE(engine.last_read_was_window());
+        EXPECT_EQ(engine.last_read_was_profile_cut(), lines >= 3);
+        EXPECT_EQ(found->get_alphabet(0), common::LATIN_ALPHABET);
+        EXPECT_EQ(found->get_orientation(0), 0);
+    }
+}
+
 namespace {
 
 // Blocks of w x h pixels in rows: `count` rows of `per_row` blocks, `gap_x` between the blocks
