@@ -1601,22 +1601,19 @@ public:
         messages_.verbose = verbose;
         logger_ = vekE_logger_create(Messages::deliver, &messages_);
         library_ = logger_ ? load_roviv_library(nullptr, nullptr, logger_) : nullptr;
-        if (!library_)
-            throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + messages_.last()};
+        if (!library_) {
+            const std::string told = messages_.last();
+            release();
+            throw Failure{EXIT_RECOGNITION, "the engine's recurrent-network library cannot start" + told};
+        }
         engine_ = load_rnn_alphabet_orientation_engine(library_, model.c_str());
-        if (!engine_) // the engine's reason names the model and its file at fault
-            throw Failure{EXIT_RESOURCES, "the script-and-orientation model cannot be used" +
-                                              (messages_.errors.empty() ? ": " + model.string() : messages_.last())};
+        if (!engine_) { // the engine's reason names the model and its file at fault
+            const std::string told = messages_.errors.empty() ? ": " + model.string() : messages_.last();
+            release();
+            throw Failure{EXIT_RESOURCES, "the script-and-orientation model cannot be used" + told};
+        }
     }
-    ~OrientationEngine()
-    {
-        if (engine_)
-            destroy_rnn_alphabet_orientation_engine(engine_);
-        if (library_)
-            free_roviv_library(library_);
-        if (logger_)
-            vekE_logger_destroy(logger_);
-    }
+    ~OrientationEngine() { release(); }
     OrientationEngine(const OrientationEngine&) = delete;
     OrientationEngine& operator=(const OrientationEngine&) = delete;
 
@@ -1643,6 +1640,17 @@ public:
     }
 
 private:
+    void release()
+    {
+        if (engine_)
+            destroy_rnn_alphabet_orientation_engine(engine_);
+        if (library_)
+            free_roviv_library(library_);
+        if (logger_)
+            vekE_logger_destroy(logger_);
+        engine_ = nullptr, library_ = nullptr, logger_ = nullptr;
+    }
+
     Messages messages_;
     VekLogger* logger_ = nullptr;
     stt_hqocrlib* library_ = nullptr;
