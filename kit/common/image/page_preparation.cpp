@@ -1167,7 +1167,9 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
         return found.turned;
     }
     FoundOrientation again;
-    if (!judged_orientation(turned, find, again) || again.turned != 0 || !kit_script(again.alphabet))
+    // Sure both ways: a turned page the engine finds upright only unsurely may lie turned still
+    // (real receipts lying sideways were turned the wrong way round on such a finding).
+    if (!judged_orientation(turned, find, again) || again.turned != 0 || !trusted_orientation(again))
         return 0;
     p = std::move(turned);
     return found.turned;

@@ -110,8 +110,8 @@ private:
                                                                  common::SubProgressMonitor& sub);
     boost::shared_ptr<AlphabetAndOrientationRNNResult> finish(boost::shared_ptr<AlphabetAndOrientationRNNResult> page,
                                                               common::ProgressMonitor& progress);
-    // Reads the profile-cut lines of the picture, the inkiest first, with the stopping rule of
-    // the line loop; sets last_read_settled.
+    // Reads the profile-cut lines of the picture, the middle ones first, with the stopping rule
+    // of the line loop; sets last_read_settled, also when every line was read to a clear vote.
     boost::shared_ptr<AlphabetAndOrientationRNNResult> read_profile_lines(const common::Image& binary);
     // The line loop; leaves last_read_confident telling whether the vote was clear when it stopped.
     void line_loop(AlphabetAndOrientationRNNResult& page, const ocr_rnn::BasicSegmentedText& horizontal,

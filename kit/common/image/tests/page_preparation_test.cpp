@@ -707,6 +707,7 @@ TEST(PagePreparation, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
         {"unsure", 900, 1200, {1, 2, 0.1}, {1, 0, 0.9}, 0},
         {"a script the kit does not read", 900, 1200, {4, 2, 0.9}, {4, 0, 0.9}, 0},
         {"not upright once turned", 900, 1200, {1, 1, 0.9}, {1, 3, 0.9}, 0},
+        {"upright once turned, but unsurely", 900, 1200, {1, 1, 0.9}, {1, 0, 0.1}, 0},
         // Short pictures as pages: sure both ways, they are turned; unsure, they are not.
         {"a strip of a line or two", 900, 200, {1, 2, 0.9}, {1, 0, 0.9}, 2},
         {"a strip of a line or two turned a quarter", 200, 900, {1, 3, 0.9}, {1, 0, 0.9}, 3},
