@@ -3,8 +3,9 @@
 # from how they were taken, and an EXIF Orientation tag (1 as stored, 3 a half turn, 6 a quarter
 # turn clockwise, 8 a quarter turn counter-clockwise) telling a viewer how to show them. The
 # picture is a page drawn by Pango/Cairo (--page SEED: a few paragraphs of a licence in a face
-# the kit was not built from, at 200 dpi, its words beside it in OUT.txt) or a given photograph.
-# usage: exif_picture.py (--page SEED | SOURCE.png) OUT.jpg STORED EXIF_ORIENTATION
+# the kit was not built from, at 200 dpi, its words beside it in OUT.txt; --words N sets only N
+# words, a short page of a few lines) or a given photograph.
+# usage: exif_picture.py (--page SEED [--words N] | SOURCE.png) OUT.jpg STORED EXIF_ORIENTATION
 import random
 import sys
 
@@ -20,9 +21,9 @@ from gi.repository import Pango, PangoCairo  # noqa: E402
 EXIF_ORIENTATION = 0x0112
 
 
-def page(seed, words_out):
+def page(seed, words_out, count=110):
     rng = random.Random(seed)
-    width, height = 1400, 1000  # a half-letter page at 200 dpi, lying across
+    width, height = 1400, 1000 if count > 40 else 360  # a half-letter page at 200 dpi, or a strip
     surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width, height)
     cr = cairo.Context(surface)
     cr.set_source_rgb(0.98, 0.98, 0.96)
@@ -30,7 +31,7 @@ def page(seed, words_out):
     cr.set_source_rgb(0.05, 0.05, 0.08)
     words = open("/usr/share/common-licenses/GPL-3", encoding="utf-8").read().split()
     start = rng.randrange(200, 3000)
-    text = " ".join(words[start:start + 110])
+    text = " ".join(words[start:start + count])
     layout = PangoCairo.create_layout(cr)
     PangoCairo.context_set_resolution(layout.get_context(), 200)
     layout.context_changed()
@@ -49,8 +50,12 @@ def page(seed, words_out):
 
 def main():
     if sys.argv[1] == "--page":
-        out, stored, orientation = sys.argv[3], int(sys.argv[4]), int(sys.argv[5])
-        picture = page(int(sys.argv[2]), out + ".txt")
+        args = sys.argv[3:]
+        count = 110
+        if args[0] == "--words":
+            count, args = int(args[1]), args[2:]
+        out, stored, orientation = args[0], int(args[1]), int(args[2])
+        picture = page(int(sys.argv[2]), out + ".txt", count)
     else:
         out, stored, orientation = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
         picture = Image.open(sys.argv[1]).convert("RGB")

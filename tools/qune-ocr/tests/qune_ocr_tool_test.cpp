@@ -395,3 +395,29 @@ TEST_F(QuneOcr, DamagedOrientationModelIsToldAndThePageReadWithoutIt)
     }
     fs::remove_all(dir_ / "orientation-damaged");
 }
+
+// A strip of three lines lying on its side or its head is read turned upright by both engines
+// (it was found turned surely and yet read as it lay: garbage with the classic engine, nothing
+// with --engine rnn); upright, it is read as it is.
+TEST_F(QuneOcr, AShortPageLyingTurnedIsReadUpright)
+{
+    for (const int turned : {0, 90, 180, 270}) {
+        const fs::path strip = dir_ / ("strip-" + std::to_string(turned) + ".jpg");
+        ASSERT_EQ(std::system(("/usr/bin/python3 " + quote(EXIF_PICTURE) + " --page 7 --words 30 " +
+                               quote(strip.string()) + " " + std::to_string(turned) + " 1")
+                                  .c_str()),
+                  0);
+        const std::string truth = slurp(strip.string() + ".txt");
+        for (const char* engine : {"classic", "rnn"}) {
+            SCOPED_TRACE(std::to_string(turned) + " degrees, " + engine);
+            const Result r = run("--engine " + std::string(engine) + " " + quote(strip.string()));
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string told = "the page is turned " + std::to_string(turned) + " degrees counter-clockwise";
+            if (turned)
+                EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+            else
+                EXPECT_EQ(r.err.find("the page is turned"), std::string::npos) << r.err;
+            EXPECT_LT(qune_ocr_test::character_error_rate(truth, r.out), 0.05) << r.out;
+        }
+    }
+}
