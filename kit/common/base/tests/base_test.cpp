@@ -5,7 +5,11 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +73,43 @@ TEST(SystemDependent, ExecutableAndFiles)
     EXPECT_EQ(system_dependent::get_bitness_string(), "64");
     EXPECT_FALSE(system_dependent::get_machine_name().empty());
     EXPECT_EQ(system_dependent::open_file("/nonexistent/qune/file", "rb"), nullptr);
+}
+
+// A program and its arguments, no shell between: a caller's text stays one argument, and the
+// wait has a bound.
+TEST(SystemDependent, RunsAProgramWithItsArgumentsAndABoundedWait)
+{
+    const fs::path dir = fs::temp_directory_path() / ("system-dependent-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::wstring tricky = (dir / "a; touch b $(touch c) `touch d`").wstring();
+    const struct {
+        std::vector<std::wstring> command;
+        int exitCode; // -1: no exit code
+    } cases[] = {
+        {{L"/bin/true"}, 0},
+        {{L"false"}, 1}, // searched in PATH
+        {{L"/usr/bin/touch", tricky}, 0},
+        {{L"/nonexistent/program"}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases) {
+        const int status = system_dependent::system(c.command);
+        if (c.exitCode < 0) {
+            EXPECT_EQ(status, -1);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        }
+    }
+    EXPECT_TRUE(fs::exists(fs::path(tricky))) << "the whole text is one file name";
+    for (const char* other : {"b", "c", "d"})
+        EXPECT_FALSE(fs::exists(dir / other)) << other;
+    // Past its bound the program is ended, and the caller is told.
+    errno = 0;
+    EXPECT_EQ(system_dependent::system({L"/bin/sleep", L"30"}, std::chrono::milliseconds(100)), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    fs::remove_all(dir);
 }
 
 TEST(ResourcePaths, UniqueFileNames)
