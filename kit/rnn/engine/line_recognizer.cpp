@@ -348,6 +348,22 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
         latin_recognizer_with_decision->init(first, last, latin);
     }
 
+    // Text formatting gives point sizes from the font metrics: without metrics of its own the
+    // engine uses the default script's file found among the search paths.
+    if (!font_metrics_ || font_metrics_->resourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT).empty()) {
+        boost::filesystem::path found;
+        try {
+            found = common::search_file(kFontMetricsFileName, paths.begin(), paths.end(), nullptr);
+        } catch (const common::KitError&) {
+            // None there: lines read without point sizes, unless metrics were given.
+        }
+        if (!found.empty() && boost::filesystem::exists(found)) {
+            if (!font_metrics_)
+                font_metrics_ = boost::make_shared<common::AllFontMetrics>();
+            font_metrics_->setResourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT, found);
+        }
+    }
+
     auto param = std::make_shared<caffe::NetParameter>();
     const auto net_found = common::search_file(net_file_name, paths.begin(), paths.end(), nullptr);
     read_net_parameters(net_file_name, net_found, *param, false);

@@ -221,6 +221,7 @@ private:
     std::vector<Box> line_regions_;
     std::vector<boost::filesystem::path> search_paths_;
     boost::shared_ptr<common::AllFontMetrics> font_metrics_;
+    static constexpr const char* kFontMetricsFileName = "fontmetrics.bin";
     // The debug folder of the read under way (a numbered subfolder per read when asked).
     boost::filesystem::path debug_dir() const { return read_debug_dir_.empty() ? debug_log_dir : read_debug_dir_; }
     void start_read_debug() const;

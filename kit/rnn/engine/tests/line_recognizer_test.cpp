@@ -191,6 +191,24 @@ TEST_F(LineRecognizer, ReadsBarsAsTheKnownText)
     EXPECT_EQ(text_of(*engine->read_one_line(blank, nullptr)), L"");
 }
 
+// Without font metrics of its own the engine takes "fontmetrics.bin" from its search paths, and
+// its lines come with point sizes measured against the font; without that file, the default size.
+TEST_F(LineRecognizer, FontMetricsFoundAmongTheSearchPathsGivePointSizes)
+{
+    auto pointSize = [&] {
+        const auto engine = make_engine(files);
+        const auto result = engine->read_one_line(tiny::bars_line(3), nullptr);
+        const auto page = result->get_first_page();
+        const auto line = result->get_first_line(result->get_first_text_zone(page));
+        return result->get_point_size(result->get_first_blob(result->get_first_word(line)));
+    };
+    const int without = pointSize();
+    fs::copy_file(FONT_METRICS_FILE, folder / "fontmetrics.bin");
+    const int with = pointSize();
+    EXPECT_GT(with, 0);
+    EXPECT_NE(with, without) << "the size is measured against the font, not the default " << without;
+}
+
 TEST_F(LineRecognizer, TheModelDocumentNamedRnnReadsAsXml)
 {
     auto engine = ocr::load_working_engine("tiny.rnn", { folder });
