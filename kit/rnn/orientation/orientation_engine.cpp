@@ -2,6 +2,7 @@
 
 #include "image/rotation.h"
 #include "line_normalizer.h"
+#include "line_recognizer.h"
 #include "model_files.h"
 #include "segmented_text.h"
 
@@ -14,6 +15,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <array>
@@ -268,9 +270,13 @@ AlphabetOrientationRecognizer::AlphabetOrientationRecognizer(boost::shared_ptr<A
 {
     if (!settings_)
         throw common::KitError("the script-and-orientation engine needs its settings");
+    // A logging user like the line recognizer: a process that makes only this engine still has
+    // the logging library initialised, and only errors are logged.
+    ocr::GoogleLoggingWrapper::add_user();
+    FLAGS_minloglevel = 2;
 }
 
-AlphabetOrientationRecognizer::~AlphabetOrientationRecognizer() = default;
+AlphabetOrientationRecognizer::~AlphabetOrientationRecognizer() { ocr::GoogleLoggingWrapper::remove_user(); }
 
 std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::load(const boost::filesystem::path& model,
                                                                                    const Paths& folders)
