@@ -7,11 +7,14 @@
 #include "orientation_engine.h"
 #include "vek_driver_steps.h"
 #include "vek_env.h"
+#include "vek_run_records.h"
 
 #include "text/ProgressMonitor.h"
 
 #include <cstring>
 #include <vector>
+
+int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second);
 
 namespace {
 
@@ -36,7 +39,7 @@ std::shared_ptr<void> load_engine(const std::string& model, const std::vector<st
     return std::shared_ptr<ocr::AlphabetOrientationRecognizer>(ocr::AlphabetOrientationRecognizer::load(model, paths));
 }
 
-common::BasicImage page_of(const stt_infos* env)
+common::BasicImage page_of(const stt_infos* env, const stt_image& prepared)
 {
     common::BasicImage page(common::ImageSize{env->width, env->height}, common::IMAGE_TYPE_BINARY, env->resolution,
                             env->resolution);
@@ -47,7 +50,7 @@ common::BasicImage page_of(const stt_infos* env)
     const uint8_t last = uint8_t(0xFF00u >> (env->width - 8 * (bytes - 1)));
     for (int y = 0; y < env->height; ++y) {
         unsigned char* dst = page.get_nth_line(y);
-        std::memcpy(dst, env->bitmap + size_t(y) * env->bytes_per_row, size_t(bytes));
+        std::memcpy(dst, prepared.data + size_t(y) * prepared.bytes_per_row, size_t(bytes));
         dst[bytes - 1] &= last;
     }
     return page;
@@ -99,6 +102,18 @@ int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESUL
     const int binarized = vek_binarize_for_run(env);
     if (binarized != 0)
         return binarized;
+    // The engine reads the page as the recognition does: despeckled and pre-processed with the
+    // environment's segmentation settings.
+    stt_segocr context;
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    stt_advance advance{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &advance, env->tuning};
+    stt_image despeckled, prepared;
+    if (vek_despeckle_and_prepro(env, &param, &despeckled, &prepared) < 0) {
+        vek_reset_entries(env);
+        return -1;
+    }
     if (!env->alphabet_engine) {
         if (env->error)
             env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0,
@@ -106,14 +121,20 @@ int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESUL
                                 "stay as set.");
         return 0;
     }
-    if (!env->bitmap || env->width == 0 || env->height == 0) {
+    if (!prepared.data || env->width == 0 || env->height == 0) {
         vek_reset_entries(env);
         return -1;
     }
     auto* engine = static_cast<ocr::AlphabetOrientationRecognizer*>(env->alphabet_engine.get());
     engine->set_nb_threads(env->threads_alphabet);
     StatusProgress progress(env);
-    const auto result = engine->recognize(common::BasicImage(), page_of(env), progress);
+    // The grey page binarization kept (none for a black-and-white input: an empty image), both
+    // borrowed.
+    const common::ImageSize size{env->width, env->height};
+    const common::BasicImage grey = env->grey ? common::BasicImage(env->grey, size, common::IMAGE_TYPE_GREY,
+                                                                   env->resolution, env->resolution)
+                                              : common::BasicImage();
+    const auto result = engine->recognize(grey, page_of(env, prepared), progress);
     vek_write_alphabet_orientation_records(*result, records, count);
     if (count > 0) {
         env->orientation = int16_t(records[0].orientation);
