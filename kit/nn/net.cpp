@@ -1,5 +1,6 @@
 #include "net.h"
 
+#include "io.h"
 #include "layer_factory.h"
 
 #include <algorithm>
@@ -111,6 +112,36 @@ void InsertSplits(const NetParameter& param, NetParameter* param_split)
 }
 
 template <typename Dtype> Net<Dtype>::Net(const NetParameter& param) { Init(param); }
+
+namespace
+{
+NetParameter read_in_phase(const std::string& file, Phase phase)
+{
+    NetParameter param;
+    ReadNetParamsFromTextFileOrDie(std::filesystem::path(file), &param);
+    param.mutable_state()->set_phase(phase);
+    return param;
+}
+} // namespace
+
+template <typename Dtype> Net<Dtype>::Net(const std::string& param_file, Phase phase)
+{
+    Init(read_in_phase(param_file, phase));
+}
+
+template <typename Dtype> void Net<Dtype>::CopyTrainedLayersFromTextProto(const std::string& trained_file)
+{
+    NetParameter param;
+    ReadNetParamsFromTextFileOrDie(std::filesystem::path(trained_file), &param);
+    CopyTrainedLayersFrom(param);
+}
+
+template <typename Dtype> void Net<Dtype>::CopyTrainedLayersFromBinaryProto(const std::string& trained_file)
+{
+    NetParameter param;
+    ReadNetParamsFromBinaryFileOrDie(std::filesystem::path(trained_file), &param);
+    CopyTrainedLayersFrom(param);
+}
 
 template <typename Dtype> Net<Dtype>::Net(const NetParameter& param, const Net& weights)
 {

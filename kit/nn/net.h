@@ -20,6 +20,8 @@ template <typename Dtype> class Net
 {
 public:
     explicit Net(const NetParameter& param);
+    // The description read from a text file, in the given phase.
+    Net(const std::string& param_file, Phase phase);
     // A network of param sharing the weights of `weights`, which every layer with weights must
     // be found in by its name: its own are never filled nor allocated.
     Net(const NetParameter& param, const Net& weights);
@@ -37,6 +39,9 @@ public:
     void ClearParamDiffs();
 
     void CopyTrainedLayersFrom(const NetParameter& param);
+    // The weights read from a text or a binary file (upgraded like a description).
+    void CopyTrainedLayersFromTextProto(const std::string& trained_file);
+    void CopyTrainedLayersFromBinaryProto(const std::string& trained_file);
     // Shares other's weights; when they are fixed they are fixed here too, and this network's own
     // fixed weights cannot be replaced.
     void ShareTrainedLayersWith(const Net* other);

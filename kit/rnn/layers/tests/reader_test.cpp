@@ -161,3 +161,91 @@ TEST(NetReaders, OlderFormsAreUpgraded)
     EXPECT_EQ(net.blob_by_name("ip")->shape(), (std::vector<int> { 2, 3 }));
     EXPECT_EQ(net.input_blobs().size(), 1u);
 }
+
+// The framework's older forms become today's: V0 layers (a padding layer folded into the
+// convolution it fed), the data layers' own transformation fields, the BatchNorm's parameter
+// specs. Each case is read and compared field by field with the description written today.
+TEST(NetReaders, V0LayersTransformationFieldsAndOldBatchNormAreUpgraded)
+{
+    const struct {
+        const char* why;
+        const char* old;
+        const char* today;
+    } cases[] = {
+        { "V0 layers",
+            R"(layers { layer { name: "data" type: "data" source: "db" batchsize: 4 scale: 0.5 meanfile: "m" cropsize: 3 mirror: true } top: "data" top: "label" }
+               layers { layer { name: "pad1" type: "padding" pad: 2 } bottom: "data" top: "pad1" }
+               layers { layer { name: "conv1" type: "conv" num_output: 8 kernelsize: 3 stride: 2 biasterm: false } bottom: "pad1" top: "conv1" }
+               layers { layer { name: "pool1" type: "pool" pool: AVE kernelsize: 2 stride: 2 } bottom: "conv1" top: "pool1" }
+               layers { layer { name: "ip" type: "innerproduct" num_output: 5 blobs_lr: 1 blobs_lr: 2 weight_decay: 1 weight_decay: 0 } bottom: "pool1" top: "ip" }
+               layers { layer { name: "loss" type: "softmax_loss" } bottom: "ip" bottom: "label" })",
+            R"(layer { name: "data" type: "Data" top: "data" top: "label" transform_param { scale: 0.5 mirror: true crop_size: 3 mean_file: "m" } data_param { source: "db" batch_size: 4 } }
+               layer { name: "conv1" type: "Convolution" bottom: "data" top: "conv1" convolution_param { num_output: 8 bias_term: false pad: 2 kernel_size: 3 stride: 2 } }
+               layer { name: "pool1" type: "Pooling" bottom: "conv1" top: "pool1" pooling_param { pool: AVE kernel_size: 2 stride: 2 } }
+               layer { name: "ip" type: "InnerProduct" bottom: "pool1" top: "ip" param { lr_mult: 1 decay_mult: 1 } param { lr_mult: 2 decay_mult: 0 } inner_product_param { num_output: 5 } }
+               layer { name: "loss" type: "SoftmaxWithLoss" bottom: "ip" bottom: "label" })" },
+        { "transformation fields of the data layers",
+            R"(layer { name: "d" type: "Data" top: "x" data_param { source: "s" scale: 0.25 mirror: true } }
+               layer { name: "i" type: "ImageData" top: "y" image_data_param { source: "t" crop_size: 7 mean_file: "mean" } }
+               layer { name: "w" type: "WindowData" top: "z" window_data_param { source: "u" } })",
+            R"(layer { name: "d" type: "Data" top: "x" transform_param { scale: 0.25 mirror: true } data_param { source: "s" } }
+               layer { name: "i" type: "ImageData" top: "y" transform_param { crop_size: 7 mean_file: "mean" } image_data_param { source: "t" } }
+               layer { name: "w" type: "WindowData" top: "z" window_data_param { source: "u" } })" },
+        { "the old BatchNorm form",
+            R"(layer { name: "bn" type: "BatchNorm" bottom: "x" top: "y" param { lr_mult: 0 } param { lr_mult: 0 } param { lr_mult: 0 } }
+               layer { name: "kept" type: "BatchNorm" bottom: "y" top: "z" param { lr_mult: 0 } })",
+            R"(layer { name: "bn" type: "BatchNorm" bottom: "x" top: "y" }
+               layer { name: "kept" type: "BatchNorm" bottom: "y" top: "z" param { lr_mult: 0 } })" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        caffe::NetParameter p = parse_net(c.old);
+        EXPECT_TRUE(caffe::UpgradeNetAsNeeded("test", &p));
+        const caffe::NetParameter today = parse_net(c.today);
+        std::string got, want;
+        google::protobuf::TextFormat::PrintToString(p, &got);
+        google::protobuf::TextFormat::PrintToString(today, &want);
+        EXPECT_EQ(got, want);
+        EXPECT_FALSE(caffe::UpgradeNetAsNeeded("test", &p)) << "an upgraded description needs nothing more";
+    }
+    caffe::NetParameter unknown = parse_net(R"(layers { layer { name: "x" type: "warp" } })");
+    EXPECT_NE(failure_of([&] { caffe::UpgradeNetAsNeeded("test", &unknown); }).find("Unknown V0 layer type: warp"),
+        std::string::npos);
+    caffe::NetParameter stray = parse_net(R"(layers { layer { name: "p" type: "padding" pad: 1 } bottom: "a" top: "b" }
+        layers { layer { name: "r" type: "relu" } bottom: "b" top: "c" })");
+    EXPECT_NE(failure_of([&] { caffe::UpgradeNetAsNeeded("test", &stray); }).find("feeds neither"), std::string::npos);
+}
+
+// A network made from its description's file name, in a phase, and its weights copied from a
+// text and from a binary file.
+TEST(NetReaders, NetFromAFileNameAndTrainedLayersFromFiles)
+{
+    const fs::path dir = temp_dir();
+    spit(dir / "net.prototxt", R"(
+        layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } }
+        layer { name: "ip" type: "InnerProduct" bottom: "x" top: "y" inner_product_param { num_output: 2 } }
+        layer { name: "drop" type: "Dropout" bottom: "y" top: "y" include { phase: TRAIN } })");
+    const std::string weights = R"(layer { name: "ip" blobs { shape { dim: 2 dim: 3 } data: 1 data: 2 data: 3 data: 4 data: 5 data: 6 }
+                                                  blobs { shape { dim: 2 } data: 7 data: 8 } })";
+    spit(dir / "weights.prototxt", weights);
+    caffe::WriteProtoToBinaryFile(parse_net(weights), (dir / "weights.caffemodel").string());
+    for (const auto phase : { caffe::TEST, caffe::TRAIN }) {
+        caffe::Net<double> net((dir / "net.prototxt").string(), phase);
+        EXPECT_EQ(net.phase(), phase);
+        EXPECT_EQ(net.layers().size(), phase == caffe::TRAIN ? 3u : 2u) << "the phase picks the layers";
+    }
+    for (const bool binary : { false, true }) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        caffe::Net<float> net((dir / "net.prototxt").string(), caffe::TEST);
+        if (binary)
+            net.CopyTrainedLayersFromBinaryProto((dir / "weights.caffemodel").string());
+        else
+            net.CopyTrainedLayersFromTextProto((dir / "weights.prototxt").string());
+        const auto& params = net.learnable_params();
+        ASSERT_EQ(params.size(), 2u);
+        EXPECT_EQ(params[0]->cpu_data()[5], 6.f);
+        EXPECT_EQ(params[1]->cpu_data()[1], 8.f);
+    }
+    EXPECT_NE(failure_of([&] { caffe::Net<float>((dir / "missing.prototxt").string(), caffe::TEST); }), "");
+    fs::remove_all(dir);
+}
