@@ -1160,6 +1160,10 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_from_grey_and_bin(
     }
     if (!text)
         throw common::KitError("the segmentor gave no segmented text");
+    if (print_segmented_text && !debug_dir().empty()) {
+        boost::filesystem::create_directories(debug_dir());
+        text->export_to_dia(debug_dir() / segmented_text_file);
+    }
     progress.report_percent(25);
     auto result = boost::make_shared<BasicOCRResult>();
     LinePhaseTimes times;

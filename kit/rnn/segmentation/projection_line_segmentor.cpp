@@ -1,7 +1,6 @@
 #include "projection_line_segmentor.h"
 
 #include "histogram_of_sccs.h"
-#include "print_segmented_text.h"
 
 #include "base/basic_exception.h"
 #include "image/image_file.h"
@@ -90,7 +89,7 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     lines.sort();
     if (diagrams) {
         populate_result(grey, binarized);
-        ocr_rnn::export_to_dia(text, debug_path("after_make_lines.dia"));
+        text.export_to_dia(debug_path("after_make_lines.dia"));
     }
     merge_lines_of_accents();
     remove_oversized_SCCs();
@@ -99,7 +98,7 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     sort_lines();
     populate_result(grey, binarized);
     if (diagrams)
-        ocr_rnn::export_to_dia(text, debug_path("result.dia"));
+        text.export_to_dia(debug_path("result.dia"));
     return &text;
 }
 

@@ -520,6 +520,39 @@ TEST_F(LineRecognizer, EveryReadWritesItsDebugFilesIntoItsOwnFolder)
     EXPECT_EQ(engine->get_debug_log_directory(), folder / "dbg");
 }
 
+// The engine writes the page's segmentation as a Dia diagram when its record asks, into its debug
+// folder under the record's file name, and only then; the diagram is well-formed XML with a box
+// for each line.
+TEST_F(LineRecognizer, WritesTheSegmentedTextsDiagramWhenAsked)
+{
+    const Page page = bars_page(2, 300);
+    for (const bool asked : { true, false }) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        const fs::path dbg = folder / (asked ? "on" : "off");
+        const auto tuned = tiny::write_model(folder, asked ? "on" : "off", [&](ocr::DUVIZAZivezo& s) {
+            s.print_segmented_text = asked;
+            s.print_binarized_image = !asked; // a debug folder in both cases
+            s.segmented_text_file = "page_lines.dia";
+            s.debug_log_dir = dbg;
+        });
+        auto engine = make_engine(tuned);
+        engine->segmentor = boost::make_shared<BandSegmentor>();
+        common::DummyProgressMonitor progress;
+        ocr::MetaData metadata;
+        engine->read(page.grey, page.binary, progress, metadata);
+        const fs::path diagram = dbg / "page_lines.dia";
+        ASSERT_EQ(fs::exists(diagram), asked);
+        if (!asked)
+            continue;
+        EXPECT_EQ(std::system(("xmllint --noout " + diagram.string()).c_str()), 0);
+        const std::string xml = read(diagram);
+        size_t lines = 0;
+        for (size_t at = xml.find("#line "); at != std::string::npos; at = xml.find("#line ", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 2u) << "one labelled box a line";
+    }
+}
+
 // A row of n's (two stems joined at the top by a bar, every 24 columns) of a regular face's
 // strokes, spread by `spread` pixels on every side as heavy print spreads them; and its grey.
 common::BasicImage arches(int spread)

@@ -221,9 +221,11 @@ void PrintSegmentedText::export_atoms()
         dia.print_image(++element_count, text.getBoundingBox(a), text.get_binarized_image(a));
 }
 
-void export_to_dia(SegmentedText& text, const boost::filesystem::path& path)
+void SegmentedText::export_to_dia(const boost::filesystem::path& path) const
 {
-    PrintSegmentedText(path, text).export_to_dia();
+    // The text's image getters are not const only because they make their images on first
+    // use; the export reads the text and changes nothing in it.
+    PrintSegmentedText(path, const_cast<SegmentedText&>(*this)).export_to_dia();
 }
 
 } // namespace ocr_rnn

@@ -40,7 +40,5 @@ public:
     std::vector<AtomId> atom_order; // first-seen order of pending_atoms, so images are numbered reproducibly
 };
 
-// Writes the text to the diagram file (images beside it); the text is only read.
-void export_to_dia(SegmentedText& text, const boost::filesystem::path& path);
 
 } // namespace ocr_rnn
