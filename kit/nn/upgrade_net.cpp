@@ -44,6 +44,28 @@ void v0_transform(const V0LayerParameter& v0, TransformationParameter* t)
         t->set_mirror(v0.mirror());
 }
 
+// The output count, bias flag and fillers of a V0 convolution or inner product.
+template <class Param> void v0_weights(const V0LayerParameter& v0, Param* p)
+{
+    if (v0.has_num_output())
+        p->set_num_output(v0.num_output());
+    if (v0.has_biasterm())
+        p->set_bias_term(v0.biasterm());
+    if (v0.has_weight_filler())
+        p->mutable_weight_filler()->CopyFrom(v0.weight_filler());
+    if (v0.has_bias_filler())
+        p->mutable_bias_filler()->CopyFrom(v0.bias_filler());
+}
+
+// The source and batch size every V0 data layer has.
+template <class Data> void v0_data_source(const V0LayerParameter& v0, Data* p)
+{
+    if (v0.has_source())
+        p->set_source(v0.source());
+    if (v0.has_batchsize())
+        p->set_batch_size(v0.batchsize());
+}
+
 // One V0 layer as a V1 layer; the V1 container's bottoms and tops stay where they are.
 void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
 {
@@ -60,14 +82,7 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
     switch (type->second) {
     case V1::CONVOLUTION: {
         auto* c = v1->mutable_convolution_param();
-        if (v0.has_num_output())
-            c->set_num_output(v0.num_output());
-        if (v0.has_biasterm())
-            c->set_bias_term(v0.biasterm());
-        if (v0.has_weight_filler())
-            c->mutable_weight_filler()->CopyFrom(v0.weight_filler());
-        if (v0.has_bias_filler())
-            c->mutable_bias_filler()->CopyFrom(v0.bias_filler());
+        v0_weights(v0, c);
         if (pad > 0 || v0.has_pad())
             c->add_pad(pad > 0 ? uint32_t(pad) : v0.pad());
         if (v0.has_kernelsize())
@@ -78,18 +93,9 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
             c->add_stride(v0.stride());
         break;
     }
-    case V1::INNER_PRODUCT: {
-        auto* p = v1->mutable_inner_product_param();
-        if (v0.has_num_output())
-            p->set_num_output(v0.num_output());
-        if (v0.has_biasterm())
-            p->set_bias_term(v0.biasterm());
-        if (v0.has_weight_filler())
-            p->mutable_weight_filler()->CopyFrom(v0.weight_filler());
-        if (v0.has_bias_filler())
-            p->mutable_bias_filler()->CopyFrom(v0.bias_filler());
+    case V1::INNER_PRODUCT:
+        v0_weights(v0, v1->mutable_inner_product_param());
         break;
-    }
     case V1::POOLING: {
         auto* p = v1->mutable_pooling_param();
         if (v0.has_pool())
@@ -120,10 +126,7 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
     }
     case V1::DATA: {
         auto* p = v1->mutable_data_param();
-        if (v0.has_source())
-            p->set_source(v0.source());
-        if (v0.has_batchsize())
-            p->set_batch_size(v0.batchsize());
+        v0_data_source(v0, p);
         if (v0.has_rand_skip())
             p->set_rand_skip(v0.rand_skip());
         v0_transform(v0, v1->mutable_transform_param());
@@ -131,10 +134,7 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
     }
     case V1::IMAGE_DATA: {
         auto* p = v1->mutable_image_data_param();
-        if (v0.has_source())
-            p->set_source(v0.source());
-        if (v0.has_batchsize())
-            p->set_batch_size(v0.batchsize());
+        v0_data_source(v0, p);
         if (v0.has_rand_skip())
             p->set_rand_skip(v0.rand_skip());
         if (v0.has_shuffle_images())
@@ -148,10 +148,7 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
     }
     case V1::WINDOW_DATA: {
         auto* p = v1->mutable_window_data_param();
-        if (v0.has_source())
-            p->set_source(v0.source());
-        if (v0.has_batchsize())
-            p->set_batch_size(v0.batchsize());
+        v0_data_source(v0, p);
         if (v0.has_det_fg_threshold())
             p->set_fg_threshold(v0.det_fg_threshold());
         if (v0.has_det_bg_threshold())
@@ -166,11 +163,7 @@ void v0_to_v1(const V0LayerParameter& v0, int pad, V1LayerParameter* v1)
         break;
     }
     case V1::HDF5_DATA: {
-        auto* p = v1->mutable_hdf5_data_param();
-        if (v0.has_source())
-            p->set_source(v0.source());
-        if (v0.has_batchsize())
-            p->set_batch_size(v0.batchsize());
+        v0_data_source(v0, v1->mutable_hdf5_data_param());
         break;
     }
     case V1::HDF5_OUTPUT:

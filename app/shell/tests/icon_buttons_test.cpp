@@ -79,6 +79,23 @@ std::vector<std::string> labelsNotInNames(QWidget* window)
     return found;
 }
 
+// The windows and dialogs opened over a mode window, each made as the program makes it.
+std::vector<std::pair<std::string, std::function<QWidget*()>>> dialogs()
+{
+    return {
+        {"settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Visualizer); }},
+        {"whiteboard settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Whiteboard); }},
+        {"output folder",
+         [] {
+             auto* w = new SetOutputWindow;
+             w->controller().viewDidLoad(); // as the program opens it: its texts in place
+             return w;
+         }},
+        {"connection chooser", [] { return new devices::SelectConnectionWindow; }},
+        {"device finder", [] { return new devices::FindDevicesWindow; }},
+    };
+}
+
 std::string lines(const std::vector<std::string>& items)
 {
     std::string text;
@@ -135,19 +152,7 @@ TEST(IconButtons, TheDialogsNameEveryIconOnlyButton)
     platform::testApplication();
     TempHome home;
     firstStartSettings();
-    const std::vector<std::pair<std::string, std::function<QWidget*()>>> cases = {
-        {"settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Visualizer); }},
-        {"whiteboard settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Whiteboard); }},
-        {"output folder",
-         [] {
-             auto* w = new SetOutputWindow;
-             w->controller().viewDidLoad(); // as the program opens it: its texts in place
-             return w;
-         }},
-        {"connection chooser", [] { return new devices::SelectConnectionWindow; }},
-        {"device finder", [] { return new devices::FindDevicesWindow; }},
-    };
-    for (const auto& [name, make] : cases) {
+    for (const auto& [name, make] : dialogs()) {
         std::unique_ptr<QWidget> window(make());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
@@ -257,19 +262,7 @@ TEST(IconButtons, EveryLabelledControlIsNamedWithItsLabel)
             w->close();
         QCoreApplication::processEvents();
     }
-    const std::vector<std::pair<std::string, std::function<QWidget*()>>> dialogs = {
-        {"settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Visualizer); }},
-        {"whiteboard settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Whiteboard); }},
-        {"output folder",
-         [] {
-             auto* w = new SetOutputWindow;
-             w->controller().viewDidLoad();
-             return w;
-         }},
-        {"connection chooser", [] { return new devices::SelectConnectionWindow; }},
-        {"device finder", [] { return new devices::FindDevicesWindow; }},
-    };
-    for (const auto& [name, make] : dialogs) {
+    for (const auto& [name, make] : dialogs()) {
         std::unique_ptr<QWidget> window(make());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;

@@ -541,29 +541,20 @@ public:
 
     std::string explain_score(Id n, Id p, Id r)
     {
-        std::ostringstream o;
-        const double energy = mumford_shah_energy(n);
-        o << "cluster box = " << this->node(n).box << " betterHeightWidthRatioThanParent = "
-          << better_height_width_ratio_than_parent(n, p)
-          << " betterHeightWidthRatioThanChildren = " << better_height_width_ratio_than_children(n)
-          << " goodHeightWidthRatio = " << good_height_width_ratio(n) << " widthCloseToMaxWidth = " << width_close_to_max_width(n)
-          << " heightCloseToBestHeight = " << height_close_to_best_cluster_height(n, r) << " goodDensity = " << 3 * good_density(n)
-          << " (density =" << this->density(n) << " atom density = " << average_atom_density() << ") "
-          << " farFromBrother = " << far_from_brother(n, p) << " similarToBrother = " << similar_to_brother(n, p)
-          << " mumfordhahEnergyPart1 = " << mumford_shah_energy_part_1(n)
-          << " mumfordShahEnergyPart2 = " << mumford_shah_energy_part_2(n)
-          << " mumfordShahEnergyScore " << double(this->node(n).nb_pixels) / energy
-          << " mumfordShahEnergyPerPixel = " << energy / double(this->node(n).nb_pixels)
-          << " height close to expected height: result *= " << height_close_to_expected_height(n);
-        const double hh = h(n);
-        if (hh >= 0 && hh < 9)
-            o << " height big enough for ocr : result *= " << height_big_enough_for_ocr(n);
-        return o.str();
+        return explain(n, p, r, 3 * good_density(n), far_from_brother(n, p), similar_to_brother(n, p),
+                       " height close to expected height: result *= ");
     }
 
     // The criteria of get_text_orientation_score: the density as it counts there, the previous
     // line in place of the brother.
     std::string explain_text_orientation_score(Id n, Id p, Id r, Id q)
+    {
+        return explain(n, p, r, good_density(n), far_from_previous_line(n, q), similar_to_previous_line(n, q),
+                       " height close to expected height : result *= ");
+    }
+
+private:
+    std::string explain(Id n, Id p, Id r, double density_term, double far, double similar, const char* height_text)
     {
         std::ostringstream o;
         const double energy = mumford_shah_energy(n);
@@ -571,14 +562,14 @@ public:
           << better_height_width_ratio_than_parent(n, p)
           << " betterHeightWidthRatioThanChildren = " << better_height_width_ratio_than_children(n)
           << " goodHeightWidthRatio = " << good_height_width_ratio(n) << " widthCloseToMaxWidth = " << width_close_to_max_width(n)
-          << " heightCloseToBestHeight = " << height_close_to_best_cluster_height(n, r) << " goodDensity = " << good_density(n)
+          << " heightCloseToBestHeight = " << height_close_to_best_cluster_height(n, r) << " goodDensity = " << density_term
           << " (density =" << this->density(n) << " atom density = " << average_atom_density() << ") "
-          << " farFromBrother = " << far_from_previous_line(n, q) << " similarToBrother = " << similar_to_previous_line(n, q)
+          << " farFromBrother = " << far << " similarToBrother = " << similar
           << " mumfordhahEnergyPart1 = " << mumford_shah_energy_part_1(n)
           << " mumfordShahEnergyPart2 = " << mumford_shah_energy_part_2(n)
           << " mumfordShahEnergyScore " << double(this->node(n).nb_pixels) / energy
-          << " mumfordShahEnergyPerPixel = " << energy / double(this->node(n).nb_pixels)
-          << " height close to expected height : result *= " << height_close_to_expected_height(n);
+          << " mumfordShahEnergyPerPixel = " << energy / double(this->node(n).nb_pixels) << height_text
+          << height_close_to_expected_height(n);
         const double hh = h(n);
         if (hh >= 0 && hh < 9)
             o << " height big enough for ocr : result *= " << height_big_enough_for_ocr(n);
