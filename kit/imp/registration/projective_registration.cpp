@@ -210,6 +210,10 @@ namespace {
 
 // Pixels between the paper's edge and the sides of the corner search at full size.
 constexpr float kRefinedSidesOutward = 1.5f;
+// How far a side may move to the paper's edge, of the picture's mean side.
+constexpr float kSnapReach = 0.08f;
+// A side moved nearer the edge finds more of it along its length the second time.
+constexpr int kSnapPasses = 2;
 
 // The grey level at a point between pixels (bilinear), the nearest edge pixel's outside.
 double grey_at(const common::Image& g, double x, double y)
@@ -262,6 +266,175 @@ SideLine fit_side(const std::vector<std::pair<double, double>>& points)
 }
 
 } // namespace
+
+namespace {
+
+// An edge found across a side: at sample `sample` (its place along the side), `offset` pixels
+// along the side's outward normal, darker outward (sign 1) or lighter (sign -1).
+struct EdgeMark {
+    int sample;
+    int offset;
+    int sign;
+};
+
+// The line o = a + b t across a side (t from 0 at its first corner to 1 at its last) and the
+// samples whose marks of one sign lie on it.
+struct SideFit {
+    double a = 0, b = 0;
+    int held = 0;
+};
+
+int marks_held(const std::vector<std::vector<EdgeMark>>& marks, const std::vector<double>& t, double a, double b,
+               int sign, double tolerance)
+{
+    int held = 0;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const double o = a + b * t[k];
+        for (const EdgeMark& m : marks[k])
+            if ((sign == 0 || m.sign == sign) && std::fabs(m.offset - o) <= tolerance) {
+                ++held;
+                break;
+            }
+    }
+    return held;
+}
+
+} // namespace
+
+void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, float reach)
+{
+    constexpr int kSamples = 24;             // along each half of a side
+    constexpr double kStepAcross = 1.5;      // pixels each side of a trial edge
+    constexpr double kClearStep = 8;         // grey levels across an edge
+    constexpr double kShortestSide = 40;     // pixels
+    constexpr size_t kMarksPerSample = 6;    // the strongest edges across the side at each sample
+    constexpr double kOnLine = 2.0;          // pixels from a line for a mark to lie on it
+    constexpr double kHeldShare = 0.6;       // of the samples, for a line to be the paper's edge
+    constexpr double kHeldInward = 0.8;      // the same for a line within the side
+    constexpr double kBetterBy = 1.3;        // how many more samples than the side itself
+    constexpr double kLostShare = 0.3;       // of the samples at most, on a side off the paper's edge
+    constexpr int kTrials = 300;
+    if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
+        !(reach > 0))
+        return;
+    double mx = 0, my = 0;
+    for (const auto& p : corners)
+        mx += p.x / 4.0, my += p.y / 4.0;
+    // Each half of each side separately (a curled paper's sides bend): the line the half lies on.
+    std::array<std::array<SideLine, 2>, 4> halves;
+    bool any = false;
+    const int steps = int(reach);
+    std::vector<double> step(size_t(2 * steps + 1));
+    for (size_t s = 0; s < 4; ++s) {
+        const auto& p = corners[s];
+        const auto& q = corners[(s + 1) % 4];
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, length = std::hypot(dx, dy);
+        if (!std::isfinite(length) || length < kShortestSide)
+            return;
+        SideLine side{-dy / length, dx / length, 0, true};
+        side.c = -(side.a * p.x + side.b * p.y);
+        if (side.a * mx + side.b * my + side.c > 0)
+            side.a = -side.a, side.b = -side.b, side.c = -side.c; // the middle on the negative side
+        for (int half = 0; half < 2; ++half) {
+            halves[s][size_t(half)] = side;
+            std::vector<std::vector<EdgeMark>> marks(kSamples);
+            std::vector<double> t(kSamples);
+            for (int k = 0; k < kSamples; ++k) {
+                t[size_t(k)] = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
+                const double px = p.x + t[size_t(k)] * dx, py = p.y + t[size_t(k)] * dy;
+                for (int o = -steps; o <= steps; ++o)
+                    step[size_t(o + steps)] =
+                        grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                        grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b);
+                std::vector<std::pair<double, EdgeMark>> found;
+                for (int o = -steps + 1; o < steps; ++o) {
+                    const double v = step[size_t(o + steps)];
+                    if (std::fabs(v) >= kClearStep && std::fabs(v) >= std::fabs(step[size_t(o + steps - 1)]) &&
+                        std::fabs(v) > std::fabs(step[size_t(o + steps + 1)]))
+                        found.push_back({std::fabs(v), EdgeMark{k, o, v > 0 ? 1 : -1}});
+                }
+                std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+                for (size_t i = 0; i < found.size() && i < kMarksPerSample; ++i)
+                    marks[size_t(k)].push_back(found[i].second);
+            }
+            const int here = marks_held(marks, t, 0, 0, 0, kOnLine);
+            // Lines through two marks of one sign at samples apart, tried in a fixed order; of the
+            // lines holding as many samples, the nearest to the side.
+            std::vector<EdgeMark> all;
+            for (const auto& m : marks)
+                all.insert(all.end(), m.begin(), m.end());
+            SideFit best;
+            double best_far = 0;
+            uint32_t state = 12345u;
+            for (int trial = 0; trial < kTrials && all.size() >= 2; ++trial) {
+                state = state * 1664525u + 1013904223u;
+                const EdgeMark& m1 = all[(state >> 8) % all.size()];
+                state = state * 1664525u + 1013904223u;
+                const EdgeMark& m2 = all[(state >> 8) % all.size()];
+                if (m1.sign != m2.sign || std::abs(m1.sample - m2.sample) < kSamples / 3)
+                    continue;
+                const double t1 = t[size_t(m1.sample)], t2 = t[size_t(m2.sample)];
+                const double b = (m2.offset - m1.offset) / (t2 - t1), a = m1.offset - b * t1;
+                const int held = marks_held(marks, t, a, b, m1.sign, kOnLine);
+                const double far = std::fabs(a) + std::fabs(a + b);
+                if (held > best.held || (held == best.held && far < best_far))
+                    best = {a, b, held}, best_far = far;
+            }
+            // A side lying on an edge already stays: only one the search laid off any edge moves.
+            // Inward the tops of a line of print hold an edge too, broken between its words: an
+            // edge the side moves in to holds nearly all of it.
+            const bool inward = best.a < -kOnLine || best.a + best.b < -kOnLine;
+            if (here > kLostShare * kSamples || best.held < (inward ? kHeldInward : kHeldShare) * kSamples ||
+                best.held <= kBetterBy * here)
+                continue;
+            // The band the side crosses to get there must look like what lies on its own side of
+            // the new line (paper inside it, desk beyond it), not like the other side.
+            {
+                constexpr double kBeside = 3.0;
+                double near_sum = 0, far_sum = 0;
+                for (int k = 0; k < kSamples; ++k) {
+                    const double tk = t[size_t(k)], o = best.a + best.b * tk;
+                    const double px = p.x + tk * dx, py = p.y + tk * dy;
+                    const double toward = o > 0 ? -1.0 : 1.0; // from the new line toward the band
+                    const double band = grey_at(grey, px + 0.5 * o * side.a, py + 0.5 * o * side.b);
+                    const double near =
+                        grey_at(grey, px + (o + toward * kBeside) * side.a, py + (o + toward * kBeside) * side.b);
+                    const double far =
+                        grey_at(grey, px + (o - toward * kBeside) * side.a, py + (o - toward * kBeside) * side.b);
+                    near_sum += std::fabs(band - near), far_sum += std::fabs(band - far);
+                }
+                if (!(2 * near_sum < far_sum))
+                    continue;
+            }
+            // The half's line through the side's ends moved by a and a + b along the normal.
+            const double ax = p.x + best.a * side.a, ay = p.y + best.a * side.b;
+            const double bx = q.x + (best.a + best.b) * side.a, by = q.y + (best.a + best.b) * side.b;
+            const double ex = bx - ax, ey = by - ay, el = std::hypot(ex, ey);
+            if (!(el > 0))
+                continue;
+            SideLine moved{-ey / el, ex / el, 0, true};
+            moved.c = -(moved.a * ax + moved.b * ay);
+            halves[s][size_t(half)] = moved;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Corner k where the half of the side ending at it meets the half of the side starting there.
+    Corners snapped = corners;
+    for (size_t k = 0; k < 4; ++k) {
+        const SideLine& u = halves[(k + 3) % 4][1];
+        const SideLine& v = halves[k][0];
+        const double det = u.a * v.b - u.b * v.a;
+        if (std::fabs(det) < 1e-6)
+            return;
+        const double x = (u.b * v.c - v.b * u.c) / det, y = (v.a * u.c - u.a * v.c) / det;
+        if (!std::isfinite(x) || !std::isfinite(y) || std::hypot(x - corners[k].x, y - corners[k].y) > 2.0 * reach)
+            return;
+        snapped[k] = {float(x), float(y)};
+    }
+    corners = snapped;
+}
 
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward)
 {
@@ -344,6 +517,11 @@ int ProjectiveRegistration::run_projective_registration(const common::Image& ima
         // edge as the search at full size puts them, which the page's reading is used to
         // (straightened right on the edge, the find-page bench's 720p photographs of its own
         // seeds read 21.6 % wrong against 21.4 %).
+        // A side the search laid off the paper's edge (within it, on a curled paper's shading,
+        // or on the desk beside it) moves to the line near it that holds an edge along it.
+        const float snap = kSnapReach * std::sqrt(float(grey->width()) * float(grey->height()));
+        for (int pass = 0; pass < kSnapPasses; ++pass)
+            snap_sides_to_paper_edges(*grey, corners, snap);
         refine_corners_at_full_size(*grey, corners, 4.0f * float(factor), kRefinedSidesOutward);
     }
     if (within_the_image && corners.size() >= 4 &&

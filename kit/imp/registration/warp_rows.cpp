@@ -22,6 +22,8 @@ constexpr int kShift = 2 * kWeightBits;
 constexpr int kHalf = 1 << (kShift - 1);
 constexpr float kFarAway = 1e9f;
 constexpr int kLanes = 8;
+// Columns of a row that must follow eight colour pixels for their overlapping 16-byte stores.
+constexpr int kSpareColumns = 2;
 
 // A row's map in single precision, the arithmetic both paths share.
 struct RowF {
@@ -175,6 +177,16 @@ __attribute__((target("avx2"))) void row_avx2(const WarpSource& s, const RowF& r
             v = _mm256_or_si256(v, _mm256_slli_epi32(blend8(band(g00, shift), band(g01, shift), band(g10, shift),
                                                             band(g11, shift), wxs, wys),
                                                      shift));
+        }
+        if (c + kLanes + kSpareColumns <= width) {
+            // Four pixels' twelve bytes to the front of each half, stored overlapping (the four
+            // bytes after each twelve are written again next).
+            const __m256i packed = _mm256_shuffle_epi8(
+                v, _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                    10, 12, 13, 14, -1, -1, -1, -1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), _mm256_extracti128_si256(packed, 1));
+            continue;
         }
         _mm256_store_si256(reinterpret_cast<__m256i*>(result), v);
         for (int i = 0; i < kLanes; ++i)
