@@ -8,6 +8,7 @@ noise and JPEG. The paper turns any way (some upside down). Every photo lists th
 corners in the picture (the projections of its four 3-D corners).
 
 usage: desk_photos.py OUT [--count N] [--parts tune,check] [--procs N] [--kinds receipt,page,fill]
+       desk_photos.py read DIR --qune QUNE_OCR --peer OPENCV_PAGE_PEER [--procs N]
 
 Kinds: "receipt" (receipt_pages.py's strips), "page" (an A4 or letter page of text, all of it in
 the frame), "fill" (the page photographed so close that it fills the frame and runs off one to
@@ -15,6 +16,9 @@ four of its edges: no four corners to find; its truth is the words wholly inside
 The tune part's seeds are 1..N, the check part's 1001..1000+N (never tuned on). OUT/photos.tsv:
 photo, part, kind, width, height, the corners (x0 y0 x1 y1 x2 y2 x3 y3, the paper's top left,
 top right, bottom right and bottom left, as the paper lies), tags, truth (the text file).
+read reads the photos of pages (page and fill) with qune-ocr --find-page and with the peer
+(OpenCV's contour recipe + warpPerspective + Tesseract) in one run, one thread each, and prints
+their order-free word F1 against the words in the frame, by part and kind.
 """
 import argparse
 import concurrent.futures
@@ -576,7 +580,65 @@ def make_photo(seed, kind, out_dir, part):
             ",".join(tags), truth)
 
 
+def read_photos(a):
+    import csv
+    import ocr_compare
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+    with open(os.path.join(a.dir, "photos.tsv"), encoding="utf-8") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["truth"]]
+
+    def one(r):
+        picture = os.path.join(a.dir, r["photo"])
+        with open(os.path.join(a.dir, r["truth"]), encoding="utf-8") as f:
+            truth = " ".join(f.read().split())
+        out = {"row": r}
+        for who, command in (("ours", [a.qune, "--find-page", picture]), ("peer", [a.peer, picture, "eng"])):
+            result, seconds = ocr_compare.run(command, env=env, timeout=900)
+            read = " ".join(result.stdout.decode("utf-8", "replace").split())
+            out[who] = ocr_compare.matched_words(truth, read) + (seconds, result.returncode)
+        return out
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.procs)) as pool:
+        results = list(pool.map(one, rows))
+    groups = {}
+    for res in results:
+        r = res["row"]
+        for g in (r["part"] + "/" + r["kind"], r["part"] + "/all"):
+            s = groups.setdefault(g, {"n": 0, "ours": [0, 0, 0, 0.0, 0], "peer": [0, 0, 0, 0.0, 0]})
+            s["n"] += 1
+            for who in ("ours", "peer"):
+                m, t, rd, sec, status = res[who]
+                acc = s[who]
+                acc[0] += m
+                acc[1] += t
+                acc[2] += rd
+                acc[3] += sec
+                acc[4] += status != 0
+
+    def f1(m, t, r):
+        return 0.0 if not m else 2 * (m / r) * (m / t) / (m / r + m / t)
+
+    print("| group | photos | word F1 ours | word F1 OpenCV + Tesseract | failed ours | failed peer | s/photo ours "
+          "| s/photo peer |")
+    print("|---|---|---|---|---|---|---|---|")
+    for g in sorted(groups):
+        s = groups[g]
+        o, q = s["ours"], s["peer"]
+        print("| %s | %d | %.1f %% | %.1f %% | %d | %d | %.2f | %.2f |" % (
+            g, s["n"], 100 * f1(o[0], o[1], o[2]), 100 * f1(q[0], q[1], q[2]), o[4], q[4], o[3] / s["n"],
+            q[3] / s["n"]))
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "read":
+        r = argparse.ArgumentParser()
+        r.add_argument("verb")
+        r.add_argument("dir")
+        r.add_argument("--qune", required=True)
+        r.add_argument("--peer", required=True)
+        r.add_argument("--procs", type=int, default=4)
+        read_photos(r.parse_args())
+        return
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("out")
     p.add_argument("--count", type=int, default=40, help="photos of each kind in each part")
