@@ -214,6 +214,8 @@ constexpr float kRefinedSidesOutward = 1.5f;
 constexpr float kSnapReach = 0.08f;
 // A side moved nearer the edge finds more of it along its length the second time.
 constexpr int kSnapPasses = 2;
+// How far from the search's corner the edges followed to it may put it, of the picture's mean side.
+constexpr float kNearReach = 0.08f;
 
 // The grey level at a point between pixels (bilinear), the nearest edge pixel's outside.
 double grey_at(const common::Image& g, double x, double y)
@@ -337,6 +339,21 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
             side.a = -side.a, side.b = -side.b, side.c = -side.c; // the middle on the negative side
         for (int half = 0; half < 2; ++half) {
             halves[s][size_t(half)] = side;
+            // Most sides lie on the paper's edge: a look across the side alone tells so first.
+            int on_edge = 0;
+            for (int k = 0; k < kSamples; ++k) {
+                const double tk = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
+                const double px = p.x + tk * dx, py = p.y + tk * dy;
+                for (double o = -kOnLine; o <= kOnLine; o += 1.0)
+                    if (std::fabs(grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                                  grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b)) >=
+                        kClearStep) {
+                        ++on_edge;
+                        break;
+                    }
+            }
+            if (on_edge > kLostShare * kSamples)
+                continue;
             std::vector<std::vector<EdgeMark>> marks(kSamples);
             std::vector<double> t(kSamples);
             for (int k = 0; k < kSamples; ++k) {
@@ -436,6 +453,113 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
     corners = snapped;
 }
 
+namespace {
+
+// The edge along side s of the quadrilateral (from corner s to s + 1) followed from its middle
+// toward its end `end` (0: corner s, 1: corner s + 1), step by step, each step searched across the
+// edge's way so far: the points it passes, last one nearest the corner. A curled paper's sides
+// bend as they near its corners; the edge is followed where it bends.
+std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, const Corners& corners, size_t s,
+                                                   int end, double step_share, double across, int lost_steps)
+{
+    constexpr double kClearStep = 10;
+    constexpr double kOffsetStep = 0.5;
+    constexpr double kBeyond = 0.15;   // of the side past the corner found by the search
+    constexpr size_t kDirectionPoints = 6;
+    constexpr double kLeastWindow = 2.0;  // pixels across the way, once the edge is found
+    constexpr double kBend = 0.3;         // of a step
+    const auto& p = corners[s];
+    const auto& q = corners[(s + 1) % 4];
+    const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, length = std::hypot(dx, dy);
+    std::vector<std::pair<double, double>> points;
+    if (!std::isfinite(length) || length < 1)
+        return points;
+    double ux = (end ? dx : -dx) / length, uy = (end ? dy : -dy) / length; // toward the corner
+    double x = p.x + 0.5 * dx, y = p.y + 0.5 * dy;
+    const double step = step_share * length;
+    int sign = 0, lost = 0;
+    const int most = int((0.5 + kBeyond) / step_share);
+    for (int i = 0; i < most && lost <= lost_steps; ++i) {
+        const double nx = -uy, ny = ux;
+        double best = 0, at = 0;
+        int best_sign = 0;
+        // Found once, the edge bends little from one step to the next: round a corner it would
+        // turn onto the next side.
+        const double window = points.empty() ? across : std::max(kLeastWindow, kBend * step);
+        for (double o = -window; o <= window; o += kOffsetStep) {
+            const double g = grey_at(grey, x + (o + 0.5) * nx, y + (o + 0.5) * ny) -
+                             grey_at(grey, x + (o - 0.5) * nx, y + (o - 0.5) * ny);
+            const int gs = g > 0 ? 1 : -1;
+            if (std::fabs(g) > best && (sign == 0 || gs == sign))
+                best = std::fabs(g), at = o, best_sign = gs;
+        }
+        if (best >= kClearStep) {
+            if (sign == 0)
+                sign = best_sign;
+            x += at * nx, y += at * ny;
+            points.emplace_back(x, y);
+            lost = 0;
+            // The way on: from the points a few steps back.
+            if (points.size() > kDirectionPoints) {
+                const auto& back = points[points.size() - 1 - kDirectionPoints];
+                const double wx = x - back.first, wy = y - back.second, wl = std::hypot(wx, wy);
+                if (wl > 0)
+                    ux = wx / wl, uy = wy / wl;
+            }
+        } else {
+            ++lost;
+        }
+        x += step * ux, y += step * uy;
+    }
+    // The steps past the edge's end found nothing: the last points are where it ends.
+    return points;
+}
+
+} // namespace
+
+void refine_corners_near_them(const common::Image& grey, Corners& corners, float reach, float outward)
+{
+    constexpr double kStepShare = 0.01;     // of the side a step
+    constexpr int kLostSteps = 2;           // steps without an edge before the edge has ended
+    constexpr size_t kFitPoints = 8;        // the points nearest the corner a line is fitted to
+    constexpr double kShortestSide = 60;    // pixels
+    if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
+        !(reach > 0))
+        return;
+    for (size_t s = 0; s < 4; ++s)
+        if (!(std::hypot(corners[s].x - corners[(s + 1) % 4].x, corners[s].y - corners[(s + 1) % 4].y) >=
+              kShortestSide))
+            return;
+    double mx = 0, my = 0;
+    for (const auto& p : corners)
+        mx += p.x / 4.0, my += p.y / 4.0;
+    const auto near_line = [&](size_t s, int end) {
+        std::vector<std::pair<double, double>> points =
+            follow_edge(grey, corners, s, end, kStepShare, double(reach) / 4, kLostSteps);
+        SideLine line;
+        if (points.size() < 2 * kFitPoints)
+            return line;
+        points.erase(points.begin(), points.end() - ptrdiff_t(kFitPoints));
+        line = fit_side(points);
+        if (line.found)
+            line.c += (line.a * mx + line.b * my + line.c > 0 ? 1 : -1) * double(outward);
+        return line;
+    };
+    Corners refined = corners;
+    for (size_t k = 0; k < 4; ++k) {
+        const SideLine u = near_line((k + 3) % 4, 1), v = near_line(k, 0);
+        if (!u.found || !v.found)
+            continue;
+        const double det = u.a * v.b - u.b * v.a;
+        if (std::fabs(det) < 0.2) // sides meeting at less than about 12 degrees: no corner to trust
+            continue;
+        const double x = (u.b * v.c - v.b * u.c) / det, y = (v.a * u.c - u.a * v.c) / det;
+        if (std::isfinite(x) && std::isfinite(y) && std::hypot(x - corners[k].x, y - corners[k].y) <= double(reach))
+            refined[k] = {float(x), float(y)};
+    }
+    corners = refined;
+}
+
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward)
 {
     constexpr double kMeasuredShare = 0.8;  // of each side, about its middle
@@ -520,9 +644,18 @@ int ProjectiveRegistration::run_projective_registration(const common::Image& ima
         // A side the search laid off the paper's edge (within it, on a curled paper's shading,
         // or on the desk beside it) moves to the line near it that holds an edge along it.
         const float snap = kSnapReach * std::sqrt(float(grey->width()) * float(grey->height()));
-        for (int pass = 0; pass < kSnapPasses; ++pass)
+        for (int pass = 0; pass < kSnapPasses; ++pass) {
+            const Corners before = corners;
             snap_sides_to_paper_edges(*grey, corners, snap);
+            if (std::equal(corners.begin(), corners.end(), before.begin(), before.end(),
+                           [](const auto& u, const auto& v) { return u.x == v.x && u.y == v.y; }))
+                break;
+        }
         refine_corners_at_full_size(*grey, corners, 4.0f * float(factor), kRefinedSidesOutward);
+        // A curled paper's sides bend towards its corners: each corner where its two sides run
+        // near it.
+        refine_corners_near_them(*grey, corners, kNearReach * std::sqrt(float(grey->width()) * float(grey->height())),
+                                 kRefinedSidesOutward);
     }
     if (within_the_image && corners.size() >= 4 &&
         (corners[0].x < 0 || corners[3].x < 0 || corners[1].x > float(w - 1) || corners[2].x > float(w - 1) ||
