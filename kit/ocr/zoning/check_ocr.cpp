@@ -49,8 +49,6 @@ constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter hei
 constexpr int BASELINE_SLACK = 8;
 // A toned cell of the grey picture: three in four of its pixels darker than paper.
 constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_DEN = 4;
-// Rows overlapping by this share of the lower one stand level.
-constexpr int LEVEL_ROWS_NUM = 3, LEVEL_ROWS_DEN = 5;
 // A word shows its second letter height (ascenders, descenders) at least this often.
 constexpr size_t LETTERED_SECOND = 3;
 // A row of figures (a scale, years) or capitals: five boxes at least (a short word of small
@@ -215,7 +213,6 @@ private:
     // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
     int keep_rows(int z);
     bool lettered(int z) const;
-    bool level_with_other_zone(const vek_rect& row, int z, const std::vector<int>& texts) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
     bool legend_line(int l) const;
@@ -623,25 +620,6 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
     return figures;
 }
 
-// Whether a text row of zone `z` stands level with a row of another of the text zones, across a
-// gap: the two are cells of one line (a receipt's price beside its item, a value beside its name
-// under a stamp), not a figure's labels.
-bool CheckOcr::level_with_other_zone(const vek_rect& row, int z, const std::vector<int>& texts) const
-{
-    for (int other : texts) {
-        if (other == z)
-            continue;
-        for (int l : zn_chain_lines(zones_[other].first_child, lines_)) {
-            const vek_rect& r = lines_[l].rect;
-            const int overlap = std::min(row.y1, r.y1) - std::max(row.y0, r.y0);
-            const int lower = std::min(row.y1 - row.y0, r.y1 - r.y0);
-            if (lower > 0 && LEVEL_ROWS_DEN * overlap >= LEVEL_ROWS_NUM * lower && (r.x1 <= row.x0 || row.x1 <= r.x0))
-                return true;
-        }
-    }
-    return false;
-}
-
 // The text zones that label a figure made graphic, their boxes added to `label_rects`: a few rows
 // near a figure and off its tint, of marks or of a legend's words; or one line whose ink is the
 // edge of a tint the threshold blackened. 0, or -1.
@@ -670,13 +648,6 @@ int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& te
         }
         if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect))
             continue;
-        {
-            const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
-            if (!rows.empty() && std::all_of(rows.begin(), rows.end(), [&](int l) {
-                    return level_with_other_zone(lines_[l].rect, z, texts);
-                }))
-                continue;
-        }
         if (lettered(z)) {
             const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
             if (rows.empty() || !std::all_of(rows.begin(), rows.end(), [&](int l) { return legend_line(l); }))
@@ -699,16 +670,14 @@ int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& te
 // letter height). A longer run of rows of figures is a list, not labels. 0, or -1.
 int CheckOcr::drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>& label_rects)
 {
-    const std::vector<int> texts = text_zones();
-    for (int z : texts) {
+    for (int z : text_zones()) {
         if (!lettered(z))
             continue;
         const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
         std::vector<int> run, out;
         for (size_t i = 0; i <= chain.size(); ++i) {
             const bool label = i < chain.size() && frames.near(lines_[chain[i]].rect, 1) &&
-                               !frames.toned(lines_[chain[i]].rect) && figure_row(chain[i]) &&
-                               !level_with_other_zone(lines_[chain[i]].rect, z, texts);
+                               !frames.toned(lines_[chain[i]].rect) && figure_row(chain[i]);
             if (label) {
                 run.push_back(chain[i]);
                 continue;
