@@ -615,9 +615,7 @@ def read_photos(a):
                 acc[3] += sec
                 acc[4] += status != 0
 
-    def f1(m, t, r):
-        return 0.0 if not m else 2 * (m / r) * (m / t) / (m / r + m / t)
-
+    f1 = ocr_compare.word_f1
     print("| group | photos | word F1 ours | word F1 OpenCV + Tesseract | failed ours | failed peer | s/photo ours "
           "| s/photo peer |")
     print("|---|---|---|---|---|---|---|---|")

@@ -242,13 +242,6 @@ def load(folder):
         return {r["page"]: r for r in csv.DictReader(f, delimiter="\t")}
 
 
-def f1(matched, truth_words, read_words):
-    if not matched:
-        return 0.0
-    p, r = matched / read_words, matched / truth_words
-    return 2 * p * r / (p + r)
-
-
 def print_table(folder):
     rows = load(folder)
     groups = {}
@@ -268,9 +261,9 @@ def print_table(folder):
     print("|---|---|---|---|---|---|---|---|")
     for g in sorted(groups, key=lambda k: (k.split("/")[0], not k.endswith("/all"), k)):
         s = groups[g]
-        mark = " **" if f1(s[2], s[1], s[3]) < f1(s[5], s[1], s[6]) else ""
+        ours, theirs = ocr_compare.word_f1(s[2], s[1], s[3]), ocr_compare.word_f1(s[5], s[1], s[6])
         print("| %s%s | %d | %d | %.1f %% | %.1f %% | %.2f | %.2f | %.2f |" % (
-            g, mark, s[0], s[1], 100 * f1(s[2], s[1], s[3]), 100 * f1(s[5], s[1], s[6]), s[4] / s[0], s[7] / s[0],
+            g, " **" if ours < theirs else "", s[0], s[1], 100 * ours, 100 * theirs, s[4] / s[0], s[7] / s[0],
             s[4] / s[7] if s[7] else 0.0))
     failed = sorted(k for k, r in rows.items() if int(r["ours_status"]) != 0)
     if failed:
