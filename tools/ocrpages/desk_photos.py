@@ -7,7 +7,7 @@ cables, a pen or a mug beside the paper; then lens blur, vignetting, a hand's sh
 noise and JPEG. The paper turns any way (some upside down). Every photo lists the paper's true
 corners in the picture (the projections of its four 3-D corners).
 
-usage: desk_photos.py OUT [--count N] [--parts tune,check] [--procs N] [--kinds receipt,page,fill]
+usage: desk_photos.py OUT [--count N] [--parts tune,check] [--procs N] [--kinds receipt,page,fill] [--share LO,HI]
        desk_photos.py read DIR --qune QUNE_OCR --peer OPENCV_PAGE_PEER [--procs N]
 
 Kinds: "receipt" (receipt_pages.py's strips), "page" (an A4 or letter page of text, all of it in
@@ -43,6 +43,8 @@ import receipt_pages  # noqa: E402
 DESK_PX_PER_MM = 2.0
 DESK_SIZE_MM = (1400.0, 1000.0)
 BAND_ROWS = 192
+# How much of the frame's longer side the paper's outline spans (--share changes it).
+SHARES = (0.45, 0.9)
 CHECK_SEED_BASE = 1000
 PAGE_FACES = ("DejaVu Serif", "Liberation Serif", "DejaVu Sans", "Liberation Sans", "Nimbus Roman")
 
@@ -456,7 +458,10 @@ def finish(image, rng, seed):
     return out.getvalue()
 
 
-def make_photo(seed, kind, out_dir, part):
+def make_photo(seed, kind, out_dir, part, shares=None):
+    global SHARES
+    if shares:
+        SHARES = shares
     rng = random.Random(seed * 104729 + {"receipt": 1, "page": 2, "fill": 3}[kind])
     width, height = rng.choice(((3840, 2160), (3840, 2160), (1920, 1080)))
     # Receipts and pages are mostly photographed with the phone upright (the paper the right way
@@ -501,7 +506,7 @@ def make_photo(seed, kind, out_dir, part):
     # The photo is framed about the paper: its longer side along the frame's longer side, the
     # right way up or (now and then) upside down, a little askew; the camera as high as makes the
     # paper's outline a share of the frame (more than all of it for a page filling the frame).
-    share = rng.uniform(1.05, 1.5) if kind == "fill" else rng.uniform(0.45, 0.9)
+    share = rng.uniform(1.05, 1.5) if kind == "fill" else rng.uniform(*SHARES)
     flipped = rng.random() < 0.3
     askew = rng.uniform(-0.3, 0.3)
     look_at = np.array([rng.uniform(-0.06, 0.06) * size_mm[0], rng.uniform(-0.06, 0.06) * size_mm[1], 0.0])
@@ -643,14 +648,16 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--kinds", default="receipt,page,fill")
     p.add_argument("--procs", type=int, default=4)
+    p.add_argument("--share", default="", help="LO,HI: the paper's outline over the frame's longer side")
     a = p.parse_args()
+    shares = tuple(float(v) for v in a.share.split(",")) if a.share else None
     os.makedirs(a.out, exist_ok=True)
     jobs = []
     for part in a.parts.split(","):
         base = 0 if part == "tune" else CHECK_SEED_BASE
         for kind in a.kinds.split(","):
             count = a.count if kind == "receipt" else max(1, a.count // 4)
-            jobs += [(base + k, kind, a.out, part) for k in range(1, count + 1)]
+            jobs += [(base + k, kind, a.out, part, shares) for k in range(1, count + 1)]
     with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, a.procs)) as pool:
         rows = list(pool.map(make_photo, *zip(*jobs)))
     with open(os.path.join(a.out, "photos.tsv"), "w", encoding="utf-8") as f:

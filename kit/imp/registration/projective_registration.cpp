@@ -522,6 +522,7 @@ void refine_corners_near_them(const common::Image& grey, Corners& corners, float
     constexpr double kStepShare = 0.01;     // of the side a step
     constexpr int kLostSteps = 2;           // steps without an edge before the edge has ended
     constexpr size_t kFitPoints = 8;        // the points nearest the corner a line is fitted to
+    constexpr double kNearEnd = 8;          // steps from where each edge ended
     constexpr double kShortestSide = 60;    // pixels
     if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
         !(reach > 0))
@@ -533,28 +534,43 @@ void refine_corners_near_them(const common::Image& grey, Corners& corners, float
     double mx = 0, my = 0;
     for (const auto& p : corners)
         mx += p.x / 4.0, my += p.y / 4.0;
+    // The line through the last stretch of the edge followed along side s to its end `end`, and
+    // where the edge ended; no line where too little of it was followed.
+    struct EdgeEnd {
+        SideLine line;
+        double x = 0, y = 0, step = 0;
+    };
     const auto near_line = [&](size_t s, int end) {
         std::vector<std::pair<double, double>> points =
             follow_edge(grey, corners, s, end, kStepShare, double(reach) / 4, kLostSteps);
-        SideLine line;
+        EdgeEnd e;
         if (points.size() < 2 * kFitPoints)
-            return line;
+            return e;
+        e.x = points.back().first, e.y = points.back().second;
+        e.step = kStepShare * std::hypot(double(corners[s].x) - corners[(s + 1) % 4].x,
+                                         double(corners[s].y) - corners[(s + 1) % 4].y);
         points.erase(points.begin(), points.end() - ptrdiff_t(kFitPoints));
-        line = fit_side(points);
-        if (line.found)
-            line.c += (line.a * mx + line.b * my + line.c > 0 ? 1 : -1) * double(outward);
-        return line;
+        e.line = fit_side(points);
+        if (e.line.found)
+            e.line.c += (e.line.a * mx + e.line.b * my + e.line.c > 0 ? 1 : -1) * double(outward);
+        return e;
     };
     Corners refined = corners;
     for (size_t k = 0; k < 4; ++k) {
-        const SideLine u = near_line((k + 3) % 4, 1), v = near_line(k, 0);
+        const EdgeEnd eu = near_line((k + 3) % 4, 1), ev = near_line(k, 0);
+        const SideLine &u = eu.line, &v = ev.line;
         if (!u.found || !v.found)
             continue;
         const double det = u.a * v.b - u.b * v.a;
         if (std::fabs(det) < 0.2) // sides meeting at less than about 12 degrees: no corner to trust
             continue;
         const double x = (u.b * v.c - v.b * u.c) / det, y = (v.a * u.c - u.a * v.c) / det;
-        if (std::isfinite(x) && std::isfinite(y) && std::hypot(x - corners[k].x, y - corners[k].y) <= double(reach))
+        // The corner is where both edges end: a line tilted by the last few points of a short
+        // side meets the other side away from its end.
+        const bool at_ends = std::hypot(x - eu.x, y - eu.y) <= kNearEnd * eu.step &&
+                             std::hypot(x - ev.x, y - ev.y) <= kNearEnd * ev.step;
+        if (std::isfinite(x) && std::isfinite(y) && at_ends &&
+            std::hypot(x - corners[k].x, y - corners[k].y) <= double(reach))
             refined[k] = {float(x), float(y)};
     }
     corners = refined;
