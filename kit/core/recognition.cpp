@@ -751,7 +751,8 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
         common::smooth_grey_pattern(p);
         changed = true;
     }
-    return common::invert_dark_ground(p) || changed;
+    changed = common::invert_dark_ground(p) || changed;
+    return common::stretch_faint_ink(p) || changed;
 }
 
 // The quarter turns clockwise that set the page upright, the page turned so: the
