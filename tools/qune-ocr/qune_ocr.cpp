@@ -1954,7 +1954,8 @@ Pictures prepare_pictures(const Options& o, StepClock& clock)
     else if (o.camera)
         p.loaded.camera_picture = true; // as the program's document capture hands its pages on
     invert_dark_ground(o, p.loaded);
-    if (common::stretch_faint_ink(p.loaded) && o.verbose)
+    // Faint ink is a scan's (a faded receipt's): a photograph's lamp-lit page is no such page.
+    if (!p.loaded.camera_picture && common::stretch_faint_ink(p.loaded) && o.verbose)
         std::fprintf(stderr, "qune-ocr: the page's ink is faint: read with its grey stretched\n");
     turn_upright(o, p.loaded);
     level_large_skew(p.loaded);
