@@ -638,7 +638,7 @@ EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, i
 namespace {
 
 common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi);
-bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown);
+bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown, bool scanned);
 int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek);
 bool greekPage(const Recognizer& r);
 
@@ -663,7 +663,7 @@ uint32_t detail::detectOrientation(const Page& page, bool greek)
     int dpiAcross = page.dpiAcross, dpiDown = page.dpiDown;
     bool changed = false;
     try {
-        changed = makeReadable(p, dpiAcross, dpiDown);
+        changed = makeReadable(p, dpiAcross, dpiDown, true); // (the turn of a faint page is judged stretched)
     } catch (const CQUNEException&) {
         // Too large once square: judged as it lies, as the recognition would refuse it anyway.
     }
@@ -730,8 +730,8 @@ common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
 
 // A fax's rows stretched to square pixels (its resolutions across and down then 0), a dithered
 // 1-bit page smoothed to grey (a dithered page made smaller in grey, its pattern), a dark page
-// read as its negative: true when the pixels changed.
-bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
+// read as its negative, a scan's faint ink stretched: true when the pixels changed.
+bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown, bool scanned)
 {
     bool changed = false;
     switch (common::make_pixels_square(p, dpiAcross, dpiDown, kEngineLimits)) {
@@ -751,7 +751,9 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
         common::smooth_grey_pattern(p);
         changed = true;
     }
-    return common::invert_dark_ground(p) || changed;
+    changed = common::invert_dark_ground(p) || changed;
+    // Faint ink is a scan's (a faded receipt's): a camera's lamp-lit page is no such page.
+    return (scanned && common::stretch_faint_ink(p)) || changed;
 }
 
 // The quarter turns clockwise that set the page upright, the page turned so: the
@@ -831,7 +833,7 @@ void preparePage(const Recognizer& r, Page& page)
 {
     const cv::Mat grey = toGrey(page.pixels);
     common::PagePixels p = pagePixelsOf(grey, page.dpi);
-    bool changed = makeReadable(p, page.dpiAcross, page.dpiDown); // the pixels changed otherwise than by a turn
+    bool changed = makeReadable(p, page.dpiAcross, page.dpiDown, !r.cameraPicture); // the pixels changed otherwise than by a turn
     page.stretched = page.stretched || p.stretched;
     const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
     changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;

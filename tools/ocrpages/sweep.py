@@ -236,11 +236,7 @@ def table(args):
                 s[9] += int(t["matched"])
                 s.append(int(t["read_words"]))
 
-    def f1(matched, truth_words, read_words):
-        if not matched:
-            return 0.0
-        p, r = matched / read_words, matched / truth_words
-        return 2 * p * r / (p + r)
+    f1 = ocr_compare.word_f1
 
     print("| group | pages | characters | CER ours | CER Tesseract | word F1 ours | word F1 Tesseract "
           "| s/page ours | s/page Tesseract |")

@@ -10,8 +10,9 @@
 //        qune-ocr [--resources DIR] --detect-orientation PICTURE
 //
 // With --find-page the picture is a photograph of a page: the image-geometry module finds the
-// paper's four corners and straightens it before it is read, as the program's document road does;
-// where its letters measure under 200 dpi the engine reads it as a camera's picture
+// paper's four corners and straightens it before it is read, as the program's document road does
+// (a photograph where no four edges are found, a page filling it or running off it, is read
+// whole); where its letters measure under 200 dpi the engine reads it as a camera's picture
 // (vek_set_camera_picture), as it does any page whose letters measure under 150 dpi, and the
 // re-reading's recognizer searches through the lexicons. --camera reads a page already
 // straightened from a camera's picture (as the program's document capture hands its pages to
@@ -728,8 +729,15 @@ Picture find_page(const Options& o, Picture photo, StepClock& clock)
     if (!search.engine)
         throw Failure{EXIT_RECOGNITION, "the image-geometry module cannot make its corner search"};
     ControlPointCorners c{};
-    if (perform_corner_searching(search.engine, &in, &c) != 1)
-        throw Failure{EXIT_PICTURE, "no page was found in the photograph " + o.picture};
+    if (perform_corner_searching(search.engine, &in, &c) != 1) {
+        // No four edges: the page fills the photograph or runs off it (or no page lies there).
+        // What the photograph shows is read whole, as the document road reads it.
+        clock.mark(Step::FindPage);
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: no page edges in the photograph: the whole photograph is read\n");
+        photo.camera_picture = true;
+        return photo;
+    }
     clock.mark(Step::FindPage);
     int width = 0, height = 0;
     if (obtain_output_image_dimension(&c, &width, &height) != 0 || width <= 0 || height <= 0 ||
@@ -1946,6 +1954,9 @@ Pictures prepare_pictures(const Options& o, StepClock& clock)
     else if (o.camera)
         p.loaded.camera_picture = true; // as the program's document capture hands its pages on
     invert_dark_ground(o, p.loaded);
+    // Faint ink is a scan's (a faded receipt's): a photograph's lamp-lit page is no such page.
+    if (!p.loaded.camera_picture && common::stretch_faint_ink(p.loaded) && o.verbose)
+        std::fprintf(stderr, "qune-ocr: the page's ink is faint: read with its grey stretched\n");
     turn_upright(o, p.loaded);
     level_large_skew(p.loaded);
     const int letters = fit_resolution(o, p.loaded);

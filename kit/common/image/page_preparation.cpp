@@ -249,6 +249,49 @@ void smooth_grey_pattern(PagePixels& p)
 // dark page it loses words. A page of dark type on paper has under a third of its pixels on the
 // dark side of its Otsu level, a photograph of a page on a dark desk under two fifths, a negative
 // page over nine tenths.
+bool stretch_faint_ink(PagePixels& p)
+{
+    if (p.bilevel || p.width <= 0 || p.height <= 0 || p.pixels.size() < size_t(p.width) * size_t(p.height))
+        return false;
+    uint64_t histogram[256] = {};
+    const size_t n = size_t(p.width) * size_t(p.height);
+    add_byte_histogram(p.pixels.data(), n, histogram);
+    // The grey below which `share` of the pixels darker than `below` lie.
+    const auto level_below = [&](double share, int below) {
+        uint64_t total = 0;
+        for (int v = 0; v < below; ++v)
+            total += histogram[v];
+        const double wanted = share * double(total);
+        double seen = 0;
+        for (int v = 0; v < below; ++v) {
+            seen += double(histogram[v]);
+            if (seen >= wanted && seen > 0)
+                return v;
+        }
+        return below;
+    };
+    const int paper = level_below(0.5, 256);
+    const int marked = paper - kInkBelowPaper;
+    if (marked <= 0)
+        return false;
+    uint64_t ink_pixels = 0;
+    for (int v = 0; v < marked; ++v)
+        ink_pixels += histogram[v];
+    // The ink's typical grey and its darkest (of the pixels clearly darker than the paper: a strip
+    // on a larger white sheet has as little ink as a page of a few words).
+    if (double(ink_pixels) < kLeastInkShare * double(n) || level_below(kTypicalInk, marked) < kFaintInkGrey)
+        return false;
+    const int dark = level_below(kDarkestInk, marked);
+    if (paper - dark < kFaintInkContrast)
+        return false;
+    uint8_t map[256];
+    for (int v = 0; v < 256; ++v)
+        map[v] = uint8_t(std::clamp((v - dark) * 255 / (paper - dark), 0, 255));
+    for (size_t i = 0; i < n; ++i)
+        p.pixels[i] = map[p.pixels[i]];
+    return true;
+}
+
 bool invert_dark_ground(PagePixels& p, bool one_line)
 {
     constexpr double kDarkGroundShare = 0.7, kDarkLineGroundShare = 0.5, kDarkLineEdgeShare = 0.5;

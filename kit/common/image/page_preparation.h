@@ -68,6 +68,16 @@ std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, in
 bool grey_dither_pattern(const PagePixels& p);
 void smooth_grey_pattern(PagePixels& p);
 
+// A page printed in faint ink (a faded thermal receipt): of the pixels darker than its paper (its
+// median grey) by kInkBelowPaper, the typical (kTypicalInk of them darker) no darker than
+// kFaintInkGrey. Its grey is stretched from its darkest ink (kDarkestInk of those pixels darker)
+// to its paper over black to white: the letters' heights are measured on the stretched page as on
+// any (on the faint one they measure a receipt at 60 to 100 dpi and it is read enlarged four
+// times), and the engine's levels cut its letters whole. True when it was one.
+constexpr int kInkBelowPaper = 30, kFaintInkGrey = 140, kFaintInkContrast = 40;
+constexpr double kTypicalInk = 0.3, kDarkestInk = 0.05, kLeastInkShare = 0.002;
+bool stretch_faint_ink(PagePixels& p);
+
 // A page of light letters on a dark ground made its negative; true when it was one. A picture of
 // one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so
 // half of it dark is a dark ground where the picture's edge, its paper, is mostly dark too.

@@ -244,6 +244,53 @@ TEST(PagePreparation, ADarkGroundIsReadAsItsNegative)
 // A line cut tight from heavy print is a third to two thirds ink: given as one line, its negative
 // is read as light letters on a dark ground, where a page needs seven tenths of dark; the
 // line itself, its edge paper, is kept, however heavy its ink.
+// Only a page printed in faint ink (a faded receipt's) is stretched from its ink to its paper: a
+// page of black print, a strip of black print on a larger white sheet, a blank page and a 1-bit
+// page are left as they are; a faint page with a black heading is faint all the same.
+TEST(PagePreparation, OnlyAPageOfFaintInkIsStretched)
+{
+    // A 400 x 600 page of `paper` with bars of `ink` (lines of letters) within [x0, x1) x [y0, y1),
+    // a black heading's bar on top when `heading`, on a white sheet outside that box.
+    const auto page = [](int paper, int ink, bool heading, int x0, int x1, int y0, int y1) {
+        PagePixels p;
+        p.width = 400, p.height = 600, p.dpi = 200;
+        p.pixels.assign(size_t(p.width) * size_t(p.height), 255);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const bool letters = y % 24 >= 12 && y % 24 < 20 && x % 7 < 4 && x > x0 + 10 && x < x1 - 10;
+                p.pixels[size_t(y) * 400 + size_t(x)] =
+                    uint8_t(!letters ? paper : heading && y < y0 + 24 ? 10 : ink);
+            }
+        return p;
+    };
+    struct Case {
+        const char* name;
+        PagePixels page;
+        bool stretched;
+    };
+    std::vector<Case> cases = {
+        {"faint ink on a receipt", page(240, 170, false, 0, 400, 0, 600), true},
+        {"faint ink under a black heading", page(240, 170, true, 0, 400, 0, 600), true},
+        {"black print", page(240, 30, false, 0, 400, 0, 600), false},
+        {"a strip of black print on a white sheet", page(238, 30, false, 150, 230, 100, 400), false},
+        {"a blank page", page(240, 240, false, 0, 400, 0, 600), false},
+    };
+    PagePixels bits = bilevel_of(page(240, 30, false, 0, 400, 0, 600));
+    cases.push_back({"a 1-bit page", bits, false});
+    for (Case& c : cases) {
+        const std::vector<uint8_t> before = c.page.pixels;
+        EXPECT_EQ(stretch_faint_ink(c.page), c.stretched) << c.name;
+        if (!c.stretched) {
+            EXPECT_EQ(c.page.pixels, before) << c.name;
+            continue;
+        }
+        // The letters come out dark and the paper white.
+        const uint8_t letter = c.page.pixels[size_t(38) * 400 + 203], paper = c.page.pixels[size_t(2) * 400 + 203];
+        EXPECT_LT(letter, 60) << c.name;
+        EXPECT_GT(paper, 240) << c.name;
+    }
+}
+
 TEST(PagePreparation, ALineOnADarkGroundIsReadAsItsNegative)
 {
     struct Case {
