@@ -3,8 +3,9 @@
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
 #include "image/page_enlargement.h"
-#include "image/page_preparation.h"
-#include "image/resolution_fit.h"
+#include "image/page_pixels.h"
+#include "page_road.h"
+#include "road_resolution.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -222,8 +223,8 @@ int estimatedResolution(const Modules& modules, const cv::Mat& grey)
     f->estimate_resolution(corrector, &record, &dpi);
     f->destroy_corrector(corrector);
     // A picture of one line: its letters are its band of ink, whatever specks the module measured.
-    return common::estimate_for_line_picture(
-        dpi, common::one_line_band(grey.ptr<unsigned char>(), grey.cols, grey.rows, long(grey.step)));
+    return road::estimate_for_line_picture(
+        dpi, road::one_line_band(grey.ptr<unsigned char>(), grey.cols, grey.rows, long(grey.step)));
 }
 
 void scaleBox(Box& b, double s)
@@ -291,7 +292,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
     // is replaced by the estimate: the page is read at it, and GetResolution reports it.
     const int letters = estimatedResolution(*engine.modules, grey);
-    page.dpi = common::fitted_resolution(page.dpi, letters);
+    page.dpi = road::fitted_resolution(page.dpi, letters);
     // The enlargement follows the letters' own size, whatever the file declares: a camera's
     // straightened page declares a scanner's figure.
     common::EnlargedPage enlarged;
@@ -323,7 +324,7 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     // grey page, where at its own size one-pixel strokes and gaps zone otherwise.
     const bool blackAndWhite = !enlarge && read.isContinuous() && blackAndWhiteOnly(read);
     std::vector<uint8_t> softGrey;
-    if (common::read_bits_as_grey(blackAndWhite, page.stretched, readDpi))
+    if (road::read_bits_as_grey(blackAndWhite, page.stretched, readDpi))
         softGrey = common::softened_black_and_white(read.data, read.cols, read.rows, read.step);
     const cv::Mat softened = softGrey.empty() ? read : cv::Mat(read.rows, read.cols, CV_8UC1, softGrey.data());
     GreyRows rows{&softened};
@@ -751,7 +752,7 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
         common::smooth_grey_pattern(p);
         changed = true;
     }
-    return common::invert_dark_ground(p) || changed;
+    return road::invert_dark_ground(p) || changed;
 }
 
 // The quarter turns clockwise that set the page upright, the page turned so: the
@@ -761,7 +762,7 @@ bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown)
 int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek)
 {
     bool unavailable = false, asked = false, trusted = false;
-    const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
+    const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, road::FoundOrientation& found) {
         OcrFunctions::OrientationRecord best;
         const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
         unavailable = answer == EngineAnswer::Unavailable;
@@ -774,7 +775,7 @@ int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool g
         // letters turned upside down for upright Greek ones).
         constexpr int kGreekScript = 2;
         if (!asked)
-            trusted = common::trusted_orientation(found) && (found.alphabet == kGreekScript) == greek;
+            trusted = road::trusted_orientation(found) && (found.alphabet == kGreekScript) == greek;
         asked = true;
         return !unavailable;
     };
@@ -790,10 +791,10 @@ int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool g
         cv::resize(cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()),
                    cv::Mat(judged.height, judged.width, CV_8UC1, judged.pixels.data()), cv::Size(judged.width, judged.height), 0, 0,
                    cv::INTER_CUBIC);
-        if ((quarters = common::turn_upright(judged, find)))
+        if ((quarters = road::turn_upright(judged, find)))
             common::turn_clockwise(p, quarters);
     } else {
-        quarters = common::turn_upright(p, find);
+        quarters = road::turn_upright(p, find);
     }
     // Where the engine is missing, or finds no script of the kit's on the page with any
     // confidence (its present model on small soft letters), the line profiles judge.
@@ -834,7 +835,7 @@ void preparePage(const Recognizer& r, Page& page)
     bool changed = makeReadable(p, page.dpiAcross, page.dpiDown); // the pixels changed otherwise than by a turn
     page.stretched = page.stretched || p.stretched;
     const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
-    changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
+    changed = road::level_large_skew(p, kEngineLimits) != 0 || changed;
     if (!changed && turned) {
         // Only turned: a colour page stays in colour, as the program keeps its picture.
         page.pixels = turnedClockwise(page.pixels, uint32_t(90 * turned));

@@ -7,7 +7,10 @@ usage: sweep.py draw ROOT [--sets S,...]
        sweep.py run --qune QUNE_OCR --pages ROOT --out DIR [--procs N] [--sets S,...] [--resources DIR]
                     [--real-data DIR] [--option=OPTION ...]
        sweep.py tesseract --pages ROOT --out DIR [--procs N] [--sets S,...] [--real-data DIR] [--peer PROGRAM]
+       sweep.py road --road QUNE15_ROAD --pages ROOT --out DIR [--procs N] [--sets S,...] [--resources DIR]
+                     [--real-data DIR]
        sweep.py cmp OLD NEW [--top N]
+       sweep.py same A B [--top N]
        sweep.py table DIR --tesseract TDIR [--sets S,...]
 
 draw makes every set with its generator into ROOT/<set> (the same files every time). run reads every
@@ -16,9 +19,14 @@ page of the sets into DIR/<set>/<page>.txt (the text), .log (what qune-ocr told)
 (--real-data, ../shared/data by default) are the sets real-page and real-lines. tesseract does the
 same with Tesseract 5 (--psm 3, Debian's language data, one thread); --peer reads each page with
 PROGRAM PICTURE LANGUAGE instead (opencv_page_peer: a photo's page found and straightened by
-OpenCV, then Tesseract). cmp lists the pages whose
-errors differ between two runs, better and worse apart; table prints each set's groups: CER, order-free
-word F1 and seconds a page of both engines.
+OpenCV, then Tesseract). road reads every page through the program's document road of the kit's
+core framework (qune15_road --orientation: the recognizers as the Visualizer sets them, a
+photograph told and straightened by the road itself, so a page's --find-page is not passed). cmp
+lists the pages whose errors differ between two runs, better and worse apart; same lists the pages
+whose texts are not the same bytes in two runs (two builds'), or with --words not the same words
+in the same order (qune-ocr's beside the program's road, which lays out a table's cells as rows of
+tab-parted cells and a zone's lines as paragraphs); table prints each set's groups: CER, order-free word F1 and seconds a page of both
+engines.
 """
 import argparse
 import concurrent.futures
@@ -188,6 +196,24 @@ def tesseract(args):
     read_all(args, command_of)
 
 
+# qune-ocr's options of a page that the program's road finds itself: a photograph is told by its
+# picture (the source type) and straightened before it is read.
+ROAD_FINDS_ITSELF = ("--find-page",)
+
+
+def road(args):
+    program = os.path.abspath(args.road)
+    resources = args.resources or os.path.abspath(os.path.join(os.path.dirname(program), "..", "..", "resources",
+                                                                "kit"))
+
+    def command_of(picture, language, options):
+        unknown = [o for o in options if o not in ROAD_FINDS_ITSELF]
+        if unknown:
+            sys.exit("the program's road has no option " + " ".join(unknown))
+        return [program, "--resources", resources, "--orientation", "--lang", language, picture]
+    read_all(args, command_of)
+
+
 def load(folder):
     with open(os.path.join(folder, "pages.tsv"), encoding="utf-8") as f:
         return {(r["set"], r["page"]): r for r in csv.DictReader(f, delimiter="\t")}
@@ -211,6 +237,35 @@ def cmp(args):
     failed = [k for k in new if new[k]["status"] != "0"]
     if failed:
         print("failed in the new run: " + ", ".join("%s/%s" % k for k in failed))
+
+
+def texts_differ(a_folder, b_folder, key, words=False):
+    """Whether a page's texts in two runs are other bytes, or with `words` other words in another
+    order (the line breaks, blank lines and tabs between them aside). A page missing on one side
+    differs."""
+    texts = []
+    for folder in (a_folder, b_folder):
+        try:
+            with open(os.path.join(folder, key[0], key[1] + ".txt"), "rb") as f:
+                texts.append(f.read().split() if words else f.read())
+        except OSError:
+            return True
+    return texts[0] != texts[1]
+
+
+def same(args):
+    a, b = load(args.a), load(args.b)
+    keys = sorted(set(a) | set(b))
+    differ = [k for k in keys if k not in a or k not in b or texts_differ(args.a, args.b, k, args.words)]
+    print("%d pages, %d read the same %s, %d differ" % (len(keys), len(keys) - len(differ),
+                                                        "words" if args.words else "bytes", len(differ)))
+    for k in differ[:args.top]:
+        if k in a and k in b:
+            print("  %-50s errors %5s -> %5s, status %s -> %s" % ("%s/%s" % k, a[k]["errors"], b[k]["errors"],
+                                                                 a[k]["status"], b[k]["status"]))
+        else:
+            print("  %-50s in one run only" % ("%s/%s" % k))
+    return 1 if differ else 0
 
 
 def table(args):
@@ -261,12 +316,15 @@ def main():
     p = sub.add_parser("draw")
     p.add_argument("root")
     p.add_argument("--sets")
-    for verb in ("run", "tesseract"):
+    for verb in ("run", "tesseract", "road"):
         p = sub.add_parser(verb)
         if verb == "run":
             p.add_argument("--qune", required=True)
             p.add_argument("--resources")
             p.add_argument("--option", action="append", default=[])
+        if verb == "road":
+            p.add_argument("--road", required=True)
+            p.add_argument("--resources")
         p.add_argument("--pages", required=True)
         p.add_argument("--out", required=True)
         p.add_argument("--procs", type=int, default=1)
@@ -278,13 +336,19 @@ def main():
     p.add_argument("old")
     p.add_argument("new")
     p.add_argument("--top", type=int, default=40)
+    p = sub.add_parser("same")
+    p.add_argument("a")
+    p.add_argument("b")
+    p.add_argument("--top", type=int, default=600)
+    p.add_argument("--words", action="store_true", help="the same words in the same order, however laid out")
     p = sub.add_parser("table")
     p.add_argument("dir")
     p.add_argument("--tesseract", required=True)
     p.add_argument("--sets")
     p.add_argument("--above", action="store_true", help="mark the groups where ours is above Tesseract's CER")
     args = parser.parse_args()
-    {"draw": draw, "run": run, "tesseract": tesseract, "cmp": cmp, "table": table}[args.verb](args)
+    verbs = {"draw": draw, "run": run, "tesseract": tesseract, "road": road, "cmp": cmp, "same": same, "table": table}
+    sys.exit(verbs[args.verb](args) or 0)
 
 
 if __name__ == "__main__":

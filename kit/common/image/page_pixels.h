@@ -1,19 +1,12 @@
-// A page's picture made readable before the engine reads it.
-//
-// The engine reads a page of dark type on light paper, upright and level, in square pixels, in
-// grey or in clean black and white. Pictures of other pages are made so first: a fax's rows
-// stretched to its dots' resolution, a dithered 1-bit page smoothed to grey (and a dithered page
-// made smaller in grey, its dots' pattern smoothed out), a page of light
-// letters on a dark ground read as its negative, a page fed sideways or upside down turned upright
-// (as the script-and-orientation engine finds it turned) and a page skewed by four degrees or
-// more levelled. The framework's recognition and the command-line reader both prepare pages
-// through these functions, so that both read the same picture.
-#ifndef COMMON_IMAGE_PAGE_PREPARATION_H
-#define COMMON_IMAGE_PAGE_PREPARATION_H
+// A page's pixels and the operations that make another picture of them: square pixels of a
+// fax's, the grey of a dither's dots, softened bits, the negative, a turn, a levelling by an
+// angle, light evened out, the skew measured, the grey cut at its Otsu level. Which of them a
+// page needs before it is read is the page road's choice (kit/road).
+#ifndef COMMON_IMAGE_PAGE_PIXELS_H
+#define COMMON_IMAGE_PAGE_PIXELS_H
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace common {
@@ -47,15 +40,6 @@ SquarePixels make_pixels_square(PagePixels& p, int x_dpi, int y_dpi, const PageL
 bool dithered(const PagePixels& p);
 void smooth_dither_to_grey(PagePixels& p);
 
-// The engine reads a grey page below this resolution enlarged (its binarization's working
-// resolution, 290 dpi, or twice the page's), and a 1-bit page at its own size: there a stroke or
-// a gap is a pixel wide, and the zoning cuts a heading at a column's gutter or a table's columns
-// apart where it joins them on the grey page. Such a 1-bit page is handed over as grey; not a
-// fax's, stretched to square pixels: its bits are the fax's own dots, not a cut of finer grey,
-// and its rows repeated soften into no truer edge (its four sweep pages read as well as bits).
-constexpr int kBitsReadAsGreyBelowDpi = 290;
-bool read_bits_as_grey(bool bilevel, bool stretched, int dpi);
-bool read_bits_as_grey(const PagePixels& p);
 // A 1-bit page as the grey of its bits softened over their eight neighbours (1 2 1, 2 8 2,
 // 1 2 1 in twentieths): a stroke or a gap one pixel wide stays on its side of the middle grey,
 // as a scan's anti-aliased edges do, and the enlargement smooths its steps. The second
@@ -68,10 +52,8 @@ std::vector<uint8_t> softened_black_and_white(const uint8_t* grey, int width, in
 bool grey_dither_pattern(const PagePixels& p);
 void smooth_grey_pattern(PagePixels& p);
 
-// A page of light letters on a dark ground made its negative; true when it was one. A picture of
-// one line (one_line) is its letters' box: heavy ink cut tight covers a third of it and more, so
-// half of it dark is a dark ground where the picture's edge, its paper, is mostly dark too.
-bool invert_dark_ground(PagePixels& p, bool one_line = false);
+// A page's negative: grey levels turned over, black and white swapped.
+void invert(PagePixels& p);
 
 // The page's skew in degrees (its lines rising to the right positive), 0 when it cannot tell.
 double page_skew_degrees(const PagePixels& p);
@@ -106,8 +88,6 @@ inline long round_half_away(double v)
     r += (fraction >= 0.5) - (fraction <= -0.5);
     return r;
 }
-// A page skewed four degrees or more levelled; the skew levelled, 0 when the page was left.
-double level_large_skew(PagePixels& p, const PageLimits& limits);
 // The page turned back by `degrees` about its centre, larger, its new corners white; false (the
 // page left) when the turned page would not fit the limits.
 bool level_by(PagePixels& p, double degrees, const PageLimits& limits);
@@ -121,40 +101,8 @@ void turn_clockwise(PagePixels& p, int quarters);
 // and a 1-bit page.
 bool even_out_light(PagePixels& p);
 
-// The script-and-orientation engine's finding on a page: its script (the engine's classic
-// alphabet code, 0 for none), how many quarter turns counter-clockwise it lies from upright, and
-// how sure the engine is.
-struct FoundOrientation {
-    int alphabet = 0, turned = 0;
-    double confidence = 0;
-};
-// A finding the turn is taken from: a script the kit reads, found with some confidence.
-bool trusted_orientation(const FoundOrientation& found);
-// The engine asked about a black and white page (1-bit rows as PagePixels holds them): false
-// when it cannot answer (no model).
-using OrientationFinder =
-    std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row, FoundOrientation& found)>;
 // The page's grey cut at its Otsu level into 1-bit rows (all white where it has one grey).
 std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row);
-// Whether a black and white page (1-bit rows as PagePixels holds them) plainly stands upright in
-// a Latin script, without the engine: its ink lies in horizontal lines, and on most of them the
-// ink above the band of the small letters (capitals, the ascenders of b d f h k l t, the dots of
-// i and j) far outweighs the ink below it (the descenders of g j p q y). Upside down it is the
-// other way round; a page turned a quarter has no such lines. False when it cannot tell.
-bool plainly_upright_latin(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
-// Whether a black and white page plainly stands upright by its marks, in any script the kit
-// reads: on its lines the marks standing clear of the letters over the band of small letters
-// (the dots of i and j, accents, the Greek tonos, the breve of й) with none under it. Upside down
-// they stand under it; a page turned a quarter has no such lines, and one whose columns vote as
-// plainly (fixed pitch) is no plain case. False when it cannot tell.
-bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row);
-// The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
-// the page is turned so. `plain`, where given, tells without the engine whether a black and white
-// page plainly stands upright by its lines: an unsure finding is taken where the page turned so
-// does.
-using PlainlyUpright = std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)>;
-int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain = nullptr);
-
 } // namespace common
 
 #endif
