@@ -61,6 +61,7 @@ void make_pixels_square(Picture& p, int x_dpi, int y_dpi, const Notes& notes)
     }
     if (p.declared)
         p.declared = p.dpi;
+    p.remade = true;
     notes.tell(printed("the picture is %d x %d dpi: read stretched to square pixels at %d dpi", x_dpi, y_dpi, p.dpi));
 }
 
@@ -95,6 +96,7 @@ Picture take_picture(const PictureRows& in, int given_dpi, const Notes& notes)
             make_pixels_square(p, in.dpi_across, in.dpi_down, notes);
         if (common::dithered(p)) {
             common::smooth_dither_to_grey(p);
+            p.remade = true;
             notes.tell("the picture is dithered: read as the grey of its dots");
         }
         return p;
@@ -119,6 +121,7 @@ Picture take_picture(const PictureRows& in, int given_dpi, const Notes& notes)
     // A dithered page made smaller in grey is read with its dots' pattern smoothed out.
     if (common::grey_dither_pattern(p)) {
         common::smooth_grey_pattern(p);
+        p.remade = true;
         notes.tell("the picture's grey is a dither's pattern: read smoothed");
     }
     return p;
@@ -194,9 +197,8 @@ bool invert_dark_ground(common::PagePixels& p, bool one_line)
 // The levelled page is larger, its new corners white.
 double level_large_skew(common::PagePixels& p, const common::PageLimits& limits)
 {
-    constexpr double kLeastDegrees = 4.0;
     const double degrees = common::page_skew_degrees(p);
-    if (std::abs(degrees) < kLeastDegrees)
+    if (std::abs(degrees) < kLeastLevelledDegrees)
         return 0.0;
     return common::level_by(p, degrees, limits) ? degrees : 0.0;
 }
@@ -327,6 +329,7 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& o, const EngineEnt
     if (p.factor == 1.0)
         p.read.camera_picture = false; // letters as large as a scan's read as a scan's
     if (read_bits_as_grey(p.read)) {
+        p.bits = p.read; // read at its own size: a 1-bit page is never enlarged
         common::soften_bits_to_grey(p.read);
         notes.tell(printed("a 1-bit page at %d dpi: read as the softened grey of its bits", p.read.dpi));
     }

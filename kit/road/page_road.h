@@ -74,6 +74,8 @@ struct Picture : common::PagePixels {
     // Of a camera's faint page: its soft grey rows (common::EnlargedPage::soft), which the
     // re-reading reads while the engine cuts its letters on `pixels`.
     std::vector<uint8_t> soft;
+    // Its pixels are others than the file's: stretched square, a dither's grey, a pattern smoothed.
+    bool remade = false;
 };
 
 // A decoded picture as its reader hands it over: rows `stride` bytes apart of 1-bit pixels (the
@@ -138,7 +140,12 @@ struct PreparedPage {
     int turned = 0;      // quarter turns clockwise that set it upright
     double levelled = 0; // degrees it was levelled by
     bool inverted = false;
+    // A 1-bit page read as the softened grey of its bits: its bits as they were, which the page
+    // is still (the engine alone reads the grey).
+    Picture bits;
     const Picture& loaded_with_pixels() const { return factor == 1.0 ? read : loaded; }
+    // The page as prepared, before the engine's own softening of its bits.
+    const Picture& page() const { return !bits.pixels.empty() ? bits : loaded_with_pixels(); }
 };
 
 // The page made readable and the picture the engine reads. `page` is handed over (a page is
@@ -149,6 +156,7 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& options, const Eng
 // a dark ground made its negative (a picture of one line: its letters' box); true when it was one.
 bool invert_dark_ground(common::PagePixels& p, bool one_line = false);
 // A page skewed by four degrees or more levelled; the degrees levelled, 0 when the page was left.
+constexpr double kLeastLevelledDegrees = 4.0;
 double level_large_skew(common::PagePixels& p, const common::PageLimits& limits = kEngineLimits);
 // The quarter turns clockwise that set the page upright as the engine finds it, the page turned
 // so; 0 when it stands upright, shows no text to judge by, or no model is given. A page in

@@ -9,6 +9,7 @@ usage: sweep.py draw ROOT [--sets S,...]
        sweep.py tesseract --pages ROOT --out DIR [--procs N] [--sets S,...] [--real-data DIR] [--peer PROGRAM]
        sweep.py road --road QUNE15_ROAD --pages ROOT --out DIR [--procs N] [--sets S,...] [--resources DIR]
                      [--real-data DIR]
+       (run, tesseract and road also take --real-lines-every N, --lines DIR ... and the set receipts)
        sweep.py cmp OLD NEW [--top N]
        sweep.py same A B [--top N]
        sweep.py table DIR --tesseract TDIR [--sets S,...]
@@ -16,7 +17,9 @@ usage: sweep.py draw ROOT [--sets S,...]
 draw makes every set with its generator into ROOT/<set> (the same files every time). run reads every
 page of the sets into DIR/<set>/<page>.txt (the text), .log (what qune-ocr told) and DIR/pages.tsv
 (status, processor seconds, the errors against the truth). The real scanned page and lines
-(--real-data, ../shared/data by default) are the sets real-page and real-lines. tesseract does the
+(--real-data, ../shared/data by default) are the sets real-page and real-lines (every 40th line of
+each book, --real-lines-every N); the scanned receipts the set receipts, read when named; a folder
+of line pictures made by make_lines.py (--lines DIR) the set lines-NAME. tesseract does the
 same with Tesseract 5 (--psm 3, Debian's language data, one thread); --peer reads each page with
 PROGRAM PICTURE LANGUAGE instead (opencv_page_peer: a photo's page found and straightened by
 OpenCV, then Tesseract). road reads every page through the program's document road of the kit's
@@ -44,6 +47,9 @@ GENERATORS = {"fonts": "font_sweep.py", "forms": "forms_pages.py", "fraktur": "f
               "groff": "groff_pages.py", "pango": "pango_pages.py", "sizes": "sizes_pages.py",
               "numbers": "numbers_pages.py", "layout": "layout_pages.py", "look": "look_sweep.py"}
 REAL = ("real-page", "real-lines")
+# The scanned receipts of the shared data, read when asked (--sets receipts): their truth is the
+# text of their boxes, in capitals.
+RECEIPTS = "receipts"
 ALL_SETS = tuple(GENERATORS) + REAL
 
 
@@ -89,12 +95,47 @@ def real_data_folder():
         folder = os.path.dirname(folder)
 
 
-def items_of(name, root, real_data):
+def read_receipts(folder, truth_folder):
+    """The receipts' pictures, each with its truth written into `truth_folder` (the text of its
+    boxes, a line a box)."""
+    out = []
+    os.makedirs(truth_folder, exist_ok=True)
+    for name in sorted(n for n in os.listdir(folder) if n.endswith(".jpg")):
+        stem = name[:-len(".jpg")]
+        with open(os.path.join(folder, stem + ".csv"), encoding="utf-8", errors="replace") as f:
+            lines = [row.split(",", 8)[8].strip() for row in f if row.count(",") >= 8]
+        truth = os.path.join(truth_folder, stem + ".txt")
+        with open(truth, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        out.append((os.path.join(folder, name), truth, "eng", [RECEIPTS + "/all"], ()))
+    return out
+
+
+def read_line_set(folder, name):
+    """A folder of line pictures (make_lines.py: NAME.png, NAME.gt.txt, lines.tsv naming each
+    line's language and look)."""
+    out = []
+    with open(os.path.join(folder, "lines.tsv"), encoding="utf-8") as f:
+        for row in csv.DictReader(f, delimiter="\t"):
+            picture = os.path.join(folder, row["name"] + ".png")
+            if os.path.exists(picture):
+                out.append((picture, os.path.join(folder, row["name"] + ".gt.txt"), row["language"],
+                            [name + "/all", name + "/look:" + row["look"]], ()))
+    return out
+
+
+def items_of(name, root, real_data, args=None):
     """(key, picture, truth path, language, group keys, options) of a set's pages."""
+    line_sets = dict(line_sets_of(args))
     if name == "real-page":
         raw = ocr_compare.read_real_page(os.path.join(real_data, "ocr-pages-real"))
     elif name == "real-lines":
-        raw = ocr_compare.read_real_lines(os.path.join(real_data, "ocr-lines-real"), 40)
+        raw = ocr_compare.read_real_lines(os.path.join(real_data, "ocr-lines-real"),
+                                          getattr(args, "real_lines_every", 40) or 40)
+    elif name == RECEIPTS:
+        raw = read_receipts(os.path.join(real_data, "receipts-scanned"), os.path.join(args.out, RECEIPTS + "-truth"))
+    elif name in line_sets:
+        raw = read_line_set(line_sets[name], name)
     else:
         raw = ocr_compare.read_pages(os.path.join(root, name), name + "/")
     out = []
@@ -119,9 +160,15 @@ def scored(text, truth_path, keys):
     return len(truth), levenshtein(truth, read), matched, truth_words, read_words
 
 
+def line_sets_of(args):
+    """The line sets asked (--lines DIR): (lines-NAME, DIR) each."""
+    return [("lines-" + os.path.basename(os.path.normpath(d)), d) for d in (getattr(args, "lines", None) or [])]
+
+
 def sets_of(args):
-    chosen = args.sets.split(",") if args.sets else list(ALL_SETS)
-    unknown = [s for s in chosen if s not in ALL_SETS]
+    extra = [n for n, _ in line_sets_of(args)]
+    chosen = args.sets.split(",") if args.sets else list(ALL_SETS) + extra
+    unknown = [s for s in chosen if s not in ALL_SETS + (RECEIPTS,) + tuple(extra)]
     if unknown:
         sys.exit("no set " + ", ".join(unknown))
     return chosen
@@ -145,7 +192,7 @@ def read_all(args, command_of):
     work = []
     for name in sets_of(args):
         os.makedirs(os.path.join(args.out, name), exist_ok=True)
-        for item in items_of(name, args.pages, args.real_data):
+        for item in items_of(name, args.pages, args.real_data, args):
             work.append((name, item))
 
     def one(entry):
@@ -330,6 +377,8 @@ def main():
         p.add_argument("--procs", type=int, default=1)
         p.add_argument("--sets")
         p.add_argument("--real-data", default=real_data_folder())
+        p.add_argument("--real-lines-every", type=int, default=40, help="every Nth real line (1: all)")
+        p.add_argument("--lines", action="append", default=[], help="a folder of line pictures (make_lines.py)")
         if verb == "tesseract":
             p.add_argument("--peer")
     p = sub.add_parser("cmp")
