@@ -713,6 +713,9 @@ bool png_cut_short(const std::vector<unsigned char>& file)
 
 // A pixel of `channels` bytes, the last its alpha, laid over white paper: what is transparent is
 // the paper's (screenshots and exported figures draw their ink in the alpha alone).
+// A PNG declares its resolution in pixels a metre.
+constexpr double kPixelsPerMetreOfDpi = 39.370078;
+
 uint8_t over_white(uint8_t value, uint8_t alpha) { return uint8_t((value * alpha + 255 * (255 - alpha) + 127) / 255); }
 
 } // namespace
@@ -771,10 +774,10 @@ void read_png(BasicImage& image, const fs::path& path)
     if (raw.size() < size_t(w) * h * size_t(channels))
         throw common::KitError(cut_short_text(path));
     const int xr = state.info_png.phys_defined && state.info_png.phys_unit == 1
-                       ? int((state.info_png.phys_x + 39.370078) / 39.370078)
+                       ? int(state.info_png.phys_x / kPixelsPerMetreOfDpi + 0.5)
                        : image.x_resolution();
     const int yr = state.info_png.phys_defined && state.info_png.phys_unit == 1
-                       ? int((state.info_png.phys_y + 39.370078) / 39.370078)
+                       ? int(state.info_png.phys_y / kPixelsPerMetreOfDpi + 0.5)
                        : image.y_resolution();
     BasicImage result;
     try {

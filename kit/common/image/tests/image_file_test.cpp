@@ -253,7 +253,17 @@ TEST(ImageFile, PngsMadeByImageMagickAreReadRight)
     EXPECT_EQ(bits.type(), IMAGE_TYPE_BINARY);
     EXPECT_EQ(bits.get_pixel(1, 1), 1u);
     EXPECT_EQ(bits.nb_black_pixels(), 1);
-    EXPECT_EQ(bits.x_resolution(), 301);
+    EXPECT_EQ(bits.x_resolution(), 300); // 118.12 dots a centimetre are 300.02 an inch
+    // The resolutions screenshots, exports and scanners declare read back as they were written
+    // (a PNG holds them in dots a metre, which pngcheck tells).
+    for (const int dpi : {72, 96, 150, 200, 300, 600}) {
+        const std::string name = t / ("dpi" + std::to_string(dpi) + ".png");
+        run(CONVERT + " -size 8x8 xc:white -units PixelsPerInch -density " + std::to_string(dpi) + " " + name);
+        ASSERT_TRUE(contains(run("pngcheck -v " + name), "pixels/meter (" + std::to_string(dpi) + " dpi)")) << dpi;
+        const BasicImage image = read_image(name);
+        EXPECT_EQ(image.x_resolution(), dpi);
+        EXPECT_EQ(image.y_resolution(), dpi);
+    }
 }
 
 TEST(ImageFile, NetpbmWritersJudgedByPamfile)
