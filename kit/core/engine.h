@@ -90,6 +90,10 @@ struct Page : Object {
     bool bilevel = false;
     // Straightened from its photograph (Correct): a camera's picture of the page.
     bool photographed = false;
+    // The grey the engine reads where it is not the page road's grey of `pixels`: a colour
+    // photograph's page straightened from the photograph's grey, as the command-line reader
+    // straightens it. Empty for every other page; made anew (or let go of) with `pixels`.
+    cv::Mat readGrey;
     std::optional<PageLayout> layout;
     Engine& core() const { return Access::get<Engine>(engine, "page's engine"); }
 };
@@ -105,6 +109,9 @@ Page& pageOf(const CPage& page, const char* what);
 // engine's guarded finding on the page made readable. 0 when the page shows too little text or
 // the engine or its model is missing.
 uint32_t detectOrientation(const Page& page, const std::vector<common::LanguageE>& languages);
+// The page road's picture of the page: its grey (the one the engine reads), its pixels made
+// square, the grey of a dither; at the page's resolution.
+road::Picture roadGreyOf(const Page& page);
 // The page levelled as the page road levels it: a skew of four degrees or more (measured on the
 // road's grey of the page) taken out of every plane of its picture, a smaller one left to the
 // engine, which follows a slanted line. The skew taken out in 512ths of its tangent, 0 for none.

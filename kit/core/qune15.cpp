@@ -511,6 +511,7 @@ void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
     p.interpolated = 1;
     p.bilevel = picture.bilevel;
     p.photographed = false;
+    p.readGrey.release();
     p.layout.reset();
 }
 
@@ -560,6 +561,8 @@ void CPage::Rotate(uint32_t angle)
     if (angle == 0)
         return;
     p.pixels = turnedClockwise(p.pixels, angle);
+    if (!p.readGrey.empty())
+        p.readGrey = turnedClockwise(p.readGrey, angle);
     if (angle != 180)
         std::swap(p.dpiAcross, p.dpiDown);
     p.layout.reset(); // the text belongs to the picture as it was
@@ -635,34 +638,22 @@ void CPerspective::GetCorners(QUNE_PERSPECTIVE_CORNERS& corners)
         corners = {{found.x[0], found.y[0]}, {found.x[1], found.y[1]}, {found.x[2], found.y[2]}, {found.x[3], found.y[3]}};
 }
 
-void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
+namespace {
+
+struct Straightened {
+    cv::Mat pixels;
+    int interpolated = 1;
+};
+
+// The photograph `in` (grey or colour) straightened from its corners to a page of ow x oh; a
+// small page (a sheet a phone sees whole) from the photograph enlarged, at the enlarged size, as
+// the command-line reader straightens it: a warp at the page's own size blurs its strokes and the
+// engine reads its columns as one.
+Straightened straightened(const ImpFunctions& f, cv::Mat in, ImpFunctions::Corners corners, int ow, int oh)
 {
-    auto& o = Access::get<Perspective>(*this, "Correct");
-    Page& p = pageOf(o.page, "Correct");
-    const int w = p.pixels.cols, h = p.pixels.rows;
-    const QUNE_POINT points[4] = {c.topLeft, c.topRight, c.bottomRight, c.bottomLeft};
-    const QUNE_POINT own[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    bool whole = true;
-    for (int i = 0; i < 4; ++i) {
-        if (points[i].x < -w || points[i].x > 2 * w || points[i].y < -h || points[i].y > 2 * h)
-            fail(QUNE_ERR_INVALID_ARGUMENT, "Correct: a corner lies far outside the picture");
-        whole = whole && std::abs(points[i].x - own[i].x) <= 2 && std::abs(points[i].y - own[i].y) <= 2;
-    }
-    if (whole)
-        return; // the page fills the picture: nothing to straighten
-    const ImpFunctions& f = p.core().modules->imp();
-    ImpFunctions::Corners corners{};
-    for (int i = 0; i < 4; ++i)
-        corners.x[i] = points[i].x, corners.y[i] = points[i].y;
-    int ow = 0, oh = 0;
-    if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
-        fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
-    cv::Mat in = p.pixels.isContinuous() ? p.pixels : p.pixels.clone();
+    const int w = in.cols, h = in.rows;
     int sw = w, sh = h, interpolated = 1;
     if (std::max(ow, oh) < common::kSmallStraightenedSide) {
-        // A small page (a sheet a phone sees whole) is straightened from the photograph enlarged,
-        // at the enlarged size, as the command-line reader straightens it: a warp at the page's
-        // own size blurs its strokes and the engine reads its columns as one.
         const common::PageBox box{*std::min_element(corners.x, corners.x + 4), *std::max_element(corners.x, corners.x + 4) + 2,
                                   *std::min_element(corners.y, corners.y + 4), *std::max_element(corners.y, corners.y + 4) + 2};
         std::vector<cv::Mat> channels, large;
@@ -691,7 +682,48 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
     ImpFunctions::Image target{ow, oh, 0, 0, in.channels(), 0, out.data};
     if (f.correct(&corners, &source, &target) != 0)
         fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");
+    return {out, interpolated};
+}
+
+} // namespace
+
+void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
+{
+    auto& o = Access::get<Perspective>(*this, "Correct");
+    Page& p = pageOf(o.page, "Correct");
+    const int w = p.pixels.cols, h = p.pixels.rows;
+    const QUNE_POINT points[4] = {c.topLeft, c.topRight, c.bottomRight, c.bottomLeft};
+    const QUNE_POINT own[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    bool whole = true;
+    for (int i = 0; i < 4; ++i) {
+        if (points[i].x < -w || points[i].x > 2 * w || points[i].y < -h || points[i].y > 2 * h)
+            fail(QUNE_ERR_INVALID_ARGUMENT, "Correct: a corner lies far outside the picture");
+        whole = whole && std::abs(points[i].x - own[i].x) <= 2 && std::abs(points[i].y - own[i].y) <= 2;
+    }
+    if (whole)
+        return; // the page fills the picture: nothing to straighten
+    const ImpFunctions& f = p.core().modules->imp();
+    ImpFunctions::Corners corners{};
+    for (int i = 0; i < 4; ++i)
+        corners.x[i] = points[i].x, corners.y[i] = points[i].y;
+    int ow = 0, oh = 0;
+    if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
+        fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
+    const Straightened colour = straightened(f, p.pixels.isContinuous() ? p.pixels : p.pixels.clone(), corners, ow, oh);
+    // The engine reads the grey of a colour photograph straightened, as the command-line reader
+    // straightens it: the page road's grey of the photograph, not the grey of the straightened
+    // colours (the two differ by a rounding here and there, and read a word otherwise now and then).
+    cv::Mat grey;
+    p.readGrey.release(); // the photograph's own grey
+    if (p.pixels.channels() == 3) {
+        const road::Picture photo = roadGreyOf(p);
+        grey = straightened(f, cv::Mat(photo.height, photo.width, CV_8UC1, const_cast<uint8_t*>(photo.pixels.data())),
+                            corners, ow, oh).pixels;
+    }
+    const cv::Mat out = colour.pixels;
+    const int interpolated = colour.interpolated;
     p.pixels = out;
+    p.readGrey = grey;
     p.dpiAcross = p.dpiDown = 0; // a page straightened from a photograph has square pixels
     p.interpolated = interpolated;
     p.photographed = true;

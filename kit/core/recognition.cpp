@@ -335,9 +335,9 @@ road::EngineEntries roadEntries(const Modules& modules)
 road::PictureRows rowsOf(const Page& page)
 {
     using Kind = road::PictureRows::Kind;
-    const cv::Mat& m = page.pixels;
+    const cv::Mat& m = page.readGrey.empty() ? page.pixels : page.readGrey;
     road::PictureRows rows;
-    rows.kind = m.channels() == 3 ? Kind::Bgr : page.bilevel ? Kind::BlackAndWhite : Kind::Grey;
+    rows.kind = m.channels() == 3 ? Kind::Bgr : page.bilevel && page.readGrey.empty() ? Kind::BlackAndWhite : Kind::Grey;
     rows.width = m.cols, rows.height = m.rows;
     rows.rows = m.ptr<uint8_t>(0);
     rows.stride = m.step;
@@ -346,9 +346,9 @@ road::PictureRows rowsOf(const Page& page)
     return rows;
 }
 
-// The road's picture of the page (its pixels made square, the grey of a dither): the page's
-// resolution its own.
-road::Picture roadPicture(const Page& page)
+} // namespace
+
+road::Picture detail::roadGreyOf(const Page& page)
 {
     try {
         road::Picture p = road::take_picture(rowsOf(page), 0, road::Notes{});
@@ -361,6 +361,8 @@ road::Picture roadPicture(const Page& page)
         fail(QUNE_ERR_IMAGE, std::string("RecognizePage: ") + e.what());
     }
 }
+
+namespace {
 
 // A road's picture as the page's grey picture (a 1-bit one black 0 and white 255).
 cv::Mat pixelsOf(const road::Picture& p)
@@ -396,21 +398,25 @@ road::PreparedPage preparePage(const Recognizer& r, Page& page, const std::vecto
     road::PreparedPage prepared;
     bool remade = false;
     try {
-        road::Picture picture = roadPicture(page);
+        road::Picture picture = roadGreyOf(page);
         remade = picture.remade;
         prepared = road::prepare_page(std::move(picture), options, entries, road::Notes{});
     } catch (const road::RoadError& e) {
         static std::once_flag told;
         std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read as they lie\n", e.what()); });
         options.turn = false;
-        road::Picture picture = roadPicture(page);
+        road::Picture picture = roadGreyOf(page);
         prepared = road::prepare_page(std::move(picture), options, entries, road::Notes{});
     }
     const road::Picture& loaded = prepared.page();
-    if (!remade && !prepared.inverted && !prepared.levelled && prepared.turned && page.pixels.channels() == 3)
+    if (!remade && !prepared.inverted && !prepared.levelled && prepared.turned && page.pixels.channels() == 3) {
         page.pixels = turnedClockwise(page.pixels, uint32_t(90 * prepared.turned));
-    else if (remade || prepared.inverted || prepared.levelled || prepared.turned)
+        if (!page.readGrey.empty())
+            page.readGrey = turnedClockwise(page.readGrey, uint32_t(90 * prepared.turned));
+    } else if (remade || prepared.inverted || prepared.levelled || prepared.turned) {
         page.pixels = pixelsOf(loaded);
+        page.readGrey.release();
+    }
     page.bilevel = loaded.bilevel;
     page.stretched = page.stretched || loaded.stretched;
     if (loaded.stretched)
@@ -767,6 +773,7 @@ int detail::levelLargeSkew(Page& page)
         plane = pixelsOf(levelled);
     }
     cv::merge(planes, page.pixels);
+    page.readGrey.release();
     page.layout.reset();
     return int(std::lround(std::tan(degrees * M_PI / 180) * kSkewDenominator));
 }

@@ -289,21 +289,43 @@ def cmp(args):
 def texts_differ(a_folder, b_folder, key, words=False):
     """Whether a page's texts in two runs are other bytes, or with `words` other words in another
     order (the line breaks, blank lines and tabs between them aside). A page missing on one side
-    differs."""
+    differs. `key` names the page of both runs, or is a pair: the page of each."""
     texts = []
-    for folder in (a_folder, b_folder):
+    keys = key if isinstance(key[0], tuple) else (key, key)
+    for folder, (set_name, page) in zip((a_folder, b_folder), keys):
         try:
-            with open(os.path.join(folder, key[0], key[1] + ".txt"), "rb") as f:
+            with open(os.path.join(folder, set_name, page + ".txt"), "rb") as f:
                 texts.append(f.read().split() if words else f.read())
         except OSError:
             return True
     return texts[0] != texts[1]
 
 
+def told_photograph(folder, key):
+    """Whether the program's road told the page a photograph (qune15_road's line on standard
+    error)."""
+    try:
+        with open(os.path.join(folder, key[0], key[1] + ".log"), encoding="utf-8", errors="replace") as f:
+            return "qune15_road: photograph," in f.read()
+    except OSError:
+        return False
+
+
 def same(args):
     a, b = load(args.a), load(args.b)
     keys = sorted(set(a) | set(b))
-    differ = [k for k in keys if k not in a or k not in b or texts_differ(args.a, args.b, k, args.words)]
+
+    def differs(k):
+        if k not in a or k not in b:
+            return True
+        if texts_differ(args.a, args.b, k, args.words):
+            # The program's road tells a photograph by its picture and straightens it; qune-ocr
+            # does so with --find-page: such a page is compared with that reading of it.
+            found = (k[0], k[1] + "--find-page")
+            return not (args.words and found in a and told_photograph(args.b, k) and
+                        not texts_differ(args.a, args.b, (found, k), True))
+        return False
+    differ = [k for k in keys if differs(k)]
     print("%d pages, %d read the same %s, %d differ" % (len(keys), len(keys) - len(differ),
                                                         "words" if args.words else "bytes", len(differ)))
     for k in differ[:args.top]:
