@@ -435,8 +435,12 @@ int read_classic(const Options& o)
     Run run;
     for (int page = 0; page < pages; ++page)
         read_page(o, resources, page, clock, run);
-    if (o.format == "hocr")
-        write_out(o, hocr_head() + pages_text(run.pages) + hocr_tail());
+    if (o.format == "hocr") {
+        std::string pages;
+        for (const std::string& page : run.pages)
+            pages += page; // each its own ocr_page
+        write_out(o, hocr_head() + pages + hocr_tail());
+    }
     else if (o.format == "text")
         write_out(o, pages_text(run.pages));
     clock.mark(Step::Output);
