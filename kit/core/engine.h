@@ -37,8 +37,20 @@ struct Engine : Object {
     // alphabets and lexicons, loaded once); where it cannot search, the plain one. Null when there
     // is none. The environment takes a clone of it (attach); a reading of its own takes one too.
     roviv_engine* rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages);
+    // A clone of the recognizer of `plain`'s settings made to search the lexicons as `search`
+    // says, as the command-line reader makes the reader of a picture of one line; the caller
+    // closes it. Null when there is none.
+    roviv_engine* searchingClone(const road::EngineSettings& plain, const road::EngineSettings& search,
+                                 const std::vector<common::LanguageE>& languages);
 
 private:
+    // The lexicons the settings have the recognizer search through (engine number, file), and the
+    // recognizer made to search them with the settings' alphabets and camera lines.
+    std::vector<std::pair<int, std::string>> lexiconsOf(const road::EngineSettings& settings,
+                                                        const std::vector<common::LanguageE>& languages) const;
+    bool searchLexicons(roviv_engine* rnn, const std::vector<std::pair<int, std::string>>& lexicons,
+                        const road::EngineSettings& settings) const;
+
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<LoadedDictionary>> dictionaries_; // by file name
     std::map<std::string, std::string> dictionaryErrors_;

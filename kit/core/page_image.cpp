@@ -525,14 +525,16 @@ bool cutShort(const std::string& path, const std::vector<uint8_t>& start)
     return cut;
 }
 
-// Whether the file's pixels hold one bit each (a 1-bit grey PNG, TIFF or PBM).
+// Whether the file's pixels hold one bit each (a 1-bit PNG of grey or of a palette, a 1-bit TIFF,
+// a PBM), as the kit's image reader takes them: a 1-bit palette's two colours are black and
+// white as scanners write them.
 bool oneBitPicture(const std::vector<uint8_t>& start, const TiffSize& tiff)
 {
-    constexpr int kPngDepth = 24, kPngColourType = 25, kPngGrey = 0;
+    constexpr int kPngDepth = 24, kPngColourType = 25, kPngGrey = 0, kPngPalette = 3;
     if (isTiff(start))
         return tiff.bilevel;
     if (start.size() > kPngColourType && start[0] == 0x89 && start[1] == 'P')
-        return start[kPngDepth] == 1 && start[kPngColourType] == kPngGrey;
+        return start[kPngDepth] == 1 && (start[kPngColourType] == kPngGrey || start[kPngColourType] == kPngPalette);
     return start.size() >= 2 && start[0] == 'P' && (start[1] == '1' || start[1] == '4');
 }
 

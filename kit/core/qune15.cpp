@@ -198,6 +198,43 @@ bool Engine::hasRereader(const road::EngineSettings& settings)
     return true;
 }
 
+std::vector<std::pair<int, std::string>> Engine::lexiconsOf(const road::EngineSettings& settings,
+                                                            const std::vector<common::LanguageE>& languages) const
+{
+    const OcrFunctions& f = modules->ocr();
+    std::vector<std::pair<int, std::string>> lexicons;
+    if (!settings.rereader_searches_lexicons || !f.rnn_set_lexicon_file || !f.rnn_set_languages || !f.rnn_set_character_set)
+        return lexicons;
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (settings.lexicons[i])
+            if (const std::string path = findResource(kLexiconFolder + settings.lexicons[i]); !path.empty())
+                lexicons.emplace_back(int(settings.languages[i]), path);
+    return lexicons;
+}
+
+bool Engine::searchLexicons(roviv_engine* rnn, const std::vector<std::pair<int, std::string>>& lexicons,
+                            const road::EngineSettings& settings) const
+{
+    const OcrFunctions& f = modules->ocr();
+    bool set = true;
+    std::vector<int> numbers;
+    for (const auto& [number, path] : lexicons) {
+        set = set && f.rnn_set_lexicon_file(rnn, number, path.c_str()) == 0;
+        numbers.push_back(number);
+    }
+    // Every character the model reads stays allowed: the languages' sets would forbid the digits
+    // and punctuation of their lines.
+    if (!lexicons.empty())
+        set = set && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
+              f.rnn_set_character_set(rnn, L"") == 0;
+    if (f.rnn_set_page_alphabets)
+        set = set && f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0;
+    // A camera's small soft letters: the search takes a known word over a misread one readily.
+    if (!lexicons.empty() && f.rnn_set_camera_lines)
+        set = set && f.rnn_set_camera_lines(rnn, settings.camera_lines) == 0;
+    return set;
+}
+
 roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages)
 {
     const OcrFunctions& f = modules->ocr();
@@ -206,20 +243,14 @@ roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::
         return nullptr;
     // The lexicons the decoder searches through, and the key of its reader: one a model, set of
     // alphabets, lexicons and camera lines.
-    std::vector<std::pair<int, std::string>> lexicons;
+    const std::vector<std::pair<int, std::string>> lexicons = lexiconsOf(settings, languages);
     std::string key = model;
     for (int a : settings.page_alphabets)
         key.append("#").append(std::to_string(a));
-    if (settings.rereader_searches_lexicons && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
-        for (size_t i = 0; i < languages.size(); ++i)
-            if (settings.lexicons[i])
-                if (const std::string path = findResource(kLexiconFolder + settings.lexicons[i]); !path.empty())
-                    lexicons.emplace_back(int(settings.languages[i]), path);
-        for (const auto& [number, path] : lexicons)
-            key.append("|").append(std::to_string(number));
-        if (settings.camera_lines)
-            key += settings.camera_lines == 2 ? "|faint" : "|camera"; // its lexicon search is a camera's
-    }
+    for (const auto& [number, path] : lexicons)
+        key.append("|").append(std::to_string(number));
+    if (!lexicons.empty() && settings.camera_lines)
+        key += settings.camera_lines == 2 ? "|faint" : "|camera"; // its lexicon search is a camera's
     // Made under the lock: one clone of a shared engine at a time.
     std::lock_guard lock(mutex_);
     if (auto found = rereaders_.find(key); found != rereaders_.end())
@@ -237,28 +268,34 @@ roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::
     }
     // The alphabets first, as the reader is made, and again once its lexicons are known (the
     // command-line reader's order: the lexicons are read for the letters the reader may write).
-    bool set = !f.rnn_set_page_alphabets ||
-               f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0;
-    std::vector<int> numbers;
-    for (const auto& [number, path] : lexicons) {
-        set = set && f.rnn_set_lexicon_file(rnn, number, path.c_str()) == 0;
-        numbers.push_back(number);
-    }
-    // Every character the model reads stays allowed: the languages' sets would forbid the digits
-    // and punctuation of their lines.
-    if (!lexicons.empty())
-        set = set && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
-              f.rnn_set_character_set(rnn, L"") == 0;
-    if (f.rnn_set_page_alphabets)
-        set = set && f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0;
-    // A camera's small soft letters: the search takes a known word over a misread one readily.
-    if (!lexicons.empty() && f.rnn_set_camera_lines)
-        set = set && f.rnn_set_camera_lines(rnn, settings.camera_lines) == 0;
+    const bool set = (!f.rnn_set_page_alphabets ||
+                      f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0) &&
+                     searchLexicons(rnn, lexicons, settings);
     if (!set) {
         f.close_rnn_engine(rnn);
         rnn = nullptr;
     }
     return rereaders_[key] = rnn;
+}
+
+roviv_engine* Engine::searchingClone(const road::EngineSettings& plain, const road::EngineSettings& search,
+                                     const std::vector<common::LanguageE>& languages)
+{
+    const OcrFunctions& f = modules->ocr();
+    roviv_engine* base = rereader(plain, languages);
+    roviv_engine* clone = nullptr;
+    if (!base || !f.rnn_clone_engine)
+        return nullptr;
+    {
+        std::lock_guard lock(mutex_); // one clone of a shared engine at a time
+        if (f.rnn_clone_engine(base, &clone) != 0 || !clone)
+            return nullptr;
+    }
+    if (!searchLexicons(clone, lexiconsOf(search, languages), search)) {
+        f.close_rnn_engine(clone);
+        return nullptr;
+    }
+    return clone;
 }
 
 struct detail::LoadedDictionary {

@@ -467,10 +467,10 @@ void configure(const OcrFunctions& f, Engine& engine, stt_infos* env, road::Engi
     check(f.set_env_ocr(env, engine.dictionary(settings)), "take its dictionary");
     check(f.limit_charset_langs(env, settings.languages.data(), int64_t(settings.languages.size())),
           "take the languages' characters");
-    if (settings.reread)
-        attachRereader(f, engine, env, settings, languages);
     if (f.set_best_accuracy)
         check(f.set_best_accuracy(env, uint64_t(settings.accuracy)), "take the accuracy");
+    if (settings.reread && !attachRereader(f, engine, env, settings, languages) && f.set_best_accuracy)
+        check(f.set_best_accuracy(env, uint64_t(settings.accuracy)), "take the accuracy"); // none after all
     if (settings.reread) {
         check(f.set_rereading(env, 1), "take the re-reading");
         check(f.set_work_depth(env, uint64_t(settings.rereading_depth)), "take the re-reading's work depth");
@@ -497,14 +497,16 @@ std::optional<PageLayout> lineReadFirst(const OcrFunctions& f, Engine& engine, s
     const unsigned char* pixels = p.bilevel ? grey.data() : p.pixels.data();
     if (f.may_be_line_picture(pixels, uint64_t(p.width), uint64_t(p.height)) == 0)
         return std::nullopt;
-    // Its reader searches through the lexicons as a scan's lines are searched.
-    road::EngineSettings search = settings;
+    // Its reader: a clone of the plain re-reader made to search through the lexicons as a scan's
+    // lines are searched, as the command-line reader makes it.
+    road::EngineSettings plain = settings;
+    plain.rereader_searches_lexicons = false;
+    plain.camera_lines = 0;
+    plain.page_alphabets = road::page_alphabets(languages, false);
+    road::EngineSettings search = plain;
     search.rereader_searches_lexicons = true;
-    search.camera_lines = 0;
-    search.page_alphabets = road::page_alphabets(languages, false);
-    roviv_engine* rnn = engine.rereader(search, languages);
-    roviv_engine* clone = nullptr;
-    if (!rnn || f.rnn_clone_engine(rnn, &clone) != 0 || !clone)
+    roviv_engine* clone = engine.searchingClone(plain, search, languages);
+    if (!clone)
         return std::nullopt;
     std::vector<wchar_t> text(kLineTextCapacity);
     const int status = f.read_line_picture_first(env, clone, pixels, uint64_t(p.width), uint64_t(p.height),
