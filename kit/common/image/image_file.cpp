@@ -122,6 +122,21 @@ struct TiffCloser {
     }
 };
 
+// A TIFF opened for reading, libtiff's own complaints kept out of the host's output (its verdict
+// is what counts), or the reason it cannot be.
+std::unique_ptr<TIFF, TiffCloser> open_quietly(const fs::path& path)
+{
+    const TiffLibrary& lib = tiff_library();
+    lib.set_warning_handler(nullptr);
+    lib.set_error_handler(nullptr);
+    lib.set_warning_handler_ext(nullptr);
+    lib.set_error_handler_ext(nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
+    if (!tiff)
+        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
+    return tiff;
+}
+
 } // namespace
 
 int64_t max_image_file_pixels() { return pixel_limit.load(); }
@@ -185,13 +200,7 @@ int image_file_pages(const fs::path& given)
     if (!is_tiff_extension(extension))
         return 1;
     const TiffLibrary& lib = tiff_library();
-    lib.set_warning_handler(nullptr);
-    lib.set_error_handler(nullptr);
-    lib.set_warning_handler_ext(nullptr);
-    lib.set_error_handler_ext(nullptr);
-    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
-    if (!tiff)
-        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
+    std::unique_ptr<TIFF, TiffCloser> tiff = open_quietly(path);
     // libtiff follows the chain of directories and stops at a loop in it.
     return std::max(1, int(std::min<tdir_t>(lib.number_of_directories(tiff.get()), tdir_t(INT32_MAX))));
 }
@@ -302,13 +311,7 @@ void read_tiff(BasicImage& image, const fs::path& path) { read_tiff(image, path,
 void read_tiff(BasicImage& image, const fs::path& path, int page)
 {
     const TiffLibrary& lib = tiff_library();
-    lib.set_warning_handler(nullptr);
-    lib.set_error_handler(nullptr);
-    lib.set_warning_handler_ext(nullptr);
-    lib.set_error_handler_ext(nullptr);
-    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
-    if (!tiff)
-        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
+    std::unique_ptr<TIFF, TiffCloser> tiff = open_quietly(path);
     TIFF* t = tiff.get();
     if (page < 0 || (page > 0 && !lib.set_directory(t, tdir_t(page))))
         throw common::KitError(path_text(path) + " has no page " + std::to_string(page + 1));
