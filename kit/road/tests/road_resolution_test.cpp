@@ -1,6 +1,6 @@
 // The resolution fit of a picture of one text line: the band of ink rows it measures (specks and
 // a neighbour's edge aside, several lines refused) and the letters' estimates it refuses.
-#include "image/resolution_fit.h"
+#include "road_resolution.h"
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,10 @@ TEST(LinePictureResolution, InkBandOfOneLine)
             g.fill(r[0], r[1], r[2], r[3]);
         if (std::string(c.what) == "a stain lighter than ink")
             g.fill(0, 600, 0, 8, 170);
-        EXPECT_EQ(common::one_line_band(g.pixels.data(), g.width, g.height, g.width), c.band) << c.what;
+        EXPECT_EQ(road::one_line_band(g.pixels.data(), g.width, g.height, g.width), c.band) << c.what;
     }
-    EXPECT_EQ(common::one_line_band(nullptr, 10, 10, 10), 0);
-    EXPECT_EQ(common::one_line_band(std::vector<unsigned char>(100, 0).data(), 10, 10, 5), 0) << "stride below width";
+    EXPECT_EQ(road::one_line_band(nullptr, 10, 10, 10), 0);
+    EXPECT_EQ(road::one_line_band(std::vector<unsigned char>(100, 0).data(), 10, 10, 5), 0) << "stride below width";
 }
 
 TEST(LinePictureResolution, EstimatesThatMakeTheLineDisplayTypeAreRefused)
@@ -73,7 +73,7 @@ TEST(LinePictureResolution, EstimatesThatMakeTheLineDisplayTypeAreRefused)
         {54, 0, 54},    // not a one-line picture: the estimate stands
     };
     for (const Case& c : cases)
-        EXPECT_EQ(common::estimate_for_line_picture(c.estimated, c.band), c.kept) << c.estimated << " dpi, " << c.band;
+        EXPECT_EQ(road::estimate_for_line_picture(c.estimated, c.band), c.kept) << c.estimated << " dpi, " << c.band;
 }
 
 namespace
@@ -138,7 +138,7 @@ TEST(LinePictureResolution, InkBandSameAsMeasuredPixelByPixel)
         }
         const int want = band_pixel_by_pixel(g);
         bands += want > 0;
-        EXPECT_EQ(common::one_line_band(g.pixels.data(), g.width, g.height, g.width), want) << "picture " << k;
+        EXPECT_EQ(road::one_line_band(g.pixels.data(), g.width, g.height, g.width), want) << "picture " << k;
     }
     EXPECT_GT(bands, 30); // the pictures' lines are measured, not all refused
 }

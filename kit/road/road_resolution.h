@@ -8,14 +8,13 @@
 // large type at the declared figure) or less than a 3.5th of it (letters smaller than the finest
 // print: small print and dense real scans stay well within that); otherwise the scanners'
 // resolution nearest the estimate replaces it.
-#ifndef COMMON_IMAGE_RESOLUTION_FIT_H
-#define COMMON_IMAGE_RESOLUTION_FIT_H
+#pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-namespace common {
+namespace road {
 
 // `estimated` <= 0 means no estimate (no text found): the declared figure stands.
 inline int fitted_resolution(int declared, int estimated)
@@ -99,6 +98,5 @@ inline int estimate_for_line_picture(int estimated, int band)
     return 72L * band > kLargestLinePoints * estimated ? 0 : estimated;
 }
 
-} // namespace common
+} // namespace road
 
-#endif
