@@ -26,6 +26,45 @@ template <typename Dtype> Dtype absolute_sum(const Dtype* v, int n)
 int64_t max_blob_count() { return g_max_blob_count.load(); }
 void set_max_blob_count(int64_t count) { g_max_blob_count.store(count); }
 
+namespace
+{
+struct ActiveLimits {
+    SizeLimits limits;
+    int64_t shaped = 0; // the elements shaped so far under them
+};
+thread_local ActiveLimits* t_limits = nullptr;
+
+// Refuses `count` elements for a blob growing by `growth` under the thread's limits, if any.
+void check_limits(int64_t count, int64_t growth, const std::vector<int>& shape)
+{
+    const auto shape_text = [&] {
+        std::string s;
+        for (int d : shape)
+            s += (s.empty() ? "" : " x ") + std::to_string(d);
+        return s;
+    };
+    if (count > max_blob_count())
+        throw_error("Check failed: a blob of " + shape_text() + " (" + std::to_string(count)
+            + " elements) is larger than the largest allowed blob (" + std::to_string(max_blob_count()) + ")");
+    if (!t_limits)
+        return;
+    if (count > t_limits->limits.largest_blob)
+        throw_error("a blob of " + shape_text() + " (" + std::to_string(count) + " elements) is larger than the "
+            + std::to_string(t_limits->limits.largest_blob) + " this network may hold");
+    if (growth > t_limits->limits.all_blobs - t_limits->shaped)
+        throw_error("its blobs would take more than the " + std::to_string(t_limits->limits.all_blobs)
+            + " elements this network may hold (a blob of " + shape_text() + ")");
+    t_limits->shaped += growth;
+}
+} // namespace
+
+SizeLimitsScope::SizeLimitsScope(const SizeLimits& limits) { t_limits = new ActiveLimits { limits, 0 }; }
+SizeLimitsScope::~SizeLimitsScope()
+{
+    delete t_limits;
+    t_limits = nullptr;
+}
+
 template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shape)
 {
     NN_CHECK_LE(shape.size(), size_t(kMaxBlobAxes), "");
@@ -36,7 +75,7 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shap
             NN_CHECK_LE(shape[i], INT_MAX / count, "blob size exceeds INT_MAX");
         count *= shape[i];
     }
-    NN_CHECK_LE(count, max_blob_count(), "blob size exceeds the largest allowed blob");
+    check_limits(count, std::max<int64_t>(0, count - capacity_), shape);
     if (shape != shape_)
         refuse_if_fixed("reshaped");
     shape_ = shape;

@@ -150,6 +150,17 @@ template <typename Dtype> void caffe_sqrt(int N, const Dtype* a, Dtype* y)
     common::powx_by_eigen_sse_or_avx(N, a, Dtype(0.5), y);
 }
 template <typename Dtype> void caffe_exp(int N, const Dtype* a, Dtype* y) { common::exp_by_eigen_sse_or_avx(N, a, y); }
+template <typename Dtype> void caffe_exp_in_place(Activations activations, int N, Dtype* values)
+{
+    if constexpr (std::is_same_v<Dtype, float>) {
+        if (activations == Activations::Fast) {
+            common::fast_exp_by_eigen_sse_or_avx(N, values);
+            return;
+        }
+    }
+    for (int i = 0; i < N; ++i)
+        values[i] = std::exp(values[i]);
+}
 template <typename Dtype> void caffe_log(int N, const Dtype* a, Dtype* y) { common::log_by_eigen_sse_or_avx(N, a, y); }
 template <typename Dtype> void caffe_abs(int N, const Dtype* a, Dtype* y) { common::abs_by_eigen_sse_or_avx(N, a, y); }
 template <typename Dtype> Dtype caffe_cpu_dot(int N, const Dtype* x, const Dtype* y)
@@ -233,6 +244,7 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_sqr<T>(int, const T*, T*);                                                                     \
     template void caffe_sqrt<T>(int, const T*, T*);                                                                    \
     template void caffe_exp<T>(int, const T*, T*);                                                                     \
+    template void caffe_exp_in_place<T>(Activations, int, T*);                                                         \
     template void caffe_log<T>(int, const T*, T*);                                                                     \
     template void caffe_abs<T>(int, const T*, T*);                                                                     \
     template T caffe_cpu_dot<T>(int, const T*, const T*);                                                              \

@@ -2,6 +2,8 @@
 // SIMD kernels (AVX or SSE2 chosen per call); a few small helpers do their work themselves.
 #pragma once
 
+#include "nn_common.h"
+
 #include <cstring>
 #include <vector>
 
@@ -67,6 +69,9 @@ template <typename Dtype> void caffe_powx(int N, const Dtype* a, Dtype b, Dtype*
 template <typename Dtype> void caffe_sqr(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_sqrt(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_exp(int N, const Dtype* a, Dtype* y);
+// values[i] = e^values[i], in single precision under `activations`: Fast takes the softmax's
+// approximation (1 + v/256)^256 from the first 16-byte boundary on, e^v elsewhere.
+template <typename Dtype> void caffe_exp_in_place(Activations activations, int N, Dtype* values);
 template <typename Dtype> void caffe_log(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_abs(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> Dtype caffe_cpu_dot(int N, const Dtype* x, const Dtype* y);

@@ -26,7 +26,7 @@ LineFeatures features_of_line_picture(const common::Image& picture, int column_h
     }
     common::BasicImage binary = grey.copy();
     binary.from_grey_to_binary(threshold);
-    LineNormalizer normalizer(32, 10000);
+    LineNormalizer normalizer(kNormalizedLineHeight, kLongestLineColumns);
     normalizer.set_paper_after_cut_end(true); // as a line read alone is
     LineFeatures out;
     out.normalized = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);

@@ -5,6 +5,7 @@
 #include "aes_stream.h"
 #include "alphabets.h"
 #include "foreign_marks.h"
+#include "kit_layers.h"
 #include "line_dumps.h"
 #include "look_alike_words.h"
 #include "model_files.h"
@@ -329,6 +330,91 @@ std::shared_ptr<caffe::Net<float>> reading_net(const caffe::NetParameter& descri
 
 } // namespace
 
+caffe::SizeLimits RnnLineRecognizer::size_limits() const
+{
+    // No line the engine reads is wider than its longest line, and no column of a network reading
+    // it needs more units than the most a model has (gates of its widest layer, its alphabet's
+    // scores, its features); a whole page is read line by line.
+    const int64_t units = std::max<int64_t>(
+        { kMostUnitsPerColumn, int64_t(defaultWalphabet.size()) + 1, int64_t(extractor->nb_features()) });
+    caffe::SizeLimits limits;
+    limits.largest_blob = std::min<int64_t>(INT_MAX, kLongestLineColumns * units);
+    limits.all_blobs = kLargestBlobsOfANetwork * limits.largest_blob;
+    return limits;
+}
+
+RnnLineRecognizer::NetPtr RnnLineRecognizer::build_reading_net(const caffe::NetParameter& description,
+    const boost::filesystem::path& net_found, const caffe::NetParameter* weights,
+    const boost::filesystem::path& weights_found) const
+{
+    caffe::NetOptions options;
+    options.limits = size_limits();
+    options.trained = weights;
+    NetPtr net;
+    try {
+        caffe::register_kit_layers();
+        net = std::make_shared<Net>(description, options);
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " cannot be built: " + e.what());
+    }
+    if (weights) {
+        try {
+            net->CopyTrainedLayersFrom(*weights);
+        } catch (const std::exception& e) {
+            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
+        }
+    }
+    if (net->input_blobs().size() != 1)
+        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
+            + std::to_string(net->input_blobs().size()));
+    if (net->output_blobs().empty())
+        refuse("network " + net_found.string() + " has no output blob");
+    // Reading never changes the weights: the layers pack them once, and the pool's networks
+    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
+    net->FixWeights();
+    net->SetForwardOnly();
+    return net;
+}
+
+void RnnLineRecognizer::check_reads_probabilities(Net& net, const boost::filesystem::path& net_found) const
+{
+    // The decoders read the output as each step's probabilities of the alphabet's characters and
+    // the blank: a network ending elsewhere would fail at its first line, or read out of bounds.
+    const caffe::Blob<float>* out = net.output_blobs()[0];
+    const std::string out_name = net.blob_names()[size_t(net.output_blob_indices()[0])];
+    int last = -1;
+    for (size_t l = 0; l < net.layers().size(); ++l)
+        for (const auto* top : net.top_vecs()[l])
+            if (top == out)
+                last = int(l);
+    if (last < 0 || std::string(net.layers()[size_t(last)]->type()) != "Softmax")
+        refuse("network " + net_found.string() + " does not end in probabilities: its output '" + out_name
+            + "' comes from " + (last < 0 ? std::string("no layer")
+                                          : "layer '" + net.layer_names()[size_t(last)] + "' ("
+                                              + net.layers()[size_t(last)]->type() + "), not a Softmax"));
+    // One trial line: the output must be one probability per character plus the blank.
+    try {
+        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
+        std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
+        net.Reshape({ &probe });
+        std::copy_n(probe.cpu_data(), probe.count(), net.input_blobs()[0]->mutable_cpu_data());
+        net.Forward();
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
+            + " features per column: " + e.what());
+    }
+    const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
+    const int softmax_axis
+        = out->num_axes() > 0 ? out->CanonicalAxisIndex(net.layers()[size_t(last)]->layer_param().softmax_param().axis())
+                              : -1;
+    if (softmax_axis != out->num_axes() - 1)
+        refuse("network " + net_found.string() + " ends in a Softmax over axis " + std::to_string(softmax_axis)
+            + " of its output '" + out_name + "', not over its last axis, the labels");
+    if (labels != int(defaultWalphabet.size()) + 1)
+        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
+            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
+}
+
 void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
     boost::shared_ptr<common::RessourcesManager>& manager)
 {
@@ -351,52 +437,15 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     auto param = std::make_shared<caffe::NetParameter>();
     const auto net_found = common::search_file(net_file_name, paths.begin(), paths.end(), nullptr);
     read_net_parameters(net_file_name, net_found, *param, false);
-
-    NetPtr net;
-    try {
-        net = std::make_shared<Net>(*param);
-    } catch (const std::exception& e) {
-        refuse("network " + net_found.string() + " cannot be built: " + e.what());
-    }
-    if (net->input_blobs().size() != 1)
-        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
-            + std::to_string(net->input_blobs().size()));
-    if (net->output_blobs().empty())
-        refuse("network " + net_found.string() + " has no output blob");
-
+    caffe::NetParameter weights;
+    boost::filesystem::path weights_found;
     if (!weights_file_name.empty()) {
-        const auto weights_found = common::search_file(weights_file_name, paths.begin(), paths.end(), nullptr);
-        caffe::NetParameter weights;
+        weights_found = common::search_file(weights_file_name, paths.begin(), paths.end(), nullptr);
         read_net_parameters(weights_file_name, weights_found, weights, true);
-        try {
-            net->CopyTrainedLayersFrom(weights);
-        } catch (const std::exception& e) {
-            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
-        }
     }
-
-    // Reading never changes the weights: the layers pack them once, and the pool's networks
-    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
-    net->FixWeights();
-    net->SetForwardOnly();
-
-    // One trial line: a network whose output is not one label per character plus the blank
-    // would read out of bounds in the decoders.
-    try {
-        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
-        std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
-        net->Reshape({ &probe });
-        std::copy_n(probe.cpu_data(), probe.count(), net->input_blobs()[0]->mutable_cpu_data());
-        net->Forward();
-    } catch (const std::exception& e) {
-        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
-            + " features per column: " + e.what());
-    }
-    const auto* out = net->output_blobs()[0];
-    const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
-    if (labels != int(defaultWalphabet.size()) + 1)
-        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
-            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
+    const NetPtr net = build_reading_net(*param, net_found, weights_file_name.empty() ? nullptr : &weights,
+        weights_found);
+    check_reads_probabilities(*net, net_found);
 
     search_paths_.insert(search_paths_.end(), first, last);
     net_parameter_ = param;
@@ -867,7 +916,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     PhaseClock clock(times);
     if (times)
         ++times->lines;
-    LineNormalizer normalizer(32, 10000);
+    LineNormalizer normalizer(kNormalizedLineHeight, kLongestLineColumns);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
     // A camera's soft letters measure wide by their blur, not their ink: thinning them costs

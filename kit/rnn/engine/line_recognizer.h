@@ -200,6 +200,17 @@ private:
     // The marks of the languages' letters, after the languages are set.
     void update_foreign_marks();
     void check_settings() const;
+    // What a reading network of this model may shape at set-up: the sizes no line needs are
+    // refused before their memory is taken.
+    caffe::SizeLimits size_limits() const;
+    static constexpr int64_t kMostUnitsPerColumn = 4096;
+    static constexpr int64_t kLargestBlobsOfANetwork = 4; // all blobs together, in largest blobs
+    // The network of `description` with `weights` copied in, fixed and forward only; refused
+    // (RNN_INIT_BAD_MODEL) with the files named when it cannot be built or the weights do not fit.
+    NetPtr build_reading_net(const caffe::NetParameter& description, const boost::filesystem::path& net_found,
+        const caffe::NetParameter* weights, const boost::filesystem::path& weights_found) const;
+    // Refuses a network whose output is not each step's probabilities of the alphabet and the blank.
+    void check_reads_probabilities(Net& net, const boost::filesystem::path& net_found) const;
 
     bool debug_mode_ = false;
     std::shared_ptr<caffe::NetParameter> net_parameter_;

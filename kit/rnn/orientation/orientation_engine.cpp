@@ -1,4 +1,5 @@
 #include "orientation_engine.h"
+#include "kit_layers.h"
 
 #include "image/rotation.h"
 #include "line_normalizer.h"
@@ -296,6 +297,7 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     }
     auto param = std::make_shared<caffe::NetParameter>();
     read_net_file(common::search_file(settings_->net_file_name, folders.begin(), folders.end(), nullptr), *param);
+    caffe::register_kit_layers();
     auto built = std::make_unique<caffe::Net<float>>(*param);
     if (!settings_->weights_file_name.empty()) {
         caffe::NetParameter weights;

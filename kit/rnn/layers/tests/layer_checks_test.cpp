@@ -2,7 +2,7 @@
 #include "layer_factory.h"
 #include "lstm_layer.h"
 #include "lstm_unit_layer.h"
-#include "softmax_layer.h"
+#include "math_functions.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -249,7 +249,7 @@ TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
     for (double x = -1200; x <= 0; x += 0.5)
         v.push_back(float(x));
     std::vector<float> e = v;
-    caffe::exp_all_elements_sse(e.data(), int(e.size()));
+    caffe::caffe_exp_in_place(caffe::Activations::Fast, int(e.size()), e.data());
     for (size_t i = 1; i < e.size(); ++i)
         ASSERT_GE(e[i], e[i - 1]) << "at " << v[i];
     struct Case {
@@ -258,11 +258,11 @@ TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
     for (const Case& c : cases) {
         // Aligned groups of four take the vector path.
         alignas(16) float four[4] = { c.in, c.in, c.in, c.in };
-        caffe::exp_all_elements_sse(four, 4);
+        caffe::caffe_exp_in_place(caffe::Activations::Fast, 4, four);
         EXPECT_EQ(four[0], c.out) << c.in;
     }
     alignas(16) float minus_one[4] = { -1.f, -1.f, -1.f, -1.f };
-    caffe::exp_all_elements_sse(minus_one, 4);
+    caffe::caffe_exp_in_place(caffe::Activations::Fast, 4, minus_one);
     EXPECT_NEAR(minus_one[0], 0.36715966f, 1e-7f);
 }
 
@@ -287,7 +287,7 @@ std::vector<float> reference_softmax(const std::vector<float>& b, int outer, int
             for (int n = 0; n < dim; ++n)
                 out[n] = std::exp(out[n]);
         else
-            caffe::exp_all_elements_sse(out, dim);
+            caffe::caffe_exp_in_place(caffe::Activations::Fast, dim, out);
         for (int k = 0; k < inner; ++k) {
             float sum = 0;
             for (int j = 0; j < channels; ++j)

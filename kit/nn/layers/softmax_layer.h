@@ -8,9 +8,5 @@
 namespace caffe
 {
 
-void exp_all_elements_sse(float* values, int count);
-void dot_product(const float* a, const float* b, float& out, int count);
-void minusA_multX_plusC(const float* a, const float* x, float* c, int count);
-float fast_exp_scalar(float v);
 
 } // namespace caffe

@@ -1,4 +1,5 @@
-// The one table of registered layer types, entered once per process in both precisions.
+// The framework's table of layer types, entered once per process in both precisions at the first
+// look into either registry; the kit's own layers add theirs to it (register_kit_layers).
 #include "layer_creators.h"
 #include "layer_factory.h"
 
@@ -20,7 +21,7 @@ struct Entry {
 #define NN_ENTRY(type, creator)                                                                                        \
     Entry { type, &creator<float>, &creator<double> }
 
-const std::array<Entry, 53> kLayerTable = { {
+const std::array<Entry, 47> kLayerTable = { {
     NN_ENTRY("Data", Creator_UnavailableLayer),
     NN_ENTRY("AbsVal", Creator_AbsValLayer),
     NN_ENTRY("Accuracy", Creator_AccuracyLayer),
@@ -35,7 +36,6 @@ const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("Eltwise", Creator_EltwiseLayer),
     NN_ENTRY("Embed", Creator_EmbedLayer),
     NN_ENTRY("EuclideanLoss", Creator_EuclideanLossLayer),
-    NN_ENTRY("SumOfProductLoss", Creator_SumOfProductLossLayer),
     NN_ENTRY("Exp", Creator_ExpLayer),
     NN_ENTRY("Filter", Creator_FilterLayer),
     NN_ENTRY("Flatten", Creator_FlattenLayer),
@@ -44,9 +44,6 @@ const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("InfogainLoss", Creator_InfogainLossLayer),
     NN_ENTRY("InnerProduct", Creator_InnerProductLayer),
     NN_ENTRY("Log", Creator_LogLayer),
-    NN_ENTRY("Lstm", Creator_LstmLayer),
-    NN_ENTRY("InlineLSTM", Creator_InlineLSTMLayer),
-    NN_ENTRY("LSTMUnit", Creator_LSTMUnitLayer),
     NN_ENTRY("MemoryData", Creator_UnavailableLayer),
     NN_ENTRY("MultinomialLogisticLoss", Creator_MultinomialLogisticLossLayer),
     NN_ENTRY("MVN", Creator_MVNLayer),
@@ -60,13 +57,11 @@ const std::array<Entry, 53> kLayerTable = { {
     NN_ENTRY("Silence", Creator_SilenceLayer),
     NN_ENTRY("Slice", Creator_SliceLayer),
     NN_ENTRY("SoftmaxWithLoss", Creator_SoftmaxWithLossLayer),
-    NN_ENTRY("CTCLoss", Creator_CTCLossLayer),
     NN_ENTRY("Split", Creator_SplitLayer),
     NN_ENTRY("SPP", Creator_SPPLayer),
     NN_ENTRY("Threshold", Creator_ThresholdLayer),
     NN_ENTRY("Tile", Creator_TileLayer),
     NN_ENTRY("Deconvolution", Creator_DeconvolutionLayer),
-    NN_ENTRY("Transpose", Creator_TransposeLayer),
     NN_ENTRY("Input", Creator_InputLayer),
     NN_ENTRY("Convolution", GetConvolutionLayer),
     NN_ENTRY("Pooling", GetPoolingLayer),
@@ -78,11 +73,10 @@ const std::array<Entry, 53> kLayerTable = { {
 
 } // namespace
 
-void register_all_layers()
+void register_framework_layers()
 {
-    static std::mutex lock;
+    const std::lock_guard<std::recursive_mutex> guard(layer_registry_mutex());
     static bool registered = false;
-    std::lock_guard<std::mutex> guard(lock);
     if (registered)
         return;
     registered = true;
