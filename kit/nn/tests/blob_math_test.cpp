@@ -1,5 +1,6 @@
 #include "layer_factory.h"
 #include "math_functions.h"
+#include "weight_matrix.h"
 #include "test_util.h"
 
 #include <cmath>
@@ -160,7 +161,7 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
 }
 
 // The biased product against the product and the bias rows it stands for, bit for bit, with
-// one PackedWeights kept across the calls: each call after the first draws new weights
+// one WeightMatrix kept across the calls: each call after the first draws new weights
 // (as training would), or keeps them, or changes a single one of them; the last two take the
 // weights as fixed, the first of them changed once more since the copy was packed.
 template <typename Dtype> void check_biased_product(unsigned seed)
@@ -182,7 +183,7 @@ template <typename Dtype> void check_biased_product(unsigned seed)
     const Case cases[] = { { 37, 512, 64 }, { 37, 512, 256 }, { 41, 308, 256 }, { 6, 48, 5 }, { 9, 20, 70 },
         { 1, 512, 64 }, { 5, 18, 9 }, { 2, 8, 3 } };
     for (const Case& c : cases) {
-        caffe::PackedWeights packed;
+        caffe::WeightMatrix<Dtype> weights;
         const std::vector<Dtype> ones(size_t(c.M), Dtype(1));
         auto W = draw(size_t(c.N) * size_t(c.K));
         constexpr int kCalls = 6, kFirstFixedCall = 4;
@@ -197,8 +198,8 @@ template <typename Dtype> void check_biased_product(unsigned seed)
             caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, c.M, c.N, c.K, Dtype(1), A.data(),
                 W.data(), Dtype(0), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(c.M, c.N, ones.data(), bias.data(), expected.data());
-            caffe::caffe_biased_product<Dtype>(c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed,
-                call >= kFirstFixedCall, got.data());
+            weights.bind(W.data(), c.N, c.K, call >= kFirstFixedCall);
+            weights.biased_product(c.M, A.data(), ones.data(), bias.data(), got.data());
             EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
                 << "M " << c.M << " N " << c.N << " K " << c.K << " call " << call;
         }

@@ -353,10 +353,10 @@ TEST(FastActivations, LstmFastPassKeepsExactGatesOnLeftoverUnits)
         nn_test::fill(x, { 0.3, -1.2, 2.0, 0.7, -0.1 });
         std::vector<caffe::Blob<float>*> bottom { &x }, top_fast { &h_fast }, top_exact { &h_exact };
         layer->SetUp(bottom, top_fast);
-        layer->Forward_cpu_sse_optimized(bottom, top_fast);
+        layer->Forward_with(caffe::Activations::Fast, bottom, top_fast);
         const std::vector<float> fast(h_fast.cpu_data(), h_fast.cpu_data() + h_fast.count());
         layer->Reshape(bottom, top_exact);
-        layer->Forward_cpu_regular(bottom, top_exact);
+        layer->Forward_with(caffe::Activations::Exact, bottom, top_exact);
         double worst = 0;
         for (int i = 0; i < h_exact.count(); ++i)
             worst = std::max(worst, double(std::fabs(fast[size_t(i)] - h_exact.cpu_data()[i])));
@@ -553,8 +553,8 @@ TEST(AccurateActivations, TheFloatLstmFollowsTheDoubleOne)
         for (size_t b = 0; b < f->blobs().size(); ++b)
             for (int i = 0; i < f->blobs()[b]->count(); ++i)
                 d->blobs()[b]->mutable_cpu_data()[i] = double(f->blobs()[b]->cpu_data()[i]);
-        f->Forward_cpu_regular(bf, tf);
-        d->Forward_cpu_regular(bd, td);
+        f->Forward_with(caffe::Activations::Exact, bf, tf);
+        d->Forward_with(caffe::Activations::Exact, bd, td);
         ASSERT_EQ(hf.count(), hd.count());
         double worst = 0;
         for (int i = 0; i < hf.count(); ++i)

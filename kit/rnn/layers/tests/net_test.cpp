@@ -31,14 +31,6 @@ layer { name: "ip" type: "InnerProduct" bottom: "h" top: "s" inner_product_param
 layer { name: "sm" type: "Softmax" bottom: "s" top: "p" }
 )";
 
-caffe::LayerParameter& layer_named(caffe::NetParameter& w, const std::string& name)
-{
-    for (auto& l : *w.mutable_layer())
-        if (l.name() == name)
-            return l;
-    throw std::runtime_error("no layer " + name);
-}
-
 template <typename Dtype> void random_input(caffe::Blob<Dtype>& blob, unsigned seed)
 {
     std::mt19937 gen(seed);
