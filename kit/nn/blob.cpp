@@ -195,7 +195,7 @@ template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memo
         try {
             memory = std::make_shared<Memory>(size_t(std::max(capacity_, count_)), Dtype(0));
         } catch (const std::bad_alloc&) {
-            throw_error(
+            throw OutOfMemory(
                 "Check failed: blob memory of " + std::to_string(capacity_) + " elements could not be allocated");
         }
     }

@@ -27,6 +27,13 @@ public:
     }
 };
 
+// Memory a blob needs could not be taken.
+class OutOfMemory : public Error
+{
+public:
+    using Error::Error;
+};
+
 [[noreturn]] void throw_error(const std::string& message);
 
 // Information lines go to a sink the host may set; by default they go nowhere, so a host's own

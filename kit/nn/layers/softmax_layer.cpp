@@ -1,5 +1,7 @@
-#include "softmax_layer.h"
-
+// The softmax layer: a running-sum normalisation and, under the fast activations in single
+// precision, the approximated exponential (1 + v/256)^256 (caffe_exp_in_place). The
+// exponential's argument is clamped at -256, where the base reaches 0: below it the even power
+// would grow again.
 #include "layer_creators.h"
 #include "math_functions.h"
 

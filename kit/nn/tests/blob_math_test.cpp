@@ -1,7 +1,7 @@
 #include "layer_factory.h"
 #include "math_functions.h"
-#include "weight_matrix.h"
 #include "test_util.h"
+#include "weight_matrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -129,7 +129,6 @@ TEST(MathEntryPoints, EdgeCases)
     EXPECT_EQ(caffe::caffe_cpu_dot<float>(0, two, two), 0);
 }
 
-
 namespace
 {
 
@@ -152,9 +151,8 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
                 C[0] = Dtype(-0.0);
             }
             auto expected = C;
-            caffe::caffe_cpu_gemm<Dtype>(
-                caffe::CaffeNoTrans, caffe::CaffeNoTrans, M, N, 1, Dtype(1), ones.data(), bias.data(), Dtype(1),
-                expected.data());
+            caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, M, N, 1, Dtype(1), ones.data(),
+                bias.data(), Dtype(1), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(M, N, ones.data(), bias.data(), C.data());
             EXPECT_EQ(std::memcmp(C.data(), expected.data(), sizeof(Dtype) * C.size()), 0) << "M " << M << " N " << N;
         }
@@ -207,6 +205,53 @@ template <typename Dtype> void check_biased_product(unsigned seed)
 }
 
 } // namespace
+
+// One sample's product added to its row, against the one-row product and the addition it stands
+// for, bit for bit: recurrent weights (packed for the kernel in single precision) and weights
+// held for the biased product, rebound with new weights between calls (as training changes
+// them) and then fixed.
+template <typename Dtype> void check_added_product(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<Dtype> value(-1, 1);
+    auto draw = [&](size_t n) {
+        std::vector<Dtype> v(n);
+        for (auto& x : v)
+            x = value(rng);
+        return v;
+    };
+    struct Case {
+        int rows, cols;
+    };
+    // The line model's gates, and shapes past the kernel's whole groups of rows and packets.
+    const Case cases[] = { { 512, 128 }, { 512, 256 }, { 20, 5 }, { 12, 3 }, { 4, 1 }, { 36, 9 } };
+    using Layout = typename caffe::WeightMatrix<Dtype>::Layout;
+    for (const Layout layout : { Layout::RecurrentProduct, Layout::BiasedProduct })
+        for (const Case& c : cases) {
+            caffe::WeightMatrix<Dtype> weights(layout);
+            auto W = draw(size_t(c.rows) * size_t(c.cols));
+            for (int call = 0; call < 4; ++call) {
+                if (call == 1 || call == 2)
+                    W = draw(W.size());
+                weights.bind(W.data(), c.rows, c.cols, call == 3);
+                const auto x = draw(size_t(c.cols));
+                const auto y = draw(size_t(c.rows));
+                std::vector<Dtype> row(y.size()), expected(y.size()), got = y, scratch(y.size());
+                caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, 1, c.rows, c.cols, Dtype(1),
+                    x.data(), W.data(), Dtype(0), row.data());
+                caffe::caffe_add<Dtype>(c.rows, y.data(), row.data(), expected.data());
+                weights.add_product(x.data(), got.data(), scratch.data());
+                EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
+                    << "rows " << c.rows << " cols " << c.cols << " call " << call;
+            }
+        }
+}
+
+TEST(MathFunctions, AddedProductIsTheOneRowProductAdded)
+{
+    check_added_product<float>(21);
+    check_added_product<double>(22);
+}
 
 TEST(MathFunctions, BiasedProductIsTheProductWithTheBiasRows)
 {

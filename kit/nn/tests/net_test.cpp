@@ -117,11 +117,14 @@ TEST(Net, NetworkMadeOnAnothersWeightsReadsAsItDoes)
     }
     std::string renamed(kLineNet);
     renamed.replace(renamed.find("name: \"ip\""), 10, "name: \"iq\"");
-    EXPECT_NE(failure_of([&] { caffe::Net<float> n(parse_net(renamed), owner); }).find("Layer iq has no weights to share"),
+    EXPECT_NE(
+        failure_of([&] { caffe::Net<float> n(parse_net(renamed), owner); }).find("Layer iq has no weights to share"),
         std::string::npos);
     std::string wider(kLineNet);
     wider.replace(wider.find("num_output: 7"), 13, "num_output: 9");
-    EXPECT_NE(failure_of([&] { caffe::Net<float> n(parse_net(wider), owner); }).find("Cannot share param 0 weights from layer 'ip'"),
+    EXPECT_NE(failure_of([&] {
+        caffe::Net<float> n(parse_net(wider), owner);
+    }).find("Cannot share param 0 weights from layer 'ip'"),
         std::string::npos);
 }
 
@@ -162,4 +165,3 @@ TEST(Net, WeightsCopyRefusesFilesThatDoNotFit)
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
     }
 }
-

@@ -1,4 +1,5 @@
 #include "line_recognizer.h"
+#include "rnn_error.h"
 
 #include "latin_reprocessing.h"
 
@@ -85,7 +86,21 @@ namespace
 
 // A refusal of the model at init: one code for every malformed, mismatched or wrongly keyed
 // file, whatever layer found it, so that callers need not know the framework's errors.
-[[noreturn]] void refuse(const std::string& text) { throw common::BasicException(text, RNN_INIT_BAD_MODEL); }
+[[noreturn]] void refuse(const std::string& text)
+{
+    throw RnnError(RnnFailure::ModelUnusable, text, RNN_INIT_BAD_MODEL);
+}
+
+// A file of the model (its network, weights, lexicons) found in the search paths; one that is
+// not found makes the model unusable.
+template <class It> boost::filesystem::path model_file(const boost::filesystem::path& name, It first, It last)
+{
+    try {
+        return common::search_file(name, first, last, nullptr);
+    } catch (const common::KitError& e) {
+        throw RnnError(RnnFailure::ModelUnusable, e.what());
+    }
+}
 
 std::mutex& clone_mutex()
 {
@@ -389,9 +404,10 @@ void RnnLineRecognizer::check_reads_probabilities(Net& net, const boost::filesys
                 last = int(l);
     if (last < 0 || std::string(net.layers()[size_t(last)]->type()) != "Softmax")
         refuse("network " + net_found.string() + " does not end in probabilities: its output '" + out_name
-            + "' comes from " + (last < 0 ? std::string("no layer")
-                                          : "layer '" + net.layer_names()[size_t(last)] + "' ("
-                                              + net.layers()[size_t(last)]->type() + "), not a Softmax"));
+            + "' comes from "
+            + (last < 0 ? std::string("no layer")
+                        : "layer '" + net.layer_names()[size_t(last)] + "' (" + net.layers()[size_t(last)]->type()
+                        + "), not a Softmax"));
     // One trial line: the output must be one probability per character plus the blank.
     try {
         caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
@@ -404,9 +420,9 @@ void RnnLineRecognizer::check_reads_probabilities(Net& net, const boost::filesys
             + " features per column: " + e.what());
     }
     const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
-    const int softmax_axis
-        = out->num_axes() > 0 ? out->CanonicalAxisIndex(net.layers()[size_t(last)]->layer_param().softmax_param().axis())
-                              : -1;
+    const int softmax_axis = out->num_axes() > 0
+        ? out->CanonicalAxisIndex(net.layers()[size_t(last)]->layer_param().softmax_param().axis())
+        : -1;
     if (softmax_axis != out->num_axes() - 1)
         refuse("network " + net_found.string() + " ends in a Softmax over axis " + std::to_string(softmax_axis)
             + " of its output '" + out_name + "', not over its last axis, the labels");
@@ -435,16 +451,16 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     }
 
     auto param = std::make_shared<caffe::NetParameter>();
-    const auto net_found = common::search_file(net_file_name, paths.begin(), paths.end(), nullptr);
+    const auto net_found = model_file(net_file_name, paths.begin(), paths.end());
     read_net_parameters(net_file_name, net_found, *param, false);
     caffe::NetParameter weights;
     boost::filesystem::path weights_found;
     if (!weights_file_name.empty()) {
-        weights_found = common::search_file(weights_file_name, paths.begin(), paths.end(), nullptr);
+        weights_found = model_file(weights_file_name, paths.begin(), paths.end());
         read_net_parameters(weights_file_name, weights_found, weights, true);
     }
-    const NetPtr net = build_reading_net(*param, net_found, weights_file_name.empty() ? nullptr : &weights,
-        weights_found);
+    const NetPtr net
+        = build_reading_net(*param, net_found, weights_file_name.empty() ? nullptr : &weights, weights_found);
     check_reads_probabilities(*net, net_found);
 
     search_paths_.insert(search_paths_.end(), first, last);
@@ -491,11 +507,12 @@ void RnnLineRecognizer::load_lexicons()
         const auto it = lex_files.find(language);
         if (it == lex_files.end() || it->second.empty())
             continue;
-        const auto found = common::search_file(it->second, search_paths_.begin(), search_paths_.end(), nullptr);
+        const auto found = model_file(it->second, search_paths_.begin(), search_paths_.end());
         lex_handle handle = nullptr;
         if (lex_load(found.string().c_str(), 0, &handle) != 1 || !handle)
-            throw common::KitError(std::string("error could not load lexicon : ") + found.string()
-                + " (check path and possible memory shortage)");
+            throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+                std::string("error could not load lexicon : ") + found.string()
+                    + " (check path and possible memory shortage)");
         lexicons_.push_back(std::shared_ptr<void>(handle, [](void* h) { lex_close(h); }));
     }
     if (lexicons_.empty())
@@ -594,9 +611,9 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
             languages.push_back(language);
             continue;
         }
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             std::string("error in set_languages_to_recognize: language not supported by this engine: ")
-            + language.string());
+                + language.string());
     }
     rebuild_charsets();
     update_out_of_charset_substitutions();
@@ -615,7 +632,7 @@ void RnnLineRecognizer::update_foreign_marks()
 void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
 {
     if (file.empty())
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             std::string("error in set_lexicon_file: the lexicon file of ") + language.string() + " is empty");
     lex_files[language] = file;
 }
@@ -669,20 +686,22 @@ void RnnLineRecognizer::set_text_direction(common::TextDirection direction)
     if (segmentor)
         segmentor->set_text_direction(direction);
     if (direction != common::LEFT_TO_RIGTH)
-        throw common::KitError("error, DUVIZAZivezo reads left to right only");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "error, DUVIZAZivezo reads left to right only");
 }
 
 void RnnLineRecognizer::set_despeckle(int size, int dilation)
 {
     if (!segmentor)
-        throw common::KitError("error while setting despeckle on an engine without segmentor");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "error while setting despeckle on an engine without segmentor");
     segmentor->set_despeckle(size, dilation);
 }
 
 void RnnLineRecognizer::set_lines_removal(bool horizontal, bool vertical)
 {
     if (!segmentor)
-        throw common::KitError("error while setting lines removal on an engine without segmentor");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "error while setting lines removal on an engine without segmentor");
     segmentor->set_lines_removal(horizontal, vertical);
 }
 
@@ -852,8 +871,8 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
         if (sum == 0.0f)
             return;
         if (sum < 0)
-            throw common::KitError(
-                "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers");
+            throw RnnError(RnnFailure::ModelUnusable,
+                "the network's output holds negative values where it must give probabilities");
         const float inv = 1.0f / sum;
         for (int k = 0; k < labels; ++k)
             frame[k] *= inv;
@@ -1060,9 +1079,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("read_one_line needs a binary line image");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "read_one_line needs a binary line image");
     if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
-        throw common::KitError("Grey image and binarized image must have the same size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Grey image and binarized image must have the same size");
     {
         std::lock_guard<std::mutex> lock(last_line_mutex_);
         last_line_activations_.clear();
@@ -1101,7 +1120,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (image.width() <= 0 || image.height() <= 0)
-        throw common::KitError("the page image is empty");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the page image is empty");
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     auto binarization = std::make_unique<common::ProfileTimer>("binarization", metadata);
@@ -1126,7 +1145,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
         common::GreyLevelImage g(image);
         const int w = int(scale_factor * g.width()), h = int(scale_factor * g.height());
         if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
-            throw common::KitError("the scale factor gives an unusable page size");
+            throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the scale factor gives an unusable page size");
         scaled = std::make_unique<ResizedImage>(g, table(), w, h, BICUBIC);
         source = scaled.get();
     }
@@ -1162,13 +1181,13 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (change_image_size || deskew_image)
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
             "image are provided");
     if (grey.width() != binary.width() || grey.height() != binary.height())
-        throw common::KitError("Grey image and binarized image must have the same size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Grey image and binarized image must have the same size");
     if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     common::ProfileTimer total("total_read_time", metadata);
     ++zone_counter_;
     start_read_debug();
@@ -1392,7 +1411,7 @@ boost::shared_ptr<OCREngine> load_working_engine(
 {
     boost::shared_ptr<OCREngine> engine;
     if (path.extension() == ".rnn") {
-        const auto found = common::search_file(path, folders.begin(), folders.end(), nullptr);
+        const auto found = model_file(path, folders.begin(), folders.end());
         const auto bytes = read_bytes(found);
         const bool xml = !bytes.empty() && bytes[0] == '<';
         engine = parse_registered_rnn<OCREngine>("ocr_engine", bytes.data(), bytes.size(), xml, found.string());
@@ -1400,7 +1419,8 @@ boost::shared_ptr<OCREngine> load_working_engine(
         load_rnn(engine, path, folders);
     }
     if (!engine)
-        throw common::BasicException("the model " + path.string() + " holds no engine", RNN_LOAD_READ_FAILED);
+        throw RnnError(
+            RnnFailure::ModelUnusable, "the model " + path.string() + " holds no engine", RNN_LOAD_READ_FAILED);
     return make_working_engine(engine);
 }
 

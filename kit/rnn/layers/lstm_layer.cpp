@@ -119,8 +119,8 @@ template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bott
         if ((T_ - end) * N_ < 2)
             end = T_;
     }
-    weight_x_.biased_product(
-        (end - begin) * N_, bottom + begin * N_ * I_, bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), pre_gate);
+    weight_x_.biased_product((end - begin) * N_, bottom + begin * N_ * I_, bias_multiplier_.cpu_data(),
+        this->blobs_[2]->cpu_data(), pre_gate);
     chunk_begin_ = begin;
     chunk_end_ = end;
     return pre_gate + (t - begin) * N_ * G;
@@ -139,8 +139,8 @@ namespace
 // whole groups of four (eight at a time where the processor allows), the units left, and
 // doubles, one by one in the same operations. Fast: the approximated tanh, the exact logistic
 // function on the units left.
-inline int kernel_units(Activations activations, const float* x, int H, bool keep, const float* c_prev, float* gt,
-    float* cell, float* out)
+inline int kernel_units(
+    Activations activations, const float* x, int H, bool keep, const float* c_prev, float* gt, float* cell, float* out)
 {
     return activations == Activations::Fast
         ? common::lstm_fast_gates_by_eigen_sse_or_avx(H, x, c_prev, keep, gt, cell, out)
@@ -158,8 +158,8 @@ template <typename Dtype> Dtype unit_tanh(Activations activations, Dtype v)
 }
 
 template <typename Dtype>
-void step_units(Activations activations, const Dtype* x, int H, bool keep, const Dtype* c_prev, Dtype* gt, Dtype* cell,
-    Dtype* out)
+void step_units(
+    Activations activations, const Dtype* x, int H, bool keep, const Dtype* c_prev, Dtype* gt, Dtype* cell, Dtype* out)
 {
     for (int d = kernel_units(activations, x, H, keep, c_prev, gt, cell, out); d < H; ++d) {
         const Dtype i = exact_sigmoid(x[d]);

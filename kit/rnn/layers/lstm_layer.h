@@ -106,7 +106,6 @@ private:
     Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
     WeightMatrix<Dtype> weight_x_; // the input weights, for the product over many steps
     WeightMatrix<Dtype> weight_h_ { WeightMatrix<Dtype>::Layout::RecurrentProduct }; // for each step's
-
 };
 
 } // namespace caffe

@@ -8,14 +8,14 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <string>
-#include <vector>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -187,7 +187,8 @@ TEST_F(QuneOcrRnn, ModelsNoLineCanReadAreRefusedAtLoadBeforeTheirMemoryIsTaken)
             "layer 'in' (Input): a blob of 1 x 1 x 32 x 20000000 (640000000 elements) is larger than the" },
         { "an input of 25000 x 25000", with("dim: 1 dim: 1 dim: 32 dim: 8 }", "dim: 1 dim: 1 dim: 25000 dim: 25000 }"),
             4, "layer 'in' (Input): a blob of 1 x 1 x 25000 x 25000" },
-        { "no Softmax", with("layer { name: \"sm\" type: \"Softmax\" bottom: \"s\" top: \"p\" softmax_param { axis: 1 } }\n", ""),
+        { "no Softmax",
+            with("layer { name: \"sm\" type: \"Softmax\" bottom: \"s\" top: \"p\" softmax_param { axis: 1 } }\n", ""),
             4, "does not end in probabilities: its output 's' comes from layer 'ip' (InnerProduct), not a Softmax" },
         { "a Softmax over the steps", with("softmax_param { axis: 1 }", "softmax_param { axis: 0 }"), 4,
             "ends in a Softmax over axis 0 of its output 'p', not over its last axis, the labels" },
@@ -202,8 +203,8 @@ TEST_F(QuneOcrRnn, ModelsNoLineCanReadAreRefusedAtLoadBeforeTheirMemoryIsTaken)
         fs::copy_file(folder / "tiny.rnn", resources / "rnn" / "lgc.rnn");
         long peak_kb = 0;
         const fs::path out = folder / "out.txt";
-        const int status = run_measured(
-            { "--engine", "rnn", "--layout", "line", "--lang", "fra", "--resources", resources.string(), picture.string() },
+        const int status = run_measured({ "--engine", "rnn", "--layout", "line", "--lang", "fra", "--resources",
+                                            resources.string(), picture.string() },
             out, peak_kb);
         std::ifstream in(out.string());
         const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

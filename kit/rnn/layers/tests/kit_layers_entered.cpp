@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 // The kit's layers enter the registry before any test builds a network of them.
-class KitLayersEntered : public ::testing::Environment {
+class KitLayersEntered : public ::testing::Environment
+{
 public:
     void SetUp() override { caffe::register_kit_layers(); }
 };

@@ -36,4 +36,3 @@ TEST(KitLayerRegistry, ReportedTypeNamesOfTheKitLayers)
         EXPECT_STREQ(LayerRegistry<double>::CreateLayer(p)->type(), c.reports);
     }
 }
-
