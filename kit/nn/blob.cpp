@@ -34,26 +34,28 @@ struct ActiveLimits {
 };
 thread_local ActiveLimits* t_limits = nullptr;
 
+std::string shape_text(const std::vector<int>& shape)
+{
+    std::string s;
+    for (int d : shape)
+        s += (s.empty() ? "" : " x ") + std::to_string(d);
+    return s;
+}
+
 // Refuses `count` elements for a blob growing by `growth` under the thread's limits, if any.
 void check_limits(int64_t count, int64_t growth, const std::vector<int>& shape)
 {
-    const auto shape_text = [&] {
-        std::string s;
-        for (int d : shape)
-            s += (s.empty() ? "" : " x ") + std::to_string(d);
-        return s;
-    };
     if (count > max_blob_count())
-        throw_error("Check failed: a blob of " + shape_text() + " (" + std::to_string(count)
+        throw_error("Check failed: a blob of " + shape_text(shape) + " (" + std::to_string(count)
             + " elements) is larger than the largest allowed blob (" + std::to_string(max_blob_count()) + ")");
     if (!t_limits)
         return;
     if (count > t_limits->limits.largest_blob)
-        throw_error("a blob of " + shape_text() + " (" + std::to_string(count) + " elements) is larger than the "
+        throw_error("a blob of " + shape_text(shape) + " (" + std::to_string(count) + " elements) is larger than the "
             + std::to_string(t_limits->limits.largest_blob) + " this network may hold");
     if (growth > t_limits->limits.all_blobs - t_limits->shaped)
         throw_error("its blobs would take more than the " + std::to_string(t_limits->limits.all_blobs)
-            + " elements this network may hold (a blob of " + shape_text() + ")");
+            + " elements this network may hold (a blob of " + shape_text(shape) + ")");
     t_limits->shaped += growth;
 }
 } // namespace
@@ -71,8 +73,9 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shap
     int64_t count = 1;
     for (size_t i = 0; i < shape.size(); ++i) {
         NN_CHECK_GE(shape[i], 0, "");
-        if (count != 0)
-            NN_CHECK_LE(shape[i], INT_MAX / count, "blob size exceeds INT_MAX");
+        if (count != 0 && shape[i] > INT_MAX / count)
+            throw_error("Check failed: a blob of " + shape_text(shape) + " is larger than the "
+                + std::to_string(INT_MAX) + " elements a blob holds");
         count *= shape[i];
     }
     check_limits(count, std::max<int64_t>(0, count - capacity_), shape);

@@ -61,6 +61,18 @@ template <typename Dtype> std::string LayerRegistry<Dtype>::LayerTypeListString(
     return s;
 }
 
+void add_layer_types(const LayerTypeEntry* first, const LayerTypeEntry* last, bool& entered)
+{
+    const std::lock_guard<std::recursive_mutex> guard(layer_registry_mutex());
+    if (entered)
+        return;
+    entered = true;
+    for (const LayerTypeEntry* e = first; e != last; ++e) {
+        LayerRegistry<float>::AddCreator(e->type, e->single);
+        LayerRegistry<double>::AddCreator(e->type, e->twice);
+    }
+}
+
 template class LayerRegistry<float>;
 template class LayerRegistry<double>;
 

@@ -33,4 +33,18 @@ public:
     static std::string LayerTypeListString();
 };
 
+// One entry of a table of layer types: its creators in both precisions.
+struct LayerTypeEntry {
+    const char* type;
+    LayerRegistry<float>::Creator single;
+    LayerRegistry<double>::Creator twice;
+};
+
+#define NN_LAYER_TYPE(type, creator)                                                                                   \
+    ::caffe::LayerTypeEntry { type, &creator<float>, &creator<double> }
+
+// Enters a table's types into both registries once: a later call with the same `entered` flag
+// does nothing.
+void add_layer_types(const LayerTypeEntry* first, const LayerTypeEntry* last, bool& entered);
+
 } // namespace caffe

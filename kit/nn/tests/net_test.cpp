@@ -41,16 +41,7 @@ caffe::LayerParameter& layer_named(caffe::NetParameter& w, const std::string& na
 
 template <typename Dtype> std::vector<Dtype> run_line(caffe::Net<Dtype>& net, int width, unsigned seed)
 {
-    caffe::Blob<Dtype> line(std::vector<int> { width, 8 });
-    std::mt19937 gen(seed);
-    std::normal_distribution<double> dist;
-    for (int i = 0; i < line.count(); ++i)
-        line.mutable_cpu_data()[i] = Dtype(dist(gen));
-    net.Reshape({ &line });
-    caffe::caffe_copy(line.count(), line.cpu_data(), net.input_blobs()[0]->mutable_cpu_data());
-    net.Forward();
-    const auto p = net.blob_by_name("p");
-    return std::vector<Dtype>(p->cpu_data(), p->cpu_data() + p->count());
+    return nn_test::read_on_random_input(net, { width, 8 }, seed);
 }
 
 } // namespace

@@ -12,13 +12,8 @@ TEST(LayerRegistry, HoldsTheFrameworksFortySevenTypesInBothPrecisionsOnce)
 {
     caffe::register_framework_layers();
     caffe::register_framework_layers();
-    caffe::Net<float> a(
-        parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
-    caffe::Net<double> b(
-        parse_net(R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 2 dim: 3 } } })"));
-    const auto singles = LayerRegistry<float>::LayerTypeList();
+    const auto singles = nn_test::registered_types();
     EXPECT_EQ(singles.size(), 47u);
-    EXPECT_EQ(singles, LayerRegistry<double>::LayerTypeList());
     const std::vector<std::string> first { "AbsVal", "Accuracy", "ArgMax", "BNLL", "BatchNorm", "Bias", "Concat",
         "ContrastiveLoss" };
     EXPECT_EQ(std::vector<std::string>(singles.begin(), singles.begin() + 8), first);

@@ -74,6 +74,9 @@ TEST(SizeLimits, SetUpRefusesWhatNoLineNeedsNamingTheLayer)
             "this network may hold" },
         { "an input of 25000 x 25000", input_then("dim: 1 dim: 1 dim: 25000 dim: 25000", relu),
             "layer 'data' (Input): a blob of 1 x 1 x 25000 x 25000 (625000000 elements)" },
+        { "an input past what any blob holds", input_then("dim: 1 dim: 1 dim: 100000 dim: 100000", relu),
+            "layer 'data' (Input): Check failed: a blob of 1 x 1 x 100000 x 100000 is larger than the 2147483647 "
+            "elements a blob holds" },
         { "scores of millions of outputs",
             input_then("dim: 50 dim: 256",
                 R"(layer { name: "scores" type: "InnerProduct" bottom: "x" top: "s" inner_product_param { num_output: 2500000 } })"),

@@ -345,13 +345,11 @@ std::shared_ptr<caffe::Net<float>> reading_net(const caffe::NetParameter& descri
 
 } // namespace
 
-caffe::SizeLimits RnnLineRecognizer::size_limits() const
+caffe::SizeLimits line_network_limits(int features, int labels)
 {
-    // No line the engine reads is wider than its longest line, and no column of a network reading
-    // it needs more units than the most a model has (gates of its widest layer, its alphabet's
-    // scores, its features); a whole page is read line by line.
-    const int64_t units = std::max<int64_t>(
-        { kMostUnitsPerColumn, int64_t(defaultWalphabet.size()) + 1, int64_t(extractor->nb_features()) });
+    constexpr int64_t kMostUnitsPerColumn = 4096;
+    constexpr int64_t kLargestBlobsOfANetwork = 4; // all blobs together, in largest blobs
+    const int64_t units = std::max<int64_t>({ kMostUnitsPerColumn, labels, features });
     caffe::SizeLimits limits;
     limits.largest_blob = std::min<int64_t>(INT_MAX, kLongestLineColumns * units);
     limits.all_blobs = kLargestBlobsOfANetwork * limits.largest_blob;
@@ -363,7 +361,7 @@ RnnLineRecognizer::NetPtr RnnLineRecognizer::build_reading_net(const caffe::NetP
     const boost::filesystem::path& weights_found) const
 {
     caffe::NetOptions options;
-    options.limits = size_limits();
+    options.limits = line_network_limits(extractor->nb_features(), int(defaultWalphabet.size()) + 1);
     options.trained = weights;
     NetPtr net;
     try {

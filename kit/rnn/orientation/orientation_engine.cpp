@@ -4,6 +4,7 @@
 
 #include "image/rotation.h"
 #include "line_normalizer.h"
+#include "line_recognizer.h"
 #include "model_files.h"
 #include "segmented_text.h"
 
@@ -299,14 +300,28 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     }
     auto param = std::make_shared<caffe::NetParameter>();
     read_net_file(common::search_file(settings_->net_file_name, folders.begin(), folders.end(), nullptr), *param);
-    caffe::register_kit_layers();
-    auto built = std::make_unique<caffe::Net<float>>(*param);
+    const std::vector<common::AlphabetE>& list = supported_alphabets();
+    const int expected = 4 * int(list.size()) + 2;
+    // The weights are read first, so that their layers are not filled, and the description is
+    // held to the sizes a line network needs before its memory is taken.
+    caffe::NetParameter weights;
+    caffe::NetOptions options;
+    options.limits = ocr::line_network_limits(settings_->extractor->nb_features(), expected);
     if (!settings_->weights_file_name.empty()) {
-        caffe::NetParameter weights;
         read_net_file(common::search_file(settings_->weights_file_name, folders.begin(), folders.end(), nullptr),
                       weights);
-        built->CopyTrainedLayersFrom(weights);
+        options.trained = &weights;
     }
+    caffe::register_kit_layers();
+    std::unique_ptr<caffe::Net<float>> built;
+    try {
+        built = std::make_unique<caffe::Net<float>>(*param, options);
+    } catch (const caffe::Error& e) {
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            std::string("the script-and-orientation network cannot be built: ") + e.what());
+    }
+    if (options.trained)
+        built->CopyTrainedLayersFrom(weights);
     if (built->input_blobs().empty() || built->output_blobs().empty())
         throw ocr::RnnError(
             ocr::RnnFailure::ModelUnusable, "the script-and-orientation network has no input or no output");
@@ -315,8 +330,6 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
         throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
             "the script-and-orientation network does not read columns of "
                 + std::to_string(settings_->extractor->nb_features()) + " features");
-    const std::vector<common::AlphabetE>& list = supported_alphabets();
-    const int expected = 4 * int(list.size()) + 2;
     const caffe::Blob<float>& output = *built->output_blobs()[0];
     const int got = output.num_axes() > 0 ? output.shape(output.num_axes() - 1) : 0;
     if (got != expected)

@@ -138,7 +138,7 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
             layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "l" infogain_loss_param { axis: 2 } })",
             "axis 2 out of range" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 100000 dim: 100000 } } })",
-            "blob size exceeds" },
+            "a blob of 100000 x 100000 is larger than the 2147483647 elements a blob holds" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
             layer { name: "l" type: "InnerProduct" bottom: "x" top: "x" inner_product_param { num_output: 9 } })",
             "Layer l of type InnerProduct does not allow in-place computation." },

@@ -41,13 +41,7 @@ template <typename Dtype> void random_input(caffe::Blob<Dtype>& blob, unsigned s
 
 template <typename Dtype> std::vector<Dtype> run_line(caffe::Net<Dtype>& net, int width, unsigned seed)
 {
-    caffe::Blob<Dtype> line(std::vector<int> { 1, 1, 8, width });
-    random_input(line, seed);
-    net.Reshape({ &line });
-    caffe::caffe_copy(line.count(), line.cpu_data(), net.input_blobs()[0]->mutable_cpu_data());
-    net.Forward();
-    const auto p = net.blob_by_name("p");
-    return std::vector<Dtype>(p->cpu_data(), p->cpu_data() + p->count());
+    return nn_test::read_on_random_input(net, { 1, 1, 8, width }, seed);
 }
 
 } // namespace
