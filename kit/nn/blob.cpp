@@ -28,11 +28,7 @@ void set_max_blob_count(int64_t count) { g_max_blob_count.store(count); }
 
 namespace
 {
-struct ActiveLimits {
-    SizeLimits limits;
-    int64_t shaped = 0; // the elements shaped so far under them
-};
-thread_local ActiveLimits* t_limits = nullptr;
+thread_local SizeLimitsScope* t_innermost = nullptr;
 
 std::string shape_text(const std::vector<int>& shape)
 {
@@ -41,30 +37,32 @@ std::string shape_text(const std::vector<int>& shape)
         s += (s.empty() ? "" : " x ") + std::to_string(d);
     return s;
 }
+} // namespace
 
-// Refuses `count` elements for a blob growing by `growth` under the thread's limits, if any.
-void check_limits(int64_t count, int64_t growth, const std::vector<int>& shape)
+SizeLimitsScope::SizeLimitsScope(const SizeLimits& limits)
+    : limits_(limits)
+    , outer_(t_innermost)
+{
+    t_innermost = this;
+}
+
+SizeLimitsScope::~SizeLimitsScope() { t_innermost = outer_; }
+
+void SizeLimitsScope::check(int64_t count, int64_t growth, const std::vector<int>& shape)
 {
     if (count > max_blob_count())
         throw_error("Check failed: a blob of " + shape_text(shape) + " (" + std::to_string(count)
             + " elements) is larger than the largest allowed blob (" + std::to_string(max_blob_count()) + ")");
-    if (!t_limits)
-        return;
-    if (count > t_limits->limits.largest_blob)
-        throw_error("a blob of " + shape_text(shape) + " (" + std::to_string(count) + " elements) is larger than the "
-            + std::to_string(t_limits->limits.largest_blob) + " this network may hold");
-    if (growth > t_limits->limits.all_blobs - t_limits->shaped)
-        throw_error("its blobs would take more than the " + std::to_string(t_limits->limits.all_blobs)
-            + " elements this network may hold (a blob of " + shape_text(shape) + ")");
-    t_limits->shaped += growth;
-}
-} // namespace
-
-SizeLimitsScope::SizeLimitsScope(const SizeLimits& limits) { t_limits = new ActiveLimits { limits, 0 }; }
-SizeLimitsScope::~SizeLimitsScope()
-{
-    delete t_limits;
-    t_limits = nullptr;
+    for (const SizeLimitsScope* s = t_innermost; s; s = s->outer_) {
+        if (count > s->limits_.largest_blob)
+            throw_error("a blob of " + shape_text(shape) + " (" + std::to_string(count) + " elements) is larger than the "
+                + std::to_string(s->limits_.largest_blob) + " this network may hold");
+        if (growth > s->limits_.all_blobs - s->shaped_)
+            throw_error("its blobs would take more than the " + std::to_string(s->limits_.all_blobs)
+                + " elements this network may hold (a blob of " + shape_text(shape) + ")");
+    }
+    for (SizeLimitsScope* s = t_innermost; s; s = s->outer_)
+        s->shaped_ += growth;
 }
 
 template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shape)
@@ -78,7 +76,7 @@ template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shap
                 + std::to_string(INT_MAX) + " elements a blob holds");
         count *= shape[i];
     }
-    check_limits(count, std::max<int64_t>(0, count - capacity_), shape);
+    SizeLimitsScope::check(count, std::max<int64_t>(0, count - capacity_), shape);
     if (shape != shape_)
         refuse_if_fixed("reshaped");
     shape_ = shape;

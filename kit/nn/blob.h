@@ -30,8 +30,8 @@ struct SizeLimits {
     int64_t all_blobs = INT64_MAX;
 };
 
-// Holds `limits` for the blobs this thread shapes while it lives (a network's set-up); scopes
-// do not nest.
+// Holds `limits` for the blobs this thread shapes while it lives (a network's set-up). Scopes
+// nest (a layer setting up a network of its own): a blob is held to every scope in force.
 class SizeLimitsScope
 {
 public:
@@ -39,6 +39,14 @@ public:
     ~SizeLimitsScope();
     SizeLimitsScope(const SizeLimitsScope&) = delete;
     SizeLimitsScope& operator=(const SizeLimitsScope&) = delete;
+
+    // Refuses a blob of `count` elements growing by `growth` under the scopes in force.
+    static void check(int64_t count, int64_t growth, const std::vector<int>& shape);
+
+private:
+    SizeLimits limits_;
+    int64_t shaped_ = 0; // the elements shaped so far under it
+    SizeLimitsScope* outer_;
 };
 
 template <typename Dtype> class Blob

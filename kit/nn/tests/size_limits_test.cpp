@@ -85,6 +85,13 @@ TEST(SizeLimits, SetUpRefusesWhatNoLineNeedsNamingTheLayer)
             input_then("dim: 1 dim: 4",
                 R"(layer { name: "ip" type: "InnerProduct" bottom: "x" top: "s" inner_product_param { num_output: 150000000 } })"),
             "layer 'ip' (InnerProduct): a blob of 150000000 x 4 (600000000 elements)" },
+        { "a recurrent layer whose own network asks too much",
+            R"(layer { name: "data" type: "Input" top: "x" top: "cont"
+                       input_param { shape { dim: 3 dim: 1 dim: 4 } shape { dim: 3 dim: 1 } } }
+               layer { name: "rnn" type: "RNN" bottom: "x" bottom: "cont" top: "h"
+                       recurrent_param { num_output: 2000000 } })",
+            "layer 'rnn' (RNN): layer 'rnn_' (Input): a blob of 1 x 1 x 2000000 (2000000 elements) is larger than "
+            "the 1048576 this network may hold" },
         { "many blobs each within the largest",
             input_then("dim: 1000 dim: 1000",
                 R"(layer { name: "a" type: "ReLU" bottom: "x" top: "a" }
@@ -106,7 +113,8 @@ TEST(SizeLimits, SetUpRefusesWhatNoLineNeedsNamingTheLayer)
             EXPECT_LT(growth, kFewPages) << c.what;
         }
     }
-    // Without limits the same description builds; the limits hold for the set-up alone.
+    // The limits hold for the set-up alone, and end with it, also where a layer's own network
+    // was refused within it.
     caffe::Net<float> net(parse_net(input_then("dim: 1 dim: 1 dim: 32 dim: 20000", relu)), options);
     caffe::Blob<float> wide(std::vector<int> { 1, 1, 32, 40000 });
     net.Reshape({ &wide });
