@@ -114,6 +114,38 @@ int decode_utf8(const char* bytes, wchar_t& out, int available)
     return 0;
 }
 
+int utf8_character(const char* bytes, size_t available, uint32_t& code)
+{
+    if (available < 1)
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned lead = b[0];
+    size_t n;
+    uint32_t least;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        n = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n > available)
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (!is_cont(b[k]))
+            return 0;
+        code = (code << 6) | (b[k] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return int(n);
+}
+
 void decode_utf8(const std::string& text, std::wstring& out)
 {
     const size_t n = text.size();

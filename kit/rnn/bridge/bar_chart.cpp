@@ -1,4 +1,6 @@
 #include "bar_chart.h"
+
+#include "base/Utf8.h"
 #include "base/basic_exception.h"
 
 #include <algorithm>
@@ -29,38 +31,6 @@ int checked_int(double v)
 // Non-finite heights cannot be drawn: such a bar is drawn flat.
 double drawable(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// Length of one well-formed UTF-8 character at s[i] (no overlongs, no surrogates, at most
-// U+10FFFF), or 0.
-size_t utf8_length(const std::string& s, size_t i, uint32_t& code)
-{
-    const unsigned char c = s[i];
-    size_t n;
-    uint32_t min;
-    if (c < 0x80) {
-        code = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        n = 2, code = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, code = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, code = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size())
-        return 0;
-    for (size_t k = 1; k < n; ++k) {
-        const unsigned char d = s[i + k];
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (d & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 } // namespace
 
 std::string markup_text(const std::string& text)
@@ -69,7 +39,7 @@ std::string markup_text(const std::string& text)
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         uint32_t code = 0;
-        const size_t n = utf8_length(text, i, code);
+        const size_t n = size_t(common::utf8_character(text.data() + i, text.size() - i, code));
         if (n == 0) {
             out += "\xEF\xBF\xBD";
             ++i;

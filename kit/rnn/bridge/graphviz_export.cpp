@@ -15,20 +15,9 @@ namespace {
 // Length of a well-formed multi-byte UTF-8 sequence at text[i], or 0.
 size_t sequence_length(const std::string& text, size_t i)
 {
-    const unsigned char lead = text[i];
-    const size_t left = text.size() - i;
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (left < 4)
-            return 0;
-        for (size_t k = 1; k < 4; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
-                return 0;
-        const uint32_t code = ((lead & 0x07u) << 18) | ((text[i + 1] & 0x3Fu) << 12);
-        return code >= 0x10000 && code <= 0x10FFFF ? 4 : 0;
-    }
-    wchar_t c;
-    const int n = decode_utf8(text.data() + i, c, int(std::min<size_t>(left, 4)));
-    return n >= 2 && n <= 3 ? size_t(n) : 0;
+    uint32_t code;
+    const int n = utf8_character(text.data() + i, text.size() - i, code);
+    return n >= 2 ? size_t(n) : 0;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "vek_resources.h"
 
+#include "base/Utf8.h"
+
 #include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "same_proba.h"
@@ -19,23 +21,13 @@ namespace boost_extended
 
 std::string encode_utf8(const std::wstring& text)
 {
+    // The kit's encoding of each character, its NULs (of the low 16 bits) left out.
     std::string out;
     out.reserve(text.size());
-    for (wchar_t wc : text) {
-        const unsigned c = static_cast<unsigned>(wc) & 0xFFFFu;
-        if (c == 0)
-            continue;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    char buffer[4];
+    for (wchar_t c : text)
+        if ((static_cast<unsigned>(c) & 0xFFFFu) != 0)
+            out.append(buffer, size_t(common::encode_utf8(c, buffer)));
     return out;
 }
 

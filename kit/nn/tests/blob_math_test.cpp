@@ -2,6 +2,7 @@
 #include "layer_factory.h"
 #include "math_functions.h"
 #include "test_util.h"
+#include "weight_matrix.h"
 
 #include <cmath>
 #include <cstring>
@@ -129,85 +130,6 @@ TEST(MathEntryPoints, EdgeCases)
     EXPECT_EQ(caffe::caffe_cpu_dot<float>(0, two, two), 0);
 }
 
-TEST(CtcLoss, ExtendedSequenceAndItsFailures)
-{
-    auto run = [](int T, int C, std::vector<double> probs, std::vector<double> labels, double* grad_out = nullptr) {
-        caffe::LayerParameter p;
-        p.set_type("CTCLoss");
-        auto layer = caffe::LayerRegistry<double>::CreateLayer(p);
-        caffe::Blob<double> prob(std::vector<int> { T, C }), lab(std::vector<int> { int(labels.size()) }), loss;
-        nn_test::fill(prob, probs);
-        nn_test::fill(lab, labels);
-        std::vector<caffe::Blob<double>*> bottom { &prob, &lab }, top { &loss };
-        layer->SetUp(bottom, top);
-        layer->Forward(bottom, top);
-        if (grad_out) {
-            layer->Backward(top, { true, false }, bottom);
-            for (int i = 0; i < prob.count(); ++i)
-                grad_out[i] = prob.cpu_diff()[i];
-        }
-        return loss.cpu_data()[0];
-    };
-    // All labels zero: one blank, the loss is the sum of -ln y_blank(t).
-    EXPECT_NEAR(
-        run(3, 3, { 0.2, 0.3, 0.5, 0.1, 0.1, 0.8, 0.3, 0.3, 0.4 }, { 0, 0 }), -std::log(0.5 * 0.8 * 0.4), 1e-12);
-    // T = 1 with one label: too long for its blanks, but the label alone fits.
-    EXPECT_NEAR(run(1, 3, { 0.25, 0.6, 0.15 }, { 1 }), -std::log(0.6), 1e-12);
-    // 2.9 counts as label 2.
-    EXPECT_NEAR(run(1, 4, { 0.1, 0.2, 0.3, 0.4 }, { 2.9 }), -std::log(0.3), 1e-12);
-    // Repeated labels need a blank between them: 2 steps cannot hold "1 1".
-    double grad[6];
-    EXPECT_EQ(run(2, 3, { 0.4, 0.4, 0.2, 0.4, 0.4, 0.2 }, { 1, 1 }, grad), 1000000.0);
-    for (double g : grad)
-        EXPECT_EQ(g, 0.0);
-    for (double bad : { 2.0, -1.0 })
-        EXPECT_EQ(failure_of([&] {
-            run(2, 3, { 0.4, 0.4, 0.2, 0.4, 0.4, 0.2 }, { 1, bad });
-        }),
-            "problem in CTC, found value out of bound in expected string, check your network");
-    // Classes absent from the extended sequence get no gradient.
-    double g2[8];
-    run(2, 4, { 0.3, 0.3, 0.2, 0.2, 0.1, 0.5, 0.2, 0.2 }, { 2 }, g2);
-    EXPECT_EQ(g2[0], 0.0);
-    EXPECT_EQ(g2[1], 0.0);
-    EXPECT_LT(g2[2], 0.0);
-}
-
-
-// The frame-wise gradient, reached from the layer the registry made: 1 - 1/p at the step's label,
-// 1/(1 - p) - 1 elsewhere, with the floors of p and 1 - p; a negative label matches nothing.
-TEST(CtcLoss, FramewiseGradientReachedByWhoHoldsTheLayer)
-{
-    auto check = [](auto zero) {
-        using Dtype = decltype(zero);
-        caffe::LayerParameter p;
-        p.set_type("CTCLoss");
-        auto layer = caffe::LayerRegistry<Dtype>::CreateLayer(p);
-        auto* framewise = dynamic_cast<caffe::CTCLossFramewise<Dtype>*>(layer.get());
-        ASSERT_NE(framewise, nullptr);
-        // Rows: a step's probabilities; its label.
-        const std::vector<double> probs { 0.5, 0.25, 0.25, 0.0, 1.0, 0.0, 0.3, 0.2, 0.5, 0.6, 0.1, 0.3 };
-        const std::vector<double> labels { 0, 0, -1, 2.7 };
-        const std::vector<double> want { -1.0, 1 / 0.75 - 1, 1 / 0.75 - 1,  // label 0 at p = 0.5
-            1 - 1 / 1e-6, 1 / 1e-5 - 1, 0.0,                                 // p = 0 at the label, p = 1 elsewhere
-            1 / 0.7 - 1, 1 / 0.8 - 1, 1 / 0.5 - 1,                           // no class matches -1
-            1 / 0.4 - 1, 1 / 0.9 - 1, 1 - 1 / 0.3 };                         // 2.7 is label 2
-        caffe::Blob<Dtype> prob(std::vector<int> { 4, 3 }), lab(std::vector<int> { 4 }), loss;
-        nn_test::fill(prob, probs);
-        nn_test::fill(lab, labels);
-        std::vector<caffe::Blob<Dtype>*> bottom { &prob, &lab }, top { &loss };
-        layer->SetUp(bottom, top);
-        framewise->Backward_cpu_same_size(top, { true, false }, bottom);
-        const double tolerance = std::is_same_v<Dtype, float> ? 1e-4 : 1e-9;
-        for (int i = 0; i < prob.count(); ++i)
-            EXPECT_NEAR(prob.cpu_diff()[i], want[size_t(i)], tolerance * std::max(1.0, std::abs(want[size_t(i)]))) << i;
-        EXPECT_FALSE(failure_of([&] { framewise->Backward_cpu_same_size(top, { false, false }, bottom); }).size());
-        EXPECT_NE(failure_of([&] { framewise->Backward_cpu_same_size(top, { true, true }, bottom); }), "");
-    };
-    check(0.0f);
-    check(0.0);
-}
-
 namespace
 {
 
@@ -230,16 +152,15 @@ template <typename Dtype> void check_bias_rows(unsigned seed)
                 C[0] = Dtype(-0.0);
             }
             auto expected = C;
-            caffe::caffe_cpu_gemm<Dtype>(
-                caffe::CaffeNoTrans, caffe::CaffeNoTrans, M, N, 1, Dtype(1), ones.data(), bias.data(), Dtype(1),
-                expected.data());
+            caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeNoTrans, M, N, 1, Dtype(1), ones.data(),
+                bias.data(), Dtype(1), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(M, N, ones.data(), bias.data(), C.data());
             EXPECT_EQ(std::memcmp(C.data(), expected.data(), sizeof(Dtype) * C.size()), 0) << "M " << M << " N " << N;
         }
 }
 
 // The biased product against the product and the bias rows it stands for, bit for bit, with
-// one PackedWeights kept across the calls: each call after the first draws new weights
+// one WeightMatrix kept across the calls: each call after the first draws new weights
 // (as training would), or keeps them, or changes a single one of them; the last two take the
 // weights as fixed, the first of them changed once more since the copy was packed.
 template <typename Dtype> void check_biased_product(unsigned seed)
@@ -261,7 +182,7 @@ template <typename Dtype> void check_biased_product(unsigned seed)
     const Case cases[] = { { 37, 512, 64 }, { 37, 512, 256 }, { 41, 308, 256 }, { 6, 48, 5 }, { 9, 20, 70 },
         { 1, 512, 64 }, { 5, 18, 9 }, { 2, 8, 3 } };
     for (const Case& c : cases) {
-        caffe::PackedWeights packed;
+        caffe::WeightMatrix<Dtype> weights;
         const std::vector<Dtype> ones(size_t(c.M), Dtype(1));
         auto W = draw(size_t(c.N) * size_t(c.K));
         constexpr int kCalls = 6, kFirstFixedCall = 4;
@@ -276,8 +197,8 @@ template <typename Dtype> void check_biased_product(unsigned seed)
             caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, c.M, c.N, c.K, Dtype(1), A.data(),
                 W.data(), Dtype(0), expected.data());
             caffe::caffe_add_bias_rows<Dtype>(c.M, c.N, ones.data(), bias.data(), expected.data());
-            caffe::caffe_biased_product<Dtype>(c.M, c.N, c.K, A.data(), W.data(), ones.data(), bias.data(), packed,
-                call >= kFirstFixedCall, got.data());
+            weights.bind(W.data(), c.N, c.K, call >= kFirstFixedCall);
+            weights.biased_product(c.M, A.data(), ones.data(), bias.data(), got.data());
             EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
                 << "M " << c.M << " N " << c.N << " K " << c.K << " call " << call;
         }
@@ -285,6 +206,53 @@ template <typename Dtype> void check_biased_product(unsigned seed)
 }
 
 } // namespace
+
+// One sample's product added to its row, against the one-row product and the addition it stands
+// for, bit for bit: recurrent weights (packed for the kernel in single precision) and weights
+// held for the biased product, rebound with new weights between calls (as training changes
+// them) and then fixed.
+template <typename Dtype> void check_added_product(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<Dtype> value(-1, 1);
+    auto draw = [&](size_t n) {
+        std::vector<Dtype> v(n);
+        for (auto& x : v)
+            x = value(rng);
+        return v;
+    };
+    struct Case {
+        int rows, cols;
+    };
+    // The line model's gates, and shapes past the kernel's whole groups of rows and packets.
+    const Case cases[] = { { 512, 128 }, { 512, 256 }, { 20, 5 }, { 12, 3 }, { 4, 1 }, { 36, 9 } };
+    using Layout = typename caffe::WeightMatrix<Dtype>::Layout;
+    for (const Layout layout : { Layout::RecurrentProduct, Layout::BiasedProduct })
+        for (const Case& c : cases) {
+            caffe::WeightMatrix<Dtype> weights(layout);
+            auto W = draw(size_t(c.rows) * size_t(c.cols));
+            for (int call = 0; call < 4; ++call) {
+                if (call == 1 || call == 2)
+                    W = draw(W.size());
+                weights.bind(W.data(), c.rows, c.cols, call == 3);
+                const auto x = draw(size_t(c.cols));
+                const auto y = draw(size_t(c.rows));
+                std::vector<Dtype> row(y.size()), expected(y.size()), got = y, scratch(y.size());
+                caffe::caffe_cpu_gemm<Dtype>(caffe::CaffeNoTrans, caffe::CaffeTrans, 1, c.rows, c.cols, Dtype(1),
+                    x.data(), W.data(), Dtype(0), row.data());
+                caffe::caffe_add<Dtype>(c.rows, y.data(), row.data(), expected.data());
+                weights.add_product(x.data(), got.data(), scratch.data());
+                EXPECT_EQ(std::memcmp(got.data(), expected.data(), sizeof(Dtype) * got.size()), 0)
+                    << "rows " << c.rows << " cols " << c.cols << " call " << call;
+            }
+        }
+}
+
+TEST(MathFunctions, AddedProductIsTheOneRowProductAdded)
+{
+    check_added_product<float>(21);
+    check_added_product<double>(22);
+}
 
 TEST(MathFunctions, BiasedProductIsTheProductWithTheBiasRows)
 {

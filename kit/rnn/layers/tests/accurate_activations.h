@@ -6,7 +6,8 @@
 
 #include <emmintrin.h>
 
-namespace caffe {
+namespace caffe
+{
 
 // e^x for four floats within 2 ulp: x = n ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts), e^r by
 // its minimax polynomial of degree 6, times 2^n built in the exponent bits. x is clamped to

@@ -1,76 +1,17 @@
-#include "softmax_layer.h"
-
+// The softmax layer: a running-sum normalisation and, under the fast activations in single
+// precision, the approximated exponential (1 + v/256)^256 (caffe_exp_in_place). The
+// exponential's argument is clamped at -256, where the base reaches 0: below it the even power
+// would grow again.
 #include "layer_creators.h"
-#include "math/SimdDetect.h"
-
-#include <emmintrin.h>
+#include "math_functions.h"
 
 #include <cmath>
-#include <cstdint>
 
 namespace caffe
 {
 
-float fast_exp_scalar(float v)
-{
-    float s = (v < -256.0f ? -256.0f : v) * 0.00390625f + 1.0f;
-    for (int i = 0; i < 8; ++i)
-        s = s * s;
-    return s;
-}
-
-void exp_all_elements_sse(float* values, int count)
-{
-    int j = 0;
-    while (j < count && (reinterpret_cast<uintptr_t>(values + j) & 15) != 0) {
-        values[j] = std::exp(values[j]);
-        ++j;
-    }
-    const int end = count - (count - j) % 4;
-    const __m128 scale = _mm_set1_ps(0.00390625f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 low = _mm_set1_ps(-256.0f);
-    for (; j < end; j += 4) {
-        __m128 s = _mm_max_ps(_mm_load_ps(values + j), low);
-        s = _mm_add_ps(_mm_mul_ps(s, scale), one);
-        for (int k = 0; k < 8; ++k)
-            s = _mm_mul_ps(s, s);
-        _mm_store_ps(values + j, s);
-    }
-    for (; j < count; ++j)
-        values[j] = std::exp(values[j]);
-}
-
-void dot_product(const float* a, const float* b, float& out, int count)
-{
-    out = 0;
-    for (int i = 0; i < count; ++i)
-        out = a[i] * b[i] + out;
-}
-
-void minusA_multX_plusC(const float* a, const float* x, float* c, int count)
-{
-    for (int i = 0; i < count; ++i)
-        c[i] = c[i] - a[i] * x[i];
-}
-
 namespace
 {
-
-template <typename Dtype> void exponentiate(Dtype* values, int count)
-{
-    for (int i = 0; i < count; ++i)
-        values[i] = std::exp(values[i]);
-}
-
-template <> void exponentiate<float>(float* values, int count)
-{
-    if (!Caffe::exact_activations() && common::DetectSimdRuntime::is_sse2_available())
-        exp_all_elements_sse(values, count);
-    else
-        for (int i = 0; i < count; ++i)
-            values[i] = std::exp(values[i]);
-}
 
 template <typename Dtype> class SoftmaxLayer : public Layer<Dtype>
 {
@@ -96,6 +37,7 @@ public:
 protected:
     void Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top) override
     {
+        const Activations activations = Caffe::activations();
         const Dtype* b = bottom[0]->cpu_data();
         Dtype* t = top[0]->mutable_cpu_data();
         Dtype* scale = scale_.mutable_cpu_data();
@@ -104,9 +46,9 @@ protected:
         if (inner_num_ == 1) {
             int i = 0;
             for (; i + kRows <= outer_num_; i += kRows, b += kRows * dim, t += kRows * dim)
-                forward_rows(b, t, channels);
+                forward_rows(activations, b, t, channels);
             for (; i < outer_num_; ++i, b += dim, t += dim)
-                forward_row(b, t, channels);
+                forward_row(activations, b, t, channels);
             return;
         }
         caffe_copy(bottom[0]->count(), b, t);
@@ -125,7 +67,7 @@ protected:
                 for (int j = 0; j < channels; ++j, v += inner_num_)
                     *v = *v - largest;
             }
-            exponentiate(t, dim);
+            caffe_exp_in_place(activations, dim, t);
             // One sum per inner position, accumulated in channel order.
             for (int k = 0; k < inner_num_; ++k) {
                 Dtype sum = 0;
@@ -168,7 +110,7 @@ private:
     // One position's channels side by side (a line's labels at one step): the same arithmetic
     // as the general case, each pass running along the row, where the subtraction and the
     // division go in vectors.
-    static void forward_row(const Dtype* b, Dtype* t, int channels)
+    static void forward_row(Activations activations, const Dtype* b, Dtype* t, int channels)
     {
         Dtype largest = b[0];
         for (int j = 1; j < channels; ++j)
@@ -177,7 +119,7 @@ private:
         largest = Dtype(0) + largest;
         for (int j = 0; j < channels; ++j)
             t[j] = b[j] - largest;
-        exponentiate(t, channels);
+        caffe_exp_in_place(activations, channels, t);
         Dtype sum = 0;
         for (int j = 0; j < channels; ++j)
             sum = t[j] + sum;
@@ -190,7 +132,7 @@ private:
     // (each comparison and addition waited on the one before it, a row at a time), and each row
     // exponentiated in its own place, as the fast curve takes a row's unaligned head exactly.
     static constexpr int kRows = 8;
-    static void forward_rows(const Dtype* b, Dtype* t, int channels)
+    static void forward_rows(Activations activations, const Dtype* b, Dtype* t, int channels)
     {
         Dtype largest[kRows], sum[kRows];
         for (int r = 0; r < kRows; ++r)
@@ -205,7 +147,7 @@ private:
             Dtype* out = t + r * channels;
             for (int j = 0; j < channels; ++j)
                 out[j] = in[j] - l;
-            exponentiate(out, channels);
+            caffe_exp_in_place(activations, channels, out);
             sum[r] = 0;
         }
         for (int j = 0; j < channels; ++j)

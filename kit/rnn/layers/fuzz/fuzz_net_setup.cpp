@@ -2,6 +2,7 @@
 // the network they describe. The first byte picks the form: 0 text description, 1 binary
 // description, 2 binary stream of weights for a fixed line network, 3 text weights for it.
 #include "io.h"
+#include "kit_layers.h"
 #include "net.h"
 
 #include <google/protobuf/text_format.h>
@@ -24,11 +25,23 @@ layer { name: "sm" type: "Softmax" bottom: "s" top: "p" }
 layer { name: "ctc" type: "CTCLoss" bottom: "p" bottom: "l" top: "loss" }
 )";
 
+// A line network's sizes at most, so that any description the checks let through runs in
+// both precisions, forward and backward, within the fuzzer's memory; larger ones (a scores
+// layer of millions of outputs, an input of millions of columns) must be refused by them
+// before their memory is taken.
+caffe::NetOptions limited()
+{
+    caffe::NetOptions options;
+    options.limits.largest_blob = int64_t(1) << 22;
+    options.limits.all_blobs = int64_t(1) << 24;
+    return options;
+}
+
 template <typename Dtype> void exercise(const caffe::NetParameter& description, const caffe::NetParameter* weights)
 {
     caffe::NetParameter p = description;
     p.set_force_backward(true);
-    caffe::Net<Dtype> net(p);
+    caffe::Net<Dtype> net(p, limited());
     if (weights)
         net.CopyTrainedLayersFrom(*weights);
     net.Forward();
@@ -46,8 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    // Keeps each run small; the size checks themselves still run.
-    caffe::set_max_blob_count(1 << 12);
+    caffe::register_kit_layers();
     const int mode = data[0] % 4;
     const std::string body(reinterpret_cast<const char*>(data + 1), size - 1);
     try {
