@@ -31,9 +31,10 @@ import tempfile
 import time
 
 # The engine's decoder types with the check-character settings of the engine plug-in
-# (type, verify, strip): EAN-13, EAN-8, UPC-A, UPC-E, Codabar, ITF, Code 39, Code 93,
-# Code 128, PDF417, QR Code.
-ENGINE_TYPES = ["1,1,0", "2,1,0", "7,1,0", "8,0,0", "9,0,0", "10,0,0", "12,0,0", "15,1,1", "16,1,0", "17",
+# (type, verify, strip): EAN-13, EAN-8, UPC-A, UPC-E, Codabar, ITF, Code 39 (as Full ASCII,
+# type 13: plain symbols read as they stand, Full ASCII pairs decoded), Code 93, Code 128,
+# PDF417, QR Code.
+ENGINE_TYPES = ["1,1,0", "2,1,0", "7,1,0", "8,0,0", "9,0,0", "10,0,0", "13,0,0", "15,1,1", "16,1,0", "17",
                 "28"]
 ZXING_FORMATS = "EAN-13,EAN-8,UPC-A,UPC-E,Code128,Code39,Code93,ITF,Codabar,PDF417,QRCode"
 ZBAR_SYMBOLOGIES = ["ean13", "ean8", "upca", "upce", "i25", "code39", "code93", "code128", "codabar", "qrcode"]

@@ -585,6 +585,10 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
     if (!grey.pixels && (!page.pixels || page.width <= 0 || page.height <= 0))
         return 0;
     const std::vector<GreyRegion> regions = grey.pixels ? find_grey_regions(grey) : std::vector<GreyRegion>{};
+    for (const GreyRegion& r : regions)
+        log(ctx, 5, "Grey region (%d, %d) (%d, %d): %d blocks, coherence %.2f, contrast %.1f, facing %.1f degrees\n",
+            r.x0, r.y0, r.x1, r.y1, r.blocks, r.coherence, r.contrast,
+            r.directions.empty() ? -1.0 : r.directions.front() * 180 / M_PI);
     if (s.sc.postal >= 0 && page.pixels)
         postal_pass(s);
     if (s.sc.patch >= 0 && page.pixels) {

@@ -473,6 +473,8 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
                 const int stretches = read_region(reader, r, theta, hits);
+                log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
+                    r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)
                     break;
                 if (stretches == 0 || !any_angle || r.coherence < kTurnCoherence)
