@@ -357,6 +357,38 @@ TEST(GreyPictures, QuietZonesPastFaintLines)
     std::filesystem::remove_all(scratch());
 }
 
+// A label cut close to its bars and lying on a dark package: six modules of paper beside the
+// bars, then the package's dark. A long reading of a symbology without a check stands with
+// that much paper; a short one wants the standard's ten modules (bars of print or of a texture
+// fall into a few characters now and then).
+TEST(GreyPictures, LongSymbolsOnDarkPackages)
+{
+    struct Case {
+        photo::SymbolSpec symbol;
+        bool read;
+    };
+    const Case cases[] = {
+        {spec("codabar", "-b CODABAR", "A223.1-56:B", "A223.1-56:B"), true},
+        {spec("itf", "-b C25INTER", "30712345000010", "30712345000010"), true},
+        {spec("code39", "-b CODE39", "LOT-42.7 AB", "LOT-42.7 AB"), true},
+        {spec("codabar", "-b CODABAR", "A12B", "A12B"), false},
+    };
+    uint32_t seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol.expected);
+        photo::Look l = fair();
+        l.module = 3, l.margin = 6;
+        cv::Mat g = take({c.symbol}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        cv::copyMakeBorder(g, g, 60, 60, 60, 60, cv::BORDER_CONSTANT, cv::Scalar(45));
+        if (c.read)
+            expect_reads(g, {c.symbol});
+        else
+            EXPECT_TRUE(photo::engine_read(g).empty());
+    }
+    std::filesystem::remove_all(scratch());
+}
+
 // A picture that is one thin slice across a linear symbol (a scan line cut out of a larger
 // picture, a few pixels wide) is read along its length, across rows or down columns; slices of
 // packaging stripes give nothing.
