@@ -318,6 +318,10 @@ def run_readers(a, parts, readers, pictures, part_of):
                         elif who == "engine" and group == "family":
                             report["missed"].setdefault(part, []).append(f)
             report["read"]["%s/%s" % (part, group)] = table
+            if group == "family" and "engine" in readers and "zbar" in readers:
+                lost = [f for f in with_code for s in pictures[f] if s.counted and is_read(found["zbar"].get(f, []), s)
+                        and not is_read(found["engine"].get(f, []), s)]
+                print("%s part, read by zbarimg, not by the engine: %s" % (part, " ".join(lost) or "none"))
             if group == "family" and "engine" in readers and "zxing" in readers:
                 lost = [f for f in with_code for s in pictures[f] if s.counted and is_read(found["zxing"].get(f, []), s)
                         and not is_read(found["engine"].get(f, []), s)]

@@ -199,10 +199,10 @@ def make_label(r, rng, symbol_png, symbol, quiet_modules, decorate):
 
 
 def spread(lab, sign):
-    """Ink that spreads (sign 1) or thins (-1) by a pixel of the texture (a quarter module)."""
-    p = np.pad(lab, 1, mode="edge")
-    shifted = [p[1:-1, :-2], p[1:-1, 2:], p[:-2, 1:-1], p[2:, 1:-1], lab]
-    return np.minimum.reduce(shifted) if sign > 0 else np.maximum.reduce(shifted)
+    """Ink that spreads (sign 1) or thins (-1) by a pixel of the texture: a quarter module."""
+    p = np.pad(lab, ((0, 0), (1, 0)), mode="edge")[:, :-1]
+    q = np.pad(lab, ((1, 0), (0, 0)), mode="edge")[:-1, :]
+    return np.minimum.reduce([lab, p, q]) if sign > 0 else np.maximum.reduce([lab, p, q])
 
 
 # ---- the camera's geometry ------------------------------------------------------------------
@@ -490,9 +490,9 @@ def random_look(r, condition, family):
     elif condition == "shadow":
         look["shadow"] = r.uniform(0.35, 0.75)
     elif condition == "motion":
-        look["motion"] = r.uniform(2.0, 7.0) * min(1.0, look["module"] / 2.5)
+        look["motion"] = r.uniform(1.5, 5.0) * min(1.0, look["module"] / 2.5)
     elif condition == "focus":
-        look["focus"] = r.uniform(1.0, 2.6) * min(1.0, look["module"] / 2.5)
+        look["focus"] = r.uniform(0.8, 2.0) * min(1.0, look["module"] / 2.5)
     elif condition == "lowres":
         look["module"] = (r.uniform(1.1, 1.6) if not two_d else r.uniform(1.2, 2.2))
         look["blur"] = r.uniform(0.2, 0.6)
