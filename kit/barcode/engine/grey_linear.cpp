@@ -27,6 +27,7 @@ constexpr int kEnoughCoarseVotes = 4;
 // pixels), so that the quiet zones are on them.
 constexpr double kMarginShare = 0.25;
 constexpr double kMinMargin = 20.0;
+constexpr double kQuietMarginElements = 24;
 // Sampling steps along a line, in pixels: half pixels for modules narrower than kWideModule
 // pixels, whole ones above.
 constexpr double kFineStep = 0.5;
@@ -225,7 +226,9 @@ private:
 // The reading lines of a region in one direction: across it at offsets v from its centre.
 class RegionLines {
 public:
-    RegionLines(const GreyRegion& r, double theta)
+    // `narrow`, when known, bounds the lines' margins: kQuietMarginElements narrow elements
+    // beyond the region hold any symbol's quiet zone.
+    RegionLines(const GreyRegion& r, double theta, double narrow = 0)
     {
         ux_ = std::cos(theta), uy_ = std::sin(theta);
         const double vx = -uy_, vy = ux_;
@@ -238,6 +241,8 @@ public:
             u0 = std::min(u0, u), u1 = std::max(u1, u), v0_ = std::min(v0_, v), v1_ = std::max(v1_, v);
         }
         margin_ = std::max(kMinMargin, kMarginShare * (u1 - u0));
+        if (narrow > 0)
+            margin_ = std::clamp(kQuietMarginElements * narrow, kMinMargin, margin_);
         u0_ = u0, length_ = u1 - u0 + 2 * margin_;
     }
     double v0() const { return v0_; }
@@ -260,11 +265,12 @@ private:
 // quiet zones the coarse lines held.
 int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vector<Hit>& hits)
 {
-    const RegionLines lines(r, theta);
-    const double extent = lines.v1() - lines.v0();
+    const RegionLines wide(r, theta);
     // Wide modules are read with whole-pixel steps.
-    reader.set_step(reader.narrow_width(lines.at((lines.v0() + lines.v1()) / 2)) >= kWideModule ? kCoarseStep
-                                                                                                  : kFineStep);
+    const double narrow = reader.narrow_width(wide.at((wide.v0() + wide.v1()) / 2));
+    reader.set_step(narrow >= kWideModule ? kCoarseStep : kFineStep);
+    const RegionLines lines(r, theta, narrow);
+    const double extent = lines.v1() - lines.v0();
     const int count = std::max(kCoarseLines, int(std::ceil(extent / kCoarseSpacing)));
     const double spacing = extent / count;
     int stretches = 0;

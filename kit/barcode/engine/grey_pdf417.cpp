@@ -176,20 +176,20 @@ Guards guard_patterns(const GreyView& grey, const GreyRegion& r, double theta)
     // The symbol's first and last rows: lines a module apart beyond the outermost that showed
     // a pattern, until two in a row show none.
     const double top = g.symbol.v0, bottom = g.symbol.v1;
-    const double step = std::max(1.0, g.module);
+    const double apart = std::max(1.0, g.module);
     for (int side = 0; side < 2; ++side) {
         const double from = side ? bottom : top, dir = side ? 1 : -1;
         int misses = 0;
-        for (double v = from + dir * step; misses < 2 && std::fabs(v - from) < spacing + step; v += dir * step)
+        for (double v = from + dir * apart; misses < 2 && std::fabs(v - from) < spacing + apart; v += dir * apart)
             misses = scan(v) ? 0 : misses + 1;
     }
     g.symbol.v0 = std::max(region.v0, g.symbol.v0 - spacing);
     g.symbol.v1 = std::min(region.v1, g.symbol.v1 + spacing);
-    // Then lines kDenseSpacing apart over the symbol for its two edges: the narrow bars of a
-    // stop pattern far off in perspective show on few lines.
+    // Then lines a module apart (kDenseSpacing at least) over the symbol for its two edges:
+    // the narrow bars of a stop pattern far off in perspective show on few lines.
     g.low.clear(), g.high.clear();
     g.starts_low = g.stops_low = 0;
-    for (double v = g.symbol.v0; v <= g.symbol.v1; v += kDenseSpacing)
+    for (double v = g.symbol.v0; v <= g.symbol.v1; v += std::max(kDenseSpacing, g.module))
         scan(v);
     return g;
 }
@@ -239,8 +239,12 @@ constexpr double kRowMargin = 2.0;  // modules beyond each end
 constexpr int kMaxGreyRows = 240;
 constexpr double kAnchorShares[] = {0.15, 0.3, 0.5, 0.7, 0.85};
 // The far end of an anchor's row is looked for this share of the start edge's length either
-// side of level, half a module apart.
-constexpr double kFarSearchShare = 0.6;
+// side of level.
+constexpr double kFarSearchShare = 0.35;
+constexpr double kCoarseAnchorStep = 1.5;
+constexpr double kNearAnchorModules = 3.0;
+// Scan rows this many modules apart: a symbol row is three modules high at least.
+constexpr double kRowSpacing = 0.5;
 
 class GreyRowSampler {
 public:
@@ -322,8 +326,14 @@ int row_score(const std::vector<uint16_t>& w)
     return std::max({clusters[0], clusters[3], clusters[6]});
 }
 
+// A scan row's bars and grey profile, kept for its codewords' votes.
+struct SampledRow {
+    std::vector<find_ha_bar> bars;
+    std::vector<float> profile;
+};
+
 bool grey_rows(const GreyView& grey, const GreyRegion& r, double theta, const Guards& g, ScanRows& rows,
-               std::vector<GreyLine>& lines, double corners[8])
+               std::vector<SampledRow>& sampled, double corners[8])
 {
     EdgeFit low, high;
     if (!fit_edge(g.low, 1.5 * g.module, low))
@@ -342,16 +352,38 @@ bool grey_rows(const GreyView& grey, const GreyRegion& r, double theta, const Gu
         int score;
     };
     std::vector<Anchor> anchors;
-    const double reach = kFarSearchShare * (lv1 - lv0), step = 0.5 * g.module;
+    const double reach = kFarSearchShare * (lv1 - lv0);
     for (double share : kAnchorShares) {
         const double vl = lv0 + share * (lv1 - lv0);
         Anchor best{vl, vl, 0};
-        for (double vh = vl - reach; vh <= vl + reach; vh += step) {
-            if (!sampler.widths(low.u(vl), vl, high.u(vh), vh, w))
-                continue;
-            const int score = row_score(w);
-            if (score > best.score || (score == best.score && std::fabs(vh - vl) < std::fabs(best.vh - vl)))
-                best = {vl, vh, score};
+        auto search = [&](double from, double to, double step) {
+            for (double vh = from; vh <= to; vh += step) {
+                if (!sampler.widths(low.u(vl), vl, high.u(vh), vh, w))
+                    continue;
+                const int score = row_score(w);
+                if (score > best.score || (score == best.score && std::fabs(vh - vl) < std::fabs(best.vh - vl)))
+                    best = {vl, vh, score};
+            }
+        };
+        // A row a module off still reads part of its codewords: steps of kCoarseAnchorStep
+        // modules find it, half modules about it place it. Two anchors found say where the
+        // next one's row ends, give or take the curve of perspective.
+        double at = vl;
+        int so_far = 0; // the best score of the anchors before
+        for (const Anchor& a : anchors)
+            so_far = std::max(so_far, a.score);
+        if (anchors.size() >= 2) {
+            const Anchor &a = anchors[anchors.size() - 2], &b = anchors.back();
+            at = b.vh + (vl - b.vl) * (b.vh - a.vh) / std::max(1e-9, b.vl - a.vl);
+            search(at - kNearAnchorModules * g.module, at + kNearAnchorModules * g.module, 0.5 * g.module);
+        }
+        // Unless the row there reads about as many codewords as the anchors before, the whole
+        // reach is searched.
+        if (4 * best.score < 3 * so_far || best.score < 2) {
+            best = {vl, vl, 0};
+            search(vl - reach, vl + reach, kCoarseAnchorStep * g.module);
+            at = best.vh;
+            search(at - kCoarseAnchorStep * g.module, at + kCoarseAnchorStep * g.module, 0.5 * g.module);
         }
         if (best.score >= 2)
             anchors.push_back(best);
@@ -369,9 +401,9 @@ bool grey_rows(const GreyView& grey, const GreyRegion& r, double theta, const Gu
     const double d = n * sll - sl * sl;
     const double beta = n >= 2 && d > 1e-9 ? (n * slh - sl * sh) / d : 1.0;
     const double alpha = (sh - beta * sl) / n;
-    const int count = std::clamp(int(lv1 - lv0), 3, kMaxGreyRows);
+    const int count = std::clamp(int((lv1 - lv0) / std::max(1.0, kRowSpacing * g.module)), 3, kMaxGreyRows);
     rows.clear();
-    lines.clear();
+    sampled.clear();
     for (int k = 0; k < count; ++k) {
         const double vl = lv0 + (k + 0.5) * (lv1 - lv0) / count, vh = alpha + beta * vl;
         const GreyLine line = sampler.line(low.u(vl), vl, high.u(vh), vh);
@@ -379,7 +411,7 @@ bool grey_rows(const GreyView& grey, const GreyRegion& r, double theta, const Gu
             continue;
         rows.widths.insert(rows.widths.end(), w.begin(), w.end());
         rows.starts.push_back(rows.widths.size());
-        lines.push_back(line);
+        sampled.push_back({sampler.bars(), sampler.scratch().profile});
     }
     sampler.to_picture(low.u(lv0), lv0, &corners[0], &corners[1]);
     sampler.to_picture(high.u(alpha + beta * lv0), alpha + beta * lv0, &corners[2], &corners[3]);
@@ -416,8 +448,8 @@ int module_digits(const Level& level, double a, double m, double mid)
 // row's bars there are its four, else by the levels at its 17 module centres, split halfway
 // between the darkest and lightest level over it. The value, or -1; its cluster in *cluster
 // (when `want` is 0, 3 or 6, only a character of that cluster is taken).
-int codeword_between(const std::vector<find_ha_bar>& bars, const GreyLineScratch& s, double step, double a, double b,
-                     int want, int* cluster)
+int codeword_between(const std::vector<find_ha_bar>& bars, const std::vector<float>& p, double step, double a,
+                     double b, int want, int* cluster)
 {
     const double m = (b - a) / 17;
     std::vector<const find_ha_bar*> inside;
@@ -437,7 +469,6 @@ int codeword_between(const std::vector<find_ha_bar>& bars, const GreyLineScratch
         if (v >= 0 && (want < 0 || *cluster == want))
             return v;
     }
-    const std::vector<float>& p = s.profile;
     const int n = int(p.size());
     auto level = [&](double x) {
         const double i = x / step;
@@ -472,7 +503,8 @@ int codeword_between(const std::vector<find_ha_bar>& bars, const GreyLineScratch
 // lost or split element costs one codeword, not the rest of the row. The row is the one its
 // left row indicator names, moved one up or down where a codeword of a neighbouring row's
 // cluster says the row crossed into it.
-void vote_by_codewords(const std::vector<find_ha_bar>& bars, const GreyLineScratch& s, double step, VoteMatrix& matrix)
+void vote_by_codewords(const std::vector<find_ha_bar>& bars, const std::vector<float>& profile, double step,
+                       VoteMatrix& matrix)
 {
     if (bars.size() < 5)
         return;
@@ -492,7 +524,7 @@ void vote_by_codewords(const std::vector<find_ha_bar>& bars, const GreyLineScrat
                 nearest = std::fabs(x - predicted), end = x;
         }
         int cl = 1;
-        const int v = codeword_between(bars, s, step, at, end, cluster, &cl);
+        const int v = codeword_between(bars, profile, step, at, end, cluster, &cl);
         if (k == 0) {
             if (v < 0)
                 return;
@@ -519,19 +551,15 @@ bool read_grey_rows(dtct_handle* ctx, find_ha_barcode_handle* handle, int pdf_sl
 {
     find_ha_type_slot& slot = handle->slots[pdf_slot];
     ScanRows rows;
-    std::vector<GreyLine> lines;
+    std::vector<SampledRow> sampled;
     double c[8];
-    if (!grey_rows(grey, r, theta, guards, rows, lines, c))
+    if (!grey_rows(grey, r, theta, guards, rows, sampled, c))
         return false;
     Pdf417Read read;
     const double step = guards.module < 2 ? 0.25 : 0.5;
-    std::vector<find_ha_bar> bars;
-    GreyLineScratch scratch;
     const int n = pdf417_from_scan_rows(rows, &slot, read, [&](VoteMatrix& matrix) {
-        for (const GreyLine& line : lines) {
-            grey_line_bars(grey, line, step, bars, scratch);
-            vote_by_codewords(bars, scratch, step, matrix);
-        }
+        for (const SampledRow& row : sampled)
+            vote_by_codewords(row.bars, row.profile, step, matrix);
     });
     log(ctx, 5, "PDF417 grey rows of region (%d, %d) (%d, %d), facing %.1f degrees, module %.2f, %d rows: %s\n", r.x0,
         r.y0, r.x1, r.y1, theta * 180 / M_PI, guards.module, int(rows.size()), n > 0 ? read.text.c_str() : "not read");
