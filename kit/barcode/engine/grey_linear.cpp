@@ -495,6 +495,22 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
             hits[c.hits.front()].text.c_str(), hits[c.hits.front()].slot, c.votes, c.residual, c.x0, c.y0, c.x1,
             c.y1);
     std::vector<char> dropped(clusters.size(), 0);
+    // The boxes of the symbols the clusters read, made when asked: readings of one symbol along
+    // lines far apart across its bars have boxes of their lines that do not meet.
+    std::vector<Cluster> extents(clusters.size());
+    std::vector<char> extent_made(clusters.size(), 0);
+    auto extent = [&](size_t i) -> const Cluster& {
+        if (!extent_made[i]) {
+            double box[4];
+            symbol_box(grey, hits[clusters[i].hits.front()], box);
+            extents[i] = clusters[i];
+            Cluster& e = extents[i];
+            e.x0 = std::min(e.x0, box[0]), e.y0 = std::min(e.y0, box[1]);
+            e.x1 = std::max(e.x1, box[2]), e.y1 = std::max(e.y1, box[3]);
+            extent_made[i] = 1;
+        }
+        return extents[i];
+    };
     for (size_t i = 0; i < clusters.size(); ++i) {
         if (dropped[i])
             continue;
@@ -506,15 +522,20 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
         // A different reading of the same place: the weaker one is a misread. When it is
         // nearly as strong, or fits its drawing better, neither can be trusted.
         for (size_t k = 0; k < clusters.size(); ++k) {
-            if (k == i || !overlaps(clusters[i], clusters[k], 0.3))
-                continue; // (the same text never overlaps itself: those clusters were joined)
+            const Hit& o = hits[clusters[k].hits.front()];
+            if (k == i || (o.slot == h.slot && o.text == h.text)) // the same reading on lines apart
+                continue;
+            const bool lines_meet = overlaps(clusters[i], clusters[k], 0.3);
+            // Only a rival that would stand on its own counts by its votes; one read on other
+            // lines of the same symbol counts only then.
+            const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
+                                                                     clusters[k].residual);
+            if (!lines_meet && (!qualified || !overlaps(extent(i), extent(k), 0.3)))
+                continue;
             const bool better_fit = clusters[k].residual >= 0 && clusters[i].residual >= 0 &&
                                     clusters[k].residual < clusters[i].residual;
             if (k > i)
                 dropped[k] = 1;
-            // Only a rival that would stand on its own counts by its votes.
-            const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
-                                                                     clusters[k].residual);
             if ((qualified && kRivalShare * clusters[k].votes > clusters[i].votes) || better_fit)
                 dropped[i] = 1;
         }
