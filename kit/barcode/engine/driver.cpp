@@ -444,9 +444,8 @@ std::vector<GreyRegion> regions_left(const std::vector<GreyRegion>& regions, con
 }
 
 // The symbols of a grey picture's busy regions: linear ones first (most regions are theirs),
-// then QR Code and PDF417 in the regions those left (bars of QR modules can fall into a PDF417
-// start pattern's proportions: a QR Code read is not looked at again). QR Code symbols are
-// delivered at once; the linear and PDF417 ones in `found`.
+// then PDF417 and QR Code in the regions those left. QR Code symbols are delivered at once;
+// the linear and PDF417 ones in `found`.
 int grey_search(Search& s, const GreyView& grey, const std::vector<GreyRegion>& regions,
                 std::vector<LinearResult>& found, LinearPassStats& stats)
 {
@@ -454,18 +453,19 @@ int grey_search(Search& s, const GreyView& grey, const std::vector<GreyRegion>& 
         read_grey_linear(s.ctx, s.handle, grey, regions, s.slanted, found);
     stats.linear_count = found.size();
     std::vector<GreyRegion> left = regions_left(regions, found);
+    if (s.sc.pdf417 >= 0) {
+        stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, left, found);
+        left = regions_left(left, found);
+    }
     if (s.monitor->start_new_phase(kPhaseWeight) == kRefused)
         return kRefused;
     if (s.sc.qr >= 0) {
         std::vector<GreyQrResult> qr;
         read_grey_qr(s.ctx, grey, left, qr);
-        left = regions_left(left, qr);
         const int status = deliver_grey_qr(s, qr);
         if (status < 0)
             return status;
     }
-    if (s.sc.pdf417 >= 0)
-        stats.pdf_attempts += read_grey_pdf417(s.ctx, s.handle, s.sc.pdf417, grey, left, found);
     return 0;
 }
 
