@@ -288,6 +288,16 @@ std::string unescape(const std::string& e)
     return out;
 }
 
+// The tab-separated fields of a manifest line.
+std::vector<std::string> tab_fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string cell; std::getline(ss, cell, '\t');)
+        f.push_back(cell);
+    return f;
+}
+
 std::string photo_folder()
 {
     const char* env = std::getenv("QBC_BENCH_PHOTOS");
@@ -308,10 +318,7 @@ const std::vector<Photo>& real_photos()
     while (std::getline(manifest, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string cell; std::getline(ss, cell, '\t');)
-            f.push_back(cell);
+        const std::vector<std::string> f = tab_fields(line);
         if (f.size() < 3)
             continue;
         gzFile in = gzopen((dir + "/" + f[0]).c_str(), "rb");
@@ -391,10 +398,7 @@ const std::vector<CorpusPhoto>& corpus_photos()
     while (std::getline(manifest, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string cell; std::getline(ss, cell, '\t');)
-            f.push_back(cell);
+        const std::vector<std::string> f = tab_fields(line);
         if (f.size() < 6)
             continue;
         auto [it, fresh] = index.emplace(f[1], all.size());

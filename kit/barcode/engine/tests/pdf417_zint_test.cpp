@@ -339,6 +339,37 @@ TEST(Pdf417Zint, DesignatorsFlagsAndMacroBlocks)
     std::filesystem::remove_all(dir);
 }
 
+// A page of a symbol, padded and turned 180 degrees or not, thresholded and read by the exported
+// finder: its text (UTF-8 of the 32-bit characters when the handle's text unit is 2, the bytes
+// otherwise) and orientation.
+struct FinderRead {
+    std::string text;
+    int orientation = -1;
+};
+
+FinderRead read_through_finder(find_ha_barcode_handle* h, const synth::Gray& g, bool turned)
+{
+    synth::Gray p = synth::pad(g, 20);
+    if (turned)
+        p = synth::rotate(p, 180);
+    const synth::Bits b = synth::threshold(p);
+    find_ha_idescr d;
+    d.pixels = const_cast<uint8_t*>(b.bits.data());
+    d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
+    FinderRead r;
+    uint32_t units[512] = {};
+    const int n = find_ha_oriented_pdf417(h, &d, units, 511, 0, &r.orientation);
+    if (find_ha_barcode_get_option(h, 1) == 2) {
+        std::wstring text;
+        for (int i = 0; i < n; ++i)
+            text += wchar_t(units[i]);
+        r.text = common::encode_utf8(text);
+    } else {
+        r.text.assign(reinterpret_cast<const char*>(units), size_t(std::max(n, 0)));
+    }
+    return r;
+}
+
 // A few of the same symbols drawn by zint and read by the exported finder, upright and turned.
 TEST(Pdf417Zint, ImagesThroughTheFinder)
 {
@@ -358,19 +389,9 @@ TEST(Pdf417Zint, ImagesThroughTheFinder)
         synth::Gray g;
         ASSERT_TRUE(synth::read_bmp(bmp, g)) << name;
         for (bool turned : {false, true}) {
-            synth::Gray p = synth::pad(g, 20);
-            if (turned)
-                p = synth::rotate(p, 180);
-            const synth::Bits b = synth::threshold(p);
-            find_ha_idescr d;
-            d.pixels = const_cast<uint8_t*>(b.bits.data());
-            d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
-            char text[512] = {};
-            int orientation = -1;
-            const int n = find_ha_oriented_pdf417(h, &d, text, 511, 0, &orientation);
-            const std::string expected = c.expected.empty() ? c.data : c.expected;
-            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), expected) << name << " turned " << turned;
-            EXPECT_EQ(orientation, turned ? 180 : 0) << name;
+            const FinderRead r = read_through_finder(h, g, turned);
+            EXPECT_EQ(r.text, c.expected.empty() ? c.data : c.expected) << name << " turned " << turned;
+            EXPECT_EQ(r.orientation, turned ? 180 : 0) << name;
         }
     }
     find_ha_barcode_handle_destroy(h);
@@ -405,21 +426,9 @@ TEST(Pdf417Zint, CompactSymbolsThroughTheFinder)
     for (const Compact& c : cases) {
         const synth::Gray g = zint_gray(dir, std::string("-b PDF417COMP --scale=1.5 ") + c.args, c.data);
         for (bool turned : {false, true}) {
-            synth::Gray p = synth::pad(g, 20);
-            if (turned)
-                p = synth::rotate(p, 180);
-            const synth::Bits b = synth::threshold(p);
-            find_ha_idescr d;
-            d.pixels = const_cast<uint8_t*>(b.bits.data());
-            d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
-            uint32_t units[512] = {};
-            int orientation = -1;
-            const int n = find_ha_oriented_pdf417(h, &d, units, 511, 0, &orientation);
-            std::wstring text;
-            for (int i = 0; i < n; ++i)
-                text += wchar_t(units[i]);
-            EXPECT_EQ(common::encode_utf8(text), c.expected) << c.args << " turned " << turned;
-            EXPECT_EQ(orientation, turned ? 180 : 0) << c.args;
+            const FinderRead r = read_through_finder(h, g, turned);
+            EXPECT_EQ(r.text, c.expected) << c.args << " turned " << turned;
+            EXPECT_EQ(r.orientation, turned ? 180 : 0) << c.args;
         }
     }
     find_ha_barcode_handle_destroy(h);
