@@ -27,7 +27,7 @@ constexpr int kEnoughCoarseVotes = 4;
 // pixels), so that the quiet zones are on them.
 constexpr double kMarginShare = 0.25;
 constexpr double kMinMargin = 20.0;
-constexpr double kQuietMarginElements = 24;
+constexpr double kQuietMarginElements = 40;
 // Sampling steps along a line, in pixels: half pixels for modules narrower than kWideModule
 // pixels, whole ones above.
 constexpr double kFineStep = 0.5;
@@ -36,9 +36,10 @@ constexpr double kWideModule = 5.0;
 // Turns of the reading direction tried when the region's own direction reads nothing:
 // perspective and curvature turn the bars of one symbol against each other.
 constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
-// Regions whose edges face every way (print, modules) are not read with lines; the turned
-// directions are tried only where the edges are nearly all parallel, as bars are.
-constexpr double kMinCoherence = 0.45;
+// Regions whose edges face every way (print, modules) are not read with lines: a QR Code's
+// region (coherence 0.5 to 0.7) cost more lines than its own reading; the turned directions
+// are tried only where the edges are nearly all parallel, as bars are.
+constexpr double kMinCoherence = 0.55;
 constexpr double kTurnCoherence = 0.8;
 // A line within this many degrees of an axis is read as straight.
 constexpr double kStraightDegrees = 2.0;
@@ -263,11 +264,11 @@ private:
 // The region's lines facing `theta` (radians, picture coordinates): the coarse ones, then the
 // fine ones beside each coarse line that read something. The number of stretches between
 // quiet zones the coarse lines held.
-int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vector<Hit>& hits)
+// `narrow` (pixels, from LineReader::narrow_width across the region) sets the sampling step
+// and the lines' margins.
+int read_region(LineReader& reader, const GreyRegion& r, double theta, double narrow, std::vector<Hit>& hits)
 {
-    const RegionLines wide(r, theta);
     // Wide modules are read with whole-pixel steps.
-    const double narrow = reader.narrow_width(wide.at((wide.v0() + wide.v1()) / 2));
     reader.set_step(narrow >= kWideModule ? kCoarseStep : kFineStep);
     const RegionLines lines(r, theta, narrow);
     const double extent = lines.v1() - lines.v0();
@@ -471,6 +472,9 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
             const double off = std::fmod(degrees, 90.0), snap = std::min(off, 90 - off);
             if (!any_angle && snap > kNearAxisDegrees)
                 continue;
+            // The narrow element across the region, once for the direction and its turns.
+            const RegionLines across(r, direction);
+            const double narrow = reader.narrow_width(across.at((across.v0() + across.v1()) / 2));
             // Turned lines where the region's own direction found stretches between quiet zones
             // but read none of them.
             for (double turn : kTurns) {
@@ -478,7 +482,7 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                const int stretches = read_region(reader, r, theta, hits);
+                const int stretches = read_region(reader, r, theta, narrow, hits);
                 log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
                     r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)
@@ -511,6 +515,12 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
         }
         return extents[i];
     };
+    // Readings whose lines lie within a reading's length of each other: only those can be of
+    // one symbol.
+    auto near = [](const Cluster& a, const Cluster& b) {
+        const double reach = std::max({a.x1 - a.x0, a.y1 - a.y0, b.x1 - b.x0, b.y1 - b.y0});
+        return std::fabs((a.x0 + a.x1) - (b.x0 + b.x1)) / 2 < reach && std::fabs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2 < reach;
+    };
     for (size_t i = 0; i < clusters.size(); ++i) {
         if (dropped[i])
             continue;
@@ -530,7 +540,7 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
             // lines of the same symbol counts only then.
             const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
                                                                      clusters[k].residual);
-            if (!lines_meet && (!qualified || !overlaps(extent(i), extent(k), 0.3)))
+            if (!lines_meet && (!qualified || !near(clusters[i], clusters[k]) || !overlaps(extent(i), extent(k), 0.3)))
                 continue;
             const bool better_fit = clusters[k].residual >= 0 && clusters[i].residual >= 0 &&
                                     clusters[k].residual < clusters[i].residual;
