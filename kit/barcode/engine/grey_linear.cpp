@@ -55,6 +55,10 @@ struct Hit {
     double residual; // of the drawn symbol's edges, in modules; -1 without a drawing
 };
 
+constexpr int kPartGapElements = 4;
+constexpr double kPartEndShare = 0.3;
+constexpr int kPartEndBars = 4;
+
 // A bar beside a candidate this much fainter than the candidate's own bars (a speck, shade or
 // the picture's cut edge) does not end its quiet zone.
 constexpr double kFaintShare = 0.35;
@@ -68,6 +72,11 @@ constexpr double kMaxLineResidual = 0.4;
 bool ean_or_upc(const find_ha_type_slot& s)
 {
     return s.type == kTypeEan13 || s.type == kTypeEan8 || s.type == kTypeUpcA || s.type == kTypeUpcE;
+}
+
+bool not_ean_or_upc(const find_ha_type_slot& s)
+{
+    return !ean_or_upc(s);
 }
 
 double wrap_degrees(double a)
@@ -100,6 +109,9 @@ public:
         buf0_.resize(kDecoderTextSize + 1), buf1_.resize(kDecoderTextSize + 1);
     }
     bool any_decoder() const { return min_bars_ < 32767; }
+    // Readings made of parts of stretches since the count was reset.
+    int part_hits() const { return part_hits_; }
+    void reset_part_hits() { part_hits_ = 0; }
     void set_step(double step) { step_ = step; }
 
     // The narrow element width along a line (the fifth of its elements from the narrowest),
@@ -122,53 +134,110 @@ public:
 
     // Reads one line; each reading becomes a hit. The number of stretches between quiet zones
     // that were tried.
-    int read(const GreyLine& line, std::vector<Hit>& hits)
+    // With `parts`, the stretches that read nothing are read in parts (read_parts).
+    int read(const GreyLine& line, std::vector<Hit>& hits, bool parts = false)
     {
         grey_line_bars(grey_, line, step_, bars_, profile_);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
             return 0;
         const double degrees = std::atan2(-line.dy, line.dx) * 180 / M_PI;
-        const int line_end = int(line.length * 16);
-        for (const Candidate& c : cands_) {
-            const int n = c.last - c.first + 1;
-            const find_ha_bar* fwd = &bars_[size_t(c.first)];
-            const int end = fwd[n - 1].start + fwd[n - 1].width;
-            ReadFrame frame = frame_of(degrees);
-            // The quiet zones reach past faint bars to the next bar as dark as the symbol's.
-            float depth = 0;
-            for (int k = 0; k < std::min(n, kDepthBars); ++k)
-                depth = std::max({depth, bar_depth(size_t(c.first + k)), bar_depth(size_t(c.last - k))});
-            int b = c.first - 1;
-            while (b >= 0 && bar_depth(size_t(b)) < kFaintShare * depth)
-                --b;
-            int a = c.last + 1;
-            while (a < int(bars_.size()) && bar_depth(size_t(a)) < kFaintShare * depth)
-                ++a;
-            frame.quiet_before = b >= 0 ? fwd[0].start - bars_[size_t(b)].start - bars_[size_t(b)].width : fwd[0].start;
-            frame.quiet_after = a < int(bars_.size()) ? bars_[size_t(a)].start - end : line_end - end;
-            mirrored_.resize(size_t(n));
-            for (int k = 0; k < n; ++k)
-                mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
-            Decoded d;
-            if (!decode_both_ways(fwd, n, frame, d))
-                continue;
-            // The bars in the order the symbol was read.
-            const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
-            const double residual =
-                edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
-            // EAN and UPC readings must match their drawing (-1: the bars do not fit it at all).
-            if (residual > kMaxLineResidual || (residual < 0 && ean_or_upc(handle_->slots[d.slot])))
-                continue;
-            const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
-            hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
-                            line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
-                            d.state.partial_detection, residual});
-        }
+        // A stretch without gaps to cut it at near its ends: its variants one bar shorter have
+        // none either.
+        Candidate uncut{-1, -1};
+        for (const Candidate& c : cands_)
+            if (!read_candidate(c.first, c.last, line, degrees, hits) && parts &&
+                !(c.first >= uncut.first && c.last <= uncut.last) && !read_parts(c, line, degrees, hits))
+                uncut = c;
         return int(cands_.size());
     }
 
 private:
+    // Decodes bars first..last of the line; whether it gave a hit.
+    bool read_candidate(int first, int last, const GreyLine& line, double degrees, std::vector<Hit>& hits)
+    {
+        const int line_end = int(line.length * 16);
+        const int n = last - first + 1;
+        const find_ha_bar* fwd = &bars_[size_t(first)];
+        const int end = fwd[n - 1].start + fwd[n - 1].width;
+        ReadFrame frame = frame_of(degrees);
+        // The quiet zones reach past faint bars to the next bar as dark as the symbol's.
+        float depth = 0;
+        for (int k = 0; k < std::min(n, kDepthBars); ++k)
+            depth = std::max({depth, bar_depth(size_t(first + k)), bar_depth(size_t(last - k))});
+        int b = first - 1;
+        while (b >= 0 && bar_depth(size_t(b)) < kFaintShare * depth)
+            --b;
+        int a = last + 1;
+        while (a < int(bars_.size()) && bar_depth(size_t(a)) < kFaintShare * depth)
+            ++a;
+        frame.quiet_before = b >= 0 ? fwd[0].start - bars_[size_t(b)].start - bars_[size_t(b)].width : fwd[0].start;
+        frame.quiet_after = a < int(bars_.size()) ? bars_[size_t(a)].start - end : line_end - end;
+        mirrored_.resize(size_t(n));
+        for (int k = 0; k < n; ++k)
+            mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
+        Decoded d;
+        if (!decode_both_ways(fwd, n, frame, d))
+            return false;
+        // The bars in the order the symbol was read.
+        const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
+        const double residual =
+            edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
+        // EAN and UPC readings must match their drawing (-1: the bars do not fit it at all).
+        if (residual > kMaxLineResidual || (residual < 0 && ean_or_upc(handle_->slots[d.slot])))
+            return false;
+        const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
+        hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
+                        line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
+                        d.state.partial_detection, residual});
+        return true;
+    }
+
+    // A stretch that reads nothing may hold a symbol between gaps narrower than a quiet zone:
+    // a frame printed round the label, a word printed beside the bars, a few modules of paper
+    // away. The stretch is cut at the widest gap of kPartGapElements of its narrow elements or
+    // more among its first and last kPartEndBars bars (a frame's line, a word's letters; at most
+    // kPartEndShare of them), and the parts read by every slot but EAN's and UPC's.
+    // Whether the stretch had a gap to cut it at.
+    bool read_parts(const Candidate& c, const GreyLine& line, double degrees, std::vector<Hit>& hits)
+    {
+        const int n = c.last - c.first + 1;
+        if (n < min_bars_ + 2)
+            return false;
+        std::vector<int>& elements = widths_;
+        elements.clear();
+        for (int i = c.first; i <= c.last; ++i) {
+            elements.push_back(bars_[size_t(i)].width);
+            if (i < c.last)
+                elements.push_back(bars_[size_t(i) + 1].start - bars_[size_t(i)].start - bars_[size_t(i)].width);
+        }
+        std::nth_element(elements.begin(), elements.begin() + long(elements.size() / 5), elements.end());
+        const int narrow = std::max(1, elements[elements.size() / 5]);
+        // The widest qualifying gap after bar i for i in [from, to): that bar, or -1.
+        auto widest_gap = [&](int from, int to) {
+            int best = -1, widest = kPartGapElements * narrow - 1;
+            for (int i = from; i < to; ++i) {
+                const int g = bars_[size_t(i) + 1].start - bars_[size_t(i)].start - bars_[size_t(i)].width;
+                if (g > widest)
+                    widest = g, best = i;
+            }
+            return best;
+        };
+        const int reach = std::min(kPartEndBars, std::max(1, int(kPartEndShare * n)));
+        const int left = widest_gap(c.first, c.first + reach), right = widest_gap(c.last - reach, c.last);
+        if (left < 0 && right < 0)
+            return false;
+        parts_ = true;
+        const int first = left >= 0 ? left + 1 : c.first, last = right >= 0 ? right : c.last;
+        for (const auto& [a, b] : {std::pair{first, c.last}, std::pair{c.first, last}, std::pair{first, last}})
+            if ((a != c.first || b != c.last) && b - a + 1 >= min_bars_ && read_candidate(a, b, line, degrees, hits)) {
+                ++part_hits_;
+                break;
+            }
+        parts_ = false;
+        return true;
+    }
+
     // How much darker bar i is than the light either side of it (up to the next bars), from the
     // line's profile.
     float bar_depth(size_t i) const
@@ -197,7 +266,10 @@ private:
     {
         const int32_t asked = handle_->h.global;
         handle_->h.work_count++;
-        const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data());
+        const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data(),
+                                           parts_ ? not_ean_or_upc : nullptr);
+        if (parts_)
+            return local >= 0;
         if (asked || (local >= 0 && !ean_or_upc(handle_->slots[d.slot])))
             return local >= 0;
         Decoded g;
@@ -216,6 +288,10 @@ private:
     GreyView grey_;
     int min_bars_ = 7;
     double step_ = kFineStep;
+    // Parts of a stretch are being read: EAN and UPC readings do not count there (the half of
+    // an EAN-13 or a UPC-A between its guards reads as a UPC-E).
+    bool parts_ = false;
+    int part_hits_ = 0;
     std::vector<int> widths_;
     std::vector<find_ha_bar> bars_, mirrored_;
     GreyLineScratch profile_;
@@ -266,7 +342,9 @@ private:
 // quiet zones the coarse lines held.
 // `narrow` (pixels, from LineReader::narrow_width across the region) sets the sampling step
 // and the lines' margins.
-int read_region(LineReader& reader, const GreyRegion& r, double theta, double narrow, std::vector<Hit>& hits)
+// With `parts`, stretches that read nothing may be read in parts (LineReader::read).
+int read_region(LineReader& reader, const GreyRegion& r, double theta, double narrow, bool parts_allowed,
+                std::vector<Hit>& hits)
 {
     // Wide modules are read with whole-pixel steps.
     reader.set_step(narrow >= kWideModule ? kCoarseStep : kFineStep);
@@ -281,10 +359,14 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, double na
     };
     std::vector<Read> read_at;
     const size_t first = hits.size();
+    // Parts of stretches only while the region has read nothing whole: lines through a symbol
+    // read whole elsewhere on it fail for blur or glare, not for a frame beside its bars.
+    reader.reset_part_hits();
+    auto parts = [&] { return parts_allowed && hits.size() == first + size_t(reader.part_hits()); };
     for (int k = 0; k < count; ++k) {
         const double v = lines.v0() + (k + 0.5) * spacing;
         const size_t before = hits.size();
-        stretches += reader.read(lines.at(v), hits);
+        stretches += reader.read(lines.at(v), hits, parts());
         for (size_t h = before; h < hits.size(); ++h)
             read_at.push_back({v, h});
     }
@@ -297,7 +379,7 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, double na
             continue;
         for (int k = 1; k <= kFineLines; ++k)
             for (int side : {-1, 1})
-                reader.read(lines.at(r.v + side * k * kFineSpacing), hits);
+                reader.read(lines.at(r.v + side * k * kFineSpacing), hits, parts());
     }
     return stretches;
 }
@@ -467,7 +549,8 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
     for (const GreyRegion& r : regions) {
         if (r.coherence < kMinCoherence)
             continue;
-        for (double direction : r.directions) {
+        for (size_t d = 0; d < r.directions.size(); ++d) {
+            const double direction = r.directions[d];
             const double degrees = direction * 180 / M_PI;
             const double off = std::fmod(degrees, 90.0), snap = std::min(off, 90 - off);
             if (!any_angle && snap > kNearAxisDegrees)
@@ -482,7 +565,8 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                const int stretches = read_region(reader, r, theta, narrow, hits);
+                // parts of stretches along the region's strongest direction only: its bars'
+                const int stretches = read_region(reader, r, theta, narrow, d == 0, hits);
                 log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
                     r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)

@@ -389,6 +389,33 @@ TEST(GreyPictures, LongSymbolsOnDarkPackages)
     std::filesystem::remove_all(scratch());
 }
 
+// A label with a frame printed round it, a few modules from the bars, or a word printed beside
+// them: the frame's line or the word's letters stand closer than a quiet zone, so the
+// stretch between quiet zones holds them too and reads as nothing; its part between the gaps
+// reads. An EAN-13 so framed reads as it did (its guards find it among extra bars; parts of a
+// stretch are not read as EAN or UPC, whose halves read as UPC-E).
+TEST(GreyPictures, SymbolsFramedCloseToTheirBars)
+{
+    const photo::SymbolSpec cases[] = {
+        spec("code128", "-b CODE128", "05606312888665", "05606312888665"),
+        spec("code128", "-b CODE128", "Frame-128/xy", "Frame-128/xy"),
+        spec("code93", "-b CODE93", "FRAMED93", "FRAMED93"),
+        kEan13,
+    };
+    uint32_t seed = 80;
+    for (const photo::SymbolSpec& symbol : cases) {
+        SCOPED_TRACE(symbol.expected);
+        photo::Look l = fair();
+        l.module = 3, l.margin = 5;
+        cv::Mat g = take({symbol}, l, ++seed, 40);
+        ASSERT_FALSE(g.empty());
+        // the frame: a line of two pixels round the label, at the edge of its paper
+        cv::rectangle(g, cv::Point(40, 40), cv::Point(g.cols - 41, g.rows - 41), cv::Scalar(30), 2);
+        expect_reads(g, {symbol});
+    }
+    std::filesystem::remove_all(scratch());
+}
+
 // A picture that is one thin slice across a linear symbol (a scan line cut out of a larger
 // picture, a few pixels wide) is read along its length, across rows or down columns; slices of
 // packaging stripes give nothing.
