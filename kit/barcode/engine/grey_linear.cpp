@@ -53,6 +53,7 @@ struct Hit {
     double ax, ay, bx, by;
     int structural, partial;
     double residual; // of the drawn symbol's edges, in modules; -1 without a drawing
+    bool part = false; // read in a part of its stretch
 };
 
 constexpr int kPartGapElements = 4;
@@ -74,9 +75,12 @@ bool ean_or_upc(const find_ha_type_slot& s)
     return s.type == kTypeEan13 || s.type == kTypeEan8 || s.type == kTypeUpcA || s.type == kTypeUpcE;
 }
 
-bool not_ean_or_upc(const find_ha_type_slot& s)
+// The slots that read parts of a stretch: those with a check that catches a misread bar, but
+// EAN and UPC (the half of an EAN or UPC-A between its guards reads as a UPC-E). A symbology
+// without such a check reads bars of stripes cut at a gap into long texts.
+bool reads_parts(const find_ha_type_slot& s)
 {
-    return !ean_or_upc(s);
+    return strong_check(s) && !ean_or_upc(s);
 }
 
 double wrap_degrees(double a)
@@ -189,7 +193,7 @@ private:
         const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
         hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
                         line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
-                        d.state.partial_detection, residual});
+                        d.state.partial_detection, residual, parts_});
         return true;
     }
 
@@ -197,7 +201,7 @@ private:
     // a frame printed round the label, a word printed beside the bars, a few modules of paper
     // away. The stretch is cut at the widest gap of kPartGapElements of its narrow elements or
     // more among its first and last kPartEndBars bars (a frame's line, a word's letters; at most
-    // kPartEndShare of them), and the parts read by every slot but EAN's and UPC's.
+    // kPartEndShare of them), and the parts read by the slots reads_parts names.
     // Whether the stretch had a gap to cut it at.
     bool read_parts(const Candidate& c, const GreyLine& line, double degrees, std::vector<Hit>& hits)
     {
@@ -267,7 +271,7 @@ private:
         const int32_t asked = handle_->h.global;
         handle_->h.work_count++;
         const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data(),
-                                           parts_ ? not_ean_or_upc : nullptr);
+                                           parts_ ? reads_parts : nullptr);
         if (parts_)
             return local >= 0;
         if (asked || (local >= 0 && !ean_or_upc(handle_->slots[d.slot])))
@@ -288,8 +292,7 @@ private:
     GreyView grey_;
     int min_bars_ = 7;
     double step_ = kFineStep;
-    // Parts of a stretch are being read: EAN and UPC readings do not count there (the half of
-    // an EAN-13 or a UPC-A between its guards reads as a UPC-E).
+    // Parts of a stretch are being read: only the slots reads_parts names count there.
     bool parts_ = false;
     int part_hits_ = 0;
     std::vector<int> widths_;
@@ -403,6 +406,7 @@ struct Cluster {
     std::vector<size_t> hits;
     double x0, y0, x1, y1;
     int votes = 0;
+    bool parts_only = true; // every hit read in a part of its stretch
     double residual = -1; // the median of its lines', -1 without a drawing
 };
 
@@ -505,6 +509,7 @@ std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
         }
         found->hits.push_back(i);
         found->votes++;
+        found->parts_only = found->parts_only && h.part;
         found->x0 = std::min({found->x0, h.ax, h.bx}), found->x1 = std::max({found->x1, h.ax, h.bx});
         found->y0 = std::min({found->y0, h.ay, h.by}), found->y1 = std::max({found->y1, h.ay, h.by});
     }
@@ -521,6 +526,7 @@ std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
             const Cluster& o = clusters[k];
             c.hits.insert(c.hits.end(), o.hits.begin(), o.hits.end());
             c.votes += o.votes;
+            c.parts_only = c.parts_only && o.parts_only;
             c.x0 = std::min(c.x0, o.x0), c.y0 = std::min(c.y0, o.y0), c.x1 = std::max(c.x1, o.x1), c.y1 = std::max(c.y1, o.y1);
             clusters.erase(clusters.begin() + long(k));
         }
@@ -609,7 +615,9 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
         if (dropped[i])
             continue;
         const Hit& h = hits[clusters[i].hits.front()];
-        if (clusters[i].votes < votes_needed(handle->slots[h.slot], clusters[i].residual)) {
+        // A reading only parts of stretches gave wants a vote more: those are more tries at
+        // bars (of stripes, of print) that pass a check by chance.
+        if (clusters[i].votes < votes_needed(handle->slots[h.slot], clusters[i].residual) + clusters[i].parts_only) {
             dropped[i] = 1;
             continue;
         }
