@@ -339,6 +339,15 @@ TEST(Pdf417Zint, DesignatorsFlagsAndMacroBlocks)
     std::filesystem::remove_all(dir);
 }
 
+// A decoder handle of one PDF417 slot at the largest work depth.
+find_ha_barcode_handle* pdf417_handle()
+{
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, 17);
+    find_ha_barcode_set_work_depth(h, 100);
+    return h;
+}
+
 // A page of a symbol, padded and turned 180 degrees or not, thresholded and read by the exported
 // finder: its text (UTF-8 of the 32-bit characters when the handle's text unit is 2, the bytes
 // otherwise) and orientation.
@@ -376,9 +385,7 @@ TEST(Pdf417Zint, ImagesThroughTheFinder)
     if (!zint_present())
         GTEST_SKIP() << "zint missing";
     const auto dir = temp_dir();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
-    find_ha_barcode_set_type(h, 0, 17);
-    find_ha_barcode_set_work_depth(h, 100);
+    find_ha_barcode_handle* h = pdf417_handle();
     for (const char* name : {"text_submodes", "byte_shift_913", "numeric_902", "eci_latin1", "macro"}) {
         const Case& c = *std::find_if(std::begin(kCases), std::end(kCases),
                                       [&](const Case& k) { return std::string(k.name) == name; });
@@ -407,9 +414,7 @@ TEST(Pdf417Zint, CompactSymbolsThroughTheFinder)
     if (!zint_present())
         GTEST_SKIP() << "zint missing";
     const auto dir = temp_dir();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
-    find_ha_barcode_set_type(h, 0, 17);
-    find_ha_barcode_set_work_depth(h, 100);
+    find_ha_barcode_handle* h = pdf417_handle();
     find_ha_barcode_set_option(h, 1, 2); // 32-bit characters: the ECI's Greek comes out whole
     struct Compact {
         const char* args;
@@ -444,9 +449,7 @@ TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
     if (!zint_present())
         GTEST_SKIP() << "zint missing";
     const auto dir = temp_dir();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
-    find_ha_barcode_set_type(h, 0, 17);
-    find_ha_barcode_set_work_depth(h, 100);
+    find_ha_barcode_handle* h = pdf417_handle();
     const std::string data = "Hello world, a longer line of text for a wider PDF417 symbol 12345";
     const std::string bmp = (dir / "noisy.bmp").string();
     ASSERT_EQ(std::system(("zint -b PDF417 --scale=1.5 -d '" + data + "' -o '" + bmp + "' >/dev/null 2>&1").c_str()), 0);
