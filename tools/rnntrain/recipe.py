@@ -28,7 +28,8 @@ A recipe's tables (see recipes/*.toml):
                         error over all their characters (validate.py's "all")
   [[check]]             the check figures of the card: kind = "validate" (the validation shards
                         for the chosen checkpoint and the start model) or "lines" (eval_lines.py on
-                        judging folders, rendered = folder, real = folder, real_every = N)
+                        a judging folder of the work folder, rendered = folder, real = a folder of the shared material,
+                        real_every = N, args = eval_lines.py's other options)
 
 A stage that stopped (the session ended, the machine went down) is resumed from DIR/run/last.pt
 with the stage's own schedule, which train.py keeps in its checkpoints; a data command skips the
@@ -50,6 +51,17 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
+
+
+def shared_path(path):
+    """A path of the shared material ("shared/data/..."): beside the tree, or beside the folder of
+    worktrees that holds it."""
+    if os.path.isabs(path):
+        return path
+    for base in (os.path.dirname(TREE), os.path.dirname(os.path.dirname(TREE))):
+        if os.path.exists(os.path.join(base, path)):
+            return os.path.join(base, path)
+    raise RuntimeError("%s is neither beside the tree nor beside its folder" % path)
 
 
 def load(path):
@@ -264,11 +276,11 @@ def steps_of(recipe, work, build):
             cmd = [PYTHON, os.path.join(HERE, "eval_lines.py"), "--model", os.path.join(model_dir, recipe["model"] + ".rnn"),
                    "--qune-nn", os.path.join(build, "tools", "qune-nn", "qune-nn"),
                    "--rnnfeatures", os.path.join(build, "tools", "rnntrain", "rnnfeatures"), "--out", out]
-            for name in check.get("rendered", []):
+            if check.get("rendered"):
+                name = check["rendered"]
                 cmd += ["--rendered", name if os.path.isabs(name) else os.path.join(work, name)]
             if check.get("real"):
-                cmd += ["--real", check["real"] if os.path.isabs(check["real"]) else os.path.join(TREE, check["real"]),
-                        "--real-every", str(check.get("real_every", 1))]
+                cmd += ["--real", shared_path(check["real"]), "--real-every", str(check.get("real_every", 1))]
             cmd += check.get("args", [])
             run(cmd, log)
         steps.append(("check-%d" % k, ["check", check["kind"]], measure))
