@@ -313,7 +313,7 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    kinds = ["rendered", "oldbook", "fraktur", "cam720", "numbers", "real"]
+    kinds = ["rendered", "oldbook", "fraktur", "cam720", "numbers", "receipts", "real"]
     order = sorted(totals, key=lambda g: (kinds.index(g.split(" ")[0]), g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]

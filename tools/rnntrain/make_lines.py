@@ -1793,7 +1793,7 @@ def receipt_face(rng, language, held):
 
 def receipt_print(rng, shown, description, look, pitch, points, dpi):
     """(grey, box) of a receipt line as it left the printer: through the dot grid of a dot-matrix
-    head (the line first set as a bitmap some 9 to 13 rows high), as a thermal head's raster
+    head (the line first set as a bitmap some 11 to 16 rows high), as a thermal head's raster
     (binary, on most lines drawn at twice its pixels), or set as print is."""
     if look == "dotmatrix":
         rendered = render(shown, description, points, dpi, 0.0, 1.0)
@@ -1801,7 +1801,7 @@ def receipt_print(rng, shown, description, look, pitch, points, dpi):
             return None
         g, (x, y, w, h) = rendered
         ink, paper = rng.uniform(0.0, 0.35), rng.uniform(0.85, 1.0)
-        return receipt.dot_grid(rng, g < 0.5, pitch, ink, paper), (x * pitch, y * pitch, w * pitch, h * pitch)
+        return receipt.dot_grid(rng, g < 0.6, pitch, ink, paper), (x * pitch, y * pitch, w * pitch, h * pitch)
     ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
     rendered = render(shown, description, points, dpi, ink, paper)
     if rendered is None or look != "thermal":
@@ -1833,7 +1833,7 @@ def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
     points = rng.uniform(7, 12)
     if look == "dotmatrix":
         pitch = rng.randint(3, 6)
-        dpi = rng.uniform(9, 13) * 72.0 / (1.17 * points)
+        dpi = rng.uniform(11, 16) * 72.0 / (1.17 * points)
     elif look == "thermal":
         pitch = 2 if rng.random() < 0.7 else 1
         dpi = rng.choice([180, 203, 203, 300]) / pitch

@@ -141,8 +141,10 @@ def code(rng):
         return "%d-%s" % (rng.randint(1000, 9999999), rng.choice(letters))
     if r == 2:
         return "".join(rng.choice("0123456789") for _ in range(rng.choice([8, 12, 13])))
-    if r == 3:
-        return "*" * rng.choice([4, 8, 12]) + "%04d" % rng.randint(0, 9999)
+    if r == 3:  # a card's number, masked
+        mask = rng.choice("*X*x#")
+        groups = [mask * 4] * rng.choice([1, 2, 3]) + ["%04d" % rng.randint(0, 9999)]
+        return rng.choice(["", " "]).join(groups)
     if r == 4:
         return "#%d" % rng.randint(1, 99999)
     if r == 5:
@@ -274,8 +276,8 @@ def dot_grid(rng, bitmap, pitch, ink, paper):
     nprng = numpy.random.default_rng(rng.getrandbits(32))
     h, w = bitmap.shape
     on = bitmap.copy()
-    on &= nprng.random(on.shape) >= rng.uniform(0.0, 0.15)
-    if rng.random() < 0.15 and h > 4:
+    on &= nprng.random(on.shape) >= rng.uniform(0.0, 0.08)
+    if rng.random() < 0.1 and h > 4:
         on[rng.randrange(h)] = False
     strength = numpy.clip(nprng.normal(1.0, rng.uniform(0.02, 0.2), on.shape), 0.3, 1.0) * on
     radius = pitch * rng.uniform(0.32, 0.6)
@@ -305,8 +307,9 @@ def thermal_fade(rng, grey):
     density = numpy.broadcast_to(density, (h, w)).copy()
     if rng.random() < 0.3:
         density *= 1.0 - rng.uniform(0.1, 0.4) * numpy.linspace(0, 1, h, dtype=numpy.float32)[:, None]
-    kept = nprng.random((h, w)) < density ** 0.5
-    cover = cover * numpy.where(kept, density, density * 0.3)
+    # Where the ink is thin a few of its pixels print paler still (the grey-out's speckle).
+    pale = nprng.random((h, w)) < rng.uniform(0.0, 0.5) * (1.0 - density)
+    cover = cover * numpy.where(pale, density * 0.5, density)
     if rng.random() < 0.4:
         for _ in range(rng.randint(1, 4)):
             x = rng.randrange(w)
