@@ -23,6 +23,9 @@ constexpr double INK_LEVEL = 0.5;
 // accents or underscore cut by a tight crop lie over a letter or two).
 constexpr double NEIGHBOUR_SPAN = 0.3;
 constexpr size_t NEIGHBOUR_PIECES = 3;
+// The line's letters' top and foot: these shares into the sorted tops and feet of its letters
+// (a few tall brackets or capitals reach higher, a few descenders lower).
+constexpr double LETTER_EDGE_SHARE = 0.2;
 
 int grey_at_share(const uint8_t* grey, size_t n, double share)
 {
@@ -115,18 +118,44 @@ bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
         ink[i] = double(grey[i]) < level;
     std::vector<int> label;
     const std::vector<Piece> pieces = ink_pieces(ink, width, height, label);
-    std::vector<const Piece*> top, bottom;
-    int own_left = width, own_right = -1;
+    std::vector<const Piece*> top, bottom, own;
     for (const Piece& p : pieces) {
         if (p.top == 0 && 2 * (p.bottom + 1) <= height)
             top.push_back(&p);
         else if (p.bottom == height - 1 && 2 * p.top >= height)
             bottom.push_back(&p);
         else if (p.pixels.size() >= 2)
-            own_left = std::min(own_left, p.left), own_right = std::max(own_right, p.right);
+            own.push_back(&p);
     }
-    if (own_right < own_left)
+    if (own.empty())
         return false; // nothing of the line's own between the edges
+    int own_left = width, own_right = -1;
+    for (const Piece* p : own)
+        own_left = std::min(own_left, p->left), own_right = std::max(own_right, p->right);
+    // The line's letters: its pieces at least as tall as their median (the dots, accents and
+    // stops are shorter), their tops and their feet.
+    std::vector<int> heights;
+    for (const Piece* p : own)
+        heights.push_back(p->bottom - p->top + 1);
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    const int letter_height = heights[heights.size() / 2];
+    std::vector<int> tops, feet;
+    for (const Piece* p : own)
+        if (p->bottom - p->top + 1 >= letter_height)
+            tops.push_back(p->top), feet.push_back(p->bottom);
+    std::sort(tops.begin(), tops.end());
+    std::sort(feet.begin(), feet.end());
+    const int letters_top = tops[size_t(LETTER_EDGE_SHARE * double(tops.size() - 1))];
+    const int letters_foot = feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))];
+    // A neighbour's pieces lie wholly outside the line's letters: above their tops, below their
+    // feet (a line's own i dots, accents and commas reach into them).
+    const auto outside = [&](std::vector<const Piece*>& side, bool above) {
+        side.erase(std::remove_if(side.begin(), side.end(), [&](const Piece* p) {
+            return above ? p->bottom >= letters_top : p->top <= letters_foot;
+        }), side.end());
+    };
+    outside(top, true);
+    outside(bottom, false);
     std::vector<const Piece*> leave;
     for (const auto* side : { &top, &bottom })
         if (neighbours_along(*side, own_left, own_right))

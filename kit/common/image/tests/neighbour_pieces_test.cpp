@@ -86,6 +86,21 @@ TEST(NeighbourPieces, EdgePiecesOfNeighbouringLinesBecomePaper)
     }
 }
 
+TEST(NeighbourPieces, DotsAndAccentsOfTheLineCutByATightCropAreKept)
+{
+    // Lower-case letters (rows 14 to 28) and ascenders (rows 4 to 28); the dots of three i's cut
+    // by the picture's top, above the x-height but not above the ascenders' tops.
+    std::vector<Block> own = letters(10, 110, 14, 28);
+    for (size_t k = 1; k < own.size(); k += 3)
+        own[k].y0 = 4;
+    const std::vector<Block> dots = { { 12, 0, 14, 8 }, { 48, 0, 50, 8 }, { 93, 0, 95, 8 } };
+    std::vector<Block> all = own;
+    all.insert(all.end(), dots.begin(), dots.end());
+    std::vector<uint8_t> g = picture(all);
+    EXPECT_FALSE(common::leave_out_neighbour_pieces(g.data(), W, H));
+    EXPECT_TRUE(inked(g, dots));
+}
+
 TEST(NeighbourPieces, BothEdgesAtOnceAndTheRimsGo)
 {
     const std::vector<Block> own = letters(10, 110, 12, 28);
