@@ -24,6 +24,9 @@ A recipe's tables (see recipes/*.toml):
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them
+  [export]              document_from = a model folder of the tree whose NAME.rnn document the
+                        export takes (a fine-tune that keeps the alphabet and the network: the
+                        committed document names the page segmentor)
   [choose]              shards = the validation shards; the checkpoint kept is the one of lowest
                         error over all their characters (validate.py's "all")
   [[check]]             the check figures of the card: kind = "validate" (the validation shards
@@ -42,6 +45,7 @@ import json
 import os
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 import time
@@ -259,6 +263,12 @@ def steps_of(recipe, work, build):
         os.makedirs(model_dir, exist_ok=True)
         run([PYTHON, os.path.join(HERE, "export.py"), chosen, model_dir, "--name", recipe["model"],
              "--rnnmodel", os.path.join(build, "tools", "rnntrain", "rnnmodel")], log)
+        document = recipe.get("export", {}).get("document_from")
+        if document:
+            # The start model's document (its page segmentor and settings), for a fine-tune that
+            # keeps the alphabet and the network's shape.
+            shutil.copyfile(os.path.join(TREE, document, recipe["model"] + ".rnn"),
+                            os.path.join(model_dir, recipe["model"] + ".rnn"))
     steps.append(("export", ["export.py", "(the chosen checkpoint)", model_dir], export))
     for k, check in enumerate(recipe.get("check", [])):
         def measure(check=check, k=k):
