@@ -32,34 +32,35 @@ def box_row(x0, y0, x1, y1, text):
     return "%d,%d,%d,%d,%d,%d,%d,%d,%s\n" % (x0, y0, x1, y0, x1, y1, x0, y1, text)
 
 
+def draw_receipt(path, size, lines):
+    """A receipt's picture: each line (painter, x, y, letters, height, tone) on paper of 250."""
+    image = Image.new("L", size, 250)
+    draw = ImageDraw.Draw(image)
+    for painter, x, y, count, height, tone in lines:
+        painter(draw, x, y, count, height, tone)
+    image.save(path, quality=95)
+
+
 def make_receipts(root):
     """Receipt 001: solid print, 30-pixel lines, two of them so close that their cuts reach into
     each other, one pale; 002: dot print; 003: solid print in 12-pixel lines; 004: no picture."""
     os.makedirs(root)
-    rows = {}
-    image = Image.new("L", (400, 300), 250)
-    draw = ImageDraw.Draw(image)
-    solid_line(draw, 20, 20, 6, 30, 20)
-    solid_line(draw, 20, 80, 6, 30, 20)
-    solid_line(draw, 20, 112, 6, 30, 20)      # 2 pixels below the last: the 3-pixel cuts overlap
-    solid_line(draw, 20, 200, 6, 30, 190)     # pale ink on the same paper
-    image.save(os.path.join(root, "001.jpg"), quality=95)
-    rows["001"] = [box_row(20, 20, 200, 49, "TOTAL, RM 12.50"), box_row(20, 80, 200, 109, "ITEM A"),
-                   box_row(20, 112, 200, 141, "ITEM B"), box_row(20, 200, 200, 229, "FADED"),
-                   "no,box,here\n", "1,2,3,4,5,6,7,x,NOT A NUMBER\n"]
-    image = Image.new("L", (400, 120), 250)
-    draw = ImageDraw.Draw(image)
-    dotted_line(draw, 20, 20, 6, 30, 20)
-    dotted_line(draw, 20, 70, 6, 30, 20)
-    image.save(os.path.join(root, "002.jpg"), quality=95)
-    rows["002"] = [box_row(20, 20, 200, 49, "DOTS ONE"), box_row(20, 70, 200, 99, "DOTS TWO")]
-    image = Image.new("L", (300, 80), 250)
-    draw = ImageDraw.Draw(image)
-    solid_line(draw, 10, 10, 8, 12, 20)
-    solid_line(draw, 10, 50, 8, 12, 20)
-    image.save(os.path.join(root, "003.jpg"), quality=95)
-    rows["003"] = [box_row(10, 10, 110, 21, "SMALL ONE"), box_row(10, 50, 110, 61, "SMALL TWO")]
-    rows["004"] = [box_row(0, 0, 10, 10, "NO PICTURE")]
+    draw_receipt(os.path.join(root, "001.jpg"), (400, 300), [
+        (solid_line, 20, 20, 6, 30, 20), (solid_line, 20, 80, 6, 30, 20),
+        (solid_line, 20, 112, 6, 30, 20),    # 2 pixels below the last: the 3-pixel cuts overlap
+        (solid_line, 20, 200, 6, 30, 190)])  # pale ink on the same paper
+    draw_receipt(os.path.join(root, "002.jpg"), (400, 120), [
+        (dotted_line, 20, 20, 6, 30, 20), (dotted_line, 20, 70, 6, 30, 20)])
+    draw_receipt(os.path.join(root, "003.jpg"), (300, 80), [
+        (solid_line, 10, 10, 8, 12, 20), (solid_line, 10, 50, 8, 12, 20)])
+    rows = {
+        "001": [box_row(20, 20, 200, 49, "TOTAL, RM 12.50"), box_row(20, 80, 200, 109, "ITEM A"),
+                box_row(20, 112, 200, 141, "ITEM B"), box_row(20, 200, 200, 229, "FADED"),
+                "no,box,here\n", "1,2,3,4,5,6,7,x,NOT A NUMBER\n"],
+        "002": [box_row(20, 20, 200, 49, "DOTS ONE"), box_row(20, 70, 200, 99, "DOTS TWO")],
+        "003": [box_row(10, 10, 110, 21, "SMALL ONE"), box_row(10, 50, 110, 61, "SMALL TWO")],
+        "004": [box_row(0, 0, 10, 10, "NO PICTURE")],
+    }
     for name, lines in rows.items():
         with open(os.path.join(root, name + ".csv"), "w", encoding="utf-8") as f:
             f.writelines(lines)
