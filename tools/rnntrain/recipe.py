@@ -24,6 +24,10 @@ A recipe's tables (see recipes/*.toml):
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them
+  [average]             weights = shares of the chosen checkpoint (the rest the start model's),
+                        keep = validation shards, tolerance = CER: the model is the largest share
+                        whose every keep shard reads within tolerance of the start model
+                        (average.py; 1 is the checkpoint itself); the smallest share otherwise
   [export]              document_from = a model folder of the tree whose NAME.rnn document the
                         export takes (a fine-tune that keeps the alphabet and the network: the
                         committed document names the page segmentor)
@@ -258,11 +262,54 @@ def steps_of(recipe, work, build):
         WORK.save()
     steps.append(("choose", ["validate.py", "--shards", vshards, "(the last checkpoints)"], pick))
 
+    rnnmodel = os.path.join(build, "tools", "rnntrain", "rnnmodel")
+    averaging = recipe.get("average")
+
+    def average():
+        chosen = os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])
+        start = os.path.join(TREE, recipe["start"]["from"])
+        folders = []
+        for w in averaging["weights"]:
+            folder = os.path.join(work, "average", "w-%g" % w)
+            if w >= 1.0:
+                run([PYTHON, os.path.join(HERE, "export.py"), chosen, folder, "--name", recipe["model"],
+                     "--rnnmodel", rnnmodel], log)
+            else:
+                run([PYTHON, os.path.join(HERE, "average.py"), "--rnnmodel", rnnmodel, "--name", recipe["model"],
+                     "--weights", "%g,%g" % (1.0 - w, w), folder, start, chosen], log)
+            folders.append(folder)
+        out = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"), "--shards",
+                   vshards] + folders + [start], log, capture=True)
+        rows = table_rows(out)
+        names = choose["shards"]
+        base = dict(zip(names, (float(c) for c in rows[-1][2])))
+        keep = averaging.get("keep", names)
+        tolerance = float(averaging.get("tolerance", 0.0))
+        picked = len(folders) - 1  # the lightest share of the fine-tune when none keeps every shard
+        for k, row in enumerate(rows[:len(folders)]):
+            figures = dict(zip(names, (float(c) for c in row[2])))
+            if all(figures[n] <= base[n] + tolerance for n in keep):
+                picked = k
+                break
+        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out)
+        WORK.save()
+    if averaging:
+        if not recipe.get("start"):
+            raise ValueError("[average] needs a [start] model to average with")
+        steps.append(("average", ["average.py", "(the chosen checkpoint and the start model)"] +
+                      ["%g" % w for w in averaging["weights"]], average))
+
     def export():
         chosen = os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])
         os.makedirs(model_dir, exist_ok=True)
-        run([PYTHON, os.path.join(HERE, "export.py"), chosen, model_dir, "--name", recipe["model"],
-             "--rnnmodel", os.path.join(build, "tools", "rnntrain", "rnnmodel")], log)
+        if averaging:
+            folder = WORK.state["averaged"]["folder"]
+            for suffix in (".rnn", "_net.prototxt", ".caffemodel"):
+                shutil.copyfile(os.path.join(folder, recipe["model"] + suffix),
+                                os.path.join(model_dir, recipe["model"] + suffix))
+        else:
+            run([PYTHON, os.path.join(HERE, "export.py"), chosen, model_dir, "--name", recipe["model"],
+                 "--rnnmodel", rnnmodel], log)
         document = recipe.get("export", {}).get("document_from")
         if document:
             # The start model's document (its page segmentor and settings), for a fine-tune that
@@ -275,7 +322,7 @@ def steps_of(recipe, work, build):
             out = os.path.join(model_dir, "check-%d.md" % k)
             if check["kind"] == "validate":
                 start = recipe.get("start")
-                sources = [os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])]
+                sources = [model_dir if averaging else os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])]
                 if start:
                     sources.append(os.path.join(TREE, start["from"]))
                 text = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"),
@@ -327,6 +374,15 @@ def write_card(recipe, work):
     lines += ["", "## Chosen checkpoint", "", "`%s` (step %s), the lowest error over all characters of %s:" % (
         chosen.get("checkpoint"), chosen.get("step"), ", ".join(recipe["choose"]["shards"])), "",
         chosen.get("table", "").strip(), ""]
+    averaged = WORK.state.get("averaged")
+    if averaged:
+        lines += ["## Averaged with the start model", "",
+                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): the largest "
+                  "share of the fine-tune of %s whose every validation shard of %s reads within %g of the start "
+                  "model's error (the start model is the table's last row):" % (
+                      averaged["weight"], 1.0 - averaged["weight"], ", ".join("%g" % w for w in recipe["average"]["weights"]),
+                      ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"])),
+                      float(recipe["average"].get("tolerance", 0.0))), "", averaged["table"].strip(), ""]
     for k, check in enumerate(recipe.get("check", [])):
         path = os.path.join(model_dir, "check-%d.md" % k)
         lines += ["## Check %d: %s" % (k, check.get("title", check["kind"])), ""]
