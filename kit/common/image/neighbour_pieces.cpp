@@ -26,6 +26,10 @@ constexpr size_t NEIGHBOUR_PIECES = 3;
 // The line's letters' top and foot: these shares into the sorted tops and feet of its letters
 // (a few tall brackets or capitals reach higher, a few descenders lower).
 constexpr double LETTER_EDGE_SHARE = 0.2;
+// Pieces that count as a neighbour's: at least this many pixels, and at least a square of an
+// eighth of the line's letters' height (grain and specks of the paper are smaller).
+constexpr size_t MIN_PIECE_PIXELS = 4;
+constexpr size_t PIECE_SIDE_PER_LETTER = 8;
 
 int grey_at_share(const uint8_t* grey, size_t n, double share)
 {
@@ -83,9 +87,14 @@ std::vector<Piece> ink_pieces(const std::vector<char>& ink, int width, int heigh
 }
 
 // Whether the pieces along an edge are a neighbouring line's, by the columns [from, to] of the
-// line's own ink.
-bool neighbours_along(const std::vector<const Piece*>& pieces, int from, int to)
+// line's own ink, counting the pieces of fewest_pixels or more.
+bool neighbours_along(const std::vector<const Piece*>& all, int from, int to, size_t fewest_pixels)
 {
+    // The paper's grain and specks are no neighbour: only pieces of some size count.
+    std::vector<const Piece*> pieces;
+    for (const Piece* p : all)
+        if (p->pixels.size() >= fewest_pixels)
+            pieces.push_back(p);
     if (pieces.empty())
         return false;
     const double span = NEIGHBOUR_SPAN * double(to - from + 1);
@@ -156,9 +165,11 @@ bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
     };
     outside(top, true);
     outside(bottom, false);
+    const size_t fewest = std::max(MIN_PIECE_PIXELS, size_t(letter_height * letter_height) / PIECE_SIDE_PER_LETTER /
+        PIECE_SIDE_PER_LETTER);
     std::vector<const Piece*> leave;
     for (const auto* side : { &top, &bottom })
-        if (neighbours_along(*side, own_left, own_right))
+        if (neighbours_along(*side, own_left, own_right, fewest))
             leave.insert(leave.end(), side->begin(), side->end());
     if (leave.empty())
         return false;

@@ -72,6 +72,8 @@ TEST(NeighbourPieces, EdgePiecesOfNeighbouringLinesBecomePaper)
         { "two accents over a long line", { { 20, 0, 24, 4 }, { 60, 0, 64, 4 } }, false },
         { "a capital of the line's own reaching past the middle", { { 30, 0, 35, 28 } }, false },
         { "pieces that touch no edge", letters(10, 110, 2, 6), false },
+        { "grain of the paper along the top", { { 12, 0, 12, 0 }, { 40, 0, 41, 0 }, { 70, 0, 70, 1 }, { 100, 0, 100, 0 } },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
