@@ -143,15 +143,19 @@ class Work:
     """The work folder's state: the steps done and the wall time each took."""
 
     def __init__(self, folder):
+        """folder None: a state in memory alone (show)."""
         self.folder = folder
-        os.makedirs(folder, exist_ok=True)
-        self.path = os.path.join(folder, "state.json")
+        self.path = os.path.join(folder, "state.json") if folder else None
         self.state = {"done": {}, "started": {}}
-        if os.path.exists(self.path):
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+        if self.path and os.path.exists(self.path):
             with open(self.path, encoding="utf-8") as f:
                 self.state = json.load(f)
 
     def save(self):
+        if not self.path:
+            return
         tmp = self.path + ".tmp"
         with open(tmp, "w", encoding="utf-8") as f:
             json.dump(self.state, f, indent=1, sort_keys=True)
@@ -422,7 +426,7 @@ def main():
         sys.exit("recipe.py: %s" % e)
     RECIPE_PATH = os.path.relpath(os.path.abspath(a.recipe), TREE)
     if a.action == "show":
-        WORK = Work(a.work or "/tmp/recipe-show")
+        WORK = Work(None)
         for key, cmd, _ in steps_of(recipe, a.work or "WORK", a.build):
             print("%s: %s" % (key, " ".join(shlex.quote(c) for c in cmd)))
         return
