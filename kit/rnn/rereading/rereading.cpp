@@ -4,6 +4,7 @@
 // change only under the exclusive lock, every other walk that can overlap a task holds the shared
 // one. The acceptance test and the rules that mend a reading are in the rereading_*.cpp files.
 #include "rereading.h"
+#include "rule_table.h"
 #include "rereading_rules.h"
 #include "rereading_debug.h"
 
@@ -1496,8 +1497,10 @@ void PosprocessWithROVIV::reread_span(const Span& s)
             counts_.wordsRead += s.classicWords;
     }
     if (s.twinWord != -1) {
-        if (read)
-            settle_twin_letter(s, s.twinWord, reading, false);
+        if (read) {
+            RuleInput twin = span_rules(s, reading, &img);
+            run_rules(RuleStage::TwinWord, twin);
+        }
         return;
     }
     const std::u16string firstText = reading.text;
@@ -1513,7 +1516,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // by the ink of this picture first (the picture is read again with paper).
     if (read && !taken) {
         refused = std::move(reading);
-        settle_stemmed_eights_in_codes(refused, img);
+        RuleInput rules = span_rules(s, refused, &img);
+        run_rules(RuleStage::Refused, rules);
     }
     bool readAgain = false;
     // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
@@ -1531,19 +1535,18 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // else from the one with paper.
     int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
     if (!taken && stretchWords == 0 && readAgain) {
-        settle_stemmed_eights_in_codes(reading, img);
+        RuleInput rules = span_rules(s, reading, &img);
+        run_rules(RuleStage::Refused, rules);
         stretchWords = take_stretches_alone(s, reading, ox, oy);
     }
     if (!taken && stretchWords == 0 && readAgain && s.classicWords == 1)
         taken = take_lone_word_read_with_paper_around(s);
     if (!taken && stretchWords == 0) {
-        if (read)
-            fill_rejects_from(s, refused), put_back_lost_period(s, refused, refusedPeriod0, refusedPeriod1);
-        if (read || readAgain)
-            settle_classic_leaning_i(s, img, ox, oy);
-        // A capital the sentence would not set there, read small alone.
-        if (read && s.capitalWord != -1)
-            settle_twin_letter(s, s.capitalWord, refused, true);
+        RuleInput rules = span_rules(s, refused, &img);
+        rules.refused = &refused, rules.firstRead = read, rules.readAgain = readAgain;
+        rules.refusedPeriod0 = refusedPeriod0, rules.refusedPeriod1 = refusedPeriod1;
+        rules.originX = ox, rules.originY = oy;
+        run_rules(RuleStage::ClassicWords, rules);
         return;
     }
     std::lock_guard<std::mutex> lock(countsMutex_);
@@ -1908,14 +1911,9 @@ int PosprocessWithROVIV::take_stretches_alone(const Span& s, const RnnReading& r
         const std::u16string following = st.classicTo < classic.size() ? classic[st.classicTo] : s.following;
         // A number and its unit the reader runs together over classic words parted ("907mm" over
         // "90,7 mm") part, and get their classic mark back, as a whole line's reading does.
-        part_numbers_from_units(part, blobColumns, ox);
-        keep_classic_marks_between_digits(part, under);
-        {
-            std::lock_guard<std::mutex> lock(lexiconMutex_);
-            keep_classic_marks(part, under, inLexicon, following);
-            keep_classic_plus_between_letters(part, under, inLexicon);
-            keep_classic_numbering_one(part, under, inLexicon);
-        }
+        RuleInput rules = span_rules(s, part, nullptr);
+        rules.classic = &under, rules.following = &following, rules.blobColumns = &blobColumns, rules.originX = ox;
+        run_rules(RuleStage::Stretch, rules);
         if (loses_edge_characters(under, part.text) || doubles_a_character(under, part.text)
             || unpairs_brackets(under, part.text))
             continue;
@@ -2078,86 +2076,28 @@ int part_numbers_from_units(
 
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {
-    settle_periods(reading, image), settle_colons(reading, image), settle_hooked_commas(reading, image);
-    settle_hooked_commas_read_as_s(reading, image);
-    drop_speck_periods(reading, image), drop_specks_read_as_end_marks(reading, image);
-    settle_raised_ones(reading, image), settle_dotted_hyphens(reading, image);
-    settle_small_capitals(reading, image), settle_asterisks_between_letters(reading, image);
-    // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash opening a
-    // line, "— När"): its bar is two small letters' height long, a hyphen's under one.
-    settle_dashes(reading, image);
-    // The strokes of script letters the reader took for marks, and the marks it passed over.
-    drop_strokes_read_as_marks(reading, image), split_words_at_joining_strokes(reading, image);
-    drop_dashes_read_from_plus_bars(reading, image);
-    // The reader passes over a light face's small period (one the classic lines dropped as a
-    // speck, that the picture took in after its word) as it does a script face's commas.
-    if (image.period_x0 < image.period_x1)
-        put_back_periods(reading, image, image.period_x0, image.period_x1);
-    put_back_sentence_periods(reading, image, begins_with_capital, following);
-    put_back_raised_points(reading, image, begins_with_capital, following);
-    put_back_commas(reading, image);
-    put_back_hyphens_beside_quotes(reading, image);
-    settle_short_en_dashes(reading, image);
+    RuleInput in;
+    in.reading = &reading, in.image = &image, in.following = &following;
+    run_rules(RuleStage::MarksByInk, in);
+}
+
+RuleInput PosprocessWithROVIV::span_rules(const Span& s, RnnReading& reading, const LineImage* image)
+{
+    RuleInput in;
+    in.step = this, in.span = &s, in.reading = &reading, in.image = image;
+    in.classic = &s.classic, in.following = &s.following;
+    return in;
 }
 
 // What the reading is mended of before it is judged: its marks by their ink, its look-alikes, case and
 // rings by the lexicon and the classic text.
 void PosprocessWithROVIV::settle_reading_before_judgement(const Span& s, RnnReading& reading, const LineImage* image)
 {
-    fold_look_alikes(reading);
+    RuleInput in = span_rules(s, reading, image);
+    run_rules(RuleStage::Unfold, in);
     if (image)
-        settle_reread_marks_by_ink(reading, *image, s.following);
-    // Mended before it is judged and told, so the report says what the page keeps.
-    if (s.stop < 0)
-        hyphen_at_reading_end(reading);
-    if (s.stop < 0 && image)
-        put_back_line_end_hyphen(reading, *image);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        settle_lookalikes_by_lexicon(reading, lexicon_set(),
-                                  param_ && param_->context ? param_->context->allowed : nullptr);
-    }
-    {
-        // The speck of a broken letter read as a period inside a word ("FIL.E2" for FILE2).
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        drop_specks_read_inside_words(
-            reading, [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); },
-            s.classic);
-    }
-    keep_classic_case(reading, s.classic);
-    keep_classic_rings(reading, s.classic);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        keep_classic_capital_marks(reading, s.classic,
-            [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); },
-            lexicon_languages(lexicon));
-    }
-    lower_twin_capitals(reading);
-    if (image)
-        settle_lone_twin_capitals_by_ink(reading, *image);
-    raise_strokes_between_capitals(reading);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        drop_apostrophes_between_capitals(reading, s.classic,
-            [&](const std::u16string& word) { return lexicon && known_or_compound(error_, lexicon, word); });
-        if (lexicon) {
-            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
-            join_letters_spelled_apart(reading, known);
-            join_tracked_words(reading, known);
-        }
-    }
-    // A blackletter's long s read as a bracket is settled before the judgement where the word it
-    // leaves is a compound the lexicon knows by its parts: the reading with brackets inside its
-    // one word is no word at all ("Proze((ausführung(umgebung").
-    if (image) {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        if (const void* lexicon = lexicon_set())
-            settle_brackets_in_long_s_compounds(
-                reading, *image, [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); });
-    }
+        run_rules(RuleStage::MarksByInk, in);
+    run_rules(RuleStage::BeforeJudgement, in);
 }
 
 AcceptanceInput PosprocessWithROVIV::judged_input(
@@ -2180,9 +2120,10 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     // floors accept_rereading asks).
     {
         constexpr double FIGURE_LOOK_LEAST = 0.6;
+        const RuleSwitches& switches = RuleSwitches::process();
         RnnReading figured = reading;
-        int given = keep_classic_raised_figures(figured, s.classic, image);
-        if (image && reading.min_proba < FIGURE_LOOK_LEAST) {
+        int given = switches.on("keep_classic_raised_figures") ? keep_classic_raised_figures(figured, s.classic, image) : 0;
+        if (image && reading.min_proba < FIGURE_LOOK_LEAST && switches.on("read_raised_figures_alone")) {
             const BorrowedReader reader(*this);
             given += read_raised_figures_alone(figured, *image, *reader);
         }
@@ -2235,71 +2176,6 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     return in;
 }
 
-void PosprocessWithROVIV::keep_classic_after_judgement(const Span& s, RnnReading& reading,
-    const std::vector<ClassicWordBox>& classicBoxes, int ox, const std::vector<int>& languages, const LineImage* image)
-{
-    keep_dropped_classic_letters(reading, classicBoxes);
-    keep_classic_bullets(reading, classicBoxes);
-    keep_classic_leaders(reading, classicBoxes);
-    keep_classic_ellipses(reading, classicBoxes);
-    join_after_opening_brackets(reading, span_blob_columns(s), ox);
-    part_numbers_from_units(reading, span_blob_columns(s), ox);
-    keep_classic_periods(reading, classicBoxes, s.following, image);
-    keep_classic_marks_between_digits(reading, s.classic);
-    keep_classic_marks_of_numbered_capitals(reading, s.classic, languages);
-    keep_classic_section_numbers(reading, s.classic);
-    keep_classic_note_numbers(reading, s.classic);
-    if (s.isLine)
-        keep_classic_list_number(reading, s.classic);
-    keep_classic_option_letters(reading, s.classic);
-    keep_classic_lone_capital_i(reading, s.classic);
-}
-
-int PosprocessWithROVIV::give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image)
-{
-    int figuresGiven = keep_classic_raised_figures(reading, s.classic, image);
-    if (image) {
-        const BorrowedReader reader(*this);
-        figuresGiven += read_raised_figures_alone(reading, *image, *reader);
-        figuresGiven += read_lost_figures_before_marks_alone(reading, *image, *reader);
-        keep_classic_periods_under_read_figures(reading, s.classic);
-        const void* lexicon = lexicon_set();
-        const auto known = [&](const std::u16string& word) {
-            std::lock_guard<std::mutex> lock(lexiconMutex_);
-            return in_lexicon(error_, lexicon, word);
-        };
-        if (lexicon) {
-            read_capital_words_alone(reading, *image, *reader, known);
-            read_figures_after_capitals_alone(reading, *image, *reader);
-            read_capitals_read_as_stem_marks_alone(reading, *image, *reader, known);
-            read_opening_capitals_alone(reading, *image, *reader, known);
-            read_lost_opening_capitals_alone(reading, *image, *reader, known);
-        }
-    }
-    return figuresGiven;
-}
-
-void PosprocessWithROVIV::keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages)
-{
-    keep_classic_letters_read_as_brackets(reading, s.classic);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        keep_classic_ordinal_numbers(
-            reading, s.classic, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
-    }
-    keep_classic_ordinal_indicators(reading, s.classic, vek_dec_writes_ordinal_indicators(languages));
-    keep_classic_unlike_figures(reading, s.classic);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        const auto known = [&](const std::u16string& word) { return lexicon && in_lexicon(error_, lexicon, word); };
-        keep_classic_plus_between_letters(reading, s.classic, known);
-        keep_classic_numbering_one(reading, s.classic, known);
-    }
-    keep_classic_opening_I(reading, s.classic);
-}
-
 PosprocessWithROVIV::LineOpening PosprocessWithROVIV::line_opening(const Span& s)
 {
     // The reading's first word opens a sentence: the line or the word before it ends one, or the
@@ -2325,257 +2201,18 @@ PosprocessWithROVIV::LineOpening PosprocessWithROVIV::line_opening(const Span& s
     return { firstOpensSentence, tailFirst };
 }
 
-void PosprocessWithROVIV::keep_classic_letters_and_marks(const Span& s, RnnReading& reading, const RnnReading& read,
-    const LineImage* image, bool tailFirst, const std::vector<int>& languages)
+void PosprocessWithROVIV::note_word_ending_s(const Span& s, const RnnReading& reading, const WordEndingS& ending)
 {
-    keep_classic_letters_for_reader_marks(reading, s.classic, tailFirst);
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        if (lexicon)
-            keep_classic_letter_of_known_word(reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
-        if (lexicon)
-            keep_classic_letters_for_reader_digits(reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
-        if (lexicon)
-            keep_letter_the_reader_dropped(
-                reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
-        if (lexicon)
-            drop_strokes_joined_to_letters(
-                reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
-        if (lexicon)
-            keep_classic_known_word(
-                reading, s.classic,
-                [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, tailFirst);
-    }
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        keep_classic_marks(
-            reading, s.classic,
-            [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; }, s.following);
-    }
-    if (image) {
-        drop_marks_without_ink(reading, read, *image);
-        drop_classic_end_marks_on_specks(reading, read, *image);
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        if (lexicon)
-            drop_accents_on_specks(
-                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
-        if (lexicon)
-            put_back_lost_marks(
-                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; },
-                [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0; });
-        keep_classic_foreign_marks_by_ink(reading, *image, s.classic,
-            [&](char16_t letter) { return common::count_letters_foreign_to(std::u16string(1, letter), languages) > 0; });
-        settle_diaeresis_circumflex(reading, *image, [&](const std::u16string& word) {
-            return lexicon && lexicon_count(error_, lexicon, word).known > 0;
-        });
-        if (lexicon)
-            settle_flat_topped_a(
-                reading, *image, [&](const std::u16string& word) { return lexicon_count(error_, lexicon, word).known > 0; });
-    }
-    // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the ink of
-    // a period kept from them judges it again.
-    if (image) {
-        settle_periods(reading, *image);
-        settle_sentence_commas_by_page(reading, *image, pageStops_, begins_with_capital, s.following);
-        settle_semicolons_by_page(reading, *image, pageStops_);
-    }
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
+    for (const auto& [n, at] : ending.undecided)
+        finalStems_.push_back({ s.line, reading.words[n].text(), at });
 }
 
-bool PosprocessWithROVIV::settle_letters_by_lexicon(const Span& s, RnnReading& reading, const LineImage* image,
-    const AcceptanceInput& in, const std::vector<ClassicWordBox>& classicBoxes, int ox, bool tailFirst, bool firstOpensSentence)
+int PosprocessWithROVIV::line_pitch(int l)
 {
-    bool respacedWithClassicLetters = false;
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        if (lexicon) {
-            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
-            mend_f_ligatures(reading, known);
-            // The lexicon holds few of German's compounds: there a mended run may be one of two
-            // words it knows ("Tellgröße" for Teil|größe).
-            const bool germanPage = std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN))
-                != in.languages.end();
-            settle_heavy_lookalikes(
-                reading,
-                [&](const std::u16string& word) {
-                    return germanPage ? known_or_compound(error_, lexicon, word) : known(word);
-                },
-                known);
-            settle_f_read_as_i(reading, known);
-            settle_f_t_lookalikes(reading, known, tailFirst);
-            if (image)
-                settle_short_l_read_for_t(reading, *image, known), settle_low_t_read_for_r(reading, *image, known);
-            settle_k_read_for_f(reading, known, tailFirst);
-            // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
-            // last is often in a word whose broken capital is misread too ("Xuarichtung" for
-            // "Ausrichtung"), settled next.
-            if (image) {
-                settle_round_s_read_twice(reading, *image);
-                put_back_round_s_passed_over(reading, *image, known);
-                settle_round_s_read_as_a(reading, *image, [&](const std::u16string& word) {
-                    return known(word) || broken_capital_spelling(word, known).has_value()
-                        || known_after_passed_over_a(word, known);
-                });
-            }
-            // The lexicon holds few compounds: one of two words it knows counts too
-            // ("Xusgabegerät" for "Ausgabegerät").
-            settle_broken_capitals(
-                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
-            settle_ligatures_read_as_capitals(reading, known);
-            // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
-            // lexicon knows the word neither as read nor as one of its words; on a German page, its
-            // first part joined by the joint's s or a verb's stem too.
-            const bool german = std::find(in.languages.begin(), in.languages.end(), int(common::GERMAN))
-                != in.languages.end();
-            settle_k_read_for_f(
-                reading,
-                [&](const std::u16string& word) {
-                    return german ? known_or_joined_compound(error_, lexicon, word)
-                                  : known_or_compound(error_, lexicon, word);
-                },
-                tailFirst);
-            settle_ampersands_read_for_letters(
-                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
-            settle_broken_capital_pairs(reading, known);
-            settle_theta_read_as_omicron(reading, known);
-            // (A word of capitals as the lexicon knows it in small letters too: ΠΗΓΗΣ.)
-            settle_broken_pi(reading, [&](const std::u16string& word) {
-                return lexicon_knows(error_, lexicon, word) || known_in_small_letters(error_, lexicon, word);
-            });
-            if (image) {
-                settle_hooked_long_s(reading, *image, known);
-                settle_brackets_read_for_long_s(reading, *image, known);
-                const std::vector<HookedL> hooked = hooked_ls_left_to_the_page(reading, *image, known);
-                std::lock_guard<std::mutex> counts(countsMutex_);
-                for (const HookedL& h : hooked)
-                    hookedLs_.push_back({ s.line, reading.words[h.word].text(), h.at });
-            }
-            settle_touching_rn(reading, known);
-            // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
-            settle_brackets_read_for_l(
-                reading, [&](const std::u16string& word) { return known_or_compound(error_, lexicon, word); });
-            settle_brackets_read_for_l_after_capitals(reading, known);
-            drop_letters_read_twice(reading, known);
-            settle_opening_capitals(reading, known, s.classic, firstOpensSentence);
-            if (image) {
-                settle_dotless_i(reading, *image, known), settle_descender_v(reading, *image, known);
-                // An f the ink settled may leave its twin read t the word's one doubt ("Trefter",
-                // its first f read l, for "Treffer").
-                if (settle_twin_letters_by_ink(reading, *image, known, s.classic) > 0)
-                    settle_f_t_lookalikes(reading, known, tailFirst);
-                settle_twins_the_lexicon_leaves_open_by_ink(reading, *image, known);
-                settle_dotted_capital_i_by_ink(reading, *image, known);
-                settle_letters_read_once(reading, *image);
-                settle_k_read_for_f_by_ink(reading, *image, known);
-                settle_t_read_for_f_stems(reading, *image, known);
-                settle_small_capitals_read_as_letters(reading, *image, known);
-                put_back_passed_over_r(reading, *image, known);
-                // A letter the ink settled may leave a broken capital the word's one doubt
-                // ("Grlorderliche", its f read l, for "Erforderliche").
-                settle_broken_capitals(reading, known);
-                settle_small_z_read_as_figure(reading, *image);
-                drop_figures_read_with_their_letters(reading);
-                settle_lone_o_read_as_zero(reading, *image);
-                settle_lone_zero_read_as_o(reading, *image, known);
-                settle_lone_capital_o_read_as_zero(reading, *image, classicBoxes);
-                settle_stemmed_eights_in_codes(reading, *image);
-                settle_leaning_i_marks(reading, *image, known, [&](char16_t letter) {
-                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
-                });
-                settle_ring_marks(reading, *image, known, [&](char16_t letter) {
-                    return common::count_letters_foreign_to(std::u16string(1, letter), in.languages) == 0;
-                });
-            }
-            if (take_classic_letters_beside_reader_spaces(reading, s.classic, known) > 0)
-                respacedWithClassicLetters
-                    = respaces_into_known_words(s.classic, reading.text, in.classicLex,
-                          lexicon_count(error_, lexicon, words_of_alphabet(reading.text, s.classic)))
-                    && reader_spacing_fits_ink(span_blob_columns(s), reader_spaces(reading, ox));
-            settle_foreign_letters_by_lexicon(reading, in.languages, known, s.classic);
-            keep_classic_word_for_mixed_alphabets(reading, s.classic, in.languages, known, tailFirst);
-            drop_ampersands_before_words(reading, s.classic, known);
-            keep_passed_over_capitals(reading, s.classic, known);
-            if (image)
-                put_back_passed_over_a(reading, *image, known);
-        }
-    }
-    return respacedWithClassicLetters;
-}
-
-void PosprocessWithROVIV::settle_long_and_sharp_s(const Span& s, RnnReading& reading, const LineImage* image, const std::vector<int>& languages)
-{
-    // Last of the letters, when the lexicon has judged the reading: the lexicons spell with the
-    // round s, and a book's long s is the reader's s.
-    if (image) {
-        WordEndingS ending;
-        settle_long_s(reading, *image, &ending);
-        settle_long_s_by_descent(reading, *image);
-        std::lock_guard<std::mutex> lock(countsMutex_);
-        pageEndingS_.stems += ending.stems, pageEndingS_.round += ending.round;
-        for (const auto& [n, at] : ending.undecided)
-            finalStems_.push_back({ s.line, reading.words[n].text(), at });
-    }
-    {
-        std::lock_guard<std::mutex> lock(lexiconMutex_);
-        const void* lexicon = lexicon_set();
-        if (lexicon) {
-            const auto known = [&](const std::u16string& word) { return in_lexicon(error_, lexicon, word); };
-            if (image)
-                settle_long_s_read_for_h(reading, *image, known);
-            settle_long_s_lookalikes(reading, known);
-            settle_sharp_s_lookalikes(reading, known);
-            if (std::find(languages.begin(), languages.end(), int(common::GERMAN)) != languages.end())
-                settle_sharp_s_read_as_li_inside(reading, known);
-            settle_sharp_s_read_as_long_s_and_z(reading, known);
-            if (image)
-                settle_sharp_s_by_tail(reading, *image, known);
-        }
-    }
-}
-
-void PosprocessWithROVIV::settle_last_marks(
-    const Span& s, RnnReading& reading, const LineImage* image, const std::vector<ClassicWordBox>& classicBoxes)
-{
-    // Last: the classic period kept for the reader's comma may follow its own period ("output.,").
-    drop_doubled_periods(reading, s.classic);
-    drop_doubled_low_quotes(reading, s.classic);
-    keep_classic_end_mark(reading, s.classic);
-    keep_classic_doubled_marks(reading, s.classic);
-    keep_classic_guillemets(reading, s.classic);
-    keep_classic_roman_numbers(reading, s.classic);
-    settle_codes_and_ordinals(reading, param_ && param_->context ? param_->context->allowed : nullptr);
-    if (image)
-        settle_round_letters_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr),
-            settle_strokes_in_codes(reading, *image, param_ && param_->context ? param_->context->allowed : nullptr);
-    keep_classic_quote_pairs(reading, s.classic);
-    keep_classic_quoted_characters(reading, s.classic);
-    keep_classic_curly_quotes(reading, classicBoxes);
-    // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
-    // straight one: the mark's own ink tells its shape, as on the line-picture roads.
-    if (image)
-        settle_quote_shapes(reading, *image);
-    int pitch = 0;
-    {
-        std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-        if (lines_.live(s.line))
-            pitch = lines_[s.line].pitch;
-    }
-    const bool fixedPitch = pitch > 0;
-    if (fixedPitch) {
-        keep_classic_hyphens(reading, classicBoxes), join_marks_the_classic_joins(reading, classicBoxes);
-        join_words_in_neighbouring_cells(reading, classicBoxes, pitch);
-    }
-    join_quoted_words_the_classic_joins(reading, classicBoxes);
-    join_brackets_the_classic_joins(reading, classicBoxes);
-    if (right_quotation_marks())
-        settle_right_quotation_marks(reading, classicBoxes);
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    return lines_.live(l) ? lines_[l].pitch : 0;
 }
 
 bool PosprocessWithROVIV::take_reading(
@@ -2603,24 +2240,31 @@ bool PosprocessWithROVIV::take_reading(
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
-    keep_classic_after_judgement(s, reading, classicBoxes, ox, in.languages, image);
+    RuleInput rules = span_rules(s, reading, image);
+    rules.judged = &in, rules.classicBoxes = &classicBoxes, rules.originX = ox;
+    run_rules(RuleStage::AfterJudgement, rules);
     // A reading that differs from the classic text only by the raised figures it is given back
     // still brings the reader's spaces ("Gruppenname sein3." for "G ruppenname sei n3."): it is
     // judged below on its text before them.
     const std::u16string beforeFigures = reading.text;
-    const int figuresGiven = give_back_figures_and_capitals(s, reading, image);
-    keep_classic_numbers_and_signs(s, reading, in.languages);
+    run_rules(RuleStage::FiguresAndCapitals, rules);
+    const int figuresGiven = rules.figuresGiven;
+    run_rules(RuleStage::NumbersAndSigns, rules);
     const RnnReading read = reading;
-    keep_classic_letters_of_languages(reading, s.classic, in.languages);
-    keep_classic_final_sharp_s(reading, s.classic);
+    rules.taken = &read;
+    run_rules(RuleStage::LanguageLetters, rules);
     const LineOpening opening = line_opening(s);
-    const bool firstOpensSentence = opening.opensSentence, tailFirst = opening.tailFirst;
-    keep_classic_letters_and_marks(s, reading, read, image, tailFirst, in.languages);
+    rules.opensSentence = opening.opensSentence, rules.tailFirst = opening.tailFirst;
+    run_rules(RuleStage::LettersAndMarks, rules);
+    run_rules(RuleStage::Lexicon, rules);
     // The reader's spaces with the classic letters: judged as a respaced reading is, below.
-    const bool respacedWithClassicLetters
-        = settle_letters_by_lexicon(s, reading, image, in, classicBoxes, ox, tailFirst, firstOpensSentence);
-    settle_long_and_sharp_s(s, reading, image, in.languages);
-    settle_last_marks(s, reading, image, classicBoxes);
+    const bool respacedWithClassicLetters = rules.respacedWithClassicLetters;
+    run_rules(RuleStage::LongSByInk, rules);
+    if (image)
+        note_word_ending_s(s, reading, rules.endingS);
+    run_rules(RuleStage::LongS, rules);
+    rules.pitch = line_pitch(s.line);
+    run_rules(RuleStage::LastMarks, rules);
     // The text the line would take, the classic marks and letters put back, is judged as the
     // reading was: the reader's other readings of marks ("traitement," for "traitement.") hid
     // that it had only lost an edge's letter ("as de nouveau" for "Pas de nouveau") or doubled
@@ -2633,10 +2277,7 @@ bool PosprocessWithROVIV::take_reading(
         return false;
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
-    if (low_quotation_marks())
-        settle_low_quotation_marks(reading, s.lowQuoteOpen, &classicBoxes, low_quotations_close_left(), image);
-    // A web address's scheme and ending after the judgement too: it weighs them as read.
-    settle_web_address_words(reading);
+    run_rules(RuleStage::Taken, rules);
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
@@ -3411,7 +3052,9 @@ void PosprocessWithROVIV::choose_zone_readings()
             ++counts_.zoneLines;
             // Compared letter for letter once its look-alikes are those of its alphabet, as the
             // acceptance test compares it.
-            fold_look_alikes(model[m].reading);
+            RuleInput rules;
+            rules.reading = &model[m].reading;
+            run_rules(RuleStage::ZoneLine, rules);
             if (cut_from_classic_text(s.classic, model[m].reading.text))
                 continue;
             if (take_reading(s, model[m].reading, 0, 0, nullptr)) {
@@ -3432,7 +3075,9 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     monitor.report_percent(0);
     std::vector<int> leftLines;
     build_blob_properties();
-    curl_classic_quotes();
+    RuleInput pageRules;
+    pageRules.step = this;
+    run_rules(RuleStage::PageFirst, pageRules);
     note_joined_ink();
     note_first_words();
     pageWordHeight_ = median_tallest_word_height();
@@ -3474,17 +3119,7 @@ int PosprocessWithROVIV::run(common::ProgressMonitor& monitor)
     }
     if (failure)
         std::rethrow_exception(failure);
-    fill_unread_letters();
-    mend_bracket_pairs();
-    settle_ordinal_rings();
-    settle_page_long_s();
-    settle_page_final_stems();
-    settle_page_hooked_ls();
-    settle_page_broken_lookalikes();
-    settle_page_twins_by_ink();
-    settle_page_straight_quotes();
-    settle_page_range_dashes();
-    drop_letter_flags_read_as_apostrophes();
+    run_rules(RuleStage::PageLast, pageRules);
     // Every task has ended: the new blobs get their prototypes here, in page order, since the
     // shape library may learn one for each; then the new records take their place in the lists'
     // order, whatever order the threads linked them in.

@@ -3109,8 +3109,15 @@ void write_settled_letters(const RnnReading& before, const RnnReading& settled,
 
 class RereadingDebug;
 
+struct RuleInput;
+struct RuleTableAccess;
+
 class PosprocessWithROVIV
 {
+    // The rule table's adapters read the step's lists and lexicon as its own stages do.
+    friend struct RuleInput;
+    friend struct RuleTableAccess;
+
 public:
     // Throws a common::KitError on a work depth outside [0, 100] and not 1000, and when readers
     // for the threads cannot be made.
@@ -3200,30 +3207,20 @@ private:
     void settle_reading_before_judgement(const Span& s, RnnReading& reading, const LineImage* image);
     AcceptanceInput judged_input(
         const Span& s, const RnnReading& reading, const LineImage* image, bool readAgain, bool& pointJoined);
-    // Once accepted: the classic text's characters the reader loses or misreads put back, the
-    // figures and capitals read again alone (how many figures were given back), ...
-    void keep_classic_after_judgement(const Span& s, RnnReading& reading,
-        const std::vector<ClassicWordBox>& classicBoxes, int originX, const std::vector<int>& languages,
-        const LineImage* image);
-    int give_back_figures_and_capitals(const Span& s, RnnReading& reading, const LineImage* image);
-    void keep_classic_numbers_and_signs(const Span& s, RnnReading& reading, const std::vector<int>& languages);
-    // ... whether the reading's first word opens a sentence, and whether it is the tail of a word
-    // broken at the line before's end ...
+    // Once accepted, the reading is mended by the rules of the stages after the judgement
+    // (rule_table.h). Whether its first word opens a sentence, and whether it is the tail of a
+    // word broken at the line before's end:
     struct LineOpening {
         bool opensSentence = false, tailFirst = false;
     };
     LineOpening line_opening(const Span& s);
-    // ... the classic letters and marks the reading as taken (`read`) lost, the letters settled
-    // by the lexicon (whether the reader's spaces were taken with classic letters), the long and
-    // sharp s, and last the marks the classic boxes tell.
-    void keep_classic_letters_and_marks(const Span& s, RnnReading& reading, const RnnReading& read,
-        const LineImage* image, bool tailFirst, const std::vector<int>& languages);
-    bool settle_letters_by_lexicon(const Span& s, RnnReading& reading, const LineImage* image,
-        const AcceptanceInput& in, const std::vector<ClassicWordBox>& classicBoxes, int originX, bool tailFirst,
-        bool firstOpensSentence);
-    void settle_long_and_sharp_s(const Span& s, RnnReading& reading, const LineImage* image, const std::vector<int>& languages);
-    void settle_last_marks(
-        const Span& s, RnnReading& reading, const LineImage* image, const std::vector<ClassicWordBox>& classicBoxes);
+    // The rules' input for span `s`'s reading, read from `image` (null: none).
+    RuleInput span_rules(const Span& s, RnnReading& reading, const LineImage* image);
+    // The word-ending s's that settle_long_s tallied on span `s`'s reading, for the page's rules
+    // (pageEndingS_, finalStems_).
+    void note_word_ending_s(const Span& s, const RnnReading& reading, const WordEndingS& ending);
+    // Line `l`'s pitch (0: proportional print).
+    int line_pitch(int l);
     // The columns [x0, x1) of the span's classic blobs, word by word (reader_spacing_fits_ink).
     std::vector<std::vector<std::pair<int, int>>> span_blob_columns(const Span& s);
     // The stretches of a refused reading of span `s` that are taken alone (latin_stretches_alone)

@@ -6,6 +6,7 @@
 // the line and word phases, which it replaces when its reading is accepted; otherwise they run
 // as on any page.
 #include "rereading.h"
+#include "rule_table.h"
 #include "rereading_debug.h"
 
 #include "image/image.h"
@@ -725,23 +726,11 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
 {
     if (!words.known || !words.writes)
         return 0;
-    // With no second reading of the line to weigh a mark against, only a mark whose shape its ink
-    // tells is put back: the words as read count as known, which leaves put_back_lost_marks only
-    // such marks (a speck of a worn book over an e: "thé" for "the").
-    std::vector<std::u16string> asRead;
+    RuleInput in;
+    in.reading = &reading, in.image = &image, in.words = &words;
     for (const RnnWord& w : reading.words)
-        asRead.push_back(w.text());
-    const auto knownOrAsRead = [&](const std::u16string& w) {
-        return std::find(asRead.begin(), asRead.end(), w) != asRead.end() || words.known(w);
-    };
-    return settle_opening_brackets_by_words(reading, image, words.known)
-        + drop_opening_marks_without_ink(reading, image, words.known)
-        + put_back_lost_marks(reading, image, knownOrAsRead, words.writes)
-        + settle_leaning_i_marks(reading, image, words.known, words.writes)
-        + settle_ring_marks(reading, image, words.known, words.writes)
-        + put_back_capitals_marks(reading, image, words.known, words.writes)
-        + put_back_faint_small_marks(reading, image, words.known, words.writes)
-        + settle_figures_in_known_words(reading, words.known) + settle_letters_in_numbers(reading, words.known);
+        in.asRead.push_back(w.text());
+    return run_rules(RuleStage::LineWordMarks, in);
 }
 
 double word_lexicon_say(const RnnWord& word, double knownLetterGain)
@@ -925,50 +914,13 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
         }
     }
     const RnnReading unfolded = reading;
-    fold_look_alikes(reading);
-    settle_commas(reading, img);
-    settle_commas_between_figures(reading, img);
-    // On a clean line, too, the network reads a comma's short tail as a period's dot ("padro. o",
-    // "PREDEFINIO. O"); a period ending the line or beside a figure is most often right and stays.
-    settle_periods_inside_line(reading, img);
-    settle_line_end_comma(reading, img);
-    settle_commas_by_views(reading, img, weighed);
-    settle_colons(reading, img);
-    drop_strokes_read_as_marks(reading, img);
-    split_words_at_joining_strokes(reading, img);
-    put_back_underscores(reading, img);
-    put_back_faint_underscores(reading, img, -settledOrigin.second, height - 1 - settledOrigin.second);
-    settle_dashes(reading, img);
-    settle_dotted_hyphens(reading, img);
-    put_back_dashes(reading, img);
-    settle_lone_dashes_alike(reading, img);
-    settle_chained_dashes(reading);
-    put_back_hyphens_beside_quotes(reading, img);
-    put_back_line_periods(reading, img);
-    settle_mixed_dot_runs(reading, img);
-    settle_spaced_dot_runs(reading, img);
-    put_back_commas(reading, img);
-    settle_doubled_quotes(reading);
-    settle_quote_shapes(reading, img);
-    settle_curly_apostrophes_by_ink(reading, img);
-    settle_curly_double_quotes_by_ink(reading, img);
-    settle_mixed_double_quote_pairs(reading, img);
-    settle_curly_quotes_by_wedges(reading, img);
-    settle_raised_ones(reading, img);
-    settle_opening_capital_i(reading, img);
-    settle_long_s(reading, img);
-    if (words) {
+    RuleInput in;
+    in.reading = &reading, in.image = &img, in.views = &weighed, in.unfolded = &unfolded, in.words = words;
+    in.pictureTop = -settledOrigin.second, in.pictureBottom = height - 1 - settledOrigin.second;
+    run_rules(RuleStage::LinePicture, in);
+    if (words)
         settle_marks_by_words(reading, img, *words);
-        keep_seen_tonos(reading, unfolded, img, words->known);
-        // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
-        // word whose other letters the reader read right ("флаr" for "флаг").
-        settle_script_lookalikes(reading, words->known, words->writes);
-    }
-    // The page road's figure rules that need no classic reading: a blackletter z's tail read as a
-    // figure beside it, a small z read as a 2 amid small letters.
-    settle_small_z_read_as_figure(reading, img);
-    drop_figures_read_with_their_letters(reading);
-    hyphen_at_reading_end(reading);
+    run_rules(RuleStage::LinePictureEnd, in);
     return true;
 }
 
@@ -1247,23 +1199,9 @@ bool PosprocessWithROVIV::reread_line_picture()
         in.averageWeight /= chars;
     if (status != 0 || !reading.has_line)
         return false; // the line and word phases try the classic lines as usual
-    fold_look_alikes(reading);
-    settle_commas(reading, img);
-    settle_colons(reading, img);
-    drop_strokes_read_as_marks(reading, img);
-    split_words_at_joining_strokes(reading, img);
-    settle_dashes(reading, img);
-    settle_dotted_hyphens(reading, img);
-    put_back_dashes(reading, img);
-    put_back_hyphens_beside_quotes(reading, img);
-    put_back_round_periods(reading, img);
-    settle_mixed_dot_runs(reading, img);
-    put_back_commas(reading, img);
-    settle_doubled_quotes(reading);
-    settle_quote_shapes(reading, img);
-    settle_raised_ones(reading, img);
-    settle_opening_capital_i(reading, img);
-    settle_long_s(reading, img);
+    RuleInput rules;
+    rules.reading = &reading, rules.image = &img, rules.step = this, rules.classic = &in.classic, rules.judged = &in;
+    run_rules(RuleStage::PagePicture, rules);
     in.recurrent = reading.text;
     in.mean_proba = reading.mean_proba;
     in.min_proba = reading.min_proba;
@@ -1277,8 +1215,7 @@ bool PosprocessWithROVIV::reread_line_picture()
     }
     if (!accept_line_picture_reading(in))
         return false;
-    keep_classic_letters_of_languages(reading, in.classic, in.languages);
-    keep_classic_rings(reading, in.classic);
+    run_rules(RuleStage::PagePictureTaken, rules);
 
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     const BlobPropertyMap* map = map_.get();
