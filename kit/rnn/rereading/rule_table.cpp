@@ -49,6 +49,52 @@ struct RuleTableAccess {
     {
         return std::find(languages.begin(), languages.end(), int(common::GERMAN)) != languages.end();
     }
+    // The texts of line `l`'s classic words, in order; of every text line's, for the page.
+    static std::vector<std::u16string> line_words(Step& step, int l)
+    {
+        std::vector<std::u16string> out;
+        std::shared_lock<std::shared_mutex> lock(step.resultsMutex_);
+        if (!step.lines_.live(l))
+            return out;
+        int guard = step.words_.slots() + 1;
+        for (int w = step.lines_[l].leftmost_word(); w != -1 && step.words_.live(w) && guard-- > 0;
+             w = step.words_[w].right_in_line)
+            out.push_back(step.word_text(w));
+        return out;
+    }
+    static std::vector<std::u16string> page_words(Step& step)
+    {
+        std::vector<int> lines;
+        step.lines_of_text_zones([&](int, int l) { lines.push_back(l); });
+        std::vector<std::u16string> out;
+        for (int l : lines) {
+            const std::vector<std::u16string> words = line_words(step, l);
+            out.insert(out.end(), words.begin(), words.end());
+            out.emplace_back(); // the line's end
+        }
+        return out;
+    }
+    // A rule over the lists, which counts no changes of its own: the words whose text it changed.
+    template <typename F>
+    static int words_changed_by(const std::function<std::vector<std::u16string>()>& words, F&& f)
+    {
+        const std::vector<std::u16string> before = words();
+        f();
+        const std::vector<std::u16string> after = words();
+        int n = before.size() == after.size() ? 0 : 1;
+        for (size_t k = 0; k < std::min(before.size(), after.size()); ++k)
+            n += before[k] != after[k];
+        return n;
+    }
+    static int page_rule(RuleInput& in, void (Step::*rule)())
+    {
+        return words_changed_by([&] { return page_words(*in.step); }, [&] { (in.step->*rule)(); });
+    }
+    template <typename F>
+    static int span_rule(RuleInput& in, F&& f)
+    {
+        return words_changed_by([&] { return line_words(*in.step, in.span->line); }, f);
+    }
     // `f` with the lexicon's look-up of a word, the lexicon's lock held; 0 without a lexicon.
     template <typename F>
     static int with_known(RuleInput& in, F&& f)
@@ -244,10 +290,7 @@ const std::vector<Rule>& RuleTableAccess::table()
 
         // ---- The page before any line is read -----------------------------------------------
         { "curl_classic_quotes", P, S::PageFirst,
-            [](RuleInput& in) {
-                in.step->curl_classic_quotes();
-                return -1;
-            } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::curl_classic_quotes); } },
 
         // ---- A span's reading before the acceptance test ------------------------------------
         { "fold_look_alikes", L, S::Unfold,
@@ -1211,8 +1254,7 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 if (!in.firstRead)
                     return 0;
-                in.step->fill_rejects_from(*in.span, *in.refused);
-                return -1;
+                return Access::span_rule(in, [&] { in.step->fill_rejects_from(*in.span, *in.refused); });
             } },
         { "put_back_lost_period", W, S::ClassicWords,
             [](RuleInput& in) {
@@ -1224,21 +1266,21 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 if (!in.firstRead && !in.readAgain)
                     return 0;
-                in.step->settle_classic_leaning_i(*in.span, *in.image, in.originX, in.originY);
-                return -1;
+                return Access::span_rule(
+                    in, [&] { in.step->settle_classic_leaning_i(*in.span, *in.image, in.originX, in.originY); });
             } },
         // A capital the sentence would not set there, read small alone.
         { "settle_twin_capital", W, S::ClassicWords,
             [](RuleInput& in) {
                 if (!in.firstRead || in.span->capitalWord == -1)
                     return 0;
-                in.step->settle_twin_letter(*in.span, in.span->capitalWord, *in.refused, true);
-                return -1;
+                return Access::span_rule(
+                    in, [&] { in.step->settle_twin_letter(*in.span, in.span->capitalWord, *in.refused, true); });
             } },
         { "settle_twin_letter", W, S::TwinWord,
             [](RuleInput& in) {
-                in.step->settle_twin_letter(*in.span, in.span->twinWord, *in.reading, false);
-                return -1;
+                return Access::span_rule(
+                    in, [&] { in.step->settle_twin_letter(*in.span, in.span->twinWord, *in.reading, false); });
             } },
 
         // ---- The zone road's model line -----------------------------------------------------
@@ -1252,23 +1294,23 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
 
         // ---- The page once every line has been read -----------------------------------------
-        { "fill_unread_letters", P, S::PageLast, [](RuleInput& in) { return in.step->fill_unread_letters(), -1; } },
-        { "mend_bracket_pairs", P, S::PageLast, [](RuleInput& in) { return in.step->mend_bracket_pairs(), -1; } },
-        { "settle_ordinal_rings", P, S::PageLast, [](RuleInput& in) { return in.step->settle_ordinal_rings(), -1; } },
-        { "settle_page_long_s", P, S::PageLast, [](RuleInput& in) { return in.step->settle_page_long_s(), -1; } },
+        { "fill_unread_letters", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::fill_unread_letters); } },
+        { "mend_bracket_pairs", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::mend_bracket_pairs); } },
+        { "settle_ordinal_rings", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::settle_ordinal_rings); } },
+        { "settle_page_long_s", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_long_s); } },
         { "settle_page_final_stems", P, S::PageLast,
-            [](RuleInput& in) { return in.step->settle_page_final_stems(), -1; } },
-        { "settle_page_hooked_ls", P, S::PageLast, [](RuleInput& in) { return in.step->settle_page_hooked_ls(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_final_stems); } },
+        { "settle_page_hooked_ls", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_hooked_ls); } },
         { "settle_page_broken_lookalikes", P, S::PageLast,
-            [](RuleInput& in) { return in.step->settle_page_broken_lookalikes(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_broken_lookalikes); } },
         { "settle_page_twins_by_ink", P, S::PageLast,
-            [](RuleInput& in) { return in.step->settle_page_twins_by_ink(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_twins_by_ink); } },
         { "settle_page_straight_quotes", P, S::PageLast,
-            [](RuleInput& in) { return in.step->settle_page_straight_quotes(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_straight_quotes); } },
         { "settle_page_range_dashes", P, S::PageLast,
-            [](RuleInput& in) { return in.step->settle_page_range_dashes(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_range_dashes); } },
         { "drop_letter_flags_read_as_apostrophes", P, S::PageLast,
-            [](RuleInput& in) { return in.step->drop_letter_flags_read_as_apostrophes(), -1; } },
+            [](RuleInput& in) { return Access::page_rule(in, &Step::drop_letter_flags_read_as_apostrophes); } },
     };
     return rules;
 }
@@ -1341,16 +1383,13 @@ int run_rules(RuleStage stage, RuleInput& in)
         if (rule.stage != stage || !switches.on(k))
             continue;
         const int n = rule.run(in);
-        if (n == 0)
+        if (n <= 0)
             continue;
-        if (n > 0) {
-            changed += n;
-            if (rule.scope == RuleScope::Line && in.reading)
-                spell_from_words(*in.reading);
-        }
+        changed += n;
+        if (rule.scope == RuleScope::Line && in.reading)
+            spell_from_words(*in.reading);
         if (switches.traces()) {
-            const std::string line = "rereading rule " + std::string(rule.name) + ": "
-                + (n > 0 ? std::to_string(n) : std::string("?")) + "\n";
+            const std::string line = "rereading rule " + std::string(rule.name) + ": " + std::to_string(n) + "\n";
             std::fputs(line.c_str(), stderr);
         }
     }

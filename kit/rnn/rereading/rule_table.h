@@ -75,8 +75,7 @@ struct Rule {
     std::string_view name;
     RuleScope scope;
     RuleStage stage;
-    // What the rule changed (characters, words or marks: any positive count), 0 for nothing; a
-    // rule that cannot tell (a page rule) answers -1.
+    // What the rule changed (characters, words or marks: any positive count), 0 for nothing.
     int (*run)(RuleInput&);
 };
 
@@ -87,7 +86,7 @@ const std::vector<Rule>& rule_table();
 // step first runs, names the rules switched off (comma-separated), and a name the table does not
 // hold fails the step (a measurement that switched off nothing would tell nothing). With
 // QUNE_REREADING_RULES_TRACE set (to anything but empty or 0), each rule that changed something
-// says so on standard error ("rereading rule NAME: N"; N is ? where the rule cannot tell).
+// says so on standard error ("rereading rule NAME: N").
 class RuleSwitches
 {
 public:
