@@ -4,13 +4,16 @@ alone (QUNE_REREADING_RULES_OFF=NAME) against those it makes with every rule on,
 rules were not made from.
 
 usage: rule_worth.py run --qune QUNE_OCR --pages ROOT --out DIR [--procs N] [--real-data DIR]
-                         [--lines DIR] [--rules NAME,...]
+                         [--lines DIR] [--tuning-lines DIR] [--rules NAME,...]
        rule_worth.py table DIR
+       rule_worth.py together --qune QUNE_OCR --pages ROOT --out DIR --off NAME,... [...as run]
 
 run reads every item once with every rule on and the trace on (QUNE_REREADING_RULES_TRACE: each
 rule that changed something says so), then, for each rule, reads again with the rule off only
 the items it changed (a rule that changed nothing on an item leaves it as it was). Results are kept per rule in DIR, so an
-interrupted run goes on where it stopped. table prints the rules in the table's order with the
+interrupted run goes on where it stopped. together reads, with all the rules named switched off
+at once, the items any of them changed, and prints what that costs per group (rules that each
+help nothing may help together). table prints the rules in the table's order with the
 errors each saves (errors with the rule off less errors with it on) per group of material, and
 the rules worth nothing measurable on the judging material.
 
@@ -25,6 +28,8 @@ The material (groups):
   receipts   the shared scanned receipts (receipts-scanned), read as pages; their texts are in
              capitals, so both sides are compared in capitals
   test-lines the held-back judging lines (make_lines.py test sets, --lines), read as lines
+  tuning-lines the lines the rules were tuned on (make_lines.py tune sets, --tuning-lines),
+             reported apart as the tuning half is
 
 Errors are the edit distance between the normalised truth and reading (as sweep.py scores a page;
 lines as eval_lines.py scores them).
@@ -48,7 +53,7 @@ import sweep  # noqa: E402
 # The seed of the judging split: changing it makes another split (and another table).
 SPLIT_SEED = "rereading-rules-2024"
 JUDGING = ("judging", "real-page", "real-lines", "receipts", "test-lines")
-GROUPS = JUDGING + ("tuning",)
+GROUPS = JUDGING + ("tuning", "tuning-lines")
 TRACE_RE = re.compile(r"^rereading rule ([A-Za-z0-9_]+): (\d+)$", re.MULTILINE)
 # The long s and the double hyphen read as the round s and the hyphen, as eval_lines.py folds lines.
 LINE_FOLD = str.maketrans({"\u017f": "s", "\u2e17": "-"})
@@ -96,16 +101,18 @@ def items(args):
             lines = [",".join(row[8:]) for row in csv.reader(f) if len(row) > 8]
         out.append({"key": "receipts/" + stem, "group": "receipts", "truth": "\n".join(lines), "score": "capitals",
                     "command": ["--lang", "eng", os.path.join(receipts, stem + ".jpg")]})
-    if args.lines:
-        with open(os.path.join(args.lines, "lines.tsv"), encoding="utf-8") as f:
+    for folder, group in ((args.lines, "test-lines"), (args.tuning_lines, "tuning-lines")):
+        if not folder:
+            continue
+        with open(os.path.join(folder, "lines.tsv"), encoding="utf-8") as f:
             rows = [r.rstrip("\n").split("\t") for r in f][1:]
         for row in rows:
             name, language = row[0], row[1]
-            with open(os.path.join(args.lines, name + ".gt.txt"), encoding="utf-8") as f:
+            with open(os.path.join(folder, name + ".gt.txt"), encoding="utf-8") as f:
                 text = f.read()
-            out.append({"key": "test-lines/" + name, "group": "test-lines", "truth": text, "score": "line",
+            out.append({"key": group + "/" + name, "group": group, "truth": text, "score": "line",
                         "command": ["--engine", "classic", "--layout", "line", "--lang", language,
-                                    os.path.join(args.lines, name + ".png")]})
+                                    os.path.join(folder, name + ".png")]})
     return out
 
 
@@ -206,6 +213,46 @@ def run(args):
         save(path, result)
 
 
+def group_of(key):
+    group = key.split("/")[0]
+    if group in sweep.ALL_SETS and not group.startswith("real-"):
+        return "judging" if judging_half(group, key.split("/", 1)[1]) else "tuning"
+    return group
+
+
+def prepared(args):
+    """The program, its resources, the material by key and the readings with every rule on."""
+    qune = os.path.abspath(args.qune)
+    resources = args.resources
+    if not resources:
+        guess = os.path.join(os.path.dirname(qune), "..", "..", "resources", "kit")
+        resources = os.path.abspath(guess) if os.path.isdir(guess) else None
+    material = items(args)
+    base = json.load(open(os.path.join(args.out, "base.json"), encoding="utf-8"))
+    return qune, resources, {i["key"]: i for i in material}, base
+
+
+def together(args):
+    qune, resources, by_key, base = prepared(args)
+    off = [n for n in args.off.split(",") if n]
+    keys = sorted(k for k, b in base.items() if k in by_key and any(n in b["fired"] for n in off))
+    saved = {g: [0, 0] for g in GROUPS}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.procs) as pool:
+        futures = {pool.submit(read_item, qune, resources, by_key[k], ",".join(off)): k for k in keys}
+        for f in concurrent.futures.as_completed(futures):
+            k = futures[f]
+            text, _, _ = f.result()
+            if hashlib.sha256(text.encode("utf-8")).hexdigest() == base[k]["text"]:
+                continue
+            g = saved[group_of(k)]
+            g[0] += errors_of(by_key[k], text) - base[k]["errors"]
+            g[1] += 1
+    print("%d rules off together, %d items read again" % (len(off), len(keys)))
+    for g in GROUPS:
+        print("  %-12s %+d errors with them off (%d items changed)" % (g, saved[g][0], saved[g][1]))
+    print("  judging total %+d" % sum(saved[g][0] for g in JUDGING))
+
+
 def worth(folder):
     """Per rule in the table's order: {group: (errors saved, items changed)}."""
     base = json.load(open(os.path.join(folder, "base.json"), encoding="utf-8"))
@@ -219,9 +266,7 @@ def worth(folder):
         off = json.load(open(path, encoding="utf-8"))
         groups = {g: [0, 0] for g in GROUPS}
         for key, r in off.items():
-            group = key.split("/")[0]
-            if group in sweep.ALL_SETS and not group.startswith("real-"):
-                group = "judging" if judging_half(group, key.split("/", 1)[1]) else "tuning"
+            group = group_of(key)
             if r["same"]:
                 continue
             groups[group][0] += r["errors"] - base[key]["errors"]
@@ -260,11 +305,20 @@ def main():
     r.add_argument("--resources")
     r.add_argument("--real-data", default=sweep.real_data_folder())
     r.add_argument("--lines")
+    r.add_argument("--tuning-lines")
     r.add_argument("--rules")
+    g = sub.add_parser("together")
+    for a in ("--qune", "--pages", "--out", "--off"):
+        g.add_argument(a, required=True)
+    g.add_argument("--procs", type=int, default=4)
+    g.add_argument("--resources")
+    g.add_argument("--real-data", default=sweep.real_data_folder())
+    g.add_argument("--lines")
+    g.add_argument("--tuning-lines")
     t = sub.add_parser("table")
     t.add_argument("out")
     args = p.parse_args()
-    run(args) if args.command == "run" else table(args)
+    {"run": run, "together": together, "table": table}[args.command](args)
 
 
 if __name__ == "__main__":

@@ -1722,17 +1722,19 @@ void PosprocessWithROVIV::settle_classic_leaning_i(const Span& s, const LineImag
     // The lexicon's lock is held while the rules run.
     settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>& known) {
         const std::vector<int> languages = lexicon_languages(lexicon);
-        const int leaning = settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
+        const int leaning = respelled(classic, settle_leaning_i_marks(classic, img, known, [&](char16_t letter) {
             return common::count_letters_foreign_to(std::u16string(1, letter), languages) == 0;
-        });
-        return leaning + settle_h_read_as_b_by_ink(classic, img, known) + settle_classic_raised_powers(classic, img);
+        }));
+        return leaning + respelled(classic, settle_h_read_as_b_by_ink(classic, img, known))
+            + respelled(classic, settle_classic_raised_powers(classic, img));
     });
     // The raised figures the classic shapes took for marks ("überholt&." for "überholt8."), read
     // alone as a kept reading's are.
     {
         const BorrowedReader reader(*this);
         settle_classic_letters(s, img, ox, oy, [&](RnnReading& classic, const std::function<bool(const std::u16string&)>&) {
-            return take_figures_in_blobs(classic, [&](RnnReading& r) { return read_raised_figures_alone(r, img, *reader); });
+            return take_figures_in_blobs(
+                classic, [&](RnnReading& r) { return respelled(r, read_raised_figures_alone(r, img, *reader)); });
         });
     }
 }
@@ -1846,7 +1848,8 @@ void PosprocessWithROVIV::settle_page_twins_by_ink()
         if (!any || !make_image(s, img, ox, oy, 0, false))
             continue;
         settle_classic_letters(s, img, ox, oy, [&](RnnReading& r, const std::function<bool(const std::u16string&)>& known) {
-            return settle_b_the_lexicon_leaves_open_by_ink(r, img, known) + settle_curled_capital_l(r, img, known);
+            return respelled(r, settle_b_the_lexicon_leaves_open_by_ink(r, img, known))
+                + respelled(r, settle_curled_capital_l(r, img, known));
         }, reread);
     }
 }
@@ -2013,8 +2016,6 @@ int join_after_opening_brackets(
         join_with_next_word(reading, k);
         ++joined;
     }
-    if (joined > 0)
-        spell_from_words(reading);
     return joined;
 }
 
@@ -2069,8 +2070,6 @@ int part_numbers_from_units(
             break;
         }
     }
-    if (parted > 0)
-        spell_from_words(reading);
     return parted;
 }
 
@@ -2122,10 +2121,12 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
         constexpr double FIGURE_LOOK_LEAST = 0.6;
         const RuleSwitches& switches = RuleSwitches::process();
         RnnReading figured = reading;
-        int given = switches.on("keep_classic_raised_figures") ? keep_classic_raised_figures(figured, s.classic, image) : 0;
+        int given = switches.on("keep_classic_raised_figures")
+            ? respelled(figured, keep_classic_raised_figures(figured, s.classic, image))
+            : 0;
         if (image && reading.min_proba < FIGURE_LOOK_LEAST && switches.on("read_raised_figures_alone")) {
             const BorrowedReader reader(*this);
-            given += read_raised_figures_alone(figured, *image, *reader);
+            given += respelled(figured, read_raised_figures_alone(figured, *image, *reader));
         }
         if (given > 0) {
             const ReaderConfidence sure = confidence_beside_given_figures(reading, figured);

@@ -501,6 +501,11 @@ bool is_lone_letter(const std::u16string& word);
 void fold_look_alikes(RnnReading& reading);
 // The reading's text spelled again from its words' characters, one space between words.
 void spell_from_words(RnnReading& reading);
+// A rule's count of changes, the reading spelled anew from its words when it changed anything:
+// what the rule runner does after each rule, for a rule that another calls.
+int respelled(RnnReading& reading, int changed);
+// The text spell_from_words gives the reading.
+std::u16string spelled_text(const RnnReading& reading);
 // Word k of the reading joined with the word after it (its characters after k's, its box taken in);
 // the reading's text is not spelled again.
 void join_with_next_word(RnnReading& reading, size_t k);

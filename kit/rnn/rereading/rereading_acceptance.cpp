@@ -1326,8 +1326,6 @@ int drop_specks_read_inside_words(
         erase_unit_of_word(w, at);
         ++dropped;
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 

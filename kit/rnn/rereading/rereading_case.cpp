@@ -161,8 +161,6 @@ int walk_classic_words(RnnReading& reading, const std::u16string& classic,
             }
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -372,8 +370,6 @@ int respell_words(RnnReading& reading, Respell respell)
         if (spelled != text)
             set_letters(w, spelled), ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -486,8 +482,6 @@ int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int
         set_letters(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -592,8 +586,6 @@ int rewrite_words(RnnReading& reading, Rewrite&& rewrite)
         set_letters(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -931,8 +923,6 @@ int read_capital_words_alone(
         respell_word(w, text.substr(0, a) + meant->core + text.substr(b));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1002,8 +992,6 @@ int read_figures_after_capitals_alone(RnnReading& reading, const LineImage& imag
         respell_word(w, *alone);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1073,8 +1061,6 @@ int read_capitals_read_as_stem_marks_alone(
         respell_word(w, text.substr(0, a) + meant->substr(ma, mb - ma) + text.substr(end));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1108,8 +1094,6 @@ int read_opening_capitals_alone(
         respell_word(w, text.substr(0, a) + trimmed_of_marks(*alone)[0] + text.substr(a + 1));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1185,8 +1169,6 @@ int read_lost_opening_capitals_alone(
         if (w.text() != text)
             ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1236,8 +1218,6 @@ int read_lost_figures_before_marks_alone(RnnReading& reading, const LineImage& i
         if (w.text() != text)
             ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1319,8 +1299,6 @@ int settle_curled_capital_l(
         }
         changed += any;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

@@ -320,8 +320,6 @@ int put_back_faint_small_marks(RnnReading& reading, const LineImage& image,
         w.chars[where].text.assign(1, mark);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

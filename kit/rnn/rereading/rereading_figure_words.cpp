@@ -128,8 +128,6 @@ int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(
         set_letters(w, text.substr(0, first) + found + text.substr(last));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -189,8 +187,6 @@ int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(cons
         set_letters(w, mended);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -240,8 +236,6 @@ int settle_chained_dashes(RnnReading& reading)
             for (char16_t& u : c.text)
                 u = t[at++];
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

@@ -324,8 +324,6 @@ int keep_classic_raised_figures(RnnReading& reading, const std::u16string& class
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -445,8 +443,6 @@ int read_raised_figures_alone(RnnReading& reading, const LineImage& image, LineR
             changed += w.text() == text;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -477,8 +473,6 @@ int settle_classic_raised_powers(RnnReading& classic, const LineImage& image)
         figure->text = std::u16string(1, SUPERSCRIPTS[size_t(figure->text[0] - u'1')]);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(classic);
     return changed;
 }
 
@@ -519,8 +513,6 @@ int keep_classic_periods_under_read_figures(RnnReading& reading, const std::u16s
         respell_word(w, text);
         changed += w.text() == text;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -540,8 +532,6 @@ int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReadin
             chars[i].text = now[i].text;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(classic);
     return changed;
 }
 
@@ -586,8 +576,6 @@ int take_classic_letters_beside_reader_spaces(
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -847,8 +835,6 @@ int settle_web_address_words(RnnReading& reading)
                 respell_letters(w, a, scheme, meant), ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

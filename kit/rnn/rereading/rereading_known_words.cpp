@@ -91,8 +91,6 @@ int keep_from_paired_words(RnnReading& reading, const std::u16string& classic, b
         if (!broken && keep(reading.words[k], p))
             ++kept;
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 

@@ -101,8 +101,6 @@ int settle_commas_by_views(RnnReading& reading, const LineImage& image, const st
         periodSay = views_say(views, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

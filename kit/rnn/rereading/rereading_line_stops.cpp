@@ -78,7 +78,7 @@ int put_back_line_periods(RnnReading& reading, const LineImage& image)
     if (strewn_with_specks(image))
         return 0;
     RnnReading put = reading;
-    const int added = put_back_round_periods(put, image);
+    const int added = respelled(put, put_back_round_periods(put, image));
     if (added == 0 || !has_grey(image)) {
         reading = std::move(put);
         return added;

@@ -406,8 +406,6 @@ int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int 
             ++put;
         }
     }
-    if (put > 0)
-        spell_from_words(reading);
     return put;
 }
 

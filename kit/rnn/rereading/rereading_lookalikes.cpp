@@ -61,8 +61,6 @@ int mend_letter_runs(RnnReading& reading, const std::function<bool(std::u16strin
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -85,8 +83,6 @@ int respell_letter_runs(
         respell_word(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -442,8 +438,6 @@ int settle_broken_capital_pairs(RnnReading& reading, const std::function<bool(co
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -495,8 +489,6 @@ int settle_broken_pi(RnnReading& reading, const std::function<bool(const std::u1
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -611,8 +603,6 @@ int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<b
                 w.chars[first + inside[i].first].text = inside[i].second;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -705,8 +695,6 @@ int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const 
                 break; // one a word: its characters moved
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -822,8 +810,6 @@ int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function
         respell_word(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -970,8 +956,6 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
         capital->text = std::u16string(1, meant->letter);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -999,8 +983,6 @@ int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(con
         set_letters(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1036,8 +1018,6 @@ int settle_brackets_read_for_l_after_capitals(
         set_letters(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1099,8 +1079,6 @@ int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::
         }
         changed += mended;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1164,8 +1142,6 @@ int keep_passed_over_capitals(
         w.chars.insert(w.chars.begin(), capital);
         ++kept;
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -1218,8 +1194,6 @@ int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<
         respell_word(w, text);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1250,8 +1224,6 @@ int drop_ampersands_before_words(
             first.text.erase(0, 1);
         ++dropped;
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -1286,8 +1258,6 @@ int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u1
             ++mended;
         }
     }
-    if (mended > 0)
-        spell_from_words(reading);
     return mended;
 }
 
@@ -1367,8 +1337,6 @@ int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

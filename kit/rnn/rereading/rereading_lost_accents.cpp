@@ -322,8 +322,6 @@ int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
         }
         changed += wordChanged ? 1 : 0;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -394,8 +392,6 @@ int keep_seen_tonos(RnnReading& reading, const RnnReading& unfolded, const LineI
             break; // one tonos a word
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

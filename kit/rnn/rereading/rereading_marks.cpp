@@ -1142,8 +1142,6 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
         c.text.back() = u'.';
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1175,8 +1173,6 @@ int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const
         c.text = u":";
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1481,8 +1477,6 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
         c.text.back() = u',';
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1550,8 +1544,6 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image)
                 w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
             ++dropped;
         }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -1633,8 +1625,6 @@ int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image)
         w.chars[n - 1].text = u",";
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1884,8 +1874,6 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1956,8 +1944,6 @@ int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image)
         if (t != mark)
             reading.words[bars[i]].chars[0].text = mark, ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -2009,8 +1995,6 @@ int put_back_dashes(RnnReading& reading, const LineImage& image)
         put_mark(w, at, std::u16string(1, EM_DASH), bar, reading.min_proba);
         ++added;
     }
-    if (added > 0)
-        spell_from_words(reading);
     return added;
 }
 
@@ -2144,8 +2128,6 @@ int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
             if (count == 1 && HYPHEN_DEN * on->width() < HYPHEN_NUM * xh)
                 c.text = u"-", ++changed;
         }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -2201,8 +2183,6 @@ int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
         put_mark(w, at, u"-", bar, reading.min_proba);
         ++added;
     }
-    if (added > 0)
-        spell_from_words(reading);
     return added;
 }
 
@@ -2455,8 +2435,6 @@ int put_back_periods_where(RnnReading& reading, const LineImage& image, int from
         put_mark(w, at, u".", dot, reading.min_proba);
         ++added;
     }
-    if (added > 0)
-        spell_from_words(reading);
     return added;
 }
 
@@ -2558,8 +2536,6 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
                 put_mark(w, i++, u":", colons.front(), proba);
             ++settled;
         }
-    if (settled > 0)
-        spell_from_words(reading);
     return settled;
 }
 
@@ -2776,8 +2752,6 @@ int put_back_raised_points(RnnReading& reading, const LineImage& image,
         put_mark(w, at, u".", point, reading.min_proba);
         ++added;
     }
-    if (added > 0)
-        spell_from_words(reading);
     return added;
 }
 
@@ -2917,8 +2891,6 @@ int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image)
         w.chars.erase(std::remove_if(w.chars.begin(), w.chars.end(), [](const RnnChar& c) { return c.text.empty(); }),
             w.chars.end());
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -2986,8 +2958,6 @@ int put_back_underscores(RnnReading& reading, const LineImage& image)
         join_with_next_word(reading, k);
         ++joined; // the joined word's end is looked at again: "NT_VMS_MHD"
     }
-    if (joined > 0)
-        spell_from_words(reading);
     return joined;
 }
 
@@ -3043,8 +3013,6 @@ int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
             break; // the rest of the word is the next one, looked at in its turn
         }
     }
-    if (split > 0)
-        spell_from_words(reading);
     return split;
 }
 
@@ -3135,8 +3103,6 @@ int settle_dotless_i(
         }
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -3184,8 +3150,6 @@ int settle_letters_by_their_marks(RnnReading& reading, size_t minLetters,
         }
         changed += wordChanged ? 1 : 0;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -3406,8 +3370,6 @@ int put_back_commas(RnnReading& reading, const LineImage& image)
         put_mark(w, at, u",", comma, reading.min_proba);
         ++added;
     }
-    if (added > 0)
-        spell_from_words(reading);
     return added;
 }
 
@@ -4114,8 +4076,6 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
         if (meant != letter)
             letter = meant, ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4228,8 +4188,6 @@ int settle_long_s_by_descent(RnnReading& reading, const LineImage& image)
                 *nearest->letter = u'\u017F', ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4300,8 +4258,6 @@ int settle_sharp_s_by_tail(
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4415,8 +4371,6 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
         if (q.c->text != text)
             q.c->text = text, ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4473,8 +4427,6 @@ int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
     for (RnnChar* c : straight)
         c->text = u"'";
     const int changed = int(straight.size());
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4581,8 +4533,6 @@ int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& imag
     for (RnnChar* c : straight)
         c->text = u"\"";
     const int changed = int(straight.size());
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4631,8 +4581,6 @@ int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image)
     for (RnnChar* c : straight)
         c->text = u"\"";
     const int changed = int(straight.size());
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -4821,8 +4769,6 @@ int settle_raised_ones(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5231,8 +5177,6 @@ int settle_small_capitals(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5296,8 +5240,6 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5587,8 +5529,6 @@ int put_back_lost_marks(RnnReading& reading, const LineImage& image,
         w.chars[where].text = std::u16string(1, mark);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5666,8 +5606,6 @@ int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& imag
         w = marked;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5736,8 +5674,6 @@ int settle_diaeresis_circumflex(
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5764,8 +5700,6 @@ int settle_doubled_quotes(RnnReading& reading)
             ++dropped;
         }
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -5861,8 +5795,6 @@ int settle_descender_v(
         reading.words.insert(reading.words.begin() + ptrdiff_t(p->first) + 1, std::move(after));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -5941,8 +5873,6 @@ int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
             w.chars.erase(w.chars.begin() + ptrdiff_t(dash));
             ++dropped;
         }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -6042,8 +5972,6 @@ int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, c
         if (settled && read != settled)
             read = settled, ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -6108,8 +6036,6 @@ int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const u
                 w.chars[i].text[0] = meant, ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -6741,8 +6667,6 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
             changed += any;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -6823,8 +6747,6 @@ int settle_twins_the_lexicon_leaves_open_by_ink(
             changed += any;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -6879,8 +6801,6 @@ int settle_h_read_as_b_by_ink(
         }
         changed += any;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -6968,8 +6888,6 @@ int settle_dotted_capital_i_by_ink(
         holder->text[0] = u'i';
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7029,8 +6947,6 @@ int settle_b_the_lexicon_leaves_open_by_ink(
                 c.text = u"h", any = true;
         changed += any;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7178,8 +7094,6 @@ int settle_lone_twin_capitals_by_ink(RnnReading& reading, const LineImage& image
         letter->text.assign(1, char16_t(dec_case_twin(text[a])));
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7306,8 +7220,6 @@ int settle_letters_read_once(RnnReading& reading, const LineImage& image)
         w.chars.insert(w.chars.begin() + ptrdiff_t(t->at) + 1, second);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7413,8 +7325,6 @@ int settle_k_read_for_f_by_ink(
         w = spelled;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7457,7 +7367,7 @@ bool writes_long_s(const RnnReading& reading, const LineImage& image)
     if (reading.text.find(LONG_S) != std::u16string::npos)
         return true;
     RnnReading stems = reading;
-    return settle_long_s(stems, image) > 0 && stems.text.find(LONG_S) != std::u16string::npos;
+    return respelled(stems, settle_long_s(stems, image)) > 0 && stems.text.find(LONG_S) != std::u16string::npos;
 }
 
 // Whether the box holds, on the side asked (the right, or the left), a stroke of ink apart from
@@ -7555,8 +7465,6 @@ int put_back_passed_over_r(
         set_letters(w, found);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7670,8 +7578,6 @@ int settle_t_read_for_f_stems(
             w.chars[at - 1].text.assign(1, u'f');
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7724,8 +7630,6 @@ int settle_flat_topped_a(
         w = bare;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -7855,8 +7759,6 @@ int put_back_passed_over_a(
         set_letters(w, *spelled);
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8102,8 +8004,6 @@ int settle_small_capitals_read_as_letters(
         w = found;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8144,8 +8044,6 @@ int settle_round_s_read_as_a(
         w = spelled;
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8185,8 +8083,6 @@ int settle_round_s_read_twice(RnnReading& reading, const LineImage& image)
         }
         changed += any;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8252,8 +8148,6 @@ int put_back_round_s_passed_over(
             break;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8286,8 +8180,6 @@ int drop_figures_read_with_their_letters(RnnReading& reading)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8398,8 +8290,6 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8465,8 +8355,6 @@ int settle_lone_zero_read_as_o(
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8517,8 +8405,6 @@ int settle_lone_o_read_as_zero(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8566,8 +8452,6 @@ int settle_lone_capital_o_read_as_zero(
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8613,8 +8497,6 @@ int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image)
             ++changed;
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8673,7 +8555,7 @@ int settle_hooked_long_s(
     };
     if (!writesLongS && any_hooked_l()) {
         RnnReading stems = reading;
-        writesLongS = settle_long_s(stems, image) > 0 && stems.text.find(u'\u017F') != std::u16string::npos;
+        writesLongS = respelled(stems, settle_long_s(stems, image)) > 0 && stems.text.find(u'\u017F') != std::u16string::npos;
     }
     bool squareLs = false;
     if (!writesLongS) {
@@ -8732,8 +8614,6 @@ int settle_hooked_long_s(
         if (mended)
             ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8972,8 +8852,6 @@ int settle_brackets_read_for_long_s(
         if (mended)
             ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -8984,7 +8862,7 @@ int settle_brackets_in_long_s_compounds(
             [](const RnnWord& w) { return w.text().find(u'(') != std::u16string::npos; }))
         return 0;
     RnnReading settled = reading;
-    if (settle_brackets_read_for_long_s(settled, image, known) == 0 || settled.words.size() != reading.words.size())
+    if (respelled(settled, settle_brackets_read_for_long_s(settled, image, known)) == 0 || settled.words.size() != reading.words.size())
         return 0;
     int changed = 0;
     for (size_t k = 0; k < reading.words.size(); ++k) {
@@ -8996,8 +8874,6 @@ int settle_brackets_in_long_s_compounds(
         reading.words[k] = settled.words[k];
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -9053,8 +8929,6 @@ int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const 
         }
         changed += mended;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -9173,8 +9047,6 @@ int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
             c.text.pop_back();
         ++dropped;
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -9256,8 +9128,6 @@ int drop_accents_on_specks(
             c.text[0] = bare_letter(own);
             ++changed;
         }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -9319,8 +9189,6 @@ int settle_short_l_read_for_t(
         only->text = u"t";
         ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -9378,8 +9246,6 @@ int settle_low_t_read_for_r(
         }
         changed += any;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -9410,8 +9276,6 @@ int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image
             c.text = u"+";
             ++changed;
         }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

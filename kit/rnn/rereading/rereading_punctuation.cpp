@@ -257,8 +257,6 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
             }
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -306,8 +304,6 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
         insert_classic_word(reading, k, c);
         ++kept;
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -349,8 +345,6 @@ int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>&
         insert_classic_word(reading, k, c);
         ++kept;
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -526,8 +520,6 @@ int keep_classic_leaders(RnnReading& reading, const std::vector<ClassicWordBox>&
         ++kept;
         i = j;
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -631,8 +623,6 @@ int keep_classic_ellipses(RnnReading& reading, const std::vector<ClassicWordBox>
         }
     }
     kept += keep_classic_commas_before_ellipses(reading, classic);
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -669,7 +659,7 @@ int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>&
                 continue;
             if (!sentence) {
                 // The period dot at the classic period's columns, passed over by the reader.
-                if (put_back_periods(reading, *image, c.box.right - slack, c.box.right + slack + 1) > 0)
+                if (respelled(reading, put_back_periods(reading, *image, c.box.right - slack, c.box.right + slack + 1)) > 0)
                     ++kept;
                 break;
             }
@@ -684,8 +674,6 @@ int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>&
             break;
         }
     }
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -747,8 +735,6 @@ int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWord
         if (any)
             set_letters(w, t), ++changed;
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -895,8 +881,6 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
             }
         }
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -924,8 +908,6 @@ template <typename Pair> int join_reader_words_one_classic_word_spans(RnnReading
         reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1));
         ++joined;
     }
-    if (joined > 0)
-        spell_from_words(reading);
     return joined;
 }
 
@@ -1054,8 +1036,6 @@ int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicW
         }
         set_letters(w, t);
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1141,8 +1121,6 @@ int settle_low_quotation_marks(RnnReading& reading, bool openBefore, const std::
         if (any)
             set_letters(w, t);
     }
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 
@@ -1159,8 +1137,6 @@ int keep_classic_end_mark(RnnReading& reading, const std::u16string& classic)
         remove_letter(w, word.back() == read[n - 1] ? n - 2 : n - 1);
         return true;
     });
-    if (kept > 0)
-        spell_from_words(reading);
     return kept;
 }
 
@@ -1178,8 +1154,6 @@ int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
         remove_letter(w, n - 1);
         ++dropped;
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -1196,8 +1170,6 @@ int drop_doubled_low_quotes(RnnReading& reading, const std::u16string& classic)
         remove_letter(w, 1);
         ++dropped;
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 
@@ -1261,8 +1233,6 @@ int drop_apostrophes_between_capitals(
             break; // one a word: the word's letters changed
         }
     }
-    if (dropped > 0)
-        spell_from_words(reading);
     return dropped;
 }
 

@@ -283,8 +283,6 @@ int settle_curly_quotes_by_wedges(RnnReading& reading, const LineImage& img)
     int changed = 0;
     for (const auto& [c, at] : wedges)
         c->text[size_t(at)] = u'\'', ++changed;
-    if (changed > 0)
-        spell_from_words(reading);
     return changed;
 }
 

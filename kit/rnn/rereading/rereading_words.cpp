@@ -552,8 +552,6 @@ int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(con
         reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1), reading.words.begin() + ptrdiff_t(last + 1));
         ++joined;
     }
-    if (joined > 0)
-        spell_from_words(reading);
     return joined;
 }
 
@@ -682,19 +680,27 @@ int join_tracked_words(RnnReading& reading, const std::function<bool(const std::
         k += made.size();
         ++joined;
     }
-    if (joined > 0)
-        spell_from_words(reading);
     return joined;
 }
 
-void spell_from_words(RnnReading& reading)
+std::u16string spelled_text(const RnnReading& reading)
 {
-    reading.text.clear();
+    std::u16string text;
     for (const RnnWord& w : reading.words) {
-        if (!reading.text.empty())
-            reading.text += u' ';
-        reading.text += w.text();
+        if (!text.empty())
+            text += u' ';
+        text += w.text();
     }
+    return text;
+}
+
+void spell_from_words(RnnReading& reading) { reading.text = spelled_text(reading); }
+
+int respelled(RnnReading& reading, int changed)
+{
+    if (changed > 0)
+        spell_from_words(reading);
+    return changed;
 }
 
 void join_with_next_word(RnnReading& reading, size_t k)

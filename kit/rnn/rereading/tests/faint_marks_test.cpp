@@ -187,5 +187,5 @@ TEST(FaintMarks, AMarkTheBitsHoldToo)
     line.cut_bits();
     const auto known = [](const std::u16string& w) { return w == u"caf\u00E9"; };
     EXPECT_EQ(put_back_faint_small_marks(line.reading, line.img, known, [](char16_t) { return true; }), 1);
-    EXPECT_EQ(line.reading.text, u"on caf\u00E9");
+    EXPECT_EQ(spelled_text(line.reading), u"on caf\u00E9");
 }

@@ -130,12 +130,12 @@ TEST(LineCommas, APeriodIsACommaWhereTheViewsHoldTheCommaNearlyAsLikely)
         for (const View& v : c.views)
             views.push_back(spelled(c.read, at, v.period, v.comma));
         const int changed = settle_commas_by_views(r, LineImage {}, views);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
         EXPECT_EQ(changed, c.read == c.expected ? 0 : 1) << c.what;
         std::u16string words;
         for (const RnnWord& w : r.words)
             words += (words.empty() ? u"" : u" ") + w.text();
-        EXPECT_EQ(words, r.text) << c.what << ": the words spell the text";
+        EXPECT_EQ(words, spelled_text(r)) << c.what << ": the words spell the text";
     }
 }
 
@@ -145,7 +145,7 @@ TEST(LineCommas, ALineTheViewsCannotWeighStaysAsRead)
 {
     RnnReading r = reading_of(u"ist. wird");
     EXPECT_EQ(settle_commas_by_views(r, LineImage {}, {}), 0);
-    EXPECT_EQ(r.text, u"ist. wird");
+    EXPECT_EQ(spelled_text(r), u"ist. wird");
     RnnReading odd = reading_of(u"ist. wi\u00DFd");
     std::vector<LineActivations> views { spelled(u"ist. wird", 3, .3f, .6f) };
     EXPECT_EQ(settle_commas_by_views(odd, LineImage {}, views), 0);
@@ -175,6 +175,6 @@ TEST(LineCommas, BeforeASmallWordAPeriodWornToASpeckTakesALessLikelyComma)
         RnnReading r = reading_of(c.read);
         const std::vector<LineActivations> views { spelled(c.read, c.read.find(u'.'), c.period, c.comma) };
         settle_commas_by_views(r, picture_of(c.read, c.dot), views);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }

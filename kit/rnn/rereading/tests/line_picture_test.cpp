@@ -691,7 +691,7 @@ TEST(LinePicture, AHyphenAsLongAsADashIsADash)
         r.words = {w};
         spell_from_words(r);
         settle_dashes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.expected[1])) << c.what;
     }
 }
@@ -733,7 +733,7 @@ TEST(LinePicture, AReReadLinesHyphenAsLongAsADashIsADash)
         }
         spell_from_words(r);
         settle_reread_marks_by_ink(r, img, u"");
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -770,7 +770,7 @@ TEST(LinePicture, ADotReadAsAHyphenAtAWordsEndIsAPeriod)
         r.words = {w};
         spell_from_words(r);
         settle_dotted_hyphens(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -811,7 +811,7 @@ TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
         }
         spell_from_words(r);
         put_back_dashes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
         for (const RnnWord& w : r.words)
             for (const RnnChar& ch : w.chars)
                 if (ch.text == u"b") {
@@ -866,7 +866,7 @@ TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
         }
         spell_from_words(r);
         put_back_hyphens_beside_quotes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -925,7 +925,7 @@ TEST(LinePicture, ALoneZeroTheSizeOfTheLinesOsIsTheLetterO)
         }
         spell_from_words(r);
         settle_lone_zero_read_as_o(r, img, [&](const std::u16string& w) { return c.oIsAWord && w == u"o"; });
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -976,7 +976,7 @@ TEST(LinePicture, AHookedCommaReadAsAWordsLastSIsAComma)
         r.words.push_back(next);
         spell_from_words(r);
         settle_hooked_commas_read_as_s(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1038,7 +1038,7 @@ TEST(LinePicture, ALineEndHyphenTheReaderPassedOverIsPutBack)
         r.words.push_back(w);
         spell_from_words(r);
         put_back_line_end_hyphen(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1075,7 +1075,7 @@ TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)
         r.words = {a, q, b};
         spell_from_words(r);
         settle_short_en_dashes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1107,7 +1107,7 @@ TEST(LinePicture, AQuoteReadTwiceIsOneMark)
         r.words = {w};
         spell_from_words(r);
         settle_doubled_quotes(r);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << "case of " << c.chars.size() << " characters";
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << "case of " << c.chars.size() << " characters";
     }
     // The curly quote's box covers the straight one's.
     RnnReading r;
@@ -1509,7 +1509,7 @@ TEST(LineViews, ALinePictureIsReadInTwoViews)
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), c.width, c.height, 300, c.given_as_line, reading))
             << c.what;
-        EXPECT_EQ(reading.text, c.kept) << c.what;
+        EXPECT_EQ(spelled_text(reading), c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
         EXPECT_EQ(reader.pictures.front().width, c.x1 - c.x0 + (c.y1 - c.y0)) << c.what << ": the grown view first";
         if (c.reads == 2) {
@@ -1551,7 +1551,7 @@ TEST(LinePicture, ABandFarTallerThanALineIsReadShrunk)
         reader.words = {u"ab"};
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), c.width, c.height, 300, true, reading)) << c.what;
-        EXPECT_EQ(reading.text, u"ab") << c.what;
+        EXPECT_EQ(spelled_text(reading), u"ab") << c.what;
         EXPECT_GT(reader.tallest, 0) << c.what;
         EXPECT_LE(reader.tallest, c.tallest) << c.what;
         ASSERT_EQ(reading.words.size(), 1u) << c.what;
@@ -1736,7 +1736,7 @@ TEST(LineViews, ALinePictureIsReadAsItsViewsSplice)
     reader.grown = SURE_FIRST, reader.whole = SURE_SECOND;
     RnnReading reading;
     ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading));
-    EXPECT_EQ(reading.text, u"ab ba");
+    EXPECT_EQ(spelled_text(reading), u"ab ba");
     ASSERT_EQ(reading.words.size(), 2u);
     // The whole view began the splice and holds as many letters: its frame. The grown view, the
     // ink box (20, 12) grown by 8, begins at (12, 4) in it.
@@ -1793,7 +1793,7 @@ TEST(LinePicture, AFigureReadInOneStepWithItsLetterGoesOnTheLineRoad)
         reader.steps = c.steps;
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading));
-        EXPECT_EQ(reading.text, std::u16string(c.expected));
+        EXPECT_EQ(spelled_text(reading), std::u16string(c.expected));
     }
 }
 
@@ -1904,7 +1904,7 @@ TEST(LineViews, WhereTwoViewsPartTheWholeEnlargedIsAThird)
         reader.views = { GROWN_AA, WHOLE_BB, c.finer };
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
-        EXPECT_EQ(reading.text, c.kept) << c.what;
+        EXPECT_EQ(spelled_text(reading), c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
         if (c.reads == 3) {
             EXPECT_EQ(reader.pictures[2].width, 2 * W) << c.what;
@@ -2015,7 +2015,7 @@ TEST(LinePicture, TheRulesKeepToThePictureWhateverTheBoxes)
                     continue;
                 RnnReading spelled = reading;
                 spell_from_words(spelled);
-                EXPECT_EQ(reading.text, spelled.text) << p.what << ", layout " << int(layout);
+                EXPECT_EQ(spelled_text(reading), spelled.text) << p.what << ", layout " << int(layout);
             }
 }
 
@@ -2087,7 +2087,7 @@ TEST(LinePicture, ALineTooLongIsReadInStretches)
         std::u16string text;
         for (size_t i = 0; i < stretches; ++i)
             text += (i ? u" ab" : u"ab");
-        EXPECT_EQ(reading.text, text) << width;
+        EXPECT_EQ(spelled_text(reading), text) << width;
     }
 }
 
@@ -2127,7 +2127,7 @@ TEST(LineViews, TheSpliceWeighsAKnownWordsLettersAtLnThree)
         reader.views = { c.view, c.view, c.view };
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.data(), W, H, 300, true, reading)) << c.what;
-        EXPECT_EQ(reading.text, c.kept) << c.what;
+        EXPECT_EQ(spelled_text(reading), c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), 3u) << c.what;
     }
 }
@@ -2293,7 +2293,7 @@ TEST(LineSpecks, ASpeckledLineIsReadAlsoWithoutItsSpecks)
         SpeckReader reader;
         RnnReading reading;
         ASSERT_TRUE(read_line_picture(reader, line.grey.data(), line.W, line.H, 300, true, reading)) << c.what;
-        EXPECT_EQ(reading.text, c.kept) << c.what;
+        EXPECT_EQ(spelled_text(reading), c.kept) << c.what;
         ASSERT_EQ(reader.pictures.size(), c.reads) << c.what;
         size_t clean = 0;
         for (const LineImage& p : reader.pictures) {

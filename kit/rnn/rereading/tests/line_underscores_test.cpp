@@ -121,7 +121,7 @@ TEST(LineUnderscores, ABarInAWordGapJoinsTheWords)
         RnnReading r = line_of({ n, word_of({ { u"o", { 50, 70 } } }), word_of({ { u"p", { 90, 130 } } }) });
         const std::u16string expected = c.expected;
         const int put = put_back_faint_underscores(r, d.cut());
-        EXPECT_EQ(r.text, expected) << c.what;
+        EXPECT_EQ(spelled_text(r), expected) << c.what;
         EXPECT_EQ(put, expected.find(u'_') != std::u16string::npos ? 1 : 0) << c.what;
     }
 }
@@ -135,7 +135,7 @@ TEST(LineUnderscores, UnderscoresInARowJoinEveryWord)
     RnnReading r = line_of({ word_of({ { u"n", { 10, 30 } } }), word_of({ { u"o", { 50, 70 } } }),
                              word_of({ { u"p", { 90, 110 } } }) });
     EXPECT_EQ(put_back_faint_underscores(r, d.cut()), 2);
-    EXPECT_EQ(r.text, u"n_o_p");
+    EXPECT_EQ(spelled_text(r), u"n_o_p");
     ASSERT_EQ(r.words.size(), 1u);
     EXPECT_FALSE(r.words[0].in_dictionary);
 }
@@ -162,7 +162,7 @@ TEST(LineUnderscores, ABarBeforeTheFirstLetterOpensTheLine)
             d.fill(i.x0, i.x1, i.y0, i.y1, i.tone);
         RnnReading r = line_of({ word_of({ { u"o", { 50, 70 } } }), word_of({ { u"p", { 90, 130 } } }) });
         put_back_faint_underscores(r, d.cut());
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -176,7 +176,7 @@ TEST(LineUnderscores, NoGreyOrNoInkLeavesTheReading)
     LineImage bitsOnly = d.cut();
     bitsOnly.grey.clear();
     EXPECT_EQ(put_back_faint_underscores(r, bitsOnly), 0);
-    EXPECT_EQ(r.text, u"n o");
+    EXPECT_EQ(spelled_text(r), u"n o");
 }
 
 // A view puts paper past the picture's edges: a bar on the picture's last row, paper under it in
@@ -201,6 +201,6 @@ TEST(LineUnderscores, ABarOnThePicturesEdgeRowIsTheNextLines)
         RnnReading r = line_of({ word_of({ { u"n", { 10, 30 } } }), word_of({ { u"o", { 50, 70 } } }),
                                  word_of({ { u"p", { 90, 130 } } }) });
         put_back_faint_underscores(r, d.cut(), INT_MIN, c.pictureBottom);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }

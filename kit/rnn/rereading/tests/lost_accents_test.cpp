@@ -163,7 +163,7 @@ TEST(LostAccents, AMarkOnASkewedLineIsJudgedByTheCapitalsAboutIt)
     line.reading.text = letters;
     const auto known = [](const std::u16string& t) { return t == u"N\u00C9CESSITEUNECLAUSE"; };
     EXPECT_EQ(put_back_capitals_marks(line.reading, line.img, known, [](char16_t) { return true; }), 1);
-    EXPECT_EQ(line.reading.text, u"N\u00C9CESSITEUNECLAUSE");
+    EXPECT_EQ(spelled_text(line.reading), u"N\u00C9CESSITEUNECLAUSE");
 }
 
 // A Greek word in capitals the reader read with a tonos keeps it where the ink shows the stroke

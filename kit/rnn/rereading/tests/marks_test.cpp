@@ -120,7 +120,7 @@ TEST(Marks, ARoundDotOnTheBaselineIsAPeriod)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -149,7 +149,7 @@ TEST(Marks, ALeaningCommaStaysAComma)
         }
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
         settle_commas(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -280,7 +280,7 @@ TEST(Marks, ASemicolonWithAPeriodsLowerDotIsAColonWhereThePageSetsTallerCommas)
             d.ink(61, 64, c.markTop + 5, c.tailBottom);
         RnnReading r = reading_of({ { u"ab", { 10, 50 } }, { u";", { 58, 67 } } });
         settle_semicolons_by_page(r, d.img, c.page);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -321,7 +321,7 @@ TEST(Marks, AHeadOnTheBaselineWithATailUnderItIsAComma)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u".", { 57, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_periods(r, d.img), c.read == u',' ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -367,7 +367,7 @@ TEST(Marks, APeriodInsideALineReadAloneIsACommaWhereItsInkHasATail)
         d.ink(114, 119, 35, 40), d.ink(115, 118, 40, 47); // the comma of "b,"
         RnnReading r = c.second.empty() ? reading_of(c.first) : line_of(reading_of(c.first), reading_of(c.second));
         settle_periods_inside_line(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -581,7 +581,7 @@ TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
         r.words = { first, second };
         spell_from_words(r);
         drop_speck_periods(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -623,7 +623,7 @@ TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
         r.words = { w };
         spell_from_words(r);
         drop_speck_periods(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -685,7 +685,7 @@ TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
             const std::u16string expected = grainy ? c.expected : u"ab,";
             RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
             EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), expected == u"ab," ? 0 : 1) << c.what << grainy;
-            EXPECT_EQ(r.text, expected) << c.what << grainy;
+            EXPECT_EQ(spelled_text(r), expected) << c.what << grainy;
         }
     // After a figure the mark is a number's: the rule judges words' marks only.
     const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 }, { 80, 81, 12, 13, 30 }, { 100, 101, 48, 49, 30 } }, u"" });
@@ -727,7 +727,7 @@ TEST(Marks, AClassicEndMarkOnGrainIsDropped)
             read = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 56, 64 } } });
         RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u".", { 54, 54 } } });
         drop_classic_end_marks_on_specks(r, read, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -767,7 +767,7 @@ TEST(Marks, ASmallCommaIsToldByItsTail)
                             : reading_of({ { u"a", { 10, 50 } }, { c.read, { 57, 68 } }, { u"b", { 75, 110 } } });
         settle_periods(r, d.img);
         settle_commas(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -831,7 +831,7 @@ TEST(Marks, AHyphenWhoseInkHooksDownToTheBaselineIsAComma)
             d.ink(p[0], p[1], p[2], p[3]);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"-", { 56, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_hooked_commas(r, d.img), c.read == u',' ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -858,7 +858,7 @@ TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
             d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u":", { 57, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_colons(r, d.img), c.read == u';' ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -899,7 +899,7 @@ TEST(Marks, AMarkReadFromALettersStrokeGoes)
         RnnReading r = reading_of(c.chars);
         const int before = int(r.text.size());
         EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), before - int(std::u16string(c.expected).size())) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -927,7 +927,7 @@ TEST(Marks, AnAddressPeriodJoinedToALetterStays)
         d.ink(38, 45, 34, 40);     // the dot, run into the capital's foot
         RnnReading r = reading_of({ { c.before, { 2, 12 } }, { u"B.a", { 20, 70 } } });
         drop_strokes_read_as_marks(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.before).size());
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << int(std::u16string(c.before).size());
     }
 }
 
@@ -961,7 +961,7 @@ TEST(Marks, APeriodAtASkewedLinesHighEndStays)
         chars.insert(chars.begin() + 11, { u".", { dotLeft, dotLeft + 3 } });
         RnnReading r = reading_of(chars);
         drop_strokes_read_as_marks(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1014,7 +1014,7 @@ TEST(Marks, AnLWhoseFootCurlsOutIsASmallL)
         const std::u16string expected = (c.before ? std::u16string(c.before) + u" " : std::u16string()) + c.expected;
         const int changes = r.text == expected ? 0 : 1;
         EXPECT_EQ(settle_curled_capital_l(r, d.img, known), changes) << c.what;
-        EXPECT_EQ(r.text, expected) << c.what;
+        EXPECT_EQ(spelled_text(r), expected) << c.what;
     }
 }
 
@@ -1048,7 +1048,7 @@ TEST(Marks, ADashReadFromAPlussBarGoes)
         RnnReading r = reading_of(c.chars);
         const int changes = r.text == c.expected ? 0 : 1;
         EXPECT_EQ(drop_dashes_read_from_plus_bars(r, d.img), changes) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1064,7 +1064,7 @@ TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
     d.ink(38, 47, 34, 40); // a period run into both letters
     RnnReading r = reading_of({ { u"\u2018B.a", { 12, 64 } } });
     EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), 0);
-    EXPECT_EQ(r.text, u"\u2018B.a");
+    EXPECT_EQ(spelled_text(r), u"\u2018B.a");
     RnnReading u = reading_of({ { u"B_a", { 20, 64 } } });
     EXPECT_EQ(split_words_at_joining_strokes(u, d.img), 0);
     EXPECT_EQ(u.text, u"B_a");
@@ -1108,7 +1108,7 @@ TEST(Marks, APassedOverCommaIsPutBack)
         RnnReading r = line_of(first, second);
         const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
         EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1141,7 +1141,7 @@ TEST(Marks, AnAccentOnASpeckGoesWhereTheBareWordIsKnown)
         RnnReading r = reading_of({ { u"s", { 10, 30 } }, { u"\u00E9", { 34, 54 } } });
         const std::u16string known = c.knownWord;
         drop_accents_on_specks(r, d.img, [&](const std::u16string& w) { return w == known; });
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1266,7 +1266,7 @@ TEST(Marks, AnAsteriskOnTheSmallLettersMiddleBetweenLettersIsAPlus)
         d.ink(c.bar[0], c.bar[1], c.bar[2], c.bar[3]);
         RnnReading r = reading_of({ { u"u", { 10, 30 } }, { u"*", { 34, 46 } }, { c.after, { 50, 70 } } });
         settle_asterisks_between_letters(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1301,7 +1301,7 @@ TEST(Marks, ACommaShapedGrainIsNotPutBack)
         r.words.push_back(reading_of({ { u"b", { 95, 130 } } }).words[0]);
         r.text = u"a b";
         put_back_commas(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1346,7 +1346,7 @@ TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
             EXPECT_LE(r.words[k].box.left, r.words[k].box.right) << c.what;
             text += (k ? u" " : u"") + c.words[k];
         }
-        EXPECT_EQ(r.text, text) << c.what;
+        EXPECT_EQ(spelled_text(r), text) << c.what;
     }
 }
 
@@ -1397,7 +1397,7 @@ TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
         RnnReading r = reading_of(c.chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_dotless_i(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1458,7 +1458,7 @@ TEST(Marks, AnIsLeaningMarkIsItsAccent)
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_leaning_i_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1562,7 +1562,7 @@ TEST(Marks, ARingOrTwoDotsOverAnATellItsMark)
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_ring_marks(r, d.img, known, [&](char16_t) { return c.writes; }), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1603,7 +1603,7 @@ TEST(Marks, ALineReadAloneSettlesItsMarksByItsLanguagesWords)
         }
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_marks_by_words(r, d.img, words), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
     EXPECT_FALSE(line_words_of(nullptr).known) << "no engine: no words";
 }
@@ -1628,7 +1628,7 @@ TEST(Marks, ALineReadAloneTakesOnlyAMarkItsInkTells)
         Drawn d = drawn();
         RnnReading r = reading();
         put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(r.text, u"th\u00E9") << "the page road's rule takes the blot for the mark";
+        EXPECT_EQ(spelled_text(r), u"th\u00E9") << "the page road's rule takes the blot for the mark";
     }
     Drawn d = drawn();
     RnnReading r = reading();
@@ -1636,7 +1636,7 @@ TEST(Marks, ALineReadAloneTakesOnlyAMarkItsInkTells)
     words.known = known;
     words.writes = [](char16_t) { return true; };
     EXPECT_EQ(settle_marks_by_words(r, d.img, words), 0);
-    EXPECT_EQ(r.text, u"the");
+    EXPECT_EQ(spelled_text(r), u"the");
 }
 
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
@@ -1647,7 +1647,7 @@ TEST(Marks, SmallLettersKeepTheirCommas)
     d.ink(27, 29, 12, 14);
     RnnReading r = reading_of({ { u"a", { 5, 25 } }, { u",", { 26, 30 } } });
     EXPECT_EQ(settle_commas(r, d.img), 0);
-    EXPECT_EQ(r.text, u"a,");
+    EXPECT_EQ(spelled_text(r), u"a,");
 }
 
 namespace
@@ -1708,7 +1708,7 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"'", { 58, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -1774,7 +1774,7 @@ TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
         r.words = { first, second };
         spell_from_words(r);
         settle_curly_apostrophes_by_ink(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1814,7 +1814,7 @@ TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
         RnnReading r = reading_of({ { u"\u201C", { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } },
             { u"\u201D", { 131, 149 } } });
         settle_curly_double_quotes_by_ink(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1855,7 +1855,7 @@ TEST(Marks, AMixedPairOfDoubleQuotesOnStraightTicksIsStraight)
             { { c.open, { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } }, { c.close, { 131, 149 } } });
         const bool settles = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_mixed_double_quote_pairs(r, d.img), settles ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1932,7 +1932,7 @@ TEST(Marks, TheQuotesOfAPairAreSetAlike)
         r.words = { quoted, after };
         r.text = u"'ab" + c.closeRead + u" c";
         settle_quote_shapes(r, d.img);
-        EXPECT_EQ(r.text, c.text) << c.what;
+        EXPECT_EQ(spelled_text(r), c.text) << c.what;
     }
 }
 
@@ -1978,7 +1978,7 @@ TEST(Marks, APassedOverPeriodIsPutBack)
         RnnReading r = line_of(first, second);
         const bool put = std::u16string(c.expected) == u"a. b";
         EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2012,7 +2012,7 @@ TEST(Marks, ALinePicturesPassedOverPeriodIsRound)
         const RnnReading read = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { u"b", { 95, 135 } } }));
         RnnReading line = read, page = read;
         EXPECT_EQ(put_back_round_periods(line, d.img), c.round ? 1 : 0) << c.what;
-        EXPECT_EQ(line.text, std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
+        EXPECT_EQ(spelled_text(line), std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
         EXPECT_EQ(put_back_periods(page, d.img), 1) << c.what;
     }
 }
@@ -2036,7 +2036,7 @@ TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
         r.words = { reading_of({ { u"a", { 10, 50 } } }).words[0], reading_of({ { u"b", { 95, 130 } } }).words[0] };
         r.text = u"a b";
         put_back_periods(r, d.img);
-        EXPECT_EQ(r.text, ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
+        EXPECT_EQ(spelled_text(r), ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
     }
 }
 
@@ -2088,7 +2088,7 @@ TEST(Marks, AMixedRunOfPeriodsAndEllipsesIsTheDotsOfItsInk)
         RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 125, 160 } } }));
         const bool settles = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_mixed_dot_runs(r, d.img), settles ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2126,7 +2126,7 @@ TEST(Marks, ALeaderCountsNoDotOfTheWordsBesideIt)
             reading_of(after).words[0] };
         r.text = reading_of(before).text + u" ... " + reading_of(after).text;
         EXPECT_EQ(settle_mixed_dot_runs(r, d.img), 1) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2171,7 +2171,7 @@ TEST(Marks, AColonAfterALeaderIsNoDotOfIt)
             first.push_back({ u":", { colon - 1, colon + 7 } });
         RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 140, 170 } } }));
         settle_mixed_dot_runs(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2233,7 +2233,7 @@ TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
         const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
         const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
         EXPECT_EQ(put_back_sentence_periods(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
         // The whole-line search of a book face's periods finds none so small.
         if (c.stem > 2)
             continue;
@@ -2278,7 +2278,7 @@ TEST(Marks, AClassicPeriodBeforeASmallLetterIsKeptWhereTheInkShowsItsDot)
         r.words[0].box = { 10, 50, 0, 60 }, r.words[1].box = { 95, 130, 0, 60 };
         const std::vector<ClassicWordBox> classic = { { u"a.", { 10, 58, 20, 40 } } };
         keep_classic_periods(r, classic, u"", c.image ? &d.img : nullptr);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2331,7 +2331,7 @@ TEST(Marks, ARaisedPointIsPutBackAsAPeriodWhereASentenceEnds)
         const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
         const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
         EXPECT_EQ(put_back_raised_points(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2389,7 +2389,7 @@ TEST(Marks, AnSRisingOverTheSmallLettersIsALongS)
         RnnReading r = reading_of(chars);
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2462,7 +2462,7 @@ TEST(Marks, AnSIsLongOnlyWhereItRisesClearOfTheSmallLetters)
         d.ink(59, 62, c.top, 40);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"s", { 55, 66 } }, { u"o", { 75, 110 } } });
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2503,8 +2503,8 @@ TEST(Marks, AFaceThatDrawsEveryEssLongSpellsRoundEsses)
             r.text += u" as";
         }
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text.substr(0, 3), std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(r.text.find(u"\u017F", 3), std::u16string::npos) << c.what;
+        EXPECT_EQ(spelled_text(r).substr(0, 3), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r).find(u"\u017F", 3), std::u16string::npos) << c.what;
     }
 }
 
@@ -2551,7 +2551,7 @@ TEST(Marks, AStemEndingAWordAmongRoundEndingsIsAnEszett)
             r.text += alone ? u" s" : u" as";
         }
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text.substr(2), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r).substr(2), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2687,7 +2687,7 @@ TEST(Marks, ATailUnderTheSecondOfTwoEssesIsAnEszett)
         RnnReading r = reading_of({ { c.before, { 10, 50 } }, { u"\u017F", { 54, 62 } }, { u"s", { 63, 80 } } });
         EXPECT_EQ(settle_sharp_s_by_tail(r, d.img, known), std::u16string(c.expected).find(u'\u00DF') != std::u16string::npos ? 1 : 0)
             << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2732,7 +2732,7 @@ TEST(Marks, TheWordEndingEssesOfEachLineAddUpToThePagesFace)
             settle_long_s(r, d.img, &line);
             // A line with no word-ending s keeps its long s: only the page can tell.
             if (finals.empty()) {
-                EXPECT_EQ(r.text, u"a\u017Fb") << c.what;
+                EXPECT_EQ(spelled_text(r), u"a\u017Fb") << c.what;
             }
             page.stems += line.stems, page.round += line.round;
         }
@@ -2761,7 +2761,7 @@ TEST(Marks, LeaderDotsAreNoSmallLetters)
         r.words.push_back(dots);
         r.text += u" " + std::u16string(dots.chars.size(), u'.');
         EXPECT_EQ(settle_long_s(r, d.img), stem ? 1 : 0) << stem;
-        EXPECT_EQ(r.text.substr(0, 3), stem ? std::u16string(u"a\u017Fb") : std::u16string(u"asb")) << stem;
+        EXPECT_EQ(spelled_text(r).substr(0, 3), stem ? std::u16string(u"a\u017Fb") : std::u16string(u"asb")) << stem;
     }
 }
 
@@ -2792,7 +2792,7 @@ TEST(Marks, AnSJoinedToItsNeighbourIsJudgedOnItsShareOfTheBox)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, 90 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2837,7 +2837,7 @@ TEST(Marks, TheLongestStemOfABlobNearestItsSIsTheLongS)
             d.ink(c.stem + 2, c.stem + 3 + c.hook, 8, 11);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 110 } } });
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2875,7 +2875,7 @@ TEST(Marks, AsManyStemsInABlobOfEssesAsItsEssesAreLongEsses)
             d.ink(84, 88, 12, 16);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.blob, { 55, 90 } } });
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2920,7 +2920,7 @@ TEST(Marks, ALongSsStemAfterItsShareOfALaggingBoxIsItsStem)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.joined, { 55, c.joinedRight } }, { c.next, { c.nextLeft, 120 } } });
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_long_s(r, d.img), long_s ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -2949,9 +2949,9 @@ TEST(Marks, TwoStemsInACharacterOfTwoEssesAreTwoLongEsses)
         for (int x : c.stems)
             d.ink(x, x + 3, 8, 50);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"ss", { 55, 78 } }, { u"e", { 84, 120 } } });
-        EXPECT_EQ(r.text, std::u16string(u"asse")) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"asse")) << c.what;
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3002,7 +3002,7 @@ TEST(Marks, TheShortLettersTopsTellTheSmallLettersTopForALongS)
         }
         r.text = u"W su aber 35";
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3035,7 +3035,7 @@ TEST(Marks, AStemMoreInAWordThanItsBlobsRisersIsALongS)
             d.ink(x, x + 3, 8, 50);
         RnnReading r = reading_of({ { c.blob, { 10, 60 } }, { u"en", { 62, 110 } } });
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3064,7 +3064,7 @@ TEST(Marks, TwoStemsAcrossAnSAndTheNextCharactersSAreTwoLongEsses)
         RnnReading r = reading_of(
             { { u"a", { 10, 50 } }, { u"as", { 55, 70 } }, { u"s", { 72, 92 } }, { u"e", { 96, 120 } } });
         settle_long_s(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3108,7 +3108,7 @@ TEST(Marks, AStemThroughTheSmallLettersBesideAnSIsALongS)
         const std::u16string expected(c.expected);
         const int made = int(std::count(expected.begin(), expected.end(), u'\u017F'));
         EXPECT_EQ(settle_long_s_by_descent(r, d.img), made) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3165,7 +3165,7 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
         RnnReading r = reading_of(chars);
         const bool long_s = std::u16string(c.expected).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), long_s ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -3219,9 +3219,9 @@ TEST(Marks, BracketsInALongCompoundAreLongS)
         const std::u16string read = r.text;
         const bool changes = std::u16string(c.settled).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.settled)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.settled)) << c.what;
         EXPECT_EQ(settle_brackets_in_long_s_compounds(early, d.img, known), c.before ? 1 : 0) << c.what;
-        EXPECT_EQ(early.text, c.before ? r.text : read) << c.what;
+        EXPECT_EQ(spelled_text(early), c.before ? spelled_text(r) : read) << c.what;
     }
 }
 
@@ -3403,7 +3403,7 @@ TEST(Marks, ARaisedStemAfterAWordIsTheDigitOne)
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { c.before, { 51, 56 } }, { c.read, { 57, 71 } } });
         settle_raised_ones(r, d.img);
         EXPECT_EQ(r.words[0].chars[2].text, c.expected) << c.what;
-        EXPECT_EQ(r.text, u"a" + c.before + c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), u"a" + c.before + c.expected) << c.what;
     }
 }
 
@@ -3444,7 +3444,7 @@ TEST(Marks, AClassicRaisedFigureIsKeptWhereTheImageHoldsOne)
         chars.push_back({ u".", { 62, 69 } });
         RnnReading r = reading_of(chars);
         keep_classic_raised_figures(r, u"wor2.", &d.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -3474,7 +3474,7 @@ TEST(Marks, APeriodUnderARaisedFigureIsTheClassicPeriod)
             d.ink(54, 59, c.y0, c.y1);
         RnnReading r = reading_of({ { u"wor", { 10, 50 } }, { c.figure, { 52, 61 } }, { c.mark, { 62, 69 } } });
         keep_classic_raised_figures(r, u"wor2.", &d.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -3512,7 +3512,7 @@ TEST(Marks, ARaisedFigureAfterAUnitOrANumberIsItsPower)
         }
         RnnReading r = reading_of(chars);
         keep_classic_raised_figures(r, c.classic, &d.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -3591,7 +3591,7 @@ TEST(Marks, ARaisedFigureIsReadAloneWhereTheLineReadingLostIt)
         RnnReading r = reading_of(chars);
         FigureReader reader(c.alone, c.proba);
         read_raised_figures_alone(r, d.img, reader);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
         // The picture read is the figure's ink with paper around it, not the line.
         for (const LineImage& p : reader.pictures)
             EXPECT_TRUE(p.width < 20 && p.height < 30) << c.what << ": " << p.width << "x" << p.height;
@@ -3634,7 +3634,7 @@ TEST(Marks, ALoweredFigureBetweenAFormulasCapitalsIsReadAlone)
             : reading_of({ { c.first, { 10, 29 } }, { c.look, { 30, 35 } }, { c.second, { 36, 56 } } });
         FigureReader reader(c.alone, 0.9);
         read_raised_figures_alone(r, d.img, reader);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -3668,7 +3668,7 @@ TEST(Marks, AClassicPowersRaisedFigureIsTheSuperscript)
         d.ink(34, 40, c.y0, c.y1);
         RnnReading r = reading_of({ { c.first, { 9, 17 } }, { c.second, { 21, 29 } }, { c.last, { 33, 41 } } });
         settle_classic_raised_powers(r, d.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -3876,7 +3876,7 @@ TEST(Marks, ARaisedStemOpeningTheReadingIsTheDigitOne)
         r.has_line = true;
         const bool one = c.expected.front() == u'1';
         EXPECT_EQ(settle_raised_ones(r, d.img), one ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
         if (one) {
             ASSERT_EQ(r.words.size(), 2u) << c.what;
             EXPECT_EQ(r.words[0].chars.size(), 1u) << c.what;
@@ -3965,14 +3965,14 @@ TEST(Marks, APlainStemOpeningTheLineReadAsAOneIsTheCapitalI)
         r.text = first.text + u" " + next.text;
         const bool capital = c.expected.front() == u'I';
         EXPECT_EQ(settle_opening_capital_i(r, d.img), capital ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
     // A box reaching out of the picture is read within it.
     Drawn d(40, 60);
     d.ink(36, 40, 8, 40), d.letter(4, 24, 20, 40);
     RnnReading r = reading_of({ { u"1", { 30, 90 } }, { u"t", { 92, 99 } } });
     EXPECT_EQ(settle_opening_capital_i(r, d.img), 1);
-    EXPECT_EQ(r.text, u"It");
+    EXPECT_EQ(spelled_text(r), u"It");
 }
 
 // A bracket read at a line's opening with no closing one on the line: without a stem of its own in
@@ -4025,7 +4025,7 @@ TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
         r.text = first.text + u" " + next.text;
         const bool changed = c.expected != c.word + u" " + c.next;
         EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, known), changed ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
     // A bracket's box reaching out of the picture is read within it; no lexicon, nothing changes.
     Drawn d(40, 60);
@@ -4033,7 +4033,7 @@ TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
     RnnReading r = reading_of({ { u"[", { -30, 90 } }, { u"w", { 92, 99 } }, { u"a", { 100, 120 } } });
     EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, nullptr), 0);
     EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, [](const std::u16string&) { return false; }), 0);
-    EXPECT_EQ(r.text, u"[wa");
+    EXPECT_EQ(spelled_text(r), u"[wa");
 }
 
 // A dash, an underscore, an opening quote or bracket read at a line's opening before a known word,
@@ -4102,14 +4102,14 @@ TEST(Marks, AnOpeningMarkWithoutInkOfItsOwnGoes)
         r.text = first.text + u" " + next.text;
         const bool changed = c.expected != c.word + u" " + c.next;
         EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, known), changed ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
     // A mark's box reaching out of the picture is read within it.
     Drawn d(40, 60);
     d.letter(4, 24, 20, 40), d.letter(26, 36, 20, 40);
     RnnReading r = reading_of({ { u"-", { -30, 3 } }, { u"w", { 4, 24 } }, { u"a", { 26, 90 } } });
     EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, [](const std::u16string& w) { return w == u"wa"; }), 1);
-    EXPECT_EQ(r.text, u"wa");
+    EXPECT_EQ(spelled_text(r), u"wa");
 }
 
 // A small marked letter the classic reading put back over the reader's bare one stays marked only
@@ -4146,7 +4146,7 @@ TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
         RnnReading r = reading_of({ { u"o", { 10, 45 } }, { c.kept, { 50, 66 } }, { u"n", { 75, 110 } } });
         drop_marks_without_ink(r, read, d.img);
         EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
-        EXPECT_EQ(r.text, u"o" + c.expected + u"n") << c.what;
+        EXPECT_EQ(spelled_text(r), u"o" + c.expected + u"n") << c.what;
     }
 }
 
@@ -4225,7 +4225,7 @@ TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
         }
         RnnReading r = reading_of(chars);
         settle_small_capitals(r, d.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4466,14 +4466,14 @@ TEST(Marks, ALostMarkIsPutBackOverItsVowel)
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
         put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
     // A quote the reader read over the vowel holds that ink.
     Drawn d(120, 60);
     d.ink(10, 30, 20, 40), d.ink(38, 44, 8, 40), d.ink(55, 75, 20, 40), d.ink(68, 75, 9, 16);
     RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } }, { u"\u2019", { 66, 76 } } });
     put_back_lost_marks(r, d.img, [](const std::u16string& w) { return w == u"at\u00E9\u2019"; }, [](char16_t) { return true; });
-    EXPECT_EQ(r.text, u"ate\u2019");
+    EXPECT_EQ(spelled_text(r), u"ate\u2019");
 }
 
 // On a line of capitals the rows inked most are the faces' feet, not small letters': a capital's
@@ -4509,7 +4509,7 @@ TEST(Marks, ALostMarkOverACapitalIsMeasuredFromTheCapitalsTop)
         RnnReading r = reading_of(chars);
         const auto known = [](const std::u16string& w) { return w == u"\u00C9TAT" || w == u"\u00E9TAT"; };
         put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4552,7 +4552,7 @@ TEST(Marks, AForeignMarkTheClassicLineReadsIsKeptWhereItsInkShowsIt)
         const bool changes = std::u16string(c.expected) != u"ate";
         EXPECT_EQ(keep_classic_foreign_marks_by_ink(r, d.img, c.classic, [&](char16_t) { return c.foreign; }), changes ? 1 : 0)
             << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4590,7 +4590,7 @@ TEST(Marks, AHeavyCapitalsJoinedDiaeresisIsPutBack)
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
         put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4627,7 +4627,7 @@ TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
         r.words.push_back(after);
         r.text = u"E ne";
         put_back_lost_marks(r, d.img, [](const std::u16string&) { return false; }, [&](char16_t) { return c.ofLanguages; });
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4681,7 +4681,7 @@ TEST(Marks, ADiaeresisOrCircumflexIsTheMarkItsInkShows)
             return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
         };
         settle_diaeresis_circumflex(r, d.img, known);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -5045,7 +5045,7 @@ TEST(Marks, ASmallCapitalReadAsAnotherLetterIsItsOwn)
             = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
         const bool changes = std::u16string(c.expected) != std::u16string(c.read) + u"e";
         EXPECT_EQ(settle_small_capitals_read_as_letters(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -5083,7 +5083,7 @@ TEST(Marks, AVWithAYsTailIsAY)
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_descender_v(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -5124,7 +5124,7 @@ TEST(Marks, AVWithAYsTailPartsTheWordRunIntoTheOneBefore)
         spell_from_words(r);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_descender_v(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
         if (changes) {
             ASSERT_EQ(r.words.size(), 2u) << c.what;
             EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left) << c.what;
@@ -5172,7 +5172,7 @@ TEST(Marks, AWideRoundInACodesFiguresIsTheO)
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_round_letters_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -5221,7 +5221,7 @@ TEST(Marks, ACodesStrokeIsTheIOrTheOneItsTopTells)
         RnnReading r = reading_of(chars);
         const bool changes = std::u16string(c.expected) != r.text;
         EXPECT_EQ(settle_strokes_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -5263,7 +5263,7 @@ TEST(Marks, TwoLowStrokesAfterAWordAreTheClosingDoubleMark)
         EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0]), c.two) << c.what;
         RnnReading closingRight = r;
         settle_low_quotation_marks(r, false, nullptr, true, &d.img);
-        EXPECT_EQ(r.text, std::u16string(c.two ? u"de\u201C" : u"de,")) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.two ? u"de\u201C" : u"de,")) << c.what;
         // A language that closes „ with ” (Polish, Dutch) is not told its mark by the strokes.
         settle_low_quotation_marks(closingRight, false, nullptr, false, &d.img);
         EXPECT_EQ(closingRight.text, u"de,") << c.what;
@@ -5316,7 +5316,7 @@ TEST(Marks, TwoLowStrokesRunIntoOneAreToldByTheirGrey)
         EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0], true), c.twoInsideAQuotation) << c.what;
         RnnReading quoted = reading_of({ { u"\u201E", { 2, 7 } }, { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 63 } } });
         settle_low_quotation_marks(quoted, false, nullptr, true, &d.img);
-        EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
+        EXPECT_EQ(spelled_text(quoted), std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
         d.img.grey.clear(); // the bits alone: one blot, one run a row
         EXPECT_FALSE(ends_with_two_low_strokes(d.img, r.words[0], true)) << c.what;
     }
@@ -5362,7 +5362,7 @@ TEST(Marks, TwoLowStrokesWhoseGreyRidgeBendsAreTheClosingDoubleMark)
         EXPECT_EQ(ends_with_two_low_strokes(d.img, r.words[0], true), c.twoInsideAQuotation) << c.what;
         RnnReading quoted = reading_of({ { u"\u201E", { 2, 7 } }, { u"d", { 10, 27 } }, { u"e", { 32, 49 } }, { u",", { 55, 64 } } });
         settle_low_quotation_marks(quoted, false, nullptr, true, &d.img);
-        EXPECT_EQ(quoted.text, std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
+        EXPECT_EQ(spelled_text(quoted), std::u16string(c.twoInsideAQuotation ? u"\u201Ede\u201C" : u"\u201Ede,")) << c.what;
     }
 }
 
@@ -5678,7 +5678,7 @@ TEST(Marks, AnRPassedOverBesideALetterOfPlainStrokesIsPutBack)
             = [&](const std::u16string& w) { return std::find(c.words.begin(), c.words.end(), w) != c.words.end(); };
         const bool changes = std::u16string(c.expected) != u"wid";
         EXPECT_EQ(put_back_passed_over_r(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -6040,7 +6040,7 @@ TEST(Marks, ADottedCapitalIOpeningAWordIsTheSmallI)
         const bool changes = read != c.expected;
         EXPECT_EQ(settle_dotted_capital_i_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -6093,7 +6093,7 @@ TEST(Marks, AnOpenLegReadBOfAnUnknownWordIsAnH)
         const bool changes = r.words.back().text() != c.expected;
         EXPECT_EQ(settle_h_read_as_b_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -6886,7 +6886,7 @@ TEST(Marks, AnUnknownWordOfCapitalsIsReadAlone)
         r.text = u"is " + c.word + u" voor";
         ScriptedReader reader(c.alone);
         read_capital_words_alone(r, d.img, reader, known);
-        EXPECT_EQ(r.text, u"is " + c.expected + u" voor") << c.what;
+        EXPECT_EQ(spelled_text(r), u"is " + c.expected + u" voor") << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
         // The word's columns with paper around them, first as read in the line, then wider.
         if (!reader.pictures.empty()) {
@@ -6960,7 +6960,7 @@ TEST(Marks, AFigureAfterCapitalsIsReadAlone)
         RnnReading r = capital_word_reading(c.word, c.probas);
         ScriptedReader reader({ c.alone, u"FILE2" });
         EXPECT_EQ(read_figures_after_capitals_alone(r, d.img, reader), c.expected != c.word ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), u"is " + c.expected) << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
@@ -6998,7 +6998,7 @@ TEST(Marks, CapitalsReadAsStemMarksAreReadAlone)
         RnnReading r = capital_word_reading(c.word, probas);
         ScriptedReader reader({ c.alone });
         EXPECT_EQ(read_capitals_read_as_stem_marks_alone(r, d.img, reader, known), c.expected != c.word ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, u"is " + c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), u"is " + c.expected) << c.what;
         EXPECT_EQ(reader.pictures.empty(), c.reads == 0) << c.what;
     }
 }
@@ -7040,7 +7040,7 @@ TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
         r.text = read;
         ScriptedReader reader(c.alone);
         read_capital_words_alone(r, d.img, reader, known);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
         // Made upright, the picture is wider by the rows' shift and its stems stand straighter.
         if (c.lean > 0 && reader.pictures.size() > 2) {
@@ -7082,7 +7082,7 @@ TEST(Marks, ALongSWithALegIsAnH)
         chars.push_back({ u"arde", { 70, 190 } });
         RnnReading r = reading_of(chars);
         settle_long_s_read_for_h(r, d.img, known);
-        EXPECT_EQ(r.text, c.before + c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.before + c.expected) << c.what;
     }
 }
 
@@ -7128,7 +7128,7 @@ TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
         r.text = u"esto. " + c.word + u" coincide";
         ScriptedReader reader(c.alone);
         read_opening_capitals_alone(r, d.img, reader, known);
-        EXPECT_EQ(r.text, u"esto. " + c.expected + u" coincide") << c.what;
+        EXPECT_EQ(spelled_text(r), u"esto. " + c.expected + u" coincide") << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
@@ -7175,7 +7175,7 @@ TEST(Marks, AFigurePassedOverBeforeACommaIsReadAlone)
         r.text = u"ist , falls";
         ScriptedReader reader(c.alone);
         read_lost_figures_before_marks_alone(r, d.img, reader);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
@@ -7222,7 +7222,7 @@ TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
         r.text = c.before + u" a een";
         ScriptedReader reader(c.alone);
         read_lost_opening_capitals_alone(r, d.img, reader, known);
-        EXPECT_EQ(r.text, c.before + u" " + c.expected + u" een") << c.what;
+        EXPECT_EQ(spelled_text(r), c.before + u" " + c.expected + u" een") << c.what;
         EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
     }
 }
@@ -7250,7 +7250,7 @@ TEST(Marks, ASpeckOfGrainUnderACommaIsNoDot)
         d.ink(c.mark[0], c.mark[1], c.mark[2], c.mark[3]);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u",", { 58, 67 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_commas(r, d.img), c.read == u'.' ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, std::u16string(u"a") + c.read + u"b") << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
 
@@ -7306,7 +7306,7 @@ TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
         RnnReading r = line_of(reading_of(c.steps), reading_of({ { u"b", { 80, 115 } } }));
         const int changed = settle_commas_between_figures(r, d.img);
         EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
-        EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected + u" b") << c.what;
         EXPECT_EQ(changed, c.expected.find(u',') != std::u16string::npos ? 1 : 0) << c.what;
     }
 }
@@ -7388,7 +7388,7 @@ TEST(Marks, ADoubtedFigureInAKnownWordIsItsLetter)
         r.words = { w };
         r.text = c.word;
         EXPECT_EQ(settle_figures_in_known_words(r, known), c.expected == c.word ? 0 : 1) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -7431,7 +7431,7 @@ TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
         r.words = { w };
         r.text = c.word;
         EXPECT_EQ(settle_letters_in_numbers(r, known), c.expected == c.word ? 0 : 1) << c.what;
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -7492,8 +7492,8 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         spell_from_words(r);
         const std::u16string before = r.text;
         const int settled = settle_spaced_dot_runs(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(settled, before != r.text ? 1 : 0) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(settled, before != spelled_text(r) ? 1 : 0) << c.what;
     }
 }
 
@@ -7540,8 +7540,8 @@ TEST(Marks, LoneBarsAlikeAreOneMarkByTheirLength)
         spell_from_words(r);
         const std::u16string before = r.text;
         const int changed = settle_lone_dashes_alike(r, d.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(changed, before != r.text ? 1 : 0) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(changed, before != spelled_text(r) ? 1 : 0) << c.what;
     }
 }
 
@@ -7574,8 +7574,8 @@ TEST(Marks, EnDashesChainingThreeNumbersAreHyphens)
         spell_from_words(r);
         const std::u16string before = r.text;
         const int changed = settle_chained_dashes(r);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << std::string(before.begin(), before.end());
-        EXPECT_EQ(changed > 0, before != r.text);
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << std::string(before.begin(), before.end());
+        EXPECT_EQ(changed > 0, before != spelled_text(r));
     }
 }
 
@@ -7656,6 +7656,6 @@ TEST(Marks, AFlatBarInAWordGapIsAnUnderscore)
         r.text += u" p";
         const std::u16string expected = c.text;
         EXPECT_EQ(put_back_underscores(r, d.img), expected.find(u'_') != std::u16string::npos ? 1 : 0) << c.what;
-        EXPECT_EQ(r.text, expected) << c.what;
+        EXPECT_EQ(spelled_text(r), expected) << c.what;
     }
 }

@@ -192,7 +192,7 @@ TEST(QuoteInk, ACurlyQuoteOnAWedgeIsStraight)
         r.words = { first, second };
         spell_from_words(r);
         settle_line_quotes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -233,6 +233,6 @@ TEST(QuoteInk, AQuoteReadWithItsLetterOrBesideDoubleQuotesIsMeasured)
         r.words = { first, second };
         spell_from_words(r);
         settle_line_quotes(r, img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << c.what;
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }

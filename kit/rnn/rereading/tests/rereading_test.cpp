@@ -1268,7 +1268,7 @@ TEST(RereadingRules, LatinLookAlikesTakeTheAlphabetOfTheirWord)
         b.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
     r.words = {a, b};
     fold_look_alikes(r);
-    EXPECT_EQ(r.text, std::u16string(u"\u0418\u041c\u042f u+rw"));
+    EXPECT_EQ(spelled_text(r), std::u16string(u"\u0418\u041c\u042f u+rw"));
     EXPECT_EQ(r.words[0].chars[1].text, std::u16string(u"\u041c"));
     EXPECT_EQ(r.words[1].chars[0].text, std::u16string(u"u"));
 }
@@ -1304,7 +1304,7 @@ TEST(RereadingRules, ReadingsFoldJoinedRunsAndLatinPatterns)
             start = end + 1;
         }
         fold_look_alikes(r);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -1329,7 +1329,7 @@ TEST(RereadingRules, GreekWordsInCapitalsLoseTheTonos)
         w.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
     r.words = {w};
     fold_look_alikes(r);
-    EXPECT_EQ(utf8_of(r.text), utf8_of(u"\u03a0\u0397\u0393\u0397"));
+    EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(u"\u03a0\u0397\u0393\u0397"));
     EXPECT_EQ(utf8_of(r.words[0].chars[3].text), utf8_of(u"\u0397"));
 }
 
@@ -1374,7 +1374,7 @@ TEST(RereadingRules, OldStyleFiguresReadAsLettersInANumberAreDigits)
         number.chars.push_back(RnnChar{std::u16string(1, c), {}, 0.9});
     r.words = {page, number};
     fold_look_alikes(r);
-    EXPECT_EQ(utf8_of(r.text), "p. 304,");
+    EXPECT_EQ(utf8_of(spelled_text(r)), "p. 304,");
     EXPECT_EQ(utf8_of(r.words[1].chars[1].text), "0");
 }
 
@@ -1451,7 +1451,7 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicPeriodsAndAccents)
         }
         r.text = c.recurrent;
         keep_classic_marks(r, c.classic, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
             if (!fromWords.empty())
@@ -1544,7 +1544,7 @@ template <size_t N, typename Rule> void expect_readings(const ClassicCase (&case
     for (const ClassicCase& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         rule(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
 
@@ -1557,7 +1557,7 @@ template <size_t N, typename Rule> void expect_spellings(const ClassicCase (&cas
         EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
         std::u16string text(c.expected);
         text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(text)) << utf8_of(c.recurrent);
     }
 }
 
@@ -1611,7 +1611,7 @@ TEST(RereadingRules, CharactersOfSeveralLettersAreComparedLetterByLetter)
         EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.classic);
         std::u16string plain(c.expected);
         plain.erase(std::remove(plain.begin(), plain.end(), u'|'), plain.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(plain)) << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(plain)) << utf8_of(c.classic);
     }
     // A left-out letter between two characters takes the room between them; characters keep
     // their boxes.
@@ -1634,7 +1634,7 @@ TEST(RereadingRules, CharactersOfSeveralLettersAreComparedLetterByLetter)
     RnnReading brackets = spelled_reading(u"t|h|e ]i|st o|f");
     EXPECT_EQ(settle_lookalikes_by_lexicon(brackets, english(), nullptr), 1);
     EXPECT_EQ(utf8_of(spelling_of(brackets)), "t|h|e li|st o|f");
-    EXPECT_EQ(utf8_of(brackets.text), "the list of");
+    EXPECT_EQ(utf8_of(spelled_text(brackets)), "the list of");
 }
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
@@ -1698,7 +1698,7 @@ TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
         }
         r.text = text;
         keep_classic_marks(r, c.classic, none, c.following);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
             if (!fromWords.empty())
@@ -2825,7 +2825,7 @@ TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
     for (const Case& c : cases) {
         RnnReading r = read;
         keep_dropped_classic_letters(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
     // Words without boxes: nothing is put back.
@@ -2870,7 +2870,7 @@ TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicW
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
         keep_classic_periods(r, c.classic, c.following);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -2915,7 +2915,7 @@ TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
     for (const Case& c : cases) {
         RnnReading r = one_word_at_100(c.read);
         settle_right_quotation_marks(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -2973,7 +2973,7 @@ TEST(RereadingRules, LettersSpelledApartAreOneKnownWord)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         join_letters_spelled_apart(r, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3026,7 +3026,7 @@ TEST(RereadingRules, LetterSpacedCapitalsAreTheirWordsByTheirGaps)
     for (const Case& c : cases) {
         RnnReading r = tracked(c.read);
         join_tracked_words(r, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3048,7 +3048,7 @@ TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         settle_right_quotation_marks(r, {});
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3083,7 +3083,7 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         settle_low_quotation_marks(r, false, nullptr, true);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
     // A language that closes „ with ” (Dutch, Polish): only the quotation opened low is paired.
     const Case closingRight[] = {
@@ -3093,7 +3093,7 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
     for (const Case& c : closingRight) {
         RnnReading r = words_reading(c.read);
         settle_low_quotation_marks(r);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
     // A quotation opened on the lines before: the line's first closing mark closes it.
     const Case runOn[] = {
@@ -3105,7 +3105,7 @@ TEST(RereadingRules, AQuotationOpenedLowClosesWithTheLeftHighMark)
     for (const Case& c : runOn) {
         RnnReading r = words_reading(c.read);
         settle_low_quotation_marks(r, true, nullptr, true);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3132,7 +3132,7 @@ TEST(RereadingRules, ACommaClosingALowQuotationIsTheMarkTheClassicWordEndsWith)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         settle_low_quotation_marks(r, c.openBefore, &c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3278,7 +3278,7 @@ TEST(RereadingRules, AFixedPitchLinesDashIsTheClassicHyphen)
     for (const Case& c : cases) {
         RnnReading r = one_word_at_100(c.read);
         keep_classic_hyphens(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3305,8 +3305,8 @@ TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         join_marks_the_classic_joins(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(r.text.size(), [&] {
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(spelled_text(r).size(), [&] {
             size_t n = r.words.empty() ? 0 : r.words.size() - 1;
             for (const RnnWord& w : r.words)
                 for (const RnnChar& ch : w.chars)
@@ -3340,7 +3340,7 @@ TEST(RereadingRules, AQuotedWordTheReaderCutJoinsWhereTheClassicJoinsIt)
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         join_quoted_words_the_classic_joins(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3376,7 +3376,7 @@ TEST(RereadingRules, AClosingBracketTheReaderSetApartJoinsWhereTheClassicJoinsIt
     for (const Case& c : cases) {
         RnnReading r = words_reading(c.read);
         join_brackets_the_classic_joins(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3455,11 +3455,11 @@ TEST(RereadingRules, AFixedPitchLinesWordSpaceIsABlankCell)
     for (const Case& c : cases) {
         RnnReading r = typed_reading(c.read);
         join_words_in_neighbouring_cells(r, typed_classic(c.classic), CELL);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         std::u16string first;
         for (const RnnChar& ch : r.words.front().chars)
             first += ch.text;
-        EXPECT_EQ(utf8_of(first), utf8_of(r.text.substr(0, r.text.find(u' ')))) << c.name;
+        EXPECT_EQ(utf8_of(first), utf8_of(spelled_text(r).substr(0, spelled_text(r).find(u' ')))) << c.name;
     }
 }
 
@@ -3493,7 +3493,7 @@ TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
     // At a pitch of 17 pixels the t of "list" and that of "the" stand 19 apart, centre to centre.
     EXPECT_FALSE(reader_characters_keep_the_pitch(r, 17));
     EXPECT_EQ(join_words_in_neighbouring_cells(r, classic, 17), 0);
-    EXPECT_EQ(utf8_of(r.text), "list the files with minimum width");
+    EXPECT_EQ(utf8_of(spelled_text(r)), "list the files with minimum width");
 }
 
 // A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
@@ -3520,7 +3520,7 @@ TEST(RereadingRules, AReadersStraightQuoteTakesTheClassicCurlAtItsWordsEdge)
     for (const Case& c : cases) {
         RnnReading r = one_word_at_100(c.read);
         keep_classic_curly_quotes(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
 
@@ -3549,7 +3549,7 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         mend_f_ligatures(r, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         std::u16string fromChars;
         for (const RnnWord& w : r.words) {
             if (!fromChars.empty())
@@ -3563,7 +3563,7 @@ TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
     const auto both = [](const std::u16string& w) { return w == u"flat" || w == u"fiat"; };
     RnnReading r = spelled_reading(u"fat,");
     EXPECT_EQ(mend_f_ligatures(r, both), 0);
-    EXPECT_EQ(utf8_of(r.text), "fat,");
+    EXPECT_EQ(utf8_of(spelled_text(r)), "fat,");
 }
 
 // An r touching the n after it reads m, an r touching an i reads n, an l touching an i h: the two
@@ -3597,7 +3597,7 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_touching_rn(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         std::u16string fromChars;
         for (const RnnWord& w : r.words) {
             if (!fromChars.empty())
@@ -3619,7 +3619,7 @@ TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
             for (RnnChar& ch : w.chars)
                 ch.proba = 0.999;
         settle_touching_rn(r, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -3647,7 +3647,7 @@ TEST(RereadingRules, ABracketBetweenSmallLettersIsAnL)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_brackets_read_for_l(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -3677,7 +3677,7 @@ TEST(RereadingRules, ABracketAfterAnOpeningCapitalIsAnL)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_brackets_read_for_l_after_capitals(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -3717,7 +3717,7 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         EXPECT_EQ(settle_opening_capitals(r, known), c.changed) << utf8_of(c.read);
         std::u16string expected(c.expected);
         expected.erase(std::remove(expected.begin(), expected.end(), u'|'), expected.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(expected)) << utf8_of(c.read);
     }
     // A capital the reader was fairly sure of is its own: the lexicon lacks many a word.
     RnnReading sure = spelled_reading(u"X|usgabe");
@@ -3742,7 +3742,7 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         RnnReading r = spelled_reading(u"X|usgabe");
         r.words[0].chars[0].proba = 0.99;
         settle_opening_capitals(r, known, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
     }
     // A sentence's first word is rarely a name: its sure capital over the classic shapes' pieces
     // is settled where the reader read its small letters sure, and only there.
@@ -3767,7 +3767,7 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
             ch.proba = c.smallLetters;
         r.words.back().chars.front().proba = 0.99;
         settle_opening_capitals(r, known, c.classic, c.firstOpensSentence);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.firstOpensSentence;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.firstOpensSentence;
     }
     // A known word the classic text spells alike but for another capital, a known word too: the
     // lexicon cannot tell them apart, and the classic capital is taken where the reader was unsure.
@@ -3788,7 +3788,7 @@ TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
         RnnReading r = spelled_reading(u"C|ash");
         r.words[0].chars[0].proba = c.proba;
         settle_opening_capitals(r, known, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic) << " " << c.proba;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic) << " " << c.proba;
     }
 }
 
@@ -3829,7 +3829,7 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_f_t_lookalikes(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
     // A word's halves broken at a line's end: the head before its hyphen, and the tail that opens
     // the next line.
@@ -3839,7 +3839,7 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
     }
     RnnReading tail = spelled_reading(u"aut aut");
     EXPECT_EQ(settle_f_t_lookalikes(tail, known, true), 1);
-    EXPECT_EQ(utf8_of(tail.text), "aut auf");
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "aut auf");
 }
 
 // A blackletter's small k read for an f is read again where reading one or both of the word's k's
@@ -3866,7 +3866,7 @@ TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_k_read_for_f(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
     RnnReading head = spelled_reading(u"kort-");
     EXPECT_EQ(settle_k_read_for_f(head, known), 0);
@@ -3895,7 +3895,7 @@ TEST(RereadingRules, AGermanCompoundIsKnownByItsJoint)
         EXPECT_EQ(known_or_joined_compound(nullptr, german(), c.word), c.known) << utf8_of(c.word);
     RnnReading r = spelled_reading(u"dem Pr\u00FCkwert");
     EXPECT_EQ(settle_k_read_for_f(r, [](const std::u16string& w) { return known_or_joined_compound(nullptr, german(), w); }), 1);
-    EXPECT_EQ(utf8_of(r.text), utf8_of(u"dem Pr\u00FCfwert"));
+    EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(u"dem Pr\u00FCfwert"));
 }
 
 // A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
@@ -3919,7 +3919,7 @@ TEST(RereadingRules, ALongSAndAZReadForAnEszettAreSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_sharp_s_read_as_long_s_and_z(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -3952,7 +3952,7 @@ TEST(RereadingRules, ABlackletterLetterReadAsAnAmpersandIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_ampersands_read_for_letters(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -3990,7 +3990,7 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsALookalikeIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4023,7 +4023,7 @@ TEST(RereadingRules, ABlackletterWordsLongSReadAsLBesideItsCapitalIsSettledByThe
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_broken_capitals(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4056,7 +4056,7 @@ TEST(RereadingRules, ALigatureReadAsACapitalInsideAWordIsSettledByTheLexicon)
             apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
         RnnReading r = spelled_reading(apart);
         EXPECT_EQ(settle_ligatures_read_as_capitals(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4086,7 +4086,7 @@ TEST(RereadingRules, ABlackletterSharpSReadAsALetterIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_sharp_s_lookalikes(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4115,7 +4115,7 @@ TEST(RereadingRules, ABlackletterSharpSInsideAWordReadAsLiIsSettledByTheLexicon)
             apart += apart.empty() || ch == u' ' || apart.back() == u' ' ? std::u16string(1, ch) : std::u16string({ u'|', ch });
         RnnReading r = spelled_reading(apart);
         EXPECT_EQ(settle_sharp_s_read_as_li_inside(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4149,7 +4149,7 @@ TEST(RereadingRules, ABrokenFacesCapitalReadAsTwoLettersIsSettledByTheLexicon)
         RnnReading r = spelled_reading(apart);
         const size_t chars = r.words.back().chars.size();
         EXPECT_EQ(settle_broken_capital_pairs(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         EXPECT_EQ(r.words.back().chars.size(), chars - size_t(c.changed)) << utf8_of(c.read); // the pair's two made one
     }
 }
@@ -4180,7 +4180,7 @@ TEST(RereadingRules, ABrokenCapitalPiIsSettledByTheLexicon)
         RnnReading r = spelled_reading(apart);
         const size_t chars = r.words.back().chars.size();
         EXPECT_EQ(settle_broken_pi(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         EXPECT_EQ(r.words.back().chars.size(), chars - size_t(c.changed)) << utf8_of(c.read); // the pair's two made one
     }
 }
@@ -4206,7 +4206,7 @@ TEST(RereadingRules, AThetaReadAsAnOmicronIsSettledByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_theta_read_as_omicron(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4248,7 +4248,7 @@ TEST(RereadingRules, LatinLettersReadWithinACyrillicOrGreekWordAreItsLetters)
         RnnReading r = spelled_reading(c.read);
         settle_script_lookalikes(r, known,
             c.cyrillicWritten ? std::function<bool(char16_t)>(russianAndGreek) : std::function<bool(char16_t)>(latinOnly));
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         std::u16string fromChars;
         for (const RnnWord& w : r.words) {
             if (!fromChars.empty())
@@ -4292,7 +4292,7 @@ TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_heavy_lookalikes(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         std::u16string fromChars;
         for (const RnnWord& w : r.words) {
             if (!fromChars.empty())
@@ -4333,7 +4333,7 @@ TEST(RereadingRules, AHeavyLookalikeOfACompoundIsMendedByItsParts)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         settle_heavy_lookalikes(r, compound, c.asReadAlone ? std::function<bool(const std::u16string&)>(plain) : nullptr);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.asReadAlone;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.asReadAlone;
     }
 }
 
@@ -4399,7 +4399,7 @@ TEST(RereadingRules, AnFReadAsAnIIsMendedByTheLexicon)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_f_read_as_i(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -4432,7 +4432,7 @@ TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
         EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.spelled);
         std::u16string text(c.expected);
         text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.spelled);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(text)) << utf8_of(c.spelled);
     }
 }
 
@@ -4471,7 +4471,7 @@ TEST(RereadingRules, TwoLettersReadOnOneLetterAreThatLetter)
         EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected + round)) << utf8_of(c.spelled);
         std::u16string text(c.expected + round);
         text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(r.text), utf8_of(text)) << utf8_of(c.spelled);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(text)) << utf8_of(c.spelled);
     }
 }
 
@@ -4540,7 +4540,7 @@ TEST(RereadingRules, ACapitalTheReaderPassedOverIsPutBack)
         RnnReading r = reading_with_wide_first(c.first, c.units, c.width);
         const std::u16string before = r.text;
         EXPECT_EQ(keep_passed_over_capitals(r, c.classic, known), before == c.expected ? 0 : 1) << c.name;
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
     // The capital takes the box's left part, the letter after it keeps a letter's width.
@@ -4575,7 +4575,7 @@ TEST(RereadingRules, AnAmpersandReadAgainstAKnownWordsFirstLetterIsDropped)
         RnnReading r = spelled_reading(c.read);
         const std::u16string before = r.text;
         EXPECT_EQ(drop_ampersands_before_words(r, c.classic, known), before == c.expected ? 0 : 1) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
     // The word's box starts at its new first letter.
     RnnReading r = spelled_reading(u"vont &|t|e|s");
@@ -4818,7 +4818,7 @@ TEST(RereadingRules, FiguresGivenToClassicWordsGoIntoTheirBlobsOneForOne)
                 chars[c.at].text = u"8";
             return 1;
         });
-        EXPECT_EQ(classic.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(classic), c.expected) << c.what;
         EXPECT_EQ(changed, c.inserted ? 0 : 1) << c.what;
         EXPECT_EQ(classic.words[1].chars.size(), c.chars) << c.what;
     }
@@ -5029,7 +5029,7 @@ TEST(RereadingRules, AWebAddressTakesTheCommonSchemeAndEnding)
         RnnReading r = words_reading(words);
         const bool changes = std::u16string(c.read) != c.expected;
         EXPECT_EQ(settle_web_address_words(r) > 0, changes) << utf8_of(c.read);
-        EXPECT_EQ(r.text, c.expected) << utf8_of(c.read);
+        EXPECT_EQ(spelled_text(r), c.expected) << utf8_of(c.read);
     }
 }
 
@@ -5127,7 +5127,7 @@ TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
             word.clear();
         }
         settle_lookalikes_by_lexicon(r, english(), nullptr);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
         EXPECT_EQ(utf8_of(r.words[1].chars[0].text), utf8_of(std::u16string(1, c.expected[std::u16string(c.expected).find(u' ') + 1])))
             << utf8_of(c.read);
     }
@@ -5168,7 +5168,7 @@ TEST(RereadingRules, AnIWhoseAccentWasReadForItsDotTakesItWhereTheLexiconKnowsTh
             word.clear();
         }
         settle_lookalikes_by_lexicon(r, spanish(), nullptr);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -5535,7 +5535,7 @@ TEST(RereadingLinks, ABarReadAsAnEnDashAfterALetterAtTheLinesEndIsAHyphen)
         spell_from_words(reading);
         const std::u16string before = reading.text;
         EXPECT_EQ(hyphen_at_reading_end(reading), before == c.text ? 0 : 1);
-        EXPECT_EQ(reading.text, c.text);
+        EXPECT_EQ(spelled_text(reading), c.text);
     }
 }
 
@@ -7179,7 +7179,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicRings)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_rings(r, c.classic), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
 
@@ -7205,7 +7205,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicMarksOfKnownCapitals)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_capital_marks(r, c.classic, known), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
 }
 
@@ -7228,7 +7228,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicCapitalMarksAsThePagesLanguagesW
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         keep_classic_capital_marks(r, c.classic, known, c.languages);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
     }
 }
 
@@ -7282,7 +7282,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_case(r, c.classic), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
             if (!fromWords.empty())
@@ -7321,7 +7321,7 @@ TEST(RereadingRules, TwinCapitalsAmongSmallLettersAreSmall)
         EXPECT_EQ(utf8_of(twin_capitals_lowered(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
     RnnReading r = spelled_reading(u"на xargS ИЛи ИЛИ");
     EXPECT_EQ(lower_twin_capitals(r), 2);
-    EXPECT_EQ(utf8_of(r.text), "на xargs Или ИЛИ");
+    EXPECT_EQ(utf8_of(spelled_text(r)), "на xargs Или ИЛИ");
     std::u16string fromWords;
     for (const RnnWord& w : r.words)
         for (const RnnChar& ch : w.chars)
@@ -7350,7 +7350,7 @@ TEST(RereadingRules, ASmallLBetweenCapitalsIsACapitalI)
         EXPECT_EQ(utf8_of(strokes_between_capitals_raised(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
     RnnReading r = spelled_reading(u"om FlL1 eller BOl8");
     EXPECT_EQ(raise_strokes_between_capitals(r), 1);
-    EXPECT_EQ(utf8_of(r.text), "om FIL1 eller BOl8");
+    EXPECT_EQ(utf8_of(spelled_text(r)), "om FIL1 eller BOl8");
 }
 
 // An apostrophe the reader reads between two capitals of a word the classic text reads without
@@ -7373,7 +7373,7 @@ TEST(RereadingRules, AnApostropheBetweenCapitalsIsTakenOutWhereTheWordIsKnown)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(drop_apostrophes_between_capitals(r, c.classic, known), c.dropped) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected));
     }
 }
 
@@ -7485,7 +7485,7 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
     }
     // The classic line read the word letter for letter so, its mark too: another language's word,
     // quoted, keeps its mark; a classic word read otherwise, or bare, does not hold it back.
@@ -7501,7 +7501,7 @@ TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
     for (const Classic& c : classics) {
         RnnReading r = spelled_reading(u"att hanterás korrekt.");
         settle_foreign_letters_by_lexicon(r, swedish, known, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
     }
 }
 
@@ -7534,7 +7534,7 @@ TEST(RereadingRules, AWordMixingAlphabetsTakesTheClassicWord)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         const int changed = keep_classic_word_for_mixed_alphabets(r, c.classic, c.languages, known, false);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent) << " / " << utf8_of(c.classic);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent) << " / " << utf8_of(c.classic);
         EXPECT_EQ(changed, std::u16string(c.recurrent) != c.expected ? 1 : 0) << utf8_of(c.recurrent);
     }
 }
@@ -7592,7 +7592,7 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.recurrent);
         EXPECT_EQ(keep_classic_letters_of_languages(r, c.classic, c.languages), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.recurrent);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
         std::u16string fromWords;
         for (const RnnWord& w : r.words) {
             if (!fromWords.empty())
@@ -7972,7 +7972,7 @@ TEST(RereadingRules, ALoneTwinCapitalAsLowAsTheSmallLettersIsSmall)
             }
         }
         EXPECT_EQ(settle_lone_twin_capitals_by_ink(r, img), c.changed);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected));
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected));
     }
 }
 
@@ -8643,7 +8643,7 @@ TEST(RereadingRules, AClassicLeaderIsKeptOverWhatTheReaderReadOnIt)
     for (const Case& c : cases) {
         RnnReading r = spread(c.read);
         keep_classic_leaders(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -8846,7 +8846,7 @@ TEST(RereadingRules, AClassicEllipsisOfDotsIsKeptWhereTheReaderCountsOtherDots)
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
         keep_classic_ellipses(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -8890,7 +8890,7 @@ TEST(RereadingRules, AReaderSpaceAfterAnOpeningBracketGoesWhereTheInkHasNone)
                 ink.push_back({ { at.first, at.second } });
         }
         join_after_opening_brackets(r, ink, 0);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -8929,7 +8929,7 @@ TEST(RereadingRules, AFigureAndALetterAcrossAClassicSpaceArePartedAsANumberAndIt
             ink.push_back({ { 40, 48 }, { 50, 58 }, { v0, v0 + 8 } });
         ink.push_back({ { v0 + 28, v0 + 36 }, { v0 + 38, v0 + 46 }, { v0 + 48, v0 + 56 } });
         part_numbers_from_units(r, ink, 0);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -8957,7 +8957,7 @@ TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
     for (const Case& c : cases) {
         RnnReading r = boxed_reading(c.read);
         keep_classic_bullets(r, c.classic);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << c.name;
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
         EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -9406,7 +9406,7 @@ TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept
     EXPECT_EQ(utf8_of(head.text), "in caz-");
     RnnReading tail = spelled_reading(u"caz in");
     keep_classic_letter_of_known_word(tail, u"car in", known, true);
-    EXPECT_EQ(utf8_of(tail.text), "caz in");
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "caz in");
 }
 
 TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMakesAKnownWord)
@@ -9428,7 +9428,7 @@ TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMak
     });
     RnnReading tail = spelled_reading(u"s0on in");
     keep_classic_letters_for_reader_digits(tail, u"soon in", known, true);
-    EXPECT_EQ(utf8_of(tail.text), "s0on in");
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "s0on in");
 }
 
 TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
@@ -9478,7 +9478,7 @@ TEST(RereadingRules, AClassicLetterTheReaderDroppedFromAKnownWordIsKept)
         std::u16string::npos); // two places fit
     RnnReading tail = spelled_reading(u"aproach in");
     keep_letter_the_reader_dropped(tail, u"approach in", known, true);
-    EXPECT_EQ(utf8_of(tail.text), "aproach in");
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "aproach in");
 }
 
 // A mark the reader read inside a word of letters where the classic shapes read a letter (an
@@ -9499,7 +9499,7 @@ TEST(RereadingRules, AMarkTheReaderReadInsideAClassicWordOfLettersTakesItsLetter
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letters_for_reader_marks(r, classic); });
     RnnReading tail = spelled_reading(u"opmaak/etters mag");
     keep_classic_letters_for_reader_marks(tail, u"opmaakletters mag", true);
-    EXPECT_EQ(utf8_of(tail.text), "opmaak/etters mag"); // a word's tail carried from the line above
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "opmaak/etters mag"); // a word's tail carried from the line above
 }
 
 // The least character a short reading must have likely is asked only of the characters the
@@ -9680,7 +9680,7 @@ TEST(RereadingRules, ALongSTheLexiconKnowsAsAnHOrAnFIsThatLetter)
     for (const Case& c : cases) {
         RnnReading r = spelled_reading(c.read);
         settle_long_s_lookalikes(r, known);
-        EXPECT_EQ(utf8_of(r.text), utf8_of(c.expected)) << utf8_of(c.read);
+        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -9768,7 +9768,7 @@ TEST(RereadingRules, AKnownClassicWordNearTheReadersUnknownOneIsKept)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_known_word(r, classic, known); });
     RnnReading tail = spelled_reading(u"Flinweis Anfrage");
     keep_classic_known_word(tail, u"Hinweis Anfrage", known, true);
-    EXPECT_EQ(utf8_of(tail.text), "Flinweis Anfrage");
+    EXPECT_EQ(utf8_of(spelled_text(tail)), "Flinweis Anfrage");
 }
 
 TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept)

@@ -84,7 +84,7 @@ TEST(Stops, ADecimalCommaCutToItsHeadIsToldByItsGreyTail)
         r.text = u"1.05 b";
         settle_commas_between_figures(r, p.img);
         EXPECT_EQ(r.words[0].text(), c.expected) << c.what;
-        EXPECT_EQ(r.text, c.expected + u" b") << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected + u" b") << c.what;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(Stops, ALinesLastPeriodWithAHangingTailIsAComma)
         r.words = { word_of(chars) };
         r.text = r.words[0].text();
         settle_line_end_comma(r, p.img);
-        EXPECT_EQ(r.text, c.expected) << c.what;
+        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -206,7 +206,7 @@ TEST(Stops, APeriodBeforeASitesOrFilesNameEndingStays)
         r.words = { word_of({ { u"xy", { 2, 12 } }, { c.read, { 20, 70 } } }) };
         r.text = r.words[0].text();
         drop_strokes_read_as_marks(r, p.img);
-        EXPECT_EQ(r.text, std::u16string(c.expected)) << int(std::u16string(c.read).size());
+        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << int(std::u16string(c.read).size());
     }
     EXPECT_TRUE(ends_as_site_or_file_name(u"«mail.gr»:"));
     EXPECT_FALSE(ends_as_site_or_file_name(u"mail.gr.x"));
