@@ -4,8 +4,18 @@
 // change only under the exclusive lock, every other walk that can overlap a task holds the shared
 // one. The acceptance test and the rules that mend a reading are in the rereading_*.cpp files.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/case.h"
+#include "rules/figures.h"
+#include "rules/long_s.h"
+#include "rules/lookalikes.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
+#include "rules/quotes.h"
+#include "rules/words.h"
 #include "rule_table.h"
-#include "rereading_rules.h"
 #include "rereading_debug.h"
 
 #include "alloc/alloc_hooks.h"
@@ -1952,126 +1962,22 @@ std::vector<std::vector<std::pair<int, int>>> PosprocessWithROVIV::span_blob_col
     return out;
 }
 
-std::vector<int> reader_spaces(const RnnReading& reading, int originX)
-{
-    std::vector<int> out;
-    for (size_t k = 1; k < reading.words.size(); ++k)
-        out.push_back(originX + (reading.words[k - 1].box.right + reading.words[k].box.left) / 2);
-    return out;
-}
 
 namespace
 {
 
-bool is_opening_bracket(const std::u16string& t) { return t == u"(" || t == u"["; }
 
-// The classic blobs' columns on a line, all its words' together: the ink's blanks between them.
-struct InkBlanks {
-    explicit InkBlanks(const std::vector<std::vector<std::pair<int, int>>>& blobColumns)
-    {
-        for (const auto& word : blobColumns)
-            ink.insert(ink.end(), word.begin(), word.end());
-        std::sort(ink.begin(), ink.end());
-    }
-    // The ink's blank about column x: 0 inside a blob or off the ink.
-    int blank_at(int x) const
-    {
-        int right = INT_MIN;
-        for (const auto& [x0, x1] : ink) {
-            if (x0 > x && right != INT_MIN && right <= x)
-                return x0 - right;
-            if (x0 <= x && x < x1)
-                return 0;
-            right = std::max(right, x1);
-        }
-        return 0;
-    }
-    std::vector<std::pair<int, int>> ink;
-};
 
 } // namespace
 
-int join_after_opening_brackets(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
-{
-    const InkBlanks ink(blobColumns);
-    const auto blank_at = [&](int x) { return ink.blank_at(x); };
-    const std::vector<int> spaces = reader_spaces(reading, originX);
-    std::vector<int> blanks;
-    for (size_t k = 0; k < spaces.size(); ++k)
-        if (!reading.words[k].chars.empty() && !is_opening_bracket(reading.words[k].chars.back().text))
-            blanks.push_back(blank_at(spaces[k]));
-    constexpr size_t LEAST_SPACES = 3;
-    if (blanks.size() < LEAST_SPACES)
-        return 0;
-    std::nth_element(blanks.begin(), blanks.begin() + ptrdiff_t(blanks.size() / 2), blanks.end());
-    const int middle = blanks[blanks.size() / 2];
-    int joined = 0;
-    for (size_t k = spaces.size(); k-- > 0;) {
-        RnnWord& w = reading.words[k];
-        if (w.chars.empty() || !is_opening_bracket(w.chars.back().text) || reading.words[k + 1].chars.empty())
-            continue;
-        if (3 * blank_at(spaces[k]) >= 2 * middle)
-            continue;
-        join_with_next_word(reading, k);
-        ++joined;
-    }
-    return joined;
-}
 
 namespace
 {
 
-bool is_figure(const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; }
 
-bool is_letter_text(const std::u16string& t) { return t.size() == 1 && is_letter(t[0]); }
 
 } // namespace
 
-int part_numbers_from_units(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
-{
-    constexpr int SPACE_OVER_LETTER_GAP = 2;
-    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(blobColumns);
-    std::vector<const std::vector<std::pair<int, int>>*> all;
-    for (const auto& runs : words)
-        all.push_back(&runs);
-    const int letterGap = median_letter_gap(all);
-    if (letterGap == 0 || words.size() < 2)
-        return 0;
-    // The classic space about column x (between two of its words) and its width, 0 without.
-    const auto classic_space_at = [&](int x) {
-        for (size_t w = 1; w < words.size(); ++w)
-            if (words[w - 1].back().second <= x && x < words[w].front().first)
-                return words[w].front().first - words[w - 1].back().second;
-        return 0;
-    };
-    // The word's first `n` characters a number: figures, a decimal or group mark between them.
-    const auto number = [](const RnnWord& w, size_t n) {
-        return std::all_of(w.chars.begin(), w.chars.begin() + ptrdiff_t(n),
-            [](const RnnChar& c) { return is_figure(c.text) || c.text == u"," || c.text == u"."; });
-    };
-    int parted = 0;
-    for (size_t k = reading.words.size(); k-- > 0;) {
-        RnnWord& w = reading.words[k];
-        for (size_t i = w.chars.size(); i-- > 1;) {
-            const RnnChar &a = w.chars[i - 1], &b = w.chars[i];
-            if (!is_figure(a.text) || !is_letter_text(b.text) || b.box.left < a.box.right || !number(w, i))
-                continue;
-            if (classic_space_at(originX + (a.box.right + b.box.left) / 2) < SPACE_OVER_LETTER_GAP * letterGap)
-                continue;
-            RnnWord tail;
-            tail.chars.assign(w.chars.begin() + ptrdiff_t(i), w.chars.end());
-            tail.box = { tail.chars.front().box.left, w.box.right, w.box.top, w.box.bottom };
-            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
-            w.box.right = w.chars.back().box.right;
-            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, std::move(tail));
-            ++parted;
-            break;
-        }
-    }
-    return parted;
-}
 
 void settle_reread_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& following)
 {

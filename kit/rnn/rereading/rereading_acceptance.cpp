@@ -2,7 +2,14 @@
 // one. It weighs what the reading changes (characters doubled or dropped, marks, brackets, its
 // spacing against the ink), the look-alikes it mends, Latin words on a Greek or Cyrillic page and
 // the lexicon's counts; where the whole is refused, the stretches of it that may be taken alone.
-#include "rereading_rules.h"
+#include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/figures.h"
+#include "rules/lookalikes.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
+#include "rules/words.h"
 
 #include "dec_numbers.h"
 #include "dec_post.h"
@@ -100,31 +107,7 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
 namespace
 {
 
-// The word holds a small letter of any of the three alphabets.
-bool holds_small_letter(const std::u16string& w)
-{
-    return std::any_of(w.begin(), w.end(),
-        [](char16_t c) { return is_letter(c) && !is_capital(c) && !is_greek_or_cyrillic_capital(c); });
-}
 
-// Whether the two readings have as many words, differ in one at least, and `changed` holds for
-// each word they differ in (the classic word, the re-read one, its place).
-template <class Changed>
-bool each_changed_word(const std::u16string& classic, const std::u16string& recurrent, Changed changed)
-{
-    const std::vector<std::u16string> c = split_words(classic), r = split_words(recurrent);
-    if (c.size() != r.size())
-        return false;
-    bool any = false;
-    for (size_t k = 0; k < c.size(); ++k) {
-        if (c[k] == r[k])
-            continue;
-        if (!changed(c[k], r[k], k, c.size()))
-            return false;
-        any = true;
-    }
-    return any;
-}
 
 bool is_swapped_accent(char16_t a, char16_t b)
 {
@@ -241,19 +224,6 @@ bool loses_edge_characters(const std::u16string& classic, const std::u16string& 
 namespace
 {
 
-// Where the recurrent text, spaces aside, is the classic one with one character put in beside
-// the same character, or an s beside a sharp s (the reader's steps read its two s whole and one
-// again): that place in the recurrent text (no spaces), else npos.
-size_t repeated_addition(const std::u16string& c, const std::u16string& r)
-{
-    const size_t k = one_put_in_at(r, c);
-    // r[k] is the added character; a run of it may have had any of its places.
-    if (k == std::u16string::npos)
-        return std::u16string::npos;
-    const auto twin = [&](size_t at) { return r[at] == r[k] || (r[k] == u's' && r[at] == u'\u00DF'); };
-    const bool repeated = (k > 0 && twin(k - 1)) || (k + 1 < r.size() && twin(k + 1));
-    return repeated ? k : std::u16string::npos;
-}
 
 } // namespace
 
@@ -272,12 +242,6 @@ bool doubles_a_character(const std::u16string& classic, const std::u16string& re
     return mark || first == 0 || last + 1 == r.size();
 }
 
-bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent)
-{
-    const std::u16string r = without_spaces(recurrent);
-    const size_t k = repeated_addition(without_spaces(classic), r);
-    return k != std::u16string::npos && is_letter(r[k]);
-}
 
 bool drops_a_letter(const std::u16string& classic, const std::u16string& recurrent)
 {
@@ -409,10 +373,6 @@ bool joins_classic_spaces(const std::u16string& classic, const std::u16string& r
     return joined;
 }
 
-bool is_figure_char(char16_t c)
-{
-    return c >= u'0' && c <= u'9';
-}
 
 } // namespace
 
@@ -554,40 +514,8 @@ bool joins_point_to_figure(const std::u16string& classic, const std::u16string& 
     });
 }
 
-// A word's blobs as runs of ink (overlapping blobs one), left to right.
-std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs)
-{
-    std::sort(blobs.begin(), blobs.end());
-    std::vector<std::pair<int, int>> runs;
-    for (const auto& b : blobs)
-        if (!runs.empty() && b.first < runs.back().second)
-            runs.back().second = std::max(runs.back().second, b.second);
-        else
-            runs.push_back(b);
-    return runs;
-}
 
-std::vector<std::vector<std::pair<int, int>>> words_ink_runs(const std::vector<std::vector<std::pair<int, int>>>& words)
-{
-    std::vector<std::vector<std::pair<int, int>>> runs;
-    for (const auto& blobs : words)
-        if (!blobs.empty())
-            runs.push_back(ink_runs(blobs));
-    return runs;
-}
 
-// The median gap between the runs of each word (none between the words); 0 with no gap.
-int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>& words)
-{
-    std::vector<int> gaps;
-    for (const auto* runs : words)
-        for (size_t k = 1; k < runs->size(); ++k)
-            gaps.push_back((*runs)[k].first - (*runs)[k - 1].second);
-    if (gaps.empty())
-        return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    return std::max(1, gaps[gaps.size() / 2]);
-}
 
 bool reader_spacing_fits_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
@@ -694,19 +622,9 @@ int split_letters_read_alone(const std::u16string& classic, const std::u16string
 namespace
 {
 
-// The letters a digit's shape is read for in print (5 for S, 1 for l or I, 0 for O).
-constexpr std::array<std::pair<char16_t, std::u16string_view>, 7> kDigitLookAlikes = {{
-    {u'0', u"OoD"}, {u'1', u"lIi"}, {u'2', u"Zz"}, {u'5', u"Ss"}, {u'6', u"Gb"}, {u'7', u"T"}, {u'8', u"B"},
-}};
 
 } // namespace
 
-bool is_digit_lookalike(char16_t digit, char16_t letter)
-{
-    return std::any_of(kDigitLookAlikes.begin(), kDigitLookAlikes.end(), [&](const auto& p) {
-        return p.first == digit && p.second.find(letter) != std::u16string_view::npos;
-    });
-}
 
 namespace
 {
@@ -753,52 +671,11 @@ bool reads_option_letter(const std::u16string& classic, const std::u16string& re
     return (is_letter(r) || (r >= u'0' && r <= u'9')) && (classic.substr(2) == recurrent.substr(2) || endMarkOtherwise);
 }
 
-// The capitals drawn round, which a small or blurred face leaves alike to either reading.
-constexpr std::u16string_view ROUND_CAPITALS = u"OQDCG";
 
-// The capitals of an abbreviation of two or three (marks around them and a plural s aside, Greek
-// or Cyrillic look-alikes as the Latin capitals they look like); empty for any other word.
-std::u16string abbreviation_capitals(const std::u16string& word)
-{
-    constexpr size_t MIN_CAPITALS = 2, MAX_CAPITALS = 3;
-    std::u16string letters = letters_between_marks(common::fold_to(word, common::LATIN_ALPHABET));
-    if (is_capitals_plural(letters))
-        letters.pop_back();
-    const bool all = letters.size() >= MIN_CAPITALS && letters.size() <= MAX_CAPITALS
-        && std::all_of(letters.begin(), letters.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; });
-    return all ? letters : std::u16string();
-}
 
-// The word with its letters between marks as one bar: the marks around them as read.
-std::u16string marks_around_letters(const std::u16string& word)
-{
-    const auto [a, b] = span_between_marks(word);
-    return word.substr(0, a) + u'|' + word.substr(b);
-}
 
 } // namespace
 
-bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16string& recurrent)
-{
-    const std::u16string c = abbreviation_capitals(classic), r = abbreviation_capitals(recurrent);
-    if (c.empty() || c.size() != r.size() || recurrent != common::fold_to(recurrent, common::LATIN_ALPHABET))
-        return false;
-    // One round capital read as another; where the word holds it twice, both alike ("CRC" for
-    // the classic ORO: a geometric face draws its C as an open O), a letter of its own kept.
-    size_t changed = 0;
-    char16_t was = 0, now = 0;
-    for (size_t k = 0; k < c.size(); ++k)
-        if (c[k] != r[k]) {
-            if (ROUND_CAPITALS.find(c[k]) == std::u16string_view::npos
-                || ROUND_CAPITALS.find(r[k]) == std::u16string_view::npos)
-                return false;
-            if (changed > 0 && (c[k] != was || r[k] != now))
-                return false;
-            was = c[k], now = r[k];
-            ++changed;
-        }
-    return changed >= 1 && changed < c.size() && marks_around_letters(classic) == marks_around_letters(recurrent);
-}
 
 bool is_round_capital_abbreviation(const std::u16string& previous, const std::u16string& word, const std::u16string& next)
 {
@@ -810,14 +687,6 @@ bool is_round_capital_abbreviation(const std::u16string& previous, const std::u1
         && (holds_small_letter(previous) || holds_small_letter(next));
 }
 
-bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent)
-{
-    const std::vector<std::u16string> words = split_words(classic);
-    return each_changed_word(classic, recurrent, [&](const std::u16string& cw, const std::u16string& rw, size_t k, size_t n) {
-        return reads_abbreviation_lookalike(cw, rw)
-            && ((k > 0 && holds_small_letter(words[k - 1])) || (k + 1 < n && holds_small_letter(words[k + 1])));
-    });
-}
 
 namespace
 {
@@ -909,14 +778,6 @@ bool reads_split_one_whole(const std::u16string& classic, const std::u16string& 
 namespace
 {
 
-// The word without the punctuation around it.
-std::u16string inner_word(const std::u16string& w)
-{
-    const auto wordly = [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); };
-    const auto a = std::find_if(w.begin(), w.end(), wordly);
-    const auto b = std::find_if(w.rbegin(), w.rend(), wordly).base();
-    return a < b ? std::u16string(a, b) : std::u16string();
-}
 
 // A word with a letter, all its letters Latin.
 bool spelled_in_latin(const std::u16string& w)
@@ -962,13 +823,6 @@ bool is_subsequence(const std::u16string& part, const std::u16string& whole)
 
 } // namespace
 
-std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to)
-{
-    std::u16string out;
-    for (size_t k = from; k < to; ++k)
-        out += (k > from ? u" " : u"") + words[k];
-    return out;
-}
 
 namespace
 {
@@ -1226,23 +1080,6 @@ bool reads_latin_words_over_pieces(const std::u16string& classic, const std::u16
     });
 }
 
-// The letters before a word's plural ending set in brackets ("FILE(s)", "DIRECTORY(ies)",
-// "Datei(en)"), or none when it has no such ending. Manuals write an optional plural so; the
-// lexicon knows the word before the bracket. Other letters in brackets are no ending ("printf(l)"
-// is a manual page's section number misread).
-std::u16string stem_before_bracketed_ending(const std::u16string& w)
-{
-    static const std::u16string_view ENDINGS[] = { u"s", u"es", u"ies", u"e", u"n", u"en", u"er", u"x" };
-    const std::u16string inner = inner_word(w);
-    const size_t open = inner.find(u'(');
-    if (open == std::u16string::npos || open == 0)
-        return {};
-    const std::u16string ending = inner.substr(open + 1), stem = inner.substr(0, open);
-    if (std::find(std::begin(ENDINGS), std::end(ENDINGS), ending) == std::end(ENDINGS)
-        || !std::all_of(stem.begin(), stem.end(), is_letter) || w.find(u"(" + ending + u")") == std::u16string::npos)
-        return {};
-    return stem;
-}
 
 namespace
 {
@@ -1264,70 +1101,10 @@ bool is_garbled_word(const std::u16string& w)
     return mark || std::any_of(firstLetter, lastLetter, digit);
 }
 
-// The word, a number after its letters aside (ΑΡΧΕΙΟ1: ΑΡΧΕΙΟ), or its ending in brackets
-// (DIRECTORY(ies): DIRECTORY), is known.
-bool known_with_its_number(const std::u16string& w, const std::function<bool(const std::u16string&)>& known)
-{
-    if (known(w))
-        return true;
-    const std::u16string stem = stem_before_bracketed_ending(w);
-    if (!stem.empty())
-        return known(stem);
-    const std::u16string inner = inner_word(w);
-    size_t end = inner.size();
-    while (end > 0 && inner[end - 1] >= u'0' && inner[end - 1] <= u'9')
-        --end;
-    return end < inner.size() && end > 0 && known(inner.substr(0, end));
-}
 
-// The unit at `at` of the word's text taken out of the character holding it (a step of the
-// lexicon holds a letter with its mark, "E."); a character left empty goes.
-void erase_unit_of_word(RnnWord& w, size_t at)
-{
-    for (size_t i = 0; i < w.chars.size(); at -= w.chars[i].text.size(), ++i) {
-        if (at >= w.chars[i].text.size())
-            continue;
-        w.chars[i].text.erase(at, 1);
-        if (w.chars[i].text.empty())
-            w.chars.erase(w.chars.begin() + ptrdiff_t(i));
-        return;
-    }
-}
 
 } // namespace
 
-int drop_specks_read_inside_words(
-    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
-{
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    const auto read_so_by_classic = [&](const std::u16string& w) {
-        return std::any_of(classicWords.begin(), classicWords.end(),
-            [&](const std::u16string& c) { return inner_word(c) == inner_word(w); });
-    };
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        const size_t at = text.find(u'.');
-        if (std::count(text.begin(), text.end(), u'.') != 1 || at == 0 || at + 1 >= text.size()
-            || !is_letter(text[at - 1]))
-            continue;
-        const char16_t next = text[at + 1];
-        const bool figure = is_ascii_digit(next);
-        // A small letter before a capital is an abbreviation's (Ph.D), no speck.
-        if ((!is_letter(next) && !figure) || (!is_capital(text[at - 1]) && is_capital(next)))
-            continue;
-        std::u16string without = text;
-        without.erase(at, 1);
-        // Before a figure the period may part a word from its number (Fig.2): only where the
-        // classic shapes read the word without it.
-        if (!known_with_its_number(without, known) || (figure && !read_so_by_classic(without))
-            || (!figure && known_with_its_number(text, known)))
-            continue;
-        erase_unit_of_word(w, at);
-        ++dropped;
-    }
-    return dropped;
-}
 
 bool mends_garbled_words(const std::u16string& classic, const std::u16string& recurrent,
     const std::function<bool(const std::u16string&)>& known)
@@ -1592,33 +1369,6 @@ bool known_by_parts(
 
 } // namespace
 
-// The classic stretch (spaces aside) with the note number 1 after its last word put back where the
-// classic shapes read a stroke for it ("fichier.I", "radnummer. t", "RÉPI" for "RÉP1"): a last t,
-// l, I or quote after a period, or a last I or l after two capitals or more; else unchanged. A
-// stroke after a small letter is the word's own letter ("mail", "fit").
-std::u16string with_note_number(const std::u16string& under)
-{
-    // Below a word's letters, a raised 1 loses its flag and reads as a stroke letter or a quote.
-    static constexpr std::u16string_view AFTER_PERIOD = u"tlI'\u2019";
-    static constexpr std::u16string_view AFTER_CAPITALS = u"Il";
-    constexpr size_t MIN_CAPITALS = 2;
-    const size_t n = under.size();
-    if (n < 3 || !std::any_of(under.begin(), under.end() - 1, is_letter))
-        return under;
-    const char16_t last = under[n - 1];
-    bool note = under[n - 2] == u'.' && AFTER_PERIOD.find(last) != std::u16string_view::npos;
-    if (!note && AFTER_CAPITALS.find(last) != std::u16string_view::npos) {
-        size_t capitals = 0;
-        while (capitals + 1 < n && is_capital(under[n - 2 - capitals]))
-            ++capitals;
-        note = capitals >= MIN_CAPITALS;
-    }
-    if (!note)
-        return under;
-    std::u16string out = under;
-    out.back() = u'1';
-    return out;
-}
 
 namespace
 {
@@ -1944,12 +1694,6 @@ std::vector<WordStretch> lexicon_words_alone(const std::vector<ClassicWordBox>& 
     return out;
 }
 
-int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
-{
-    return common::holds_letters_of_other_alphabets(text, languages)
-        ? 0
-        : common::count_letters_foreign_to(text, languages);
-}
 
 bool reads_twins_alone(const std::u16string& classic, const std::u16string& recurrent)
 {

@@ -1,4 +1,6 @@
 // The re-reading step's debug files: plain UTF-8 texts, each entry flushed as it is written.
+#include "ink/ink.h"
+#include "reading/reading.h"
 #include "rereading_debug.h"
 
 #include "base/basic_exception.h"

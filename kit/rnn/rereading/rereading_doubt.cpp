@@ -2,7 +2,10 @@
 // the decision could not read and what the reader reads for them, the lexicon's twins of a word
 // (an accent, a split d, touching letters, a period or a comma inside it, a look-alike letter),
 // brackets and strokes the classic shapes read for letters, and a hyphen at a line's end.
-#include "rereading_rules.h"
+#include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/words.h"
 
 #include "dec_chars.h"
 #include "dec_post.h"
@@ -900,8 +903,6 @@ bool is_stem_run(const std::u16string& word)
         && std::all_of(word.begin(), word.end(), [](char16_t c) { return c == u'1' || c == u'\'' || c == u'|'; });
 }
 
-// The classic shapes' reading of a blurred or broken hyphen.
-constexpr char16_t TILDE = u'~';
 
 bool has_tilde_for_hyphen(const std::u16string& word)
 {
@@ -918,23 +919,7 @@ bool has_tilde_for_hyphen(const std::u16string& word)
     return false;
 }
 
-bool ends_in_bar_for_hyphen(const std::u16string& lastWord)
-{
-    constexpr char16_t EN_DASH = u'\u2013';
-    return lastWord.size() >= 2 && (lastWord.back() == EN_DASH || lastWord.back() == TILDE)
-        && is_letter(lastWord[lastWord.size() - 2]);
-}
 
-int hyphen_at_reading_end(RnnReading& reading)
-{
-    if (reading.words.empty() || !ends_in_bar_for_hyphen(reading.words.back().text()))
-        return 0;
-    std::u16string text = reading.words.back().text();
-    text.back() = u'-';
-    set_letters(reading.words.back(), text);
-    spell_from_words(reading);
-    return 1;
-}
 
 bool reads_classic_unknowns(const std::u16string& classic, const RnnReading& reading, double least)
 {
@@ -1169,15 +1154,6 @@ size_t hyphen_of_range(const std::u16string& word, int dashWidth, int figureHeig
     return value(to) > value(from) ? dash : std::u16string::npos;
 }
 
-bool is_option_name(const std::u16string& word)
-{
-    size_t end = word.size();
-    while (end > 2 && std::u16string_view(u".,;:)").find(word[end - 1]) != std::u16string_view::npos)
-        --end;
-    // "-," is a dash for a file, before its clause's comma.
-    return end == 2 && (word[0] == u'-' || word[0] == TILDE) &&
-           std::u16string_view(u".,;:)- ").find(word[1]) == std::u16string_view::npos;
-}
 
 bool is_lone_stroke(const std::u16string& word)
 {

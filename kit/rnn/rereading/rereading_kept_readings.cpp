@@ -1,6 +1,7 @@
 // Line pictures read once: the page's widening sample reads its lines both ways before the lines
 // are read again one by one, the first read of each of those lines being one of the two.
 #include "rereading.h"
+#include "reading/reading.h"
 
 #include <algorithm>
 

@@ -6,6 +6,10 @@
 // the line and word phases, which it replaces when its reading is accepted; otherwise they run
 // as on any page.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/lookalikes.h"
 #include "rule_table.h"
 #include "rereading_debug.h"
 
@@ -79,13 +83,6 @@ constexpr double SPLICE_KNOWN_LETTER_GAIN = 1.0986122886681098;
 // The re-reading step's lines in the engine's log.
 constexpr int OWNER = 0x1AA0, CODE_LINE_PICTURE = 2094;
 
-bool same_text(const std::u16string& a, const std::u16string& b)
-{
-    std::u16string x, y;
-    std::copy_if(a.begin(), a.end(), std::back_inserter(x), [](char16_t c) { return c != u' '; });
-    std::copy_if(b.begin(), b.end(), std::back_inserter(y), [](char16_t c) { return c != u' '; });
-    return x == y;
-}
 
 int16_t s16(int v) { return int16_t(std::clamp(v, 0, 32767)); }
 
@@ -733,10 +730,6 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
     return run_rules(RuleStage::LineWordMarks, in);
 }
 
-double word_lexicon_say(const RnnWord& word, double knownLetterGain)
-{
-    return word.in_dictionary ? knownLetterGain * double(std::max<size_t>(word.text().size(), 1) - 1) : 0.0;
-}
 
 double lexicon_say(const RnnReading& reading)
 {

@@ -2,6 +2,8 @@
 // tracked word sets it a letter's width from its last letter), put back into the classic line
 // from the picture and reading that were refused whole.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
 
 #include "vek_page_records.h"
 

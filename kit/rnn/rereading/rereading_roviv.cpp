@@ -2,6 +2,7 @@
 // roviv_read_one_line and its first line taken from the result, and the step's entry in the
 // classic engine's stage table (with the engine slots it needs that nothing else filled).
 #include "rereading.h"
+#include "reading/reading.h"
 
 #include "base/basic_exception.h"
 #include "roviv.h"

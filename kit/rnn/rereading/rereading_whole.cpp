@@ -2,6 +2,8 @@
 // single line. Both read with the step's own reader (never one lent from the pool) and take no
 // lock: they are for a caller that holds the lists alone.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
 
 #include "image/image.h"
 #include "vek_logger.h"

@@ -3,6 +3,8 @@
 // text taken back), the chain is linked between the span's neighbours, and what was not taken
 // back is removed. A chain that cannot be built leaves the line exactly as it was.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "rules/dashes.h"
 
 #include "al_library.h"
 #include "al_words.h"

@@ -3,7 +3,18 @@
 // kind). A rule running at several stages has an entry at each, all under its one name.
 #include "rule_table.h"
 
-#include "rereading_rules.h"
+#include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/case.h"
+#include "rules/dashes.h"
+#include "rules/figures.h"
+#include "rules/long_s.h"
+#include "rules/lookalikes.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
+#include "rules/quotes.h"
+#include "rules/words.h"
 
 #include "base/basic_exception.h"
 #include "dec_chars.h"

@@ -2,6 +2,10 @@
 // the form its shape, the languages and the lexicon allow; grain, a letter's own top, an i's dot,
 // a lone letter and a shapeless mark over a word known bare leave them as read.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/marks_accents.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "rereading.h"
+#include "reading/reading.h"
 
 #include <string>
 #include <utility>

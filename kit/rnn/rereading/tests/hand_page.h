@@ -3,6 +3,8 @@
 #pragma once
 
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
 #include "dec_lexenv.h"
 #include "lexicon.h"
 

@@ -2,6 +2,9 @@
 // comma there nearly as likely: the line's words spelled one character a frame, the stop's frame
 // giving the period and the comma the probabilities each case sets.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/periods_commas.h"
 
 #include <gtest/gtest.h>
 

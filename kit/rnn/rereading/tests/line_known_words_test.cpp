@@ -1,5 +1,7 @@
 // The lexicons' say of a word in the splice of a line's views.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
 #include "frame_activations.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,13 @@
 // (the picture with its margins, ink by the grey, not only the classic blobs), and what the lists
 // hold afterwards (no classic line: a new zone; a line cut in two: one line).
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/dashes.h"
+#include "rules/figures.h"
+#include "rules/periods_commas.h"
+#include "rules/quotes.h"
 #include "hand_page.h"
 #include "frame_activations.h"
 

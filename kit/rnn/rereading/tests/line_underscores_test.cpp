@@ -2,6 +2,10 @@
 // words, one before the line's first letter opens it; true spaces, dashes, commas, underlines, the
 // next line's tips and a camera's shading stay as read.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/dashes.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,10 @@
 // top, a Greek capital's tonos before it at its top; a quote, an i's dot, a speck or an
 // apostrophe beside a capital leave it bare.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/marks_accents.h"
 
 #include <gtest/gtest.h>
 

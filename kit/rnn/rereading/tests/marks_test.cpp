@@ -4,6 +4,17 @@
 // curly; an s rising over the small letters is a long s, the small letters measured on the words'
 // letters (leader dots are none).
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/case.h"
+#include "rules/dashes.h"
+#include "rules/figures.h"
+#include "rules/long_s.h"
+#include "rules/lookalikes.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
+#include "rules/quotes.h"
 #include "text/Languages.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,9 @@
 // the mark's middle in the grey copy; curls, blurred or small marks, and lines whose other quotes
 // curl keep what was read.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/quotes.h"
 
 #include <gtest/gtest.h>
 

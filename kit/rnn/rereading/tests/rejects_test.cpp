@@ -1,6 +1,7 @@
 // The refused reading's word fills a classic word's several unread marks where it fits the
 // letters read around them one way only.
 #include "rereading.h"
+#include "rules/words.h"
 #include "rereading_debug.h"
 
 #include <gtest/gtest.h>

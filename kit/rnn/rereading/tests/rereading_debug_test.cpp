@@ -2,6 +2,7 @@
 // the same confident words: which files appear, what each holds, that texts are valid UTF-8 (as
 // iconv judges it), and that a folder that cannot be made stops the step before any read.
 #include "rereading.h"
+#include "reading/reading.h"
 #include "hand_page.h"
 #include "rereading_debug.h"
 

@@ -3,6 +3,18 @@
 // and failures on the caller's thread and on pool threads (the step's error, no task left
 // running, nothing read through a dead map).
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/case.h"
+#include "rules/dashes.h"
+#include "rules/figures.h"
+#include "rules/long_s.h"
+#include "rules/lookalikes.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
+#include "rules/quotes.h"
+#include "rules/words.h"
 #include "hand_page.h"
 #include "rereading_debug.h"
 

@@ -2,6 +2,10 @@
 // the baseline is its decimal comma where the ink or the grey copy holds a comma's tail, and a dot
 // the reader passed over is put back as a period only on a line not strewn with specks.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
+#include "rules/marks_accents.h"
+#include "rules/periods_commas.h"
 
 #include <gtest/gtest.h>
 

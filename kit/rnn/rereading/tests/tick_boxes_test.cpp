@@ -1,6 +1,7 @@
 // A form's tick box is no letter of the line beside it: its ink stays out of the line's picture,
 // while letters no blob holds (a ring, a bold block, a frame too tall for a tick box) go in.
 #include "rereading.h"
+#include "ink/ink.h"
 
 #include <gtest/gtest.h>
 

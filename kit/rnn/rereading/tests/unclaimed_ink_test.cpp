@@ -3,6 +3,7 @@
 // breadth-first search, on random pages, claimed boxes and regions (some off the page, some in
 // reverse video).
 #include "rereading.h"
+#include "ink/ink.h"
 
 #include <gtest/gtest.h>
 

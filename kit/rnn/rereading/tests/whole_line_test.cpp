@@ -2,6 +2,8 @@
 // holders the test walks: what the new zone, line, words and blobs hold and how they are linked,
 // how character texts are narrowed, the image handed to the engine, and the failures.
 #include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
 
 #include "image/image.h"
 #include "vek_logger.h"

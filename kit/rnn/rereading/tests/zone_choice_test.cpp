@@ -3,6 +3,8 @@
 // takes the classic one's place (only where the acceptance test finds it more probable), among
 // the lines the re-reading's phases kept.
 #include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
 #include "hand_page.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // inside a line's words they are put into its picture, and past its first or last word they
 // widen the picture, which otherwise cut the line's end off ("angivna P" for "angivna
 // PARAMETRARNA.").
-#include "rereading.h"
+#include "ink/ink.h"
 
 #include <algorithm>
 #include <array>

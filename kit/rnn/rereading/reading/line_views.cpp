@@ -1,6 +1,7 @@
 // One line read in several views (the same picture cut to other margins): each view's reading
 // weighed under every view's network output, the reading they support best together kept.
-#include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,8 @@
 // line, so that line's picture holds a piece of its neighbour, and the neighbour's picture lacks
 // letters of its own. Such a line's picture is cut by rows (its own band): its blobs and the
 // joined ones there.
-#include "rereading.h"
+#include "ink/ink.h"
+#include "reading/words.h"
 
 #include <algorithm>
 #include <optional>

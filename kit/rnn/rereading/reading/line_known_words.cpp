@@ -1,6 +1,7 @@
 // What the lexicons say of a word in the splice of a line's views, asked of the lexicons
 // themselves rather than of the one view's search that read it.
-#include "rereading.h"
+#include "reading/reading.h"
+#include "reading/words.h"
 
 namespace rereading
 {

@@ -1,7 +1,8 @@
 // Which pixels of a picture lie within a few pixels of marked ones: a square window's test at
 // every pixel, made two sliding counts (along the rows, then down the columns), so that a line
 // picture of thousands of columns takes a few passes instead of a window's reads at each pixel.
-#include "rereading.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
 
 #include <algorithm>
 

@@ -1,169 +1,33 @@
 // The letters and words of a reading as the rules see them: letters, capitals and figures, the
 // words of a text and the marks around them, what the lexicon knows of them, and a reader's word
-// spelt anew letter by letter with its boxes. The rules' files share them (rereading_rules.h).
-#include "rereading_rules.h"
+// spelt anew letter by letter with its boxes.
+#include "reading/words.h"
+#include "reading/reading.h"
 
 #include "dec_chars.h"
 #include "dec_lexenv.h"
+#include "dec_numbers.h"
+#include "dec_post.h"
 #include "dtw.h"
+#include "image/image.h"
+#include "image/scaling.h"
+#include "text/LanguageLetters.h"
+#include "vek_logger.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cmath>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace rereading
 {
-
-std::u16string without_spaces(const std::u16string& t)
-{
-    std::u16string out;
-    std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
-    return out;
-}
-
-// Spaces aside, the same text: nothing to replace.
-bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
-
-// Where `longer` is `shorter` with one character put in: the first such place, else npos.
-size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter)
-{
-    if (longer.size() != shorter.size() + 1)
-        return std::u16string::npos;
-    size_t k = 0;
-    while (k < shorter.size() && longer[k] == shorter[k])
-        ++k;
-    return longer.compare(k + 1, std::u16string::npos, shorter, k, std::u16string::npos) == 0 ? k : std::u16string::npos;
-}
-
-// The word was broken at a line's end: its last mark is a hyphen (plain, Unicode or soft).
-bool ends_broken_at_line_end(const std::u16string& word)
-{
-    return !word.empty() && (word.back() == u'-' || word.back() == u'\u2010' || word.back() == u'\u00AD');
-}
-
-bool is_letter(char16_t c)
-{
-    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
-        return true;
-    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
-}
-
-std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
-{
-    size_t a = 0, b = word.size();
-    while (a < b && !is_letter(word[a]))
-        ++a;
-    while (b > a && !is_letter(word[b - 1]))
-        --b;
-    return { a, b };
-}
-
-std::u16string trimmed_of_marks(const std::u16string& word)
-{
-    const auto [a, b] = span_between_marks(word);
-    return word.substr(a, b - a);
-}
-
-// A Latin capital, bare or marked (É, Å; Æ).
-bool is_capital(char16_t c)
-{
-    const char16_t b = bare_letter(c);
-    return (b >= u'A' && b <= u'Z') || c == u'\u00C6';
-}
-
-// Each run of letters of the word, as [begin, end) places: the lexicon holds words, not the marks
-// between them ("dpkg-dcv": "dpkg", "dcv").
-std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text)
-{
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = 0; i < text.size();) {
-        while (i < text.size() && !is_letter(text[i]))
-            ++i;
-        size_t j = i;
-        while (j < text.size() && is_letter(text[j]))
-            ++j;
-        if (j > i)
-            runs.push_back({ i, j });
-        i = j;
-    }
-    return runs;
-}
-
-std::pair<size_t, size_t> letter_run_around(const std::u16string& text, size_t begin, size_t end)
-{
-    end = std::min(end, text.size());
-    begin = std::min(begin, end);
-    while (begin > 0 && is_letter(text[begin - 1]))
-        --begin;
-    while (end < text.size() && is_letter(text[end]))
-        ++end;
-    return { begin, end };
-}
-
-// The word without the marks at its ends; empty when a mark is left inside it.
-std::u16string letters_between_marks(const std::u16string& word)
-{
-    const auto [a, b] = span_between_marks(word);
-    std::u16string w = word.substr(a, b - a);
-    return std::all_of(w.begin(), w.end(), is_letter) ? w : std::u16string();
-}
-
-bool is_consistent_word(const std::u16string& t)
-{
-    if (t.empty())
-        return false;
-    if (t.size() <= 2)
-        return true;
-    for (size_t i = 1; i + 1 < t.size(); ++i) {
-        const char16_t c = t[i];
-        const bool ordinary = c < 0x21 || c > 0x7E || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
-                              (c >= u'A' && c <= u'Z') || c == u'\'' || c == u'-' || c == u'.';
-        if (!ordinary)
-            return false;
-    }
-    return true;
-}
-
-// A word of prose, which the lexicon ought to know. Unknown, it is doubtful however sure the
-// classic weights are: in a face the templates never saw they read a single-storey a as o and an
-// l as t throughout ("eoch", "muttipte"), with confidence.
-bool is_plain_small_word(const std::u16string& text)
-{
-    const auto [a, b] = span_between_marks(text);
-    if (b - a < 3)
-        return false;
-    for (size_t i = a; i < b; ++i) {
-        const char16_t c = text[i];
-        const bool capital = is_capital(c) || (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
-        if (!is_letter(c) || (i > a && capital))
-            return false;
-    }
-    return true;
-}
-
-bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
-{
-    // The lexicons spell with the round s and the straight apostrophe: a word a book prints with
-    // the long s or a curled apostrophe ("child’s") is that word.
-    std::vector<uint16_t> units(w.begin(), w.end());
-    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
-    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
-    units.push_back(0);
-    uint8_t language = 0, weight = 255;
-    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
-        && weight < 255;
-}
-
-bool in_lexicon_as_spelled(const VekError* error, const void* lexicon, const std::u16string& w)
-{
-    (void)error;
-    std::vector<uint16_t> units(w.begin(), w.end());
-    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
-    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
-    return vek_lex_find_as_spelled(static_cast<const stt_lexenv*>(lexicon), units.data(), int(units.size())) == 1;
-}
 
 namespace
 {
@@ -178,72 +42,6 @@ constexpr std::array<std::pair<char16_t, char16_t>, 7> kGreekCapitalTonos = { {
     { u'\u03A5', u'\u038E' },
     { u'\u03A9', u'\u038F' },
 } };
-
-} // namespace
-
-// The word is known to the lexicon as it is spelled, or, a word of Greek capitals, with a tonos
-// on one of its vowels: print sets capitals without it, and the lexicon holds its toned words'
-// capitals letter by letter (ΑΡΧΕΊΟ for αρχείο), so that no word in capitals with a tonos in its
-// small letters was known.
-bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w)
-{
-    if (in_lexicon(error, lexicon, w))
-        return true;
-    const bool greekCapitals = w.size() >= 2
-        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
-    if (!greekCapitals)
-        return false;
-    std::u16string toned = w;
-    for (size_t k = 0; k < w.size(); ++k)
-        for (auto [bare, accented] : kGreekCapitalTonos) {
-            if (w[k] != bare)
-                continue;
-            toned[k] = accented;
-            if (in_lexicon(error, lexicon, toned))
-                return true;
-            toned[k] = bare;
-        }
-    return false;
-}
-
-bool known_in_small_letters(const VekError* error, const void* lexicon, const std::u16string& w)
-{
-    // The small Greek vowels under a tonos (ά from α ...), and the final sigma.
-    static constexpr std::u16string_view BARE = u"\u03B1\u03B5\u03B7\u03B9\u03BF\u03C5\u03C9",
-                                         TONOS = u"\u03AC\u03AD\u03AE\u03AF\u03CC\u03CD\u03CE";
-    static_assert(BARE.size() == TONOS.size());
-    const bool greekCapitals = w.size() >= 2
-        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
-    if (!greekCapitals)
-        return false;
-    std::u16string small = w;
-    for (char16_t& c : small)
-        c = char16_t(c + 0x20);
-    if (small.back() == u'\u03C3')
-        small.back() = u'\u03C2';
-    if (in_lexicon(error, lexicon, small))
-        return true;
-    for (size_t k = 0; k < small.size(); ++k)
-        if (const size_t v = BARE.find(small[k]); v != std::u16string_view::npos) {
-            small[k] = TONOS[v];
-            if (in_lexicon(error, lexicon, small))
-                return true;
-            small[k] = BARE[v];
-        }
-    return false;
-}
-
-// A comma, a semicolon, a colon or a closing bracket before a word's letters ("måste ,'Inges" for
-// "måste anges", "]{neas" for "líneas", ":für" for "für"): no word opens with one, so those marks
-// are the pieces of a letter (or of a low quote) the classic cuts misread, and the letters after
-// them are no word the lexicon can vouch for.
-bool is_closing_mark(char16_t c)
-{
-    return c == u',' || c == u';' || c == u':' || c == u')' || c == u']' || c == u'}';
-}
-
-namespace
-{
 
 bool opens_with_closing_mark(const std::u16string& text, size_t from, size_t letters)
 {
@@ -405,7 +203,304 @@ bool split_at_stray_apostrophe(
     return lexicon_knows(error, lexicon, joined);
 }
 
+// The small letters drawn as their capitals at a smaller size, and the figures drawn as the
+// capitals I and O: among a letter-spaced word's capitals, a capital the reader read small or as
+// the figure ("vERRÀ", "EL1MINATA").
+constexpr std::u16string_view SMALL_TWINS = u"cosuvwxz";
+
+constexpr std::u16string_view FIGURE_TWINS = u"10", FIGURE_CAPITALS = u"IO";
+
+bool is_capital_twin(char16_t c)
+{
+    return SMALL_TWINS.find(c) != std::u16string_view::npos || FIGURE_TWINS.find(c) != std::u16string_view::npos;
+}
+
+// The letters, the twins among two capitals or more made capitals; otherwise as they are.
+std::u16string with_twin_capitals(std::u16string w)
+{
+    if (std::count_if(w.begin(), w.end(), is_capital) < 2
+        || !std::all_of(w.begin(), w.end(), [](char16_t c) { return is_capital(c) || is_capital_twin(c); }))
+        return w;
+    for (char16_t& c : w) {
+        const size_t figure = FIGURE_TWINS.find(c);
+        if (figure != std::u16string_view::npos)
+            c = FIGURE_CAPITALS[figure];
+        else if (!is_capital(c))
+            c = char16_t(c - u'a' + u'A');
+    }
+    return w;
+}
+
+// A run of lone letters split into its words: a word ends at a gap wider than 3/2 of the run's
+// median gap, or at a letter with marks after it. Each word as the run's indices [from, to); none
+// where the words beside the run stand no further from it (the run is a longer word's part).
+std::vector<std::pair<size_t, size_t>> tracked_words(const std::vector<RnnWord>& words, size_t from, size_t to,
+    const std::function<bool(const RnnWord&)>& marked)
+{
+    constexpr int WORD_GAP_NUM = 3, WORD_GAP_DEN = 2;
+    std::vector<int> gaps;
+    for (size_t m = from; m + 1 < to; ++m)
+        gaps.push_back(words[m + 1].box.left - words[m].box.right);
+    std::vector<int> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    const int median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    if (median <= 0)
+        return {};
+    const auto word_gap = [&](int gap) { return WORD_GAP_DEN * gap > WORD_GAP_NUM * median; };
+    if ((from > 0 && !word_gap(words[from].box.left - words[from - 1].box.right))
+        || (to < words.size() && !word_gap(words[to].box.left - words[to - 1].box.right)))
+        return {};
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t start = from;
+    for (size_t m = from; m + 1 < to; ++m)
+        if (word_gap(gaps[m - from]) || marked(words[m])) {
+            out.emplace_back(start, m + 1);
+            start = m + 1;
+        }
+    out.emplace_back(start, to);
+    return out;
+}
+
+// The letters that old-style figures look like: the reader, trained on lining figures, reads the
+// small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
+// or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
+// a of hexadecimal numbers.
+struct FigureLookAlike {
+    char16_t letter, digit;
+};
+
+constexpr std::array<FigureLookAlike, 7> kFigureLookAlikes = {{
+    {u'o', u'0'}, {u'O', u'0'}, {u's', u'5'}, {u'l', u'1'}, {u't', u'1'}, {u'z', u'2'}, {u'g', u'9'},
+}};
+
+char16_t figure_of(char16_t letter)
+{
+    for (const FigureLookAlike& f : kFigureLookAlikes)
+        if (f.letter == letter)
+            return f.digit;
+    return 0;
+}
+
+// Before a number's digits only the small letters stand for figures: capitals begin names and
+// codes ("O2", "S3").
+bool is_small_figure_look_alike(char16_t c) { return c >= u'a' && c <= u'z' && figure_of(c) != 0; }
+
+bool is_greek_or_cyrillic_small(char16_t c)
+{
+    return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
+}
+
 } // namespace
+
+std::u16string without_spaces(const std::u16string& t)
+{
+    std::u16string out;
+    std::copy_if(t.begin(), t.end(), std::back_inserter(out), [](char16_t c) { return c != u' '; });
+    return out;
+}
+
+// Spaces aside, the same text: nothing to replace.
+bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
+
+// Where `longer` is `shorter` with one character put in: the first such place, else npos.
+size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter)
+{
+    if (longer.size() != shorter.size() + 1)
+        return std::u16string::npos;
+    size_t k = 0;
+    while (k < shorter.size() && longer[k] == shorter[k])
+        ++k;
+    return longer.compare(k + 1, std::u16string::npos, shorter, k, std::u16string::npos) == 0 ? k : std::u16string::npos;
+}
+
+// The word was broken at a line's end: its last mark is a hyphen (plain, Unicode or soft).
+bool ends_broken_at_line_end(const std::u16string& word)
+{
+    return !word.empty() && (word.back() == u'-' || word.back() == u'\u2010' || word.back() == u'\u00AD');
+}
+
+bool is_letter(char16_t c)
+{
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return true;
+    return c >= 0xC0 && c != 0xD7 && c != 0xF7 && c < 0x2000; // Latin-1 letters, Greek, Cyrillic and kin
+}
+
+std::pair<size_t, size_t> span_between_marks(const std::u16string& word)
+{
+    size_t a = 0, b = word.size();
+    while (a < b && !is_letter(word[a]))
+        ++a;
+    while (b > a && !is_letter(word[b - 1]))
+        --b;
+    return { a, b };
+}
+
+std::u16string trimmed_of_marks(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    return word.substr(a, b - a);
+}
+
+// A Latin capital, bare or marked (É, Å; Æ).
+bool is_capital(char16_t c)
+{
+    const char16_t b = bare_letter(c);
+    return (b >= u'A' && b <= u'Z') || c == u'\u00C6';
+}
+
+// Each run of letters of the word, as [begin, end) places: the lexicon holds words, not the marks
+// between them ("dpkg-dcv": "dpkg", "dcv").
+std::vector<std::pair<size_t, size_t>> letter_runs(const std::u16string& text)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < text.size();) {
+        while (i < text.size() && !is_letter(text[i]))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && is_letter(text[j]))
+            ++j;
+        if (j > i)
+            runs.push_back({ i, j });
+        i = j;
+    }
+    return runs;
+}
+
+std::pair<size_t, size_t> letter_run_around(const std::u16string& text, size_t begin, size_t end)
+{
+    end = std::min(end, text.size());
+    begin = std::min(begin, end);
+    while (begin > 0 && is_letter(text[begin - 1]))
+        --begin;
+    while (end < text.size() && is_letter(text[end]))
+        ++end;
+    return { begin, end };
+}
+
+// The word without the marks at its ends; empty when a mark is left inside it.
+std::u16string letters_between_marks(const std::u16string& word)
+{
+    const auto [a, b] = span_between_marks(word);
+    std::u16string w = word.substr(a, b - a);
+    return std::all_of(w.begin(), w.end(), is_letter) ? w : std::u16string();
+}
+
+bool is_consistent_word(const std::u16string& t)
+{
+    if (t.empty())
+        return false;
+    if (t.size() <= 2)
+        return true;
+    for (size_t i = 1; i + 1 < t.size(); ++i) {
+        const char16_t c = t[i];
+        const bool ordinary = c < 0x21 || c > 0x7E || (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+                              (c >= u'A' && c <= u'Z') || c == u'\'' || c == u'-' || c == u'.';
+        if (!ordinary)
+            return false;
+    }
+    return true;
+}
+
+// A word of prose, which the lexicon ought to know. Unknown, it is doubtful however sure the
+// classic weights are: in a face the templates never saw they read a single-storey a as o and an
+// l as t throughout ("eoch", "muttipte"), with confidence.
+bool is_plain_small_word(const std::u16string& text)
+{
+    const auto [a, b] = span_between_marks(text);
+    if (b - a < 3)
+        return false;
+    for (size_t i = a; i < b; ++i) {
+        const char16_t c = text[i];
+        const bool capital = is_capital(c) || (c >= 0x391 && c <= 0x3A9) || (c >= 0x400 && c <= 0x42F);
+        if (!is_letter(c) || (i > a && capital))
+            return false;
+    }
+    return true;
+}
+
+bool in_lexicon(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    // The lexicons spell with the round s and the straight apostrophe: a word a book prints with
+    // the long s or a curled apostrophe ("child’s") is that word.
+    std::vector<uint16_t> units(w.begin(), w.end());
+    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
+    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
+    units.push_back(0);
+    uint8_t language = 0, weight = 255;
+    return vek_dtw_string_lex(error, static_cast<const stt_lexenv*>(lexicon), units.data(), &language, &weight) == 0
+        && weight < 255;
+}
+
+bool in_lexicon_as_spelled(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    (void)error;
+    std::vector<uint16_t> units(w.begin(), w.end());
+    std::replace(units.begin(), units.end(), uint16_t(LONG_S), uint16_t(u's'));
+    std::replace(units.begin(), units.end(), uint16_t(u'\u2019'), uint16_t(u'\''));
+    return vek_lex_find_as_spelled(static_cast<const stt_lexenv*>(lexicon), units.data(), int(units.size())) == 1;
+}
+
+// The word is known to the lexicon as it is spelled, or, a word of Greek capitals, with a tonos
+// on one of its vowels: print sets capitals without it, and the lexicon holds its toned words'
+// capitals letter by letter (ΑΡΧΕΊΟ for αρχείο), so that no word in capitals with a tonos in its
+// small letters was known.
+bool lexicon_knows(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    if (in_lexicon(error, lexicon, w))
+        return true;
+    const bool greekCapitals = w.size() >= 2
+        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
+    if (!greekCapitals)
+        return false;
+    std::u16string toned = w;
+    for (size_t k = 0; k < w.size(); ++k)
+        for (auto [bare, accented] : kGreekCapitalTonos) {
+            if (w[k] != bare)
+                continue;
+            toned[k] = accented;
+            if (in_lexicon(error, lexicon, toned))
+                return true;
+            toned[k] = bare;
+        }
+    return false;
+}
+
+bool known_in_small_letters(const VekError* error, const void* lexicon, const std::u16string& w)
+{
+    // The small Greek vowels under a tonos (ά from α ...), and the final sigma.
+    static constexpr std::u16string_view BARE = u"\u03B1\u03B5\u03B7\u03B9\u03BF\u03C5\u03C9",
+                                         TONOS = u"\u03AC\u03AD\u03AE\u03AF\u03CC\u03CD\u03CE";
+    static_assert(BARE.size() == TONOS.size());
+    const bool greekCapitals = w.size() >= 2
+        && std::all_of(w.begin(), w.end(), [](char16_t c) { return c >= 0x391 && c <= 0x3A9 && c != 0x3A2; });
+    if (!greekCapitals)
+        return false;
+    std::u16string small = w;
+    for (char16_t& c : small)
+        c = char16_t(c + 0x20);
+    if (small.back() == u'\u03C3')
+        small.back() = u'\u03C2';
+    if (in_lexicon(error, lexicon, small))
+        return true;
+    for (size_t k = 0; k < small.size(); ++k)
+        if (const size_t v = BARE.find(small[k]); v != std::u16string_view::npos) {
+            small[k] = TONOS[v];
+            if (in_lexicon(error, lexicon, small))
+                return true;
+            small[k] = BARE[v];
+        }
+    return false;
+}
+
+// A comma, a semicolon, a colon or a closing bracket before a word's letters ("måste ,'Inges" for
+// "måste anges", "]{neas" for "líneas", ":für" for "für"): no word opens with one, so those marks
+// are the pieces of a letter (or of a low quote) the classic cuts misread, and the letters after
+// them are no word the lexicon can vouch for.
+bool is_closing_mark(char16_t c)
+{
+    return c == u',' || c == u';' || c == u':' || c == u')' || c == u']' || c == u'}';
+}
 
 LexiconCount lexicon_count(const VekError* error, const void* lexicon, const std::u16string& text)
 {
@@ -554,68 +649,6 @@ int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(con
     }
     return joined;
 }
-
-namespace
-{
-
-// The small letters drawn as their capitals at a smaller size, and the figures drawn as the
-// capitals I and O: among a letter-spaced word's capitals, a capital the reader read small or as
-// the figure ("vERRÀ", "EL1MINATA").
-constexpr std::u16string_view SMALL_TWINS = u"cosuvwxz";
-constexpr std::u16string_view FIGURE_TWINS = u"10", FIGURE_CAPITALS = u"IO";
-
-bool is_capital_twin(char16_t c)
-{
-    return SMALL_TWINS.find(c) != std::u16string_view::npos || FIGURE_TWINS.find(c) != std::u16string_view::npos;
-}
-
-// The letters, the twins among two capitals or more made capitals; otherwise as they are.
-std::u16string with_twin_capitals(std::u16string w)
-{
-    if (std::count_if(w.begin(), w.end(), is_capital) < 2
-        || !std::all_of(w.begin(), w.end(), [](char16_t c) { return is_capital(c) || is_capital_twin(c); }))
-        return w;
-    for (char16_t& c : w) {
-        const size_t figure = FIGURE_TWINS.find(c);
-        if (figure != std::u16string_view::npos)
-            c = FIGURE_CAPITALS[figure];
-        else if (!is_capital(c))
-            c = char16_t(c - u'a' + u'A');
-    }
-    return w;
-}
-
-// A run of lone letters split into its words: a word ends at a gap wider than 3/2 of the run's
-// median gap, or at a letter with marks after it. Each word as the run's indices [from, to); none
-// where the words beside the run stand no further from it (the run is a longer word's part).
-std::vector<std::pair<size_t, size_t>> tracked_words(const std::vector<RnnWord>& words, size_t from, size_t to,
-    const std::function<bool(const RnnWord&)>& marked)
-{
-    constexpr int WORD_GAP_NUM = 3, WORD_GAP_DEN = 2;
-    std::vector<int> gaps;
-    for (size_t m = from; m + 1 < to; ++m)
-        gaps.push_back(words[m + 1].box.left - words[m].box.right);
-    std::vector<int> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
-    const int median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    if (median <= 0)
-        return {};
-    const auto word_gap = [&](int gap) { return WORD_GAP_DEN * gap > WORD_GAP_NUM * median; };
-    if ((from > 0 && !word_gap(words[from].box.left - words[from - 1].box.right))
-        || (to < words.size() && !word_gap(words[to].box.left - words[to - 1].box.right)))
-        return {};
-    std::vector<std::pair<size_t, size_t>> out;
-    size_t start = from;
-    for (size_t m = from; m + 1 < to; ++m)
-        if (word_gap(gaps[m - from]) || marked(words[m])) {
-            out.emplace_back(start, m + 1);
-            start = m + 1;
-        }
-    out.emplace_back(start, to);
-    return out;
-}
-
-} // namespace
 
 int join_tracked_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -775,41 +808,7 @@ void remove_letter(RnnWord& w, size_t at)
     }
 }
 
-namespace
-{
-
-// The letters that old-style figures look like: the reader, trained on lining figures, reads the
-// small 0 of a book's number as an o, the 5 whose bowl hangs below the line as an s, the 1 as an l
-// or a t, the 2 as a z, the 9 as a g. Not the capitals S and I of codes (ISO read "1S0"), nor the
-// a of hexadecimal numbers.
-struct FigureLookAlike {
-    char16_t letter, digit;
-};
-
-constexpr std::array<FigureLookAlike, 7> kFigureLookAlikes = {{
-    {u'o', u'0'}, {u'O', u'0'}, {u's', u'5'}, {u'l', u'1'}, {u't', u'1'}, {u'z', u'2'}, {u'g', u'9'},
-}};
-
-char16_t figure_of(char16_t letter)
-{
-    for (const FigureLookAlike& f : kFigureLookAlikes)
-        if (f.letter == letter)
-            return f.digit;
-    return 0;
-}
-
-} // namespace
-
 bool is_ascii_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
-
-namespace
-{
-
-// Before a number's digits only the small letters stand for figures: capitals begin names and
-// codes ("O2", "S3").
-bool is_small_figure_look_alike(char16_t c) { return c >= u'a' && c <= u'z' && figure_of(c) != 0; }
-
-} // namespace
 
 std::u16string with_plain_powers(std::u16string text)
 {
@@ -932,16 +931,6 @@ bool is_greek_or_cyrillic_capital(char16_t c)
         || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x400 && c <= 0x42F);
 }
 
-namespace
-{
-
-bool is_greek_or_cyrillic_small(char16_t c)
-{
-    return c == 0x390 || (c >= 0x3AC && c <= 0x3CE) || (c >= 0x430 && c <= 0x45F);
-}
-
-} // namespace
-
 bool begins_with_capital(const std::u16string& w)
 {
     for (char16_t c : w) {
@@ -1028,6 +1017,19 @@ void respell_word(RnnWord& w, const std::u16string& text)
         if (w.text() == now)
             break; // no room to put the letter in
     }
+}
+
+std::u16string joined(const std::vector<std::u16string>& words, size_t from, size_t to)
+{
+    std::u16string out;
+    for (size_t k = from; k < to; ++k)
+        out += (k > from ? u" " : u"") + words[k];
+    return out;
+}
+
+double word_lexicon_say(const RnnWord& word, double knownLetterGain)
+{
+    return word.in_dictionary ? knownLetterGain * double(std::max<size_t>(word.text().size(), 1) - 1) : 0.0;
 }
 
 } // namespace rereading

@@ -1,8 +1,8 @@
 // The middle of a leader's long row of dots left out of the picture the reader reads: its dots
 // are the classic ones whatever the reader makes of them (keep_classic_leaders), and on a table
 // of contents they are most of the line's columns, each a step of the reader's network.
-#include "rereading.h"
-#include "rereading_rules.h"
+#include "ink/ink.h"
+#include "reading/reading.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // specks made paper, the line reader's further views of it: the network reads a speck beside a
 // letter as a mark or a stroke of it, and a band of specks blurs where the normalizer finds the
 // line's ink.
-#include "rereading.h"
+#include "ink/ink.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,7 +37,7 @@ int root_of(std::vector<int>& parent, int i)
     return i;
 }
 
-struct Blot {
+struct SpeckBlot {
     int area = 0;
     int top = 0, bottom = -1, left = 0, right = -1;
     int rows() const { return bottom - top + 1; }
@@ -88,7 +88,7 @@ SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vec
             };
             join(x - 1, y), join(x - 1, y - 1), join(x, y - 1), join(x + 1, y - 1);
         }
-    std::vector<Blot> blots(n);
+    std::vector<SpeckBlot> blots(n);
     int tallest = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -96,7 +96,7 @@ SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vec
             if (label[i] < 0)
                 continue;
             label[i] = root_of(label, int(i));
-            Blot& b = blots[size_t(label[i])];
+            SpeckBlot& b = blots[size_t(label[i])];
             if (b.area++ == 0)
                 b.top = b.bottom = y, b.left = b.right = x;
             b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
@@ -122,7 +122,7 @@ SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vec
     const int largest = std::max(1, m.stroke * m.stroke / STROKE_SQUARE_PER_SPECK);
     const int paper = paper_grey(grey, n);
     const int ringFloor = RNN_INK_THRESHOLD + (paper - RNN_INK_THRESHOLD) * RING_PERCENT_TO_PAPER / 100;
-    auto paper_around = [&](const Blot& b, int root) {
+    auto paper_around = [&](const SpeckBlot& b, int root) {
         long sum = 0, count = 0;
         for (int y = std::max(0, b.top - 1); y <= std::min(height - 1, b.bottom + 1); ++y)
             for (int x = std::max(0, b.left - 1); x <= std::min(width - 1, b.right + 1); ++x) {

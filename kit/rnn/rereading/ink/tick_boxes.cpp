@@ -2,7 +2,7 @@
 // so it would come into the line's picture as unclaimed ink, cut at the line's rows, and the
 // recognizer reads its lower half as "L)" or "LJ". A bilevel copy's lower classic weights let
 // that reading replace the classic line ("Mandatory L) arguments L) long L) options").
-#include "rereading.h"
+#include "ink/ink.h"
 
 #include <algorithm>
 
