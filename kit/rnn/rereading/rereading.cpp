@@ -1522,13 +1522,10 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     taken = taken || second;
     RnnReading refused;
     const int refusedX = ox, refusedY = oy, refusedPeriod0 = img.period_x0, refusedPeriod1 = img.period_x1;
-    // A refused reading's words may still be taken alone below, their look-alike figures settled
-    // by the ink of this picture first (the picture is read again with paper).
-    if (read && !taken) {
+    // A refused reading's words may still be taken alone below (the picture is read again with
+    // paper).
+    if (read && !taken)
         refused = std::move(reading);
-        RuleInput rules = span_rules(s, refused, &img);
-        run_rules(RuleStage::Refused, rules);
-    }
     bool readAgain = false;
     // The picture is cut to the line's ink rows; a line of capitals with a descender, or of small
     // letters alone, fills them otherwise than the reader's training lines did, and it misreads
@@ -1544,11 +1541,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
     // words whose letters they broke into pieces; they are taken alone, from the first reading,
     // else from the one with paper.
     int stretchWords = read && !taken ? take_stretches_alone(s, refused, refusedX, refusedY) : 0;
-    if (!taken && stretchWords == 0 && readAgain) {
-        RuleInput rules = span_rules(s, reading, &img);
-        run_rules(RuleStage::Refused, rules);
+    if (!taken && stretchWords == 0 && readAgain)
         stretchWords = take_stretches_alone(s, reading, ox, oy);
-    }
     if (!taken && stretchWords == 0 && readAgain && s.classicWords == 1)
         taken = take_lone_word_read_with_paper_around(s);
     if (!taken && stretchWords == 0) {
@@ -2164,8 +2158,6 @@ bool PosprocessWithROVIV::take_reading(
     rules.opensSentence = opening.opensSentence, rules.tailFirst = opening.tailFirst;
     run_rules(RuleStage::LettersAndMarks, rules);
     run_rules(RuleStage::Lexicon, rules);
-    // The reader's spaces with the classic letters: judged as a respaced reading is, below.
-    const bool respacedWithClassicLetters = rules.respacedWithClassicLetters;
     run_rules(RuleStage::LongSByInk, rules);
     if (image)
         note_word_ending_s(s, reading, rules.endingS);
@@ -2179,7 +2171,7 @@ bool PosprocessWithROVIV::take_reading(
     if (loses_edge_characters(s.classic, reading.text) || doubles_a_character(s.classic, reading.text)
         || unpairs_brackets(s.classic, reading.text)
         || (same_text(s.classic, reading.text) && (figuresGiven == 0 || same_text(s.classic, beforeFigures))
-            && !respaced && !respacedWithClassicLetters)
+            && !respaced)
         || (!s.isLine && changes_only_context_marks(s.classic, reading.text, s.leftContext, s.rightContext)))
         return false;
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from

@@ -725,8 +725,6 @@ int settle_marks_by_words(RnnReading& reading, const LineImage& image, const Lin
         return 0;
     RuleInput in;
     in.reading = &reading, in.image = &image, in.words = &words;
-    for (const RnnWord& w : reading.words)
-        in.asRead.push_back(w.text());
     return run_rules(RuleStage::LineWordMarks, in);
 }
 
@@ -906,9 +904,8 @@ bool read_line_picture(LineReader& reader, const uint8_t* grey, int width, int h
             reading = std::move(s.reading);
         }
     }
-    const RnnReading unfolded = reading;
     RuleInput in;
-    in.reading = &reading, in.image = &img, in.views = &weighed, in.unfolded = &unfolded, in.words = words;
+    in.reading = &reading, in.image = &img, in.views = &weighed, in.words = words;
     in.pictureTop = -settledOrigin.second, in.pictureBottom = height - 1 - settledOrigin.second;
     run_rules(RuleStage::LinePicture, in);
     if (words)
@@ -1208,7 +1205,6 @@ bool PosprocessWithROVIV::reread_line_picture()
     }
     if (!accept_line_picture_reading(in))
         return false;
-    run_rules(RuleStage::PagePictureTaken, rules);
 
     std::unique_lock<std::shared_mutex> lock(resultsMutex_);
     const BlobPropertyMap* map = map_.get();

@@ -162,11 +162,8 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return settle_line_end_comma(*in.reading, *in.image); } },
         { "settle_commas_by_views", L, S::LinePicture,
             [](RuleInput& in) { return settle_commas_by_views(*in.reading, *in.image, *in.views); } },
-        { "settle_colons", L, S::LinePicture, [](RuleInput& in) { return settle_colons(*in.reading, *in.image); } },
         { "drop_strokes_read_as_marks", L, S::LinePicture,
             [](RuleInput& in) { return drop_strokes_read_as_marks(*in.reading, *in.image); } },
-        { "split_words_at_joining_strokes", L, S::LinePicture,
-            [](RuleInput& in) { return split_words_at_joining_strokes(*in.reading, *in.image); } },
         { "put_back_underscores", L, S::LinePicture,
             [](RuleInput& in) { return put_back_underscores(*in.reading, *in.image); } },
         { "put_back_faint_underscores", L, S::LinePicture,
@@ -177,27 +174,12 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_dotted_hyphens", L, S::LinePicture,
             [](RuleInput& in) { return settle_dotted_hyphens(*in.reading, *in.image); } },
         { "put_back_dashes", L, S::LinePicture, [](RuleInput& in) { return put_back_dashes(*in.reading, *in.image); } },
-        { "settle_lone_dashes_alike", L, S::LinePicture,
-            [](RuleInput& in) { return settle_lone_dashes_alike(*in.reading, *in.image); } },
-        { "settle_chained_dashes", L, S::LinePicture, [](RuleInput& in) { return settle_chained_dashes(*in.reading); } },
-        { "put_back_hyphens_beside_quotes", L, S::LinePicture,
-            [](RuleInput& in) { return put_back_hyphens_beside_quotes(*in.reading, *in.image); } },
-        { "put_back_line_periods", L, S::LinePicture,
-            [](RuleInput& in) { return put_back_line_periods(*in.reading, *in.image); } },
         { "settle_mixed_dot_runs", L, S::LinePicture,
             [](RuleInput& in) { return settle_mixed_dot_runs(*in.reading, *in.image); } },
         { "settle_spaced_dot_runs", L, S::LinePicture,
             [](RuleInput& in) { return settle_spaced_dot_runs(*in.reading, *in.image); } },
-        { "put_back_commas", L, S::LinePicture, [](RuleInput& in) { return put_back_commas(*in.reading, *in.image); } },
-        { "settle_doubled_quotes", L, S::LinePicture, [](RuleInput& in) { return settle_doubled_quotes(*in.reading); } },
         { "settle_quote_shapes", L, S::LinePicture,
             [](RuleInput& in) { return settle_quote_shapes(*in.reading, *in.image); } },
-        { "settle_curly_apostrophes_by_ink", L, S::LinePicture,
-            [](RuleInput& in) { return settle_curly_apostrophes_by_ink(*in.reading, *in.image); } },
-        { "settle_curly_double_quotes_by_ink", L, S::LinePicture,
-            [](RuleInput& in) { return settle_curly_double_quotes_by_ink(*in.reading, *in.image); } },
-        { "settle_mixed_double_quote_pairs", L, S::LinePicture,
-            [](RuleInput& in) { return settle_mixed_double_quote_pairs(*in.reading, *in.image); } },
         { "settle_curly_quotes_by_wedges", L, S::LinePicture,
             [](RuleInput& in) { return settle_curly_quotes_by_wedges(*in.reading, *in.image); } },
         { "settle_raised_ones", L, S::LinePicture,
@@ -206,51 +188,13 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return settle_opening_capital_i(*in.reading, *in.image); } },
         { "settle_long_s", L, S::LinePicture, [](RuleInput& in) { return settle_long_s(*in.reading, *in.image); } },
 
-        // The marks of a line read alone settled by the words its lexicon knows and the letters
-        // its languages write. With no second reading of the line to weigh a mark against, only
-        // a mark whose shape its ink tells is put back: the words as read count as known, which
-        // leaves put_back_lost_marks only such marks (a speck of a worn book over an e: "thé"
-        // for "the").
-        { "settle_opening_brackets_by_words", L, S::LineWordMarks,
-            [](RuleInput& in) { return settle_opening_brackets_by_words(*in.reading, *in.image, in.words->known); } },
-        { "drop_opening_marks_without_ink", L, S::LineWordMarks,
-            [](RuleInput& in) { return drop_opening_marks_without_ink(*in.reading, *in.image, in.words->known); } },
-        { "put_back_lost_marks", L, S::LineWordMarks,
-            [](RuleInput& in) {
-                const auto knownOrAsRead = [&](const std::u16string& w) {
-                    return std::find(in.asRead.begin(), in.asRead.end(), w) != in.asRead.end() || in.words->known(w);
-                };
-                return put_back_lost_marks(*in.reading, *in.image, knownOrAsRead, in.words->writes);
-            } },
         { "settle_leaning_i_marks", L, S::LineWordMarks,
             [](RuleInput& in) {
                 return settle_leaning_i_marks(*in.reading, *in.image, in.words->known, in.words->writes);
             } },
         { "settle_ring_marks", L, S::LineWordMarks,
             [](RuleInput& in) { return settle_ring_marks(*in.reading, *in.image, in.words->known, in.words->writes); } },
-        { "put_back_capitals_marks", L, S::LineWordMarks,
-            [](RuleInput& in) {
-                return put_back_capitals_marks(*in.reading, *in.image, in.words->known, in.words->writes);
-            } },
-        { "put_back_faint_small_marks", L, S::LineWordMarks,
-            [](RuleInput& in) {
-                return put_back_faint_small_marks(*in.reading, *in.image, in.words->known, in.words->writes);
-            } },
-        { "settle_figures_in_known_words", L, S::LineWordMarks,
-            [](RuleInput& in) { return settle_figures_in_known_words(*in.reading, in.words->known); } },
-        { "settle_letters_in_numbers", L, S::LineWordMarks,
-            [](RuleInput& in) { return settle_letters_in_numbers(*in.reading, in.words->known); } },
 
-        { "keep_seen_tonos", L, S::LinePictureEnd,
-            [](RuleInput& in) {
-                return in.words ? keep_seen_tonos(*in.reading, *in.unfolded, *in.image, in.words->known) : 0;
-            } },
-        // An italic Cyrillic face's letters read as the Latin ones they are drawn as, within a
-        // word whose other letters the reader read right ("флаr" for "флаг").
-        { "settle_script_lookalikes", L, S::LinePictureEnd,
-            [](RuleInput& in) {
-                return in.words ? settle_script_lookalikes(*in.reading, in.words->known, in.words->writes) : 0;
-            } },
         // The page road's figure rules that need no classic reading: a blackletter z's tail read
         // as a figure beside it, a small z read as a 2 amid small letters.
         { "settle_small_z_read_as_figure", L, S::LinePictureEnd,
@@ -268,23 +212,14 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return characters_changed(before, *in.reading);
             } },
         { "settle_commas", L, S::PagePicture, [](RuleInput& in) { return settle_commas(*in.reading, *in.image); } },
-        { "settle_colons", L, S::PagePicture, [](RuleInput& in) { return settle_colons(*in.reading, *in.image); } },
         { "drop_strokes_read_as_marks", L, S::PagePicture,
             [](RuleInput& in) { return drop_strokes_read_as_marks(*in.reading, *in.image); } },
-        { "split_words_at_joining_strokes", L, S::PagePicture,
-            [](RuleInput& in) { return split_words_at_joining_strokes(*in.reading, *in.image); } },
         { "settle_dashes", L, S::PagePicture, [](RuleInput& in) { return settle_dashes(*in.reading, *in.image); } },
         { "settle_dotted_hyphens", L, S::PagePicture,
             [](RuleInput& in) { return settle_dotted_hyphens(*in.reading, *in.image); } },
         { "put_back_dashes", L, S::PagePicture, [](RuleInput& in) { return put_back_dashes(*in.reading, *in.image); } },
-        { "put_back_hyphens_beside_quotes", L, S::PagePicture,
-            [](RuleInput& in) { return put_back_hyphens_beside_quotes(*in.reading, *in.image); } },
-        { "put_back_round_periods", L, S::PagePicture,
-            [](RuleInput& in) { return put_back_round_periods(*in.reading, *in.image); } },
         { "settle_mixed_dot_runs", L, S::PagePicture,
             [](RuleInput& in) { return settle_mixed_dot_runs(*in.reading, *in.image); } },
-        { "put_back_commas", L, S::PagePicture, [](RuleInput& in) { return put_back_commas(*in.reading, *in.image); } },
-        { "settle_doubled_quotes", L, S::PagePicture, [](RuleInput& in) { return settle_doubled_quotes(*in.reading); } },
         { "settle_quote_shapes", L, S::PagePicture,
             [](RuleInput& in) { return settle_quote_shapes(*in.reading, *in.image); } },
         { "settle_raised_ones", L, S::PagePicture,
@@ -292,12 +227,6 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_opening_capital_i", L, S::PagePicture,
             [](RuleInput& in) { return settle_opening_capital_i(*in.reading, *in.image); } },
         { "settle_long_s", L, S::PagePicture, [](RuleInput& in) { return settle_long_s(*in.reading, *in.image); } },
-        { "keep_classic_letters_of_languages", L, S::PagePictureTaken,
-            [](RuleInput& in) {
-                return keep_classic_letters_of_languages(*in.reading, *in.classic, in.judged->languages);
-            } },
-        { "keep_classic_rings", L, S::PagePictureTaken,
-            [](RuleInput& in) { return keep_classic_rings(*in.reading, *in.classic); } },
 
         // ---- The page before any line is read -----------------------------------------------
         { "curl_classic_quotes", P, S::PageFirst,
@@ -311,21 +240,14 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return characters_changed(before, *in.reading);
             } },
         { "settle_periods", L, S::MarksByInk, [](RuleInput& in) { return settle_periods(*in.reading, *in.image); } },
-        { "settle_colons", L, S::MarksByInk, [](RuleInput& in) { return settle_colons(*in.reading, *in.image); } },
         { "settle_hooked_commas", L, S::MarksByInk,
             [](RuleInput& in) { return settle_hooked_commas(*in.reading, *in.image); } },
         { "settle_hooked_commas_read_as_s", L, S::MarksByInk,
             [](RuleInput& in) { return settle_hooked_commas_read_as_s(*in.reading, *in.image); } },
-        { "drop_speck_periods", L, S::MarksByInk,
-            [](RuleInput& in) { return drop_speck_periods(*in.reading, *in.image); } },
-        { "drop_specks_read_as_end_marks", L, S::MarksByInk,
-            [](RuleInput& in) { return drop_specks_read_as_end_marks(*in.reading, *in.image); } },
         { "settle_raised_ones", L, S::MarksByInk,
             [](RuleInput& in) { return settle_raised_ones(*in.reading, *in.image); } },
         { "settle_dotted_hyphens", L, S::MarksByInk,
             [](RuleInput& in) { return settle_dotted_hyphens(*in.reading, *in.image); } },
-        { "settle_small_capitals", L, S::MarksByInk,
-            [](RuleInput& in) { return settle_small_capitals(*in.reading, *in.image); } },
         { "settle_asterisks_between_letters", L, S::MarksByInk,
             [](RuleInput& in) { return settle_asterisks_between_letters(*in.reading, *in.image); } },
         // The reader takes a dash for a hyphen where the lexicon's words hold none (a dash
@@ -334,30 +256,12 @@ const std::vector<Rule>& RuleTableAccess::table()
         // The strokes of script letters the reader took for marks, and the marks it passed over.
         { "drop_strokes_read_as_marks", L, S::MarksByInk,
             [](RuleInput& in) { return drop_strokes_read_as_marks(*in.reading, *in.image); } },
-        { "split_words_at_joining_strokes", L, S::MarksByInk,
-            [](RuleInput& in) { return split_words_at_joining_strokes(*in.reading, *in.image); } },
         { "drop_dashes_read_from_plus_bars", L, S::MarksByInk,
             [](RuleInput& in) { return drop_dashes_read_from_plus_bars(*in.reading, *in.image); } },
-        // The reader passes over a light face's small period (one the classic lines dropped as a
-        // speck, that the picture took in after its word) as it does a script face's commas.
-        { "put_back_periods", L, S::MarksByInk,
-            [](RuleInput& in) {
-                const LineImage& image = *in.image;
-                return image.period_x0 < image.period_x1
-                    ? put_back_periods(*in.reading, image, image.period_x0, image.period_x1)
-                    : 0;
-            } },
-        { "put_back_sentence_periods", L, S::MarksByInk,
-            [](RuleInput& in) {
-                return put_back_sentence_periods(*in.reading, *in.image, begins_with_capital, *in.following);
-            } },
         { "put_back_raised_points", L, S::MarksByInk,
             [](RuleInput& in) {
                 return put_back_raised_points(*in.reading, *in.image, begins_with_capital, *in.following);
             } },
-        { "put_back_commas", L, S::MarksByInk, [](RuleInput& in) { return put_back_commas(*in.reading, *in.image); } },
-        { "put_back_hyphens_beside_quotes", L, S::MarksByInk,
-            [](RuleInput& in) { return put_back_hyphens_beside_quotes(*in.reading, *in.image); } },
         { "settle_short_en_dashes", L, S::MarksByInk,
             [](RuleInput& in) { return settle_short_en_dashes(*in.reading, *in.image); } },
 
@@ -367,11 +271,6 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "put_back_line_end_hyphen", L, S::BeforeJudgement,
             [](RuleInput& in) {
                 return in.span->stop < 0 && in.image ? put_back_line_end_hyphen(*in.reading, *in.image) : 0;
-            } },
-        { "settle_lookalikes_by_lexicon", L, S::BeforeJudgement,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                return settle_lookalikes_by_lexicon(*in.reading, Access::lexicon(in), Access::allowed(in));
             } },
         // The speck of a broken letter read as a period inside a word ("FIL.E2" for FILE2).
         { "drop_specks_read_inside_words", L, S::BeforeJudgement,
@@ -385,38 +284,8 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "keep_classic_case", L, S::BeforeJudgement,
             [](RuleInput& in) { return keep_classic_case(*in.reading, *in.classic); } },
-        { "keep_classic_rings", L, S::BeforeJudgement,
-            [](RuleInput& in) { return keep_classic_rings(*in.reading, *in.classic); } },
-        { "keep_classic_capital_marks", L, S::BeforeJudgement,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_capital_marks(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return lexicon && in_lexicon(Access::error(in), lexicon, word); },
-                    lexicon_languages(lexicon));
-            } },
-        { "lower_twin_capitals", L, S::BeforeJudgement, [](RuleInput& in) { return lower_twin_capitals(*in.reading); } },
         { "settle_lone_twin_capitals_by_ink", L, S::BeforeJudgement,
             [](RuleInput& in) { return in.image ? settle_lone_twin_capitals_by_ink(*in.reading, *in.image) : 0; } },
-        { "raise_strokes_between_capitals", L, S::BeforeJudgement,
-            [](RuleInput& in) { return raise_strokes_between_capitals(*in.reading); } },
-        { "drop_apostrophes_between_capitals", L, S::BeforeJudgement,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return drop_apostrophes_between_capitals(*in.reading, *in.classic, [&](const std::u16string& word) {
-                    return lexicon && known_or_compound(Access::error(in), lexicon, word);
-                });
-            } },
-        { "join_letters_spelled_apart", L, S::BeforeJudgement,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return join_letters_spelled_apart(
-                    *in.reading, [&](const std::u16string& word) { return in_lexicon(Access::error(in), lexicon, word); });
-            } },
         { "join_tracked_words", L, S::BeforeJudgement,
             [](RuleInput& in) {
                 std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
@@ -426,38 +295,13 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return join_tracked_words(
                     *in.reading, [&](const std::u16string& word) { return in_lexicon(Access::error(in), lexicon, word); });
             } },
-        // A blackletter's long s read as a bracket is settled before the judgement where the word
-        // it leaves is a compound the lexicon knows by its parts: the reading with brackets inside
-        // its one word is no word at all ("Proze((ausführung(umgebung").
-        { "settle_brackets_in_long_s_compounds", L, S::BeforeJudgement,
-            [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return settle_brackets_in_long_s_compounds(*in.reading, *in.image,
-                    [&](const std::u16string& word) { return in_lexicon(Access::error(in), lexicon, word); });
-            } },
 
-        // ---- Once accepted: the classic characters the reader loses put back ----------------
-        { "keep_dropped_classic_letters", L, S::AfterJudgement,
-            [](RuleInput& in) { return keep_dropped_classic_letters(*in.reading, *in.classicBoxes); } },
         { "keep_classic_bullets", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_bullets(*in.reading, *in.classicBoxes); } },
         { "keep_classic_leaders", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_leaders(*in.reading, *in.classicBoxes); } },
         { "keep_classic_ellipses", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_ellipses(*in.reading, *in.classicBoxes); } },
-        { "join_after_opening_brackets", L, S::AfterJudgement,
-            [](RuleInput& in) {
-                return join_after_opening_brackets(*in.reading, in.step->span_blob_columns(*in.span), in.originX);
-            } },
-        { "part_numbers_from_units", L, S::AfterJudgement,
-            [](RuleInput& in) {
-                return part_numbers_from_units(*in.reading, in.step->span_blob_columns(*in.span), in.originX);
-            } },
         { "keep_classic_periods", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_periods(*in.reading, *in.classicBoxes, *in.following, in.image); } },
         { "keep_classic_marks_between_digits", L, S::AfterJudgement,
@@ -474,8 +318,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return in.span->isLine ? keep_classic_list_number(*in.reading, *in.classic) : 0; } },
         { "keep_classic_option_letters", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_option_letters(*in.reading, *in.classic); } },
-        { "keep_classic_lone_capital_i", L, S::AfterJudgement,
-            [](RuleInput& in) { return keep_classic_lone_capital_i(*in.reading, *in.classic); } },
 
         // ---- The figures and capitals read again alone -------------------------------------
         { "keep_classic_raised_figures", L, S::FiguresAndCapitals,
@@ -547,43 +389,9 @@ const std::vector<Rule>& RuleTableAccess::table()
                     return in_lexicon(Access::error(in), lexicon, word);
                 });
             } },
-        { "read_lost_opening_capitals_alone", L, S::FiguresAndCapitals,
-            [](RuleInput& in) {
-                const void* lexicon = Access::lexicon(in);
-                if (!in.image || !lexicon)
-                    return 0;
-                const Step::BorrowedReader reader(*in.step);
-                return read_lost_opening_capitals_alone(*in.reading, *in.image, *reader,
-                    [&](const std::u16string& word) {
-                        std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                        return in_lexicon(Access::error(in), lexicon, word);
-                    });
-            } },
 
-        // ---- The numbers and signs ----------------------------------------------------------
-        { "keep_classic_letters_read_as_brackets", L, S::NumbersAndSigns,
-            [](RuleInput& in) { return keep_classic_letters_read_as_brackets(*in.reading, *in.classic); } },
-        { "keep_classic_ordinal_numbers", L, S::NumbersAndSigns,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_ordinal_numbers(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
-            } },
-        { "keep_classic_ordinal_indicators", L, S::NumbersAndSigns,
-            [](RuleInput& in) {
-                return keep_classic_ordinal_indicators(
-                    *in.reading, *in.classic, vek_dec_writes_ordinal_indicators(in.judged->languages));
-            } },
         { "keep_classic_unlike_figures", L, S::NumbersAndSigns,
             [](RuleInput& in) { return keep_classic_unlike_figures(*in.reading, *in.classic); } },
-        { "keep_classic_plus_between_letters", L, S::NumbersAndSigns,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_plus_between_letters(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return lexicon && in_lexicon(Access::error(in), lexicon, word); });
-            } },
         { "keep_classic_numbering_one", L, S::NumbersAndSigns,
             [](RuleInput& in) {
                 std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
@@ -591,29 +399,13 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return keep_classic_numbering_one(*in.reading, *in.classic,
                     [&](const std::u16string& word) { return lexicon && in_lexicon(Access::error(in), lexicon, word); });
             } },
-        { "keep_classic_opening_I", L, S::NumbersAndSigns,
-            [](RuleInput& in) { return keep_classic_opening_I(*in.reading, *in.classic); } },
 
-        // ---- The letters of the page's languages --------------------------------------------
-        { "keep_classic_letters_of_languages", L, S::LanguageLetters,
-            [](RuleInput& in) {
-                return keep_classic_letters_of_languages(*in.reading, *in.classic, in.judged->languages);
-            } },
         { "keep_classic_final_sharp_s", L, S::LanguageLetters,
             [](RuleInput& in) { return keep_classic_final_sharp_s(*in.reading, *in.classic); } },
 
         // ---- The classic letters and marks the reading as taken lost ------------------------
         { "keep_classic_letters_for_reader_marks", L, S::LettersAndMarks,
             [](RuleInput& in) { return keep_classic_letters_for_reader_marks(*in.reading, *in.classic, in.tailFirst); } },
-        { "keep_classic_letter_of_known_word", L, S::LettersAndMarks,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return keep_classic_letter_of_known_word(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
-            } },
         { "keep_classic_letters_for_reader_digits", L, S::LettersAndMarks,
             [](RuleInput& in) {
                 std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
@@ -630,15 +422,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 if (!lexicon)
                     return 0;
                 return keep_letter_the_reader_dropped(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
-            } },
-        { "drop_strokes_joined_to_letters", L, S::LettersAndMarks,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return drop_strokes_joined_to_letters(*in.reading, *in.classic,
                     [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
             } },
         { "keep_classic_known_word", L, S::LettersAndMarks,
@@ -673,27 +456,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                     return 0;
                 return drop_accents_on_specks(*in.reading, *in.image,
                     [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
-            } },
-        { "put_back_lost_marks", L, S::LettersAndMarks,
-            [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                const std::vector<int>& languages = in.judged->languages;
-                return put_back_lost_marks(*in.reading, *in.image,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); },
-                    [&](char16_t letter) { return Access::writes_letter(languages, letter); });
-            } },
-        { "keep_classic_foreign_marks_by_ink", L, S::LettersAndMarks,
-            [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                const std::vector<int>& languages = in.judged->languages;
-                return keep_classic_foreign_marks_by_ink(*in.reading, *in.image, *in.classic,
-                    [&](char16_t letter) { return !Access::writes_letter(languages, letter); });
             } },
         { "settle_diaeresis_circumflex", L, S::LettersAndMarks,
             [](RuleInput& in) {
@@ -731,11 +493,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return in.image ? settle_semicolons_by_page(*in.reading, *in.image, in.step->pageStops_) : 0;
             } },
 
-        // ---- The letters the lexicon settles ------------------------------------------------
-        { "mend_f_ligatures", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) { return mend_f_ligatures(*in.reading, known); });
-            } },
         // The lexicon holds few of German's compounds: there a mended run may be one of two words
         // it knows ("Tellgröße" for Teil|größe).
         { "settle_heavy_lookalikes", L, S::Lexicon,
@@ -773,11 +530,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                     return settle_low_t_read_for_r(*in.reading, *in.image, known);
                 })
                                 : 0;
-            } },
-        { "settle_k_read_for_f", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(
-                    in, [&](const Known& known) { return settle_k_read_for_f(*in.reading, known, in.tailFirst); });
             } },
         // A blackletter's round s drawn as an 8, read as ss, passed over or read as the a; the
         // last is often in a word whose broken capital is misread too ("Xuarichtung" for
@@ -897,40 +649,10 @@ const std::vector<Rule>& RuleTableAccess::table()
                 });
                 return 0;
             } },
-        { "settle_touching_rn", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) { return settle_touching_rn(*in.reading, known); });
-            } },
-        // (Or a compound: "opmaak(etters" for opmaak|letters, which the lexicon lacks.)
-        { "settle_brackets_read_for_l", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known&) {
-                    const void* lexicon = Access::lexicon(in);
-                    return settle_brackets_read_for_l(*in.reading, [&](const std::u16string& word) {
-                        return known_or_compound(Access::error(in), lexicon, word);
-                    });
-                });
-            } },
         { "settle_brackets_read_for_l_after_capitals", L, S::Lexicon,
             [](RuleInput& in) {
                 return Access::with_known(
                     in, [&](const Known& known) { return settle_brackets_read_for_l_after_capitals(*in.reading, known); });
-            } },
-        { "drop_letters_read_twice", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) { return drop_letters_read_twice(*in.reading, known); });
-            } },
-        { "settle_opening_capitals", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) {
-                    return settle_opening_capitals(*in.reading, known, *in.classic, in.opensSentence);
-                });
-            } },
-        { "settle_dotless_i", L, S::Lexicon,
-            [](RuleInput& in) {
-                return in.image
-                    ? Access::with_known(in, [&](const Known& known) { return settle_dotless_i(*in.reading, *in.image, known); })
-                    : 0;
             } },
         { "settle_descender_v", L, S::Lexicon,
             [](RuleInput& in) {
@@ -941,28 +663,8 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "settle_twin_letters_by_ink", L, S::Lexicon,
             [](RuleInput& in) {
-                in.twinLettersSettled = false;
-                if (!in.image)
-                    return 0;
-                const int n = Access::with_known(in, [&](const Known& known) {
-                    return settle_twin_letters_by_ink(*in.reading, *in.image, known, *in.classic);
-                });
-                in.twinLettersSettled = n > 0;
-                return n;
-            } },
-        // An f the ink settled may leave its twin read t the word's one doubt ("Trefter", its
-        // first f read l, for "Treffer").
-        { "settle_f_t_lookalikes_after_twins", L, S::Lexicon,
-            [](RuleInput& in) {
-                if (!in.twinLettersSettled)
-                    return 0;
-                return Access::with_known(
-                    in, [&](const Known& known) { return settle_f_t_lookalikes(*in.reading, known, in.tailFirst); });
-            } },
-        { "settle_twins_the_lexicon_leaves_open_by_ink", L, S::Lexicon,
-            [](RuleInput& in) {
                 return in.image ? Access::with_known(in, [&](const Known& known) {
-                    return settle_twins_the_lexicon_leaves_open_by_ink(*in.reading, *in.image, known);
+                    return settle_twin_letters_by_ink(*in.reading, *in.image, known, *in.classic);
                 })
                                 : 0;
             } },
@@ -972,12 +674,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                     return settle_dotted_capital_i_by_ink(*in.reading, *in.image, known);
                 })
                                 : 0;
-            } },
-        { "settle_letters_read_once", L, S::Lexicon,
-            [](RuleInput& in) {
-                return in.image
-                    ? Access::with_known(in, [&](const Known&) { return settle_letters_read_once(*in.reading, *in.image); })
-                    : 0;
             } },
         { "settle_k_read_for_f_by_ink", L, S::Lexicon,
             [](RuleInput& in) {
@@ -1047,12 +743,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                 : 0;
             } },
-        { "settle_stemmed_eights_in_codes", L, S::Lexicon,
-            [](RuleInput& in) {
-                return in.image ? Access::with_known(
-                                      in, [&](const Known&) { return settle_stemmed_eights_in_codes(*in.reading, *in.image); })
-                                : 0;
-            } },
         { "settle_leaning_i_marks", L, S::Lexicon,
             [](RuleInput& in) {
                 return in.image ? Access::with_known(in, [&](const Known& known) {
@@ -1071,46 +761,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                 : 0;
             } },
-        // The reader's spaces with the classic letters: judged as a respaced reading is, after.
-        { "take_classic_letters_beside_reader_spaces", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) {
-                    const int n = take_classic_letters_beside_reader_spaces(*in.reading, *in.classic, known);
-                    if (n > 0) {
-                        const void* lexicon = Access::lexicon(in);
-                        in.respacedWithClassicLetters = respaces_into_known_words(*in.classic, in.reading->text,
-                                                            in.judged->classicLex,
-                                                            lexicon_count(Access::error(in), lexicon,
-                                                                words_of_alphabet(in.reading->text, *in.classic)))
-                            && reader_spacing_fits_ink(
-                                in.step->span_blob_columns(*in.span), reader_spaces(*in.reading, in.originX));
-                    }
-                    return n;
-                });
-            } },
-        { "settle_foreign_letters_by_lexicon", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) {
-                    return settle_foreign_letters_by_lexicon(*in.reading, in.judged->languages, known, *in.classic);
-                });
-            } },
-        { "keep_classic_word_for_mixed_alphabets", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) {
-                    return keep_classic_word_for_mixed_alphabets(
-                        *in.reading, *in.classic, in.judged->languages, known, in.tailFirst);
-                });
-            } },
-        { "drop_ampersands_before_words", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(
-                    in, [&](const Known& known) { return drop_ampersands_before_words(*in.reading, *in.classic, known); });
-            } },
-        { "keep_passed_over_capitals", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(
-                    in, [&](const Known& known) { return keep_passed_over_capitals(*in.reading, *in.classic, known); });
-            } },
         { "put_back_passed_over_a", L, S::Lexicon,
             [](RuleInput& in) {
                 return in.image ? Access::with_known(in, [&](const Known& known) {
@@ -1125,17 +775,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return in.image ? settle_long_s(*in.reading, *in.image, &in.endingS) : 0; } },
         { "settle_long_s_by_descent", L, S::LongSByInk,
             [](RuleInput& in) { return in.image ? settle_long_s_by_descent(*in.reading, *in.image) : 0; } },
-        { "settle_long_s_read_for_h", L, S::LongS,
-            [](RuleInput& in) {
-                return in.image ? Access::with_known(in, [&](const Known& known) {
-                    return settle_long_s_read_for_h(*in.reading, *in.image, known);
-                })
-                                : 0;
-            } },
-        { "settle_long_s_lookalikes", L, S::LongS,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known& known) { return settle_long_s_lookalikes(*in.reading, known); });
-            } },
         { "settle_sharp_s_lookalikes", L, S::LongS,
             [](RuleInput& in) {
                 return Access::with_known(
@@ -1148,11 +787,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                                             : 0;
             } },
-        { "settle_sharp_s_read_as_long_s_and_z", L, S::LongS,
-            [](RuleInput& in) {
-                return Access::with_known(
-                    in, [&](const Known& known) { return settle_sharp_s_read_as_long_s_and_z(*in.reading, known); });
-            } },
         { "settle_sharp_s_by_tail", L, S::LongS,
             [](RuleInput& in) {
                 return in.image ? Access::with_known(in, [&](const Known& known) {
@@ -1161,16 +795,10 @@ const std::vector<Rule>& RuleTableAccess::table()
                                 : 0;
             } },
 
-        // ---- The last marks -----------------------------------------------------------------
-        // The classic period kept for the reader's comma may follow its own period ("output.,").
-        { "drop_doubled_periods", L, S::LastMarks,
-            [](RuleInput& in) { return drop_doubled_periods(*in.reading, *in.classic); } },
         { "drop_doubled_low_quotes", L, S::LastMarks,
             [](RuleInput& in) { return drop_doubled_low_quotes(*in.reading, *in.classic); } },
         { "keep_classic_end_mark", L, S::LastMarks,
             [](RuleInput& in) { return keep_classic_end_mark(*in.reading, *in.classic); } },
-        { "keep_classic_doubled_marks", L, S::LastMarks,
-            [](RuleInput& in) { return keep_classic_doubled_marks(*in.reading, *in.classic); } },
         { "keep_classic_guillemets", L, S::LastMarks,
             [](RuleInput& in) { return keep_classic_guillemets(*in.reading, *in.classic); } },
         { "keep_classic_roman_numbers", L, S::LastMarks,
@@ -1181,38 +809,20 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 return in.image ? settle_round_letters_in_codes(*in.reading, *in.image, Access::allowed(in)) : 0;
             } },
-        { "settle_strokes_in_codes", L, S::LastMarks,
-            [](RuleInput& in) {
-                return in.image ? settle_strokes_in_codes(*in.reading, *in.image, Access::allowed(in)) : 0;
-            } },
         { "keep_classic_quote_pairs", L, S::LastMarks,
             [](RuleInput& in) { return keep_classic_quote_pairs(*in.reading, *in.classic); } },
-        { "keep_classic_quoted_characters", L, S::LastMarks,
-            [](RuleInput& in) { return keep_classic_quoted_characters(*in.reading, *in.classic); } },
-        { "keep_classic_curly_quotes", L, S::LastMarks,
-            [](RuleInput& in) { return keep_classic_curly_quotes(*in.reading, *in.classicBoxes); } },
         // The classic shapes read a curly apostrophe inside a word as a comma and the reader as a
         // straight one: the mark's own ink tells its shape, as on the line-picture roads.
         { "settle_quote_shapes", L, S::LastMarks,
             [](RuleInput& in) { return in.image ? settle_quote_shapes(*in.reading, *in.image) : 0; } },
         { "keep_classic_hyphens", L, S::LastMarks,
             [](RuleInput& in) { return in.pitch > 0 ? keep_classic_hyphens(*in.reading, *in.classicBoxes) : 0; } },
-        { "join_marks_the_classic_joins", L, S::LastMarks,
-            [](RuleInput& in) {
-                return in.pitch > 0 ? join_marks_the_classic_joins(*in.reading, *in.classicBoxes) : 0;
-            } },
         { "join_words_in_neighbouring_cells", L, S::LastMarks,
             [](RuleInput& in) {
                 return in.pitch > 0 ? join_words_in_neighbouring_cells(*in.reading, *in.classicBoxes, in.pitch) : 0;
             } },
-        { "join_quoted_words_the_classic_joins", L, S::LastMarks,
-            [](RuleInput& in) { return join_quoted_words_the_classic_joins(*in.reading, *in.classicBoxes); } },
         { "join_brackets_the_classic_joins", L, S::LastMarks,
             [](RuleInput& in) { return join_brackets_the_classic_joins(*in.reading, *in.classicBoxes); } },
-        { "settle_right_quotation_marks", L, S::LastMarks,
-            [](RuleInput& in) {
-                return in.step->right_quotation_marks() ? settle_right_quotation_marks(*in.reading, *in.classicBoxes) : 0;
-            } },
 
         // ---- After the judgement on the final text ------------------------------------------
         // The classic pairs its quotations so too, and a reading that differs from it only by its
@@ -1227,11 +837,6 @@ const std::vector<Rule>& RuleTableAccess::table()
         // A web address's scheme and ending after the judgement too: it weighs them as read.
         { "settle_web_address_words", L, S::Taken, [](RuleInput& in) { return settle_web_address_words(*in.reading); } },
 
-        // ---- A stretch of a refused reading taken alone -------------------------------------
-        // A number and its unit the reader runs together over classic words parted ("907mm" over
-        // "90,7 mm") part, and get their classic mark back, as a whole line's reading does.
-        { "part_numbers_from_units", L, S::Stretch,
-            [](RuleInput& in) { return part_numbers_from_units(*in.reading, *in.blobColumns, in.originX); } },
         { "keep_classic_marks_between_digits", L, S::Stretch,
             [](RuleInput& in) { return keep_classic_marks_between_digits(*in.reading, *in.classic); } },
         { "keep_classic_marks", L, S::Stretch,
@@ -1241,13 +846,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return keep_classic_marks(*in.reading, *in.classic,
                     [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, *in.following);
             } },
-        { "keep_classic_plus_between_letters", L, S::Stretch,
-            [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_plus_between_letters(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
-            } },
         { "keep_classic_numbering_one", L, S::Stretch,
             [](RuleInput& in) {
                 std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
@@ -1256,11 +854,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                     [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
             } },
 
-        // ---- A refused reading, and the classic words of its span ---------------------------
-        // A refused reading's words may still be taken alone, their look-alike figures settled by
-        // the ink of their picture first.
-        { "settle_stemmed_eights_in_codes", L, S::Refused,
-            [](RuleInput& in) { return settle_stemmed_eights_in_codes(*in.reading, *in.image); } },
         { "fill_rejects_from", W, S::ClassicWords,
             [](RuleInput& in) {
                 if (!in.firstRead)
@@ -1314,14 +907,8 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_page_hooked_ls", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_hooked_ls); } },
         { "settle_page_broken_lookalikes", P, S::PageLast,
             [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_broken_lookalikes); } },
-        { "settle_page_twins_by_ink", P, S::PageLast,
-            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_twins_by_ink); } },
-        { "settle_page_straight_quotes", P, S::PageLast,
-            [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_straight_quotes); } },
         { "settle_page_range_dashes", P, S::PageLast,
             [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_range_dashes); } },
-        { "drop_letter_flags_read_as_apostrophes", P, S::PageLast,
-            [](RuleInput& in) { return Access::page_rule(in, &Step::drop_letter_flags_read_as_apostrophes); } },
     };
     return rules;
 }

@@ -30,10 +30,8 @@ enum class RuleStage {
     LinePicture,
     LineWordMarks,
     LinePictureEnd,
-    // The page road's picture of one line read whole (reread_line_picture), and the mends of
-    // its reading once accepted.
+    // The page road's picture of one line read whole (reread_line_picture).
     PagePicture,
-    PagePictureTaken,
     // The page rules before any line is read.
     PageFirst,
     // A span's reading: folded to its alphabets, settled by its ink (settle_reread_marks_by_ink),
@@ -57,8 +55,6 @@ enum class RuleStage {
     Taken,
     // A stretch of a refused reading taken alone, over the classic words it replaces.
     Stretch,
-    // A refused reading before its stretches are taken alone.
-    Refused,
     // The classic words of a span whose reading was refused; the twin letter of a span read for
     // its word's twin.
     ClassicWords,
@@ -117,12 +113,9 @@ struct RuleInput {
     const std::u16string* following = nullptr;
 
     // The line-picture road: the lexicon's say on the line's words, the views the splice
-    // weighed, the reading before its look-alikes were folded, the words as read before the
-    // marks were settled by the lexicon, and the image's rows that hold the picture.
+    // weighed, and the image's rows that hold the picture.
     const LineWords* words = nullptr;
     const std::vector<LineActivations>* views = nullptr;
-    const RnnReading* unfolded = nullptr;
-    std::vector<std::u16string> asRead;
     int pictureTop = INT_MIN, pictureBottom = INT_MAX;
 
     // The page road: the step and the span read.
@@ -142,15 +135,11 @@ struct RuleInput {
     int refusedPeriod0 = 0, refusedPeriod1 = 0;
     // The line's pitch (a fixed pitch's cell width; 0 for proportional print).
     int pitch = 0;
-    // Between two rules of one stage: whether the ink settled twin letters, and the word-ending
-    // s's the long s's rules tallied.
-    bool twinLettersSettled = false;
+    // The word-ending s's the long s's rules tallied, for the page's rules.
     WordEndingS endingS;
 
-    // What rules tell their stage's caller: the figures given back, whether the reader's spaces
-    // were taken with the classic letters.
+    // What rules tell their stage's caller: the figures given back.
     int figuresGiven = 0;
-    bool respacedWithClassicLetters = false;
 
     // The switches the rules run under (the process's when null).
     const RuleSwitches* switches = nullptr;

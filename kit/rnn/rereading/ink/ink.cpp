@@ -687,11 +687,6 @@ SmallLetterRows small_letter_rows(const LineImage& img)
     return { c.top, c.baseline };
 }
 
-InkBlot ink_blot_at(const LineImage& img, int x, int y, const InkBlot& window, std::vector<uint8_t>& seen)
-{
-    const Blot b = blot_at(img, x, y, { window.left, window.right, window.top, window.bottom, 0 }, seen);
-    return { b.left, b.right, b.top, b.bottom, b.pixels };
-}
 
 bool is_small_latin(char16_t c)
 {

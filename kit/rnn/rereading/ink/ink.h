@@ -157,10 +157,6 @@ int ink_between(const LineImage& img, int y, int x0, int x1);
 // into the rows from..to, in the order a walk of those rows, each left to right, first meets them.
 std::vector<InkBlot> ink_blots(const LineImage& img, int top, int bottom, int from, int to);
 
-// The ink connected eight ways to (x, y) (which counts whatever it holds) through the ink of the
-// window's columns and rows that `seen` (img.width bytes a row) does not mark, each pixel marked
-// as it is reached: its box and pixels.
-InkBlot ink_blot_at(const LineImage& img, int x, int y, const InkBlot& window, std::vector<uint8_t>& seen);
 
 // 1 where a pixel of the `width` x `height` mask (row by row) within `reach` pixels each way
 // (the square window, cut to the mask) holds `marked`, else 0; all 0 for a mask of another size.

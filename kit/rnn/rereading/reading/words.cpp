@@ -594,61 +594,6 @@ std::u16string drop_tonos_of_capitals(const std::u16string& word)
     return out;
 }
 
-int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    constexpr int SPELLED_APART = 4;
-    const auto letters_of = [](const RnnWord& w, bool last) {
-        std::u16string t = w.text();
-        while (last && !t.empty() && std::u16string_view(u".,;:!?").find(t.back()) != std::u16string_view::npos)
-            t.pop_back();
-        return t.size() <= 2 && std::all_of(t.begin(), t.end(), is_letter) ? t : std::u16string();
-    };
-    int joined = 0;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        if (letters_of(reading.words[k], false).size() != 1)
-            continue;
-        // The run: lone letters, and pairs between them, its last word's marks aside.
-        size_t end = k, last = k;
-        int lone = 0, pairs = 0, pairsBefore = 0;
-        for (; end < reading.words.size(); ++end) {
-            const std::u16string t = letters_of(reading.words[end], false);
-            if (t.empty())
-                break;
-            if (t.size() == 1)
-                ++lone, last = end, pairsBefore = pairs;
-            else
-                ++pairs;
-        }
-        if (last + 1 < reading.words.size() && letters_of(reading.words[last + 1], true).size() == 1)
-            ++lone, ++last;
-        // The run whole or not at all: its tail alone may be another word ("m e t t e r e" of
-        // "I m m e t t e r e").
-        const size_t first = k;
-        k = last;
-        if (lone < SPELLED_APART || lone < 2 * pairsBefore)
-            continue;
-        std::u16string word;
-        for (size_t m = first; m <= last; ++m)
-            word += letters_of(reading.words[m], m == last);
-        for (char16_t& ch : word)
-            if (ch == LONG_S)
-                ch = u's';
-        if (!known(word))
-            continue;
-        k = first;
-        RnnWord& a = reading.words[k];
-        for (size_t m = k + 1; m <= last; ++m) {
-            const RnnWord& b = reading.words[m];
-            a.chars.insert(a.chars.end(), b.chars.begin(), b.chars.end());
-            a.box.right = std::max(a.box.right, b.box.right);
-            a.box.top = std::min(a.box.top, b.box.top), a.box.bottom = std::max(a.box.bottom, b.box.bottom);
-        }
-        a.in_dictionary = false;
-        reading.words.erase(reading.words.begin() + ptrdiff_t(k + 1), reading.words.begin() + ptrdiff_t(last + 1));
-        ++joined;
-    }
-    return joined;
-}
 
 int join_tracked_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {

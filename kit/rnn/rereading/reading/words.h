@@ -115,12 +115,6 @@ std::u16string spelled_text(const RnnReading& reading);
 // the reading's text is not spelled again.
 void join_with_next_word(RnnReading& reading, size_t k);
 
-// Each run of the reading's words spelled apart (four lone letters at least, twice as many as
-// the letter pairs between them, the last one's marks aside) made one word where `known` knows
-// the letters joined (long s's round): a word set letter-spaced to fill its line, or stressed so
-// ("S t a n d a r d e i n st e l l u n g"), which the reader reads letter by letter. Its text
-// follows. The count of runs joined.
-int join_letters_spelled_apart(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // Each run of lone letters (four at least, marks after them aside) whose whole the lexicon does
 // not know, split into words where the gap between two letters is over 3/2 of the run's median

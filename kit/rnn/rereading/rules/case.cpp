@@ -346,19 +346,6 @@ std::u16string without_specks_between_letters(const std::u16string& word, const 
     return out.append(last, word.end());
 }
 
-// Each word of the reading spelled anew by `respell`; the reading's text follows when one changed.
-template <typename Respell>
-int respell_words(RnnReading& reading, Respell respell)
-{
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        const std::u16string spelled = respell(text);
-        if (spelled != text)
-            set_letters(w, spelled), ++changed;
-    }
-    return changed;
-}
 
 // A word's letters between its marks, in capitals with figures after them at most (FILE2), and its
 // capitals alone before those figures; nothing where it holds a small letter, a figure among its
@@ -516,99 +503,6 @@ int settle_opening_capital_i(RnnReading& reading, const LineImage& image)
     return 1;
 }
 
-int settle_small_capitals(RnnReading& reading, const LineImage& image)
-{
-    // Small letters no taller than the small letters' top: their ink tells that top.
-    constexpr std::u16string_view SHORT_LETTERS = u"acemnorsuvwxz";
-    // A small capital's top stands within this share of the small letters' height of its
-    // neighbour's (a round letter overshoots by a row or two); a capital rises a third of it over
-    // them or more.
-    constexpr int AT_TOP_SHARE = 8;
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    const int slack = std::max(1, core.height() / AT_TOP_SHARE);
-    // The highest ink row of the columns of box b, -1 for none down to the base line.
-    const auto top_of = [&](const RnnBox& b, bool middle) {
-        const int margin = middle ? (b.right - b.left) / 8 : 0;
-        const int x0 = b.left + margin, x1 = b.right - margin;
-        if (x1 < x0)
-            return -1;
-        for (int y = 0; y <= core.baseline; ++y)
-            if (ink_in(image, x0, x1, y, y))
-                return y;
-        return -1;
-    };
-    const auto is_short = [&](const RnnChar& c) {
-        return c.text.size() == 1 && SHORT_LETTERS.find(c.text[0]) != std::u16string_view::npos;
-    };
-    // The line's small letters' top, which the capital must stand at too: the reader's boxes may
-    // miss a capital's ink, and one measure alone reads a capital's sliver as a small letter.
-    constexpr size_t MIN_SHORT_LETTERS = 3;
-    std::vector<int> tops;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            if (is_short(c)) {
-                const int t = top_of(c.box, true);
-                if (t >= 0)
-                    tops.push_back(t);
-            }
-    if (tops.size() < MIN_SHORT_LETTERS)
-        return 0;
-    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
-    const int lineTop = tops[tops.size() / 2];
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        // A small letter of its own shape in the word (not a twin of its capital's shape, nor a
-        // stroke a small capital I may be read as): a word of small capitals alone keeps them.
-        const bool witness = std::any_of(w.chars.begin(), w.chars.end(), [](const RnnChar& c) {
-            if (c.text.size() != 1)
-                return false;
-            const char16_t b = bare_letter(c.text[0]);
-            return b >= u'a' && b <= u'z' && std::u16string_view(u"cosuvwxzijl").find(b) == std::u16string_view::npos;
-        });
-        if (!witness)
-            continue;
-        std::vector<size_t> lowered;
-        for (size_t k = 0; k < w.chars.size(); ++k) {
-            const RnnChar& c = w.chars[k];
-            if (c.text.size() != 1 || c.text[0] < u'A' || c.text[0] > u'Z')
-                continue;
-            // Measured against the nearest short letter of the word, not the line's: a skewed or
-            // curved line's small letters stand higher at one end than at the other.
-            int near = -1;
-            for (size_t d = 1; near < 0 && d < w.chars.size(); ++d) {
-                if (k + d < w.chars.size() && is_short(w.chars[k + d]))
-                    near = int(k + d);
-                else if (k >= d && is_short(w.chars[k - d]))
-                    near = int(k - d);
-            }
-            if (near < 0)
-                continue;
-            // The short letter's own columns: the reader's boxes overlap, and a capital's arm
-            // reaching into its neighbour's box (Va, We) would set its top there.
-            RnnBox own = w.chars[size_t(near)].box;
-            if (near > int(k))
-                own.left = std::max(own.left, c.box.right + 1);
-            else
-                own.right = std::min(own.right, c.box.left - 1);
-            const int quarter = (own.right - own.left) / 4;
-            own.left += quarter, own.right -= quarter;
-            const int small = top_of(own, false);
-            // The whole box, so that no part of a capital's ink rises over the small letters
-            // unseen; and ink at their top, so that a box holding a capital's foot alone is none.
-            const int t = top_of(c.box, false);
-            if (small < 0 || t < 0 || std::abs(t - small) > slack || std::abs(t - lineTop) > slack)
-                continue;
-            lowered.push_back(k);
-        }
-        for (size_t k : lowered) {
-            w.chars[k].text[0] = char16_t(w.chars[k].text[0] + 0x20);
-            ++changed;
-        }
-    }
-    return changed;
-}
 
 int settle_dotted_capital_i_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
@@ -786,28 +680,6 @@ int settle_small_capitals_read_as_letters(
     return changed;
 }
 
-int drop_apostrophes_between_capitals(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    const auto apostrophe = [](char16_t c) { return c == u'\'' || c == u'\u2019'; };
-    if (std::any_of(classic.begin(), classic.end(), apostrophe))
-        return 0;
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        for (size_t k = 1; k + 1 < text.size(); ++k) {
-            if (!apostrophe(text[k]) || !is_capital(text[k - 1]) || !is_capital(text[k + 1]))
-                continue;
-            const std::u16string without = text.substr(0, k) + text.substr(k + 1);
-            if (!known(letters_between_marks(without)))
-                continue;
-            remove_letter(w, k);
-            ++dropped;
-            break; // one a word: the word's letters changed
-        }
-    }
-    return dropped;
-}
 
 bool reads_small_twins_below_figures(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
 {
@@ -864,77 +736,11 @@ int keep_classic_case(RnnReading& reading, const std::u16string& classic)
     });
 }
 
-std::u16string twin_capitals_lowered(const std::u16string& word)
-{
-    const auto [a, b] = span_between_marks(word);
-    if (b - a < 2 || !std::all_of(word.begin() + ptrdiff_t(a), word.begin() + ptrdiff_t(b), is_letter))
-        return word;
-    bool small = dec_is_small(word[a]), twins = false;
-    for (size_t k = a + 1; k < b; ++k) {
-        const uint16_t c = word[k];
-        if (dec_is_small(c))
-            small = true;
-        else if (!dec_case_twin(c))
-            return word; // a capital of its own shape: the reader saw it (OpenSSL, McDonald)
-        else
-            twins = true;
-    }
-    if (!small || !twins)
-        return word;
-    std::u16string out = word;
-    for (size_t k = a + 1; k < b; ++k)
-        if (dec_is_capital(out[k]))
-            out[k] = char16_t(dec_case_twin(out[k]));
-    return out;
-}
 
-std::u16string strokes_between_capitals_raised(const std::u16string& word)
-{
-    std::u16string out = word;
-    for (size_t k = 1; k + 1 < word.size(); ++k)
-        if (word[k] == u'l' && is_capital(word[k - 1]) && is_capital(word[k + 1]))
-            out[k] = u'I';
-    return out;
-}
 
-int raise_strokes_between_capitals(RnnReading& reading)
-{
-    return respell_words(reading, strokes_between_capitals_raised);
-}
 
-int lower_twin_capitals(RnnReading& reading)
-{
-    return respell_words(reading, twin_capitals_lowered);
-}
 
-int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic)
-{
-    return keep_from_paired_words(reading, classic, false, [](RnnWord& w, const PairedWord& p) {
-        // An option's letter (-l, -I) is any stroke; keep_classic_option_letters judges it.
-        if (p.b != p.a + 1 || p.cb != p.ca + 1 || p.text[p.a] != u'l' || p.classic[p.ca] != u'I'
-            || is_option_name(p.classic)
-            || p.text.compare(0, p.a, p.classic, 0, p.ca) != 0 || p.text.substr(p.b) != p.classic.substr(p.cb))
-            return false;
-        set_letters(w, p.classic);
-        return true;
-    });
-}
 
-int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic)
-{
-    constexpr size_t MIN_LETTERS = 3; // lm, ln alone are units and symbols
-    return take_from_classic_words(reading, classic, [](const std::u16string& read, const std::u16string& word) {
-        const auto [a, b] = span_between_marks(read);
-        if (read.size() != word.size() || b < a + MIN_LETTERS || read[a] != u'l' || word[a] != u'I'
-            || (read[a + 1] != u'n' && read[a + 1] != u'm') || read.compare(a + 1, std::u16string::npos, word, a + 1) != 0
-            || read.compare(0, a, word, 0, a) != 0 || !std::all_of(read.begin() + ptrdiff_t(a), read.begin() + ptrdiff_t(b), is_letter))
-            return std::optional<std::u16string>();
-        // An option's letters after its hyphen are its own (-lncurses).
-        if (a > 0 && read[a - 1] == u'-')
-            return std::optional<std::u16string>();
-        return std::optional(word);
-    });
-}
 
 int read_capital_words_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
@@ -1042,61 +848,6 @@ int read_opening_capitals_alone(
     return changed;
 }
 
-int read_lost_opening_capitals_alone(
-    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known)
-{
-    LineLean lean(image);
-    // The line's middle width of a character holding one small letter.
-    std::vector<int> widths;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && is_letter(c.text[0]) && !is_capital(c.text[0]))
-                widths.push_back(c.box.right - c.box.left + 1);
-    const int letterWidth = widths.empty() ? 0 : median_of(widths);
-    int changed = 0;
-    for (size_t n = 1; n < reading.words.size(); ++n) {
-        RnnWord& w = reading.words[n];
-        const RnnWord& before = reading.words[n - 1];
-        const std::u16string text = w.text();
-        const auto [a, b] = span_between_marks(text);
-        const std::u16string core = b > a ? text.substr(a, b - a) : std::u16string();
-        if (a != 0 || core.empty() || w.chars.empty() || before.chars.empty() || !ends_sentence(before.text())
-            || !std::all_of(core.begin(), core.end(), [](char16_t c) { return is_letter(c) && !is_capital(c); }))
-            continue;
-        // The blank before the word holds ink as tall as the word's letters or taller, that no
-        // character of the reading claims; or its first letter's box is wider by half than the
-        // line's letters', holding a capital's ink besides.
-        const int gapLeft = before.chars.back().box.right + 1, gapRight = w.chars.front().box.left - 1;
-        const auto [inkTop, inkBottom] = ink_rows_between(image, gapLeft, gapRight);
-        const auto [wordTop, wordBottom] = ink_rows_between(image, w.chars.front().box.left, w.chars.back().box.right);
-        const bool inkBefore = inkBottom >= inkTop && wordBottom >= wordTop && inkBottom - inkTop >= wordBottom - wordTop;
-        const RnnChar& first = w.chars.front();
-        const bool wideFirst = first.text.size() == 1 && letterWidth > 0
-            && 2 * (first.box.right - first.box.left + 1) > 3 * letterWidth;
-        if (!inkBefore && !wideFirst)
-            continue;
-        int inkLeft = gapLeft;
-        while (inkBefore && inkLeft < gapRight && ink_rows_between(image, inkLeft, inkLeft).second < 0)
-            ++inkLeft;
-        RnnReading alone;
-        alone.words = { before, w };
-        if (inkBefore) {
-            alone.words[0].chars.back().box.right = inkLeft - 1;
-            alone.words[1].chars.front().box.left = std::min(inkLeft, alone.words[1].chars.front().box.left);
-        }
-        const std::optional<std::u16string> read = first_reading_alone(alone, 1, image, reader, lean, [&](const std::u16string& t) {
-            const std::u16string c = trimmed_of_marks(t);
-            return c.size() == core.size() + 1 && is_capital(c[0]) && c.compare(1, std::u16string::npos, core) == 0
-                && known(c);
-        });
-        if (!read)
-            continue;
-        insert_letter(w, 0, trimmed_of_marks(*read)[0]);
-        if (w.text() != text)
-            ++changed;
-    }
-    return changed;
-}
 
 int settle_curled_capital_l(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
@@ -1231,67 +982,5 @@ int settle_opening_capitals(RnnReading& reading, const std::function<bool(const 
     return changed;
 }
 
-int keep_passed_over_capitals(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    // Fewer letters after the capital tell no word ("a" takes Da, Ja, Na alike).
-    constexpr size_t MIN_LETTERS = 3;
-    // A single letter's box this many of the line's letters wide has room for the one it lost.
-    constexpr double ROOM_IN_LETTERS = 1.0;
-    std::vector<int> widths;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && is_letter(c.text[0]) && c.box.right > c.box.left)
-                widths.push_back(c.box.right - c.box.left);
-    if (widths.size() < 2 * MIN_LETTERS)
-        return 0;
-    std::nth_element(widths.begin(), widths.begin() + ptrdiff_t(widths.size() / 2), widths.end());
-    const double letterWidth = widths[widths.size() / 2];
-    // The classic's first letters of its words: where several capitals make a known word, the one
-    // the classic shapes read at a word's start decides.
-    std::u16string classicFirsts;
-    for (size_t k = 0; k < classic.size(); ++k)
-        if ((k == 0 || classic[k - 1] == u' ') && is_capital(classic[k]))
-            classicFirsts += classic[k];
-    int kept = 0;
-    for (RnnWord& w : reading.words) {
-        if (w.chars.empty())
-            continue;
-        RnnChar& first = w.chars.front();
-        const std::u16string text = w.text();
-        const auto [a, b] = span_between_marks(text);
-        const std::u16string letters = text.substr(a, b - a);
-        if (a != 0 || first.text.empty() || !is_letter(first.text[0]) || is_capital(first.text[0])
-            || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), [](char16_t c) {
-                   return is_letter(c) && !is_capital(c);
-               })
-            || known(letters))
-            continue;
-        const int width = first.box.right - first.box.left;
-        if (width - double(first.text.size()) * letterWidth < ROOM_IN_LETTERS * letterWidth)
-            continue;
-        std::u16string capitals;
-        for (char16_t c = u'A'; c <= u'Z'; ++c)
-            if (known(std::u16string(1, c) + letters))
-                capitals += c;
-        if (capitals.size() > 1) {
-            std::u16string read;
-            for (char16_t c : capitals)
-                if (classicFirsts.find(c) != std::u16string::npos)
-                    read += c;
-            capitals = read;
-        }
-        if (capitals.size() != 1)
-            continue;
-        // The capital takes the box's left part, its letters the rest as wide as the line's.
-        RnnChar capital = first;
-        capital.text = capitals;
-        capital.box.right = std::max(first.box.left + 1, first.box.right - int(double(first.text.size()) * letterWidth));
-        first.box.left = capital.box.right;
-        w.chars.insert(w.chars.begin(), capital);
-        ++kept;
-    }
-    return kept;
-}
 
 } // namespace rereading

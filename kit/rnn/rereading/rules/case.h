@@ -34,37 +34,11 @@ bool reads_small_twins_below_figures(const RnnReading& reading, const LineImage&
 // words changed.
 int keep_classic_case(RnnReading& reading, const std::u16string& classic);
 
-// The word with its capitals after the first letter made small where each is a letter whose two
-// cases are one shape (o O, s S, с С, и И) and the word holds small letters there too: the reader,
-// scaling a line to its rows, reads such a letter's size wrong ("xargS", "ИЛи"), where a word
-// mixes the cases of its letters only with capitals of their own shape ("OpenSSL"). Its marks
-// at either end, a word of other characters than letters or of capitals alone stay as they are.
-std::u16string twin_capitals_lowered(const std::u16string& word);
 
-// Every word of the reading so (twin_capitals_lowered); its text follows. The count changed.
-int lower_twin_capitals(RnnReading& reading);
 
-// The word with each small l that stands between two capitals a capital I: the reader, scaling
-// the line to its rows, takes the stroke of a word in capitals for the small letter ("FlL1"),
-// which print never sets between capitals.
-std::u16string strokes_between_capitals_raised(const std::u16string& word);
 
-// Every word of the reading so (strokes_between_capitals_raised); its text follows. The count
-// changed.
-int raise_strokes_between_capitals(RnnReading& reading);
 
-// A word of one stroke the classic engine read as the capital I, marks around it aside ("I",
-// "„I“,"; no option's "-I"), where the reader read an l, the marks the same: the I. A lone l is a word of no
-// language here, and the decision reads a stroke alone as l only after a number; the reader,
-// trained on words, takes the stroke for the small letter, which a sans face draws as the I.
-// Returns how many were kept.
-int keep_classic_lone_capital_i(RnnReading& reading, const std::u16string& classic);
 
-// A word the reader opens with an l before an n or an m ("lncoming", "lmmettere"), where the
-// classic shapes read the capital I and the rest alike: no word of the Latin alphabets opens so,
-// while In and Im open many; a sans face draws the two strokes alike, the classic shapes told
-// them by height. An option's letters after a hyphen stay (-lncurses). Returns how many were kept.
-int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 
 // The capital that opens a word of a capital and small Latin letters, four letters or more, that
 // `known` does not know, made the one other Latin capital (A to Z, Latin-1's with a mark) that
@@ -83,19 +57,7 @@ int keep_classic_opening_I(RnnReading& reading, const std::u16string& classic);
 int settle_opening_capitals(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::u16string& classic = {}, bool firstOpensSentence = false);
 
-// A word's capital the reader passed over put back: where a word of small letters the lexicon
-// does not know begins with a character whose box is a letter wider than the line's letters
-// (the reader's steps spent on a wide italic or swash capital and gave it none: "uesto",
-// "dvertencia"), the one capital that makes it a word `known` (or, of several, the one the
-// classic reading `classic` begins a word with) goes before it. Returns how many were put back.
-int keep_passed_over_capitals(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
-// Each apostrophe of the reading between two capitals of a word ("START'ARGUMENT": the arm of a T
-// over the apex of an A, read as a mark) is taken out where the `classic` text holds none and
-// `known` knows the word's letters without it. Returns how many were taken out; its text follows.
-int drop_apostrophes_between_capitals(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // Each word of capitals (four or more, figures after them at most: FILE2) that the lexicon does
 // not know, its capitals alone neither, and that the reader read unsurely (a character under 0.8),
@@ -128,14 +90,6 @@ int read_capitals_read_as_stem_marks_alone(
 int read_opening_capitals_alone(
     RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 
-// Each word of small letters after a sentence's end whose blank before it holds ink as tall as
-// its letters or taller that no character claims, or whose first letter's box is wider by half
-// than the line's letters', read alone with that ink as read_capital_words_alone reads one: the
-// first reading that is a capital and the word's letters, a word the lexicon knows, gives its
-// capital ("a" read alone "Na"): the reader passes over a swash capital it cannot place, and a
-// sentence opens with a capital. Returns how many words changed.
-int read_lost_opening_capitals_alone(
-    RnnReading& reading, const LineImage& image, LineReader& reader, const std::function<bool(const std::u16string&)>& known);
 
 // Each capital I opening a word's first run of letters (three at least, the second small) with a
 // dot over it, a blot of its own over the small letters in the I's share of its character's
@@ -162,13 +116,6 @@ int settle_curled_capital_l(
 // Its text follows. The count changed (0 or 1).
 int settle_opening_capital_i(RnnReading& reading, const LineImage& image);
 
-// Each capital (A to Z) of a reading's word that also holds a small letter of its own shape (a,
-// é, h; not o, s, nor a stroke) whose ink in the image read stands no higher than the word's
-// nearest short small letter and than the line's (its top at theirs, none above in its box) made
-// that small letter: a face that draws some small letters as small capitals ("La" for la,
-// "cHaQue"), which the reader, scaling the line to its rows, reads as capitals. A word of small
-// capitals alone keeps them. Its text follows. The count changed.
-int settle_small_capitals(RnnReading& reading, const LineImage& image);
 
 // The letters of a word whose ink, a blot of its own, stands within the small letters' rows (no
 // stem rising over them nor descending under them) shaped as the small capital of another made

@@ -109,11 +109,6 @@ std::vector<Blot> hyphen_bars(const LineImage& img, const Core& core)
     });
 }
 
-// A quotation mark of any language's pairs, straight or curly, single or double, low or high.
-bool is_quotation_mark(const std::u16string& t)
-{
-    return t.size() == 1 && std::u16string_view(u"\"'\u00AB\u00BB\u2018\u2019\u201A\u201B\u201C\u201D\u201E\u201F\u2039\u203A").find(t[0]) != std::u16string_view::npos;
-}
 
 // The mean column of the blot's ink in the rows y0..y1.
 double mean_column(const LineImage& image, const Blot& b, int y0, int y1)
@@ -524,75 +519,6 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image)
-{
-    // Bars of one line as long and as thick as each other, each a word alone ("- 28 \u2013" for
-    // "\u2013 28 \u2013", "- 1 \u2013" for "- 1 -"), are one mark: the network, reading a bar with
-    // no letter beside it, leans on its place in the line more than on its length. The length
-    // tells: against the figures' height, an en dash (half an em) is half of it or near, a hyphen
-    // (a third of an em) two fifths or less (on the tuning lines, en dashes 0.48 to 0.62 of it,
-    // hyphens 0.32 to 0.40, camera lines aside).
-    constexpr int LENGTH_SLACK_SHARE = 8, EN_DASH_IN_FIGURE_NUM = 9, EN_DASH_IN_FIGURE_DEN = 20;
-    const auto lone = [](const RnnWord& w) { return w.chars.size() == 1 && (w.chars[0].text == u"-" || w.chars[0].text == u"\u2013"); };
-    std::vector<size_t> bars;
-    std::vector<int> figures;
-    bool hyphen = false, enDash = false;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        const RnnWord& w = reading.words[k];
-        if (lone(w))
-            bars.push_back(k), (w.chars[0].text == u"-" ? hyphen : enDash) = true;
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && c.text[0] >= u'0' && c.text[0] <= u'9')
-                figures.push_back(c.box.bottom - c.box.top + 1);
-    }
-    if (!hyphen || !enDash || figures.empty())
-        return 0;
-    std::nth_element(figures.begin(), figures.begin() + ptrdiff_t(figures.size() / 2), figures.end());
-    const int figure = figures[figures.size() / 2];
-    // The bar's ink within the reader's box of it (bars too small for bar_under's thinness, a
-    // page number's dashes in a face of a few pixels, are measured as well).
-    const auto bar_of = [&](const RnnChar& c) {
-        Blot b { c.box.right + 1, c.box.left - 1, c.box.bottom + 1, c.box.top - 1, 0 };
-        for (int y = std::max(0, c.box.top); y <= std::min(image.height - 1, c.box.bottom); ++y)
-            for (int x = std::max(0, c.box.left); x <= std::min(image.width - 1, c.box.right); ++x)
-                if (ink(image, x, y)) {
-                    b.left = std::min(b.left, x), b.right = std::max(b.right, x);
-                    b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
-                    ++b.pixels;
-                }
-        // A bar: longer than thick, and solid.
-        if (b.right < b.left || b.height() >= b.width() || 4 * b.pixels < 3 * b.width() * b.height())
-            return Blot {};
-        return b;
-    };
-    std::vector<Blot> inks;
-    for (size_t k : bars)
-        inks.push_back(bar_of(reading.words[k].chars[0]));
-    const auto alike = [&](const Blot& a, const Blot& b) {
-        return a.right >= a.left && b.right >= b.left
-            && LENGTH_SLACK_SHARE * std::abs(a.width() - b.width()) <= std::max(std::max(a.width(), b.width()), LENGTH_SLACK_SHARE)
-            && std::abs(a.height() - b.height()) <= 1;
-    };
-    int changed = 0;
-    for (size_t i = 0; i < bars.size(); ++i) {
-        // The bars alike this one read otherwise, with it: their lengths together tell the mark.
-        const std::u16string& t = reading.words[bars[i]].chars[0].text;
-        int length = inks[i].width(), count = 1;
-        bool other = false;
-        for (size_t j = 0; j < bars.size(); ++j)
-            if (j != i && alike(inks[i], inks[j])) {
-                other = other || reading.words[bars[j]].chars[0].text != t;
-                length += inks[j].width(), ++count;
-            }
-        if (!other)
-            continue;
-        const bool en = EN_DASH_IN_FIGURE_DEN * length >= EN_DASH_IN_FIGURE_NUM * figure * count;
-        const char16_t* mark = en ? u"\u2013" : u"-";
-        if (t != mark)
-            reading.words[bars[i]].chars[0].text = mark, ++changed;
-    }
-    return changed;
-}
 
 int put_back_dashes(RnnReading& reading, const LineImage& image)
 {
@@ -711,60 +637,6 @@ int settle_short_en_dashes(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image)
-{
-    // A bar is put back only beside a quotation mark of the reading: most lines have none.
-    if (!reads_any(reading, is_quotation_mark))
-        return 0;
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    const int xh = core.height(), slack = xh / 4;
-    int added = 0;
-    for (const Blot& bar : hyphen_bars(image, core)) {
-        // Passed over as in put_back_dashes: no dash read over the bar's columns, no character
-        // read from them alone.
-        bool read = false;
-        // The nearest characters left and right of the bar, their words and places.
-        const RnnChar* left = nullptr;
-        const RnnChar* right = nullptr;
-        size_t rightWord = reading.words.size(), rightAt = 0, leftWord = 0, leftAt = 0;
-        const int middle = (bar.left + bar.right) / 2;
-        for (size_t k = 0; k < reading.words.size(); ++k)
-            for (size_t i = 0; i < reading.words[k].chars.size(); ++i) {
-                const RnnChar& c = reading.words[k].chars[i];
-                read = read || (is_dash(c.text) && c.box.right >= bar.left && c.box.left <= bar.right)
-                    || (c.box.left >= bar.left - slack && c.box.right <= bar.right + slack);
-                const int m = (c.box.left + c.box.right) / 2;
-                if (m <= middle && (!left || m > (left->box.left + left->box.right) / 2))
-                    left = &c, leftWord = k, leftAt = i + 1;
-                if (m > middle && (!right || m < (right->box.left + right->box.right) / 2))
-                    right = &c, rightWord = k, rightAt = i;
-            }
-        // The reader passes over a hyphen set against a quotation mark ("”-”", „-“): the mark
-        // beside it stands within a small letters' height of the bar, its neighbour on that side.
-        const bool quoteRight = right && is_quotation_mark(right->text) && right->box.left - bar.right <= xh;
-        const bool quoteLeft = left && is_quotation_mark(left->text) && bar.left - left->box.right <= xh;
-        if (read || !(quoteRight || quoteLeft))
-            continue;
-        // Into the word of the mark it stands against: before a closing mark right of it, after an
-        // opening one left of it.
-        const size_t word = quoteRight ? rightWord : leftWord;
-        const size_t at = quoteRight ? rightAt : leftAt;
-        for (RnnWord& w : reading.words)
-            for (RnnChar& c : w.chars) {
-                const int m = (c.box.left + c.box.right) / 2;
-                if (m <= middle && c.box.right >= bar.left)
-                    c.box.right = bar.left - 1;
-                else if (m > middle && c.box.left <= bar.right)
-                    c.box.left = bar.right + 1;
-            }
-        RnnWord& w = reading.words[word];
-        put_mark(w, at, u"-", bar, reading.min_proba);
-        ++added;
-    }
-    return added;
-}
 
 int put_back_underscores(RnnReading& reading, const LineImage& image)
 {
@@ -833,60 +705,6 @@ int put_back_underscores(RnnReading& reading, const LineImage& image)
     return joined;
 }
 
-int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image)
-{
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || heavy_ink(image, core))
-        return 0;
-    const int xh = core.height();
-    std::vector<uint8_t> seen(size_t(image.width) * size_t(image.height), 0);
-    int split = 0;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        RnnWord& w = reading.words[k];
-        for (size_t i = 0; i < w.chars.size(); ++i) {
-            const std::u16string& t = w.chars[i].text;
-            const size_t at = t.find(u'_');
-            if (at == std::u16string::npos)
-                continue;
-            // Its letters: in its own character or the neighbours'.
-            const char16_t before = at > 0              ? t[at - 1]
-                : i > 0 && !w.chars[i - 1].text.empty() ? w.chars[i - 1].text.back()
-                                                        : 0;
-            const char16_t after = at + 1 < t.size()                     ? t[at + 1]
-                : i + 1 < w.chars.size() && !w.chars[i + 1].text.empty() ? w.chars[i + 1].text.front()
-                                                                         : 0;
-            if (!is_letter(before) || !is_letter(after))
-                continue;
-            // Its share of the box, and a little beside it: the reader's box is a guess.
-            const RnnBox b = w.chars[i].box;
-            const int n = int(t.size()), width = b.right - b.left + 1;
-            const int x0 = b.left + width * int(at) / n, x1 = b.left + width * (int(at) + 1) / n - 1;
-            if (lone_ink_in(image, x0 - xh / 4, x1 + xh / 4, core.baseline - xh / 4, image.height - 1,
-                    core.baseline - xh / 4, image.height - 1, image.width, seen))
-                continue;
-            // The word ends before the stroke; the next starts after it.
-            RnnWord next;
-            RnnChar left = w.chars[i], right = w.chars[i];
-            left.text = t.substr(0, at), right.text = t.substr(at + 1);
-            left.box.right = std::max(b.left, x0 - 1), right.box.left = std::min(b.right, x1 + 1);
-            next.chars.assign(w.chars.begin() + ptrdiff_t(i) + 1, w.chars.end());
-            if (!right.text.empty())
-                next.chars.insert(next.chars.begin(), right);
-            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
-            if (!left.text.empty())
-                w.chars.push_back(left);
-            next.box = w.box;
-            next.box.left = next.chars.front().box.left, next.box.right = next.chars.back().box.right;
-            for (const RnnChar& c : next.chars)
-                next.box.right = std::max(next.box.right, c.box.right);
-            w.box.right = w.chars.back().box.right;
-            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, next);
-            ++split;
-            break; // the rest of the word is the next one, looked at in its turn
-        }
-    }
-    return split;
-}
 
 int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image)
 {
@@ -960,49 +778,6 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
     return changed;
 }
 
-int settle_chained_dashes(RnnReading& reading)
-{
-    // An en dash joins two numbers (a range, "6–8"); three groups of figures or more joined by
-    // dashes are a date's or a code's ("2027-02-23", "1-800-555"), joined by hyphens. The reader
-    // takes a monospaced face's hyphen, as long as its en dash, for one at places.
-    constexpr char16_t EN_DASH = u'\u2013';
-    const auto dash = [](char16_t c) { return c == u'-' || c == EN_DASH; };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string t = w.text();
-        if (t.find(EN_DASH) == std::u16string::npos)
-            continue;
-        bool any = false;
-        for (size_t i = 0; i < t.size();) {
-            if (!is_figure_char(t[i])) {
-                ++i;
-                continue;
-            }
-            // The chain from this group of figures: each dash alone between two groups.
-            size_t end = i, joins = 0;
-            while (end < t.size() && is_figure_char(t[end]))
-                ++end;
-            while (end + 1 < t.size() && dash(t[end]) && is_figure_char(t[end + 1])) {
-                ++joins, ++end;
-                while (end < t.size() && is_figure_char(t[end]))
-                    ++end;
-            }
-            if (joins >= 2)
-                for (size_t k = i; k < end; ++k)
-                    if (t[k] == EN_DASH)
-                        t[k] = u'-', any = true, ++changed;
-            i = end;
-        }
-        if (!any)
-            continue;
-        // One code unit for one: each character of the reader keeps its own.
-        size_t at = 0;
-        for (RnnChar& c : w.chars)
-            for (char16_t& u : c.text)
-                u = t[at++];
-    }
-    return changed;
-}
 
 int put_back_faint_underscores(RnnReading& reading, const LineImage& image, int pictureTop, int pictureBottom)
 {

@@ -28,9 +28,6 @@ int hyphen_at_reading_end(RnnReading& reading);
 // spaces for a dash. Returns how many changed.
 int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
-// Each en dash of a chain of three groups of figures or more joined by dashes alone ("2027-02\u201323",
-// "2029\u201303\u201327") made a hyphen: an en dash joins two numbers only. Its text follows. The count made.
-int settle_chained_dashes(RnnReading& reading);
 
 // Each dash a reading holds beside a plus in its word, in one character or the next, dropped where
 // one blot alone stands under the dash's columns, as tall as half its width at least and reaching
@@ -38,12 +35,6 @@ int settle_chained_dashes(RnnReading& reading);
 // "u+rw"), where a dash of its own is flat ink apart. Its text follows. The count dropped.
 int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image);
 
-// A word of a reading split in two at an underscore between its letters where the image read
-// holds no ink of its own there (a bar apart from the letters, from a quarter of the small
-// letters' height over the baseline down): what the reader took for one is a letter's stroke
-// swept down and on into the gap before the next word (the tail of a script N,
-// "GEEN_GARANTIE"). Its text follows. The count split.
-int split_words_at_joining_strokes(RnnReading& reading, const LineImage& image);
 
 // Each two words of a reading, the one ending and the next beginning with a letter or figure, joined
 // by an underscore where the image read holds a flat bar of its own in the gap between them, on
@@ -79,19 +70,7 @@ int settle_dotted_hyphens(RnnReading& reading, const LineImage& image);
 // the end of the word before. Its text follows. The count of dashes put in.
 int put_back_dashes(RnnReading& reading, const LineImage& image);
 
-// Bars read as words alone, hyphens and en dashes mixed, whose ink in the image read is as long
-// as each other (within an eighth, a pixel at least) and as thick (within a pixel), settled as one
-// mark by their length against the median height of the line's figures: an en dash where it is
-// nine twentieths of it or more, else a hyphen. A line with no figure, or whose alike bars were
-// read the same, is left as read. Its text follows. The count of bars made the other mark.
-int settle_lone_dashes_alike(RnnReading& reading, const LineImage& image);
 
-// Each bar in the image read as long as a hyphen (a quarter of the small letters' height to half
-// again that, twice as long as thick, thin, in the middle of their rows) that no character of the
-// reading stands on, with a quotation mark of the reading its neighbour within a small letters'
-// height, put in as a hyphen, in the mark's word, on the bar's side of it: the reader passes over a
-// hyphen quoted alone ("”-”", „-“, »-«). Its text follows. The count put in.
-int put_back_hyphens_beside_quotes(RnnReading& reading, const LineImage& image);
 
 // The hyphen that ends a line's reading put back after its last word's last letter where the
 // reader passed over it: one stroke alone right of the letter, within a small letters' height of

@@ -346,74 +346,14 @@ void respell_letters(RnnWord& w, size_t a, size_t b, std::u16string_view meant)
     }
 }
 
-// The letters each figure is drawn like, in the Latin, Greek and Cyrillic alphabets.
-constexpr std::array<std::pair<char16_t, std::u16string_view>, 7> FIGURE_LETTERS = { {
-    { u'0', u"Oo\u039F\u03BF\u041E\u043E" },
-    { u'1', u"lIi" },
-    { u'2', u"Zz" },
-    { u'5', u"Ss" },
-    { u'6', u"Gb" },
-    { u'7', u"T" },
-    { u'8', u"B" },
-} };
 
-std::u16string_view letters_like(char16_t figure)
-{
-    for (const auto& [f, letters] : FIGURE_LETTERS)
-        if (f == figure)
-            return letters;
-    return {};
-}
 
-// The reader doubts a figure it reads under this probability: the figures of codes and names
-// ("dup2", "libc6", "EXT2") it reads surely.
-constexpr double FIGURE_DOUBT = 0.9;
 
-// A small letter of the Latin, Greek or Cyrillic alphabets.
-bool is_small(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') || (c >= 0x00DF && c <= 0x00FF && c != 0x00F7) || (c >= 0x03AC && c <= 0x03CE)
-        || (c >= 0x0430 && c <= 0x045F);
-}
 
-// The figure a letter is drawn like; 0 for none.
-char16_t figure_like(char16_t letter)
-{
-    static constexpr std::array<std::pair<char16_t, std::u16string_view>, 6> LETTER_FIGURES = { {
-        { u'0', u"OoDQ" }, { u'1', u"Il" }, { u'2', u"Zz" }, { u'5', u"Ss" }, { u'6', u"Gb" }, { u'8', u"B" },
-    } };
-    for (const auto& [f, letters] : LETTER_FIGURES)
-        if (letters.find(letter) != std::u16string_view::npos)
-            return f;
-    return 0;
-}
 
-// The reader's step holding the word's letter at `at`.
-const RnnChar* step_at(const RnnWord& w, size_t at)
-{
-    size_t pos = 0;
-    for (const RnnChar& c : w.chars) {
-        if (at >= pos && at < pos + c.text.size())
-            return &c;
-        pos += c.text.size();
-    }
-    return nullptr;
-}
 
-// The span of a word between the marks at its ends: its letters and figures, [first, last).
-std::pair<size_t, size_t> letters_and_figures(const std::u16string& text)
-{
-    size_t first = 0, last = text.size();
-    while (first < last && !is_letter(text[first]) && !is_figure_char(text[first]))
-        ++first;
-    while (last > first && !is_letter(text[last - 1]) && !is_figure_char(text[last - 1]))
-        --last;
-    return { first, last };
-}
 
-bool is_figure(const std::u16string& t) { return t.size() == 1 && t[0] >= u'0' && t[0] <= u'9'; }
 
-bool is_letter_text(const std::u16string& t) { return t.size() == 1 && is_letter(t[0]); }
 
 } // namespace
 
@@ -642,69 +582,6 @@ int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, c
     return changed;
 }
 
-int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset)
-{
-    // Fewer figures give no common height.
-    constexpr size_t MIN_FIGURES = 2;
-    constexpr std::u16string_view STROKES = u"1Il", LOOKALIKES = u"OISZBGl", JOINTS = u"-~\u2013";
-    if (image.width <= 0 || image.height <= 0)
-        return 0;
-    std::vector<Blot> blots;
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        // A code with a letter of its own (not an ISBN's figures and strokes alone).
-        if (!vek_dec_is_code(text) || std::none_of(text.begin(), text.end(), [&](char16_t c) {
-                return dec_is_letter(c) && !dec_is_digit(c) && STROKES.find(c) == STROKES.npos;
-            }))
-            continue;
-        // The strokes of its parts of figures and look-alikes.
-        std::vector<size_t> strokes, inPart;
-        bool figured = true;
-        for (size_t i = 0; i <= w.chars.size(); ++i) {
-            const std::u16string* t = i < w.chars.size() ? &w.chars[i].text : nullptr;
-            if (!t || (t->size() == 1 && JOINTS.find((*t)[0]) != JOINTS.npos)) {
-                if (figured)
-                    strokes.insert(strokes.end(), inPart.begin(), inPart.end());
-                inPart.clear(), figured = true;
-                continue;
-            }
-            if (t->size() == 1 && STROKES.find((*t)[0]) != STROKES.npos)
-                inPart.push_back(i);
-            for (char16_t c : *t)
-                if (dec_is_letter(c) && !dec_is_digit(c) && LOOKALIKES.find(c) == LOOKALIKES.npos)
-                    figured = false;
-        }
-        if (strokes.empty())
-            continue;
-        if (blots.empty())
-            blots = blots_of(image);
-        std::vector<int> heights;
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && dec_is_digit(c.text[0]) && c.text[0] != u'1')
-                if (const Blot b = largest_blot_in(blots, c.box); b.right >= b.left)
-                    heights.push_back(b.height());
-        const int figureHeight = heights.size() >= MIN_FIGURES ? median_of(heights) : 0;
-        for (size_t i : strokes) {
-            const Blot b = largest_blot_in(blots, w.chars[i].box);
-            if (b.right < b.left)
-                continue;
-            // The blot's own ink, as the decision measures a shape's.
-            const int words = (b.width() + 31) / 32;
-            std::vector<uint32_t> bits(size_t(words) * size_t(b.height()), 0);
-            for (int y = b.top; y <= b.bottom; ++y)
-                for (int x = b.left; x <= b.right; ++x)
-                    if (ink(image, x, y))
-                        bits[size_t(y - b.top) * size_t(words) + size_t((x - b.left) / 32)] |= 0x80000000u >> ((x - b.left) % 32);
-            const DecStrokeTop top = vek_dec_stroke_top(bits.data(), b.height(), b.width());
-            if (top == DecStrokeTop::Flag && figureHeight == 0)
-                continue;
-            if (const char16_t meant = vek_dec_stroke_choice(w.chars[i].text[0], top, b.height() > figureHeight, charset))
-                w.chars[i].text[0] = meant, ++changed;
-        }
-    }
-    return changed;
-}
 
 int drop_figures_read_with_their_letters(RnnReading& reading)
 {
@@ -1010,50 +887,6 @@ int settle_lone_capital_o_read_as_zero(
     return changed;
 }
 
-int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image)
-{
-    // The left edge is followed over the middle rows, a fifth of the height off either end (a
-    // serif face's B reaches left there); a B's stem keeps within a twelfth of the width, pixel
-    // of blur aside, where an 8's waist comes in a sixth of it at least.
-    constexpr int END_SHARE = 5, STEM_SLACK_SHARE = 12, MIN_ROWS = 12, MIN_WIDTH = 6;
-    const auto code = [](const RnnWord& w) {
-        const std::u16string t = w.text();
-        return t.find(u'8') != std::u16string::npos && vek_dec_is_code(t);
-    };
-    if (std::none_of(reading.words.begin(), reading.words.end(), code))
-        return 0;
-    const std::vector<Blot> blots = blots_of(image);
-    // Whether a blot's left edge runs straight over its middle rows.
-    const auto stemmed = [&](const Blot& b) {
-        if (b.height() < MIN_ROWS || b.width() < MIN_WIDTH)
-            return false;
-        int least = INT_MAX, most = -1;
-        for (int y = b.top + b.height() / END_SHARE; y <= b.bottom - b.height() / END_SHARE; ++y) {
-            int x = b.left;
-            while (x <= b.right && !ink(image, x, y))
-                ++x;
-            if (x > b.right)
-                return false;
-            least = std::min(least, x), most = std::max(most, x);
-        }
-        return most >= 0 && most - least <= std::max(1, b.width() / STEM_SLACK_SHARE);
-    };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        if (!code(w))
-            continue;
-        for (RnnChar& c : w.chars) {
-            if (c.text != u"8")
-                continue;
-            const Blot b = largest_blot_in(blots, c.box);
-            if (b.right < b.left || !stemmed(b))
-                continue;
-            c.text.assign(1, u'B');
-            ++changed;
-        }
-    }
-    return changed;
-}
 
 int settle_codes_and_ordinals(RnnReading& reading, const uint8_t* charset)
 {
@@ -1530,70 +1363,7 @@ int take_figures_in_blobs(RnnReading& classic, const std::function<int(RnnReadin
     return changed;
 }
 
-int keep_classic_ordinal_numbers(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    // The letters of the three alphabets a one and a zero are read for.
-    const auto lookalike = [](char16_t digit, char16_t letter) {
-        constexpr std::u16string_view ONES = u"lIi|\u0399\u0406\u0131", ZEROS = u"oOD\u03BF\u039F\u043E\u041E";
-        return (digit == u'1' && ONES.find(letter) != std::u16string_view::npos)
-            || (digit == u'0' && ZEROS.find(letter) != std::u16string_view::npos) || is_digit_lookalike(digit, letter);
-    };
-    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
-        if (read.size() != word.size() || !vek_dec_is_ordinal(word))
-            return std::optional<std::u16string>();
-        bool digits = true, mended = false;
-        for (size_t k = 0; k < word.size(); ++k) {
-            const bool digit = word[k] >= u'0' && word[k] <= u'9';
-            digits = digits && (digit || !is_letter(word[k]));
-            if (read[k] == word[k])
-                continue;
-            if (!digit || !digits || !lookalike(word[k], read[k]))
-                return std::optional<std::u16string>();
-            mended = true;
-        }
-        return mended && !known(read) ? std::optional(word) : std::nullopt;
-    });
-}
 
-int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings)
-{
-    // What the reader makes of a raised ring or a small raised a after digits: a quotation mark,
-    // a prime or the degree sign; or nothing.
-    constexpr std::u16string_view READ_FOR = u"\"'`\u00B0\u00B4\u2018\u2019\u201C\u201D\u2032\u2033";
-    constexpr char16_t MASCULINE = 0x00BA, DEGREE = 0x00B0;
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& read, const std::u16string& word) {
-        size_t at = word.find_first_of(u"\u00BA\u00AA");
-        char16_t indicator = at == std::u16string::npos ? 0 : word[at];
-        if (at == std::u16string::npos && rings) {
-            // The classic ring after the digits, with no unit after its word (18° C).
-            at = word.find(DEGREE);
-            const auto next = std::find(classicWords.begin(), classicWords.end(), word);
-            const bool unit = next != classicWords.end() && next + 1 != classicWords.end()
-                && (next[1] == u"C" || next[1] == u"F" || next[1] == u"K");
-            indicator = at != std::u16string::npos && !unit ? MASCULINE : 0;
-        }
-        if (!indicator || at == 0 || !(word[at - 1] >= u'0' && word[at - 1] <= u'9'))
-            return false;
-        std::u16string kept = word;
-        kept[at] = indicator;
-        if (!vek_dec_is_ordinal(kept))
-            return false;
-        const std::u16string head = word.substr(0, at), tail = word.substr(at + 1);
-        if (read == head + tail) {
-            insert_letter(w, at, indicator);
-            return true;
-        }
-        if (read.size() == word.size() && read.compare(0, at, head) == 0
-            && read.compare(at + 1, std::u16string::npos, tail) == 0
-            && READ_FOR.find(read[at]) != std::u16string_view::npos) {
-            set_letters(w, kept);
-            return true;
-        }
-        return false;
-    });
-}
 
 int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic)
 {
@@ -1617,26 +1387,6 @@ int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& class
     });
 }
 
-int keep_classic_plus_between_letters(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
-        if (read.size() != word.size() || read == word || word.find(u'+') == std::u16string::npos)
-            return std::optional<std::u16string>();
-        for (size_t k = 0; k < word.size(); ++k) {
-            if (read[k] == word[k])
-                continue;
-            const bool plus = word[k] == u'+' && k > 0 && k + 1 < word.size() && is_letter(word[k - 1])
-                && is_letter(word[k + 1]) && is_letter(read[k]);
-            if (!plus)
-                return std::optional<std::u16string>();
-        }
-        const auto [a, b] = span_between_marks(read);
-        if (a < b && known(read.substr(a, b - a)))
-            return std::optional<std::u16string>();
-        return std::optional(word);
-    });
-}
 
 int keep_classic_numbering_one(
     RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
@@ -1699,111 +1449,7 @@ int settle_web_address_words(RnnReading& reading)
     return changed;
 }
 
-int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    // Two letters at least beside the figure: a word of one letter and a figure is as often a code
-    // or a broken line's bits as a word.
-    constexpr size_t LEAST_LETTERS = 2;
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        const auto [first, last] = letters_and_figures(text);
-        if (last <= first)
-            continue;
-        const std::u16string core = text.substr(first, last - first);
-        size_t figures = 0, letters = 0, at = 0;
-        for (size_t k = 0; k < core.size(); ++k) {
-            if (is_figure_char(core[k]))
-                ++figures, at = k;
-            else if (is_letter(core[k]))
-                ++letters;
-        }
-        if (figures != 1 || letters < LEAST_LETTERS || letters + 1 != core.size() || known(core))
-            continue;
-        const RnnChar* step = step_at(w, first + at);
-        std::u16string found;
-        int count = 0;
-        // A letter of the case of the word's other letters where they are all of one, else of the
-        // letter beside it ("Al5", "PostgreS0L").
-        size_t smalls = 0;
-        for (size_t k = 0; k < core.size(); ++k)
-            if (k != at && is_small(core[k]))
-                ++smalls;
-        const bool small = smalls == letters || (smalls > 0 && is_small(core[at > 0 ? at - 1 : at + 1]));
-        for (const char16_t letter : letters_like(core[at])) {
-            if (is_small(letter) != small)
-                continue;
-            std::u16string candidate = core;
-            candidate[at] = letter;
-            if (known(candidate))
-                found = candidate, ++count;
-        }
-        if (count != 1 || !step || step->proba >= FIGURE_DOUBT)
-            continue;
-        set_letters(w, text.substr(0, first) + found + text.substr(last));
-        ++changed;
-    }
-    return changed;
-}
 
-int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    // A number's marks: a word of figures holds no other.
-    static constexpr std::u16string_view NUMBER_MARKS = u".,/:-";
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        const auto [first, last] = letters_and_figures(text);
-        size_t letters = 0, at = 0;
-        bool number = last > first;
-        for (size_t k = first; k < last && number; ++k) {
-            if (is_letter(text[k]))
-                ++letters, at = k;
-            else if (!is_figure_char(text[k]) && NUMBER_MARKS.find(text[k]) == std::u16string_view::npos)
-                number = false;
-        }
-        if (!number || letters != 1 || at == first || at + 1 == last || !is_figure_char(text[at - 1])
-            || !is_figure_char(text[at + 1]))
-            continue;
-        const char16_t figure = figure_like(text[at]);
-        if (figure == 0)
-            continue;
-        // The run of figures and the letter, spelled as letters: a word the lexicon knows there is
-        // a word read with figures for its letters ("1S0" of "ISO-8859-2"), not a number.
-        size_t a = at, b = at + 1;
-        while (a > first && is_figure_char(text[a - 1]))
-            --a;
-        while (b < last && is_figure_char(text[b]))
-            ++b;
-        std::u16string spelled = text.substr(a, b - a);
-        bool spells = true;
-        for (char16_t& c : spelled)
-            if (is_figure_char(c)) {
-                const std::u16string_view like = letters_like(c);
-                const auto capital = std::find_if(like.begin(), like.end(), [](char16_t l) { return !is_small(l); });
-                if (capital == like.end())
-                    spells = false;
-                else
-                    c = *capital;
-            }
-        if (spells && known(spelled))
-            continue;
-        // The reader's doubt is at the letter: figures beside it in steps of their own read more
-        // surely than it (where they are doubted as much, the run may be letters read as figures).
-        const RnnChar* step = step_at(w, at);
-        const auto surer = [&](size_t k) {
-            const RnnChar* beside = step_at(w, k);
-            return beside == step || (beside && beside->proba > step->proba);
-        };
-        if (!step || step->proba >= FIGURE_DOUBT || !surer(at - 1) || !surer(at + 1))
-            continue;
-        std::u16string mended = text;
-        mended[at] = figure;
-        set_letters(w, mended);
-        ++changed;
-    }
-    return changed;
-}
 
 int keep_classic_marks_between_digits(RnnReading& reading, const std::u16string& classic)
 {
@@ -1848,50 +1494,6 @@ int keep_classic_section_numbers(RnnReading& reading, const std::u16string& clas
     });
 }
 
-int part_numbers_from_units(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX)
-{
-    constexpr int SPACE_OVER_LETTER_GAP = 2;
-    const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(blobColumns);
-    std::vector<const std::vector<std::pair<int, int>>*> all;
-    for (const auto& runs : words)
-        all.push_back(&runs);
-    const int letterGap = median_letter_gap(all);
-    if (letterGap == 0 || words.size() < 2)
-        return 0;
-    // The classic space about column x (between two of its words) and its width, 0 without.
-    const auto classic_space_at = [&](int x) {
-        for (size_t w = 1; w < words.size(); ++w)
-            if (words[w - 1].back().second <= x && x < words[w].front().first)
-                return words[w].front().first - words[w - 1].back().second;
-        return 0;
-    };
-    // The word's first `n` characters a number: figures, a decimal or group mark between them.
-    const auto number = [](const RnnWord& w, size_t n) {
-        return std::all_of(w.chars.begin(), w.chars.begin() + ptrdiff_t(n),
-            [](const RnnChar& c) { return is_figure(c.text) || c.text == u"," || c.text == u"."; });
-    };
-    int parted = 0;
-    for (size_t k = reading.words.size(); k-- > 0;) {
-        RnnWord& w = reading.words[k];
-        for (size_t i = w.chars.size(); i-- > 1;) {
-            const RnnChar &a = w.chars[i - 1], &b = w.chars[i];
-            if (!is_figure(a.text) || !is_letter_text(b.text) || b.box.left < a.box.right || !number(w, i))
-                continue;
-            if (classic_space_at(originX + (a.box.right + b.box.left) / 2) < SPACE_OVER_LETTER_GAP * letterGap)
-                continue;
-            RnnWord tail;
-            tail.chars.assign(w.chars.begin() + ptrdiff_t(i), w.chars.end());
-            tail.box = { tail.chars.front().box.left, w.box.right, w.box.top, w.box.bottom };
-            w.chars.erase(w.chars.begin() + ptrdiff_t(i), w.chars.end());
-            w.box.right = w.chars.back().box.right;
-            reading.words.insert(reading.words.begin() + ptrdiff_t(k) + 1, std::move(tail));
-            ++parted;
-            break;
-        }
-    }
-    return parted;
-}
 
 // A word's blobs as runs of ink (overlapping blobs one), left to right.
 std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs)

@@ -21,13 +21,6 @@ struct ReaderConfidence {
     double least = 1, mean = 1;
 };
 
-// A word of an accepted reading parted where a number (figures, a decimal or group mark between
-// them) and a letter after it ("12V") stand across a space of the classic words (`blobColumns`,
-// their blobs' columns; the reading's boxes from `originX`) twice the line's middle gap between
-// letters or more: a number and its unit are set a word space apart ("12 V", "19 janv."), which
-// the reader passes over where the classic engine parts them. Returns how many parted.
-int part_numbers_from_units(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 
 // The decision's rules for codes and ordinals in the reading's words (letter by letter) and its
 // text: a code's tilde or en dash between its parts is the hyphen and a part of capitals takes I
@@ -148,20 +141,7 @@ int read_figures_after_capitals_alone(RnnReading& reading, const LineImage& imag
 // over an old style zero beside a blackletter's o's. Returns how many words changed.
 int read_lost_figures_before_marks_alone(RnnReading& reading, const LineImage& image, LineReader& reader);
 
-// An ordinal the classic engine read (10th, 1ος, 2e) whose number's digits the reader read as
-// the letters they look like, the word otherwise the same and no word the lexicon knows (`known`):
-// the classic word ("Ioth" and the Greek "Ιος" for 10th and 1ος; "le" stays le). The reader,
-// trained on words, takes the suffix for a word's end. Returns how many were kept.
-int keep_classic_ordinal_numbers(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
-// An ordinal the classic engine read with its indicator after the number's digits (1º, 20ª),
-// which the reader read as a quotation mark, a prime or the degree sign there, or passed over,
-// the word otherwise the same: the classic word. The reader, trained on few ordinals, takes the
-// raised ring or a for the marks it knows of that shape. With `rings` (the page's languages
-// write the indicators), a classic degree sign there with no unit of temperature as the next
-// classic word is the masculine indicator (vek_dec_ordinal_rings). Returns how many were kept.
-int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& classic, bool rings = false);
 
 // A figure and a letter the two readings of a word put in one place, where no print draws the
 // two alike (the T of "PT1091" read as a one, the 4 of "4e" read as the d of "de"): the classic
@@ -172,13 +152,6 @@ int keep_classic_ordinal_indicators(RnnReading& reading, const std::u16string& c
 // many were kept.
 int keep_classic_unlike_figures(RnnReading& reading, const std::u16string& classic);
 
-// A plus sign the classic shapes read between two letters ("u+rwx", a file mode), where the reader
-// read a letter in its place ("ukrwx") and the rest of the word alike: the classic word, where the
-// reader's is no word the lexicon knows (`known`). A plus's two bars cross at the small letters'
-// middle, which no letter's strokes do; the reader, trained on words, takes it for a k or a t.
-// Returns how many were kept.
-int keep_classic_plus_between_letters(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // A name of capitals the lexicon knows (`known`), two at least, that the reader closes with an
 // exclamation mark where the classic shapes read one stroke there (a one, I, l, a bar or a
@@ -196,21 +169,7 @@ int keep_classic_numbering_one(
 // count of letters respelt.
 int settle_web_address_words(RnnReading& reading);
 
-// Each word of letters but for one figure (two letters at least), that figure drawn like a letter
-// (0 and O, 1 and l, 5 and s, ...) and read under a probability of 0.9, made that letter where the
-// word so spelled is one `known` takes and the word as read is not, and no other look-alike letter
-// makes one: the reader, at a line's scale, reads a round letter or a stroke of a known word as the
-// figure ("IS0", "Al5"); a code's figures it reads surely. The letter keeps the case of the word's
-// letters (of the one beside it where they mix). Its text follows. The count of words changed.
-int settle_figures_in_known_words(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
-// Each word of figures and a number's marks (. , / : -) but for one letter between two figures,
-// that letter drawn like a figure (O, D, Q and 0; I, l and 1; S and 5; ...) and read under a
-// probability of 0.9 and under those of the figures beside it, made that figure ("1D0.87"), unless
-// the run of figures with it, spelled as the capitals the figures are drawn like, is a word `known`
-// takes. Where the figures are doubted as much, they may be letters read as figures ("1S0-8859-2"
-// of "ISO-8859-2"). Its text follows. The count of words changed.
-int settle_letters_in_numbers(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // A word of one small o, marks aside, whose ink rises a sixth of the small letters' height over
 // them, twice as far as the line's o's inside words at least, and stands on the baseline made the
@@ -235,11 +194,6 @@ int settle_lone_zero_read_as_o(
 int settle_lone_capital_o_read_as_zero(
     RnnReading& reading, const LineImage& image, const std::vector<ClassicWordBox>& classic);
 
-// Each 8 of a code's word (two parts at least, a figure among them: ZIB2-O00O) whose ink's left
-// edge runs straight down its middle rows made the B: a B's left side is its stem, where an 8's
-// two bowls meet at a waist that comes in on both sides; the reader, reading a code's capitals
-// among figures, takes the B for the figure. Its text follows. The count changed.
-int settle_stemmed_eights_in_codes(RnnReading& reading, const LineImage& image);
 
 // A 2, a 3 or an 8, the one figure of a word of letters, beside a small letter ("x2", "p8") or,
 // amid words of small letters, before the period or hyphen joining it to a letter of its word
@@ -293,12 +247,6 @@ bool holds_small_figure_on_line(const LineImage& image, int left, int right, Rnn
 // code keeps what was read. Its text follows. The count of characters changed.
 int settle_round_letters_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
 
-// Each stroke (1, I, l) of a code's part of figures and look-alike capitals, in a code with a
-// letter of its own, settled by the top of its ink in the image read as the decision settles a
-// code's strokes (vek_dec_stroke_choice: an I's serifs, a one's flag, a bar that is no one), its
-// height told against the code's figures: the reader, seeing figures around it, reads the I as
-// the one. Its text follows. The count of characters changed.
-int settle_strokes_in_codes(RnnReading& reading, const LineImage& image, const uint8_t* charset);
 
 std::vector<std::pair<int, int>> ink_runs(std::vector<std::pair<int, int>> blobs);
 

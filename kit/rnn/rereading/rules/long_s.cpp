@@ -818,20 +818,6 @@ bool compound_of_known_parts(const std::u16string& round, const std::function<bo
     return parts[n] >= 2;
 }
 
-// The columns x0..x1 hold a stem through the small letters' lower half: a column whose ink runs
-// unbroken from their middle down to the baseline (a row's slack at its foot).
-bool stem_through_lower_half(const LineImage& image, const Core& core, int x0, int x1)
-{
-    const int top = core.top + core.height() / 2, bottom = core.baseline - 1;
-    for (int x = std::max(0, x0); x <= std::min(image.width - 1, x1); ++x) {
-        bool through = bottom >= top;
-        for (int y = top; y <= bottom && through; ++y)
-            through = ink(image, x, y);
-        if (through)
-            return true;
-    }
-    return false;
-}
 
 // The words of a reading whose runs of letters `meant` spells otherwise, of any length, each
 // respelled so; from the word's end, so that a run made shorter or longer leaves the places
@@ -1451,62 +1437,7 @@ int settle_brackets_read_for_long_s(
     return changed;
 }
 
-int settle_brackets_in_long_s_compounds(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
-{
-    if (std::none_of(reading.words.begin(), reading.words.end(),
-            [](const RnnWord& w) { return w.text().find(u'(') != std::u16string::npos; }))
-        return 0;
-    RnnReading settled = reading;
-    if (respelled(settled, settle_brackets_read_for_long_s(settled, image, known)) == 0 || settled.words.size() != reading.words.size())
-        return 0;
-    int changed = 0;
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        const std::u16string text = settled.words[k].text();
-        std::u16string round = trimmed_of_marks(text);
-        std::replace(round.begin(), round.end(), char16_t(LONG_S), u's');
-        if (text == reading.words[k].text() || known(round) || !long_s_compound(text, known))
-            continue;
-        reading.words[k] = settled.words[k];
-        ++changed;
-    }
-    return changed;
-}
 
-int settle_long_s_read_for_h(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
-{
-    const Core core = long_s_core(reading, image);
-    if (core.baseline < 0)
-        return 0;
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        size_t at = 0;
-        bool mended = false;
-        for (RnnChar& c : w.chars) {
-            const size_t place = at;
-            at += c.text.size();
-            // Only the word's first letter: within a word the reader's boxes lag a blackletter's
-            // ink, and a long s's box holds the next letter's stem ("Weiſe").
-            if (c.text != std::u16string(1, LONG_S) || trimmed_of_marks(text.substr(0, place)).size() > 0)
-                continue;
-            // The right half of the box, past a stroke's width from its middle: where an h's leg
-            // stands and a long s, its stem on the left, holds paper.
-            const int width = c.box.right - c.box.left + 1;
-            const int x0 = c.box.left + width / 2 + std::max(1, core.height() / 8);
-            if (!stem_through_lower_half(image, core, x0, c.box.right))
-                continue;
-            std::u16string withH = text;
-            withH[place] = u'h';
-            if (!known(trimmed_of_marks(withH)))
-                continue;
-            c.text = u"h";
-            mended = true;
-        }
-        changed += mended;
-    }
-    return changed;
-}
 
 int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic)
 {
@@ -1530,25 +1461,6 @@ int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classi
     });
 }
 
-int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    return mend_letter_runs(reading, [&](std::u16string& letters) {
-        std::u16string round = letters;
-        std::vector<LetterChange> tries;
-        for (size_t i = 0; i < round.size(); ++i)
-            if (round[i] == LONG_S) {
-                round[i] = u's';
-                tries.push_back({ i, u'h' }), tries.push_back({ i, u'f' });
-            }
-        if (tries.empty() || known(round))
-            return false;
-        const std::optional<LetterChange> meant = sole_known_change(round, tries, known);
-        if (!meant)
-            return false;
-        letters[meant->at] = meant->letter;
-        return true;
-    });
-}
 
 int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -1606,44 +1518,6 @@ int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bo
     return respell_letter_runs(reading, with_sharp_s);
 }
 
-int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    constexpr char16_t SHARP_S = u'\u00DF';
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        bool mended = false;
-        for (const auto& [begin, end] : letter_runs(text)) {
-            // The lexicon spells the long s round.
-            std::u16string round = text.substr(begin, end - begin);
-            for (char16_t& ch : round)
-                if (ch == LONG_S)
-                    ch = u's';
-            if (known(round))
-                continue;
-            for (size_t k = begin; k + 1 < end; ++k) {
-                if (text[k] != LONG_S || text[k + 1] != u'z')
-                    continue;
-                std::u16string sharp = round;
-                sharp.replace(k - begin, 2, 1, SHARP_S);
-                std::u16string newer = round;
-                newer.replace(k - begin, 2, u"ss");
-                if (!known(sharp) && !known(newer))
-                    continue;
-                text.replace(k, 2, 1, SHARP_S);
-                mended = true;
-                break;
-            }
-            if (mended)
-                break; // one a word: the runs after it moved
-        }
-        if (!mended)
-            continue;
-        respell_word(w, text);
-        ++changed;
-    }
-    return changed;
-}
 
 bool sets_no_long_s(const std::vector<std::u16string>& words)
 {

@@ -44,12 +44,6 @@ struct HookedL {
 // letters wrong. Returns how many were kept.
 int keep_classic_final_sharp_s(RnnReading& reading, const std::u16string& classic);
 
-// A long s (U+017F) in a run of letters that `known` does not know spelled with the round s, where
-// one other letter its stem looks like in its place, h or f and only one of them, makes a word
-// `known` knows ("ſär" for "här", "ſor" for "for"): a script face's h and a light face's f are a
-// stem from well above the small letters, which the reader and settle_long_s take for a book's
-// long s. Returns how many words changed.
-int settle_long_s_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The end of a run of letters that `known` does not know read as a blackletter's ß (the long s
 // joined to a z) is read again: its long s alone read as an l, the z after it as an i or an s, or
@@ -65,11 +59,6 @@ int settle_sharp_s_lookalikes(RnnReading& reading, const std::function<bool(cons
 // many words changed.
 int settle_sharp_s_read_as_li_inside(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
-// A long s before a z inside a run of letters `known` does not know read for a blackletter's ß, the
-// long s joined to a z, which the reader reads as the two ("paſzt" for "paßt"): no spelling that
-// writes the long s sets it before a z of its syllable. Made the ß where the run is then one
-// `known` knows, so or with the newer spelling's ss. Returns how many words changed.
-int settle_sharp_s_read_as_long_s_and_z(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // Each pair of s's read for a blackletter's ß (the long s joined to a z: "muſs" for "muß") made
 // the ß where the image read shows the z: right of the long s's stem, in the second s's share of
@@ -124,14 +113,6 @@ int settle_long_s(RnnReading& reading, const LineImage& image, WordEndingS* tall
 // follows. The count changed.
 int settle_long_s_by_descent(RnnReading& reading, const LineImage& image);
 
-// Each long s (a character of its own) opening a word of a reading whose box holds, in its right
-// half, a stem from the small letters' middle down to the baseline, made an h where the word then
-// is one `known` knows ("ſarde" for "harde"): a long s stands on its one stem, and the second is an
-// h's leg, which the reader, seeing the ascender, passed over. Not within a word, where the
-// reader's boxes lag a blackletter's ink and a long s's box holds the next letter's stem ("Weiſe").
-// Its text follows. The count of words changed.
-int settle_long_s_read_for_h(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 
 // Whether word-ending s's, as counted by settle_long_s, show a face that draws every s long: two
 // stems at least, and more than round ones.
@@ -178,10 +159,5 @@ int settle_brackets_read_for_long_s(
 // ("Prozeſſausführungſumgebung").
 bool long_s_compound(const std::u16string& word, const std::function<bool(const std::u16string&)>& known);
 
-// settle_brackets_read_for_long_s for the words it leaves a long_s_compound of `known`'s parts that
-// `known` does not know whole, alone: settled before the reading is judged, as such a word is no
-// lexicon word either way. The count of words changed.
-int settle_brackets_in_long_s_compounds(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 
 } // namespace rereading

@@ -879,50 +879,12 @@ bool known_in_either_spelling(const std::u16string& word, const std::function<bo
     return known(newer);
 }
 
-// Small letters whose width tells nothing of a round letter's: stems and hooks.
-bool is_narrow_letter(char16_t c) { return std::u16string_view(u"fijlrt").find(c) != std::u16string_view::npos; }
 
-// Latin letters the reader reads for Cyrillic ones (read, meant): the capitals and small letters
-// drawn alike, and the italic small letters drawn as Latin ones (т as m, п as n, и as u, г as r,
-// д as g, й as ü or ú).
-constexpr std::u16string_view kLatinForCyrillic[2] = {
-    u"AaBCcEeHKkMmOoPpTXxYyngurü\u00FA\u00F9",
-    u"\u0410\u0430\u0412\u0421\u0441\u0415\u0435\u041D\u041A\u043A\u041C\u0442\u041E\u043E\u0420\u0440\u0422"
-    u"\u0425\u0445\u0423\u0443\u043F\u0434\u0438\u0433\u0439\u0439\u0439",
-};
 
-// Latin letters drawn as Greek ones (capitals, small letters, and a few accented).
-constexpr std::u16string_view kLatinForGreek[2] = {
-    u"AaBEeZHIiKkMNvOoPpTtXxYuw\u00ED\u00F3\u00E1\u00E9\u00FA",
-    u"\u0391\u03B1\u0392\u0395\u03B5\u0396\u0397\u0399\u03B9\u039A\u03BA\u039C\u039D\u03BD\u039F\u03BF\u03A1"
-    u"\u03C1\u03A4\u03C4\u03A7\u03C7\u03A5\u03C5\u03C9\u03AF\u03CC\u03AC\u03AD\u03CD",
-};
 
-bool is_latin_letter(char16_t c) { return is_letter(c) && c < 0x0250; }
 
-bool is_cyrillic_letter(char16_t c) { return c >= 0x0400 && c <= 0x04FF && is_letter(c); }
 
-bool is_greek_letter(char16_t c) { return ((c >= 0x0370 && c <= 0x03FF) || (c >= 0x1F00 && c <= 0x1FFF)) && is_letter(c); }
 
-// The run's Latin letters spelled as their look-alikes of the table; nothing where one has none.
-std::optional<std::u16string> spelled_as(const std::u16string& run, const std::u16string_view (&table)[2], bool greek)
-{
-    std::u16string out = run;
-    for (size_t k = 0; k < out.size(); ++k) {
-        if (!is_latin_letter(out[k]))
-            continue;
-        // A final sigma is drawn as an s.
-        if (greek && out[k] == u's' && k + 1 == out.size() && k > 0) {
-            out[k] = u'\u03C2';
-            continue;
-        }
-        const size_t at = table[0].find(out[k]);
-        if (at == std::u16string_view::npos)
-            return std::nullopt;
-        out[k] = table[1][at];
-    }
-    return out;
-}
 
 } // namespace
 
@@ -1109,85 +1071,6 @@ int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     return changed;
 }
 
-int settle_twins_the_lexicon_leaves_open_by_ink(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
-{
-    // Fewer letters tell no word: an option's letter, an abbreviation.
-    constexpr size_t MIN_LETTERS = 3;
-    std::optional<Core> line;
-    std::optional<SkewedCore> skew;
-    std::optional<std::vector<Blot>> blots;
-    int changed = 0;
-    for (const InkTwins& pair : kInkTwins) {
-        const auto of_pair = [&](const RnnChar& c) {
-            return c.text.size() == 1 && (c.text[0] == pair.first || c.text[0] == pair.second);
-        };
-        // The pair's letters the lexicon does not hold to: one to a run of letters, its own
-        // character, the word known with either.
-        std::vector<RnnChar*> doubted;
-        for (RnnWord& w : reading.words) {
-            const std::u16string text = w.text();
-            for (const auto& [a, b] : letter_runs(text)) {
-                std::u16string letters = text.substr(a, b - a);
-                const auto at = [&](size_t k) { return letters[k] == pair.first || letters[k] == pair.second; };
-                size_t place = std::u16string::npos, count = 0;
-                for (size_t k = 0; k < letters.size(); ++k)
-                    if (at(k))
-                        place = k, ++count;
-                if (letters.size() < MIN_LETTERS || count != 1 || (letters[place] == pair.first && !pair.overrulesFirst)
-                    || !known(letters))
-                    continue;
-                letters[place] = letters[place] == pair.first ? pair.second : pair.first;
-                if (!known(letters))
-                    continue;
-                size_t offset = 0;
-                for (RnnChar& c : w.chars) {
-                    if (offset == a + place && of_pair(c))
-                        doubted.push_back(&c);
-                    offset += c.text.size();
-                }
-            }
-        }
-        if (doubted.empty())
-            continue;
-        if (!line) {
-            line = measured_core(image);
-            if (line->baseline < 0)
-                return 0;
-            skew = skewed_core(image, *line), blots = blots_of(image);
-        }
-        const auto shape_of = [&](const RnnChar& c) {
-            return pair.shape(image, *blots, c.box, core_beside(*skew, c.box));
-        };
-        const auto as_read = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::First : Likeness::Second; };
-        const auto as_other = [&](const RnnChar& c) { return c.text[0] == pair.first ? Likeness::Second : Likeness::First; };
-        const auto is_doubted = [&](const RnnChar& c) { return std::find(doubted.begin(), doubted.end(), &c) != doubted.end(); };
-        // The line's other letters of the pair each shaped as itself, and one at least of the
-        // letter the ink would make so shaped: in a face whose letters of the pair are shaped as
-        // the other's, or on a scan that blurs their shapes (a fax's q, a heavy print's t), the
-        // ink tells the two apart no more.
-        bool contradicts = false;
-        bool shown[2] = { false, false }; // a first, a second shaped as itself
-        for (const RnnWord& w : reading.words)
-            for (const RnnChar& c : w.chars) {
-                if (!of_pair(c) || is_doubted(c))
-                    continue;
-                const Likeness shape = shape_of(c);
-                contradicts |= shape == as_other(c);
-                shown[c.text[0] == pair.first ? 0 : 1] |= shape == as_read(c);
-            }
-        if (contradicts)
-            continue;
-        for (RnnWord& w : reading.words) {
-            bool any = false;
-            for (RnnChar& c : w.chars)
-                if (is_doubted(c) && shown[c.text[0] == pair.first ? 1 : 0] && shape_of(c) == as_other(c))
-                    c.text.assign(1, c.text[0] == pair.first ? pair.second : pair.first), any = true;
-            changed += any;
-        }
-    }
-    return changed;
-}
 
 int settle_h_read_as_b_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
@@ -1318,131 +1201,6 @@ bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image
     });
 }
 
-int settle_letters_read_once(RnnReading& reading, const LineImage& image)
-{
-    // Two witnesses at least: one letter read so might itself be two.
-    constexpr int MIN_WITNESSES = 2;
-    // A blot is one of the line's letter's where its width and height are within a fifth of the
-    // middle ones of that letter's (a broken letter's pieces are half its width or less).
-    constexpr int LIKE_NUM = 5, LIKE_DEN = 4;
-    // The box of a letter read once for two is nine tenths of twice the letter's boxes wide at least.
-    constexpr int BOX_NUM = 10, BOX_DEN = 9;
-    constexpr int TWIN_ROWS_IN_X_HEIGHT = 8, TWIN_WIDTH_IN = 8, TWIN_INK_IN = 5;
-    // Letters read twice are round or of two stems: three fifths of the small letters' height wide.
-    constexpr int ROUND_WIDTH_NUM = 3, ROUND_WIDTH_IN = 5;
-    // The ink is looked at only where a letter's box is about two of its kind's wide (the middle
-    // of the line's boxes of that letter, itself among them): most lines hold none.
-    std::array<std::vector<int>, 26> boxWidths;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            if (c.text.size() == 1 && c.text[0] >= u'a' && c.text[0] <= u'z')
-                boxWidths[size_t(c.text[0] - u'a')].push_back(c.box.right - c.box.left + 1);
-    bool wide = false;
-    for (const std::vector<int>& v : boxWidths)
-        if (int(v.size()) > MIN_WITNESSES)
-            wide |= BOX_NUM * *std::max_element(v.begin(), v.end()) >= BOX_DEN * 2 * median_of(v);
-    if (!wide)
-        return 0;
-    const Core line = measured_core(image);
-    if (line.baseline < 0)
-        return 0;
-    const std::vector<Blot> blots = blots_of(image);
-    // The blots of letter height standing wholly within a character's columns (a pixel of slack).
-    const auto blots_within = [&](const RnnBox& box) {
-        std::vector<Blot> in;
-        for (const Blot& b : blots)
-            if (b.left >= box.left - 1 && b.right <= box.right + 1 && 2 * b.height() >= line.height()
-                && b.top <= line.baseline && b.bottom >= line.top)
-                in.push_back(b);
-        std::sort(in.begin(), in.end(), [](const Blot& a, const Blot& b) { return a.left < b.left; });
-        return in;
-    };
-    const auto like = [](int v, int middle) { return LIKE_DEN * v <= LIKE_NUM * middle && LIKE_NUM * v >= LIKE_DEN * middle; };
-    // Each small letter the line reads two of in one character's box, with the shapes of its
-    // letters read one to a box.
-    struct Letter {
-        std::vector<int> widths, heights, boxes;
-    };
-    std::array<Letter, 26> shapes;
-    // A blot a quarter of whose columns another character's box of the word reaches over is
-    // that character's, or torn from it (the reader's boxes overlap where letters kern).
-    const auto claimed_elsewhere = [&](size_t n, size_t i, const Blot& b) {
-        const std::vector<RnnChar>& chars = reading.words[n].chars;
-        for (size_t j = 0; j < chars.size(); ++j) {
-            const int shared = std::min(b.right, chars[j].box.right) - std::max(b.left, chars[j].box.left) + 1;
-            if (j != i && 4 * shared > b.width())
-                return true;
-        }
-        return false;
-    };
-    struct Twice {
-        size_t word, at;
-        Blot a, b;
-    };
-    std::vector<Twice> twice;
-    for (size_t n = 0; n < reading.words.size(); ++n)
-        for (size_t i = 0; i < reading.words[n].chars.size(); ++i) {
-            const RnnChar& c = reading.words[n].chars[i];
-            if (c.text.size() != 1 || c.text[0] < u'a' || c.text[0] > u'z')
-                continue;
-            const std::vector<Blot> in = blots_within(c.box);
-            Letter& l = shapes[size_t(c.text[0] - u'a')];
-            if (in.size() == 1)
-                l.widths.push_back(in[0].width()), l.heights.push_back(in[0].height()),
-                    l.boxes.push_back(c.box.right - c.box.left + 1);
-            else if (in.size() == 2 && in[0].right < in[1].left && !claimed_elsewhere(n, i, in[0])
-                && !claimed_elsewhere(n, i, in[1]))
-                twice.push_back({ n, i, in[0], in[1] });
-        }
-    int changed = 0;
-    // From the line's end: a letter put in shifts none of those still to judge.
-    for (auto t = twice.rbegin(); t != twice.rend(); ++t) {
-        RnnWord& w = reading.words[t->word];
-        const RnnChar& c = w.chars[t->at];
-        const Letter& l = shapes[size_t(c.text[0] - u'a')];
-        if (int(l.widths.size()) < MIN_WITNESSES)
-            continue;
-        const int width = median_of(l.widths), height = median_of(l.heights), box = median_of(l.boxes);
-        // A letter of one stem (i, l, t) is as narrow as a round letter's torn half.
-        if (ROUND_WIDTH_IN * width < ROUND_WIDTH_NUM * line.height())
-            continue;
-        // The reader gave the two letters the room of two: a box of one letter and a neighbour's
-        // piece is narrower.
-        if (BOX_NUM * (c.box.right - c.box.left + 1) < BOX_DEN * 2 * box)
-            continue;
-        if (!like(t->a.width(), width) || !like(t->b.width(), width) || !like(t->a.height(), height)
-            || !like(t->b.height(), height))
-            continue;
-        // And the two are one shape twice: the same rows within an eighth of the small letters'
-        // height, widths within an eighth of each other's, ink within a fifth.
-        const int rows = std::max(1, line.height() / TWIN_ROWS_IN_X_HEIGHT);
-        if (std::abs(t->a.top - t->b.top) > rows || std::abs(t->a.bottom - t->b.bottom) > rows
-            || TWIN_WIDTH_IN * std::abs(t->a.width() - t->b.width()) > std::max(t->a.width(), t->b.width())
-            || TWIN_INK_IN * std::abs(t->a.pixels - t->b.pixels) > std::max(t->a.pixels, t->b.pixels))
-            continue;
-        // Not a letter's two halves torn apart (a fax's o, its arcs apart): their columns' ink
-        // matches the other's turned round better than as it stands.
-        const auto columns = [&](const Blot& b) {
-            std::vector<int> n(size_t(b.width()), 0);
-            for (int x = b.left; x <= b.right; ++x)
-                for (int y = b.top; y <= b.bottom; ++y)
-                    n[size_t(x - b.left)] += ink(image, x, y);
-            return n;
-        };
-        const std::vector<int> ca = columns(t->a), cb = columns(t->b);
-        const size_t span = std::min(ca.size(), cb.size());
-        int asRead = 0, turned = 0;
-        for (size_t k = 0; k < span; ++k)
-            asRead += std::abs(ca[k] - cb[k]), turned += std::abs(ca[k] - cb[cb.size() - 1 - k]);
-        if (asRead > turned)
-            continue;
-        RnnChar second = c;
-        w.chars[t->at].box.right = t->a.right, second.box.left = t->b.left;
-        w.chars.insert(w.chars.begin() + ptrdiff_t(t->at) + 1, second);
-        ++changed;
-    }
-    return changed;
-}
 
 int settle_k_read_for_f_by_ink(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known)
@@ -1923,15 +1681,6 @@ bool mends_foreign_letters(
     return takes_letters_of_languages(without_spaces(classic), without_spaces(recurrent), languages);
 }
 
-int keep_classic_letters_of_languages(
-    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages)
-{
-    return take_from_classic_words(reading, classic, [&](const std::u16string& read, const std::u16string& word) {
-        const bool mended = common::count_letters_foreign_to(read, languages) > 0
-            && takes_letters_of_languages(read, word, languages);
-        return mended ? std::optional(word) : std::nullopt;
-    });
-}
 
 int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic)
@@ -1973,40 +1722,6 @@ int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int
     return changed;
 }
 
-int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16string& classic,
-    const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
-{
-    constexpr size_t MIN_LETTERS = 3; // shorter classic words fit too many readings to vouch for one
-    const auto of_languages = [&](char16_t c) {
-        return is_ascii_digit(c) || (is_letter(c) && !common::holds_letters_of_other_alphabets(std::u16string(1, c), languages));
-    };
-    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
-        const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (b <= a || cb - ca < MIN_LETTERS)
-            return false;
-        const std::u16string word = text.substr(a, b - a);
-        std::u16string theirs = classicWord.substr(ca, cb - ca);
-        if (!common::holds_letters_of_other_alphabets(word, languages)
-            || std::none_of(word.begin(), word.end(), of_languages) || known(word)
-            || !std::all_of(theirs.begin(), theirs.end(), is_letter)
-            || common::holds_letters_of_other_alphabets(theirs, languages)
-            || common::count_letters_foreign_to(theirs, languages) > 0)
-            return false;
-        // Inside a sentence (a word before it on the line ending none), where a capital opens
-        // names alone. The Latin capitals of Latin-1 lie 32 before their small letters.
-        const size_t k = size_t(&w - reading.words.data());
-        const bool inside = k > 0 && !ends_sentence(reading.words[k - 1].text());
-        const bool latin = (theirs[0] >= u'A' && theirs[0] <= u'Z')
-            || (theirs[0] >= u'\u00C0' && theirs[0] <= u'\u00DE' && theirs[0] != u'\u00D7');
-        if (inside && latin && dec_is_small(word[0]) && dec_is_small(theirs[1]))
-            theirs[0] = char16_t(theirs[0] + 32);
-        if (!known(theirs))
-            return false;
-        const std::u16string meant = text.substr(0, a) + theirs + text.substr(b);
-        respell_word(w, meant);
-        return w.text() == meant;
-    });
-}
 
 bool has_stroke_mark(char16_t c)
 {
@@ -2051,19 +1766,6 @@ std::u16string foreign_stroke_mark_settled(
     return settled;
 }
 
-int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset)
-{
-    if (!lexicon)
-        return 0;
-    const auto* env = static_cast<const stt_lexenv*>(lexicon);
-    return rewrite_words(reading, [&](std::u16string& text) {
-        if (text.find(u'i') != std::u16string::npos && vek_dec_marked_i(text, env, charset) < 0)
-            return false;
-        return text.find_first_of(u"[]{}l") == std::u16string::npos
-            || (vek_dec_lookalike_brackets(text, env, charset) >= 0
-                && vek_dec_numbered_by_one(text, env, charset) >= 0);
-    });
-}
 
 int settle_heavy_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
     const std::function<bool(const std::u16string&)>& knownAsRead)
@@ -2414,116 +2116,7 @@ int settle_ligatures_read_as_capitals(RnnReading& reading, const std::function<b
     return changed;
 }
 
-int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    // A character holding one letter twice no wider than this many times that letter alone: a
-    // letter read twice; two letters side by side are near twice as wide.
-    constexpr double ONE_LETTER_WIDE = 1.4;
-    // Two letters on one blob (touching, or a ligature) take at least this share of the two
-    // letters' widths side by side.
-    constexpr double TWO_LETTERS_SHARE = 0.75;
-    constexpr size_t FEWEST_ROUND = 3; // round letters to measure a letter by when it stands nowhere alone
-    std::map<char16_t, std::vector<int>> alone;
-    std::vector<int> round;
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars) {
-            if (c.text.size() != 1 || !is_letter(c.text[0]) || c.box.right <= c.box.left)
-                continue;
-            alone[c.text[0]].push_back(c.box.right - c.box.left);
-            if (!is_capital(c.text[0]) && !is_narrow_letter(c.text[0]))
-                round.push_back(c.box.right - c.box.left);
-        }
-    const int roundWidth = round.size() >= FEWEST_ROUND ? median_of(round) : 0;
-    // A letter's width on the line: alone, else a round small letter's; 0 when nothing tells.
-    const auto width_of = [&](char16_t letter) {
-        const auto it = alone.find(letter);
-        return it != alone.end() ? median_of(it->second)
-            : !is_capital(letter) && !is_narrow_letter(letter) ? roundWidth : 0;
-    };
-    int changed = 0;
-    for (size_t n = 0; n < reading.words.size(); ++n) {
-        RnnWord& w = reading.words[n];
-        size_t start = 0;
-        for (size_t k = 0; k < w.chars.size(); start += w.chars[k].text.size(), ++k) {
-            const RnnChar& c = w.chars[k];
-            if (c.text.size() != 2 || !is_letter(c.text[0]) || !is_letter(c.text[1]))
-                continue;
-            const char16_t first = c.text[0], second = c.text[1];
-            const int wide = c.box.right - c.box.left;
-            const int firstWidth = width_of(first), secondWidth = width_of(second);
-            if (first == second) {
-                if (firstWidth <= 0 || wide >= ONE_LETTER_WIDE * firstWidth)
-                    continue;
-            } else {
-                // Two letters no wider than the wider alone: the reader read one letter of a face
-                // it never saw as two ("sg" for a blackletter s, "Сс" for a heavy с).
-                const int one = std::max(firstWidth, secondWidth);
-                const int two = (firstWidth > 0 ? firstWidth : one) + (secondWidth > 0 ? secondWidth : one);
-                if (one <= 0 || wide >= ONE_LETTER_WIDE * one || wide >= TWO_LETTERS_SHARE * two)
-                    continue;
-            }
-            const std::u16string text = w.text();
-            for (const auto& [a, b] : letter_runs(text)) {
-                if (start < a || start + 2 > b)
-                    continue;
-                const std::u16string twice = text.substr(a, b - a);
-                if (known(twice))
-                    break;
-                const size_t at = start - a;
-                const std::u16string withFirst = twice.substr(0, at + 1) + twice.substr(at + 2);
-                const std::u16string withSecond = twice.substr(0, at) + twice.substr(at + 1);
-                const bool firstKnown = known(withFirst), secondKnown = first != second && known(withSecond);
-                size_t drop = std::u16string::npos;
-                if (firstKnown && !secondKnown)
-                    drop = start + 1;
-                else if (secondKnown && !firstKnown)
-                    drop = start;
-                else if (firstKnown && dec_case_twin(first) == second && n > 0) {
-                    // One letter whose two cases share their shape, known either way: a capital
-                    // after a sentence's end, else the small letter.
-                    const std::u16string before = reading.words[n - 1].text();
-                    const bool opens = !before.empty() && std::u16string_view(u".!?").find(before.back()) != std::u16string_view::npos;
-                    drop = dec_is_capital(first) == opens ? start + 1 : start;
-                }
-                if (drop != std::u16string::npos) {
-                    remove_letter(w, drop);
-                    ++changed;
-                }
-                break;
-            }
-            if (w.text().size() != text.size())
-                break; // one a word: its characters moved
-        }
-    }
-    return changed;
-}
 
-int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    const auto small = [](char16_t c) { return is_letter(c) && !is_capital(c); };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        bool mended = false;
-        for (size_t k = 1; k + 1 < text.size(); ++k) {
-            if (text[k] != u'(' || !small(text[k - 1]) || !small(text[k + 1])
-                || text.find(u')', k) != std::u16string::npos)
-                continue;
-            const auto [a, b] = letter_run_around(text, k, k + 1);
-            std::u16string run = text.substr(a, b - a);
-            run[k - a] = u'l';
-            if (!known(run))
-                continue;
-            text[k] = u'l';
-            mended = true;
-        }
-        if (!mended)
-            continue;
-        set_letters(w, text);
-        ++changed;
-    }
-    return changed;
-}
 
 int settle_brackets_read_for_l_after_capitals(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
@@ -2560,66 +2153,6 @@ int settle_brackets_read_for_l_after_capitals(
     return changed;
 }
 
-int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    // Fewer letters tell no word: an abbreviation ("m" for metre, "cm").
-    constexpr size_t MIN_LETTERS = 3;
-    // Two narrow letters run together, read as the one they then look like (read, meant): an
-    // r's arm touching the n after it reads m, an r touching an i reads n, an l touching an i h.
-    // An n and an h are common letters of their own, and the lexicon knows a twin of many a name
-    // ("lund", "lurid"): they are taken for the pair only where the reader was unsure of them.
-    struct Touching {
-        std::u16string_view read, letters;
-        bool unsureOnly;
-    };
-    static constexpr std::array<Touching, 3> TOUCHING
-        = {{ { u"m", u"rn", false }, { u"n", u"ri", true }, { u"h", u"li", true } }};
-    constexpr double UNSURE = 0.95;
-    // The reader's probability of the character holding the word's letter `at`.
-    const auto proba_at = [](const RnnWord& w, size_t at) {
-        size_t start = 0;
-        for (const RnnChar& c : w.chars) {
-            if (at < start + c.text.size())
-                return c.proba;
-            start += c.text.size();
-        }
-        return 1.0;
-    };
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        // From the word's end, so that the letters put in leave the places before them as they were.
-        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
-        bool mended = false;
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const std::u16string letters = text.substr(run->first, run->second - run->first);
-            if (letters.size() < MIN_LETTERS || known(letters))
-                continue;
-            size_t at = std::u16string::npos;
-            const Touching* pair = nullptr;
-            int twins = 0;
-            for (const Touching& t : TOUCHING)
-                for (size_t k = letters.find(t.read); k != std::u16string::npos; k = letters.find(t.read, k + 1))
-                    if ((!t.unsureOnly || proba_at(w, run->first + k) < UNSURE)
-                        && known(letters.substr(0, k) + std::u16string(t.letters) + letters.substr(k + t.read.size())))
-                        at = run->first + k, pair = &t, ++twins;
-            if (twins != 1)
-                continue;
-            // The character read holds the two letters, as one the reader read on one blob.
-            size_t start = 0;
-            for (RnnChar& c : w.chars) {
-                if (at < start + c.text.size()) {
-                    c.text.replace(at - start, pair->read.size(), pair->letters);
-                    break;
-                }
-                start += c.text.size();
-            }
-            mended = true;
-        }
-        changed += mended;
-    }
-    return changed;
-}
 
 int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
 {
@@ -2673,104 +2206,8 @@ int settle_ampersands_read_for_letters(RnnReading& reading, const std::function<
     return changed;
 }
 
-int drop_ampersands_before_words(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    constexpr char16_t AMPERSAND = u'&';
-    // Fewer letters tell no word ("&c" for et cetera).
-    constexpr size_t MIN_LETTERS = 2;
-    if (classic.find(AMPERSAND) != std::u16string::npos)
-        return 0;
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        if (w.chars.empty() || text.size() <= MIN_LETTERS || text[0] != AMPERSAND)
-            continue;
-        const std::u16string rest = text.substr(1);
-        const auto [a, b] = span_between_marks(rest);
-        const std::u16string letters = rest.substr(a, b - a);
-        if (a != 0 || letters.size() < MIN_LETTERS || !std::all_of(letters.begin(), letters.end(), is_letter)
-            || !known(letters))
-            continue;
-        RnnChar& first = w.chars.front();
-        if (first.text.size() == 1) {
-            w.chars.erase(w.chars.begin());
-            w.box.left = std::max(w.box.left, w.chars.front().box.left);
-        } else
-            first.text.erase(0, 1);
-        ++dropped;
-    }
-    return dropped;
-}
 
-int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known)
-{
-    // The letters a ligature sets after an f.
-    constexpr std::u16string_view LIGATURE_SECONDS = u"li";
-    // Fewer letters tell no word: an option's letter ("-f"), an abbreviation.
-    constexpr size_t MIN_LETTERS = 3;
-    int mended = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string text = w.text();
-        // From the word's end, so that a letter put in leaves the places before it as they were.
-        const std::vector<std::pair<size_t, size_t>> runs = letter_runs(text);
-        for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-            const std::u16string letters = text.substr(run->first, run->second - run->first);
-            if (letters.size() < MIN_LETTERS || letters.find_first_of(u"fF") == std::u16string::npos || known(letters))
-                continue;
-            size_t at = std::u16string::npos;
-            char16_t second = 0;
-            int twins = 0;
-            for (size_t k = 0; k < letters.size(); ++k) {
-                if (letters[k] != u'f' && letters[k] != u'F')
-                    continue;
-                for (char16_t c : LIGATURE_SECONDS)
-                    if (known(letters.substr(0, k + 1) + c + letters.substr(k + 1)))
-                        at = run->first + k + 1, second = c, ++twins;
-            }
-            if (twins != 1)
-                continue;
-            insert_letter(w, at, second);
-            ++mended;
-        }
-    }
-    return mended;
-}
 
-int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
-    const std::function<bool(char16_t)>& writes)
-{
-    int changed = 0;
-    for (RnnWord& w : reading.words) {
-        std::u16string text = w.text();
-        bool mended = false;
-        for (const auto& [a, b] : letter_runs(text)) {
-            // Letters beside a figure are a code's ("SL1nи"), spelled as no word.
-            const auto figure = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-            if ((a > 0 && figure(text[a - 1])) || (b < text.size() && figure(text[b])))
-                continue;
-            const std::u16string letters = text.substr(a, b - a);
-            const auto count = [&](bool (*of)(char16_t)) { return std::count_if(letters.begin(), letters.end(), of); };
-            const auto latin = count(is_latin_letter), cyrillic = count(is_cyrillic_letter), greek = count(is_greek_letter);
-            // A word of one alphabet read with a letter or more of another: the one its other
-            // letters are of.
-            if (latin == 0 || (cyrillic == 0) == (greek == 0) || known(letters))
-                continue;
-            const std::optional<std::u16string> meant = cyrillic > 0
-                ? (writes(u'\u0436') ? spelled_as(letters, kLatinForCyrillic, false) : std::nullopt)
-                : (writes(u'\u03BB') ? spelled_as(letters, kLatinForGreek, true) : std::nullopt);
-            if (!meant || !known(*meant))
-                continue;
-            text.replace(a, b - a, *meant);
-            mended = true;
-        }
-        if (mended) {
-            set_letters(w, text);
-            ++changed;
-        }
-    }
-    return changed;
-}
 
 int misread_foreign_letters(const std::u16string& text, const std::vector<int>& languages)
 {

@@ -27,14 +27,6 @@ int misread_foreign_letters(const std::u16string& text, const std::vector<int>& 
 bool mends_foreign_letters(
     const std::u16string& classic, const std::u16string& recurrent, const std::vector<int>& languages);
 
-// Each word of the reading that is a classic word but for letters foreign to `languages`
-// (common::count_letters_foreign_to) where the classic word has letters of theirs ("Båndchens"
-// over "Bändchens" on a German page) takes the classic word's letters: the reader, trained on
-// many languages, confuses a mark of the same shape (å ä, ő ö), which the classic shapes,
-// limited to the languages' letters, tell apart. Classic words matched in order, each once, a
-// few on at most. Its text follows. Returns how many words changed.
-int keep_classic_letters_of_languages(
-    RnnReading& reading, const std::u16string& classic, const std::vector<int>& languages);
 
 // Each word of the reading with one letter foreign to `languages` (misread_foreign_letters:
 // "hanterás" on a Swedish page) that `known` does not know, marks at its ends aside, takes the
@@ -47,17 +39,6 @@ int keep_classic_letters_of_languages(
 int settle_foreign_letters_by_lexicon(RnnReading& reading, const std::vector<int>& languages,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic = {});
 
-// Each word of the reading that mixes a letter of an alphabet none of `languages` is written in
-// with letters or figures of theirs ("τ0s" on a French page), and that `known` does not know,
-// takes the classic word in its place, three letters at least, all of the languages' letters,
-// where `known` knows it: no word mixes two alphabets, and the classic shapes, limited to the
-// languages' letters, read a shape the reader took for another alphabet's. The classic capital
-// opening it is made small inside a sentence (a word before it on the line ending none) where the
-// reader read a small letter there ("Tous" for tous in a unicase face, whose t is the T drawn
-// small). Words paired as keep_from_paired_words pairs them.
-// Returns how many words changed.
-int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16string& classic,
-    const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known, bool tailFirst);
 
 // on a Portuguese page) as the one letter of theirs of the same bare letter and case under a mark
 // of one stroke (acute, grave, circumflex, tilde: Ú, í): the classic shapes take one such
@@ -68,28 +49,8 @@ int keep_classic_word_for_mixed_alphabets(RnnReading& reading, const std::u16str
 std::u16string foreign_stroke_mark_settled(
     const std::u16string& word, const std::vector<int>& languages, const std::function<bool(const std::u16string&)>& known);
 
-// The look-alikes the recurrent reader writes as the classic shapes do, settled by the classic
-// decision's own rules in the reading's words (letter by letter) and its text: brackets for
-// the stroke letters of a lexicon word ("]{neas" for "líneas": the l's serif and the acute's
-// slant; vek_dec_lookalike_brackets), a capital word numbered by a 1 read as ] or l (FICHERO];
-// vek_dec_numbered_by_one), an i whose acute or grave accent was read for its dot ("lineas";
-// vek_dec_marked_i). `lexicon` may be null: nothing changes. Returns how many words changed.
-int settle_lookalikes_by_lexicon(RnnReading& reading, const void* lexicon, const uint8_t* charset);
 
-// The Latin letters of a run of letters read mixed with Cyrillic or Greek ones ("флаr", "Бaüm",
-// "Μaΐου") made the letters of that alphabet they are drawn as (the italic т, п, и, г, д and й
-// as m, n, u, r, g, ü) where the run so spelled is a word `known` takes, the run as read is not,
-// and the line's languages (`writes`) write that alphabet. A run beside a figure is a code's and
-// stays ("SL1nи"). Returns how many words changed.
-int settle_script_lookalikes(RnnReading& reading, const std::function<bool(const std::u16string&)>& known,
-    const std::function<bool(char16_t)>& writes);
 
-// The f ligatures (fi, fl) the reader read as their f alone, in a word the lexicon does not know:
-// the letter after each f put back where that makes the word (each run of its letters apart,
-// "backup-faggorna") one the lexicon knows, and only one letter does ("fera" for "flera",
-// "fyttal" for "flyttal"). The reader's training lines were drawn without ligatures; print sets
-// them in most book faces. `known` judges a run of letters. Returns how many letters were put back.
-int mend_f_ligatures(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // The letters heavy ink turns into others' (an i read l, or I within a word; a Ü read O) put
 // back in a run of letters the lexicon does not know, where one such letter changed, and only
@@ -189,35 +150,8 @@ int settle_theta_read_as_omicron(RnnReading& reading, const std::function<bool(c
 std::optional<std::u16string> broken_capital_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known);
 
-// A character of the reader that holds one letter twice ("ss") in a box hardly wider than the
-// letter alone on the line (or, a round small letter that stands nowhere alone, than the line's
-// round letters), in a run of letters `known` does not know and knows with one of the two: the
-// reader read one wide letter of a face it never saw twice ("repeatss." for "repeats.", "alss"
-// for "als"), where two letters side by side would be near twice as wide. Two other letters in
-// one character no wider than the wider of them alone, and well under the two side by side, are
-// one letter read as two the same way ("sgind" for a blackletter "sind", "Сс" for a heavy "с"):
-// the one `known` knows the run with stays; known with either, a letter whose two cases share a
-// shape is the capital after a sentence's end and the small letter after any other word.
-// Returns how many went.
-int drop_letters_read_twice(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
-// Two narrow letters that touch put back where the reader read them as the one letter they then
-// look like, in a run of letters the lexicon does not know, where one such letter so read, and
-// only one, makes it a word it knows: an m for r and n ("altematieve" for "alternatieve",
-// "vemietigd"), an n for r and i ("venficatie" for "verificatie"), an h for l and i ("pubhek"
-// for "publiek"), these two only where the reader's character was unsure (under 0.95: the
-// lexicon knows a twin of many a name, "lurid" of "lund"). In condensed faces an r's arm touches
-// the letter after it and an l's foot the i, and the reader, like the classic shapes, reads the
-// pair as the letter it then looks like. `known` judges a run of letters. Returns how many words
-// changed.
-int settle_touching_rn(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
-// An opening bracket between two small letters of a word, no closing bracket after it in the word,
-// made an l where the run of letters then is a word `known` knows ("opmaak(etters" for
-// "opmaakletters"): a script face's l leans and curves at its foot, and the reader takes it for a
-// bracket, which no word holds between its letters unless it closes it ("file(s)"). Returns how
-// many words changed.
-int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
 // An opening bracket, round or square, between a word's opening capital and its small letters
 // (three at least), no closing bracket after it in the word, made an l where the word then is one
@@ -228,12 +162,6 @@ int settle_brackets_read_for_l(RnnReading& reading, const std::function<bool(con
 int settle_brackets_read_for_l_after_capitals(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known);
 
-// An ampersand the reader read against a word's first letter, where the letters after it are a
-// word `known` and the classic reading of the span holds no ampersand, dropped: heavy ink runs an
-// accent into its letter, and the reader reads the blot as "&" before the letter ("&être",
-// "&êtes") or for it. Returns how many were dropped.
-int drop_ampersands_before_words(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 // The one small l of a word the lexicon does not know that, read as a t, makes a word it knows,
 // made a t where the ink of its stem stops short of the line's ascenders (the median top of its
@@ -282,14 +210,6 @@ int settle_descender_v(
 int settle_twin_letters_by_ink(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::u16string& classic);
 
-// Each letter of such a pair, one to a run of letters (three at least), in a word the lexicon knows
-// both as read and with the other letter, read as the other where its ink says so as
-// settle_twin_letters_by_ink measures it, unless another letter of the pair on the line is shaped
-// as its twin: the reader takes a blackletter f for a t ("abtragen" for "abfragen") and its y for
-// a p ("map" for "may") where the lexicon holds either word. Its text follows. The count of words
-// changed.
-int settle_twins_the_lexicon_leaves_open_by_ink(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 
 // Each b of a reading's word that the lexicon (`known`) does not know, where that b alone read as
 // an h makes a word it knows, whose ink stands open at the foot as an h's leg does, paper between
@@ -319,13 +239,6 @@ int settle_b_the_lexicon_leaves_open_by_ink(
 // the ink tells them apart. A character of several letters gives each an equal share of its box.
 bool reads_twins_the_ink_tells(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 
-// Each small letter of a reading whose character's box holds two blots of letter height that no
-// other character's box of its word holds, each as wide and as tall as the middle of the line's
-// same letters read one to a box (within a fifth; two of them at least), read twice: the reader
-// at its line's scale reads a doubled letter once in a face it never saw ("Sobrescribe" for
-// "Sobreescribe"), and the lexicon knows both spellings as often as not, so the ink alone
-// decides. Its text follows. The count of letters doubled.
-int settle_letters_read_once(RnnReading& reading, const LineImage& image);
 
 // A k that stands on its stem alone in the small letters' lowest third (no leg apart from it)
 // made an f, in a word the lexicon knows so spelled, even where it knows the word as read

@@ -35,26 +35,11 @@ enum class Accent { Acute, Grave, Circumflex, Tilde, Diaeresis, Ring, Breve, Unk
 // the reading's image at `originX`.
 std::vector<int> reader_spaces(const RnnReading& reading, int originX);
 
-// Two words of an accepted reading joined where the first ends in an opening bracket and the ink's
-// blank at the reader's space between them (`blobColumns`, the classic blobs' columns on the page;
-// the reading's boxes from `originX`) is under two thirds of the middle blank at its other spaces,
-// three of them at least: print sets no space after an opening bracket, and the reader takes the
-// bracket's side bearing for one ("FILE( s)"). Returns how many joined.
-int join_after_opening_brackets(
-    RnnReading& reading, const std::vector<std::vector<std::pair<int, int>>>& blobColumns, int originX);
 
 // The recurrent text, spaces aside, is the classic one with a letter doubled anywhere
 // ("späärrnyckel" for "spärrnyckel", "xarggs" for "xargs").
 bool doubles_a_letter(const std::u16string& classic, const std::u16string& recurrent);
 
-// Each word of the reading that is a classic word but for vowels the classic word reads under a
-// ring (å Å ů Ů) and the reader under another mark ("länga" over "långa") takes the classic
-// word's letters: the classic decision reads a ring by its ink (one piece round a hole,
-// vek_dec_marks_by_their_ink), where the reader guesses a mark of about its size. A classic
-// diaeresis or a bare vowel against the reader's ring stays the reader's (the ink may not have
-// shown the ring's hole). Classic words matched in order, each once, a few on at most. Its text
-// follows. Returns how many words changed.
-int keep_classic_rings(RnnReading& reading, const std::u16string& classic);
 
 // Each word of the reading that is a classic word known to the lexicon (`known`, its letters
 // between the marks at its ends) but for capitals the classic word reads under a mark and the
@@ -105,12 +90,6 @@ int keep_classic_marks(RnnReading& reading, const std::u16string& classic,
                        const std::function<bool(const std::u16string&)>& known,
                        const std::u16string& following = {});
 
-// For a line set in a fixed pitch: two words of the reading joined where the second opens with a
-// closing mark (.,;:!?)]) or the first ends with an opening bracket, and one classic word spans
-// the blank between them. A narrow mark stands in the middle of its cell, and the blank beside
-// it looks like a word space to the reader ("esto ." for "esto."); the classic words break by
-// the cells. Returns how many joined.
-int join_marks_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
 // Two words of the reading joined where the second is a closing bracket alone (a clause's marks
 // after it aside: "input ),") and one classic word spans the blank between them, where the
@@ -134,49 +113,11 @@ int join_words_in_neighbouring_cells(RnnReading& reading, const std::vector<Clas
 // that begins with that mark is parted from it. Returns how many were kept.
 int keep_classic_bullets(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
-// A letter inside a word the reader read as a bracket with no partner in the word
-// ("opmaak]etters" for "opmaakletters"), where the classic word is the same but for such
-// letters: the classic letters. A stroke letter blurred thin at its foot reads as a bracket to the
-// reader; the classic shapes read its stem. So is a lone i, l, I or j the reader read as a bracket
-// alone with no partner in the line. Returns how many words were kept.
-int keep_classic_letters_read_as_brackets(RnnReading& reading, const std::u16string& classic);
 
-// Each mark of a run of like marks the classic text holds ("::", "//", "--") that the reading has
-// fewer of at that place, put back beside the reader's ("Acquire:ftp:" for "Acquire::ftp::"): a
-// reader that spells a line by steps needs a blank step between two like characters, which two
-// narrow marks set close do not leave, while the classic engine reads each mark's ink as its own
-// blob. Periods and commas aside (the classic shapes read a speck beside one as another). The
-// two texts are matched character by character, spaces aside (their longest common sequence); a
-// mark put back takes the right half of the reader's mark beside it. Returns how many went back.
-int keep_classic_doubled_marks(RnnReading& reading, const std::u16string& classic);
 
-// Capitals read bare whose ink shows a mark apart where their accent stands (a Latin capital's
-// over its top, a Greek capital's tonos before it at its top, the breve of Й) take the form with
-// that mark the mark's shape and the languages allow and the lexicon knows ("NECESSITE" read for
-// "NÉCESSITE", "ΑΝΙΧΝΕΥΣΗ" for "ΑΝΊΧΝΕΥΣΗ"); a lone letter the one its shape tells. A mark
-// another character claims (a quote, an i's dot) or a stroke hanging from the capitals' top is
-// none. The count of words changed.
-int put_back_capitals_marks(RnnReading& reading, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 
-// Whether the column stands in a character of the reading that is no letter (a quote, an
-// apostrophe the reader read) or nearer another letter's middle than `own`'s: a mark there is
-// that character's, not an accent of `own`.
-bool column_claimed_by_other(const RnnReading& reading, int column, const RnnChar* own);
 
-// Small vowels read bare (a word of two letters or more) whose mark the grey shows over them,
-// too faint for the bits (a thin face's acute, a ring of one pixel's stroke): the form the mark's
-// shape, the languages and the lexicon allow, the word as read known only where the shape tells
-// the mark. The count of words changed.
-int put_back_faint_small_marks(RnnReading& reading, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 
-// A word of Greek capitals whose tonos the fold of look-alikes took (`unfolded`: the reading
-// before it, its characters' boxes the same) gets it back where the ink shows a stroke of its own
-// before the capital, under the capitals' top rows that may join it to the letter beside it, and
-// the lexicon knows the word so. The count of words changed.
-int keep_seen_tonos(RnnReading& reading, const RnnReading& unfolded, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& known);
 
 // Each asterisk between two letters of a word (u*rwx) made a plus where the ink in the middle of
 // its step's columns reaches down under the small letters' middle and has its middle row under
@@ -195,14 +136,6 @@ int settle_asterisks_between_letters(RnnReading& reading, const LineImage& image
 // follows. The count dropped.
 int drop_strokes_read_as_marks(RnnReading& reading, const LineImage& image);
 
-// Each word of a reading the lexicon does not know, holding an i (one to three) with no dot over
-// its box (ink of its own over the small letters' top; a slanted ascender beside it is no dot), spelled
-// with each such i dropped, or with the l, f or s before it and the i read as one h, or kept:
-// where the lexicon knows just one of those spellings, the word takes it. The reader takes a
-// script face's strokes for an undotted i: the flick ending an h's leg ("righits", "otlier",
-// "tſie"), a joining stroke ("withi"). Its text follows. The count of words changed.
-int settle_dotless_i(
-    RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 
 // Each i of a reading's word whose own mark in the image read (ink alone wholly over the small
 // letters' top, over its share of the box) leans as an acute's stroke does, its top right of its
@@ -223,9 +156,6 @@ int settle_leaning_i_marks(RnnReading& reading, const LineImage& image,
 int settle_ring_marks(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& known, const std::function<bool(char16_t)>& writes);
 
-// The marked forms of a bare vowel of Latin print (acute, grave, circumflex, tilde, diaeresis,
-// ring), small or capital; empty for any other character.
-std::u16string_view marked_vowel_forms(char16_t bare);
 
 // The mark of a marked Latin vowel or capital, of Ñ and of Й; Unknown for any other character.
 Accent accent_of(char16_t form);
@@ -244,20 +174,7 @@ Accent accent_in(const LineImage& img, int left, int top, int right, int bottom)
 // change stands or the ink holds such a stroke.
 int marks_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic);
 
-// The reading's first character read as an opening bracket before a word's letters, with no
-// closing bracket on the line: the capital I where the word with it is `known` and the word
-// without it not, and its ink holds a stem taller than the small letters ("[t is" for "It is");
-// dropped where the word without it is known and the word with an I not, and no such stem stands
-// in its ink (a photographed line's shaded edge: "[wait for"). Its text follows. The count changed.
-int settle_opening_brackets_by_words(RnnReading& reading, const LineImage& image,
-                                     const std::function<bool(const std::u16string&)>& known);
 
-// The reading's first character read as a dash, an underscore, an opening quote or bracket (none
-// closing it on the line) before a word's letters, where the word without it is `known` and its
-// columns hold no mark's ink of its own (only a grainy page's specks or a photographed line's
-// shaded edge: "-gefunden", "_Evento"), dropped. Its text follows. The count changed.
-int drop_opening_marks_without_ink(RnnReading& reading, const LineImage& image,
-                                   const std::function<bool(const std::u16string&)>& known);
 
 // Each small letter of `reading` with a mark above it (à, é, ö; not å, ç, ø) where `read`, the
 // same reading before the classic letters were put back, has its bare letter in the same place,
@@ -279,29 +196,7 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
 int drop_accents_on_specks(
     RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known);
 
-// Each word of a reading given the one mark that makes it a word the lexicon (`known`) knows, on
-// a bare vowel (not i, whose dot is no mark) over which the image read holds a mark's ink: ink
-// standing alone above the small letters' middle within the vowel's columns, within a letter's
-// height of them (of a capital's own top, over a capital) and on no other character's box. The ink's shape (two dots, a ring, a rising or
-// falling stroke, a circumflex) leaves only its mark; where the lexicon knows the word as read too
-// ("ate" and "até"), only a mark wholly over the small letters whose shape is told is taken, and
-// so for a word of one vowel ("E" for "È"), whose marked letter must be one of the languages'
-// (`ofLanguages`). The reader, trained on upright faces, passes over an accent that a slanted
-// letter carries off to the right of its stem. Two vowels or two marks that each make a known
-// word leave the word as read. Its text follows. The count marked.
-int put_back_lost_marks(RnnReading& reading, const LineImage& image, const std::function<bool(const std::u16string&)>& known,
-                        const std::function<bool(char16_t)>& ofLanguages);
 
-// Each word of a reading that the `classic` line reads letter for letter alike (the marks at its
-// ends aside) but for small letters it reads under a mark `foreign` to the page's languages and
-// the reader bare, takes those marked letters where the image read shows each mark's ink over
-// its letter: apart, within a letter's height over the small letters, a third of their height
-// across, of that mark's shape. A quoted word of another language ("dispersé", "être" on a German
-// page) is one the lexicon cannot judge, and knows bare where the page's language has that word
-// too; the reader, trained on the page's letters, reads it bare. Its text follows. The count of
-// words changed.
-int keep_classic_foreign_marks_by_ink(RnnReading& reading, const LineImage& image, const std::u16string& classic,
-    const std::function<bool(char16_t)>& foreign);
 
 // Each vowel of a reading under a diaeresis whose mark's ink is one caret (one piece, a narrow
 // apex over two arms: vek_dec_mark_stroke's circumflex) takes the circumflex, and one under a

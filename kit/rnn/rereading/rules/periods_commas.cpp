@@ -38,8 +38,6 @@ namespace
 
 bool is_figure(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// The periods of one line are of one size; grain on a copied page is half a period or less.
-constexpr int SPECK_IN_PERIOD = 2;
 
 // No ellipsis glyph holds four dots: four in a row or more are periods.
 constexpr int MIXED_RUN_LEAST_DOTS = 4;
@@ -583,11 +581,6 @@ std::optional<PassedOver> passed_over_mark(const RnnReading& reading, const Blot
     return PassedOver { word, at };
 }
 
-// A light face's strokes are a seventh of its small letters' height or less (a book face's a
-// sixth to a third), and its period, as wide as a stroke or a little wider, is smaller than
-// PERIOD_SIZE_IN_X_HEIGHT_MIN lets a period be: there a dot a stroke wide, two pixels at least,
-// is one.
-constexpr int LIGHT_STROKE_IN_X_HEIGHT = 7, LEAST_LIGHT_PERIOD = 2;
 
 template <typename Takes>
 int put_back_periods_where(RnnReading& reading, const LineImage& image, int from, int to, int leastWidth, Takes takes,
@@ -698,35 +691,6 @@ bool only_grain_under(const LineImage& img, int x0, int x1, const Core& core, in
     return grain > 0;
 }
 
-// Whether the line shows grain of its own: two specks at least (is_speck) in columns that no
-// character of the reading covers (its word gaps, its margins). A clean print's or a camera's
-// small period is as small as grain; only where the paper itself is grainy does a mark that
-// small tell nothing.
-bool line_shows_grain(const LineImage& img, const RnnReading& reading, const Core& core, int stroke,
-    std::vector<uint8_t>& seen)
-{
-    constexpr int LEAST_SPECKS = 2;
-    std::vector<uint8_t> covered(size_t(std::max(0, img.width)), 0);
-    for (const RnnWord& w : reading.words)
-        for (const RnnChar& c : w.chars)
-            for (int x = std::max(0, c.box.left); x <= std::min(img.width - 1, c.box.right); ++x)
-                covered[size_t(x)] = 1;
-    const Blot window { 0, img.width - 1, 0, img.height - 1, 0 };
-    clear_seen(seen, img, window.left, window.right, window.top, window.bottom);
-    int specks = 0;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            if (covered[size_t(x)] || !ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
-                continue;
-            const Blot b = blot_at(img, x, y, window, seen);
-            bool apart = true;
-            for (int k = std::max(0, b.left); k <= std::min(img.width - 1, b.right) && apart; ++k)
-                apart = !covered[size_t(k)];
-            if (apart && is_speck(b, core, stroke) && ++specks >= LEAST_SPECKS)
-                return true;
-        }
-    return false;
-}
 
 // Dots in a row that make a leader (a table of contents' dots, a form's dotted fill-in line):
 // fewer are an ellipsis or a period.
@@ -904,55 +868,13 @@ double views_say(const std::vector<LineActivations>& views, const std::u16string
     return sum;
 }
 
-// A line whose lone specks hold a hundredth of its ink or more is strewn with them (a degraded
-// scan's salt and pepper, a copied page's dirt): a dot the reader passed over there is as likely
-// the grain clumped as a period, and the reader, which saw the letters round it, is trusted. A
-// clean line's few lone pixels stay under it (on the tuning lines, the periods rightly put back
-// stood on lines without specks, most of those wrongly put back on lines of 15 to 170 in 1000).
-constexpr long STREWN_SPECK_INK_PER_MILLE = 10;
 
-bool has_grey(const LineImage& image)
-{
-    return image.width > 0 && image.height > 0 && image.grey.size() == size_t(image.width) * size_t(image.height)
-        && image.bits.size() >= size_t(image.bytes_per_row) * size_t(image.height);
-}
 
-// The middle grey of the line's ink (its pixels the bits hold); 255 without any.
-int ink_middle_grey(const LineImage& image)
-{
-    std::vector<uint8_t> shades;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (ink_pixel(image, x, y))
-                shades.push_back(image.grey[size_t(y) * size_t(image.width) + size_t(x)]);
-    if (shades.empty())
-        return 255;
-    std::nth_element(shades.begin(), shades.begin() + std::ptrdiff_t(shades.size() / 2), shades.end());
-    return shades[shades.size() / 2];
-}
 
-// A period is as dark as the letters' strokes: as wide as a stroke, it keeps a stroke's darkest
-// grey through a camera's blur. A dot whose darkest ink is lighter than the middle of the line's
-// ink is a letter's thin stroke that the threshold cut off at its edge (a Z's foot, a 2's tail on a
-// photographed line), hardly darker than the threshold.
-bool dark_as_the_letters(const LineImage& image, const RnnBox& dot, int inkMiddle)
-{
-    int darkest = 255;
-    for (int y = std::max(0, dot.top); y <= std::min(image.height - 1, dot.bottom); ++y)
-        for (int x = std::max(0, dot.left); x <= std::min(image.width - 1, dot.right); ++x)
-            if (ink_pixel(image, x, y))
-                darkest = std::min(darkest, int(image.grey[size_t(y) * size_t(image.width) + size_t(x)]));
-    return darkest <= inkMiddle;
-}
 
 // A closing quote or bracket alone, which may follow a line's last stop.
 bool closes(const std::u16string& t) { return t.size() == 1 && closes_word(t[0]); }
 
-bool same_char(const RnnChar& a, const RnnChar& b)
-{
-    return a.text == b.text && a.box.left == b.box.left && a.box.right == b.box.right && a.box.top == b.box.top
-        && a.box.bottom == b.box.bottom;
-}
 
 // The unit at `at` of the word's text taken out of the character holding it (a step of the
 // lexicon holds a letter with its mark, "E."); a character left empty goes.
@@ -1170,81 +1092,7 @@ int settle_commas_between_figures(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-int drop_speck_periods(RnnReading& reading, const LineImage& image)
-{
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
-        return 0;
-    // A figure's step, or a step ending or opening with one (".6" of ".6.89").
-    const auto ends_in_digit = [](const std::u16string& t) { return !t.empty() && t.back() >= u'0' && t.back() <= u'9'; };
-    const auto opens_with_digit = [](const std::u16string& t) { return !t.empty() && t[0] >= u'0' && t[0] <= u'9'; };
-    const auto digit_or_letter = [](const std::u16string& t) {
-        return !t.empty() && (is_letter(t.back()) || (t.back() >= u'0' && t.back() <= u'9'));
-    };
-    std::vector<uint8_t> seen; // sized by the first search
-    struct Dot {
-        size_t word, at;
-        Blot ink;
-        bool edge, glued;
-    };
-    std::vector<Dot> dots;
-    std::vector<int> widths, heights; // of the periods between figures (5.58): grain seldom falls there
-    for (size_t k = 0; k < reading.words.size(); ++k) {
-        const RnnWord& w = reading.words[k];
-        for (size_t i = 0; i < w.chars.size(); ++i) {
-            const std::u16string& t = w.chars[i].text;
-            // A speck just before a word's first figure or letter may be read in the same step as
-            // it (".6" of ".6.89"): the mark under that step's box is the speck, low where the
-            // figure stands tall.
-            const bool glued = i == 0 && t.size() == 2 && t[0] == u'.' && digit_or_letter(t.substr(1));
-            if (t != u"." && !glued)
-                continue;
-            // The step's box is the figure's: the speck is looked for in the letter's height before it.
-            RnnBox box = w.chars[i].box;
-            if (glued)
-                box.right = box.left, box.left -= core.height();
-            const Blot mark = mark_under(image, box, core, seen);
-            // A step that read a period with its figure where no ink stands before the figure
-            // read the grain of the paper.
-            if (mark.right < mark.left && !glued)
-                continue;
-            const bool first = i == 0 && (glued || (w.chars.size() > 1 && digit_or_letter(w.chars[1].text)));
-            const bool last = !glued && i + 1 == w.chars.size() && i > 0 && digit_or_letter(w.chars[i - 1].text);
-            dots.push_back({ k, i, mark, first || last, glued });
-            if (!glued && i > 0 && i + 1 < w.chars.size() && ends_in_digit(w.chars[i - 1].text)
-                && opens_with_digit(w.chars[i + 1].text))
-                widths.push_back(mark.width()), heights.push_back(mark.height());
-        }
-    }
-    if (widths.empty())
-        return 0;
-    const auto median = [](std::vector<int>& v) {
-        std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const int wide = median(widths), tall = median(heights);
-    int dropped = 0;
-    for (auto d = dots.rbegin(); d != dots.rend(); ++d)
-        if (d->edge && SPECK_IN_PERIOD * std::max(d->ink.width(), 0) <= wide
-            && SPECK_IN_PERIOD * std::max(d->ink.height(), 0) <= tall) {
-            RnnWord& w = reading.words[d->word];
-            if (d->glued)
-                w.chars[d->at].text.erase(0, 1);
-            else
-                w.chars.erase(w.chars.begin() + ptrdiff_t(d->at));
-            ++dropped;
-        }
-    return dropped;
-}
 
-int settle_colons(RnnReading& reading, const LineImage& image)
-{
-    return settle_marks(
-        reading, image, u":", u";", [&](const RnnBox& box, const Core& core, std::vector<uint8_t>& seen) {
-            const Blot mark = mark_under(image, box, core, seen);
-            return mark.right >= mark.left && !is_period(image, mark, core) && is_comma(mark, core);
-        });
-}
 
 int settle_hooked_commas(RnnReading& reading, const LineImage& image)
 {
@@ -1285,20 +1133,6 @@ int put_back_periods(RnnReading& reading, const LineImage& image, int from, int 
     return put_back_periods_where(reading, image, from, to, 0, [](const RnnReading&, size_t, size_t) { return true; });
 }
 
-int put_back_round_periods(RnnReading& reading, const LineImage& image)
-{
-    // An italic face's square period, sheared, is wider than tall: a leaning line's dots pass.
-    std::optional<bool> leaning;
-    return put_back_periods_where(
-        reading, image, 0, 0, 0, [](const RnnReading&, size_t, size_t) { return true; },
-        [&](const Blot& dot) {
-            if (dot.height() >= dot.width())
-                return true;
-            if (!leaning)
-                leaning = letters_lean(image);
-            return *leaning;
-        });
-}
 
 int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image)
 {
@@ -1496,44 +1330,6 @@ int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image)
     return settled;
 }
 
-int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
-{
-    if (reading.words.empty())
-        return 0;
-    const Core core = measured_core(image);
-    const int stroke = core.baseline < 0 ? 0 : stroke_width(image, core);
-    if (stroke == 0)
-        return 0;
-    const auto ends_sentence = [&](const RnnReading& r, size_t word, size_t at) {
-        if (at != r.words[word].chars.size())
-            return false;
-        if (word + 1 < r.words.size())
-            return opens_sentence(r.words[word + 1].text());
-        return following.empty() || opens_sentence(following);
-    };
-    if (LIGHT_STROKE_IN_X_HEIGHT * stroke > core.height()) {
-        // A book face's period is wider than its stroke, where a speck of grain or a broken
-        // letter's piece is a stroke wide at most: such a dot the reader passed over where a
-        // sentence ends is the period the classic lines lost with the word they misread.
-        return put_back_periods_where(reading, image, 0, 0, 0, ends_sentence,
-            [&](const Blot& dot) { return dot.width() > stroke && dot.height() > stroke; });
-    }
-    // The classic engine takes a light face's small period for a speck and cleans it out of the
-    // bits; the grey copy still holds it, darker than this where the letters' edges are.
-    constexpr uint8_t FAINT_INK = 192;
-    LineImage faint;
-    const LineImage* judged = &image;
-    if (image.grey.size() == size_t(image.width) * size_t(image.height)) {
-        faint = image;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x)
-                if (image.grey[size_t(y) * size_t(image.width) + size_t(x)] < FAINT_INK)
-                    faint.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-        judged = &faint;
-    }
-    return put_back_periods_where(reading, *judged, 0, 0, std::max(LEAST_LIGHT_PERIOD, stroke), ends_sentence);
-}
 
 int put_back_raised_points(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
@@ -1566,54 +1362,6 @@ int put_back_raised_points(RnnReading& reading, const LineImage& image,
     return added;
 }
 
-int put_back_commas(RnnReading& reading, const LineImage& image)
-{
-    constexpr std::u16string_view LOW_MARKS = u".,:;!?\u2026\u201E\u201A";
-    constexpr std::u16string_view CLOSING = u")]\u2019\u201D\"'";
-    if (reading.words.empty())
-        return 0;
-    const Core line = measured_core(image);
-    if (line.baseline < 0)
-        return 0;
-    const int xh = line.height();
-    // The commas: blots from the lower half of the small letters' rows, a comma's shape (a head on
-    // the baseline and a tail under it), a period's size at least, nothing over them (a piece of
-    // a descender has its letter there).
-    const SkewedCore skew = skewed_core(image, line);
-    const std::vector<Blot> commas = low_blots(image, line, [&](const Blot& b) {
-        const Core core = core_beside(skew, { b.left, b.right, b.top, b.bottom });
-        const int xh = core.height();
-        const bool low = 2 * (b.top - core.top) >= xh;
-        const bool sized = PERIOD_SIZE_IN_X_HEIGHT_MIN * b.width() >= xh;
-        return low && sized && b.bottom < image.height - 1 && is_comma(b, core) && !is_period(image, b, core)
-            && clear_above(image, b, core);
-    });
-    // Grain that the bits took in from a noisy copy's grey is no comma, however it is shaped.
-    const InkShades shades = commas.empty() ? InkShades {} : ink_shades(image, line);
-    const int stroke = commas.empty() ? 0 : stroke_width(image, line);
-    int added = 0;
-    for (const Blot& comma : commas) {
-        if (is_faint(image, comma, shades, stroke))
-            continue;
-        // Passed over, as a period is (put_back_periods): no box of a low mark meets it.
-        const auto place = passed_over_mark(reading, comma, xh, [&](const std::u16string& t) {
-            return std::any_of(
-                t.begin(), t.end(), [&](char16_t u) { return LOW_MARKS.find(u) != std::u16string_view::npos; });
-        });
-        if (!place)
-            continue;
-        const size_t at = place->at;
-        // After a word's last letter, figure or closing mark: a clause's comma, not one inside a
-        // word's letters.
-        RnnWord& w = reading.words[place->word];
-        const char16_t last = at == w.chars.size() && !w.chars.back().text.empty() ? w.chars.back().text.back() : 0;
-        if (!is_letter(last) && !(last >= u'0' && last <= u'9') && CLOSING.find(last) == std::u16string_view::npos)
-            continue;
-        put_mark(w, at, u",", comma, reading.min_proba);
-        ++added;
-    }
-    return added;
-}
 
 int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, const std::u16string& classic)
 {
@@ -1660,45 +1408,6 @@ int colons_the_ink_lacks(const RnnReading& reading, const LineImage& image, cons
     return words;
 }
 
-int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image)
-{
-    const auto [core, stroke] = core_and_stroke(image);
-    if (stroke == 0)
-        return 0;
-    std::vector<uint8_t> seen; // sized by the first search
-    std::optional<bool> grainy; // told at the first mark on grain
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        if (w.chars.empty())
-            continue;
-        RnnChar& c = w.chars.back();
-        const size_t n = c.text.size();
-        if (n == 0 || (c.text.back() != u',' && c.text.back() != u'.'))
-            continue;
-        // After a letter, in its own step or in the letter's (the mark judged in the step's last
-        // small letter's height of columns, as settle_marks does).
-        const bool alone = n == 1;
-        if (alone && w.chars.size() < 2)
-            continue;
-        const std::u16string& before = alone ? w.chars[w.chars.size() - 2].text : c.text;
-        const size_t at = alone ? before.size() : n - 1;
-        if (at == 0 || !is_letter(before[at - 1]))
-            continue;
-        const int left = alone ? c.box.left : std::max(c.box.left, c.box.right - core.height());
-        if (!only_grain_under(image, left, c.box.right, core, stroke, false, seen))
-            continue;
-        if (!grainy)
-            grainy = line_shows_grain(image, reading, core, stroke, seen);
-        if (!*grainy)
-            continue;
-        if (alone)
-            w.chars.pop_back();
-        else
-            c.text.pop_back();
-        ++dropped;
-    }
-    return dropped;
-}
 
 int drop_classic_end_marks_on_specks(RnnReading& reading, const RnnReading& read, const LineImage& image)
 {
@@ -1905,22 +1614,6 @@ int keep_classic_end_mark(RnnReading& reading, const std::u16string& classic)
     return kept;
 }
 
-int drop_doubled_periods(RnnReading& reading, const std::u16string& classic)
-{
-    if (classic.find(u"..") != std::u16string::npos)
-        return 0;
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        const std::u16string t = w.text();
-        const size_t n = t.size();
-        if (n < 3 || t[n - 1] != u'.' || t[n - 2] != u'.' || t[n - 3] == u'.'
-            || std::none_of(t.begin(), t.end(), [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); }))
-            continue;
-        remove_letter(w, n - 1);
-        ++dropped;
-    }
-    return dropped;
-}
 
 int settle_commas_by_views(RnnReading& reading, const LineImage& image, const std::vector<LineActivations>& views)
 {
@@ -1970,54 +1663,7 @@ int settle_commas_by_views(RnnReading& reading, const LineImage& image, const st
     return changed;
 }
 
-bool strewn_with_specks(const LineImage& image)
-{
-    if (!has_grey(image))
-        return false;
-    const SpeckMeasure m = measure_specks(image.grey.data(), image.width, image.height);
-    return m.ink > 0 && 1000L * long(m.speckInk) >= STREWN_SPECK_INK_PER_MILLE * long(m.ink);
-}
 
-int put_back_line_periods(RnnReading& reading, const LineImage& image)
-{
-    if (strewn_with_specks(image))
-        return 0;
-    RnnReading put = reading;
-    const int added = respelled(put, put_back_round_periods(put, image));
-    if (added == 0 || !has_grey(image)) {
-        reading = std::move(put);
-        return added;
-    }
-    // The periods put back are the characters the reading did not hold (only put in, never
-    // moved); those lighter than the letters go out again, and a word left as it was keeps its box.
-    const int inkMiddle = ink_middle_grey(image);
-    int kept = 0;
-    bool dropped = false;
-    for (size_t k = 0; k < put.words.size() && k < reading.words.size(); ++k) {
-        std::vector<RnnChar>& chars = put.words[k].chars;
-        const std::vector<RnnChar>& was = reading.words[k].chars;
-        bool keptHere = false;
-        size_t j = 0;
-        for (size_t i = 0; i < chars.size();) {
-            if (j < was.size() && same_char(chars[i], was[j])) {
-                ++i, ++j;
-                continue;
-            }
-            if (dark_as_the_letters(image, chars[i].box, inkMiddle)) {
-                ++kept, keptHere = true, ++i;
-                continue;
-            }
-            chars.erase(chars.begin() + std::ptrdiff_t(i));
-            dropped = true;
-        }
-        if (!keptHere)
-            put.words[k].box = reading.words[k].box;
-    }
-    if (dropped)
-        spell_from_words(put);
-    reading = std::move(put);
-    return kept;
-}
 
 int settle_line_end_comma(RnnReading& reading, const LineImage& image)
 {

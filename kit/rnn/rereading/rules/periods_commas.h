@@ -38,11 +38,6 @@ int drop_specks_read_inside_words(RnnReading& reading, const std::function<bool(
 int keep_classic_periods(RnnReading& reading, const std::vector<ClassicWordBox>& classic,
     const std::u16string& following, const LineImage* image = nullptr);
 
-// The second of two periods ending a word of letters or digits dropped ("output.." for "output."):
-// the reader's last steps over a period read it twice, and print has no such mark (an ellipsis
-// has three). Nothing changes where the classic text has two periods in a row. Returns how many
-// were dropped.
-int drop_doubled_periods(RnnReading& reading, const std::u16string& classic);
 
 // A word the reader ends with two unlike end marks (".,", ",.", ";.") where the classic word in
 // its place is the same word with one of them: the classic one taken ("successful.," for
@@ -129,12 +124,6 @@ bool stop_ink_is_grain(const LineImage& image, const RnnChar& c);
 // The count made commas.
 int settle_commas_by_views(RnnReading& reading, const LineImage& image, const std::vector<LineActivations>& views);
 
-// Each period at a word's first or last place, beside a letter or figure, whose ink in the image
-// read is no more than half as wide and half as tall as that of the line's periods between two
-// figures (their median; a broken letter of a poor scan reads as a period inside a word too): a
-// speck of a copied page beside the word, which the reader reads as a period. A line with no
-// period between figures keeps its dots. Its text follows. The count dropped.
-int drop_speck_periods(RnnReading& reading, const LineImage& image);
 
 // The one period of a word between two of its figures ("1.50", "10.01") made a comma where its ink
 // has a comma's shape (a tail under its head, a grey spreading down as a tail does, or, under a
@@ -145,10 +134,6 @@ int drop_speck_periods(RnnReading& reading, const LineImage& image);
 // version, thousands) keeps its periods. Its text follows. The count made commas.
 int settle_commas_between_figures(RnnReading& reading, const LineImage& image);
 
-// Each colon of a reading whose lower mark in the image read has a comma's tail (as a comma is
-// told from a period) made a semicolon: the reader, at its line's scale, loses the tail of a
-// semicolon as it does a comma's. Its text follows. The count made semicolons.
-int settle_colons(RnnReading& reading, const LineImage& image);
 
 // How many words of the classic text (word for word with the reading's) end in a colon or a
 // semicolon where the reader reads a period after the same letters, the ink under the reader's
@@ -177,22 +162,8 @@ int settle_hooked_commas_read_as_s(RnnReading& reading, const LineImage& image);
 // columns [from, to).
 int put_back_periods(RnnReading& reading, const LineImage& image, int from = 0, int to = 0);
 
-// put_back_periods for a picture of one line, a dot as tall as it is wide or taller alone: the
-// threshold keeps a period's round rows, where the bits of a broken figure or a camera's grain
-// between figures and after words lie flat ("062.5", "[7.36]", "vertical. scale"). On a line whose
-// letters lean, an italic's sheared square period is flat too, and any dot passes. Its text
-// follows. The count put in.
-int put_back_round_periods(RnnReading& reading, const LineImage& image);
 
-// Its ink strewn with lone specks (measure_specks): they hold a hundredth of its ink or more. A
-// picture without a grey copy is not.
-bool strewn_with_specks(const LineImage& image);
 
-// put_back_round_periods for a line read alone, none put back where its ink is strewn with specks
-// (a dot passed over there is as likely grain as a period), nor one whose darkest ink is lighter
-// than the middle grey of the line's ink (a letter's thin stroke cut off at the threshold). The
-// count put in.
-int put_back_line_periods(RnnReading& reading, const LineImage& image);
 
 // The line's last stop read as a period made a comma where the ink under it hangs as a comma's
 // (hangs_as_comma): settle_periods_inside_line leaves a line's end as read, most often a sentence's
@@ -226,17 +197,6 @@ int settle_mixed_dot_runs(RnnReading& reading, const LineImage& image);
 // boxes are not a dot's each, is left as read. The runs settled.
 int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image);
 
-// In a line of a light face (strokes a seventh of the small letters' height or thinner), the dots
-// put_back_periods puts back, anywhere in the line and as small as a stroke is wide (each with no
-// other dot within a letter of it), found in the grey copy where there is one, but only at a
-// word's end where a sentence ends: before a word
-// `opens_sentence` takes (`following` after the reading's last word), or after its last word when
-// nothing follows. The reader passes over a light face's small period as a speck wherever it
-// stands, and the classic engine cleans it out of the bits as one. In any other face, a dot
-// put_back_periods puts back that is wider and taller than the letters' stroke, where a sentence
-// ends alike (the classic lines lose it with a word they misread). The count put in.
-int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
-    const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 
 // Each raised point of the image read (early roman print's period, a round filled dot of a
 // period's size in the middle of the small letters' rows, no other ink in its columns) that no
@@ -246,21 +206,7 @@ int put_back_sentence_periods(RnnReading& reading, const LineImage& image,
 int put_back_raised_points(RnnReading& reading, const LineImage& image,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following);
 
-// Each comma of the image read (a blot from the lower half of the small letters' rows, a head on
-// the baseline with a tail under it as settle_periods tells one, nothing over it) that no
-// character of the reading stands on, put into the reading after the word whose last letter (figure,
-// closing bracket or quote) ends within a letter of it: the reader passes over a script face's commas ("work and" for "work,
-// and"). A blot as faint as grain (drop_specks_read_as_end_marks) is none. Its text follows. The
-// count put in.
-int put_back_commas(RnnReading& reading, const LineImage& image);
 
-// Each comma or period the reader read after a word's last letter where the ink under the small
-// letters' middle in its step's columns is grain alone: specks (each narrower and shorter than the
-// line's stroke and than a sixth of its small letters' height), or blots whose darkness in the
-// grey copy is under a third of a stroke's square at the letters' ink, where the least period is
-// a stroke across and round. A mark run into its letter, or any other ink there, stays. Its text
-// follows. The count dropped.
-int drop_specks_read_as_end_marks(RnnReading& reading, const LineImage& image);
 
 // The comma or period that the classic reading put after the reading's last word, where `read`,
 // the same reading before the classic marks were put back, has none, dropped when the picture

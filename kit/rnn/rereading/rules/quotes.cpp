@@ -274,93 +274,11 @@ void keep_mixed_pairs_straight(std::vector<StraightQuote>& quotes)
     }
 }
 
-constexpr int STRAIGHT_WEDGE_HEIGHT_PER_WIDTH = 2;
 
-// A bold face's straight quote is a wedge wider than half its height, whose broad top over a
-// thin foot passes curly_quote_of's round head over a tail: at eight rows or more (a curly one's
-// head and tail show by then), widest in its upper half, its foot half as wide as its widest row
-// or less, its upper half the heavier, its foot's middle under its top's within a pixel, and
-// drawn in alike from both sides (a curly one's tail turns aside).
-constexpr int BOLD_WEDGE_MIN_ROWS = 8;
 
-bool bold_straight_wedge(const LineImage& img, const TickShape& t, const Blot& mark)
-{
-    if (!t.measured || mark.height() < BOLD_WEDGE_MIN_ROWS || t.lower >= t.upper || std::abs(t.lean_num) > t.lean_den
-        || head_and_tail_curl(img, mark, t) != 0)
-        return false;
-    const auto widest = std::max_element(t.widths.begin(), t.widths.end());
-    return 2 * (widest - t.widths.begin()) < mark.height() && 2 * t.widths.back() <= *widest;
-}
 
-// The two ticks of a double quote read over a box: the ink standing alone wholly above the small
-// letters' middle, a third of their height tall or more (grain is smaller), nearest the box's
-// middle, and the tick beside it on its rows (the nearer one, no further from it than its height,
-// a third as tall as it or more). None where either is missing.
-std::optional<std::pair<Blot, Blot>> double_quote_ticks(const LineImage& img, const RnnBox& box, const Core& core)
-{
-    const int xh = core.height();
-    const int lowest = core.top + xh / 2;
-    const Blot window { std::max(0, box.left - xh), std::min(img.width - 1, box.right + xh), 0, lowest, 0 };
-    if (window.right < window.left || lowest <= 0)
-        return std::nullopt;
-    std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
-    std::vector<Blot> blots;
-    for (int y = 0; y < lowest; ++y)
-        for (int x = window.left; x <= window.right; ++x) {
-            if (!ink(img, x, y) || seen[size_t(y) * size_t(img.width) + size_t(x)])
-                continue;
-            const Blot b = blot_at(img, x, y, window, seen);
-            if (b.left > window.left && b.right < window.right && b.bottom < lowest && b.width() <= xh
-                && 3 * b.height() >= xh && b.height() > MIN_QUOTE_ROWS)
-                blots.push_back(b);
-        }
-    const int middle = (box.left + box.right) / 2;
-    const auto off = [&](const Blot& b) { return std::abs((b.left + b.right) / 2 - middle); };
-    const Blot* first = nullptr;
-    for (const Blot& b : blots)
-        if ((b.left + b.right) / 2 >= box.left - xh / 2 && (b.left + b.right) / 2 <= box.right + xh / 2
-            && (!first || off(b) < off(*first)))
-            first = &b;
-    if (!first)
-        return std::nullopt;
-    const Blot* twin = nullptr;
-    int twinGap = 0;
-    for (const Blot& b : blots) {
-        if (&b == first || 3 * b.height() < first->height() || 3 * first->height() < b.height())
-            continue;
-        const int overlap = std::min(b.bottom, first->bottom) - std::max(b.top, first->top) + 1;
-        const int gap = b.left > first->right ? b.left - first->right - 1 : first->left - b.right - 1;
-        if (2 * overlap < std::min(b.height(), first->height()) || gap < 0 || gap > first->height())
-            continue;
-        if (!twin || gap < twinGap)
-            twin = &b, twinGap = gap;
-    }
-    if (!twin)
-        return std::nullopt;
-    return first->left < twin->left ? std::pair(*first, *twin) : std::pair(*twin, *first);
-}
 
-// What a double quote's tick tells: curly (it leans on an upright line, or a head narrows to a
-// tail on one side), straight (an upright bar or a wedge narrowing down, flat at its top and
-// widest in its upper half, four rows tall at least), or neither.
-enum class TickVerdict { untold, straight, curly };
 
-TickVerdict double_quote_tick_verdict(const LineImage& img, const Blot& tick, bool slanted)
-{
-    const TickShape t = tick_shape(img, tick);
-    if (!t.measured)
-        return TickVerdict::untold;
-    if ((!slanted && lean_of(t, tick) != 0) || head_and_tail_curl(img, tick, t) != 0)
-        return TickVerdict::curly;
-    // A round head (a book face's curl too soft for its tail to show) widens over its first rows;
-    // a bar or a wedge is about as wide as its widest by its second row (its top row may be grey).
-    const auto widest = std::max_element(t.widths.begin(), t.widths.end());
-    const int top = std::max(t.widths[0], t.widths[1]);
-    if (tick.height() < MIN_QUOTE_ROWS + 1 || t.lower > t.upper || 2 * (widest - t.widths.begin()) >= tick.height()
-        || top + 1 < *widest)
-        return TickVerdict::untold;
-    return TickVerdict::straight;
-}
 
 bool is_curly_double_quote(char16_t c)
 {
@@ -379,22 +297,7 @@ size_t closing_place(const std::u16string& w)
     return k == 0 ? std::u16string::npos : k - 1;
 }
 
-bool is_curly_quote(char16_t c) { return is_curly_double_quote(c) || c == u'\u2018' || c == u'\u2019'; }
 
-// The curly quote the classic word whose edge stands where the reader's word's does reads at that
-// edge (its first character, or its closing place), 0 for none.
-char16_t classic_curly_at(const std::vector<ClassicWordBox>& classic, const RnnWord& w, bool start)
-{
-    for (const ClassicWordBox& c : classic) {
-        const int slack = (c.box.bottom - c.box.top) / 2;
-        if (c.text.empty() || std::abs(start ? c.box.left - w.box.left : c.box.right - w.box.right) > slack)
-            continue;
-        const size_t at = start ? 0 : closing_place(c.text);
-        if (at != std::u16string::npos && is_curly_quote(c.text[at]))
-            return c.text[at];
-    }
-    return 0;
-}
 
 // The quotation marks that open a quotation, each with the mark that closes it in the same print
 // (German »…« and „…“, French «…», English “…” and ‘…’, Swedish ”…”, straight "…").
@@ -460,25 +363,6 @@ bool opening_quote_lost_before_later_close(const RnnReading& reading, size_t ind
     return false;
 }
 
-// The letters or figures the classic word `word` quotes where the reader's word `read` is the same
-// marks with nothing between them (”” beside ”0”, "”," beside "”L”,"): up to three, else empty.
-std::u16string quoted_between_lost(const std::u16string& read, const std::u16string& word)
-{
-    constexpr size_t MOST_LOST = 3;
-    if (read.size() < 2 || word.size() <= read.size() || word.size() > read.size() + MOST_LOST)
-        return {};
-    for (const auto& [open, close] : kQuotePairs) {
-        if (read[0] != open || read[1] != close || word[0] != open)
-            continue;
-        const size_t lost = word.size() - read.size();
-        const std::u16string between = word.substr(1, lost);
-        const bool lettersOrFigures = std::all_of(between.begin(), between.end(),
-            [](char16_t c) { return is_letter(c) || (c >= u'0' && c <= u'9'); });
-        if (lettersOrFigures && word.compare(1 + lost, std::u16string::npos, read, 1, std::u16string::npos) == 0)
-            return between;
-    }
-    return {};
-}
 
 // Whether the classic word whose right edge stands where the reader's word's does ends with a
 // double mark's two strokes after its letters.
@@ -712,118 +596,8 @@ int settle_quote_shapes(RnnReading& reading, const LineImage& image)
     return changed;
 }
 
-int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image)
-{
-    const Core core = measured_core(image);
-    if (core.baseline < 0 || core.height() < MIN_X_HEIGHT)
-        return 0;
-    std::vector<uint8_t> seen; // sized by the first search
-    std::optional<bool> slanted; // measured at the first apostrophe met
-    std::vector<RnnChar*> straight;
-    for (RnnWord& w : reading.words)
-        for (size_t k = 0; k < w.chars.size(); ++k) {
-            RnnChar& c = w.chars[k];
-            if (c.text != std::u16string(1, RIGHT_QUOTE) || bare_before(w, k) || bare_after(w, k))
-                continue;
-            if (!slanted)
-                slanted = letters_lean(image);
-            const Blot mark = mark_above(image, c.box, core, seen);
-            if (mark.right < mark.left || mark.height() < MIN_QUOTE_ROWS || !tick_shape(image, mark).measured)
-                continue;
-            const bool bold = bold_straight_wedge(image, tick_shape(image, mark), mark);
-            // A line sets its apostrophes alike: one curly by its ink keeps every one as read.
-            if (curly_quote_of(image, mark, *slanted) != 0 && !bold)
-                return 0;
-            // A straight quote's wedge is half as wide as tall at most (a pixel spared); a mark
-            // wider is a curly one too small or soft for its head and tail to show.
-            if (STRAIGHT_WEDGE_HEIGHT_PER_WIDTH * mark.width() > mark.height() + 1 && !bold)
-                continue;
-            straight.push_back(&c);
-        }
-    for (RnnChar* c : straight)
-        c->text = u"'";
-    const int changed = int(straight.size());
-    return changed;
-}
 
-int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image)
-{
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    std::optional<bool> slanted; // measured at the first double quote met
-    std::vector<RnnChar*> straight;
-    for (RnnWord& w : reading.words)
-        for (RnnChar& c : w.chars) {
-            const bool curly = c.text == u"\u201C" || c.text == u"\u201D";
-            if (!curly && c.text != u"\"")
-                continue;
-            if (!slanted)
-                slanted = letters_lean(image);
-            const auto ticks = double_quote_ticks(image, c.box, core);
-            if (!ticks)
-                continue;
-            const TickVerdict a = double_quote_tick_verdict(image, ticks->first, *slanted);
-            const TickVerdict b = double_quote_tick_verdict(image, ticks->second, *slanted);
-            // A line sets its quotes alike: one curly by its ink keeps every one as read.
-            if (a == TickVerdict::curly || b == TickVerdict::curly)
-                return 0;
-            if (curly && a == TickVerdict::straight && b == TickVerdict::straight)
-                straight.push_back(&c);
-        }
-    for (RnnChar* c : straight)
-        c->text = u"\"";
-    const int changed = int(straight.size());
-    return changed;
-}
 
-int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image)
-{
-    const Core core = measured_core(image);
-    if (core.baseline < 0)
-        return 0;
-    struct Quote {
-        RnnChar* c = nullptr;
-        bool opens = false, closes = false;
-    };
-    std::vector<Quote> quotes;
-    for (RnnWord& w : reading.words)
-        for (size_t k = 0; k < w.chars.size(); ++k) {
-            const std::u16string& t = w.chars[k].text;
-            if (t == u"\"" || t == u"\u201C" || t == u"\u201D")
-                quotes.push_back({ &w.chars[k], bare_before(w, k), bare_after(w, k) });
-        }
-    std::optional<bool> slanted; // measured at the first pair met
-    std::vector<RnnChar*> straight;
-    for (size_t k = 0; k + 1 < quotes.size(); ++k) {
-        const Quote& open = quotes[k];
-        const Quote& close = quotes[k + 1];
-        if (!open.opens || open.closes || !close.closes || close.opens)
-            continue;
-        ++k;
-        if ((open.c->text == u"\"") == (close.c->text == u"\""))
-            continue;
-        if (!slanted)
-            slanted = letters_lean(image);
-        const auto ink_of = [&](const Quote& q) { return double_quote_ticks(image, q.c->box, core); };
-        const auto openTicks = ink_of(open), closeTicks = ink_of(close);
-        if (!openTicks || !closeTicks)
-            continue;
-        const auto verdict = [&](const Blot& tick) { return double_quote_tick_verdict(image, tick, *slanted); };
-        const TickVerdict v[] = { verdict(openTicks->first), verdict(openTicks->second), verdict(closeTicks->first),
-            verdict(closeTicks->second) };
-        if (std::any_of(std::begin(v), std::end(v), [](TickVerdict t) { return t == TickVerdict::curly; }))
-            continue;
-        const bool openStraight = open.c->text == u"\"";
-        const TickVerdict* own = openStraight ? v : v + 2;
-        if (own[0] == TickVerdict::straight && own[1] == TickVerdict::straight)
-            straight.push_back(openStraight ? close.c : open.c);
-    }
-    for (RnnChar* c : straight)
-        c->text = u"\"";
-    const int changed = int(straight.size());
-    return changed;
-}
 
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
 {
@@ -859,65 +633,8 @@ char16_t curly_quote_of_mark(const LineImage& mark, bool doubled)
     return curl == LEFT_QUOTE ? LEFT_DOUBLE_QUOTE : RIGHT_DOUBLE_QUOTE;
 }
 
-int settle_doubled_quotes(RnnReading& reading)
-{
-    int dropped = 0;
-    for (RnnWord& w : reading.words) {
-        for (RnnChar& c : w.chars)
-            if (c.text == u"'\u2018" || c.text == u"\u2018'")
-                c.text = u"\u2018", ++dropped;
-            else if (c.text == u"'\u2019" || c.text == u"\u2019'")
-                c.text = u"\u2019", ++dropped;
-        for (size_t i = 0; i + 1 < w.chars.size();) {
-            RnnChar& a = w.chars[i];
-            RnnChar& b = w.chars[i + 1];
-            const bool straightFirst = a.text == u"'" && is_curly_single_quote(b.text);
-            if (!straightFirst && !(is_curly_single_quote(a.text) && b.text == u"'")) {
-                ++i;
-                continue;
-            }
-            RnnChar& curly = straightFirst ? b : a;
-            curly.box.left = std::min(a.box.left, b.box.left), curly.box.right = std::max(a.box.right, b.box.right);
-            w.chars.erase(w.chars.begin() + ptrdiff_t(straightFirst ? i : i + 1));
-            ++dropped;
-        }
-    }
-    return dropped;
-}
 
-int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
-{
-    int changed = 0;
-    const auto straight = [](char16_t c) { return c == u'"' || c == u'\''; };
-    for (RnnWord& w : reading.words) {
-        std::u16string t = w.text();
-        if (w.box.right <= w.box.left || t.empty())
-            continue;
-        bool any = false;
-        if (straight(t.front()))
-            if (const char16_t c = classic_curly_at(classic, w, true))
-                t.front() = c, any = true;
-        const size_t end = closing_place(t);
-        if (end != std::u16string::npos && end > 0 && straight(t[end]))
-            if (const char16_t c = classic_curly_at(classic, w, false))
-                t[end] = c, any = true;
-        if (any)
-            set_letters(w, t), ++changed;
-    }
-    return changed;
-}
 
-int keep_classic_quoted_characters(RnnReading& reading, const std::u16string& classic)
-{
-    return walk_classic_words(reading, classic, [&](RnnWord& w, const std::u16string& text, const std::u16string& word) {
-        const std::u16string between = quoted_between_lost(text, word);
-        if (between.empty() || w.chars.empty())
-            return false;
-        for (size_t k = 0; k < between.size(); ++k)
-            insert_letter(w, 1 + k, between[k]);
-        return true;
-    });
-}
 
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
 {
@@ -933,43 +650,7 @@ int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic)
     });
 }
 
-int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
-{
-    return join_reader_words_one_classic_word_spans(reading, classic, [&](const RnnWord& a, const RnnWord& b) {
-        return vek_dec_quoted_word_cut(a.text(), b.text(), true) && a.box.right > a.box.left && b.box.right > b.box.left;
-    });
-}
 
-int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
-{
-    int changed = 0;
-    // The classic word whose edge stands where the reader's word's does, and reads a curly mark there.
-    const auto classic_curly = [&](const RnnWord& w, bool start) {
-        const char16_t c = classic_curly_at(classic, w, start);
-        return c != 0 && is_curly_double_quote(c);
-    };
-    // A line is set in one print: where it holds a curly double mark, its straight ones are the
-    // reader's reading of the same mark.
-    const bool curlyLine = std::any_of(reading.words.begin(), reading.words.end(), [](const RnnWord& w) {
-        const std::u16string t = w.text();
-        return std::any_of(t.begin(), t.end(), [](char16_t c) { return c == LEFT_DOUBLE_QUOTE || c == RIGHT_DOUBLE_QUOTE; });
-    });
-    for (RnnWord& w : reading.words) {
-        std::u16string t = w.text();
-        for (char16_t& c : t)
-            if (c == LEFT_DOUBLE_QUOTE)
-                c = RIGHT_DOUBLE_QUOTE, ++changed;
-        if ((curlyLine || w.box.right > w.box.left) && !t.empty()) {
-            if (t.front() == u'"' && (curlyLine || classic_curly(w, true)))
-                t.front() = RIGHT_DOUBLE_QUOTE, ++changed;
-            const size_t end = closing_place(t);
-            if (end != std::u16string::npos && end > 0 && t[end] == u'"' && (curlyLine || classic_curly(w, false)))
-                t[end] = RIGHT_DOUBLE_QUOTE, ++changed;
-        }
-        set_letters(w, t);
-    }
-    return changed;
-}
 
 bool low_quotation_left_open(const std::u16string& text, bool openBefore)
 {

@@ -36,28 +36,9 @@ constexpr char16_t LEFT_DOUBLE_QUOTE = u'\u201C', RIGHT_DOUBLE_QUOTE = u'\u201D'
 // kept.
 int keep_classic_quote_pairs(RnnReading& reading, const std::u16string& classic);
 
-// The letters or figures, three at most, between a pair of quotation marks that the reader's word
-// lost where the classic word in its place quotes them and reads the rest the same (”” for ”0”):
-// the reader passes over a lone short character between two heavy marks, where the classic
-// segmentation found its ink. Returns how many words changed.
-int keep_classic_quoted_characters(RnnReading& reading, const std::u16string& classic);
 
-int keep_classic_curly_quotes(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
-// In a language whose quotations open and close with ” (U+201D, Swedish): each “ of the reading
-// made ”, and each straight " at a word's start or end (marks after it aside) made ” where the
-// classic word at that edge of the image (its box within half its height of the reader's word's)
-// read a curly double mark there: the reader, trained mostly on straight quotes, reads a curly
-// one straight, and the classic shapes tell the two apart. Where the line's reading holds a curly
-// double mark, each straight one at a word's start or end is made ” whatever the classic words
-// read: a line is set in one print, and a small or blurred curly mark is no shape to tell. Returns
-// how many marks changed.
-int settle_right_quotation_marks(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
-// Two words of the reading joined where they are one quoted word cut at a side bearing of its marks
-// (vek_dec_quoted_word_cut, guillemets too: ” s”, „xx02 “,) and one classic word spans the blank between them:
-// the reader takes the blank a wide mark leaves beside it for a word space. Returns how many joined.
-int join_quoted_words_the_classic_joins(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
 // In a language whose quotations open with the low mark „ (German): the first closing double mark
 // after a „ of the reading (”, “ or a straight ") made “, as the classic pairing of quotations
@@ -101,28 +82,8 @@ int keep_classic_guillemets(RnnReading& reading, const std::u16string& classic);
 // straight, as read or made curly (a pair is set alike). Its text follows. The count changed.
 int settle_quote_shapes(RnnReading& reading, const LineImage& image);
 
-// Each closing curly quote the reader read between the letters of a word (an apostrophe: "d’un")
-// whose ink in the image read is measured as a straight quote's (neither leaning nor a round head
-// over a thin tail, as settle_quote_shapes tells them) and is half as wide as tall at most, made the
-// straight apostrophe: the reader, trained mostly on running text's curly apostrophes, reads the
-// straight wedge of a plain face as curly ("d’utilisateur" for "d'utilisateur"). A line sets its
-// apostrophes alike: where one is curly by its ink, none changes. Its text follows. The count changed.
-int settle_curly_apostrophes_by_ink(RnnReading& reading, const LineImage& image);
 
-// Each curly double quote of a reading (U+201C, U+201D) whose two ticks in the image read are
-// measured straight (upright bars or wedges narrowing down, neither leaning nor a head over a tail
-// on one side) made the straight one: the reader reads the plain wedges of a sans face's straight
-// quotes curly ("“file\"" for "\"file\""). A line sets its quotes alike: where a tick of any
-// double quote, straight or curly as read, is curly by its ink, none changes. Its text follows.
-// The count changed.
-int settle_curly_double_quotes_by_ink(RnnReading& reading, const LineImage& image);
 
-// A printer sets the two double quotes of a pair alike: a pair around a stretch read one straight,
-// one curly ("\u201C42\"", "\"root\u201D") is made straight where the straight one's two ticks
-// are measured straight and no tick of the two is curly by its ink (the reader reads one wedge of a
-// camera's or a worn line's straight pair with a curl, and the other as it is). Its text follows.
-// The count changed.
-int settle_mixed_double_quote_pairs(RnnReading& reading, const LineImage& image);
 
 // The mark's measure; not measured without a grey copy, on a mark without contrast, or one of
 // fewer than three rows.
@@ -142,10 +103,6 @@ int settle_curly_quotes_by_wedges(RnnReading& reading, const LineImage& image);
 // the double quote (U+201C, U+201D), one tick the single (U+2018, U+2019).
 char16_t curly_quote_of_mark(const LineImage& mark, bool doubled);
 
-// A straight quote the reader read beside a curly single quote, in one word, dropped: the two
-// are one mark read twice ("'\u2018as" for "\u2018as"); the curly one, which the reader reads only
-// where it sees the mark's curl, stays, its box over both. Its text follows. The count dropped.
-int settle_doubled_quotes(RnnReading& reading);
 
 // Whether the ink of the mark ending word `w` (its last character's box; the box's last columns,
 // a small letter's height wide, where the character holds letters too) in the image read is two

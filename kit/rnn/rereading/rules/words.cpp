@@ -136,31 +136,6 @@ void insert_classic_word(RnnReading& reading, size_t k, const ClassicWordBox& c)
     reading.words.insert(reading.words.begin() + ptrdiff_t(k), std::move(w));
 }
 
-int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic)
-{
-    // The vowels that are words alone (i, e, o, a, y, è, à, é): a speck is read l, ' or . rather.
-    const auto letter = [](char16_t c) {
-        return std::u16string_view(u"aeiouyAEIOUY").find(bare_letter(c)) != std::u16string_view::npos;
-    };
-    int kept = 0;
-    for (const ClassicWordBox& c : classic) {
-        if (c.text.size() != 1 || !letter(c.text[0]) || c.box.right <= c.box.left)
-            continue;
-        const int middle = (c.box.left + c.box.right) / 2;
-        // The first recurrent word that ends after the letter's middle must begin after it (or
-        // there is none: the letter ended the image, where the reader's last steps lose it).
-        if (!has_placed_words(reading))
-            break;
-        size_t k = 0;
-        while (k < reading.words.size() && reading.words[k].box.right <= middle)
-            ++k;
-        if (k < reading.words.size() && reading.words[k].box.left <= middle)
-            continue;
-        insert_classic_word(reading, k, c);
-        ++kept;
-    }
-    return kept;
-}
 
 // Walks the reading's words along the classic words in order (a recurrent word may have skipped a
 // few); where `change` changes a recurrent word after a classic one, the walk goes on past that
@@ -234,49 +209,6 @@ bool ends_sentence(const std::u16string& word)
     return end != std::u16string::npos && std::u16string_view(u".!?").find(word[end]) != std::u16string_view::npos;
 }
 
-int take_classic_letters_beside_reader_spaces(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known)
-{
-    // Fewer letters, or more changes, and the classic letters are another word, not a misreading.
-    constexpr size_t MIN_LETTERS = 4, MAX_CHANGES = 2;
-    const std::vector<std::u16string> classicWords = split_words(classic);
-    const auto core = [](const std::u16string& w) {
-        const auto [a, b] = span_between_marks(w);
-        return w.substr(a, b - a);
-    };
-    int changed = 0;
-    for (size_t i = 0; i + 1 < reading.words.size(); ++i) {
-        const std::u16string first = reading.words[i].text(), second = reading.words[i + 1].text();
-        if (first.empty() || second.empty())
-            continue;
-        for (const std::u16string& c : classicWords) {
-            if (c.size() <= first.size() || c.size() <= second.size())
-                continue;
-            // The reader's space falls inside the classic word; one side of it the reader read as the
-            // classic engine did.
-            size_t target = 0;
-            std::u16string letters;
-            if (c.compare(0, first.size(), first) == 0)
-                target = i + 1, letters = c.substr(first.size());
-            else if (c.compare(c.size() - second.size(), second.size(), second) == 0)
-                target = i, letters = c.substr(0, c.size() - second.size());
-            else
-                continue;
-            const std::u16string read = reading.words[target].text();
-            const std::u16string classicCore = core(letters), readCore = core(read);
-            const size_t changes = letter_changes(read, letters);
-            if (classicCore.size() < MIN_LETTERS || changes == 0 || changes > MAX_CHANGES
-                || !std::all_of(classicCore.begin(), classicCore.end(), is_letter) || known(readCore)
-                || !known(classicCore))
-                continue;
-            respell_word(reading.words[target], letters);
-            if (reading.words[target].text() == letters)
-                ++changed;
-            break;
-        }
-    }
-    return changed;
-}
 
 bool is_figure_char(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -341,53 +273,6 @@ int keep_from_paired_words(RnnReading& reading, const std::u16string& classic, b
     return kept;
 }
 
-int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
-{
-    constexpr size_t MIN_LETTERS = 3; // shorter words fit too many letters to tell
-    const bool abbreviations = reads_abbreviation_lookalikes(classic, reading.text);
-    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
-        const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (b - a != cb - ca)
-            return false;
-        const std::u16string word = text.substr(a, b - a), theirs = classicWord.substr(ca, cb - ca);
-        // A word of two is told only where the classic capital I opens it and the reader read an
-        // l ("If" for "lf"): the two strokes are drawn alike in a sans face, the classic shapes saw
-        // which.
-        const bool openingI = word.size() == 2 && word[0] == u'l' && theirs[0] == u'I' && word[1] == theirs[1];
-        if (word.size() < MIN_LETTERS && !openingI)
-            return false;
-        // An abbreviation's capital the reading was taken for is no letter the lexicon can vouch
-        // for ("COs" for CDs).
-        if (word == theirs || !std::all_of(word.begin(), word.end(), is_letter) || known(word)
-            || (abbreviations && reads_abbreviation_lookalike(theirs, word)))
-            return false;
-        std::u16string found;
-        int fits = 0;
-        // The classic shapes lose a small accent more often than the reader invents one, and are
-        // as sure of c as of e, of i as of l, in a face they never saw: their letter there tells
-        // nothing.
-        const auto telling = [](char16_t ours, char16_t classic) {
-            const auto pair = [&](char16_t x, char16_t y) {
-                return (ours == x && classic == y) || (ours == y && classic == x);
-            };
-            return is_letter(classic) && bare_letter(ours) != bare_letter(classic) && !pair(u'c', u'e')
-                && !pair(u'i', u'l');
-        };
-        for (size_t i = 0; i < word.size() && fits < 2; ++i) {
-            if (word[i] == theirs[i] || !telling(word[i], theirs[i]))
-                continue;
-            std::u16string trial = word;
-            trial[i] = theirs[i];
-            if (known(trial))
-                found = trial, ++fits;
-        }
-        if (fits != 1)
-            return false;
-        set_letters(w, text.substr(0, a) + found + text.substr(b));
-        return true;
-    });
-}
 
 size_t syllable_read_twice_at(
     const std::u16string& classic, const std::u16string& word, const std::function<bool(const std::u16string&)>& known)
@@ -546,30 +431,6 @@ int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
     });
 }
 
-int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known, bool tailFirst)
-{
-    const auto stroke = [](char16_t c) { return c == u'/' || c == u'\\' || c == u'|'; };
-    return keep_from_paired_words(reading, classic, tailFirst, [&](RnnWord& w, const PairedWord& p) {
-        const auto& [text, classicWord, a, b, ca, cb] = p;
-        if (b <= a || w.chars.empty() || text.substr(a, b - a) != classicWord.substr(ca, cb - ca)
-            || !known(text.substr(a, b - a)))
-            return false;
-        // The stroke and the letter beside it are the two ends of one character of the reader's.
-        const std::u16string& first = w.chars.front().text;
-        const std::u16string& last = w.chars.back().text;
-        if (a == 1 && first.size() >= 2 && stroke(text[0]) && (ca == 0 || classicWord[ca - 1] != text[0])) {
-            remove_letter(w, 0);
-            return true;
-        }
-        if (b + 1 == text.size() && last.size() >= 2 && stroke(text[b])
-            && (cb == classicWord.size() || classicWord[cb] != text[b])) {
-            remove_letter(w, b);
-            return true;
-        }
-        return false;
-    });
-}
 
 std::vector<std::u16string> reader_fills_for_rejects(const std::u16string& classic, const std::u16string& reader,
     const std::function<bool(const std::u16string&)>& known)

@@ -55,12 +55,6 @@ bool reads_abbreviation_lookalike(const std::u16string& classic, const std::u16s
 // which the lexicon judges.
 bool reads_abbreviation_lookalikes(const std::u16string& classic, const std::u16string& recurrent);
 
-// The one-vowel words of the classic reading that an accepted recurrent reading leaves out
-// (their ink's middle outside every one of its words: the reader's steps pass over a narrow i, e
-// or o standing alone, "ATTENZIONE: i seguenti" read "ATTENZIONE: seguenti", most of all at the
-// image's end) put back in their place, in the reading's words and text. A reading whose words
-// have no boxes is left as it is. Returns how many were put back.
-int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicWordBox>& classic);
 
 // The text without its words written in another alphabet than most of the telling letters of
 // `reference` (the classic reading of the line, in the alphabet of the page's templates):
@@ -72,15 +66,6 @@ int keep_dropped_classic_letters(RnnReading& reading, const std::vector<ClassicW
 std::u16string words_of_alphabet(
     const std::u16string& text, const std::u16string& reference, common::AlphabetE page = common::UNKNOWN_ALPHABET);
 
-// A reader's word `known` does not know, its letters as many as those of the classic word in its
-// place (the two readings of as many words), that with one of the classic letters where the two
-// differ, and only one, is a word `known` knows ("vour" beside the classic "youl," for "your"):
-// the reader and the classic shapes misread a face each their own way, seldom the same letter,
-// and the lexicon tells whose letter it is. A word's halves broken at a line's end are no words
-// of a lexicon: a word ending in a hyphen is left as read, and so is the first when `tailFirst`
-// (the reading opens a line after one that ends in a hyphen). Returns how many letters were kept.
-int keep_classic_letter_of_known_word(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 
 // A reader's word `known` does not know that mixes letters and digits, as long as the classic
 // word in its place (the two readings of as many words), where each digit stands on a classic
@@ -101,12 +86,6 @@ int keep_classic_letters_for_reader_digits(RnnReading& reading, const std::u16st
 int keep_classic_known_word(RnnReading& reading, const std::u16string& classic,
     const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 
-// A stroke (/, \, |) the reader read in one character with the letter at a word's end ("/A" of
-// "/Anfrage"), where the classic word in its place spells the same letters, a word `known` knows,
-// without it: the entry or exit stroke of a swash letter, not a mark of the text. Words broken at
-// a line's end are left as keep_classic_letter_of_known_word leaves them. Returns how many went.
-int drop_strokes_joined_to_letters(RnnReading& reading, const std::u16string& classic,
-    const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 
 // Where the classic word reads a run of two or three letters twice over ("seseven") that the
 // reader's word at its place holds once ("geven"), the letters around it the same, the place in
@@ -139,12 +118,6 @@ int keep_letter_the_reader_dropped(RnnReading& reading, const std::u16string& cl
 // Returns how many words changed.
 int keep_classic_letters_for_reader_marks(RnnReading& reading, const std::u16string& classic, bool tailFirst = false);
 
-// Two of the reader's words that the classic engine read as one word (a word space too narrow
-// for its gaps: "ofverplaatst" against "of vepiaatst"), where the classic letters on one side of
-// the reader's space are a word `known` and the reader's are none, a letter or two apart: the
-// reader's space and the classic letters ("of verplaatst"). Returns how many words changed.
-int take_classic_letters_beside_reader_spaces(
-    RnnReading& reading, const std::u16string& classic, const std::function<bool(const std::u16string&)>& known);
 
 std::u16string without_end_marks(std::u16string w);
 

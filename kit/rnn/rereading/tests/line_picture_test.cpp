@@ -827,56 +827,6 @@ TEST(LinePicture, ADashTheReaderPassedOverIsPutBack)
     }
 }
 
-// A hyphen's bar that no character of the reading was read from is put back where a quotation
-// mark of the reading stands against it: into the mark's word, on the bar's side; a bar read as
-// a hyphen, one with no mark beside it, one a mark stands far from, and a dash's length stay.
-TEST(LinePicture, AHyphenTheReaderPassedOverBesideAQuoteIsPutBack)
-{
-    constexpr int W = 300, H = 40, XH = 16; // small letters in rows 12..27
-    using Word = std::vector<std::pair<const char16_t*, RnnBox>>;
-    struct Case {
-        const char* what;
-        std::vector<Word> words;
-        int barRight; // the bar's ink: x 98..barRight, rows 19..21
-        const char16_t* expected;
-    };
-    // Letters' ink at x 40..60 and 160..180; the reader's boxes of the marks either side of the bar.
-    const RnnBox a {40, 61, 0, H}, b {160, 181, 0, H}, open {85, 92, 0, H}, close {112, 120, 0, H};
-    const RnnBox far {140, 150, 0, H}, onBar {97, 108, 0, H};
-    const std::vector<Case> cases = {
-        {"between two words of marks", {{{u"a", a}}, {{u"\u201D", open}}, {{u"\u201D", close}}, {{u"b", b}}}, 107,
-            u"a \u201D -\u201D b"},
-        {"inside a quoted word", {{{u"a", a}}, {{u"\u201E", open}, {u"\u201C", close}}, {{u"b", b}}}, 107,
-            u"a \u201E-\u201C b"},
-        {"after an opening mark", {{{u"a", a}}, {{u"\u00BB", open}}, {{u"b", b}}}, 107, u"a \u00BB- b"},
-        {"read as a hyphen", {{{u"a", a}}, {{u"\u201E", open}, {u"-", onBar}, {u"\u201C", close}}, {{u"b", b}}},
-            107, u"a \u201E-\u201C b"},
-        {"no quotation mark beside it", {{{u"a", a}}, {{u"b", b}}}, 107, u"a b"},
-        {"the mark a small letters' height away", {{{u"a", a}}, {{u"\u201D", far}}, {{u"b", b}}}, 107,
-            u"a \u201D b"},
-        {"a dash's length", {{{u"a", a}}, {{u"\u201D", open}}, {{u"\u201D", {125, 132, 0, H}}}, {{u"b", b}}}, 122,
-            u"a \u201D \u201D b"},
-    };
-    for (const Case& c : cases) {
-        LineImage img = blank_line(W, H);
-        auto ink = [&](int x0, int x1, int y0, int y1) { lay_ink(img, x0, x1, y0, y1); };
-        ink(40, 60, 12, 12 + XH - 1);
-        ink(160, 180, 12, 12 + XH - 1);
-        ink(98, c.barRight, 19, 21);
-        RnnReading r;
-        r.has_line = true;
-        for (const Word& word : c.words) {
-            RnnWord w;
-            for (const auto& [text, box] : word)
-                w.chars.push_back(RnnChar{text, box, 0.9});
-            r.words.push_back(w);
-        }
-        spell_from_words(r);
-        put_back_hyphens_beside_quotes(r, img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
 // A lone 0 after a word of letters whose ink is the size of the line's o's inside words is the
 // letter o where the lexicon holds o as a word (OCR-A's zero stands as tall as its capitals), or
 // between two letters alone, a list of letters; a zero that rises over the o's, one before a
@@ -1084,46 +1034,6 @@ TEST(LinePicture, AnEnDashReadOverAHyphensBarIsAHyphen)
         settle_short_en_dashes(r, img);
         EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
-}
-
-// A straight quote read beside a curly single quote is the same mark read twice: the curly one
-// stays, over both boxes; a straight quote alone, or apart from it by a letter, stays.
-TEST(LinePicture, AQuoteReadTwiceIsOneMark)
-{
-    struct Case {
-        std::vector<const char16_t*> chars; // one word, one character each
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {{u"'", u"\u2018", u"a", u"s"}, u"\u2018as"},
-        {{u"a", u"t", u"\u2019", u"'"}, u"at\u2019"},
-        {{u"'\u2018", u"a", u"s"}, u"\u2018as"},     // one character of the reader holding both
-        {{u"'", u"a", u"s", u"'"}, u"'as'"},          // straight quotes alone
-        {{u"\u2018", u"a", u"'"}, u"\u2018a'"},      // apart by a letter
-        {{u"\"", u"\u2018", u"a"}, u"\"\u2018a"},   // a double quote beside it is another mark
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        int x = 0;
-        for (const char16_t* t : c.chars) {
-            w.chars.push_back(RnnChar{t, {x, x + 9, 0, 30}, 0.9});
-            x += 10;
-        }
-        r.words = {w};
-        spell_from_words(r);
-        settle_doubled_quotes(r);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << "case of " << c.chars.size() << " characters";
-    }
-    // The curly quote's box covers the straight one's.
-    RnnReading r;
-    r.has_line = true;
-    r.words = {RnnWord{{RnnChar{u"'", {0, 9, 0, 30}, 0.9}, RnnChar{u"\u2018", {10, 19, 0, 30}, 0.9}}, {}}};
-    settle_doubled_quotes(r);
-    ASSERT_EQ(r.words[0].chars.size(), 1u);
-    EXPECT_EQ(r.words[0].chars[0].box.left, 0);
-    EXPECT_EQ(r.words[0].chars[0].box.right, 19);
 }
 
 // The whole reading of a line picture has its dashes measured before it stands.

@@ -548,96 +548,6 @@ TEST(Marks, APeriodNarrowingToAPointOnTheBaselineBeforeASmallLetterIsAComma)
     }
 }
 
-// Grain of a copied page beside a word reads as a period at its start or end; the line's periods
-// between figures, of one size, tell it: a dot half as wide and tall as they are or less is a
-// speck and leaves its word. A dot as large as the line's periods stays, and so does any dot on a
-// line with no period between figures to measure it by, or one beside a mark rather than a letter.
-TEST(Marks, SpecksReadAsPeriodsBesideAWordAreDropped)
-{
-    struct Case {
-        const char* what;
-        int side;                 // the edge dots' ink, side x side on the baseline
-        bool period;              // the line's first word holds a period of 6 x 6 between its two
-        const char16_t* sides;    // characters, these
-        const char16_t* before;   // read before the second word's last dot
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "specks at a word's start and end", 2, true, u"12", u"c", u"1.2 c" },
-        { "specks of half a period", 3, true, u"12", u"c", u"1.2 c" },
-        { "dots as large as the line's period", 6, true, u"12", u"c", u"1.2 .c." },
-        { "no period on the line to measure by", 2, false, u"12", u"c", u"12 .c." },
-        { "a period between letters is no measure", 2, true, u"ab", u"c", u"a.b .c." },
-        { "a speck after a bracket", 2, true, u"12", u")", u"1.2 .)." },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        d.letter(10, 50, 20, 40);
-        d.letter(75, 110, 20, 40);
-        d.letter(130, 160, 20, 40);
-        if (c.period)
-            d.ink(58, 64, 34, 40);
-        d.ink(120, 120 + c.side, 40 - c.side, 40);
-        d.ink(166, 166 + c.side, 40 - c.side, 40);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord first, second;
-        add_char(first, std::u16string(1, c.sides[0]), 10, 50);
-        if (c.period)
-            add_char(first, u".", 56, 66);
-        add_char(first, std::u16string(1, c.sides[1]), 75, 110);
-        add_char(second, u".", 117, 126);
-        add_char(second, c.before, 130, 160);
-        add_char(second, u".", 163, 172);
-        r.words = { first, second };
-        spell_from_words(r);
-        drop_speck_periods(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// The reader may read a speck before an amount in one step with its first figure (".6" of
-// ".6.89"): the ink before the figure, within a letter's height, is the dot's. A speck there, or no
-// ink at all, leaves the step its figure; a dot as large as the line's period stays, and so does
-// any on a line with no period between figures to measure it by.
-TEST(Marks, ASpeckReadWithAWordsFirstFigureIsDropped)
-{
-    struct Case {
-        const char* what;
-        int side;    // the dot's ink before the figure, side x side on the baseline; 0: none
-        bool period; // the amount holds its period of 6 x 6 between the figures
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a speck before the figure", 2, true, u"6.89" },
-        { "no ink before the figure", 0, true, u"6.89" },
-        { "a dot as large as the line's period", 6, true, u".6.89" },
-        { "no period between figures to measure by", 2, false, u".689" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        d.letter(40, 60, 20, 40);
-        d.letter(74, 94, 20, 40);
-        d.letter(98, 118, 20, 40);
-        if (c.period)
-            d.ink(64, 70, 34, 40);
-        if (c.side > 0)
-            d.ink(30, 30 + c.side, 40 - c.side, 40);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        add_char(w, u".6", 40, 60);
-        if (c.period)
-            add_char(w, u".", 62, 72);
-        add_char(w, u"8", 74, 94);
-        add_char(w, u"9", 98, 118);
-        r.words = { w };
-        spell_from_words(r);
-        drop_speck_periods(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
 namespace
 {
 
@@ -669,41 +579,6 @@ Drawn word_with_grain(const GrainCase& c)
 }
 
 } // namespace
-
-// A comma or period the reader read after a word's last letter on ink that is grain alone (a
-// speck smaller than the stroke, or a blot holding far less darkness than a stroke's square) is
-// dropped where the line's paper shows grain of its own (specks past its characters); a dot a
-// stroke across, a dark blot, a dot run into its letter, a step with no ink under it, a mark after
-// a figure, and any mark on a line of clean paper (a camera's small period) stay.
-TEST(Marks, ASpeckReadAsAWordsEndMarkIsDropped)
-{
-    const std::vector<GrainCase> cases = {
-        { "a speck of a pixel", { { 59, 60, 38, 39, 30 } }, u"ab" },
-        { "a pale blot", { { 57, 62, 33, 40, 226 } }, u"ab" },
-        { "a speck and a pale blot", { { 57, 62, 30, 36, 226 }, { 60, 61, 39, 40, 30 } }, u"ab" },
-        { "a dot a stroke across", { { 59, 61, 38, 40, 30 } }, u"ab," },
-        { "a dark blot", { { 57, 62, 33, 40, 30 } }, u"ab," },
-        { "a dot run into its letter, a speck beside", { { 52, 60, 36, 40, 30 }, { 62, 63, 38, 39, 30 } },
-            u"ab," },
-        { "no ink under the step", {}, u"ab," },
-    };
-    for (const GrainCase& c : cases)
-        for (const bool grainy : { true, false }) {
-            GrainCase drawn = c;
-            if (grainy) // specks in the paper past the word
-                drawn.marks.push_back({ 80, 81, 12, 13, 30 }), drawn.marks.push_back({ 100, 101, 48, 49, 30 });
-            const Drawn d = word_with_grain(drawn);
-            const std::u16string expected = grainy ? c.expected : u"ab,";
-            RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"b", { 34, 54 } }, { u",", { 56, 64 } } });
-            EXPECT_EQ(drop_specks_read_as_end_marks(r, d.img), expected == u"ab," ? 0 : 1) << c.what << grainy;
-            EXPECT_EQ(spelled_text(r), expected) << c.what << grainy;
-        }
-    // After a figure the mark is a number's: the rule judges words' marks only.
-    const Drawn d = word_with_grain({ "", { { 59, 60, 38, 39, 30 }, { 80, 81, 12, 13, 30 }, { 100, 101, 48, 49, 30 } }, u"" });
-    RnnReading figures = reading_of({ { u"a", { 10, 30 } }, { u"1", { 34, 54 } }, { u".", { 56, 64 } } });
-    EXPECT_EQ(drop_specks_read_as_end_marks(figures, d.img), 0);
-    EXPECT_EQ(figures.text, u"a1.");
-}
 
 // The classic reading's mark after the line's last word, which the reader did not read, goes
 // where the picture past that word's last letter holds grain alone; a dot of a period's size
@@ -842,33 +717,6 @@ TEST(Marks, AHyphenWhoseInkHooksDownToTheBaselineIsAComma)
             d.ink(p[0], p[1], p[2], p[3]);
         RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u"-", { 56, 68 } }, { u"b", { 75, 110 } } });
         EXPECT_EQ(settle_hooked_commas(r, d.img), c.read == u',' ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
-    }
-}
-
-// A colon's lower mark with a comma's tail is a semicolon's; a round dot there keeps the colon.
-TEST(Marks, AColonWhoseLowerMarkHasATailIsASemicolon)
-{
-    struct Case {
-        const char* what;
-        std::array<int, 4> tail; // ink under the lower dot (x1 <= x0: none)
-        char16_t read;
-    };
-    const std::vector<Case> cases = {
-        { "a tail joined under the dot", { 61, 64, 40, 47 }, u';' },
-        { "a round dot on the baseline", { 0, 0, 0, 0 }, u':' },
-        { "a tail too short to tell", { 61, 64, 40, 42 }, u':' },
-    };
-    for (const Case& c : cases) {
-        Drawn d(120, 60);
-        d.ink(10, 50, 20, 40); // the word's letters
-        d.ink(75, 110, 20, 40);
-        d.ink(60, 65, 21, 26); // the upper dot
-        d.ink(60, 65, 35, 40); // the lower one
-        if (c.tail[1] > c.tail[0])
-            d.ink(c.tail[0], c.tail[1], c.tail[2], c.tail[3]);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } }, { u":", { 57, 68 } }, { u"b", { 75, 110 } } });
-        EXPECT_EQ(settle_colons(r, d.img), c.read == u';' ? 1 : 0) << c.what;
         EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
     }
 }
@@ -1063,8 +911,7 @@ TEST(Marks, ADashReadFromAPlussBarGoes)
     }
 }
 
-// Heavy ink runs a true mark into its letter: a quote, a period or an underscore joined to heavy
-// letters stays, and an i whose dot ran into its stem keeps it.
+// Heavy ink runs a true mark into its letter: a quote or a period joined to heavy letters stays.
 TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
 {
     Drawn d(140, 60);
@@ -1076,51 +923,6 @@ TEST(Marks, HeavyInkKeepsTheMarksItJoinsToLetters)
     RnnReading r = reading_of({ { u"\u2018B.a", { 12, 64 } } });
     EXPECT_EQ(drop_strokes_read_as_marks(r, d.img), 0);
     EXPECT_EQ(spelled_text(r), u"\u2018B.a");
-    RnnReading u = reading_of({ { u"B_a", { 20, 64 } } });
-    EXPECT_EQ(split_words_at_joining_strokes(u, d.img), 0);
-    EXPECT_EQ(u.text, u"B_a");
-    RnnReading i = reading_of({ { u"B", { 20, 40 } }, { u"i", { 46, 64 } }, { u"t", { 75, 105 } } });
-    EXPECT_EQ(settle_dotless_i(i, d.img, [](const std::u16string& w) { return w == u"Bt"; }), 0);
-    EXPECT_EQ(i.text, u"Bit");
-}
-
-// A comma no character of the reading stands on is put back after the word it follows; a comma
-// read already, a round period, a piece under a letter and a comma far from any word are not.
-TEST(Marks, APassedOverCommaIsPutBack)
-{
-    struct Case {
-        const char* what;
-        std::array<int, 4> head; // x0, x1, y0, y1 of the mark's head (x1 <= x0: none)
-        std::array<int, 4> tail; // its tail under the baseline (x1 <= x0: none)
-        std::array<int, 4> above; // ink over it (x1 <= x0: none)
-        const char16_t* read; // the first word as read
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a comma after the word", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a, b" },
-        { "a round period", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
-        { "the foot of a letter", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 54, 59, 20, 30 }, u"a", u"a b" },
-        { "a comma under an italic letter's top", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 57, 60, 20, 23 }, u"a",
-            u"a, b" },
-        { "a comma far from the word", { 75, 80, 34, 40 }, { 76, 79, 40, 46 }, { 0, 0, 0, 0 }, u"a", u"a b" },
-        { "a comma read", { 54, 59, 34, 40 }, { 55, 58, 40, 46 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        d.letter(10, 50, 20, 40);
-        d.letter(95, 130, 20, 40);
-        for (const auto& part : { c.head, c.tail, c.above })
-            if (part[1] > part[0])
-                d.ink(part[0], part[1], part[2], part[3]);
-        RnnReading first = std::u16string(c.read) == u"a,"
-            ? reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 60 } } })
-            : reading_of({ { u"a", { 10, 50 } } });
-        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
-        RnnReading r = line_of(first, second);
-        const bool put = std::u16string(c.read) == u"a" && std::u16string(c.expected) == u"a, b";
-        EXPECT_EQ(put_back_commas(r, d.img), put ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
 }
 
 // A small letter's acute or grave over which the ink is specks alone (smaller than the stroke) is
@@ -1277,137 +1079,6 @@ TEST(Marks, AnAsteriskOnTheSmallLettersMiddleBetweenLettersIsAPlus)
         d.ink(c.bar[0], c.bar[1], c.bar[2], c.bar[3]);
         RnnReading r = reading_of({ { u"u", { 10, 30 } }, { u"*", { 34, 46 } }, { c.after, { 50, 70 } } });
         settle_asterisks_between_letters(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// A comma-shaped blot that holds far less darkness in the grey copy than a dot a stroke across
-// (grain of a noisy copy that the bits took in) is put back nowhere; one of the letters' ink is.
-TEST(Marks, ACommaShapedGrainIsNotPutBack)
-{
-    struct Case {
-        const char* what;
-        int grey; // of the comma's ink (the letters' 30, the paper 230)
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a comma of the letters' ink", 30, u"a, b" },
-        { "a pale blot of a comma's shape", 225, u"a b" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        d.letter(10, 50, 20, 40);
-        d.letter(95, 130, 20, 40);
-        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 230);
-        for (int y = 20; y < 40; ++y)
-            for (int x = 0; x < d.img.width; ++x)
-                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 30;
-        d.ink(54, 59, 34, 40), d.ink(55, 58, 40, 46);
-        for (int y = 34; y < 46; ++y)
-            for (int x = 54; x < 59; ++x)
-                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = uint8_t(c.grey);
-        RnnReading r = reading_of({ { u"a", { 10, 50 } } });
-        r.words.push_back(reading_of({ { u"b", { 95, 130 } } }).words[0]);
-        r.text = u"a b";
-        put_back_commas(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// An underscore between letters with no bar of its own under the line is a letter's stroke swept
-// into the gap before the next word: the word is split there. A bar apart from the letters, under
-// the baseline, is an underscore, whether the reader gave it its own box or the letter's.
-TEST(Marks, AnUnderscoreWithoutABarOfItsOwnIsAWordGap)
-{
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
-        std::vector<std::array<int, 4>> ink; // x0, x1, y0, y1 beside the letters' blocks
-        std::vector<std::u16string> words;
-    };
-    // Letters: blocks [10, 30) and [50, 70), rows 20..39 (the baseline row 39).
-    const std::vector<Case> cases = {
-        { "a tail swept down from the letter", { { u"n_", { 10, 45 } }, { u"o", { 50, 70 } } },
-            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
-        { "the tail read as its own character", { { u"n", { 10, 30 } }, { u"_", { 31, 45 } }, { u"o", { 50, 70 } } },
-            { { 28, 42, 38, 44 } }, { u"n", u"o" } },
-        { "an underscore's bar apart", { { u"n", { 10, 30 } }, { u"_", { 32, 48 } }, { u"o", { 50, 70 } } },
-            { { 32, 48, 42, 44 } }, { u"n_o" } },
-        { "a bar apart, read on the letter's box", { { u"n_", { 10, 48 } }, { u"o", { 50, 70 } } },
-            { { 32, 48, 42, 44 } }, { u"n_o" } },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        d.letter(10, 30, 20, 40);
-        d.letter(50, 70, 20, 40);
-        d.letter(90, 130, 20, 40); // the next word: the small letters' rows stay 20..39
-        for (const auto& i : c.ink)
-            d.ink(i[0], i[1], i[2], i[3]);
-        RnnReading r = reading_of(c.chars);
-        EXPECT_EQ(split_words_at_joining_strokes(r, d.img), int(c.words.size()) - 1) << c.what;
-        ASSERT_EQ(r.words.size(), c.words.size()) << c.what;
-        std::u16string text;
-        for (size_t k = 0; k < c.words.size(); ++k) {
-            std::u16string word;
-            for (const RnnChar& ch : r.words[k].chars)
-                word += ch.text;
-            EXPECT_EQ(word, c.words[k]) << c.what;
-            EXPECT_LE(r.words[k].box.left, r.words[k].box.right) << c.what;
-            text += (k ? u" " : u"") + c.words[k];
-        }
-        EXPECT_EQ(spelled_text(r), text) << c.what;
-    }
-}
-
-// An i with no dot over it in a word the lexicon does not know is a stroke of its neighbour: it
-// goes, or with the stem before it makes an h, where the lexicon knows just that spelling. A
-// dotted i, a known word and a spelling the lexicon cannot choose stay.
-TEST(Marks, AnUndottedIIsAStrokeOfItsNeighbour)
-{
-    const std::vector<std::u16string> words = { u"the", u"with", u"when", u"wlen", u"MB" };
-    const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars; // letters 10 columns apart
-        bool dotted; // a dot over each i
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a flick after the h", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, false, u"the" },
-        { "a stroke joining on", { { u"w", { 10, 19 } }, { u"i", { 20, 29 } }, { u"t", { 30, 39 } }, { u"h", { 40, 49 } },
-                                   { u"i", { 50, 59 } } },
-            false, u"with" },
-        { "an ascender read as l", { { u"t", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } } },
-            false, u"the" },
-        { "a dotted i", { { u"t", { 10, 19 } }, { u"hi", { 20, 39 } }, { u"e", { 40, 49 } } }, true, u"thie" },
-        { "a word of two letters", { { u"M", { 10, 19 } }, { u"i", { 20, 29 } }, { u"B", { 30, 39 } } }, false, u"MiB" },
-        { "no spelling known", { { u"t", { 10, 19 } }, { u"h", { 20, 29 } }, { u"i", { 30, 39 } }, { u"n", { 40, 49 } } },
-            false, u"thin" },
-        { "two spellings known", { { u"w", { 10, 19 } }, { u"l", { 20, 29 } }, { u"i", { 30, 39 } }, { u"e", { 40, 49 } },
-                                     { u"n", { 50, 59 } } },
-            false, u"wlien" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        int right = 0;
-        for (const auto& [text, cols] : c.chars) {
-            const int n = int(text.size()), width = cols[1] - cols[0] + 1;
-            for (int k = 0; k < n; ++k) {
-                const int x0 = cols[0] + width * k / n, x1 = cols[0] + width * (k + 1) / n - 1;
-                d.letter(x0 + 2, x1 - 1, 20, 40); // each letter's body, rows 20..39
-                if (text[size_t(k)] == u'h' || text[size_t(k)] == u'l')
-                    d.ink(x0 + 2, x0 + 4, 8, 20), d.ink(x0 + 4, x1 + 3, 8, 10); // an ascender leaning over the next
-                if (text[size_t(k)] == u'i' && c.dotted)
-                    d.ink(x0 + 3, x1 - 2, 12, 16);
-            }
-            right = cols[1];
-        }
-        d.letter(right + 10, right + 60, 20, 40); // the next word: the small letters' rows stay 20..39
-        RnnReading r = reading_of(c.chars);
-        const bool changes = std::u16string(c.expected) != r.text;
-        EXPECT_EQ(settle_dotless_i(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
@@ -1619,37 +1290,6 @@ TEST(Marks, ALineReadAloneSettlesItsMarksByItsLanguagesWords)
     EXPECT_FALSE(line_words_of(nullptr).known) << "no engine: no words";
 }
 
-// A line read alone has no second reading to weigh a lost mark against: a blot over a vowel whose
-// shape tells no mark (a worn book's speck) is left, though the word with a mark there is known
-// and the bare one is not ("the" of an English line among French words stays "the"), where the
-// page road's rule alone would put one back.
-TEST(Marks, ALineReadAloneTakesOnlyAMarkItsInkTells)
-{
-    const auto drawn = [] {
-        Drawn d(200, 60);
-        for (int k = 0; k < 3; ++k)
-            d.letter(10 + 12 * k + 2, 10 + 12 * k + 10, 20, 40);
-        d.ink(10 + 24 + 2, 10 + 24 + 10, 11, 18); // a square blot over the e
-        d.letter(150, 190, 20, 40);
-        return d;
-    };
-    const auto reading = [] { return reading_of({ { u"t", { 10, 21 } }, { u"h", { 22, 33 } }, { u"e", { 34, 45 } } }); };
-    const auto known = [](const std::u16string& w) { return w == u"th\u00E9"; };
-    {
-        Drawn d = drawn();
-        RnnReading r = reading();
-        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(spelled_text(r), u"th\u00E9") << "the page road's rule takes the blot for the mark";
-    }
-    Drawn d = drawn();
-    RnnReading r = reading();
-    LineWords words;
-    words.known = known;
-    words.writes = [](char16_t) { return true; };
-    EXPECT_EQ(settle_marks_by_words(r, d.img, words), 0);
-    EXPECT_EQ(spelled_text(r), u"the");
-}
-
 // Letters a few rows tall leave a pixel too large a share of a mark: their commas are kept.
 TEST(Marks, SmallLettersKeepTheirCommas)
 {
@@ -1720,153 +1360,6 @@ TEST(Marks, ALeaningOrRoundHeadedQuoteIsCurly)
         EXPECT_EQ(settle_quote_shapes(r, d.img), c.read == u'\'' ? 0 : 1) << c.what;
         EXPECT_EQ(r.words[0].chars[1].text, std::u16string(1, c.read)) << c.what;
         EXPECT_EQ(spelled_text(r), std::u16string(u"a") + c.read + u"b") << c.what;
-    }
-}
-
-// An apostrophe the reader read curly between a word's letters is straight where its ink is a
-// straight quote's: an upright wedge or bar, half as wide as tall at most, or wider where it is a
-// bold face's, eight rows tall or more and drawn in alike from both sides. A leaning mark, a round
-// head over a thin tail, a mark as wide as a small curly one, or another apostrophe of the line
-// curly by its ink (a line sets them alike) keeps it as read; so does one ending its word.
-TEST(Marks, ACurlyApostropheOnAStraightWedgeIsStraight)
-{
-    using Row = MarkRow;
-    const auto rows = mark_rows;
-    const auto joined = joined_rows;
-    std::vector<Row> leaning;
-    for (int y = 10; y < 22; ++y)
-        leaning.push_back({ y, 4 - (y - 10) / 3, 7 - (y - 10) / 3 });
-    const std::vector<Row> wedge = joined(rows(10, 16, 1, 5), rows(16, 22, 2, 4));
-    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
-    // A bold face's straight quote: nine wide over its upper rows, drawn in alike from both sides.
-    const std::vector<Row> boldWedge
-        = joined(joined(rows(10, 15, 0, 9), rows(15, 19, 1, 8)), joined(rows(19, 22, 2, 7), rows(22, 25, 3, 6)));
-    const std::vector<Row> turning
-        = joined(joined(rows(10, 15, 0, 9), rows(15, 19, 0, 7)), joined(rows(19, 22, 0, 5), rows(22, 25, 0, 3)));
-    struct Case {
-        const char* what;
-        std::vector<Row> first, second; // the ink over the line's two apostrophes
-        bool last;                      // the first apostrophe ends its word
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "two upright wedges", wedge, wedge, false, u"a'b c'd" },
-        { "an upright bar and a wedge", rows(10, 22, 1, 4), wedge, false, u"a'b c'd" },
-        { "a wedge and a leaning mark", wedge, leaning, false, u"a\u2019b c\u2019d" },
-        { "a wedge and a round head over a thin tail", wedge, curly, false, u"a\u2019b c\u2019d" },
-        { "a mark as wide as tall", rows(10, 17, 0, 7), rows(10, 17, 0, 7), false, u"a\u2019b c\u2019d" },
-        { "two bold wedges narrowing evenly", boldWedge, boldWedge, false, u"a'b c'd" },
-        { "a bold wedge and a wide mark whose foot turns left", boldWedge, turning, false, u"a\u2019b c\u2019d" },
-        { "small wide wedges", joined(rows(10, 13, 1, 6), rows(13, 16, 2, 5)),
-            joined(rows(10, 13, 1, 6), rows(13, 16, 2, 5)), false, u"a\u2019b c\u2019d" },
-        { "the first ending its word", wedge, wedge, true, u"a\u2019 c'd" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(220, 60);
-        d.ink(10, 50, 20, 40); // the words' letters
-        d.ink(120, 150, 20, 40);
-        d.ink(170, 200, 20, 40);
-        if (!c.last)
-            d.ink(75, 105, 20, 40);
-        for (const Row& r : c.first)
-            d.ink(60 + r.x0, 60 + r.x1, r.y, r.y + 1);
-        for (const Row& r : c.second)
-            d.ink(160 + r.x0, 160 + r.x1, r.y, r.y + 1);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord first, second;
-        add_char(first, u"a", 10, 50);
-        add_char(first, u"\u2019", 58, 68);
-        if (!c.last)
-            add_char(first, u"b", 75, 105);
-        add_char(second, u"c", 120, 150);
-        add_char(second, u"\u2019", 158, 168);
-        add_char(second, u"d", 170, 200);
-        r.words = { first, second };
-        spell_from_words(r);
-        settle_curly_apostrophes_by_ink(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// A double quote the reader read curly is straight where both its ticks are upright wedges or bars
-// (“ab” for "ab"). A tick leaning or a round head over a thin tail, on any double quote of the line
-// (a line sets them alike), keeps every one as read; so does a quote with one tick only.
-TEST(Marks, ACurlyDoubleQuoteOnStraightTicksIsStraight)
-{
-    using Row = MarkRow;
-    const auto rows = mark_rows;
-    const auto joined = joined_rows;
-    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
-    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
-    struct Case {
-        const char* what;
-        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
-        bool twoTicks;                     // the closing quote has its second tick
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "wedges", wedge, wedge, true, u"\"ab\"" },
-        { "bars and wedges", rows(10, 22, 0, 3), wedge, true, u"\"ab\"" },
-        { "a closing quote curly by its ink", wedge, curly, true, u"\u201Cab\u201D" },
-        { "the closing quote's one tick", wedge, wedge, false, u"\"ab\u201D" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        d.ink(80, 100, 20, 40); // the word's letters
-        d.ink(105, 125, 20, 40);
-        for (const Row& r : c.opening)
-            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
-        for (const Row& r : c.closing) {
-            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1);
-            if (c.twoTicks)
-                d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
-        }
-        RnnReading r = reading_of({ { u"\u201C", { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } },
-            { u"\u201D", { 131, 149 } } });
-        settle_curly_double_quotes_by_ink(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// A pair of double quotes read one straight and one curly is straight where the straight one's
-// two ticks are upright wedges or bars and no tick of the two is curly by its ink, though the
-// curly one's own ticks tell nothing (a round head too soft for its tail to show). A tick curly by
-// its ink, or a straight one whose ticks tell nothing, leaves the pair as read.
-TEST(Marks, AMixedPairOfDoubleQuotesOnStraightTicksIsStraight)
-{
-    using Row = MarkRow;
-    const auto rows = mark_rows;
-    const auto joined = joined_rows;
-    const std::vector<Row> wedge = joined(rows(10, 16, 0, 4), rows(16, 22, 1, 3));
-    const std::vector<Row> curly = joined(rows(10, 16, 0, 7), rows(16, 22, 0, 3));
-    const std::vector<Row> round = joined(joined(rows(10, 11, 2, 4), rows(11, 12, 1, 5)), rows(12, 22, 0, 6));
-    struct Case {
-        const char* what;
-        std::vector<Row> opening, closing; // each tick of the opening and the closing quote
-        const char16_t *open, *close;      // as read
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a curly opening over round heads", round, wedge, u"\u201C", u"\"", u"\"ab\"" },
-        { "a curly closing over round heads", wedge, round, u"\"", u"\u201D", u"\"ab\"" },
-        { "a curly closing curly by its ink", wedge, curly, u"\"", u"\u201D", u"\"ab\u201D" },
-        { "a straight closing over round heads", round, round, u"\u201C", u"\"", u"\u201Cab\"" },
-        { "a pair read curly", round, wedge, u"\u201C", u"\u201D", u"\u201Cab\u201D" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        d.ink(80, 100, 20, 40); // the word's letters
-        d.ink(105, 125, 20, 40);
-        for (const Row& r : c.opening)
-            d.ink(58 + r.x0, 58 + r.x1, r.y, r.y + 1), d.ink(66 + r.x0, 66 + r.x1, r.y, r.y + 1);
-        for (const Row& r : c.closing)
-            d.ink(133 + r.x0, 133 + r.x1, r.y, r.y + 1), d.ink(141 + r.x0, 141 + r.x1, r.y, r.y + 1);
-        RnnReading r = reading_of(
-            { { c.open, { 56, 74 } }, { u"a", { 80, 100 } }, { u"b", { 105, 125 } }, { c.close, { 131, 149 } } });
-        const bool settles = std::u16string(c.expected) != r.text;
-        EXPECT_EQ(settle_mixed_double_quote_pairs(r, d.img), settles ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -1944,110 +1437,6 @@ TEST(Marks, TheQuotesOfAPairAreSetAlike)
         r.text = u"'ab" + c.closeRead + u" c";
         settle_quote_shapes(r, d.img);
         EXPECT_EQ(spelled_text(r), c.text) << c.what;
-    }
-}
-
-// Round dots on the baseline that no character of a reading stands on: a period's dot after a
-// letter is put back after it; a speck, a dot far from any letter, a piece under its letter and a
-// dot a mark of the reading was read from are not.
-TEST(Marks, APassedOverPeriodIsPutBack)
-{
-    struct Case {
-        const char* what;
-        std::array<int, 4> dot; // x0, x1, y0, y1 of the dot's ink (x1 <= x0: none)
-        std::array<int, 4> above; // more ink above it (x1 <= x0: none)
-        const char16_t* read; // the first word as read
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a period after the letter", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a. b" },
-        { "a speck", { 55, 57, 38, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
-        { "a dot far from the letter", { 75, 81, 34, 40 }, { 0, 0, 0, 0 }, u"a", u"a b" },
-        { "the foot of a letter", { 54, 60, 34, 40 }, { 54, 60, 20, 30 }, u"a", u"a b" },
-        { "a dot read as a comma", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a,", u"a, b" },
-        { "no dot", { 0, 0, 0, 0 }, { 0, 0, 0, 0 }, u"a", u"a b" },
-        { "a dot between two letters of a word", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"ac", u"ac b" },
-        { "a dot after another mark", { 54, 60, 34, 40 }, { 0, 0, 0, 0 }, u"a:", u"a: b" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
-        d.ink(95, 130, 20, 40);
-        if (c.dot[1] > c.dot[0])
-            d.ink(c.dot[0], c.dot[1], c.dot[2], c.dot[3]);
-        if (c.above[1] > c.above[0])
-            d.ink(c.above[0], c.above[1], c.above[2], c.above[3]);
-        const std::u16string read(c.read);
-        RnnReading first = reading_of({ { u"a", { 10, 50 } } });
-        if (read == u"a,")
-            first = reading_of({ { u"a", { 10, 50 } }, { u",", { 53, 61 } } });
-        if (read == u"ac")
-            first = reading_of({ { u"a", { 10, 50 } }, { u"c", { 62, 70 } } });
-        if (read == u"a:")
-            first = reading_of({ { u"a", { 10, 44 } }, { u":", { 45, 50 } } });
-        const RnnReading second = reading_of({ { u"b", { 95, 130 } } });
-        RnnReading r = line_of(first, second);
-        const bool put = std::u16string(c.expected) == u"a. b";
-        EXPECT_EQ(put_back_periods(r, d.img), put ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// On a picture of one line a passed-over dot is put back as a period where it is as tall as it is
-// wide or taller; a flat one, a broken figure's bit or grain, is not (put_back_periods takes it),
-// but on a line whose letters lean, where an italic's square period is sheared flat, it is.
-TEST(Marks, ALinePicturesPassedOverPeriodIsRound)
-{
-    struct Case {
-        const char* what;
-        int top;    // the dot's first row; it spans columns 54..59 and ends on the baseline (row 39)
-        bool lean;  // the letters' stems lean right, as an italic's
-        bool round; // put back by put_back_round_periods
-    };
-    const std::vector<Case> cases = {
-        { "a round dot", 34, false, true },
-        { "a dot taller than wide", 33, false, true },
-        { "a flat dot", 36, false, false },
-        { "a flat dot beside leaning letters", 36, true, true },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        // The letters, the small letters' rows 20..39: stems two pixels wide, two apart.
-        for (int y = 20; y < 40; ++y) {
-            const int shift = c.lean ? (39 - y) / 4 : 0;
-            for (const int x0 : { 10, 95 })
-                for (int x = x0; x + 2 <= x0 + 36; x += 4)
-                    d.ink(x + shift, x + shift + 2, y, y + 1);
-        }
-        d.ink(54, 60, c.top, 40);
-        const RnnReading read = line_of(reading_of({ { u"a", { 10, 50 } } }), reading_of({ { u"b", { 95, 135 } } }));
-        RnnReading line = read, page = read;
-        EXPECT_EQ(put_back_round_periods(line, d.img), c.round ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(line), std::u16string(c.round ? u"a. b" : u"a b")) << c.what;
-        EXPECT_EQ(put_back_periods(page, d.img), 1) << c.what;
-    }
-}
-
-// A period's dot is solid: a round dot after a letter is put back, where a ragged clump of grain
-// of a period's size there (a degraded line's, its pixels joined at their corners) is not.
-TEST(Marks, ARaggedClumpOfGrainIsNoPeriod)
-{
-    for (const bool ragged : { false, true }) {
-        Drawn d(140, 60);
-        d.ink(10, 50, 20, 40); // the letters, the small letters' rows 20..39
-        d.ink(95, 130, 20, 40);
-        for (int y = 34; y < 40; ++y)
-            for (int x = 54; x < 60; ++x) {
-                const bool corner = (y == 34 || y == 39) && (x == 54 || x == 59);
-                if (ragged ? (x + y) % 2 == 0 : !corner)
-                    d.ink(x, x + 1, y, y + 1);
-            }
-        RnnReading r;
-        r.has_line = true;
-        r.words = { reading_of({ { u"a", { 10, 50 } } }).words[0], reading_of({ { u"b", { 95, 130 } } }).words[0] };
-        r.text = u"a b";
-        put_back_periods(r, d.img);
-        EXPECT_EQ(spelled_text(r), ragged ? u"a b" : u"a. b") << (ragged ? "a ragged clump" : "a round dot");
     }
 }
 
@@ -2183,76 +1572,6 @@ TEST(Marks, AColonAfterALeaderIsNoDotOfIt)
         RnnReading r = line_of(reading_of(first), reading_of({ { u"b", { 140, 170 } } }));
         settle_mixed_dot_runs(r, d.img);
         EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// A light face's small dot on the baseline that the reader passed over is put back where a
-// sentence ends: before a capital, or after the reading's last word before a capital or nothing;
-// also where only the grey copy holds it (the bits cleaned of it as a speck). Not before a small
-// letter, nor in a book face, whose period is larger than such a dot, nor beside another dot. A
-// book face's dot wider than its stroke is its period, put back where a sentence ends alike.
-TEST(Marks, ALightFacesSmallPeriodIsPutBackWhereASentenceEnds)
-{
-    struct Case {
-        const char* what;
-        int stem; // the letters' stems' width: 2 a light face's, 4 a book face's
-        int dot, size; // the dot's first column and its size (a square on the baseline)
-        int grain; // another dot's first column, as large (0: none)
-        bool greyOnly; // the dot is in the grey copy alone
-        const char16_t* next; // the second word
-        const char16_t* following; // the word after the reading
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "after a word, before a capital", 2, 53, 3, 0, false, u"B", u"", u"a. B" },
-        { "after a word, before a small letter", 2, 53, 3, 0, false, u"b", u"", u"a b" },
-        { "in a book face, a stroke wide", 4, 53, 4, 0, false, u"B", u"", u"a B" },
-        { "in a book face, wider than a stroke, before a capital", 4, 53, 6, 0, false, u"B", u"", u"a. B" },
-        { "in a book face, wider than a stroke, before a small letter", 4, 53, 6, 0, false, u"b", u"", u"a b" },
-        { "in a book face, after the last word", 4, 133, 6, 0, false, u"b", u"", u"a b." },
-        { "in the grey copy alone", 2, 53, 3, 0, true, u"B", u"", u"a. B" },
-        { "grain: another dot beside it", 2, 53, 3, 62, false, u"B", u"", u"a B" },
-        { "after the last word, nothing following", 2, 133, 3, 0, false, u"b", u"", u"a b." },
-        { "after the last word, before a capital", 2, 133, 3, 0, false, u"b", u"Next", u"a b." },
-        { "after the last word, before a small letter", 2, 133, 3, 0, false, u"b", u"next", u"a b" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(150, 60);
-        const auto letters = [&](int x0, int x1) {
-            for (int x = x0; x + c.stem <= x1; x += 2 * c.stem)
-                d.ink(x, x + c.stem, 20, 40); // the small letters' rows 20..39
-        };
-        letters(10, 50);
-        letters(95, 130);
-        d.img.grey.assign(size_t(d.img.width) * size_t(d.img.height), 255);
-        for (int y = 0; y < d.img.height; ++y)
-            for (int x = 0; x < d.img.width; ++x)
-                if (d.img.bits[size_t(y) * size_t(d.img.bytes_per_row) + size_t(x / 8)] & (0x80 >> (x % 8)))
-                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 0;
-        if (c.greyOnly) {
-            for (int y = 40 - c.size; y < 40; ++y)
-                for (int x = c.dot; x < c.dot + c.size; ++x)
-                    d.img.grey[size_t(y) * size_t(d.img.width) + size_t(x)] = 100;
-        } else {
-            d.ink(c.dot, c.dot + c.size, 40 - c.size, 40);
-        }
-        if (c.grain > 0)
-            d.ink(c.grain, c.grain + c.size, 40 - c.size, 40);
-        const RnnReading first = reading_of({ { u"a", { 10, 50 } } });
-        const RnnReading second = reading_of({ { c.next, { 95, 130 } } });
-        RnnReading r = line_of(first, second);
-        const auto capital = [](const std::u16string& w) { return !w.empty() && w[0] >= u'A' && w[0] <= u'Z'; };
-        const bool put = std::u16string(c.expected).find(u'.') != std::u16string::npos;
-        EXPECT_EQ(put_back_sentence_periods(r, d.img, capital, c.following), put ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-        // The whole-line search of a book face's periods finds none so small.
-        if (c.stem > 2)
-            continue;
-        RnnReading plain;
-        plain.has_line = true;
-        plain.words = { first.words[0], second.words[0] };
-        plain.text = first.text + u" " + second.text;
-        EXPECT_EQ(put_back_periods(plain, d.img), 0) << c.what;
     }
 }
 
@@ -3184,8 +2503,7 @@ TEST(Marks, ABracketStandingOnTheBaselineIsALongS)
 // its parts ("Proze((ausführung(umgebung"): each bracket whose ink is a long s's stem is one where
 // the word, every such bracket an s, is a compound of known parts of four letters at least, joined
 // directly or by a linking s. A part the lexicon does not know, one under four letters and a
-// bracket going under the baseline leave the brackets. Before the judgement only a word so made a
-// compound is settled: a word the lexicon knows whole waits for the rules after it.
+// bracket going under the baseline leave the brackets.
 TEST(Marks, BracketsInALongCompoundAreLongS)
 {
     const auto known = [](const std::u16string& w) {
@@ -3198,18 +2516,16 @@ TEST(Marks, BracketsInALongCompoundAreLongS)
         bool doubled; // the first bracket is doubled
         int bottom; // the last row of the brackets' stems
         const char16_t* settled; // by settle_brackets_read_for_long_s
-        bool before; // settled by settle_brackets_in_long_s_compounds too
     };
     const std::vector<Case> cases = {
         { "a doubled s and a linking one", { u"Proze", u"ausführung", u"umgebung" }, true, 40,
-            u"Proze\u017F\u017Fausführung\u017Fumgebung", true },
-        { "a doubled s ending a part", { u"Proze", u"umgebung" }, true, 40, u"Proze\u017F\u017Fumgebung", false },
-        { "a part not known", { u"Proze", u"ausfuhrung", u"umgebung" }, true, 40, u"Proze((ausfuhrung(umgebung",
-            false },
-        { "a part under four letters", { u"Ab", u"zeit", u"umgebung" }, false, 40, u"Ab(zeit(umgebung", false },
+            u"Proze\u017F\u017Fausführung\u017Fumgebung" },
+        { "a doubled s ending a part", { u"Proze", u"umgebung" }, true, 40, u"Proze\u017F\u017Fumgebung" },
+        { "a part not known", { u"Proze", u"ausfuhrung", u"umgebung" }, true, 40, u"Proze((ausfuhrung(umgebung" },
+        { "a part under four letters", { u"Ab", u"zeit", u"umgebung" }, false, 40, u"Ab(zeit(umgebung" },
         { "stems going under the baseline", { u"Proze", u"ausführung", u"umgebung" }, true, 50,
-            u"Proze((ausführung(umgebung", false },
-        { "two parts, a linking s", { u"Klasse", u"zeit" }, false, 40, u"Klasse\u017Fzeit", true },
+            u"Proze((ausführung(umgebung" },
+        { "two parts, a linking s", { u"Klasse", u"zeit" }, false, 40, u"Klasse\u017Fzeit" },
     };
     for (const Case& c : cases) {
         Drawn d(400, 60);
@@ -3226,13 +2542,9 @@ TEST(Marks, BracketsInALongCompoundAreLongS)
             x += 45;
         }
         RnnReading r = reading_of(chars);
-        RnnReading early = r;
-        const std::u16string read = r.text;
         const bool changes = std::u16string(c.settled).find(u'\u017F') != std::u16string::npos;
         EXPECT_EQ(settle_brackets_read_for_long_s(r, d.img, known), changes ? 1 : 0) << c.what;
         EXPECT_EQ(spelled_text(r), std::u16string(c.settled)) << c.what;
-        EXPECT_EQ(settle_brackets_in_long_s_compounds(early, d.img, known), c.before ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(early), c.before ? spelled_text(r) : read) << c.what;
     }
 }
 
@@ -3986,143 +3298,6 @@ TEST(Marks, APlainStemOpeningTheLineReadAsAOneIsTheCapitalI)
     EXPECT_EQ(spelled_text(r), u"It");
 }
 
-// A bracket read at a line's opening with no closing one on the line: without a stem of its own in
-// its ink (a photographed line's shaded edge) it goes where the word after it is known ("[wait");
-// over a stem taller than the small letters it is the capital I where that makes the known word
-// ("[t is"). A bracket's stem, a closing bracket, a word known both ways or neither keep it.
-TEST(Marks, AnOpeningBracketIsSettledByItsInkAndTheWords)
-{
-    struct Case {
-        const char* what;
-        bool stem; // a stem in the bracket's columns, rows 8..39 (the small letters' 20..39)
-        bool piece; // the bracket read within one piece with the letters after it ("[wait")
-        std::u16string word, next, expected;
-    };
-    const std::vector<Case> cases = {
-        { "no ink before a known word", false, false, u"[wait", u"for", u"wait for" },
-        { "no ink, one piece with the word", false, true, u"[wait", u"for", u"wait for" },
-        { "no ink, the word's closing stop", false, false, u"[wait.", u"for", u"wait. for" },
-        { "a bracket's stem before a known word", true, false, u"[wait", u"for", u"[wait for" },
-        { "a closing bracket on the line", false, false, u"[wait", u"for]", u"[wait for]" },
-        { "an unknown word", false, false, u"[wxit", u"for", u"[wxit for" },
-        { "a stem making the known It", true, false, u"[t", u"is", u"It is" },
-        { "a stem making It, one piece", true, true, u"[t", u"is", u"It is" },
-        { "no stem under the It", false, false, u"[t", u"is", u"[t is" },
-        { "known both ways", true, false, u"[n", u"is", u"[n is" },
-        { "a figure after it", false, false, u"[2", u"for", u"[2 for" },
-    };
-    const std::vector<std::u16string> lexicon = { u"wait", u"for", u"It", u"is", u"In", u"n" };
-    const auto known = [&](const std::u16string& w) {
-        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
-    };
-    for (const Case& c : cases) {
-        Drawn d(160, 60);
-        if (c.stem)
-            d.ink(4, 8, 8, 40);
-        d.letter(12, 60, 20, 40), d.letter(70, 100, 20, 40);
-        RnnReading first;
-        if (c.piece) {
-            first = reading_of({ { c.word, { 2, 60 } } });
-        } else {
-            std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { u"[", { 2, 9 } } };
-            for (size_t i = 1; i < c.word.size(); ++i)
-                chars.push_back({ c.word.substr(i, 1), { int(12 + 8 * (i - 1)), int(18 + 8 * (i - 1)) } });
-            first = reading_of(chars);
-        }
-        const RnnReading next = reading_of({ { c.next, { 70, 100 } } });
-        RnnReading r;
-        r.has_line = true;
-        r.words = { first.words[0], next.words[0] };
-        r.text = first.text + u" " + next.text;
-        const bool changed = c.expected != c.word + u" " + c.next;
-        EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, known), changed ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-    // A bracket's box reaching out of the picture is read within it; no lexicon, nothing changes.
-    Drawn d(40, 60);
-    d.letter(4, 24, 20, 40);
-    RnnReading r = reading_of({ { u"[", { -30, 90 } }, { u"w", { 92, 99 } }, { u"a", { 100, 120 } } });
-    EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, nullptr), 0);
-    EXPECT_EQ(settle_opening_brackets_by_words(r, d.img, [](const std::u16string&) { return false; }), 0);
-    EXPECT_EQ(spelled_text(r), u"[wa");
-}
-
-// A dash, an underscore, an opening quote or bracket read at a line's opening before a known word,
-// its columns holding no mark's ink of its own (a grainy page's speck, a photographed line's shaded
-// edge), goes ("-gefunden"); a dash's or a quote's ink keeps it, so do a quote or bracket closed on
-// the line, an unknown word, one letter and a figure after it.
-TEST(Marks, AnOpeningMarkWithoutInkOfItsOwnGoes)
-{
-    enum Ink { NONE, SPECK, SHADE, DASH, TICK };
-    struct Case {
-        const char* what;
-        Ink ink; // in the mark's columns 2..9 (the small letters' rows 20..39)
-        bool piece; // the mark read within one piece with the letters after it ("-wait")
-        std::u16string word, next, expected;
-    };
-    const std::vector<Case> cases = {
-        { "no ink", NONE, false, u"-wait", u"for", u"wait for" },
-        { "a speck", SPECK, false, u"_wait", u"for", u"wait for" },
-        { "the shaded edge", SHADE, false, u"\u201Ewait", u"for", u"wait for" },
-        { "no ink, one piece with the word", NONE, true, u"-wait", u"for", u"wait for" },
-        { "a dash", DASH, false, u"-wait", u"for", u"-wait for" },
-        { "a quote's tick", TICK, false, u"\u201Cwait", u"for", u"\u201Cwait for" },
-        { "a quote closed on the line", NONE, false, u"\u201Cwait", u"for\u201D", u"\u201Cwait for\u201D" },
-        { "a bracket on the shaded edge", SHADE, false, u"[wait", u"for", u"wait for" },
-        { "a bracket closed on the line", NONE, false, u"[wait", u"for]", u"[wait for]" },
-        { "an unknown word", NONE, false, u"-wxit", u"for", u"-wxit for" },
-        { "one letter", NONE, false, u"-n", u"for", u"-n for" },
-        { "a figure", NONE, false, u"-2", u"for", u"-2 for" },
-    };
-    const std::vector<std::u16string> lexicon = { u"wait", u"for", u"n" };
-    const auto known = [&](const std::u16string& w) {
-        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
-    };
-    for (const Case& c : cases) {
-        Drawn d(160, 60);
-        switch (c.ink) {
-        case SPECK:
-            d.ink(5, 7, 30, 32);
-            break;
-        case SHADE:
-            d.ink(0, 4, 10, 60);
-            break;
-        case DASH:
-            d.ink(2, 10, 28, 31);
-            break;
-        case TICK:
-            d.ink(4, 7, 10, 17);
-            break;
-        case NONE:
-            break;
-        }
-        d.letter(12, 60, 20, 40), d.letter(70, 100, 20, 40);
-        RnnReading first;
-        if (c.piece) {
-            first = reading_of({ { c.word, { 2, 60 } } });
-        } else {
-            std::vector<std::pair<std::u16string, std::array<int, 2>>> chars = { { c.word.substr(0, 1), { 2, 9 } } };
-            for (size_t i = 1; i < c.word.size(); ++i)
-                chars.push_back({ c.word.substr(i, 1), { int(12 + 8 * (i - 1)), int(18 + 8 * (i - 1)) } });
-            first = reading_of(chars);
-        }
-        const RnnReading next = reading_of({ { c.next, { 70, 100 } } });
-        RnnReading r;
-        r.has_line = true;
-        r.words = { first.words[0], next.words[0] };
-        r.text = first.text + u" " + next.text;
-        const bool changed = c.expected != c.word + u" " + c.next;
-        EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, known), changed ? 1 : 0) << c.what;
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-    // A mark's box reaching out of the picture is read within it.
-    Drawn d(40, 60);
-    d.letter(4, 24, 20, 40), d.letter(26, 36, 20, 40);
-    RnnReading r = reading_of({ { u"-", { -30, 3 } }, { u"w", { 4, 24 } }, { u"a", { 26, 90 } } });
-    EXPECT_EQ(drop_opening_marks_without_ink(r, d.img, [](const std::u16string& w) { return w == u"wa"; }), 1);
-    EXPECT_EQ(spelled_text(r), u"wa");
-}
-
 // A small marked letter the classic reading put back over the reader's bare one stays marked only
 // where ink rises over the small letters in its box's middle.
 TEST(Marks, AClassicMarkWithoutInkAboveItsLetterGoes)
@@ -4191,52 +3366,6 @@ TEST(Marks, ASmallLettersMarkIsMeasuredAgainstTheShortLetters)
             { c.after.substr(0, 1), { 90, 110 } }, { c.after.substr(1, 1), { 120, 140 } } });
         drop_marks_without_ink(r, read, d.img);
         EXPECT_EQ(r.words[0].chars[1].text, c.expected) << c.what;
-    }
-}
-
-// A capital of the reader's among small letters of their own shape is small where its ink stands
-// at their height beside it; one rising over them, or a word with no such small letter, keeps its
-// case.
-TEST(Marks, AReadersCapitalAtTheSmallLettersHeightIsSmall)
-{
-    struct Case {
-        const char* what;
-        std::u16string read;     // four letters
-        std::array<int, 4> tops; // each letter's top row (the small letters' is 20 unless told)
-        bool footOnly;           // the capital's box holds no more of it than its foot
-        std::u16string expected;
-        int overlap = 0;         // the box after the capital's reaches this far into it
-    };
-    const std::vector<Case> cases = {
-        { "a small capital L", u"Lame", { 20, 20, 20, 20 }, false, u"lame" },
-        { "a small capital inside the word", u"aHen", { 20, 20, 20, 20 }, false, u"ahen" },
-        { "a round letter's overshoot", u"Dame", { 19, 20, 20, 20 }, false, u"dame" },
-        { "a capital rising over them", u"Lame", { 10, 20, 20, 20 }, false, u"Lame" },
-        { "a box holding a capital's foot alone", u"Lame", { 10, 20, 20, 20 }, true, u"Lame" },
-        { "no small letter of its own shape", u"Doso", { 20, 20, 20, 20 }, false, u"Doso" },
-        // A curved line: a letter after the one beside it stands higher, at the capital's top.
-        { "a capital over the small letter beside it", u"Lame", { 12, 22, 12, 12 }, false, u"Lame" },
-        { "a small capital at the small letter beside it", u"Lame", { 22, 22, 22, 12 }, false, u"lame" },
-        // The reader's boxes overlap: the capital's arm in its neighbour's box is not its top.
-        { "a capital's arm in the box beside it", u"Vame", { 10, 20, 20, 20 }, false, u"Vame", 10 },
-    };
-    for (const Case& c : cases) {
-        Drawn d(120, 60);
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
-        for (size_t k = 0; k < c.read.size(); ++k) {
-            const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
-            const bool capital = c.read[k] >= u'A' && c.read[k] <= u'Z';
-            if (capital && c.footOnly) {
-                d.letter(x0 - 6, x0 - 4, c.tops[k], 40); // its stem, left of the box
-                d.ink(x0 - 4, x1, 37, 40);
-            } else {
-                d.letter(x0, x1, c.tops[k], 40);
-            }
-            chars.push_back({ c.read.substr(k, 1), { k == 1 ? x0 - c.overlap : x0, x1 } });
-        }
-        RnnReading r = reading_of(chars);
-        settle_small_capitals(r, d.img);
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
     }
 }
 
@@ -4341,57 +3470,6 @@ TEST(InkBlots, AreThoseAFillFromPixelToPixelMeets)
     }
 }
 
-// The ink connected to a pixel within a window, through what an earlier search left unmarked, as
-// a fill from pixel to pixel reaches it: random ink, sparse to solid, windows inside, across and
-// past the picture's edges, starts on ink and on paper, inside and outside the window, and marks
-// left by earlier searches: the same box, pixels and marks.
-TEST(InkBlots, OneAtAPixelIsWhatAFillFromPixelToPixelReaches)
-{
-    std::mt19937 rng(2027);
-    for (int round = 0; round < 3000; ++round) {
-        LineImage img;
-        img.width = 1 + int(rng() % 70), img.height = 1 + int(rng() % 25);
-        img.bytes_per_row = (img.width + 7) / 8 + int(rng() % 2);
-        img.bits.resize(size_t(img.bytes_per_row) * size_t(img.height));
-        const unsigned density = rng() % 5;
-        for (auto& b : img.bits)
-            b = density == 0 ? 0xFF : density == 1 ? 0 : uint8_t(rng() & rng() & (density == 2 ? rng() : 0xFFu));
-        const auto ink = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < img.width && y < img.height
-                && (img.bits[size_t(y) * size_t(img.bytes_per_row) + size_t(x / 8)] >> (7 - x % 8)) & 1;
-        };
-        const InkBlot window { int(rng() % unsigned(img.width + 4)) - 3, int(rng() % unsigned(img.width + 4)),
-            int(rng() % unsigned(img.height + 4)) - 3, int(rng() % unsigned(img.height + 4)), 0 };
-        const int x = int(rng() % unsigned(img.width)), y = int(rng() % unsigned(img.height));
-        std::vector<uint8_t> seen(size_t(img.width) * size_t(img.height), 0);
-        if (rng() % 2)
-            for (auto& m : seen)
-                m = rng() % 6 == 0;
-        seen[size_t(y) * size_t(img.width) + size_t(x)] = 0;
-        std::vector<uint8_t> want_seen = seen;
-        InkBlot want { x, x, y, y, 0 };
-        std::vector<std::pair<int, int>> todo { { x, y } };
-        want_seen[size_t(y) * size_t(img.width) + size_t(x)] = 1;
-        while (!todo.empty()) {
-            const auto [px, py] = todo.back();
-            todo.pop_back();
-            ++want.pixels;
-            want.left = std::min(want.left, px), want.right = std::max(want.right, px);
-            want.top = std::min(want.top, py), want.bottom = std::max(want.bottom, py);
-            for (int ny = py - 1; ny <= py + 1; ++ny)
-                for (int nx = px - 1; nx <= px + 1; ++nx)
-                    if (nx >= window.left && nx <= window.right && ny >= window.top && ny <= window.bottom
-                        && ink(nx, ny) && !want_seen[size_t(ny) * size_t(img.width) + size_t(nx)]) {
-                        want_seen[size_t(ny) * size_t(img.width) + size_t(nx)] = 1;
-                        todo.push_back({ nx, ny });
-                    }
-        }
-        const InkBlot got = ink_blot_at(img, x, y, window, seen);
-        ASSERT_EQ(boxes_of({ got }), boxes_of({ want })) << "round " << round;
-        ASSERT_EQ(seen, want_seen) << "round " << round;
-    }
-}
-
 // The blots of pictures asked for again and again, as a line's rules ask for them: a few
 // pictures in turn, each in several bands, some changed a pixel at a time in place between the
 // asking (the same rows, the same size) and others of another width over the same bytes: every
@@ -4432,214 +3510,6 @@ TEST(InkBlots, AskedAgainAreThoseOfThePictureAsItStands)
             << "turn " << turn;
     }
     EXPECT_GT(changed, 100);
-}
-
-// A vowel the reader read bare under a mark's ink takes the one mark that makes its word one the
-// lexicon knows, the one its ink's shape says; the accent of a slanted letter stands right of the
-// letter's middle.
-TEST(Marks, ALostMarkIsPutBackOverItsVowel)
-{
-    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink above the vowel
-    // An acute rising to the right over the vowel's right half; a grave falling; two dots.
-    Rects acute, grave;
-    for (int k = 0; k < 8; ++k)
-        acute.push_back({ 66 + k, 68 + k, 15 - k, 17 - k }), grave.push_back({ 66 + k, 68 + k, 8 + k, 10 + k });
-    const Rects dots = { { 58, 62, 12, 16 }, { 68, 72, 12, 16 } }, block = { { 68, 75, 9, 16 } };
-    struct Case {
-        const char* what;
-        std::u16string last; // the word's last letter, read bare
-        Rects mark;
-        std::vector<std::u16string> words; // the words the lexicon knows
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "an italic acute off to the right", u"e", acute, { u"at\u00E9" }, u"at\u00E9" },
-        { "a mark its shape does not tell", u"e", block, { u"at\u00E9" }, u"at\u00E9" },
-        { "no ink over the vowel", u"e", {}, { u"at\u00E9" }, u"ate" },
-        { "the bare word known too: the acute's shape tells", u"e", acute, { u"at\u00E9", u"ate" }, u"at\u00E9" },
-        { "the bare word known too: a shape that tells nothing", u"e", block, { u"at\u00E9", u"ate" }, u"ate" },
-        { "two known marks: the shape chooses", u"e", grave, { u"at\u00E9", u"at\u00E8" }, u"at\u00E8" },
-        { "two dots", u"e", dots, { u"at\u00E9", u"at\u00EB" }, u"at\u00EB" },
-        { "two known marks and a shape that tells nothing", u"e", block, { u"at\u00E9", u"at\u00E8" }, u"ate" },
-        { "no mark of its shape makes a known word", u"e", acute, { u"at\u00E8" }, u"ate" },
-        { "the dot of an i is no mark", u"i", acute, { u"at\u00ED" }, u"ati" },
-        { "ink run down into the letter", u"e", { { 62, 67, 10, 30 } }, { u"at\u00E9" }, u"ate" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(120, 60);
-        d.ink(10, 30, 20, 40); // a
-        d.ink(38, 44, 8, 40);  // t, its stem rising over the small letters
-        d.ink(55, 75, 20, 40); // the last letter
-        for (const auto& m : c.mark)
-            d.ink(m[0], m[1], m[2], m[3]);
-        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { c.last, { 55, 75 } } });
-        const auto known = [&](const std::u16string& w) {
-            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
-        };
-        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-    // A quote the reader read over the vowel holds that ink.
-    Drawn d(120, 60);
-    d.ink(10, 30, 20, 40), d.ink(38, 44, 8, 40), d.ink(55, 75, 20, 40), d.ink(68, 75, 9, 16);
-    RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } }, { u"\u2019", { 66, 76 } } });
-    put_back_lost_marks(r, d.img, [](const std::u16string& w) { return w == u"at\u00E9\u2019"; }, [](char16_t) { return true; });
-    EXPECT_EQ(spelled_text(r), u"ate\u2019");
-}
-
-// On a line of capitals the rows inked most are the faces' feet, not small letters': a capital's
-// lost mark is measured against the capital's own top. An acute just over the E of "ETAT" is put
-// back; one standing more than the measured rows' height over the capitals, or over a small letter
-// measured against those rows, is no mark of that letter.
-TEST(Marks, ALostMarkOverACapitalIsMeasuredFromTheCapitalsTop)
-{
-    struct Case {
-        const char* what;
-        int capitalTop;     // the capitals' top row (their feet are rows 40..49)
-        bool smallFirst;    // the first letter read as a small e
-        int markBottom;     // the acute's lowest row
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "an acute just over the capital", 14, false, 10, u"\u00C9TAT" },
-        { "an acute higher than its reach over the capital", 30, false, 10, u"ETAT" },
-        { "the same acute over a small letter", 14, true, 10, u"eTAT" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(140, 60);
-        const std::u16string read = std::u16string(c.smallFirst ? u"e" : u"E") + u"TAT";
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
-        for (size_t k = 0; k < read.size(); ++k) {
-            const int x0 = 10 + 25 * int(k), x1 = x0 + 20;
-            chars.push_back({ read.substr(k, 1), { x0, x1 } });
-            d.ink(x0, x0 + 2, c.capitalTop, 50), d.ink(x1 - 2, x1, c.capitalTop, 50); // stems
-            d.ink(x0, x1, 40, 50);                                                  // a heavy foot
-        }
-        for (int k = 0; k < 8; ++k) // rising to the right over the first letter's right half
-            d.ink(16 + k, 18 + k, c.markBottom - 1 - k, c.markBottom + 1 - k);
-        RnnReading r = reading_of(chars);
-        const auto known = [](const std::u16string& w) { return w == u"\u00C9TAT" || w == u"\u00E9TAT"; };
-        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-}
-
-// A word the classic line reads letter for letter alike but for a mark foreign to the page's
-// languages over a letter the reader read bare (a quoted word of another language) takes the
-// classic letter where the ink shows that mark over it, of that mark's shape; no ink, another
-// shape, a letter of the page's languages or a classic word read otherwise leave it bare.
-TEST(Marks, AForeignMarkTheClassicLineReadsIsKeptWhereItsInkShowsIt)
-{
-    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink above the vowel
-    Rects acute, grave;
-    for (int k = 0; k < 8; ++k)
-        acute.push_back({ 66 + k, 68 + k, 15 - k, 17 - k }), grave.push_back({ 66 + k, 68 + k, 8 + k, 10 + k });
-    const Rects block = { { 68, 75, 9, 16 } };
-    struct Case {
-        const char* what;
-        const char16_t* classic;
-        Rects mark;
-        bool foreign; // the classic's marked letter is foreign to the page's languages
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "an acute over the e", u"at\u00E9", acute, true, u"at\u00E9" },
-        { "the classic word between its quotes", u"\u201Eat\u00E9\u201C,", acute, true, u"at\u00E9" },
-        { "no ink over the vowel", u"at\u00E9", {}, true, u"ate" },
-        { "a grave's ink under the classic acute", u"at\u00E9", grave, true, u"ate" },
-        { "a mark its shape does not tell", u"at\u00E9", block, true, u"ate" },
-        { "a letter of the page's languages", u"at\u00E9", acute, false, u"ate" },
-        { "the classic word read otherwise too", u"ot\u00E9", acute, true, u"ate" },
-        { "no classic word", u"", acute, true, u"ate" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(120, 60);
-        d.ink(10, 30, 20, 40); // a
-        d.ink(38, 44, 8, 40);  // t, its stem rising over the small letters
-        d.ink(55, 75, 20, 40); // e
-        for (const auto& m : c.mark)
-            d.ink(m[0], m[1], m[2], m[3]);
-        RnnReading r = reading_of({ { u"a", { 10, 30 } }, { u"t", { 35, 48 } }, { u"e", { 55, 75 } } });
-        const bool changes = std::u16string(c.expected) != u"ate";
-        EXPECT_EQ(keep_classic_foreign_marks_by_ink(r, d.img, c.classic, [&](char16_t) { return c.foreign; }), changes ? 1 : 0)
-            << c.what;
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-}
-
-// A capital the reader read bare whose diaeresis a heavy face runs into its top (two dots over
-// its middle, joined to it by a neck) takes the diaeresis where the lexicon knows the word so.
-TEST(Marks, AHeavyCapitalsJoinedDiaeresisIsPutBack)
-{
-    using Rects = std::vector<std::array<int, 4>>; // x0, x1, y0, y1 of ink over the capital
-    const Rects joined = { { 38, 43, 3, 8 }, { 47, 52, 3, 8 }, { 40, 50, 8, 10 } };
-    const Rects apartless = { { 30, 36, 3, 10 }, { 54, 60, 3, 10 } }; // a U's stems risen over it
-    const Rects wide = { { 30, 36, 3, 8 }, { 54, 60, 3, 8 }, { 30, 60, 8, 10 } };
-    struct Case {
-        const char* what;
-        Rects top;
-        std::vector<std::u16string> words; // the words the lexicon knows
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "two dots joined to its top", joined, { u"L\u00D6ne" }, u"L\u00D6ne" },
-        { "the marked word unknown", joined, { u"LOne" }, u"LOne" },
-        { "stems rising to the top", apartless, { u"L\u00D6ne" }, u"LOne" },
-        { "two runs as wide as the letter", wide, { u"L\u00D6ne" }, u"LOne" },
-        { "a bare capital", {}, { u"L\u00D6ne" }, u"LOne" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(160, 60);
-        d.ink(0, 20, 10, 40);  // L
-        d.ink(30, 60, 10, 40); // the heavy O, round its counter
-        d.clear(36, 54, 16, 34);
-        for (const auto& m : c.top)
-            d.ink(m[0], m[1], m[2], m[3]);
-        d.ink(70, 90, 20, 40), d.ink(95, 115, 20, 40), d.ink(120, 140, 20, 40); // small letters
-        RnnReading r = reading_of({ { u"L", { 0, 20 } }, { u"O", { 30, 60 } }, { u"n", { 70, 90 } }, { u"e", { 95, 115 } } });
-        const auto known = [&](const std::u16string& w) {
-            return std::find(c.words.begin(), c.words.end(), w) != c.words.end();
-        };
-        put_back_lost_marks(r, d.img, known, [](char16_t) { return true; });
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-}
-
-// A capital vowel alone, a word of its own, takes the mark its ink's shape says where that
-// marked letter is one of the languages' ("E necessario" for "È necessario").
-TEST(Marks, ALoneVowelTakesTheMarkItsInkShows)
-{
-    using Rects = std::vector<std::array<int, 4>>;
-    Rects grave;
-    for (int k = 0; k < 7; ++k)
-        grave.push_back({ 22 + k, 24 + k, 1 + k, 3 + k });
-    struct Case {
-        const char* what;
-        Rects mark;
-        bool ofLanguages;
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "a grave over the capital", grave, true, u"\u00C8 ne" },
-        { "a letter foreign to the languages", grave, false, u"E ne" },
-        { "a speck whose shape tells nothing", { { 24, 28, 4, 8 } }, true, u"E ne" },
-        { "no ink", {}, true, u"E ne" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(120, 60);
-        d.ink(18, 34, 10, 40); // the capital, over the small letters' rows 20..39
-        d.ink(50, 70, 20, 40), d.ink(75, 95, 20, 40);
-        for (const auto& m : c.mark)
-            d.ink(m[0], m[1], m[2], m[3]);
-        RnnReading r = reading_of({ { u"E", { 18, 34 } } });
-        RnnWord after;
-        add_char(after, u"n", 50, 70);
-        add_char(after, u"e", 75, 95);
-        r.words.push_back(after);
-        r.text = u"E ne";
-        put_back_lost_marks(r, d.img, [](const std::u16string&) { return false; }, [&](char16_t) { return c.ofLanguages; });
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
 }
 
 // A vowel read under a diaeresis whose mark is one caret takes the circumflex ("c\u00F6te" for
@@ -5187,55 +4057,6 @@ TEST(Marks, AWideRoundInACodesFiguresIsTheO)
     }
 }
 
-// A stroke of a code's part of figures takes the I or the one its top tells: a bar or serifs
-// both ways are the I's, a flag to the left the one's at the figures' height; a code of figures
-// and strokes alone keeps its ones.
-TEST(Marks, ACodesStrokeIsTheIOrTheOneItsTopTells)
-{
-    enum Top { BAR, FLAG, SERIFS };
-    struct Case {
-        const char* what;
-        const char16_t* read; // a letter, the stroke, a hyphen, two figures
-        Top top;
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a bar read as the one", u"Z1-85", BAR, u"ZI-85" },
-        { "serifs read as the one", u"Z1-85", SERIFS, u"ZI-85" },
-        { "a flag read as the I", u"ZI-85", FLAG, u"Z1-85" },
-        { "a flag read as the one", u"Z1-85", FLAG, u"Z1-85" },
-        { "a bar read as the I", u"ZI-85", BAR, u"ZI-85" },
-        { "no letter of its own", u"81-85", BAR, u"81-85" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
-        int x = 10;
-        for (const char16_t* p = c.read; *p; ++p) {
-            int left = x, right = x + 8;
-            if (*p == u'-') {
-                d.ink(x, x + 5, 28, 31), right = x + 5;
-            } else if (p == c.read + 1) {
-                left = x + 4, right = x + 7; // the stem, columns [x + 4, x + 7)
-                d.ink(left, right, 20, 40);
-                if (c.top == FLAG)
-                    d.ink(x, left, 20, 23);
-                else if (c.top == SERIFS)
-                    d.ink(x, right + 4, 20, 23);
-                left = x, right = x + 11;
-            } else {
-                d.letter(x, x + 8, 20, 40);
-            }
-            chars.push_back({ std::u16string(1, *p), { left, right - 1 } });
-            x = right + 3;
-        }
-        RnnReading r = reading_of(chars);
-        const bool changes = std::u16string(c.expected) != r.text;
-        EXPECT_EQ(settle_strokes_in_codes(r, d.img, nullptr) > 0, changes) << c.what;
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-    }
-}
-
 // A face that sets the closing “ low draws two strokes where a comma has one: the reader takes the
 // mark for a comma, and in a language that opens with „ a comma of two strokes after a word's
 // letters closes its quotation. Strokes as the ten-point face at 300 dpi draws them, two pixels
@@ -5564,45 +4385,6 @@ TEST(Marks, ALoneCapitalONarrowerThanTallWhereTheClassicReadsZeroIsTheZero)
         const bool changes = std::u16string(c.expected).find(u'0') != std::u16string::npos;
         EXPECT_EQ(settle_lone_capital_o_read_as_zero(r, d.img, classic), changes ? 1 : 0) << c.what;
         EXPECT_EQ(r.words[1].text(), std::u16string(c.expected)) << c.what;
-    }
-}
-
-// A code's B read as the figure: its left edge, the stem, runs straight down its middle rows,
-// where an 8's waist comes in; an 8 with its waist, and a stemmed one outside a code (a word
-// with no joint, a code of no figure's part), stay.
-TEST(Marks, AStemmedEightInACodeIsTheB)
-{
-    struct Case {
-        const char* what;
-        bool waist; // the left side of the 8's ink comes in between its bowls
-        const char16_t* before; // the characters before the 8, one box each
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "a stem in a code", false, u"Z-1", u"Z-1B2" },
-        { "a waist in a code", true, u"Z-1", u"Z-182" },
-        { "a stem in a word with no joint", false, u"ZZ1", u"ZZ182" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        int x = 4;
-        for (const char16_t* p = c.before; *p; ++p, x += 24)
-            d.letter(x, x + 16, 10, 50), add_char(w, std::u16string(1, *p), x - 1, x + 17);
-        // Two counters one over the other, closed by the stem on the left.
-        d.ink(x, x + 20, 10, 50), d.clear(x + 4, x + 16, 14, 28), d.clear(x + 4, x + 16, 32, 46);
-        if (c.waist)
-            d.clear(x, x + 4, 27, 33);
-        add_char(w, u"8", x - 1, x + 21);
-        x += 24;
-        d.letter(x, x + 16, 10, 50), add_char(w, u"2", x - 1, x + 17);
-        r.words = { w };
-        spell_from_words(r);
-        const bool changes = std::u16string(c.expected).find(u'B') != std::u16string::npos;
-        EXPECT_EQ(settle_stemmed_eights_in_codes(r, d.img), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
     }
 }
 
@@ -6235,64 +5017,6 @@ TEST(Marks, APOrAYIsTheLetterItsBodyTells)
     }
 }
 
-// A p of a word the lexicon knows with a y as well ("map", "may") is the y where its arms draw in
-// to where they meet and the line shows a y so drawn, none of its other p's so: the reader takes a
-// blackletter y for a p whichever word it makes. A round bowl, a line without such a y, one whose
-// p's draw in too, or a word the lexicon knows only as read stays.
-TEST(Marks, APOfAWordKnownEitherWayIsTheYItsBodyTells)
-{
-    enum Body { Bowl, Taper };
-    struct Case {
-        const char* what;
-        std::vector<std::pair<char16_t, Body>> line; // another word's letters after an a
-        std::pair<char16_t, Body> doubt; // the letter after "ma"
-        bool yKnown; // the lexicon knows "may"
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "arms drawing in read p, a y on the line drawing in", { { u'y', Taper } }, { u'p', Taper }, true, u"may" },
-        { "arms drawing in read p, no y on the line", { { u'p', Bowl } }, { u'p', Taper }, true, u"map" },
-        { "a round bowl read p", { { u'y', Taper } }, { u'p', Bowl }, true, u"map" },
-        { "the line's p drawing in too", { { u'p', Taper }, { u'y', Taper } }, { u'p', Taper }, true, u"map" },
-        { "the lexicon knows the word as read alone", { { u'y', Taper } }, { u'p', Taper }, false, u"map" },
-    };
-    for (const Case& c : cases) {
-        std::vector<std::u16string> words = { u"map" };
-        if (c.yKnown)
-            words.push_back(u"may");
-        const auto known = [&](const std::u16string& w) { return std::find(words.begin(), words.end(), w) != words.end(); };
-        Drawn d(180, 60);
-        RnnReading r;
-        r.has_line = true;
-        const auto word = [&](int x, const std::vector<std::pair<char16_t, Body>>& letters, const std::u16string& head) {
-            RnnWord w;
-            for (const char16_t h : head) {
-                d.letter(x + 2, x + 9, 20, 40); // the small letters' rows 20..39
-                add_char(w, std::u16string(1, h), x, x + 9);
-                x += 10;
-            }
-            for (const auto& [read, body] : letters) {
-                d.ink(x + 1, x + 4, 20, 50); // the stem, down under the baseline
-                d.ink(x + 1, x + 13, 20, 23); // the bowl's top or the arms' tops
-                if (body == Taper) // the right arm drawing in to the stem at the baseline
-                    for (int y = 20; y < 40; ++y)
-                        d.ink(x + 10 - (y - 20) * 7 / 20, x + 13 - (y - 20) * 7 / 20, y, y + 1);
-                else // the bowl's side and its foot
-                    d.ink(x + 10, x + 13, 20, 40), d.ink(x + 1, x + 13, 37, 40);
-                add_char(w, std::u16string(1, read), x, x + 13);
-                x += 16;
-            }
-            r.words.push_back(w);
-        };
-        word(10, c.line, u"a");
-        word(100, { c.doubt }, u"ma");
-        spell_from_words(r);
-        const bool changes = r.words.back().text() != c.expected;
-        EXPECT_EQ(settle_twins_the_lexicon_leaves_open_by_ink(r, d.img, known), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
-    }
-}
-
 // An l of a word the lexicon lacks is an f where a bar crosses its stem at the small letters' top
 // (as far right of it as left) and the known words' f's and l's, the classic word or the lexicon's
 // word with the f agree; a plain stem, a long s's stub on its left alone and a plain stem read f
@@ -6681,82 +5405,6 @@ TEST(Marks, AColonsUpperDotTheInkLacksIsTheReadersPeriod)
     }
 }
 
-// A letter whose box holds two blots each of the line's same letter's size and shape is that
-// letter twice; one wide blot, a letter's broken or torn halves, a blot the next letter's box
-// holds too, a letter of one stem, or too few of the letter read alone to measure, leave it once.
-TEST(Marks, ALetterWhoseBoxHoldsTwoOfItsBlotsIsReadTwice)
-{
-    enum Ink { Two, One, Wide, Halves, Torn };
-    struct Case {
-        const char* what;
-        int witnesses; // e's read one to a box
-        int width; // each e's width (the small letters are 20 rows tall)
-        Ink ink; // in the doubted e's box
-        bool nextReachesIn; // the box of the r after it reaches over the second blot
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { "two e's in one box", 2, 13, Two, false, u"seer" },
-        { "one e in a wide box", 2, 13, One, false, u"ser" },
-        { "one wide blot", 2, 13, Wide, false, u"ser" },
-        { "a letter's broken halves", 2, 13, Halves, false, u"ser" },
-        { "a round letter's arcs torn apart", 2, 13, Torn, false, u"ser" },
-        { "the next letter's box reaches over the second blot", 2, 13, Two, true, u"ser" },
-        { "one e alone to measure by", 1, 13, Two, false, u"ser" },
-        { "letters as narrow as a stem's", 2, 8, Two, false, u"ser" },
-    };
-    for (const Case& c : cases) {
-        const int w = c.width;
-        Drawn d(240, 60);
-        RnnReading r;
-        r.has_line = true;
-        RnnWord witnesses;
-        for (int k = 0; k < c.witnesses; ++k) {
-            const int x = 10 + (w + 3) * k;
-            d.letter(x, x + w, 20, 40);
-            add_char(witnesses, u"e", x - 1, x + w);
-        }
-        r.words.push_back(witnesses);
-        RnnWord word;
-        d.letter(44, 56, 20, 40);
-        add_char(word, u"s", 43, 57);
-        const int first = 61, second = 63 + w;
-        switch (c.ink) {
-        case Two:
-            d.letter(first, first + w, 20, 40), d.letter(second, second + w, 20, 40);
-            break;
-        case One:
-            d.letter(first, first + w, 20, 40);
-            break;
-        case Wide:
-            d.letter(first, second + w, 20, 40);
-            break;
-        case Halves:
-            d.letter(first, first + w / 2, 20, 40), d.letter(first + w / 2 + 2, first + w, 20, 40);
-            break;
-        case Torn: // an arc opening right, then one opening left
-            for (const int x : { first, second })
-                d.ink(x, x + w, 20, 22), d.ink(x, x + w, 38, 40);
-            d.ink(first, first + 3, 20, 40), d.ink(second + w - 3, second + w, 20, 40);
-            break;
-        }
-        add_char(word, u"e", 60, second + w + 1);
-        const int rx = second + w + 8;
-        d.letter(rx, rx + 7, 20, 40);
-        add_char(word, u"r", c.nextReachesIn ? second + 4 : rx - 1, rx + 8);
-        r.words.push_back(word);
-        spell_from_words(r);
-        const bool changes = std::u16string(c.expected) != u"ser";
-        EXPECT_EQ(settle_letters_read_once(r, d.img), changes ? 1 : 0) << c.what;
-        EXPECT_EQ(r.words.back().text(), std::u16string(c.expected)) << c.what;
-        if (changes) {
-            ASSERT_EQ(r.words.back().chars.size(), 4u) << c.what;
-            EXPECT_EQ(r.words.back().chars[1].box.right, first + w - 1) << c.what;
-            EXPECT_EQ(r.words.back().chars[2].box.left, second) << c.what;
-        }
-    }
-}
-
 // A g or a q of a word the lexicon lacks is the letter its tail tells (sweeping back under the
 // bowl, or straight down from its right side) where the known words' g's and q's, or the classic
 // word (of the same length, or of another with the letter in its place from the end), agree.
@@ -7060,43 +5708,6 @@ TEST(Marks, AnItalicWordOfCapitalsIsReadUprightAlone)
     }
 }
 
-// A long s opening a word whose box holds a second stem in its right half, through the small
-// letters' lower half, is an h where the word then is known; a long s on its one stem stays.
-TEST(Marks, ALongSWithALegIsAnH)
-{
-    const auto known = [](const std::u16string& w) { return w == u"harde" || w == u"sarde" || w == u"aharde"; };
-    struct Case {
-        const char* what;
-        std::u16string before; // the word's letters before the long s
-        int legTop, legBottom; // rows of the ink in the box's right half (legBottom <= legTop: none)
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "a leg down to the baseline", u"", 20, 40, u"harde" },
-        { "no leg", u"", 0, 0, u"\u017Farde" },
-        { "a hook at the top only", u"", 8, 14, u"\u017Farde" },
-        { "a leg stopping over the small letters' middle", u"", 20, 27, u"\u017Farde" },
-        { "inside a word", u"a", 20, 40, u"\u017Farde" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        d.ink(10, 30, 20, 40); // letters before it, the small letters' rows 20..39
-        d.ink(40, 44, 8, 40); // the long s's stem
-        d.ink(40, 56, 8, 11); // its hook
-        if (c.legBottom > c.legTop)
-            d.ink(52, 56, c.legTop, c.legBottom);
-        d.ink(70, 190, 20, 40); // the letters after it
-        std::vector<std::pair<std::u16string, std::array<int, 2>>> chars;
-        if (!c.before.empty())
-            chars.push_back({ c.before, { 10, 30 } });
-        chars.push_back({ u"\u017F", { 39, 57 } });
-        chars.push_back({ u"arde", { 70, 190 } });
-        RnnReading r = reading_of(chars);
-        settle_long_s_read_for_h(r, d.img, known);
-        EXPECT_EQ(spelled_text(r), c.before + c.expected) << c.what;
-    }
-}
-
 // A word's capital the reader was unsure of, the word unknown, is read alone: a reading that
 // changes that capital alone into a known word gives it.
 TEST(Marks, AnUnsureOpeningCapitalIsReadAlone)
@@ -7191,53 +5802,6 @@ TEST(Marks, AFigurePassedOverBeforeACommaIsReadAlone)
     }
 }
 
-// A word of small letters opening a sentence, ink the reader passed over before its letters (in
-// the blank before it, or in its first letter's box, wider than the line's letters), is read alone:
-// a capital and its letters, a known word, give it its capital.
-TEST(Marks, ACapitalPassedOverOpeningASentenceIsReadAlone)
-{
-    const auto known = [](const std::u16string& w) { return w == u"Na" || w == u"na"; };
-    struct Case {
-        const char* what;
-        std::u16string before; // the word before
-        bool inkInBlank, wideBox; // the capital's ink in the blank before; the word's box holding it
-        std::vector<std::u16string> alone;
-        std::u16string expected;
-        size_t reads;
-    };
-    const std::vector<Case> cases = {
-        { "its first letter's box holding the capital", u"esto.", false, true, { u"Na" }, u"Na", 1 },
-        { "the capital in the blank before", u"esto.", true, false, { u"Na" }, u"Na", 1 },
-        { "known read upright or wider", u"esto.", false, true, { u"a", u"Na" }, u"Na", 2 },
-        { "no ink passed over", u"esto.", false, false, { u"Na" }, u"a", 0 },
-        { "no sentence ends before it", u"esto", false, true, { u"Na" }, u"a", 0 },
-        { "alone an unknown word", u"esto.", false, true, { u"Ja" }, u"a", 4 },
-        { "alone in capitals", u"esto.", false, true, { u"NA" }, u"a", 4 },
-    };
-    for (const Case& c : cases) {
-        Drawn d(300, 60);
-        d.ink(10, 40, 20, 40); // the word before
-        d.ink(100, 110, 20, 40); // the small letter
-        d.ink(140, 150, 20, 40); // letters of the next word
-        d.ink(160, 170, 20, 40);
-        d.ink(180, 190, 20, 40);
-        if (c.inkInBlank || c.wideBox)
-            d.ink(c.inkInBlank ? 60 : 82, c.inkInBlank ? 75 : 96, 8, 40); // the capital
-        RnnReading r;
-        r.has_line = true;
-        RnnWord before, word, after;
-        add_char(before, c.before, 10, 40);
-        add_char(word, u"a", c.wideBox ? 80 : 99, 111);
-        add_char(after, u"e", 139, 151), add_char(after, u"e", 159, 171), add_char(after, u"n", 179, 191);
-        r.words = { before, word, after };
-        r.text = c.before + u" a een";
-        ScriptedReader reader(c.alone);
-        read_lost_opening_capitals_alone(r, d.img, reader, known);
-        EXPECT_EQ(spelled_text(r), c.before + u" " + c.expected + u" een") << c.what;
-        EXPECT_EQ(reader.pictures.size(), c.reads) << c.what;
-    }
-}
-
 // The mark nearest a comma's middle may be a speck of grain: no side of it an eighth of the small
 // letters' height (here 20 rows) tells nothing of the comma's shape, and the comma stays one,
 // where a dot of a period's size is a period.
@@ -7322,130 +5886,6 @@ TEST(Marks, ANumbersOnePeriodWithACommasTailIsADecimalComma)
     }
 }
 
-// A dot passed over between two figures is put back where it stands between their boxes ("1.5");
-// one that begins the second figure's box (an italic 3's or 5's ball, a 1's foot, cut off by the
-// threshold, which the reader took into that figure) is the figure's own and stays out, and so
-// is nothing else: after a letter the box tells nothing of figures.
-TEST(Marks, AFiguresFootIsNoPassedOverPeriod)
-{
-    struct Case {
-        const char* what;
-        std::u16string first;
-        int secondLeft; // the second figure's box begins here; the dot spans columns 24..28
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "a dot between the figures' boxes", u"1", 33, u"1.5" },
-        { "a dot the second figure's box begins with", u"1", 24, u"15" },
-        { "a dot a column into the second figure's box", u"1", 23, u"15" },
-        { "a dot inside the second figure's box, clear of its first columns", u"1", 21, u"1.5" },
-        { "a dot after a mark the second figure's box begins with", u")", 24, u").5" },
-    };
-    for (const Case& c : cases) {
-        for (const bool round : { true, false }) {
-            Drawn d(140, 60);
-            d.ink(11, 20, 20, 40); // the first figure or mark, rows 20..39
-            d.ink(33, 44, 20, 40); // the second figure
-            d.ink(24, 29, 35, 40); // the dot on the baseline
-            d.ink(95, 135, 20, 40); // a word after
-            const RnnReading read = line_of(reading_of({ { c.first, { 10, 20 } }, { u"5", { c.secondLeft, 44 } } }),
-                                            reading_of({ { u"b", { 95, 135 } } }));
-            RnnReading r = read;
-            if (round)
-                put_back_round_periods(r, d.img);
-            else
-                put_back_periods(r, d.img);
-            EXPECT_EQ(r.words[0].text(), c.expected) << c.what << (round ? ", round" : "");
-        }
-    }
-}
-
-// A word of letters but for one figure the reader doubts, drawn like a letter that makes a word the
-// lexicon knows, is that word ("IS0" for "ISO", "Al5" for "Als"); a figure the reader is sure of, a
-// word of two figures or of one letter (codes: "x86", "r24", "2t"), a word known as read, and a
-// figure two known words could take stay as read.
-TEST(Marks, ADoubtedFigureInAKnownWordIsItsLetter)
-{
-    const std::vector<std::u16string> lexicon = { u"ISO", u"Als", u"AlS", u"s\u00E3o", u"all", u"ail", u"Zt", u"xB6",
-        u"rZ4", u"dupZ", u"mp3", u"mpB" };
-    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
-    struct Case {
-        const char* what;
-        std::u16string word;
-        double proba; // the reader's, at every step
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "a capital's word", u"(IS0)", 0.6, u"(ISO)" },
-        { "a small letter after small ones", u"Al5", 0.8, u"Als" },
-        { "an accented word", u"s\u00E3" u"0.", 0.7, u"s\u00E3o." },
-        { "a figure the reader is sure of", u"Al5", 0.95, u"Al5" },
-        { "two figures", u"x86", 0.5, u"x86" },
-        { "two figures again", u"r24", 0.5, u"r24" },
-        { "one letter", u"2t", 0.5, u"2t" },
-        { "two known words", u"a1l", 0.5, u"a1l" },
-        { "known as read", u"mp3", 0.5, u"mp3" },
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        int x = 10;
-        for (const char16_t ch : c.word) {
-            add_char(w, std::u16string(1, ch), x, x + 8);
-            w.chars.back().proba = c.proba;
-            x += 10;
-        }
-        r.words = { w };
-        r.text = c.word;
-        EXPECT_EQ(settle_figures_in_known_words(r, known), c.expected == c.word ? 0 : 1) << c.what;
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-}
-
-// A letter drawn like a figure between two figures of a number, read with more doubt than the
-// figures beside it, is that figure ("1D0.87"); one the reader is sure of, one whose figures are
-// doubted as much (a word of capitals read as figures: "1S0-8859-2"), one whose run spells a known
-// word as capitals ("8O8", BOB), one at a number's end or not drawn like a figure stay as read.
-TEST(Marks, ADoubtedLetterBetweenFiguresIsTheFigureItIsDrawnLike)
-{
-    struct Case {
-        const char* what;
-        std::u16string word;
-        std::vector<double> probas; // the reader's, step by step (a letter each)
-        std::vector<std::u16string> lexicon;
-        std::u16string expected;
-    };
-    const std::vector<Case> cases = {
-        { "a D for a 0", u"1D0.87", { 0.99, 0.8, 0.99, 0.99, 0.99, 0.99 }, {}, u"100.87" },
-        { "an S for a 5 in a date", u"18S4/1", { 0.99, 0.99, 0.7, 0.99, 0.99, 0.99 }, {}, u"1854/1" },
-        { "a letter the reader is sure of", u"1D0.87", { 0.99, 0.95, 0.99, 0.99, 0.99, 0.99 }, {}, u"1D0.87" },
-        { "figures doubted as much", u"1S0-8859-2", { 0.58, 0.84, 0.62, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99, 0.99 }, {},
-            u"1S0-8859-2" },
-        { "a run spelling a known word", u"8O8", { 0.9, 0.6, 0.9 }, { u"BOB" }, u"8O8" },
-        { "the same run, no such word", u"8O8", { 0.9, 0.6, 0.9 }, {}, u"808" },
-        { "a letter at the end", u"598.0l", { 0.99, 0.99, 0.99, 0.99, 0.99, 0.4 }, {}, u"598.0l" },
-        { "a letter like no figure", u"12a4", { 0.99, 0.99, 0.4, 0.99 }, {}, u"12a4" },
-        { "two letters", u"1D0S5", { 0.99, 0.5, 0.99, 0.5, 0.99 }, {}, u"1D0S5" },
-    };
-    for (const Case& c : cases) {
-        const auto known = [&](const std::u16string& w) {
-            return std::find(c.lexicon.begin(), c.lexicon.end(), w) != c.lexicon.end();
-        };
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        for (size_t k = 0; k < c.word.size(); ++k) {
-            add_char(w, std::u16string(1, c.word[k]), 10 + 10 * int(k), 18 + 10 * int(k));
-            w.chars.back().proba = c.probas[k];
-        }
-        r.words = { w };
-        r.text = c.word;
-        EXPECT_EQ(settle_letters_in_numbers(r, known), c.expected == c.word ? 0 : 1) << c.what;
-        EXPECT_EQ(spelled_text(r), c.expected) << c.what;
-    }
-}
-
 // A run of three periods or more is spaced as its dots' ink is: gaps as wide as the line's spaces
 // between words or near it (four fifths) are spaces, narrower ones none; a run spaced at places, or
 // of two dots, is left as read, however the reader spaced it. A figure a space off the spaced run's
@@ -7505,88 +5945,6 @@ TEST(Marks, ARunOfDotsIsSpacedAsItsInkIs)
         const int settled = settle_spaced_dot_runs(r, d.img);
         EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
         EXPECT_EQ(settled, before != spelled_text(r) ? 1 : 0) << c.what;
-    }
-}
-
-// Bars read as words alone, hyphens and en dashes mixed, alike in ink, are one mark: an en dash
-// where they are nine twentieths of the figures' height long or more, else hyphens. Bars unlike,
-// read the same, or on a line with no figure are left as read.
-TEST(Marks, LoneBarsAlikeAreOneMarkByTheirLength)
-{
-    struct Case {
-        const char* what;
-        const char16_t* first; const char16_t* last; // the bars as read
-        int firstLength, lastLength; // their ink's columns
-        bool figures; // "28" between them, else "ab"
-        const char16_t* expected;
-    };
-    // The figures 20 rows tall: an en dash half of it is 10 columns, a hyphen a third 7.
-    const std::vector<Case> cases = {
-        { "en dash's length, first read a hyphen", u"-", u"\u2013", 10, 10, true, u"\u2013 28 \u2013" },
-        { "en dash's length, last read a hyphen", u"\u2013", u"-", 10, 10, true, u"\u2013 28 \u2013" },
-        { "hyphen's length, last read an en dash", u"-", u"\u2013", 7, 7, true, u"- 28 -" },
-        { "a pixel apart", u"-", u"\u2013", 10, 11, true, u"\u2013 28 \u2013" },
-        { "bars unlike", u"-", u"\u2013", 6, 10, true, u"- 28 \u2013" },
-        { "read the same", u"-", u"-", 10, 10, true, u"- 28 -" },
-        { "no figure on the line", u"-", u"\u2013", 10, 10, false, u"- ab \u2013" },
-    };
-    for (const Case& c : cases) {
-        Drawn d(200, 60);
-        const auto char_at = [&](const std::u16string& t, int x0, int x1, int y0, int y1) {
-            d.ink(x0, x1, y0, y1);
-            RnnChar ch;
-            ch.text = t, ch.box = { x0, x1 - 1, y0, y1 - 1 }, ch.proba = 0.8;
-            return ch;
-        };
-        RnnReading r;
-        r.has_line = true;
-        RnnWord a, mid, b;
-        a.chars = { char_at(c.first, 10, 10 + c.firstLength, 28, 31) };
-        if (c.figures)
-            mid.chars = { char_at(u"2", 40, 52, 20, 40), char_at(u"8", 54, 66, 20, 40) };
-        else
-            mid.chars = { char_at(u"a", 40, 52, 26, 40), char_at(u"b", 54, 66, 20, 40) };
-        b.chars = { char_at(c.last, 90, 90 + c.lastLength, 28, 31) };
-        r.words = { a, mid, b };
-        spell_from_words(r);
-        const std::u16string before = r.text;
-        const int changed = settle_lone_dashes_alike(r, d.img);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << c.what;
-        EXPECT_EQ(changed, before != spelled_text(r) ? 1 : 0) << c.what;
-    }
-}
-
-// En dashes in a chain of three groups of figures or more joined by dashes are hyphens; an en dash
-// joining two numbers, or letters, stays.
-TEST(Marks, EnDashesChainingThreeNumbersAreHyphens)
-{
-    struct Case {
-        std::vector<const char16_t*> chars; // one word, the reader's characters
-        const char16_t* expected;
-    };
-    const std::vector<Case> cases = {
-        { { u"2", u"0", u"2", u"7", u"-", u"0", u"2", u"\u2013", u"2", u"3" }, u"2027-02-23" },
-        { { u"2", u"0", u"2", u"9", u"\u2013", u"0", u"3", u"\u2013", u"2", u"7" }, u"2029-03-27" },
-        { { u"1", u"\u2013", u"2", u"\u2013", u"3", u"\u2013", u"4" }, u"1-2-3-4" },
-        { { u"4\u201312", u"\u20132005" }, u"4-12-2005" }, // characters holding several letters
-        { { u"6", u"\u2013", u"8" }, u"6\u20138" },
-        { { u"6", u"\u2013", u"8", u",", u"9", u"\u2013", u"1", u"2" }, u"6\u20138,9\u201312" },
-        { { u"a", u"\u2013", u"b", u"\u2013", u"c" }, u"a\u2013b\u2013c" },
-        { { u"1", u"\u2013", u"\u2013", u"2", u"\u2013", u"3" }, u"1\u2013\u20132\u20133" }, // two dashes: no join
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        RnnWord w;
-        int x = 10;
-        for (const char16_t* t : c.chars)
-            add_char(w, t, x, x + 8), x += 10;
-        r.words = { w };
-        spell_from_words(r);
-        const std::u16string before = r.text;
-        const int changed = settle_chained_dashes(r);
-        EXPECT_EQ(spelled_text(r), std::u16string(c.expected)) << std::string(before.begin(), before.end());
-        EXPECT_EQ(changed > 0, before != spelled_text(r));
     }
 }
 

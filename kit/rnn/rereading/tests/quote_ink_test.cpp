@@ -133,14 +133,11 @@ RnnChar char_at(const std::u16string& text, int x0, int x1)
     return c;
 }
 
-// The line road's quote rules in their order, the new one last.
+// The line road's quote rules in their order, each reading respelled as the rule runner does.
 void settle_line_quotes(RnnReading& r, const LineImage& img)
 {
-    settle_quote_shapes(r, img);
-    settle_curly_apostrophes_by_ink(r, img);
-    settle_curly_double_quotes_by_ink(r, img);
-    settle_mixed_double_quote_pairs(r, img);
-    settle_curly_quotes_by_wedges(r, img);
+    respelled(r, settle_quote_shapes(r, img));
+    respelled(r, settle_curly_quotes_by_wedges(r, img));
 }
 
 } // namespace
@@ -201,7 +198,7 @@ TEST(QuoteInk, ACurlyQuoteOnAWedgeIsStraight)
 
 // The reader reads a quote with the letter it stands by ("L’"): the one mark over their box is
 // measured. Two marks there tell nothing. A curly double quote on the line whose ticks curl keeps
-// the singles as read (the double quotes' own rule makes one on wedges straight).
+// the singles as read; the double quote itself stays as read.
 TEST(QuoteInk, AQuoteReadWithItsLetterOrBesideDoubleQuotesIsMeasured)
 {
     struct Case {
@@ -213,9 +210,9 @@ TEST(QuoteInk, AQuoteReadWithItsLetterOrBesideDoubleQuotesIsMeasured)
     const auto pair = [](Shape a, Shape b) { return [=](double x, double y) { return a(x, y) || b(x, y); }; };
     const std::vector<Case> cases = {
         { "a wedge with its letter", { wedge(60, 12, 5, 1.5) }, pair(wedge(150, 12, 4, 1.5), wedge(156, 12, 4, 1.5)),
-            u"L'ab \"cd" },
+            u"L'ab \u201Ccd" },
         { "two marks with the letter", { wedge(56, 12, 4, 1.5), wedge(64, 12, 4, 1.5) },
-            pair(wedge(150, 12, 4, 1.5), wedge(156, 12, 4, 1.5)), u"L\u2019ab \"cd" },
+            pair(wedge(150, 12, 4, 1.5), wedge(156, 12, 4, 1.5)), u"L\u2019ab \u201Ccd" },
         { "a wedge beside a curly double quote's curls", { wedge(60, 12, 5, 1.5) },
             pair(curl(149, 2.5, true), curl(157, 2.5, true)), u"L\u2019ab \u201Ccd" },
     };

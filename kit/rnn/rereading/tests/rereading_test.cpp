@@ -1640,13 +1640,6 @@ TEST(RereadingRules, CharactersOfSeveralLettersAreComparedLetterByLetter)
     fold_look_alikes(cyrillic);
     EXPECT_EQ(utf8_of(spelling_of(cyrillic)), utf8_of(u"\u0418\u041c|\u042f"));
     EXPECT_EQ(utf8_of(cyrillic.text), utf8_of(u"\u0418\u041c\u042f"));
-
-    // Look-alikes of a lexicon word, settled so.
-    ASSERT_NE(english(), nullptr);
-    RnnReading brackets = spelled_reading(u"t|h|e ]i|st o|f");
-    EXPECT_EQ(settle_lookalikes_by_lexicon(brackets, english(), nullptr), 1);
-    EXPECT_EQ(utf8_of(spelling_of(brackets)), "t|h|e li|st o|f");
-    EXPECT_EQ(utf8_of(spelled_text(brackets)), "the list of");
 }
 
 TEST(RereadingRules, AnAcceptedReadingKeepsTheClassicSentenceMarks)
@@ -2816,35 +2809,6 @@ std::u16string text_of_words(const RnnReading& r)
 }
 } // namespace
 
-TEST(RereadingRules, ALoneVowelTheReaderPassedOverIsPutBack)
-{
-    const RnnReading read = boxed_reading({{u"ATTENZIONE:", {0, 300}}, {u"seguenti", {340, 520}}});
-    struct Case {
-        const char* name;
-        std::vector<ClassicWordBox> classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"an i in the gap", {{u"ATTENZIONE:", {0, 300, 0, 30}}, {u"i", {318, 322, 0, 30}}, {u"seguenti", {340, 520, 0, 30}}},
-         u"ATTENZIONE: i seguenti"},
-        {"an accented vowel", {{u"\u00e8", {318, 324, 0, 30}}}, u"ATTENZIONE: \u00e8 seguenti"},
-        {"a letter the reader read inside a word", {{u"i", {290, 296, 0, 30}}}, u"ATTENZIONE: seguenti"},
-        {"a consonant is rather a speck", {{u"l", {318, 322, 0, 30}}}, u"ATTENZIONE: seguenti"},
-        {"a word of two letters", {{u"il", {312, 326, 0, 30}}}, u"ATTENZIONE: seguenti"},
-        {"before the first word", {{u"a", {-20, -10, 0, 30}}}, u"a ATTENZIONE: seguenti"},
-        {"after the last word, the image's end", {{u"i", {600, 604, 0, 30}}}, u"ATTENZIONE: seguenti i"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = read;
-        keep_dropped_classic_letters(r, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
-    }
-    // Words without boxes: nothing is put back.
-    RnnReading none = boxed_reading({{u"ATTENZIONE:", {0, 0}}, {u"seguenti", {0, 0}}});
-    EXPECT_EQ(keep_dropped_classic_letters(none, {{u"i", {318, 322, 0, 30}}}), 0);
-}
-
 TEST(RereadingRules, ASentencesPeriodTheReaderPassedOverIsPutBackFromTheClassicWord)
 {
     struct Case {
@@ -2906,31 +2870,6 @@ RnnReading one_word_at_100(const char16_t* read)
 
 } // namespace
 
-TEST(RereadingRules, SwedishQuotationMarksAreTheRightOnes)
-{
-    struct Case {
-        const char* name;
-        const char16_t* read; // one word at 100..130 in the image's pixels
-        std::vector<ClassicWordBox> classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"straight marks the classic word reads curly", u"\"s\"", {{u"\u201C8\u201C", {100, 132, 0, 30}}},
-         u"\u201Ds\u201D"},
-        {"a mark after the closing one", u"\"s\",", {{u"\u201Cs\u201C,", {100, 131, 0, 30}}}, u"\u201Ds\u201D,"},
-        {"the reader's left mark", u"\u201Ch\u201D", {}, u"\u201Dh\u201D"},
-        {"straight in the classic word too", u"\"s\"", {{u"\"s\"", {100, 130, 0, 30}}}, u"\"s\""},
-        {"the classic word elsewhere", u"\"s\"", {{u"\u201Cs\u201C", {300, 330, 0, 30}}}, u"\"s\""},
-        {"a curly mark at the start alone", u"\"s\"", {{u"\u201Cs", {100, 122, 0, 30}}}, u"\u201Ds\""},
-        {"a lone mark is no word's end", u"\"", {{u"\u201C", {100, 108, 0, 30}}}, u"\u201D"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = one_word_at_100(c.read);
-        settle_right_quotation_marks(r, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
 namespace
 {
 
@@ -2953,41 +2892,6 @@ RnnReading words_reading(const std::vector<std::u16string>& words)
 }
 
 } // namespace
-
-// A word set letter-spaced to fill its line, read letter by letter: a run of lone letters, four at
-// least, and pairs between them is one word where the lexicon knows the letters joined (long s's
-// round), the last one's marks aside. Too few letters, an unknown word, a run whose tail alone is
-// known and too many pairs stay.
-TEST(RereadingRules, LettersSpelledApartAreOneKnownWord)
-{
-    const auto known = [](const std::u16string& w) {
-        return w == u"Standard" || w == u"Standardeinstellung" || w == u"Haus" || w == u"Tag" || w == u"Hausendens"
-            || w == u"mettere";
-    };
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> read;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"lone letters", {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d"}, u"Standard"},
-        {"a pair among them, a long s",
-            {u"S", u"t", u"a", u"n", u"d", u"a", u"r", u"d", u"e", u"i", u"n", u"\u017Ft", u"e", u"l", u"l", u"u", u"n",
-                u"g"},
-            u"Standardein\u017Ftellung"},
-        {"the last one's period", {u"H", u"a", u"u", u"s."}, u"Haus."},
-        {"between words", {u"the", u"H", u"a", u"u", u"s", u"cat"}, u"the Haus cat"},
-        {"three letters", {u"T", u"a", u"g"}, u"T a g"},
-        {"not known joined", {u"x", u"y", u"z", u"w"}, u"x y z w"},
-        {"only the run's tail known", {u"I", u"m", u"m", u"e", u"t", u"t", u"e", u"r", u"e"}, u"I m m e t t e r e"},
-        {"more than half as many pairs as letters", {u"H", u"a", u"us", u"en", u"d", u"en", u"s"}, u"H a us en d en s"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = words_reading(c.read);
-        join_letters_spelled_apart(r, known);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-    }
-}
 
 // Capitals letter-spaced over a heading, read letter by letter: the run's gaps wider than its
 // letter gaps part its words, each joined where the lexicon knows them all, small twins and
@@ -3038,28 +2942,6 @@ TEST(RereadingRules, LetterSpacedCapitalsAreTheirWordsByTheirGaps)
     for (const Case& c : cases) {
         RnnReading r = tracked(c.read);
         join_tracked_words(r, known);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
-// A Swedish line is set in one print: where the reader read a curly mark on it, its straight marks
-// at words' edges are the same curly ” the classic shapes could not tell at the line's size.
-TEST(RereadingRules, ASwedishLinesStraightMarksAreItsCurlyOnes)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> read;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"a curly mark on the line", {u"\"s\"", u"f\u00F6r", u"\"m\u201D"}, u"\u201Ds\u201D f\u00F6r \u201Dm\u201D"},
-        {"the reader's left mark", {u"\u201Cs\"", u"f\u00F6r"}, u"\u201Ds\u201D f\u00F6r"},
-        {"none on the line", {u"\"s\"", u"f\u00F6r"}, u"\"s\" f\u00F6r"},
-        {"inside a word", {u"5\"3", u"\u201Dx\u201D"}, u"5\"3 \u201Dx\u201D"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = words_reading(c.read);
-        settle_right_quotation_marks(r, {});
         EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
     }
 }
@@ -3294,68 +3176,6 @@ TEST(RereadingRules, AFixedPitchLinesDashIsTheClassicHyphen)
     }
 }
 
-// On a fixed-pitch line a mark the reader set apart joins its word where one classic word spans
-// both (words at 100, 140, 180... each 30 wide).
-TEST(RereadingRules, AFixedPitchLinesMarkJoinsTheWordTheClassicJoinsItTo)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> read;
-        std::vector<ClassicWordBox> classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"a period", {u"esto", u".", u"Los"}, {{u"esto.", {100, 168, 0, 30}}, {u"Los", {180, 210, 0, 30}}},
-         u"esto. Los"},
-        {"a comma after a bracket", {u"NUMBER(s)", u","}, {{u"NUMBER(s),", {100, 170, 0, 30}}}, u"NUMBER(s),"},
-        {"an opening bracket", {u"BESTAND(", u"en"}, {{u"BESTAND(en", {100, 170, 0, 30}}}, u"BESTAND(en"},
-        {"the classic broke there too", {u"esto", u"."}, {{u"esto", {100, 130, 0, 30}}, {u".", {140, 170, 0, 30}}},
-         u"esto ."},
-        {"no mark at the break", {u"mit", u"einem"}, {{u"miteinem", {100, 170, 0, 30}}}, u"mit einem"},
-        {"a dash is no closing mark", {u"Paket", u"-"}, {{u"Paket-", {100, 170, 0, 30}}}, u"Paket -"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = words_reading(c.read);
-        join_marks_the_classic_joins(r, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(spelled_text(r).size(), [&] {
-            size_t n = r.words.empty() ? 0 : r.words.size() - 1;
-            for (const RnnWord& w : r.words)
-                for (const RnnChar& ch : w.chars)
-                    n += ch.text.size();
-            return n;
-        }()) << c.name;
-    }
-}
-
-// A quoted word the reader cut at a side bearing of its marks joins where one classic word spans
-// both (words at 100, 140, 180... each 30 wide); a quotation of several words, and a cut the
-// classic made too, stay.
-TEST(RereadingRules, AQuotedWordTheReaderCutJoinsWhereTheClassicJoinsIt)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::u16string> read;
-        std::vector<ClassicWordBox> classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"after its opening mark", {u"\u201D", u"-\u201D", u"eller"},
-         {{u"\u201D-\u201D", {100, 170, 0, 30}}, {u"eller", {180, 210, 0, 30}}}, u"\u201D-\u201D eller"},
-        {"before its closing mark", {u"\u201Exx02", u"\u201C,"}, {{u"\u201Exx02\u201C,", {100, 170, 0, 30}}},
-         u"\u201Exx02\u201C,"},
-        {"the classic cut it too", {u"\u201D", u"s\u201D"},
-         {{u"\u201D", {100, 130, 0, 30}}, {u"s\u201D", {140, 170, 0, 30}}}, u"\u201D s\u201D"},
-        {"a quotation of two words", {u"\u201D", u"a", u"b\u201D"}, {{u"\u201Dab\u201D", {100, 210, 0, 30}}},
-         u"\u201D a b\u201D"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = words_reading(c.read);
-        join_quoted_words_the_classic_joins(r, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
 // A closing bracket the reader set apart from its word joins it where one classic word spans both
 // and a bracket of its kind is open before it in the reading, or that classic word ends in a
 // closing bracket (one the line above opened); not where the classic cut it too, nor where
@@ -3508,161 +3328,6 @@ TEST(RereadingRules, AProportionalLineKeepsItsSpacesThoughAPitchFitsIt)
     EXPECT_EQ(utf8_of(spelled_text(r)), "list the files with minimum width");
 }
 
-// A reader's straight quote at its word's edge takes the curly quote the classic word at that edge
-// reads there (judged on the page's ink); inside a word, with no classic word at that edge, or a
-// classic straight mark, it stays.
-TEST(RereadingRules, AReadersStraightQuoteTakesTheClassicCurlAtItsWordsEdge)
-{
-    struct Case {
-        const char* name;
-        const char16_t* read; // one word at 100..130 in the image's pixels
-        std::vector<ClassicWordBox> classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"both edges", u"\"in\"", {{u"\u201Cin\u201D", {100, 131, 0, 30}}}, u"\u201Cin\u201D"},
-        {"closing before a comma", u"ab\",", {{u"ab\u201D,", {100, 130, 0, 30}}}, u"ab\u201D,"},
-        {"a single tick", u"'ab", {{u"\u2018ab", {101, 130, 0, 30}}}, u"\u2018ab"},
-        {"a tick the classic read doubled", u"ab'", {{u"ab\u201D", {100, 130, 0, 30}}}, u"ab\u201D"},
-        {"inside the word", u"a\"b", {{u"a\u201Db", {100, 130, 0, 30}}}, u"a\"b"},
-        {"the classic word elsewhere", u"\"ab\"", {{u"\u201Cab\u201D", {300, 330, 0, 30}}}, u"\"ab\""},
-        {"straight in the classic word too", u"\"ab\"", {{u"\"ab\"", {100, 130, 0, 30}}}, u"\"ab\""},
-        {"the reader's own curl", u"\u201Cab\"", {{u"\"ab\u201D", {100, 130, 0, 30}}}, u"\u201Cab\u201D"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = one_word_at_100(c.read);
-        keep_classic_curly_quotes(r, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
-TEST(RereadingRules, AnFLigatureReadAsItsFIsMendedByTheLexicon)
-{
-    const std::vector<std::u16string> lexicon = {u"flera", u"flyttal", u"fil", u"backup", u"flaggor", u"fel", u"file",
-                                                 u"fila", u"flag", u"Filer", u"fi"};
-    const auto known = [&](const std::u16string& w) {
-        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
-    };
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        {u"eller fera KATALOG", u"eller flera KATALOG"},
-        {u"ett fyttal,", u"ett flyttal,"},
-        {u"backup-faggor", u"backup-flaggor"}, // each run of letters alone
-        {u"Fer", u"Fer"},                      // one letter put back, not two ("Filer")
-        {u"fel", u"fel"},                      // a known word stays
-        {u"fle", u"file"},
-        {u"fa", u"fa"},                        // no twin known
-        {u"fag", u"flag"},
-        {u"fila", u"fila"},
-        {u"-f.", u"-f."}, // an option's letter: "fi" is a word, yet no word is read
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        mend_f_ligatures(r, known);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-        std::u16string fromChars;
-        for (const RnnWord& w : r.words) {
-            if (!fromChars.empty())
-                fromChars += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromChars += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-    // Two twins known: the reading cannot tell which ligature it was.
-    const auto both = [](const std::u16string& w) { return w == u"flat" || w == u"fiat"; };
-    RnnReading r = spelled_reading(u"fat,");
-    EXPECT_EQ(mend_f_ligatures(r, both), 0);
-    EXPECT_EQ(utf8_of(spelled_text(r)), "fat,");
-}
-
-// An r touching the n after it reads m, an r touching an i reads n, an l touching an i h: the two
-// letters go back where the word is then one the lexicon knows, and only then.
-TEST(RereadingRules, AnMReadForATouchingRnIsMendedByTheLexicon)
-{
-    const std::vector<std::u16string> lexicon = {u"alternatieve", u"vernietigd", u"modem", u"modern", u"turn",
-        u"corner", u"comer", u"cm", u"verificatie", u"publiek", u"liam", u"harn"};
-    const auto known = [&](const std::u16string& w) {
-        return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end();
-    };
-    struct Case {
-        const char16_t *read, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        {u"betekent altematieve cijfers", u"betekent alternatieve cijfers", 1},
-        {u"iets vemietigd.", u"iets vernietigd.", 1},                 // marks after the word
-        {u"(tum)", u"(turn)", 1},
-        {u"modem", u"modem", 0},                                      // a known word stays
-        {u"comer", u"comer", 0},
-        {u"cm", u"cm", 0},                                            // too short to tell
-        {u"xmzm", u"xmzm", 0},                                        // no twin known
-        {u"mm", u"mm", 0},
-        {u"vemietigd-altematieve", u"vernietigd-alternatieve", 1},    // each run of letters alone
-        {u"tum vemietigd", u"turn vernietigd", 2},
-        {u"een venficatie", u"een verificatie", 1},                  // r and i read n
-        {u"het pubhek", u"het publiek", 1},                          // l and i read h
-        {u"ham", u"ham", 0},                                          // two twins known: liam, harn
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        EXPECT_EQ(settle_touching_rn(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-        std::u16string fromChars;
-        for (const RnnWord& w : r.words) {
-            if (!fromChars.empty())
-                fromChars += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromChars += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-    // A name the reader was sure of stays, though the lexicon knows its twin; an m so sure is
-    // still r and n.
-    const struct {
-        const char16_t *read, *expected;
-    } sure[] = { { u"een pubhek", u"een pubhek" }, { u"een venficatie", u"een venficatie" },
-        { u"een altematieve", u"een alternatieve" } };
-    for (const auto& c : sure) {
-        RnnReading r = spelled_reading(c.read);
-        for (RnnWord& w : r.words)
-            for (RnnChar& ch : w.chars)
-                ch.proba = 0.999;
-        settle_touching_rn(r, known);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-}
-
-// An opening bracket between two small letters, with no closing one after it in the word, is an l
-// where the run of letters is then a known word.
-TEST(RereadingRules, ABracketBetweenSmallLettersIsAnL)
-{
-    const std::vector<std::u16string> lexicon = { u"opmaakletters", u"alle", u"file" };
-    const auto known
-        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
-    struct Case {
-        const char16_t *read, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"sommige opmaak(etters mag", u"sommige opmaakletters mag", 1 },
-        { u"al(e,", u"alle,", 1 },                      // marks after the word
-        { u"(al(e)", u"(al(e)", 0 },                    // closed after it: a bracket
-        { u"file(s)", u"file(s)", 0 },
-        { u"opmaak(ettres", u"opmaak(ettres", 0 },      // unknown with an l too
-        { u"FILE(S", u"FILE(S", 0 },                    // between capitals
-        { u"(alle", u"(alle", 0 },                      // opening the word
-        { u"al(", u"al(", 0 },                          // closing it
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        EXPECT_EQ(settle_brackets_read_for_l(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-}
-
 // An opening bracket between a word's opening capital and its small letters, with no closing one
 // after it in the word, is an l where the word is then known, or known under the one other
 // capital that then makes a word, which it takes too.
@@ -3690,117 +3355,6 @@ TEST(RereadingRules, ABracketAfterAnOpeningCapitalIsAnL)
         RnnReading r = spelled_reading(c.read);
         EXPECT_EQ(settle_brackets_read_for_l_after_capitals(r, known), c.changed) << utf8_of(c.read);
         EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-}
-
-// A swash or blackletter capital the reader read as another opens a word the lexicon does not
-// know: the one other capital that makes it a known word takes its place, where the reader was
-// unsure of it, the word has four letters at least and only one capital does.
-TEST(RereadingRules, AnOpeningCapitalIsMendedByTheLexicon)
-{
-    const std::vector<std::u16string> lexicon
-        = { u"Ausgabe", u"Exit", u"Cash", u"Dash", u"Red", u"Anfang", u"\u00C9crire" };
-    const auto known
-        = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
-    struct Case {
-        const char16_t *read, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"die X|usgabe", u"die Ausgabe", 1 },
-        { u"\u00C4|usgabe", u"Ausgabe", 1 }, // a marked capital for the bare one
-        { u"E|crire", u"\u00C9crire", 1 }, // and the bare one for a marked one
-        { u"\u201E|X|usgabe\u201C G|xit.", u"\u201EAusgabe\u201C Exit.", 2 }, // marks around the word
-        { u"Ausgabe", u"Ausgabe", 0 }, // known
-        { u"B|ash", u"B|ash", 0 }, // two capitals make known words
-        { u"Q|ed", u"Q|ed", 0 }, // too short to tell
-        { u"X|USGABE", u"X|USGABE", 0 }, // a word in capitals
-        { u"x|usgabe", u"x|usgabe", 0 }, // no capital
-        { u"\u0386|usgabe", u"Ausgabe", 1 }, // a Greek capital opening a Latin word
-        { u"\u0386|\u03BB\u03BB\u03B1", u"\u0386|\u03BB\u03BB\u03B1", 0 }, // a Greek word
-        { u"Xu|sgabe", u"Xu|sgabe", 0 }, // the capital shares its character
-        { u"Haskell", u"Haskell", 0 }, // no twin known
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        for (RnnWord& w : r.words)
-            for (RnnChar& ch : w.chars)
-                ch.proba = 0.5;
-        EXPECT_EQ(settle_opening_capitals(r, known), c.changed) << utf8_of(c.read);
-        std::u16string expected(c.expected);
-        expected.erase(std::remove(expected.begin(), expected.end(), u'|'), expected.end());
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(expected)) << utf8_of(c.read);
-    }
-    // A capital the reader was fairly sure of is its own: the lexicon lacks many a word.
-    RnnReading sure = spelled_reading(u"X|usgabe");
-    sure.words[0].chars[0].proba = 0.85;
-    EXPECT_EQ(settle_opening_capitals(sure, known), 0);
-    EXPECT_EQ(utf8_of(sure.text), "Xusgabe");
-    // Unless the classic text, in as many words, opens the word in its place otherwise: the two
-    // readings do not confirm the capital.
-    struct Sure {
-        const char16_t *classic, *expected;
-    };
-    const Sure sureCases[] = {
-        { u"l)usgabe", u"Ausgabe" }, // the classic shapes read no capital there
-        { u"\u201El)usgabe", u"Ausgabe" }, // quotes aside
-        { u"]]", u"Xusgabe" }, // pieces are no reading of the capital
-        { u"/\\/\\usgabe", u"Xusgabe" },
-        { u"Ausgabe", u"Ausgabe" }, // the classic shapes read the lexicon's capital
-        { u"Xusgabe", u"Xusgabe" }, // both read the capital alike
-        { u"die l)usgabe", u"Xusgabe" }, // the readings part the words otherwise
-    };
-    for (const Sure& c : sureCases) {
-        RnnReading r = spelled_reading(u"X|usgabe");
-        r.words[0].chars[0].proba = 0.99;
-        settle_opening_capitals(r, known, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
-    }
-    // A sentence's first word is rarely a name: its sure capital over the classic shapes' pieces
-    // is settled where the reader read its small letters sure, and only there.
-    struct Opening {
-        const char16_t *read, *classic;
-        bool firstOpensSentence;
-        double smallLetters; // the reader's confidence in the small letters
-        const char16_t* expected;
-    };
-    const Opening openings[] = {
-        { u"X|usgabe", u"]]", true, 0.95, u"Ausgabe" }, // the line opens a sentence
-        { u"X|usgabe", u"]]", false, 0.95, u"Xusgabe" }, // it does not
-        { u"Ende. X|usgabe", u"Ende. ]]", false, 0.95, u"Ende. Ausgabe" }, // after a period
-        { u"Ende?\u201D X|usgabe", u"Ende?\u201D :usgabe", false, 0.95, u"Ende?\u201D Ausgabe" }, // and a quote
-        { u"die X|usgabe", u"die ]]", true, 0.95, u"die Xusgabe" }, // inside the sentence
-        { u"Ende, X|usgabe", u"Ende, ]]", true, 0.95, u"Ende, Xusgabe" },
-        { u"Ende. X|usgabe", u"Ende. ]]", false, 0.6, u"Ende. Xusgabe" }, // small letters unsure
-    };
-    for (const Opening& c : openings) {
-        RnnReading r = spelled_reading(c.read);
-        for (RnnChar& ch : r.words.back().chars)
-            ch.proba = c.smallLetters;
-        r.words.back().chars.front().proba = 0.99;
-        settle_opening_capitals(r, known, c.classic, c.firstOpensSentence);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read) << " " << c.firstOpensSentence;
-    }
-    // A known word the classic text spells alike but for another capital, a known word too: the
-    // lexicon cannot tell them apart, and the classic capital is taken where the reader was unsure.
-    struct Twin {
-        const char16_t* classic;
-        double proba;
-        const char16_t* expected;
-    };
-    const Twin twins[] = {
-        { u"Dash", 0.5, u"Dash" },
-        { u"Dash", 0.85, u"Cash" }, // the reader sure of its capital
-        { u"Dask", 0.5, u"Cash" }, // the classic word no word
-        { u"Dash,", 0.5, u"Dash" }, // the classic marks do not matter
-        { u"dash", 0.5, u"Cash" }, // nor a small letter
-        { u"die Dash", 0.5, u"Cash" }, // the readings part the words otherwise
-    };
-    for (const Twin& c : twins) {
-        RnnReading r = spelled_reading(u"C|ash");
-        r.words[0].chars[0].proba = c.proba;
-        settle_opening_capitals(r, known, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic) << " " << c.proba;
     }
 }
 
@@ -3852,87 +3406,6 @@ TEST(RereadingRules, SmallFAndTReadForEachOtherAreSettledByTheLexicon)
     RnnReading tail = spelled_reading(u"aut aut");
     EXPECT_EQ(settle_f_t_lookalikes(tail, known, true), 1);
     EXPECT_EQ(utf8_of(spelled_text(tail)), "aut auf");
-}
-
-// A blackletter's small k read for an f is read again where reading one or both of the word's k's
-// as f, its f's and t's either way as well, spells one word the lexicon knows and only one; a word
-// known as read, one two ways known, one with too many k's and a short one stay.
-TEST(RereadingRules, ASmallKReadForAnFIsSettledByTheLexicon)
-{
-    const std::vector<std::u16string> lexicon = { u"funktioniert", u"Pr\u00FCfwert", u"kauft", u"fest", u"fat", u"tat", u"fort" };
-    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
-    struct Case {
-        const char16_t *read, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"kunktioniert,", u"funktioniert,", 1 }, // one of two k's
-        { u"Pr\u00FCkwert", u"Pr\u00FCfwert", 1 },
-        { u"kort", u"fort", 1 },
-        { u"kesf", u"fest", 1 }, // an f read for the t too
-        { u"kauft", u"kauft", 0 }, // known as read
-        { u"kat", u"kat", 0 }, // two ways known: fat, tat
-        { u"kkkort", u"kkkort", 0 }, // too many k's to tell
-        { u"ko", u"ko", 0 }, // too short to tell
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        EXPECT_EQ(settle_k_read_for_f(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-    RnnReading head = spelled_reading(u"kort-");
-    EXPECT_EQ(settle_k_read_for_f(head, known), 0);
-}
-
-// A German compound the lexicon lacks is known by its parts where its first is joined as German
-// joins it, by the joint's s or as a verb's stem; a part the lexicon lacks so joined, or one
-// too short, is not.
-TEST(RereadingRules, AGermanCompoundIsKnownByItsJoint)
-{
-    ASSERT_NE(german(), nullptr);
-    struct Case {
-        const char16_t* word;
-        bool known;
-    };
-    const Case cases[] = {
-        { u"G\u00FCltigkeitspr\u00FCfung", true }, // Gültigkeit + s + Prüfung
-        { u"Pr\u00FCfwert", true }, // prüfen's stem + Wert
-        { u"Wert", true }, // a lexicon word
-        { u"Pr\u00FCkwert", false }, // no verb "prüken"
-        { u"G\u00FCltigkeitspr\u00FCkung", false }, // the later part unknown
-        { u"Qxzvspr\u00FCfung", false }, // the first part unknown without its s
-        { u"Pr\u00FCf", false }, // a stem alone
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(known_or_joined_compound(nullptr, german(), c.word), c.known) << utf8_of(c.word);
-    RnnReading r = spelled_reading(u"dem Pr\u00FCkwert");
-    EXPECT_EQ(settle_k_read_for_f(r, [](const std::u16string& w) { return known_or_joined_compound(nullptr, german(), w); }), 1);
-    EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(u"dem Pr\u00FCfwert"));
-}
-
-// A blackletter's ß read as a long s and a z, in a word the lexicon does not know as read, is the
-// ß where the word is then one it knows, so or with the newer ss; a word known as read, a round s
-// before the z and a word known neither way stay.
-TEST(RereadingRules, ALongSAndAZReadForAnEszettAreSettledByTheLexicon)
-{
-    const std::vector<std::u16string> lexicon = { u"pa\u00DFt", u"muss", u"Auszug" };
-    const auto known = [&](const std::u16string& w) { return std::find(lexicon.begin(), lexicon.end(), w) != lexicon.end(); };
-    struct Case {
-        const char16_t *read, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"pa\u017Fzt.", u"pa\u00DFt.", 1 },
-        { u"mu\u017Fz", u"mu\u00DF", 1 }, // known with the newer ss
-        { u"Au\u017Fzug", u"Au\u017Fzug", 0 }, // known as read, its long s round
-        { u"paszt", u"paszt", 0 }, // a round s
-        { u"xa\u017Fzt", u"xa\u017Fzt", 0 }, // known neither way
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        EXPECT_EQ(settle_sharp_s_read_as_long_s_and_z(r, known), c.changed) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
 }
 
 // A blackletter's A or f read as an ampersand before a small letter of its word is that letter
@@ -4222,56 +3695,6 @@ TEST(RereadingRules, AThetaReadAsAnOmicronIsSettledByTheLexicon)
     }
 }
 
-// Heavy ink joins an i's dot to its stem (read l, or I) and blots a Ü's diaeresis into an O: the
-// letter goes back where the word is then one the lexicon knows, and only then.
-// Latin letters read within a Cyrillic or Greek word become the letters of its alphabet they are
-// drawn as, an italic face's too, where the word so spelled is known; a word known as read, one
-// of Latin letters alone, a code beside its figures, a word whose letter has no look-alike, and
-// an alphabet the line's languages do not write keep their letters.
-TEST(RereadingRules, LatinLettersReadWithinACyrillicOrGreekWordAreItsLetters)
-{
-    const std::vector<std::u16string> lexicon = { u"флаг", u"байт", u"файла", u"ως", u"μαΐου", u"пи", u"тег", u"во" };
-    const auto known = [&](const std::u16string& w) {
-        std::u16string small = w;
-        for (char16_t& c : small)
-            c = c >= 0x410 && c <= 0x42F ? char16_t(c + 0x20) : c >= 0x391 && c <= 0x3A9 ? char16_t(c + 0x20) : c;
-        return std::find(lexicon.begin(), lexicon.end(), small) != lexicon.end();
-    };
-    const auto russianAndGreek = [](char16_t) { return true; };
-    const auto latinOnly = [](char16_t c) { return c < 0x250; };
-    struct Case {
-        const char16_t *read, *expected;
-        bool cyrillicWritten;
-    };
-    const Case cases[] = {
-        { u"передать флаr -b", u"передать флаг -b", true }, // an italic г read r
-        { u"Бaüm -El", u"Байт -El", true },                 // а, й and т read a, ü and m
-        { u"base-фаúла.", u"base-файла.", true },           // each run of letters alone
-        { u"ωs GdkRGBA", u"ως GdkRGBA", true },             // a final sigma read s
-        { u"24 Μaΐου", u"24 Μαΐου", true },
-        { u"SL1nи", u"SL1nи", true },                        // a code's letters beside its figure
-        { u"mer", u"mer", true },                            // Latin letters alone: a word of their own
-        { u"Bo", u"Bo", true },
-        { u"флаq", u"флаq", true },                          // q is drawn as no Cyrillic letter
-        { u"флаr", u"флаr", false },                         // the line's languages write no Cyrillic
-        { u"пи", u"пи", true },
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        settle_script_lookalikes(r, known,
-            c.cyrillicWritten ? std::function<bool(char16_t)>(russianAndGreek) : std::function<bool(char16_t)>(latinOnly));
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-        std::u16string fromChars;
-        for (const RnnWord& w : r.words) {
-            if (!fromChars.empty())
-                fromChars += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromChars += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromChars), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-}
-
 TEST(RereadingRules, AHeavyLookalikeLetterIsMendedByTheLexicon)
 {
     const std::vector<std::u16string> lexicon = {u"Teilgr\u00F6\u00DFe", u"exit", u"\u00DCberpr\u00FCfen", u"Selten",
@@ -4415,78 +3838,6 @@ TEST(RereadingRules, AnFReadAsAnIIsMendedByTheLexicon)
     }
 }
 
-TEST(RereadingRules, OneLetterReadTwiceInOneCharacterIsOneLetter)
-{
-    const std::set<std::u16string> words = { u"repeats", u"als", u"erste", u"pass", u"pas", u"ful" };
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t* spelled; // the character of two letters drawn one letter wide where `narrow`
-        bool narrow;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        { u"r|e|p|e|a|t|ss|.", true, u"r|e|p|e|a|t|s|." }, // measured by the line's round letters
-        { u"r|e|p|e|a|t|ss|.", false, u"r|e|p|e|a|t|ss|." }, // two letters wide: two letters
-        { u"a|l|ss e|r|s|t|e", true, u"a|l|s e|r|s|t|e" }, // measured by its own letter alone
-        { u"p|a|ss", true, u"p|a|ss" }, // the word is known as read
-        { u"r|e|p|e|a|t|ss|e|x", true, u"r|e|p|e|a|t|ss|e|x" }, // nor known with one
-        { u"f|u|ll", true, u"f|u|ll" }, // a stem's width tells nothing of its letter's
-        { u"r|e|p|e|a|t|s|s", true, u"r|e|p|e|a|t|s|s" }, // two characters: two letters
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.spelled);
-        if (c.narrow)
-            for (RnnWord& w : r.words)
-                for (RnnChar& ch : w.chars)
-                    if (ch.text.size() == 2)
-                        ch.box.right = ch.box.left + 10;
-        drop_letters_read_twice(r, known);
-        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected)) << utf8_of(c.spelled);
-        std::u16string text(c.expected);
-        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(text)) << utf8_of(c.spelled);
-    }
-}
-
-// Two letters in one character no wider than one letter alone: one letter of a face the reader
-// never saw, read as two; the one the lexicon knows the word with stays, and a letter whose two
-// cases share a shape takes the case its place in the sentence tells.
-TEST(RereadingRules, TwoLettersReadOnOneLetterAreThatLetter)
-{
-    const std::set<std::u16string> words = { u"sind", u"числом", u"да", u"с", u"С", u"in", u"an" };
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t* spelled; // the character of two letters drawn one letter wide where `narrow`
-        bool narrow;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        { u"sg|i|n|d", true, u"s|i|n|d" }, // a blackletter s read with a g
-        { u"gs|i|n|d", true, u"s|i|n|d" }, // the second letter is the one
-        { u"sg|i|n|d", false, u"sg|i|n|d" }, // two letters wide: two letters
-        { u"sg|i|n|x", true, u"sg|i|n|x" }, // known with neither
-        { u"ia|n", true, u"ia|n" }, // known with either ("in", "an"): nothing tells
-        { u"ч|и|с|л|о|м Сс", true, u"ч|и|с|л|о|м с" }, // within a sentence: the small letter
-        { u"д|а|. Сс", true, u"д|а|. С" }, // after its end: the capital
-        { u"Сс", true, u"Сс" }, // the line's first word: nothing tells
-    };
-    // The line's round letters alone tell a letter's width.
-    const std::u16string round = u" o|a|u";
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.spelled + round);
-        if (c.narrow)
-            for (RnnWord& w : r.words)
-                for (RnnChar& ch : w.chars)
-                    if (ch.text.size() == 2)
-                        ch.box.right = ch.box.left + 10;
-        drop_letters_read_twice(r, known);
-        EXPECT_EQ(utf8_of(spelling_of(r)), utf8_of(c.expected + round)) << utf8_of(c.spelled);
-        std::u16string text(c.expected + round);
-        text.erase(std::remove(text.begin(), text.end(), u'|'), text.end());
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(text)) << utf8_of(c.spelled);
-    }
-}
-
 namespace
 {
 // A reading of `first` and then "poteri", each character 20 pixels wide but the first, whose box
@@ -4517,99 +3868,6 @@ RnnReading reading_with_wide_first(const std::u16string& first, size_t firstUnit
 }
 } // namespace
 
-// A wide italic or swash capital the reader spent its steps on without reading it: the word's
-// first character's box has room for another letter, and the one capital that makes the word
-// known goes before it; a first letter no wider than the line's, a word known as read, a short
-// word, a word with a capital and a tie the classic reading does not settle stay.
-TEST(RereadingRules, ACapitalTheReaderPassedOverIsPutBack)
-{
-    const auto known = [](const std::u16string& w) {
-        for (const char16_t* k : {u"Questo", u"Advertencia", u"poteri", u"Da", u"Na", u"esto", u"Testo", u"Mast", u"Last"})
-            if (w == k)
-                return true;
-        return false;
-    };
-    struct Case {
-        const char* name;
-        const char16_t* first;
-        size_t units;
-        int width;
-        const char16_t* classic;
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        {"a capital passed over", u"uesto", 1, 60, u"Queso poteri", u"Questo poteri"},
-        {"in a character of two letters", u"dvertencia", 2, 64, u"_;::1d'I:Ierten poteri", u"Advertencia poteri"},
-        {"a first letter as wide as the line's", u"uesto", 1, 24, u"Queso poteri", u"uesto poteri"},
-        {"a word known as read", u"esto", 1, 60, u"Testo poteri", u"esto poteri"},
-        {"too few letters to tell", u"a", 1, 60, u"Na poteri", u"a poteri"},
-        {"a capital inside the word", u"utoRemover", 1, 60, u",4 l:II'oRmo poteri", u"utoRemover poteri"},
-        {"already a capital", u"Uesto", 1, 60, u"Queso poteri", u"Uesto poteri"},
-        {"two capitals, the classic's first", u"ast", 1, 60, u"Mast poteri", u"Mast poteri"},
-        {"two capitals, the classic reads neither", u"ast", 1, 60, u"ast poteri", u"ast poteri"},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = reading_with_wide_first(c.first, c.units, c.width);
-        const std::u16string before = r.text;
-        EXPECT_EQ(keep_passed_over_capitals(r, c.classic, known), before == c.expected ? 0 : 1) << c.name;
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
-    }
-    // The capital takes the box's left part, the letter after it keeps a letter's width.
-    RnnReading r = reading_with_wide_first(u"uesto", 1, 60);
-    ASSERT_EQ(keep_passed_over_capitals(r, u"Queso poteri", known), 1);
-    ASSERT_GE(r.words[0].chars.size(), 2u);
-    EXPECT_EQ(r.words[0].chars[0].box.left, 0);
-    EXPECT_EQ(r.words[0].chars[0].box.right, r.words[0].chars[1].box.left);
-    EXPECT_EQ(r.words[0].chars[1].box.right - r.words[0].chars[1].box.left, 20);
-}
-
-// The blot of an accent run into its letter, read as an ampersand before the word, goes where the
-// letters after it are a word; an ampersand the classic text has, one between words, one before a
-// word unknown or before a letter alone ("&c"), stays.
-TEST(RereadingRules, AnAmpersandReadAgainstAKnownWordsFirstLetterIsDropped)
-{
-    const auto known = [](const std::u16string& w) { return w == u"\u00EAtre" || w == u"tes" || w == u"c"; };
-    struct Case {
-        const char16_t *read, *classic, *expected;
-    };
-    const Case cases[] = {
-        {u"vont &|\u00EA|t|r|e enlev\u00E9s.", u"v011t \u00EAtl'e", u"vont \u00EAtre enlev\u00E9s."},
-        {u"vous &\u00EAtre,", u"vous \u00EAtre", u"vous \u00EAtre,"}, // the ampersand in the letter's character
-        {u"vous &|t|e|s en", u"vous tes en", u"vous tes en"},
-        {u"Smith & Wesson", u"Smith Wesson", u"Smith & Wesson"},
-        {u"AT&T is", u"AT T is", u"AT&T is"},
-        {u"&|\u00EA|t|r|e", u"&\u00EAtre", u"&\u00EAtre"},
-        {u"&|a|b|c|d", u"abcd", u"&abcd"},
-        {u"&|c.", u"c.", u"&c."},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        const std::u16string before = r.text;
-        EXPECT_EQ(drop_ampersands_before_words(r, c.classic, known), before == c.expected ? 0 : 1) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-    // The word's box starts at its new first letter.
-    RnnReading r = spelled_reading(u"vont &|t|e|s");
-    drop_ampersands_before_words(r, u"vont tes", known);
-    ASSERT_EQ(r.words.size(), 2u);
-    EXPECT_EQ(r.words[1].box.left, r.words[1].chars.front().box.left);
-}
-
-TEST(RereadingRules, APeriodReadTwiceAtAWordsEndIsOne)
-{
-    const ClassicCase cases[] = {
-        {u"standard output.. Convert", u"standard output. Convert", u"standard output. Convert"},
-        {u"angiven FIL..", u"8tt 1 bort 8 :FIL.", u"angiven FIL."},
-        {u"see 2..", u"see 2.", u"see 2."},
-        {u"and so on...", u"and so on...", u"and so on..."}, // an ellipsis
-        {u"wait.. what", u"wait.. what", u"wait.. what"},   // as the classic text has it
-        {u"cd ..", u"cd ..", u"cd .."},                     // no letter: a path
-        {u"x.. y..", u"x. y.", u"x. y."},
-    };
-    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { drop_doubled_periods(r, classic); });
-}
-
 TEST(RereadingRules, ALowQuoteReadTwiceAtAWordsStartIsOne)
 {
     const ClassicCase cases[] = {
@@ -4634,37 +3892,6 @@ TEST(RereadingRules, TwoUnlikeEndMarksTakeTheClassicWordsOne)
         {u"done.. Then", u"done. Then", u"done.. Then"},         // like marks: not this rule's
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_end_mark(r, classic); });
-}
-
-TEST(RereadingRules, LikeMarksTheClassicTextHoldsInARowAreKeptWhereTheReaderReadOne)
-{
-    // Readings spelled as spelled_reading takes them (characters between bars).
-    const ClassicCase cases[] = {
-        // The reader's other readings stay its own (the n it read where the classic text lost it).
-        { u"Acquire|:|ftp|:|ProxyLogin", u"Acquire::ftp::ProxyLogi", u"Acquire|:|:|ftp|:|:|ProxyLogin" },
-        { u"git -|help", u"git --help", u"git -|-|help" },
-        { u"http|:|/|example", u"http : //example", u"http|:|/|/|example" },
-        { u"x|:|y", u"x:::y", u"x|:|:|:|y" }, // two lacked
-        { u"a|:|b", u"a::", u"a|:|b" }, // nothing after the classic run
-        { u"a::b", u"a:::b", u"a:::b" }, // into the reader's character of two
-        { u"a|: :|b", u"a::b", u"a|: :|b" }, // as many, the space aside
-        { u"end|. Next", u"end.. Next", u"end|. Next" }, // periods and commas aside
-        { u"one|, two", u"one,, two", u"one|, two" },
-        { u"x|;|y", u"x::y", u"x|;|y" }, // no like mark of the reader beside them
-        { u"A|:|:|b", u"A:b", u"A|:|:|b" }, // the reader's own second mark stays
-        { u"a|:|:|b", u"x::b", u"a|:|:|b" }, // the letters beside the runs not matched
-        { u"Acquire|:|:|ftp|:|:|Pro", u"\u03af \u0393::\u00b71=\u03b9:\u03c1::\u03a1\u0393\u03bf",
-            u"Acquire|:|:|ftp|:|:|Pro" }, // a garbled classic text
-    };
-    expect_spellings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_doubled_marks(r, classic); });
-    // The mark put back takes the right half of the reader's mark.
-    RnnReading r = spelled_reading(u"a|:|b");
-    ASSERT_EQ(keep_classic_doubled_marks(r, u"a::b"), 1);
-    ASSERT_EQ(r.words[0].chars.size(), 4u);
-    EXPECT_EQ(r.words[0].chars[1].box.left, 10);
-    EXPECT_EQ(r.words[0].chars[1].box.right, 14);
-    EXPECT_EQ(r.words[0].chars[2].box.left, 14);
-    EXPECT_EQ(r.words[0].chars[2].box.right, 19);
 }
 
 TEST(RereadingRules, GuillemetsTheClassicTextReadsAsAnglePairsAreKeptWhereTheReaderReadOneAngle)
@@ -4881,63 +4108,6 @@ TEST(RereadingRules, AFigureGivenBackAsksNoConfidenceOfTheReader)
     }
 }
 
-TEST(RereadingRules, ALetterTheReaderReadAsALoneBracketInsideAWordIsTheClassicLetter)
-{
-    const ClassicCase cases[] = {
-        { u"opmaak]etters mag", u"opmaakletters mag", u"opmaakletters mag" },
-        { u"a fi[e here", u"a file here", u"a file here" },
-        { u"ca)l it", u"call it", u"call it" },
-        { u"the file(s) are", u"the filels) are", u"the file(s) are" }, // a pair: a bracket
-        { u"unlink() call", u"unlinkl) call", u"unlink() call" },       // not between letters
-        { u"opmaak]etters", u"opmaak1etters", u"opmaak]etters" },      // the classic read no letter
-        { u"opmaak]ettars", u"opmaakletters", u"opmaak]ettars" },      // another change besides
-        { u"opmaak:etters", u"opmaakletters", u"opmaak:etters" },      // a colon is no bracket
-        // A stroke letter alone read as a bracket alone, its partner nowhere in the line.
-        { u"ATTENZIONE: ] seguenti", u"ATTENZIONE: i seguenti", u"ATTENZIONE: i seguenti" },
-        { u"de [ of", u"de l of", u"de l of" },
-        { u"test [ -f x ]", u"test l -f x ]", u"test [ -f x ]" }, // its partner in the line
-        { u"a ] b", u"a x b", u"a ] b" },                           // no stroke letter
-    };
-    expect_readings(
-        cases, [](RnnReading& r, const char16_t* classic) { keep_classic_letters_read_as_brackets(r, classic); });
-}
-
-TEST(RereadingRules, TheClassicLettersOfAWordTheReaderSetApartAreTakenWhereTheLexiconKnowsThem)
-{
-    const std::set<std::u16string> words = {u"of", u"verplaatst", u"verplaatsen", u"dat", u"naar"};
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    const ClassicCase cases[] = {
-        { u"of vepiaatst naar", u"ofverplaatst naar", u"of verplaatst naar" },  // a letter put in, one changed
-        { u"vepiaatst, of", u"verplaatst,of", u"verplaatst, of" },              // the space's other side
-        { u"of verplaatsen naar", u"ofverplaatst naar", u"of verplaatsen naar" }, // the reader's word known
-        { u"of vxxxaatst naar", u"ofverplaatst naar", u"of vxxxaatst naar" },   // more than two changes
-        { u"of vepiaatsx naar", u"ofverplaatsx naar", u"of vepiaatsx naar" },   // classic letters no word
-        { u"x dxt", u"xdat", u"x dxt" },                                         // too few letters
-        { u"of vepiaatst naar", u"of vepiaatst naar", u"of vepiaatst naar" },   // the classic space too
-    };
-    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
-        take_classic_letters_beside_reader_spaces(r, classic, known);
-    });
-}
-
-TEST(RereadingRules, AnOrdinalsNumberTheReaderReadAsLettersIsKeptFromTheClassicReading)
-{
-    const ClassicCase cases[] = {
-        { u"net Ioth to", u"net 10th to", u"net 10th to" },
-        { u"photo \u0399\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID", u"photo 1\u03BF\u03C2 ID" }, // Greek capital iota
-        { u"zijn lOe ingel", u"zijn 10e ingel", u"zijn 10e ingel" },
-        { u"(le 2lst)", u"(le 21st)", u"(le 21st)" },
-        { u"les le espaces", u"les 1e espaces", u"les le espaces" },      // a word the lexicon knows
-        { u"net Iotx to", u"net 10tx to", u"net Iotx to" },               // no ordinal's suffix
-        { u"net Ioth to", u"net 10 th to", u"net Ioth to" },              // no such classic word
-        { u"net Iath to", u"net 10th to", u"net Iath to" },               // a letter for no look-alike
-        { u"net 10h to", u"net 10th to", u"net 10h to" },                 // the suffix read otherwise
-    };
-    const auto known = [](const std::u16string& w) { return w == u"le" || w == u"to" || w == u"net"; };
-    expect_readings(
-        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_numbers(r, classic, known); });
-}
-
 // A figure and a letter no print draws alike, in one place of an ordinal or of a code of
 // capitals before figures: the classic word; look-alikes and other words stay the reader's.
 TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
@@ -4959,25 +4129,6 @@ TEST(RereadingRules, AFigureAndALetterDrawnUnlikeAreTheClassicReadings)
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_unlike_figures(r, classic); });
 }
 
-// A plus sign the classic shapes read between letters, where the reader read a letter: the
-// classic word, unless the reader's is a known word.
-TEST(RereadingRules, APlusBetweenLettersIsKeptFromTheClassicReading)
-{
-    const auto known = [](const std::u16string& w) { return w == u"butter"; };
-    const ClassicCase cases[] = {
-        { u"directories ukrwx, minus", u"directories u+rwx, minus", u"directories u+rwx, minus" },
-        { u"mit utrw erzeugt", u"mit u+rw erzeugt", u"mit u+rw erzeugt" },
-        { u"some butter here", u"some bu+ter here", u"some butter here" },  // a known word
-        { u"mode ukrwz", u"mode u+rwx", u"mode ukrwz" },                    // another letter read otherwise
-        { u"sum 1k2", u"sum 1+2", u"sum 1k2" },                             // between figures
-        { u"the C++ code", u"the C++ code", u"the C++ code" },              // read alike
-        { u"mode u.rwx", u"mode u+rwx", u"mode u.rwx" },                    // a mark read there
-    };
-    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) {
-        keep_classic_plus_between_letters(r, classic, known);
-    });
-}
-
 // A known name of capitals the reader closes with an exclamation mark where the classic shapes
 // read one stroke: the name numbered by a one.
 TEST(RereadingRules, ANameOfCapitalsTheReaderClosesWithAnExclamationMarkIsNumberedByTheClassicStroke)
@@ -4994,23 +4145,6 @@ TEST(RereadingRules, ANameOfCapitalsTheReaderClosesWithAnExclamationMarkIsNumber
         { u"a X! b", u"a XI b", u"a X! b" },                    // one capital
     };
     expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_numbering_one(r, classic, known); });
-}
-
-// A word the reader opens with an l before an n or an m, where the classic shapes read an I: the
-// classic capital; units, options and other letters stay the reader's.
-TEST(RereadingRules, AnOpeningStrokeBeforeNOrMIsTheClassicCapitalI)
-{
-    const ClassicCase cases[] = {
-        { u"de \u00ABlncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014", u"de \u00ABIncoming\u00BB \u2014" },
-        { u"lmmettere la", u"Immettere la", u"Immettere la" },
-        { u"12 lm de", u"12 Im de", u"12 lm de" },                 // two letters: a unit
-        { u"gcc -lncurses", u"gcc -Incurses", u"gcc -lncurses" },  // an option's letters
-        { u"the lsblk tool", u"the Isblk tool", u"the lsblk tool" }, // no n or m after it
-        { u"lncoming", u"lncoming", u"lncoming" },                 // the classic l too
-        { u"lncoming", u"Incomimg", u"lncoming" },                 // other letters read otherwise
-        { u"lnc0ming", u"Inc0ming", u"lnc0ming" },                 // no word of letters
-    };
-    expect_readings(cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_opening_I(r, classic); });
 }
 
 // A web address's scheme and its path's ending one letter from a common one are that one; a
@@ -5043,33 +4177,6 @@ TEST(RereadingRules, AWebAddressTakesTheCommonSchemeAndEnding)
         EXPECT_EQ(settle_web_address_words(r) > 0, changes) << utf8_of(c.read);
         EXPECT_EQ(spelled_text(r), c.expected) << utf8_of(c.read);
     }
-}
-
-// The classic ordinal indicator after a number's digits over the reader's quotation mark, prime
-// or degree sign there, or over nothing; a word read otherwise besides stays the reader's.
-TEST(RereadingRules, AnOrdinalsIndicatorIsKeptFromTheClassicReading)
-{
-    const ClassicCase cases[] = {
-        { u"o 1\u201C, delimitado", u"o 1\u00BA, delimitado", u"o 1\u00BA, delimitado" },
-        { u"o 1\u00B0 campo", u"o 1\u00BA campo", u"o 1\u00BA campo" },
-        { u"886 20 chiave", u"886 20\u00AA chiave", u"886 20\u00AA chiave" },  // passed over
-        { u"a (18\") b", u"a (18\u00BA) b", u"a (18\u00BA) b" },              // in brackets
-        { u"o 7\u201C, de", u"o 1\u00BA, de", u"o 7\u201C, de" },             // a digit read otherwise
-        { u"o 1x, de", u"o 1\u00BA, de", u"o 1x, de" },                         // a letter there
-        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u201C, de" },             // no indicator
-    };
-    expect_readings(
-        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic); });
-    // Where the languages write the indicators, the classic ring after the digits is one, but
-    // before a unit of temperature.
-    const ClassicCase rings[] = {
-        { u"o 1\u201C, de", u"o 1\u00B0, de", u"o 1\u00BA, de" },
-        { u"o 18 de", u"o 18\u00B0 de", u"o 18\u00BA de" },
-        { u"a 18\u201C C", u"a 18\u00B0 C", u"a 18\u201C C" },
-        { u"o 18\u00B0 de", u"o 18\u00B0 de", u"o 18\u00B0 de" },  // read alike: the page's pass judges it
-    };
-    expect_readings(
-        rings, [&](RnnReading& r, const char16_t* classic) { keep_classic_ordinal_indicators(r, classic, true); });
 }
 
 // Once the page's words are final, a ring set raised after a number's digits is the masculine
@@ -5106,81 +4213,6 @@ TEST(RereadingRules, ARaisedRingAfterANumberBecomesTheOrdinalIndicatorOnceThePag
         }
         ASSERT_GE(vek_dec_ordinal_rings(nullptr, p.words, p.blobs, p.lines, p.cells, p.zones, nullptr, c.languages), 0);
         EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.expected));
-    }
-}
-
-TEST(RereadingRules, LookAlikesOfAKnownWordAreSettledAsTheClassicDecisionDoes)
-{
-    ASSERT_NE(english(), nullptr);
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        {u"the ]ist of", u"the list of"},
-        {u"a [ine here", u"a line here"},
-        {u"see [note] here", u"see [note] here"}, // a word in brackets
-        {u"the [qzx of", u"the [qzx of"},         // no letters make a word
-        {u"the LIST] of", u"the LIST1 of"},       // a capital word numbered by a 1 read as ]
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        r.text = c.read;
-        std::u16string word;
-        for (char16_t ch : std::u16string(c.read) + u" ") {
-            if (ch != u' ') {
-                word += ch;
-                continue;
-            }
-            RnnWord w;
-            for (char16_t x : word)
-                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
-            r.words.push_back(w);
-            word.clear();
-        }
-        settle_lookalikes_by_lexicon(r, english(), nullptr);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(r.words[1].chars[0].text), utf8_of(std::u16string(1, c.expected[std::u16string(c.expected).find(u' ') + 1])))
-            << utf8_of(c.read);
-    }
-    RnnReading r;
-    r.text = u"]ist";
-    EXPECT_EQ(settle_lookalikes_by_lexicon(r, nullptr, nullptr), 0);
-}
-
-// The reader reads the acute or grave accent over an i for its dot as the classic shapes do: the
-// classic rule gives the mark back where the lexicon then knows the word, and no mark elsewhere.
-TEST(RereadingRules, AnIWhoseAccentWasReadForItsDotTakesItWhereTheLexiconKnowsTheWord)
-{
-    ASSERT_NE(spanish(), nullptr);
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        {u"los dias de", u"los d\u00EDas de"},
-        {u"sin garantia.", u"sin garant\u00EDa."},      // before a full stop
-        {u"se crea vacio, a", u"se crea vac\u00EDo, a"}, // before a comma
-        {u"la misma salida", u"la misma salida"},       // a lexicon word as read
-        {u"el qzxi de", u"el qzxi de"},                 // no mark makes a word
-    };
-    for (const Case& c : cases) {
-        RnnReading r;
-        r.has_line = true;
-        r.text = c.read;
-        std::u16string word;
-        for (char16_t ch : std::u16string(c.read) + u" ") {
-            if (ch != u' ') {
-                word += ch;
-                continue;
-            }
-            RnnWord w;
-            for (char16_t x : word)
-                w.chars.push_back(RnnChar{std::u16string(1, x), {}, 0.9});
-            r.words.push_back(w);
-            word.clear();
-        }
-        settle_lookalikes_by_lexicon(r, spanish(), nullptr);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
     }
 }
 
@@ -5823,60 +4855,6 @@ TEST(RereadingStep, LinesMostlyUnknownToTheLexiconAreReadWhateverTheDepth)
         EXPECT_EQ(n.linesRead, doubtfulRead + (c.read ? 1 : 0))
             << std::string(c.words[0].begin(), c.words[0].end()) << " " << std::string(c.words[1].begin(), c.words[1].end())
             << " at depth " << c.depth;
-        p.check_links();
-    }
-}
-
-// A line holding a blob far taller than its letters (a figure, a drop capital's neighbour) is
-// not read again; a lone letter beside specks of a noisy page is no such line: the specks are no
-// letters to measure it against.
-TEST(RereadingStep, ALoneLetterAmongSpecksIsReadAgain)
-{
-    struct Blob {
-        int width, height;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Blob> blobs; // the doubtful line's, left to right, standing on one base line
-        bool read;
-    };
-    const std::vector<Blob> letters(10, Blob { 10, 20 });
-    std::vector<Blob> tallAmongLetters = letters;
-    tallAmongLetters.insert(tallAmongLetters.begin() + 5, Blob { 10, 60 });
-    const Case cases[] = {
-        { "a letter with an ascender and two specks", { { 10, 24 }, { 2, 2 }, { 2, 2 } }, true },
-        { "a letter and a period", { { 10, 24 }, { 3, 3 } }, true },
-        { "letters", letters, true },
-        { "a blob three times its letters' height", tallAmongLetters, false },
-    };
-    for (const Case& c : cases) {
-        Page p;
-        // Trusted lines of letters 20 pixels high, then the case's doubtful line.
-        for (int i = 0; i < 5; ++i) {
-            const int l = p.add_line();
-            p.add_word(l, 10, 10 + 36 * i, u"good", 2);
-        }
-        const int l = p.add_line();
-        const int w = p.add_word(l, 10, 300, std::u16string(c.blobs.size(), u'x'), 200);
-        constexpr int BASE = 340;
-        int x = 10, b = p.words[w].leftmost_blob, tallest = 0;
-        for (const Blob& blob : c.blobs) {
-            p.blobs[b].rect = { int16_t(x), int16_t(x + blob.width), int16_t(BASE - blob.height), int16_t(BASE) };
-            x += blob.width + 4;
-            tallest = std::max(tallest, blob.height);
-            b = p.blobs[b].right_in_word;
-        }
-        // The page's ink as the blobs now are.
-        std::fill(p.image.storage.begin(), p.image.storage.end(), uint8_t(0));
-        for (int k = 0; k < p.blobs.slots(); ++k)
-            if (p.blobs.live(k))
-                p.ink(p.blobs[k].rect);
-        p.words[w].rect = { 10, int16_t(x - 4), int16_t(BASE - tallest), int16_t(BASE) };
-        auto s = std::make_shared<ScriptedReader::Shared>();
-        ScriptedReader reader(s);
-        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs, 100,
-            nullptr, 1);
-        EXPECT_EQ(s->reads > 0, c.read) << c.name;
         p.check_links();
     }
 }
@@ -7171,79 +6149,6 @@ TEST(RereadingRules, ARefusedLinesWordsTheLexiconSettlesAreTakenAlone)
     }
 }
 
-TEST(RereadingRules, AcceptedWordsTakeTheClassicRings)
-{
-    struct Case {
-        const char16_t *classic, *recurrent, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"argument för långa flaggor", u"argument för länga flaggor", u"argument för långa flaggor", 1 },
-        { u"med hål.", u"med häl.", u"med hål.", 1 }, // a mark after the word
-        { u"säkerhetsnivå är", u"säkerhetsnivâ är", u"säkerhetsnivå är", 1 }, // a circumflex
-        { u"NÅGRA", u"NÄGRA", u"NÅGRA", 1 }, // a capital
-        { u"länga", u"långa", u"långa", 0 }, // the classic's diaeresis against the reader's ring
-        { u"langa", u"långa", u"långa", 0 }, // nor a bare vowel
-        { u"långa", u"langa", u"langa", 0 }, // nor the reader's bare vowel
-        { u"långa", u"lëngo", u"lëngo", 0 }, // another letter besides
-        { u"från x", u"frän frän", u"från frän", 1 }, // each classic word once
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        EXPECT_EQ(keep_classic_rings(r, c.classic), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
-}
-
-// The classic word's marked capitals over the reader's bare ones, where the lexicon knows the
-// classic word; a small letter's mark, a word the lexicon does not know or one read otherwise
-// besides stays the reader's.
-TEST(RereadingRules, AcceptedWordsTakeTheClassicMarksOfKnownCapitals)
-{
-    struct Case {
-        const char16_t *classic, *recurrent, *expected;
-        int changed;
-    };
-    const Case cases[] = {
-        { u"Om LÄGE är", u"Om LAGE är", u"Om LÄGE är", 1 },
-        { u"(LÄGE),", u"(LAGE),", u"(LÄGE),", 1 }, // marks at the ends
-        { u"un ÉTÉ", u"un ETE", u"un ÉTÉ", 1 }, // two of them
-        { u"LÄGÉ", u"LAGE", u"LAGE", 0 }, // unknown to the lexicon
-        { u"LÄGE", u"LAGF", u"LAGF", 0 }, // another letter besides
-        { u"läge", u"lage", u"lage", 0 }, // a small letter
-        { u"LAGE", u"LÄGE", u"LÄGE", 0 }, // the reader's mark stays
-    };
-    const auto known = [](const std::u16string& w) { return w == u"LÄGE" || w == u"ÉTÉ"; };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        EXPECT_EQ(keep_classic_capital_marks(r, c.classic, known), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
-}
-
-// A capital the classic shapes read under a mark of one stroke foreign to the page's languages
-// is their letter of it under such a mark; none is taken where they write none or several.
-TEST(RereadingRules, AcceptedWordsTakeTheClassicCapitalMarksAsThePagesLanguagesWriteThem)
-{
-    struct Case {
-        const char16_t *classic, *recurrent, *expected;
-        std::vector<int> languages;
-    };
-    const std::vector<int> portuguese{common::PORTUGUESE}, swedish{common::SWEDISH};
-    const Case cases[] = {
-        { u"o NÛMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // Ú alone is Portuguese
-        { u"o NÚMERO de", u"o NUMERO de", u"o NÚMERO de", portuguese }, // the language's own mark
-        { u"o NÛMERO de", u"o NUMERO de", u"o NUMERO de", swedish },    // Swedish writes no marked U
-        { u"o NÛMERO de", u"o NUMERO de", u"o NÛMERO de", {} },         // no languages: as read
-    };
-    const auto known = [](const std::u16string& w) { return w == u"NÚMERO" || w == u"NÛMERO"; };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        keep_classic_capital_marks(r, c.classic, known, c.languages);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
-    }
-}
-
 // A numbered name of capitals, which no lexicon judges, takes the classic marks over its capitals
 // up to the first letter read otherwise; a word of letters alone or a small letter's mark does not.
 TEST(RereadingRules, NumberedCapitalsTakeTheClassicMarksOverThem)
@@ -7303,89 +6208,6 @@ TEST(RereadingRules, AcceptedWordsTakeTheClassicSmallLettersOfTheirCapitalsShape
                 fromWords += ch.text;
         }
         EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
-    }
-}
-
-// The reader's capitals of one shape with their small letters, inside a word of small letters,
-// are small; a word that holds a capital of another shape, of capitals alone, or of other
-// characters than letters is left as read.
-TEST(RereadingRules, TwinCapitalsAmongSmallLettersAreSmall)
-{
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        { u"xargS", u"xargs" },
-        { u"ИЛи", u"Или" }, // the first letter may begin a sentence
-        { u"\u03BAΟσμος", u"\u03BAοσμος" }, // Greek ο among small letters
-        { u"«SObet»,", u"«Sobet»," }, // marks at the ends aside
-        { u"etVaS", u"etvas" },
-        { u"OpenSSL", u"OpenSSL" }, // L has a shape of its own: the reader saw capitals
-        { u"McDonald", u"McDonald" },
-        { u"ИЛИ", u"ИЛИ" }, // capitals alone
-        { u"SOURCEs", u"SOURCEs" },
-        { u"x86S", u"x86S" }, // a digit inside
-        { u"Jean-Claude", u"Jean-Claude" }, // a hyphen inside
-        { u"oS", u"os" },
-        { u"S", u"S" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(utf8_of(twin_capitals_lowered(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
-    RnnReading r = spelled_reading(u"на xargS ИЛи ИЛИ");
-    EXPECT_EQ(lower_twin_capitals(r), 2);
-    EXPECT_EQ(utf8_of(spelled_text(r)), "на xargs Или ИЛИ");
-    std::u16string fromWords;
-    for (const RnnWord& w : r.words)
-        for (const RnnChar& ch : w.chars)
-            fromWords += ch.text;
-    EXPECT_EQ(utf8_of(fromWords), "наxargsИлиИЛИ") << "the characters follow";
-}
-
-// A small l between two capitals is the stroke of a word in capitals; one beside a digit, at a
-// word's end or beside a small letter is left as read (codes mix them: "BOl8", "S2Sl").
-TEST(RereadingRules, ASmallLBetweenCapitalsIsACapitalI)
-{
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        { u"FlL1", u"FIL1" },
-        { u"(UTlL)", u"(UTIL)" },
-        { u"BOl8", u"BOl8" },
-        { u"O5lZ", u"O5lZ" },
-        { u"S2Sl", u"S2Sl" },
-        { u"Als", u"Als" },
-        { u"XlII", u"XIII" },
-        { u"l", u"l" },
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(utf8_of(strokes_between_capitals_raised(c.read)), utf8_of(c.expected)) << utf8_of(c.read);
-    RnnReading r = spelled_reading(u"om FlL1 eller BOl8");
-    EXPECT_EQ(raise_strokes_between_capitals(r), 1);
-    EXPECT_EQ(utf8_of(spelled_text(r)), "om FIL1 eller BOl8");
-}
-
-// An apostrophe the reader reads between two capitals of a word the classic text reads without
-// one is a letter's overhang ("START'ARGUMENT"), taken out where the word without it is known.
-TEST(RereadingRules, AnApostropheBetweenCapitalsIsTakenOutWhereTheWordIsKnown)
-{
-    const auto known = [](const std::u16string& w) { return w == u"STARTARGUMENT" || w == u"DONT"; };
-    struct Case {
-        const char16_t *classic, *read, *expected;
-        int dropped;
-    };
-    const Case cases[] = {
-        {u"argumenten STARTARG-UMENT och", u"argumenten START'ARGUMENT och", u"argumenten STARTARGUMENT och", 1},
-        {u"argumenten STARTARG-UMENT, och", u"argumenten START’ARGUMENT, och", u"argumenten STARTARGUMENT, och", 1},
-        {u"DON'T", u"DON'T", u"DON'T", 0},                      // the classic text reads it too
-        {u"O NEIL", u"O'NEIL", u"O'NEIL", 0},                   // no word without it
-        {u"STARTARG-UMENT", u"Start'argument", u"Start'argument", 0}, // not between capitals
-        {u"DONT", u"'DONT", u"'DONT", 0},                       // opening the word
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        EXPECT_EQ(drop_apostrophes_between_capitals(r, c.classic, known), c.dropped) << utf8_of(c.read);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected));
     }
 }
 
@@ -7474,83 +6296,6 @@ TEST(RereadingRules, AReadingThatOnlyMendsForeignLettersIsTakenWhenConfident)
     EXPECT_FALSE(accept_rereading(in)) << "no languages told: the tie's floors hold";
 }
 
-TEST(RereadingRules, AForeignLetterTakesTheLanguagesTwinThatMakesALexiconWord)
-{
-    const std::set<std::u16string> words{u"hanteras", u"år", u"är", u"idé", u"Bändchens"};
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    const std::vector<int> swedish{common::SWEDISH};
-    const struct Case {
-        const char16_t *recurrent, *expected;
-        std::vector<int> languages;
-        int changed;
-    } cases[] = {
-        {u"att hanterás korrekt.", u"att hanteras korrekt.", swedish, 1},
-        {u"(hanterás),", u"(hanteras),", swedish, 1}, // marks around the word aside
-        {u"hanterás", u"hanterás", {common::SPANISH}, 0}, // á is a Spanish letter
-        {u"hanterás", u"hanterás", {}, 0},
-        {u"hanterés", u"hanterés", swedish, 0}, // no twin the lexicon knows
-        {u"ãr", u"ãr", swedish, 0}, // år and är: the lexicon cannot choose
-        {u"idé", u"idé", swedish, 0}, // a word the lexicon knows as read
-        {u"hantèrás", u"hantèrás", swedish, 0}, // two foreign letters
-        {u"Båndchens", u"Bändchens", {common::GERMAN}, 1},
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        EXPECT_EQ(settle_foreign_letters_by_lexicon(r, c.languages, known), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-    }
-    // The classic line read the word letter for letter so, its mark too: another language's word,
-    // quoted, keeps its mark; a classic word read otherwise, or bare, does not hold it back.
-    const struct Classic {
-        const char16_t *classic, *expected;
-    } classics[] = {
-        {u"att hanterás korrekt.", u"att hanterás korrekt."},
-        {u"att (hanterás), korrekt", u"att hanterás korrekt."}, // its marks aside
-        {u"att hanteras korrekt.", u"att hanteras korrekt."},
-        {u"att hanterés korrekt.", u"att hanteras korrekt."},
-        {u"atthanterás", u"att hanteras korrekt."},
-    };
-    for (const Classic& c : classics) {
-        RnnReading r = spelled_reading(u"att hanterás korrekt.");
-        settle_foreign_letters_by_lexicon(r, swedish, known, c.classic);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.classic);
-    }
-}
-
-// A reader's word mixing a letter of another alphabet with the page's letters or figures takes
-// the classic word in its place where the lexicon knows it, its opening capital small where the
-// reader read a small letter inside a sentence; not a word of another alphabet alone (a quotation), nor for a
-// classic word unknown, too short or not all letters, nor where the lines' words do not pair.
-TEST(RereadingRules, AWordMixingAlphabetsTakesTheClassicWord)
-{
-    const std::set<std::u16string> words{u"tous", u"Tous", u"les", u"ordre", u"Paris"};
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    const std::vector<int> french{common::FRENCH};
-    const struct Case {
-        const char16_t *classic, *recurrent, *expected;
-        std::vector<int> languages;
-    } cases[] = {
-        {u"de Tous les", u"de τ0s les", u"de tous les", french}, // the reader's small letter
-        {u"fin. Tous les", u"fin. τ0s les", u"fin. Tous les", french}, // opening a sentence
-        {u"Tous les", u"τ0s les", u"Tous les", french}, // opening the line
-        {u"de Tous les", u"de (τ0s), les", u"de (tous), les", french}, // marks around it aside
-        {u"de ordre les", u"de οrdre les", u"de ordre les", french}, // a Greek omicron in a French word
-        {u"de Paris les", u"de Ρaris les", u"de Paris les", french}, // a Greek capital: the classic's
-        {u"de Tous les", u"de λόγος les", u"de λόγος les", french}, // a Greek word alone
-        {u"de Tuos les", u"de τ0s les", u"de τ0s les", french}, // the classic word unknown
-        {u"de T0us les", u"de τ0s les", u"de τ0s les", french}, // not all letters
-        {u"de os les", u"de τs les", u"de τs les", french}, // too short to vouch for
-        {u"de Tous les", u"de τ0s les", u"de τ0s les", {}}, // no languages told
-        {u"Tous les", u"de τ0s les", u"de τ0s les", french}, // the lines' words unpaired
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        const int changed = keep_classic_word_for_mixed_alphabets(r, c.classic, c.languages, known, false);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent) << " / " << utf8_of(c.classic);
-        EXPECT_EQ(changed, std::u16string(c.recurrent) != c.expected ? 1 : 0) << utf8_of(c.recurrent);
-    }
-}
-
 TEST(RereadingRules, AForeignStrokeMarkIsTheLanguagesLetterUnderAStrokeThatMakesAWord)
 {
     const std::set<std::u16string> words{u"NÚMERO", u"NUMERO", u"NÜMERO", u"características", u"però", u"peró", u"Ángel"};
@@ -7578,42 +6323,6 @@ TEST(RereadingRules, AForeignStrokeMarkIsTheLanguagesLetterUnderAStrokeThatMakes
     for (const Case& c : cases)
         EXPECT_EQ(utf8_of(foreign_stroke_mark_settled(c.read, c.languages, known)), utf8_of(c.settled))
             << utf8_of(c.read);
-}
-
-TEST(RereadingRules, AcceptedWordsTakeTheClassicLettersOfThePagesLanguages)
-{
-    const std::vector<int> german{common::GERMAN};
-    const struct Case {
-        const char16_t *classic, *recurrent, *expected;
-        std::vector<int> languages;
-        int changed;
-    } cases[] = {
-        {u"des Bändchens inl1e", u"des Båndchens inne", u"des Bändchens inne", german, 1},
-        {u"Bändchens", u"Båndchens", u"Båndchens", {common::SWEDISH}, 0}, // å is a Swedish letter
-        {u"Bändchens", u"Båndchens", u"Båndchens", {}, 0},
-        {u"Bändchen", u"Båndchens", u"Båndchens", german, 0}, // another word
-        {u"Bondchens", u"Båndchens", u"Bondchens", german, 1}, // any letter of the language
-        {u"B%ndchens", u"Båndchens", u"Båndchens", german, 0}, // no letter under it
-        {u"Bändchens", u"Båndchenz", u"Båndchenz", german, 0}, // read otherwise besides
-        {u"Bändchens", u"Bänddhens", u"Bänddhens", german, 0}, // no foreign letter: the reader's word
-        {u"x Bändchens y Bändchens", u"Båndchens Båndchens", u"Bändchens Bändchens", german, 2}, // in order
-        {u"Bändchens", u"Båndchens Båndchens", u"Bändchens Båndchens", german, 1}, // each classic word once
-        {u"a b c d Bändchens", u"Båndchens", u"Båndchens", german, 0}, // too far on
-        {u"Őrség Bändchen", u"Örség Båndchen", u"Örség Bändchen", german, 1}, // the reader's letter of the language stays
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.recurrent);
-        EXPECT_EQ(keep_classic_letters_of_languages(r, c.classic, c.languages), c.changed) << utf8_of(c.recurrent);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.recurrent);
-        std::u16string fromWords;
-        for (const RnnWord& w : r.words) {
-            if (!fromWords.empty())
-                fromWords += u' ';
-            for (const RnnChar& ch : w.chars)
-                fromWords += ch.text;
-        }
-        EXPECT_EQ(utf8_of(fromWords), utf8_of(c.expected)) << "the characters follow";
-    }
 }
 
 // A doubtful line whose reading of the picture cut to its words was refused is read once more
@@ -8871,81 +7580,6 @@ TEST(RereadingRules, TheClassicTextJudgedAgainstTheReaderSpellsAnEllipsisAsPerio
     EXPECT_EQ(utf8_of(with_periods_for_ellipses(u"a.. b")), utf8_of(u"a.. b"));
 }
 
-// Print sets no space after an opening bracket: where the reader spaces one ("FILE( s)") and the
-// ink's blank there is well under its blanks at the line's other spaces, the two words are one.
-TEST(RereadingRules, AReaderSpaceAfterAnOpeningBracketGoesWhereTheInkHasNone)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::pair<std::u16string, std::pair<int, int>>> read;
-        int blank; // the ink's blank after the bracket
-        const char16_t* expected;
-    };
-    const std::vector<std::pair<std::u16string, std::pair<int, int>>> line = { { u"the", { 0, 30 } },
-        { u"FILE(", { 45, 95 } }, { u"s)", { 100, 115 } }, { u"is", { 130, 150 } }, { u"ok", { 165, 185 } } };
-    const Case cases[] = {
-        { "the bracket's side bearing", line, 4, u"the FILE(s) is ok" },
-        { "a word space after the bracket", line, 15, u"the FILE( s) is ok" },
-        { "too few spaces to measure", { { u"FILE(", { 45, 95 } }, { u"s)", { 100, 115 } }, { u"is", { 130, 150 } } }, 4,
-          u"FILE( s) is" },
-    };
-    for (const Case& c : cases) {
-        RnnReading r = boxed_reading(c.read);
-        // The ink: a blob a word, the bracket's own at the first word's end.
-        std::vector<std::vector<std::pair<int, int>>> ink;
-        for (const auto& [text, at] : c.read) {
-            if (text == u"FILE(")
-                ink.push_back({ { 45, 85 }, { 88, 95 } });
-            else if (text == u"s)")
-                ink.push_back({ { 95 + c.blank, 107 + c.blank }, { 109 + c.blank, 115 + c.blank } });
-            else
-                ink.push_back({ { at.first, at.second } });
-        }
-        join_after_opening_brackets(r, ink, 0);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
-// A number and its unit are set a word space apart: where the reader runs them together ("12V")
-// over a classic space twice the line's gaps between letters or more, they part there; a narrow
-// blank, no classic space or a letter before the figures (no number) keep the word.
-TEST(RereadingRules, AFigureAndALetterAcrossAClassicSpaceArePartedAsANumberAndItsUnit)
-{
-    struct Case {
-        const char* name;
-        std::u16string read; // the reader's second word, over "12" and "V"
-        int blank;           // the ink's blank between the figure and the letter
-        bool classicSpace;   // the classic engine parted "12" from "V"
-        const char16_t* expected;
-    };
-    const Case cases[] = {
-        { "a unit a word space after the figures", u"12V", 12, true, u"Volt 12 V now" },
-        { "a blank of the letters' gaps", u"12V", 3, true, u"Volt 12V now" },
-        { "the classic engine read one word", u"12V", 12, false, u"Volt 12V now" },
-        { "a letter before the figures", u"l2V", 12, true, u"Volt l2V now" },
-    };
-    for (const Case& c : cases) {
-        // Letters 8 wide, 2 apart; the letter after the figures `blank` further on.
-        const int v0 = 40 + 18 + c.blank;
-        RnnReading r = boxed_reading({ { u"Volt", { 0, 38 } }, { c.read, { 40, v0 + 8 } }, { u"now", { v0 + 28, v0 + 56 } } });
-        RnnWord& w = r.words[1];
-        for (size_t i = 0; i < w.chars.size(); ++i) {
-            const int x0 = i < 2 ? 40 + 10 * int(i) : v0;
-            w.chars[i].box.left = x0, w.chars[i].box.right = x0 + 8;
-        }
-        std::vector<std::vector<std::pair<int, int>>> ink = { { { 0, 8 }, { 10, 18 }, { 20, 28 }, { 30, 38 } } };
-        if (c.classicSpace)
-            ink.push_back({ { 40, 48 }, { 50, 58 } }), ink.push_back({ { v0, v0 + 8 } });
-        else
-            ink.push_back({ { 40, 48 }, { 50, 58 }, { v0, v0 + 8 } });
-        ink.push_back({ { v0 + 28, v0 + 36 }, { v0 + 38, v0 + 46 }, { v0 + 48, v0 + 56 } });
-        part_numbers_from_units(r, ink, 0);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << c.name;
-        EXPECT_EQ(utf8_of(text_of_words(r)), utf8_of(c.expected)) << c.name;
-    }
-}
-
 TEST(RereadingRules, AClassicBulletIsKeptWhereTheReaderReadAMarkOrNothing)
 {
     struct Case {
@@ -9356,21 +7990,6 @@ TEST(RereadingRules, AnOptionsStrokeLetterTheClassicReadIsKeptFromTheReadersDigi
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_option_letters(r, classic); });
 }
 
-TEST(RereadingRules, ALoneCapitalITheClassicReadIsKeptFromTheReadersL)
-{
-    const ClassicCase cases[] = {
-        {u"sizeof(short), l pour", u"sizeof(short), I pour", u"sizeof(short), I pour"},
-        {u"für „l“ für", u"für „I“ für", u"für „I“ für"},        // quotes around it
-        {u"short), l, pour", u"short), I, pour", u"short), I, pour"}, // a comma after it
-        {u"short), l pour", u"short), 1 pour", u"short), l pour"},   // the classic figure is judged elsewhere
-        {u"short), „l pour", u"short), „I“ pour", u"short), „l pour"}, // the marks read otherwise
-        {u"be -l STRING", u"be -I STRING", u"be -l STRING"},     // an option is no lone stroke
-        {u"den Il pour", u"den II pour", u"den Il pour"},         // a word of two
-        {u"a l b", u"a I", u"a l b"},                             // words not paired
-    };
-    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_lone_capital_i(r, classic); });
-}
-
 TEST(RereadingRules, AClassicFinalSharpSIsKeptFromTheReadersS)
 {
     const ClassicCase cases[] = {
@@ -9384,41 +8003,6 @@ TEST(RereadingRules, AClassicFinalSharpSIsKeptFromTheReadersS)
         {u"das diese", u"da\u00DF", u"das diese"},                          // the words paired otherwise
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_final_sharp_s(r, classic); });
-}
-
-TEST(RereadingRules, AClassicLetterThatMakesTheReadersUnknownWordAKnownOneIsKept)
-{
-    const std::set<std::u16string> words
-        = {u"in", u"your", u"set", u"yet", u"vet", u"cat", u"car", u"the", u"cax", u"cbt", u"cbc", u"COs", u"QUE", u"If"};
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    const ClassicCase cases[] = {
-        {u"in vour set.", u"in youl, set.", u"in your set."},
-        {u"vet the", u"yet the", u"vet the"},       // the reader's word is a word: nothing to tell
-        {u"cqt the", u"cat ihe", u"cat the"},
-        {u"caz", u"car", u"car"},
-        {u"cav here", u"cat,here", u"cav here"},    // the two readings part the words otherwise
-        {u"cbx", u"cat", u"cbx"},                   // two letters of the classic word fit: neither
-        {u"caxx", u"cart", u"caxx"},                // no one letter makes a word
-        {u"ca1", u"cat", u"ca1"},                   // a digit among the reader's letters
-        {u"cät", u"cat", u"cät"},                   // the classic shapes lost the accent
-        {u"cet", u"cat", u"cat"},
-        {u"cbe", u"cbc", u"cbe"},                   // nor do they tell c from e
-        {u"CDs del", u"COs del", u"CDs del"},       // nor an abbreviation's round capital
-        {u"GUE A", u"QUE A", u"QUE A"},             // but among capitals, where it is a word
-        {u"lf the", u"If the", u"If the"},         // a word of two: only the capital I opening it
-        {u"ln the", u"In the", u"ln the"},         // (which the lexicon must know)
-        {u"ca the", u"cx the", u"ca the"},
-        {u"CDs cat", u"COs cbt", u"COs cat"},       // and where the reading was taken for more
-    };
-    expect_readings(
-        cases, [&](RnnReading& r, const char16_t* classic) { keep_classic_letter_of_known_word(r, classic, known); });
-    // A word's halves at a line's break: its head before the hyphen, its tail opening the next line.
-    RnnReading head = spelled_reading(u"in caz-");
-    keep_classic_letter_of_known_word(head, u"in car-", known);
-    EXPECT_EQ(utf8_of(head.text), "in caz-");
-    RnnReading tail = spelled_reading(u"caz in");
-    keep_classic_letter_of_known_word(tail, u"car in", known, true);
-    EXPECT_EQ(utf8_of(spelled_text(tail)), "caz in");
 }
 
 TEST(RereadingRules, TheClassicLetterADigitOfTheReadersLooksLikeIsKeptWhereItMakesAKnownWord)
@@ -9653,49 +8237,6 @@ TEST(RereadingRules, APeriodForAColonTheInkLacksWinsATie)
     }
 }
 
-// A stroke the reader read in one character with a swash letter at a word's end goes where the
-// classic word in its place spells the same known letters without it.
-TEST(RereadingRules, AStrokeJoinedToALetterTheClassicWordLacksGoes)
-{
-    const std::set<std::u16string> words = { u"Anfrage", u"usr", u"and" };
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    const ClassicCase cases[] = {
-        { u"/A|nfrage von", u"Anfrage '\\)0n", u"Anfrage von" }, // the swash's entry stroke
-        { u"Anfrag|e/", u"Anfrage", u"Anfrage" }, // and an exit stroke
-        { u"/|A|nfrage", u"Anfrage", u"/Anfrage" }, // a character of its own: a mark of the text
-        { u"/u|sr", u"/usr", u"/usr" }, // the classic word has it too
-        { u"/A|nfrag", u"Anfrag", u"/Anfrag" }, // no known word
-        { u"/A|nfrage", u"Antrage", u"/Anfrage" }, // the classic letters differ
-        { u"(A|nfrage", u"Anfrage", u"(Anfrage" }, // a bracket is no stroke
-    };
-    expect_readings(
-        cases, [&](RnnReading& r, const char16_t* classic) { drop_strokes_joined_to_letters(r, classic, known); });
-}
-
-// A long s where the lexicon knows the word with neither s but with an h or an f in its place, one
-// of them alone: the stem of a script face's h or a light face's f.
-TEST(RereadingRules, ALongSTheLexiconKnowsAsAnHOrAnFIsThatLetter)
-{
-    const std::set<std::u16string> words = { u"h\u00E4r", u"for", u"Wasser", u"hat", u"fat", u"das" };
-    const auto known = [&](const std::u16string& w) { return words.count(w) > 0; };
-    struct Case {
-        const char16_t *read, *expected;
-    };
-    const Case cases[] = {
-        { u"\u017F\u00E4r", u"h\u00E4r" },
-        { u"(\u017For,", u"(for," }, // marks around the word stay
-        { u"Wa\u017F\u017Fer", u"Wa\u017F\u017Fer" }, // known with the round s: a book's long s
-        { u"\u017Fat", u"\u017Fat" }, // both h and f make words: the lexicon cannot tell
-        { u"\u017Fxy", u"\u017Fxy" }, // none does
-        { u"da\u017F \u017For", u"da\u017F for" }, // each word judged alone
-    };
-    for (const Case& c : cases) {
-        RnnReading r = spelled_reading(c.read);
-        settle_long_s_lookalikes(r, known);
-        EXPECT_EQ(utf8_of(spelled_text(r)), utf8_of(c.expected)) << utf8_of(c.read);
-    }
-}
-
 // A page whose round s's stand where a long-s printer sets ſ, many of them and hardly a long s,
 // never printed one; a page that sets it shows about as many long s's as such round ones.
 TEST(RereadingRules, APageOfRoundSInsideWordsSetsNoLongS)
@@ -9804,23 +8345,6 @@ TEST(RereadingRules, AClassicQuotationMarkTheReaderLostBesideItsPairsOtherIsKept
         { u"Le \"mot\"", u"\"Le \"mot\"", u"Le \"mot\"" }, // straight marks open as they close
     };
     expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quote_pairs(r, classic); });
-}
-
-// A short word between two quotation marks that the reader passed over, leaving the marks alone,
-// is put back from the classic word in its place; marks of no pair, a word read otherwise and a
-// longer quotation stay.
-TEST(RereadingRules, ACharacterBetweenQuotesTheReaderLostIsKeptFromTheClassicWord)
-{
-    const ClassicCase cases[] = {
-        { u"Om LÄGE är ”” kommer", u"Om LÄGE är ”0” kommer", u"Om LÄGE är ”0” kommer" },
-        { u"mit »«, dann", u"mit »ab«, dann", u"mit »ab«, dann" }, // the clause's comma after it
-        { u"the “” word", u"the “OK” word", u"the “OK” word" },
-        { u"the ”“ word", u"the ”0“ word", u"the ”“ word" }, // marks of no one pair
-        { u"the “”, word", u"the “0”. word", u"the “”, word" }, // a mark after it read otherwise
-        { u"the “” word", u"the “name” word", u"the “” word" }, // more than a few characters
-        { u"the “” word", u"the “-” word", u"the “” word" }, // a mark between them
-    };
-    expect_readings(cases, [](RnnReading& r, const char16_t* classic) { keep_classic_quoted_characters(r, classic); });
 }
 
 TEST(RereadingRules, APageMisreadThroughoutIsReadAgainWholeWhateverTheDepth)

@@ -92,50 +92,6 @@ TEST(Stops, ADecimalCommaCutToItsHeadIsToldByItsGreyTail)
     }
 }
 
-// A round dot after a word that the reader passed over is put back as a period on a clean line,
-// and on one with a few lone specks (under a hundredth of its ink), but not where lone specks
-// strew the line's paper (there the dot is as likely grain as a period), nor where the dot is
-// lighter than the letters' ink, hardly darker than the threshold (a stroke's piece it cut off).
-// Put back without the specks' and the shade's say, the dot is a period's in every case.
-TEST(Stops, APassedOverDotIsAPeriodOnlyOnAClearLineAndAsDarkAsItsLetters)
-{
-    struct Case {
-        const char* what;
-        int specks;      // lone pixels over the letters, five columns apart
-        uint8_t dotGrey; // the letters' ink is 40, their tops 100
-        bool put;
-    };
-    const std::vector<Case> cases = {
-        { "a clean line", 0, 40, true },
-        { "a few specks", 3, 40, true },
-        { "a line strewn with specks", 24, 40, false },
-        { "a dot darker than the letters", 0, 10, true },
-        { "a dot as light as the letters' tops", 0, 100, false },
-        { "a dot hardly darker than the threshold", 0, 120, false },
-    };
-    for (const Case& c : cases) {
-        Picture p(140, 60);
-        // Two words' letters, the small letters' rows 20..39: stems two pixels wide, two apart.
-        for (const int x0 : { 10, 95 })
-            for (int x = x0; x + 2 <= x0 + 36; x += 4) {
-                p.paint(x, x + 2, 20, 40, 40);
-                p.paint(x, x + 2, 20, 21, 100);
-            }
-        p.paint(54, 60, 34, 40, c.dotGrey); // the dot, on the baseline
-        for (int k = 0; k < c.specks; ++k)
-            p.paint(8 + 5 * k, 9 + 5 * k, 4 + 3 * (k % 2), 5 + 3 * (k % 2), 0);
-        RnnReading read;
-        read.has_line = true;
-        read.words = { word_of({ { u"a", { 10, 50 } } }), word_of({ { u"b", { 95, 135 } } }) };
-        read.text = u"a b";
-        RnnReading line = read, round = read;
-        EXPECT_EQ(strewn_with_specks(p.img), c.specks > 10) << c.what;
-        EXPECT_EQ(put_back_line_periods(line, p.img), c.put ? 1 : 0) << c.what;
-        EXPECT_EQ(line.text, std::u16string(c.put ? u"a. b" : u"a b")) << c.what;
-        EXPECT_EQ(put_back_round_periods(round, p.img), 1) << c.what;
-    }
-}
-
 // The line's last stop read as a period is a comma where its ink is one blot whose tail hangs a
 // quarter of the small letters' height under the baseline or more, a closing quote after it or
 // not; a round dot, and a tail ending nearer the baseline (a blurred period's foot, as a comma's
