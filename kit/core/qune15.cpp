@@ -1,4 +1,5 @@
 #include "engine.h"
+#include "reader_alphabets.h"
 #include "image/page_enlargement.h"
 
 #include <opencv2/imgproc.hpp>
@@ -124,8 +125,6 @@ constexpr KitLanguage kKitLanguages[] = {
     {77, 32, "lexicons/rus.zlex"},
 };
 constexpr int64_t kEngineEnglish = 1;
-// The recurrent reader's alphabet numbers (roviv_set_page_alphabets).
-constexpr int kLatinAlphabet = 5, kGreekAlphabet = 7, kCyrillicAlphabet = 8;
 // The re-reading's decoder searches the languages' lexicons on every page, not only on a camera's
 // picture: on scans too it reads the doubtful lines with fewer errors than the best path.
 constexpr bool kRereadingSearchesLexicons = true;
@@ -197,17 +196,9 @@ bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& la
             model = findResource(name);
     if (model.empty())
         return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
-    // The letters the reader may write are those of the languages' alphabets (a Latin page's
-    // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
-    // carries Latin names and terms. A scan's Latin text may quote Greek (learned books do; a
-    // Greek look-alike letter inside a Latin word is folded after the reading); a camera's small
-    // soft letters are read as Greek far more often than Greek is quoted, so its Greek needs the
-    // language. One reader a model and set of alphabets.
-    std::vector<int> alphabets{kLatinAlphabet};
-    if (greek || !cameraPicture)
-        alphabets.push_back(kGreekAlphabet);
-    if (cyrillic)
-        alphabets.push_back(kCyrillicAlphabet);
+    // The letters the reader may write are those of the languages' alphabets
+    // (rereading::reader_alphabets). One reader a model and set of alphabets.
+    const std::vector<int> alphabets = rereading::reader_alphabets(greek, cyrillic, cameraPicture);
     // The lexicons the decoder searches through (on every page: the lexicon beam reads the
     // doubtful lines of scans better than the best path too), and the key of its reader.
     std::vector<std::pair<int, std::string>> lexicons;

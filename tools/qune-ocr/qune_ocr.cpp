@@ -99,6 +99,7 @@
 #include "page_text.h"
 #include "quneimp.h"
 #include "quneocr.h"
+#include "reader_alphabets.h"
 #include "vek_charsets.h"
 #include "vek_limits.h"
 #include "vek_load_file.h"
@@ -1212,15 +1213,8 @@ std::string rnn_text(roviv_ocr_result* result)
 // language. Digits, punctuation and symbols stay.
 void keep_page_alphabets(const Options& o, roviv_engine* engine, bool camera_picture)
 {
-    constexpr int LATIN = 5, GREEK = 7, CYRILLIC = 8; // roviv_set_page_alphabets
-    std::vector<int> alphabets{LATIN};
-    if (!camera_picture)
-        alphabets.push_back(GREEK);
-    for (const std::string& l : o.languages) {
-        const int a = l == "ell" ? GREEK : l == "rus" ? CYRILLIC : LATIN;
-        if (std::find(alphabets.begin(), alphabets.end(), a) == alphabets.end())
-            alphabets.push_back(a);
-    }
+    const auto has = [&](const char* l) { return std::find(o.languages.begin(), o.languages.end(), l) != o.languages.end(); };
+    const std::vector<int> alphabets = rereading::reader_alphabets(has("ell"), has("rus"), camera_picture);
     if (roviv_set_page_alphabets(engine, alphabets.data(), int(alphabets.size())) != 0)
         throw Failure{EXIT_RECOGNITION,
                       std::string("the engine refuses the page's alphabets: ") + roviv_get_last_error(engine)};
