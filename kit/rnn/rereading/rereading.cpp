@@ -491,9 +491,7 @@ void PosprocessWithROVIV::fill_unread_letters()
             }
             if (letter == 0)
                 continue;
-            std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
-            std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-            const double width = widths[widths.size() / 2], height = heights[heights.size() / 2];
+            const double width = median_of(widths), height = median_of(heights);
             sblob& U = blobs_[unread];
             const double uw = U.rect.x1 - U.rect.x0, uh = U.rect.y1 - U.rect.y0;
             if (uw < NARROWEST * width || uw > WIDEST * width || uh < LOWEST * height)
@@ -828,11 +826,7 @@ int PosprocessWithROVIV::median_tallest_word_height()
         if (lines_[l].leftmost_word() != -1)
             heights.push_back(tallest_word_height(l));
     });
-    if (heights.empty())
-        return 0;
-    const auto middle = heights.begin() + std::ptrdiff_t(heights.size() / 2);
-    std::nth_element(heights.begin(), middle, heights.end());
-    return *middle;
+    return median_of(std::move(heights));
 }
 
 PageStops PosprocessWithROVIV::page_stops()
@@ -2454,10 +2448,9 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
             shares.push_back(share);
     if (shares.empty())
         return 1.0;
-    std::nth_element(shares.begin(), shares.begin() + ptrdiff_t(shares.size() / 2), shares.end());
     // A page with fewer doubtful lines than the sample reads well as it is, and they are too few
     // to judge by.
-    if (shares[shares.size() / 2] >= NARROW_LETTERS || spans.size() < WIDENING_SAMPLE_LINES)
+    if (median_of(shares) >= NARROW_LETTERS || spans.size() < WIDENING_SAMPLE_LINES)
         return 1.0;
     // Every sample line must be read both ways, and nearly all read surer widened. Each line is
     // read as it is first: the page's lines are read so later unless it is widened, and these

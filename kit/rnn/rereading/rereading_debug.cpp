@@ -3,6 +3,7 @@
 #include "reading/reading.h"
 #include "rereading_debug.h"
 
+#include "base/Utf8.h"
 #include "base/basic_exception.h"
 #include "vek_logger.h"
 
@@ -43,33 +44,7 @@ void put_one(const TextElemConfidenceInfos& r, std::ostream& out)
 
 } // namespace
 
-std::string utf8_of(const std::u16string& t)
-{
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-        uint32_t c = t[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t(t[++i]) - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            s += char(c);
-        } else if (c < 0x800) {
-            s += char(0xC0 | c >> 6);
-            s += char(0x80 | (c & 63));
-        } else if (c < 0x10000) {
-            s += char(0xE0 | c >> 12);
-            s += char(0x80 | (c >> 6 & 63));
-            s += char(0x80 | (c & 63));
-        } else {
-            s += char(0xF0 | c >> 18);
-            s += char(0x80 | (c >> 12 & 63));
-            s += char(0x80 | (c >> 6 & 63));
-            s += char(0x80 | (c & 63));
-        }
-    }
-    return s;
-}
+std::string utf8_of(const std::u16string& t) { return common::encode_utf8(t); }
 
 std::ofstream open_debug_file(const fs::path& path)
 {

@@ -117,9 +117,7 @@ uint8_t paper_tone(const uint8_t* grey, int width, int height, size_t stride, co
         take(0, y), take(width - 1, y);
     if (edge.empty())
         return WHITE;
-    const auto middle = edge.begin() + ptrdiff_t(edge.size() / 2);
-    std::nth_element(edge.begin(), middle, edge.end());
-    return *middle;
+    return median_of(std::move(edge));
 }
 
 // Whether any pixel of the picture's edge is lighter than ink.

@@ -1,5 +1,6 @@
 #include "vek_resources.h"
 
+#include "base/Utf8.h"
 #include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "same_proba.h"
@@ -21,21 +22,10 @@ std::string encode_utf8(const std::wstring& text)
 {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t wc : text) {
-        const unsigned c = static_cast<unsigned>(wc) & 0xFFFFu;
-        if (c == 0)
-            continue;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    char scratch[4];
+    for (wchar_t wc : text)
+        if ((static_cast<unsigned>(wc) & 0xFFFFu) != 0) // a unit of 0 adds nothing
+            out.append(scratch, size_t(common::encode_utf8(wc, scratch)));
     return out;
 }
 

@@ -279,8 +279,7 @@ int stroke_made(const LineImage& img, const Core& core)
     }
     if (runs.empty())
         return 0;
-    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
-    return runs[runs.size() / 2];
+    return median_of(runs);
 }
 
 // How sharply the image's ink stands in columns with each row shifted right by `slant` (at least 0)

@@ -73,8 +73,7 @@ JoinedInk find_joined_ink(const std::vector<LineBlobs>& lines)
         tall[i].assign(heights.size(), false);
         if (heights.empty())
             continue;
-        std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-        const int median = heights[heights.size() / 2];
+        const int median = median_of(heights);
         for (size_t k = 0; k < lines[i].blobs.size(); ++k)
             tall[i][k] = lines[i].blobs[k].y1 - lines[i].blobs[k].y0 > JOINED_HEIGHT_IN_MEDIANS * median;
     }

@@ -117,8 +117,7 @@ SpeckMeasure measure_specks(const uint8_t* grey, int width, int height, std::vec
             else if (run > 0)
                 runs.push_back(run), run = 0;
         }
-    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
-    m.stroke = runs[runs.size() / 2];
+    m.stroke = median_of(runs);
     const int largest = std::max(1, m.stroke * m.stroke / STROKE_SQUARE_PER_SPECK);
     const int paper = paper_grey(grey, n);
     const int ringFloor = RNN_INK_THRESHOLD + (paper - RNN_INK_THRESHOLD) * RING_PERCENT_TO_PAPER / 100;

@@ -152,8 +152,7 @@ int stem_width(const PageInk& ink, const vek_rect& words, int right)
     }
     if (runs.empty())
         return 0;
-    std::nth_element(runs.begin(), runs.begin() + ptrdiff_t(runs.size() / 2), runs.end());
-    return runs[runs.size() / 2];
+    return median_of(runs);
 }
 
 // The gap the line's last letters stand apart by: the middle of the last three gaps between the

@@ -242,8 +242,7 @@ std::vector<std::pair<size_t, size_t>> tracked_words(const std::vector<RnnWord>&
     for (size_t m = from; m + 1 < to; ++m)
         gaps.push_back(words[m + 1].box.left - words[m].box.right);
     std::vector<int> sorted = gaps;
-    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
-    const int median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
+    const int median = median_of(sorted);
     if (median <= 0)
         return {};
     const auto word_gap = [&](int gap) { return WORD_GAP_DEN * gap > WORD_GAP_NUM * median; };
@@ -917,15 +916,6 @@ bool begins_with_small(const std::u16string& w)
 }
 
 // The middle one of the values; 0 for none.
-int median_of(std::vector<int> v)
-{
-    if (v.empty())
-        return 0;
-    const auto middle = v.begin() + ptrdiff_t(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
-}
-
 // The least number of letters put in, taken out or changed that make `a` into `b`.
 size_t letter_changes(const std::u16string& a, const std::u16string& b)
 {

@@ -3,6 +3,8 @@
 
 #include "reading/reading.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -175,7 +177,17 @@ std::vector<std::u16string> split_words(const std::u16string& text);
 
 bool begins_with_small(const std::u16string& w);
 
-int median_of(std::vector<int> v);
+// The middle of the values (the upper of the two middles of an even count), T() of none: the
+// one median the rules and the ink take of widths, heights, gaps and tones.
+template <typename T>
+T median_of(std::vector<T> v)
+{
+    if (v.empty())
+        return T();
+    const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
+    std::nth_element(v.begin(), middle, v.end());
+    return *middle;
+}
 
 size_t letter_changes(const std::u16string& a, const std::u16string& b);
 

@@ -105,8 +105,7 @@ bool is_plain_capital_stem(const LineImage& image, const Blot& b, const Core& co
     }
     const double n = double(widths.size()), den = n * syy - sy * sy;
     const double lean = den != 0 ? (n * syc - sy * sc) / den : 0, at0 = (sc - lean * sy) / n;
-    std::nth_element(widths.begin(), widths.begin() + widths.size() / 2, widths.end());
-    const double stem = widths[widths.size() / 2];
+    const double stem = median_of(widths);
     if (std::abs(lean) > MOST_LEAN || 3 * stem > h)
         return false;
     const double slack = std::max(1.0, stem / 2);

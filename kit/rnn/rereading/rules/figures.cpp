@@ -668,8 +668,7 @@ int settle_small_z_read_as_figure(RnnReading& reading, const LineImage& image)
                     shortTops.push_back(b.top);
     int shortTop = -1;
     if (shortTops.size() >= MIN_SHORT_LETTERS) {
-        std::nth_element(shortTops.begin(), shortTops.begin() + ptrdiff_t(shortTops.size() / 2), shortTops.end());
-        shortTop = shortTops[shortTops.size() / 2];
+        shortTop = median_of(shortTops);
     }
     const auto holds_small = [](const RnnWord& w) {
         const std::u16string t = w.text();
@@ -1526,8 +1525,7 @@ int median_letter_gap(const std::vector<const std::vector<std::pair<int, int>>*>
             gaps.push_back((*runs)[k].first - (*runs)[k - 1].second);
     if (gaps.empty())
         return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    return std::max(1, gaps[gaps.size() / 2]);
+    return std::max(1, median_of(gaps));
 }
 
 // The classic stretch (spaces aside) with the note number 1 after its last word put back where the

@@ -583,9 +583,8 @@ struct LongSInk {
             }
         if (tops.empty())
             return true;
-        std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
         const int top = letter_top(box);
-        return top < 0 || tops[tops.size() / 2] - top >= std::max(LEAST_RISE, xh / RISE_IN_X_HEIGHT);
+        return top < 0 || median_of(tops) - top >= std::max(LEAST_RISE, xh / RISE_IN_X_HEIGHT);
     }
 
     std::vector<InkedS> esses_of(RnnReading& reading) const
@@ -908,8 +907,7 @@ Core long_s_core(const RnnReading& reading, const LineImage& image)
         }
     if (tops.size() < MIN_SHORT_LETTERS)
         return core;
-    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
-    const int top = tops[tops.size() / 2];
+    const int top = median_of(tops);
     if (HIGH_IN_X_HEIGHT * (top - core.top) >= core.height() && core.baseline - top + 1 >= MIN_X_HEIGHT)
         return Core { top, core.baseline };
     return core;

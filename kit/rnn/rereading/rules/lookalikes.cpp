@@ -1565,8 +1565,7 @@ int settle_short_l_read_for_t(
                     tops.push_back(t);
     if (tops.size() < MIN_ASCENDERS + 1)
         return 0;
-    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
-    const int ascender = tops[tops.size() / 2];
+    const int ascender = median_of(tops);
     if (ascender >= core.top)
         return 0;
     int changed = 0;

@@ -672,8 +672,7 @@ int drop_marks_without_ink(RnnReading& reading, const RnnReading& read, const Li
         }
     if (tops.size() < MIN_SHORT_LETTERS)
         return 0;
-    std::nth_element(tops.begin(), tops.begin() + ptrdiff_t(tops.size() / 2), tops.end());
-    const int top = tops[tops.size() / 2];
+    const int top = median_of(tops);
     // A round letter overshoots the small letters' top by a row or two; a mark, even one blurred
     // into its letter, rises well over it.
     const int highest = top - std::max(1, (core.baseline - top + 1) / 5);

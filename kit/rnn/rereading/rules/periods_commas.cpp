@@ -131,8 +131,7 @@ bool spreads_as_comma(const LineImage& img, const Blot& mark, const Core& core, 
     for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
         for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
             around.push_back(uint8_t(grey_at(x, y)));
-    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
-    const int paper = around[around.size() / 2];
+    const int paper = median_of(around);
     const int x0 = std::max(0, letterBefore ? mark.left : mark.left - 1), x1 = std::min(img.width - 1, mark.right + 1);
     const int y0 = std::max(0, mark.top - 1), y1 = std::min(img.height - 1, mark.bottom + GREY_TAIL_ROWS);
     const auto darkness = [&](int x, int y) {
@@ -176,8 +175,7 @@ bool grey_tail_under(const LineImage& img, const Blot& mark, const Core& core)
     for (int y = std::max(0, mark.top - xh / 2); y <= std::min(img.height - 1, mark.bottom + xh / 2); ++y)
         for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
             around.push_back(uint8_t(grey_at(x, y)));
-    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
-    const int paper = around[around.size() / 2];
+    const int paper = median_of(around);
     int darkest = 255;
     for (int y = mark.top; y <= mark.bottom; ++y)
         for (int x = mark.left; x <= mark.right; ++x)
@@ -280,8 +278,7 @@ bool fading_comma_tail(const LineImage& img, const Blot& mark, const Core& core)
     for (int y = std::max(0, mark.top - xh / 2); y <= y1; ++y)
         for (int x = std::max(0, mark.left - xh / 2); x <= std::min(img.width - 1, mark.right + xh / 2); ++x)
             around.push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
-    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
-    const int paper = around[around.size() / 2];
+    const int paper = median_of(around);
     const auto grey_at = [&](int x, int y) { return int(img.grey[size_t(y) * size_t(img.width) + size_t(x)]); };
     const auto dark = [&](int x, int y) { return std::max(0, paper - grey_at(x, y)); };
     // The head's own rows: those holding a pixel darker than halfway from the paper to the mark's
@@ -1243,8 +1240,7 @@ int settle_spaced_dot_runs(RnnReading& reading, const LineImage& image)
     }
     if (gaps.empty())
         return 0;
-    std::nth_element(gaps.begin(), gaps.begin() + ptrdiff_t(gaps.size() / 2), gaps.end());
-    const int space = gaps[gaps.size() / 2];
+    const int space = median_of(gaps);
     if (space <= 0)
         return 0;
     // The reading's characters in a row, each with whether a space opens a word before it.

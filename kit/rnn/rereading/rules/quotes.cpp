@@ -778,8 +778,7 @@ QuoteInk quote_ink(const LineImage& img, const InkBlot& mark, double slant)
     for (int y = std::max(0, mark.top - reach); y <= std::min(img.height - 1, mark.bottom + reach); ++y)
         for (int x = std::max(0, mark.left - reach); x <= std::min(img.width - 1, mark.right + reach); ++x)
             around.push_back(img.grey[size_t(y) * size_t(img.width) + size_t(x)]);
-    std::nth_element(around.begin(), around.begin() + ptrdiff_t(around.size() / 2), around.end());
-    const double paper = around[around.size() / 2];
+    const double paper = median_of(around);
     double darkest = 255;
     for (int y = mark.top; y <= mark.bottom; ++y)
         for (int x = mark.left; x <= mark.right; ++x)

@@ -3838,36 +3838,6 @@ TEST(RereadingRules, AnFReadAsAnIIsMendedByTheLexicon)
     }
 }
 
-namespace
-{
-// A reading of `first` and then "poteri", each character 20 pixels wide but the first, whose box
-// is `firstWidth` wide and holds the first `firstUnits` letters.
-RnnReading reading_with_wide_first(const std::u16string& first, size_t firstUnits, int firstWidth)
-{
-    RnnReading r;
-    r.has_line = true;
-    int x = 0;
-    for (const std::u16string& text : {first, std::u16string(u"poteri")}) {
-        RnnWord w;
-        w.box.left = x;
-        for (size_t k = 0; k < text.size();) {
-            const bool wide = r.words.empty() && w.chars.empty();
-            const size_t units = wide ? firstUnits : 1;
-            const int width = wide ? firstWidth : 20;
-            w.chars.push_back(RnnChar{text.substr(k, units), {x, x + width, 0, 30}, 0.9});
-            x += width + 2;
-            k += units;
-        }
-        w.box.right = x - 2;
-        w.box.bottom = 30;
-        r.words.push_back(w);
-        x += 20;
-    }
-    spell_from_words(r);
-    return r;
-}
-} // namespace
-
 TEST(RereadingRules, ALowQuoteReadTwiceAtAWordsStartIsOne)
 {
     const ClassicCase cases[] = {
