@@ -2,7 +2,8 @@
 // of what the acceptance test takes. Lines are scored and selected on the caller's thread; each
 // chosen line or word group is read again on the caller's thread or a pool thread; the lists
 // change only under the exclusive lock, every other walk that can overlap a task holds the shared
-// one. The acceptance test and the rules that mend a reading are in the rereading_*.cpp files.
+// one. The acceptance test is in rereading_acceptance.cpp, the rules that mend a reading in rules/,
+// run by the rule table (rule_table.cpp).
 #include "rereading.h"
 #include "ink/ink.h"
 #include "reading/reading.h"

@@ -3,9 +3,10 @@
 // of the page as images of their own blobs, read again, and a reading that the acceptance test
 // finds more probable than the classic one is written into the engine's lists in its place.
 //
-// The recurrent reader is reached through LineReader, so that the lists' side (scoring, image
-// building, linking) does not depend on how a reading is obtained; RovivLineReader is the one
-// over the module's roviv_ engines.
+// The recurrent reader is reached through LineReader (reading/reading.h), so that the lists' side
+// (scoring, image building, linking) does not depend on how a reading is obtained;
+// RovivLineReader is the one over the module's roviv_ engines. The rules that mend a reading are
+// in rules/, run in the order of rule_table.cpp (README.md).
 #pragma once
 
 #include "ink/ink.h"
@@ -13,13 +14,8 @@
 #include "rules/long_s.h"
 #include "rules/periods_commas.h"
 
-#include "text/LookAlikes.h"
-#include "vek_page_records.h"
-#include "vek_run_records.h"
-
 #include <array>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -30,24 +26,12 @@
 #include <optional>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
-
-class VekError;
-struct roviv_engine;
-struct roviv_ocr_result;
-struct stt_al;
-struct stt_lexenv;
-struct VekStages;
-struct VekRecurrentReader;
-
-namespace common
-{
-class BasicImage;
-class ProgressMonitor;
-}
 
 namespace rereading
 {

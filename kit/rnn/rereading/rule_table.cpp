@@ -36,6 +36,7 @@ namespace rereading
 // reads them as the step does.
 struct RuleTableAccess {
     using Step = PosprocessWithROVIV;
+    using Known = std::function<bool(const std::u16string&)>;
 
     static const std::vector<Rule>& table();
 
@@ -105,6 +106,49 @@ struct RuleTableAccess {
     static int span_rule(RuleInput& in, F&& f)
     {
         return words_changed_by([&] { return line_words(*in.step, in.span->line); }, f);
+    }
+    // The lexicon's look-ups of a word: whether it holds the word, whether it counts it a known
+    // word (lexicon_count); the `_if_any` ones answer no without a lexicon. The lexicon's lock is
+    // held by the caller.
+    static Known known_if_any(const RuleInput& in, const void* lex)
+    {
+        return [&in, lex](const std::u16string& word) { return lex && in_lexicon(error(in), lex, word); };
+    }
+    static Known counted(const RuleInput& in, const void* lex)
+    {
+        return [&in, lex](const std::u16string& word) { return counted_known(in, lex, word); };
+    }
+    static Known counted_if_any(const RuleInput& in, const void* lex)
+    {
+        return [&in, lex](const std::u16string& word) { return lex && counted_known(in, lex, word); };
+    }
+    // `f` with the page's lexicons (null: none), their lock held.
+    template <typename F>
+    static int with_lexicon(RuleInput& in, F&& f)
+    {
+        std::lock_guard<std::mutex> lock(lexicon_lock(in));
+        return f(lexicon(in));
+    }
+    // `f` with the lexicon's count of a word as known, the lexicon's lock held; 0 without a lexicon.
+    template <typename F>
+    static int with_counted(RuleInput& in, F&& f)
+    {
+        return with_lexicon(in, [&](const void* lex) { return lex ? f(counted(in, lex)) : 0; });
+    }
+    // `f` with a reader of the step's pool and the lexicon's look-up, which takes the lexicon's
+    // lock for each word (the reader reads between); 0 without a lexicon or an image.
+    template <typename F>
+    static int read_alone(RuleInput& in, F&& f)
+    {
+        const void* lex = lexicon(in);
+        if (!in.image || !lex)
+            return 0;
+        const Step::BorrowedReader reader(*in.step);
+        const Known known = [&](const std::u16string& word) {
+            std::lock_guard<std::mutex> lock(lexicon_lock(in));
+            return in_lexicon(error(in), lex, word);
+        };
+        return f(*reader, known);
     }
     // `f` with the lexicon's look-up of a word, the lexicon's lock held; 0 without a lexicon.
     template <typename F>
@@ -275,12 +319,7 @@ const std::vector<Rule>& RuleTableAccess::table()
         // The speck of a broken letter read as a period inside a word ("FIL.E2" for FILE2).
         { "drop_specks_read_inside_words", L, S::BeforeJudgement,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return drop_specks_read_inside_words(
-                    *in.reading,
-                    [&](const std::u16string& word) { return lexicon && in_lexicon(Access::error(in), lexicon, word); },
-                    *in.classic);
+                return Access::with_lexicon(in, [&](const void* lexicon) { return drop_specks_read_inside_words(*in.reading, Access::known_if_any(in, lexicon), *in.classic); });
             } },
         { "keep_classic_case", L, S::BeforeJudgement,
             [](RuleInput& in) { return keep_classic_case(*in.reading, *in.classic); } },
@@ -288,12 +327,7 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return in.image ? settle_lone_twin_capitals_by_ink(*in.reading, *in.image) : 0; } },
         { "join_tracked_words", L, S::BeforeJudgement,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return join_tracked_words(
-                    *in.reading, [&](const std::u16string& word) { return in_lexicon(Access::error(in), lexicon, word); });
+                return Access::with_known(in, [&](const Known& known) { return join_tracked_words(*in.reading, known); });
             } },
 
         { "keep_classic_bullets", L, S::AfterJudgement,
@@ -350,14 +384,7 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "read_capital_words_alone", L, S::FiguresAndCapitals,
             [](RuleInput& in) {
-                const void* lexicon = Access::lexicon(in);
-                if (!in.image || !lexicon)
-                    return 0;
-                const Step::BorrowedReader reader(*in.step);
-                return read_capital_words_alone(*in.reading, *in.image, *reader, [&](const std::u16string& word) {
-                    std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                    return in_lexicon(Access::error(in), lexicon, word);
-                });
+                return Access::read_alone(in, [&](LineReader& reader, const Known& known) { return read_capital_words_alone(*in.reading, *in.image, reader, known); });
             } },
         { "read_figures_after_capitals_alone", L, S::FiguresAndCapitals,
             [](RuleInput& in) {
@@ -368,36 +395,18 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "read_capitals_read_as_stem_marks_alone", L, S::FiguresAndCapitals,
             [](RuleInput& in) {
-                const void* lexicon = Access::lexicon(in);
-                if (!in.image || !lexicon)
-                    return 0;
-                const Step::BorrowedReader reader(*in.step);
-                return read_capitals_read_as_stem_marks_alone(*in.reading, *in.image, *reader,
-                    [&](const std::u16string& word) {
-                        std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                        return in_lexicon(Access::error(in), lexicon, word);
-                    });
+                return Access::read_alone(in, [&](LineReader& reader, const Known& known) { return read_capitals_read_as_stem_marks_alone(*in.reading, *in.image, reader, known); });
             } },
         { "read_opening_capitals_alone", L, S::FiguresAndCapitals,
             [](RuleInput& in) {
-                const void* lexicon = Access::lexicon(in);
-                if (!in.image || !lexicon)
-                    return 0;
-                const Step::BorrowedReader reader(*in.step);
-                return read_opening_capitals_alone(*in.reading, *in.image, *reader, [&](const std::u16string& word) {
-                    std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                    return in_lexicon(Access::error(in), lexicon, word);
-                });
+                return Access::read_alone(in, [&](LineReader& reader, const Known& known) { return read_opening_capitals_alone(*in.reading, *in.image, reader, known); });
             } },
 
         { "keep_classic_unlike_figures", L, S::NumbersAndSigns,
             [](RuleInput& in) { return keep_classic_unlike_figures(*in.reading, *in.classic); } },
         { "keep_classic_numbering_one", L, S::NumbersAndSigns,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_numbering_one(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return lexicon && in_lexicon(Access::error(in), lexicon, word); });
+                return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_numbering_one(*in.reading, *in.classic, Access::known_if_any(in, lexicon)); });
             } },
 
         { "keep_classic_final_sharp_s", L, S::LanguageLetters,
@@ -408,37 +417,19 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return keep_classic_letters_for_reader_marks(*in.reading, *in.classic, in.tailFirst); } },
         { "keep_classic_letters_for_reader_digits", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return keep_classic_letters_for_reader_digits(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
+                return Access::with_counted(in, [&](const Known& counted) { return keep_classic_letters_for_reader_digits(*in.reading, *in.classic, counted, in.tailFirst); });
             } },
         { "keep_letter_the_reader_dropped", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return keep_letter_the_reader_dropped(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
+                return Access::with_counted(in, [&](const Known& counted) { return keep_letter_the_reader_dropped(*in.reading, *in.classic, counted, in.tailFirst); });
             } },
         { "keep_classic_known_word", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return keep_classic_known_word(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, in.tailFirst);
+                return Access::with_counted(in, [&](const Known& counted) { return keep_classic_known_word(*in.reading, *in.classic, counted, in.tailFirst); });
             } },
         { "keep_classic_marks", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_marks(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, *in.following);
+                return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_marks(*in.reading, *in.classic, Access::counted(in, lexicon), *in.following); });
             } },
         { "drop_marks_without_ink", L, S::LettersAndMarks,
             [](RuleInput& in) { return in.image ? drop_marks_without_ink(*in.reading, *in.taken, *in.image) : 0; } },
@@ -448,35 +439,18 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "drop_accents_on_specks", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return drop_accents_on_specks(*in.reading, *in.image,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
+                return in.image ? Access::with_counted(in, [&](const Known& counted) { return drop_accents_on_specks(*in.reading, *in.image, counted); }) : 0;
             } },
         { "settle_diaeresis_circumflex", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return settle_diaeresis_circumflex(*in.reading, *in.image, [&](const std::u16string& word) {
-                    return lexicon && Access::counted_known(in, lexicon, word);
-                });
+                return in.image ? Access::with_lexicon(in, [&](const void* lexicon) {
+                    return settle_diaeresis_circumflex(*in.reading, *in.image, Access::counted_if_any(in, lexicon));
+                })
+                                : 0;
             } },
         { "settle_flat_topped_a", L, S::LettersAndMarks,
             [](RuleInput& in) {
-                if (!in.image)
-                    return 0;
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                if (!lexicon)
-                    return 0;
-                return settle_flat_topped_a(*in.reading, *in.image,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
+                return in.image ? Access::with_counted(in, [&](const Known& counted) { return settle_flat_topped_a(*in.reading, *in.image, counted); }) : 0;
             } },
         // Heavy ink runs a comma's tail into its head, and the classic shapes read a period: the
         // ink of a period kept from them judges it again.
@@ -841,17 +815,11 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return keep_classic_marks_between_digits(*in.reading, *in.classic); } },
         { "keep_classic_marks", L, S::Stretch,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_marks(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); }, *in.following);
+                return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_marks(*in.reading, *in.classic, Access::counted(in, lexicon), *in.following); });
             } },
         { "keep_classic_numbering_one", L, S::Stretch,
             [](RuleInput& in) {
-                std::lock_guard<std::mutex> lock(Access::lexicon_lock(in));
-                const void* lexicon = Access::lexicon(in);
-                return keep_classic_numbering_one(*in.reading, *in.classic,
-                    [&](const std::u16string& word) { return Access::counted_known(in, lexicon, word); });
+                return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_numbering_one(*in.reading, *in.classic, Access::counted(in, lexicon)); });
             } },
 
         { "fill_rejects_from", W, S::ClassicWords,

@@ -915,24 +915,6 @@ bool begins_with_small(const std::u16string& w)
     return false;
 }
 
-// The middle one of the values; 0 for none.
-// The least number of letters put in, taken out or changed that make `a` into `b`.
-size_t letter_changes(const std::u16string& a, const std::u16string& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
 
 // The word's letters made `text`, letter by letter where the two differ in length.
 void respell_word(RnnWord& w, const std::u16string& text)

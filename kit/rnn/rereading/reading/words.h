@@ -3,6 +3,8 @@
 
 #include "reading/reading.h"
 
+#include "text/EditDistance.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -189,7 +191,8 @@ T median_of(std::vector<T> v)
     return *middle;
 }
 
-size_t letter_changes(const std::u16string& a, const std::u16string& b);
+// The least number of letters put in, taken out or changed that make `a` into `b`.
+inline size_t letter_changes(const std::u16string& a, const std::u16string& b) { return common::edit_distance(a, b); }
 
 void respell_word(RnnWord& w, const std::u16string& text);
 

@@ -16,6 +16,7 @@
 #include "binarize.h"
 #include "image/boxed_image.h"
 #include "image/image_file.h"
+#include "text/EditDistance.h"
 #include "text/ProgressMonitor.h"
 
 #include <boost/filesystem.hpp>
@@ -47,22 +48,6 @@ std::wstring text_of(const ocr::OCRResult& r)
     return text;
 }
 
-size_t distance(const std::wstring& a, const std::wstring& b)
-{
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t keep = row[j];
-            row[j] = std::min({ row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1) });
-            diagonal = keep;
-        }
-    }
-    return row[b.size()];
-}
 
 std::vector<std::wstring> truth_lines(const fs::path& file)
 {
@@ -168,11 +153,11 @@ int main(int argc, char** argv)
                 continue;
             size_t best = 0, best_cost = SIZE_MAX;
             for (size_t k = 0; k < truth.size(); ++k) {
-                const size_t cost = distance(before, truth[k]) + distance(after, truth[k]);
+                const size_t cost = common::edit_distance(before, truth[k]) + common::edit_distance(after, truth[k]);
                 if (cost < best_cost)
                     best_cost = cost, best = k;
             }
-            const size_t db = distance(before, truth[best]), da = distance(after, truth[best]);
+            const size_t db = common::edit_distance(before, truth[best]), da = common::edit_distance(after, truth[best]);
             ++p_lines;
             p_chars += truth[best].size(), p_before += db, p_after += da;
             if (before != after) {
