@@ -1161,16 +1161,21 @@ void paper_over_stray_ink(LineImage& img, const PageInk& page, int originX, int 
         paint_paper_over(img, theirs, 1, box.y0 - originY, box.y1 - originY);
 }
 
-bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent,
-                                     bool paperAround, bool paperOverStrays)
+std::vector<const std::vector<VEKBlobProperties>*> PosprocessWithROVIV::other_lines_blobs(int line) const
 {
-    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
-    const int first = s.first, stop = s.stop;
-    const bool reverse = s.reverse;
-    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    std::vector<const std::vector<VEKBlobProperties>*> out;
+    if (map_)
+        for (const auto& [l, props] : *map_)
+            if (l != line)
+                out.push_back(&props);
+    return out;
+}
+
+bool PosprocessWithROVIV::span_words_box(const Span& s, int& x0, int& x1, int& y0, int& y1) const
+{
     bool any = false;
     int guard = words_.slots() + 1;
-    for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
+    for (int w = s.first; w != s.stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
         const vek_rect& r = words_[w].rect;
         if (!any)
             x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1, any = true;
@@ -1178,7 +1183,17 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             x0 = std::min<int>(x0, r.x0), x1 = std::max<int>(x1, r.x1), y0 = std::min<int>(y0, r.y0),
             y1 = std::max<int>(y1, r.y1);
     }
-    if (!any || !image_.data)
+    return any;
+}
+
+bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int& oy, int paperPercent,
+                                     bool paperAround, bool paperOverStrays)
+{
+    std::shared_lock<std::shared_mutex> lock(resultsMutex_);
+    const int first = s.first, stop = s.stop;
+    const bool reverse = s.reverse;
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!span_words_box(s, x0, x1, y0, y1) || !image_.data)
         return false;
     const PageInk page_bit = page_ink(reverse);
     // Ink joined to another line through the leading: the picture is cut to the line's band (a
@@ -1233,7 +1248,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
             ink_rect(r.x0, r.x1, r.y0, r.y1);
     std::vector<int> heights;
     std::vector<std::pair<long, int>> byArea;
-    guard = words_.slots() + 1;
+    int guard = words_.slots() + 1;
     for (int w = first; w != stop && words_.live(w) && guard-- > 0; w = words_[w].right_in_line) {
         int bguard = blobs_.slots() + 1;
         for (int b = words_[w].leftmost_blob; blobs_.live(b) && bguard-- > 0; b = blobs_[b].right_in_word) {
@@ -1297,27 +1312,23 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
         // The letters of the line above reaching into the line's rows (descenders, set tight):
         // the bits hold none of their ink, the grey copy all of it, and the reader reads a
         // descender's tip over a letter as its accent or as a quote.
+        const std::vector<const std::vector<VEKBlobProperties>*> others = other_lines_blobs(s.line);
         std::vector<vek_rect> foreign;
-        if (map_)
-            for (const auto& [l, props] : *map_) {
-                if (l == s.line)
-                    continue;
-                std::vector<vek_rect> theirs;
-                for (const VEKBlobProperties& b : props)
-                    theirs.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
-                for (const vek_rect& r : plain_letters(theirs, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }))
-                    if (r.y0 < y0 && 2 * (r.y1 - r.y0) >= letterHeight)
-                        foreign.push_back(r);
-            }
+        for (const std::vector<VEKBlobProperties>* props : others) {
+            std::vector<vek_rect> theirs;
+            for (const VEKBlobProperties& b : *props)
+                theirs.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
+            for (const vek_rect& r : plain_letters(theirs, { int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) }))
+                if (r.y0 < y0 && 2 * (r.y1 - r.y0) >= letterHeight)
+                    foreign.push_back(r);
+        }
         paper_over_foreign_ink(img, foreign, page_bit, x0, top, y0 - top, y1 - top);
         if (paperOverStrays) {
             std::vector<vek_rect> neighbours;
-            if (map_)
-                for (const auto& [l, props] : *map_)
-                    if (l != s.line)
-                        for (const VEKBlobProperties& b : props)
-                            if (b.right > x0 - inkW && b.left < x1 + inkW && b.bottom > y0 - 2 * H && b.top < y1 + 2 * H)
-                                neighbours.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
+            for (const std::vector<VEKBlobProperties>* props : others)
+                for (const VEKBlobProperties& b : *props)
+                    if (b.right > x0 - inkW && b.left < x1 + inkW && b.bottom > y0 - 2 * H && b.top < y1 + 2 * H)
+                        neighbours.push_back({ int16_t(b.left), int16_t(b.right), int16_t(b.top), int16_t(b.bottom) });
             paper_over_stray_ink(img, page_bit, x0, top, ownBox, neighbours);
         }
     }

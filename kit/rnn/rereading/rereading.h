@@ -1229,6 +1229,11 @@ private:
     // grey copy holds no page ink but the line's own (paper_over_stray_ink).
     bool make_image(const Span& s, LineImage& image, int& originX, int& originY, int paperPercent,
                     bool paperAround = false, bool paperOverStrays = false);
+    // The recorded blobs of every line but `line` (map_), a list a line.
+    std::vector<const std::vector<VEKBlobProperties>*> other_lines_blobs(int line) const;
+    // The box of the span's classic words, in pixels of the page; false when it has none. Under
+    // resultsMutex_.
+    bool span_words_box(const Span& s, int& x0, int& x1, int& y0, int& y1) const;
     // Where the reading of a refused span's first picture (`firstText`, its lexicons' say
     // `firstSay`, the network's output `firstView`) is unsure, the span's picture grown by half its
     // height on every side is read; its reading, where both views' outputs support it best and the

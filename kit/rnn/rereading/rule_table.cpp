@@ -39,6 +39,17 @@ struct RuleTableAccess {
     using Known = std::function<bool(const std::u16string&)>;
 
     static const std::vector<Rule>& table();
+    // The table's parts, one a road or a stretch of the step, in the step's order.
+    static std::vector<Rule> line_picture_rules();
+    static std::vector<Rule> page_picture_rules();
+    static std::vector<Rule> before_judgement_rules();
+    static std::vector<Rule> accepted_rules();
+    static std::vector<Rule> lexicon_rules();
+    static std::vector<Rule> lexicon_face_rules();
+    static std::vector<Rule> lexicon_ink_rules();
+    static std::vector<Rule> last_rules();
+    static std::vector<Rule> refused_rules();
+    static std::vector<Rule> page_last_rules();
 
     // The page's lexicons: null without one. Read under the step's lexicon lock.
     static const void* lexicon(const RuleInput& in) { return in.step->lexicon_set(); }
@@ -183,12 +194,13 @@ int characters_changed(const RnnReading& before, const RnnReading& after)
 
 } // namespace
 
-const std::vector<Rule>& RuleTableAccess::table()
+// The line-picture road: a line read alone, settled by its ink, its words' marks by the words its
+// lexicon knows, its last mends.
+std::vector<Rule> RuleTableAccess::line_picture_rules()
 {
     using S = RuleStage;
-    constexpr RuleScope W = RuleScope::Word, L = RuleScope::Line, P = RuleScope::Page;
-    static const std::vector<Rule> rules = {
-        // ---- The line-picture road ----------------------------------------------------------
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         { "fold_look_alikes", L, S::LinePicture,
             [](RuleInput& in) {
                 const RnnReading before = *in.reading;
@@ -231,14 +243,12 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_opening_capital_i", L, S::LinePicture,
             [](RuleInput& in) { return settle_opening_capital_i(*in.reading, *in.image); } },
         { "settle_long_s", L, S::LinePicture, [](RuleInput& in) { return settle_long_s(*in.reading, *in.image); } },
-
         { "settle_leaning_i_marks", L, S::LineWordMarks,
             [](RuleInput& in) {
                 return settle_leaning_i_marks(*in.reading, *in.image, in.words->known, in.words->writes);
             } },
         { "settle_ring_marks", L, S::LineWordMarks,
             [](RuleInput& in) { return settle_ring_marks(*in.reading, *in.image, in.words->known, in.words->writes); } },
-
         // The page road's figure rules that need no classic reading: a blackletter z's tail read
         // as a figure beside it, a small z read as a 2 amid small letters.
         { "settle_small_z_read_as_figure", L, S::LinePictureEnd,
@@ -247,8 +257,15 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return drop_figures_read_with_their_letters(*in.reading); } },
         { "hyphen_at_reading_end", L, S::LinePictureEnd,
             [](RuleInput& in) { return hyphen_at_reading_end(*in.reading); } },
+    };
+}
 
-        // ---- The page road's picture of one line read whole ---------------------------------
+// The page road's picture of one line read whole, and the page before any line is read.
+std::vector<Rule> RuleTableAccess::page_picture_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line, P = RuleScope::Page;
+    return {
         { "fold_look_alikes", L, S::PagePicture,
             [](RuleInput& in) {
                 const RnnReading before = *in.reading;
@@ -271,12 +288,18 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_opening_capital_i", L, S::PagePicture,
             [](RuleInput& in) { return settle_opening_capital_i(*in.reading, *in.image); } },
         { "settle_long_s", L, S::PagePicture, [](RuleInput& in) { return settle_long_s(*in.reading, *in.image); } },
-
-        // ---- The page before any line is read -----------------------------------------------
         { "curl_classic_quotes", P, S::PageFirst,
             [](RuleInput& in) { return Access::page_rule(in, &Step::curl_classic_quotes); } },
+    };
+}
 
-        // ---- A span's reading before the acceptance test ------------------------------------
+// A span's reading before the acceptance test: folded to its alphabets, settled by its ink, mended
+// by the lexicon and the classic text.
+std::vector<Rule> RuleTableAccess::before_judgement_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         { "fold_look_alikes", L, S::Unfold,
             [](RuleInput& in) {
                 const RnnReading before = *in.reading;
@@ -308,7 +331,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "settle_short_en_dashes", L, S::MarksByInk,
             [](RuleInput& in) { return settle_short_en_dashes(*in.reading, *in.image); } },
-
         // Mended before it is judged and told, so the report says what the page keeps.
         { "hyphen_at_reading_end", L, S::BeforeJudgement,
             [](RuleInput& in) { return in.span->stop < 0 ? hyphen_at_reading_end(*in.reading) : 0; } },
@@ -329,7 +351,16 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 return Access::with_known(in, [&](const Known& known) { return join_tracked_words(*in.reading, known); });
             } },
+    };
+}
 
+// Once accepted: the classic characters the reader loses put back, the figures and capitals read
+// again alone, the numbers and signs, the letters of the page's languages, the letters and marks.
+std::vector<Rule> RuleTableAccess::accepted_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         { "keep_classic_bullets", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_bullets(*in.reading, *in.classicBoxes); } },
         { "keep_classic_leaders", L, S::AfterJudgement,
@@ -352,8 +383,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) { return in.span->isLine ? keep_classic_list_number(*in.reading, *in.classic) : 0; } },
         { "keep_classic_option_letters", L, S::AfterJudgement,
             [](RuleInput& in) { return keep_classic_option_letters(*in.reading, *in.classic); } },
-
-        // ---- The figures and capitals read again alone -------------------------------------
         { "keep_classic_raised_figures", L, S::FiguresAndCapitals,
             [](RuleInput& in) {
                 const int n = keep_classic_raised_figures(*in.reading, *in.classic, in.image);
@@ -401,18 +430,14 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 return Access::read_alone(in, [&](LineReader& reader, const Known& known) { return read_opening_capitals_alone(*in.reading, *in.image, reader, known); });
             } },
-
         { "keep_classic_unlike_figures", L, S::NumbersAndSigns,
             [](RuleInput& in) { return keep_classic_unlike_figures(*in.reading, *in.classic); } },
         { "keep_classic_numbering_one", L, S::NumbersAndSigns,
             [](RuleInput& in) {
                 return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_numbering_one(*in.reading, *in.classic, Access::known_if_any(in, lexicon)); });
             } },
-
         { "keep_classic_final_sharp_s", L, S::LanguageLetters,
             [](RuleInput& in) { return keep_classic_final_sharp_s(*in.reading, *in.classic); } },
-
-        // ---- The classic letters and marks the reading as taken lost ------------------------
         { "keep_classic_letters_for_reader_marks", L, S::LettersAndMarks,
             [](RuleInput& in) { return keep_classic_letters_for_reader_marks(*in.reading, *in.classic, in.tailFirst); } },
         { "keep_classic_letters_for_reader_digits", L, S::LettersAndMarks,
@@ -466,7 +491,15 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 return in.image ? settle_semicolons_by_page(*in.reading, *in.image, in.step->pageStops_) : 0;
             } },
+    };
+}
 
+// The letters the lexicon settles.
+std::vector<Rule> RuleTableAccess::lexicon_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         // The lexicon holds few of German's compounds: there a mended run may be one of two words
         // it knows ("Tellgröße" for Teil|größe).
         { "settle_heavy_lookalikes", L, S::Lexicon,
@@ -531,6 +564,16 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                 : 0;
             } },
+    };
+}
+
+// The letters the lexicon settles in broken faces and blackletter: capitals, ligatures, the
+// ampersand, the Greek theta and pi, the hooked long s and brackets read for letters.
+std::vector<Rule> RuleTableAccess::lexicon_face_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         // The lexicon holds few compounds: one of two words it knows counts too ("Xusgabegerät"
         // for "Ausgabegerät").
         { "settle_broken_capitals", L, S::Lexicon,
@@ -628,6 +671,15 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return Access::with_known(
                     in, [&](const Known& known) { return settle_brackets_read_for_l_after_capitals(*in.reading, known); });
             } },
+    };
+}
+
+// The letters the lexicon settles by the ink of the line image: stems, bowls, dots and bars.
+std::vector<Rule> RuleTableAccess::lexicon_ink_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         { "settle_descender_v", L, S::Lexicon,
             [](RuleInput& in) {
                 return in.image ? Access::with_known(in, [&](const Known& known) {
@@ -742,8 +794,16 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                 : 0;
             } },
+    };
+}
 
-        // ---- The long and sharp s, last of the letters once the lexicon has judged ----------
+// The long and sharp s, last of the letters once the lexicon has judged; the last marks; the
+// mends after the judgement on the final text.
+std::vector<Rule> RuleTableAccess::last_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope L = RuleScope::Line;
+    return {
         // The lexicons spell with the round s, and a book's long s is the reader's s.
         { "settle_long_s", L, S::LongSByInk,
             [](RuleInput& in) { return in.image ? settle_long_s(*in.reading, *in.image, &in.endingS) : 0; } },
@@ -768,7 +828,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 })
                                 : 0;
             } },
-
         { "drop_doubled_low_quotes", L, S::LastMarks,
             [](RuleInput& in) { return drop_doubled_low_quotes(*in.reading, *in.classic); } },
         { "keep_classic_end_mark", L, S::LastMarks,
@@ -797,8 +856,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         { "join_brackets_the_classic_joins", L, S::LastMarks,
             [](RuleInput& in) { return join_brackets_the_classic_joins(*in.reading, *in.classicBoxes); } },
-
-        // ---- After the judgement on the final text ------------------------------------------
         // The classic pairs its quotations so too, and a reading that differs from it only by its
         // quotes still brings the reader's spaces.
         { "settle_low_quotation_marks", L, S::Taken,
@@ -810,7 +867,16 @@ const std::vector<Rule>& RuleTableAccess::table()
             } },
         // A web address's scheme and ending after the judgement too: it weighs them as read.
         { "settle_web_address_words", L, S::Taken, [](RuleInput& in) { return settle_web_address_words(*in.reading); } },
+    };
+}
 
+// A stretch of a refused reading taken alone; the classic words of a refused span and of a twin
+// letter's; the zone road's model line.
+std::vector<Rule> RuleTableAccess::refused_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope W = RuleScope::Word, L = RuleScope::Line;
+    return {
         { "keep_classic_marks_between_digits", L, S::Stretch,
             [](RuleInput& in) { return keep_classic_marks_between_digits(*in.reading, *in.classic); } },
         { "keep_classic_marks", L, S::Stretch,
@@ -821,7 +887,6 @@ const std::vector<Rule>& RuleTableAccess::table()
             [](RuleInput& in) {
                 return Access::with_lexicon(in, [&](const void* lexicon) { return keep_classic_numbering_one(*in.reading, *in.classic, Access::counted(in, lexicon)); });
             } },
-
         { "fill_rejects_from", W, S::ClassicWords,
             [](RuleInput& in) {
                 if (!in.firstRead)
@@ -854,8 +919,6 @@ const std::vector<Rule>& RuleTableAccess::table()
                 return Access::span_rule(
                     in, [&] { in.step->settle_twin_letter(*in.span, in.span->twinWord, *in.reading, false); });
             } },
-
-        // ---- The zone road's model line -----------------------------------------------------
         // Compared letter for letter once its look-alikes are those of its alphabet, as the
         // acceptance test compares it.
         { "fold_look_alikes", L, S::ZoneLine,
@@ -864,8 +927,15 @@ const std::vector<Rule>& RuleTableAccess::table()
                 fold_look_alikes(*in.reading);
                 return characters_changed(before, *in.reading);
             } },
+    };
+}
 
-        // ---- The page once every line has been read -----------------------------------------
+// The page once every line has been read.
+std::vector<Rule> RuleTableAccess::page_last_rules()
+{
+    using S = RuleStage;
+    constexpr RuleScope P = RuleScope::Page;
+    return {
         { "fill_unread_letters", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::fill_unread_letters); } },
         { "mend_bracket_pairs", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::mend_bracket_pairs); } },
         { "settle_ordinal_rings", P, S::PageLast, [](RuleInput& in) { return Access::page_rule(in, &Step::settle_ordinal_rings); } },
@@ -878,6 +948,16 @@ const std::vector<Rule>& RuleTableAccess::table()
         { "settle_page_range_dashes", P, S::PageLast,
             [](RuleInput& in) { return Access::page_rule(in, &Step::settle_page_range_dashes); } },
     };
+}
+
+const std::vector<Rule>& RuleTableAccess::table()
+{
+    static const std::vector<Rule> rules = [] {
+        std::vector<Rule> all;
+        for (const std::vector<Rule>& part : { line_picture_rules(), page_picture_rules(), before_judgement_rules(), accepted_rules(), lexicon_rules(), lexicon_face_rules(), lexicon_ink_rules(), last_rules(), refused_rules(), page_last_rules() })
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    }();
     return rules;
 }
 

@@ -289,39 +289,10 @@ Greys local_greys(const Greys& whole, const Rows& line, int x0, int x1)
     return g;
 }
 
-// Where a bar stands to the words beside it: joining two, or opening the line's first word.
-enum class Side { joins, opens };
-
-// The bar in the gap between the columns `from` and `to` (the middles of the letters beside it;
-// `left` none at the line's start): dark ink from a quarter of the small letters' height over the
-// baseline to half their height under it, with nothing over it where it crosses the gap (the
-// longest run of columns without ink in the small letters' rows), flat (a third of their height
-// thick at most, thrice as long as thick), half their height long at least, most of the gap long
-// (or, opening a word, reaching to its first letter), standing alone on its rows, no letter's
-// stroke rising from it, and within the letters beside the gap.
-
-std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, int to, const RnnBox* left,
-                               const RnnBox& right, Side side, int pictureTop, int pictureBottom)
+// The gap between the columns `from` and `to`: the longest run of columns with nothing in the
+// small letters' rows (ink darker than `inkAt` from their top to `freeTo`); (-1, -2) for none.
+std::pair<int, int> open_gap(const Greys& g, const Rows& core, int from, int to, int freeTo, int inkAt)
 {
-    const LineImage& img = whole.img;
-    from = std::max(0, from), to = std::min(img.width - 1, to);
-    if (to - from < 2)
-        return std::nullopt;
-    const int lxh = line.height();
-    const Greys g = local_greys(whole, line, from - 2 * lxh, to + 2 * lxh);
-    if (g.paper - g.ink < MIN_CONTRAST)
-        return std::nullopt;
-    // The rows beside the gap: a camera's line drifts along the picture.
-    Rows core = core_rows_of(g, from - 3 * lxh, to + 3 * lxh);
-    if (core.baseline < 0 || 2 * core.height() < lxh || core.height() > 2 * lxh)
-        core = line;
-    const int xh = core.height();
-    const int inkAt = g.paper - (g.paper - g.ink) / INK_SHARE_DEN;
-    const int barAt = g.paper - (g.paper - g.ink) / BAR_SHARE_DEN;
-    const int freeTo = core.baseline - xh / 4 - 1;
-    const int lowest = std::min(img.height - 2, core.baseline + xh / 2);
-    const auto dark = [&](int x, int y) { return g.along(x, y) <= barAt; };
-    // Columns with nothing in the small letters' rows.
     std::vector<char> open(size_t(to - from + 1), 0);
     for (int x = from; x <= to; ++x) {
         bool any = false;
@@ -329,7 +300,6 @@ std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, i
             any = g.smoothed(x, y) <= inkAt;
         open[size_t(x - from)] = !any;
     }
-    // The gap: the longest run of open columns.
     int gapFrom = -1, gapTo = -2;
     for (int x = from, start = -1; x <= to + 1; ++x) {
         if (x <= to && open[size_t(x - from)]) {
@@ -339,8 +309,17 @@ std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, i
         } else
             start = -1;
     }
-    if (gapFrom < 0 || gapTo - gapFrom + 1 < std::max(3, xh / 4))
-        return std::nullopt;
+    return { gapFrom, gapTo };
+}
+
+// The bar over the gap `gapFrom`..`gapTo` on the rows under `freeTo` down to `lowest`: the row
+// whose run of dark pixels (darker than `barAt`) crosses most of the gap, the longer on a tie,
+// with the rows over and under it that hold dark on the whole; none where no row holds dark.
+std::optional<Bar> darkest_bar_over(
+    const Greys& g, const Rows& core, int gapFrom, int gapTo, int freeTo, int lowest, int barAt)
+{
+    const LineImage& img = g.img;
+    const auto dark = [&](int x, int y) { return g.along(x, y) <= barAt; };
     std::optional<Bar> best;
     int bestAcross = -1;
     for (int y = std::max(0, freeTo + 1); y <= lowest; ++y) {
@@ -380,6 +359,45 @@ std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, i
             ++b.bottom;
         best = b;
     }
+    return best;
+}
+
+// Where a bar stands to the words beside it: joining two, or opening the line's first word.
+enum class Side { joins, opens };
+
+// The bar in the gap between the columns `from` and `to` (the middles of the letters beside it;
+// `left` none at the line's start): dark ink from a quarter of the small letters' height over the
+// baseline to half their height under it, with nothing over it where it crosses the gap (the
+// longest run of columns without ink in the small letters' rows), flat (a third of their height
+// thick at most, thrice as long as thick), half their height long at least, most of the gap long
+// (or, opening a word, reaching to its first letter), standing alone on its rows, no letter's
+// stroke rising from it, and within the letters beside the gap.
+
+std::optional<Bar> bar_between(const Greys& whole, const Rows& line, int from, int to, const RnnBox* left,
+                               const RnnBox& right, Side side, int pictureTop, int pictureBottom)
+{
+    const LineImage& img = whole.img;
+    from = std::max(0, from), to = std::min(img.width - 1, to);
+    if (to - from < 2)
+        return std::nullopt;
+    const int lxh = line.height();
+    const Greys g = local_greys(whole, line, from - 2 * lxh, to + 2 * lxh);
+    if (g.paper - g.ink < MIN_CONTRAST)
+        return std::nullopt;
+    // The rows beside the gap: a camera's line drifts along the picture.
+    Rows core = core_rows_of(g, from - 3 * lxh, to + 3 * lxh);
+    if (core.baseline < 0 || 2 * core.height() < lxh || core.height() > 2 * lxh)
+        core = line;
+    const int xh = core.height();
+    const int inkAt = g.paper - (g.paper - g.ink) / INK_SHARE_DEN;
+    const int barAt = g.paper - (g.paper - g.ink) / BAR_SHARE_DEN;
+    const int freeTo = core.baseline - xh / 4 - 1;
+    const int lowest = std::min(img.height - 2, core.baseline + xh / 2);
+    const auto dark = [&](int x, int y) { return g.along(x, y) <= barAt; };
+    const auto [gapFrom, gapTo] = open_gap(g, core, from, to, freeTo, inkAt);
+    if (gapFrom < 0 || gapTo - gapFrom + 1 < std::max(3, xh / 4))
+        return std::nullopt;
+    const std::optional<Bar> best = darkest_bar_over(g, core, gapFrom, gapTo, freeTo, lowest, barAt);
     if (!best)
         return std::nullopt;
     const Bar b = *best;
