@@ -220,8 +220,6 @@ std::vector<Rule> RuleTableAccess::line_picture_rules()
             [](RuleInput& in) { return settle_commas_by_views(*in.reading, *in.image, *in.views); } },
         { "drop_strokes_read_as_marks", L, S::LinePicture,
             [](RuleInput& in) { return drop_strokes_read_as_marks(*in.reading, *in.image); } },
-        { "put_back_underscores", L, S::LinePicture,
-            [](RuleInput& in) { return put_back_underscores(*in.reading, *in.image); } },
         { "put_back_faint_underscores", L, S::LinePicture,
             [](RuleInput& in) {
                 return put_back_faint_underscores(*in.reading, *in.image, in.pictureTop, in.pictureBottom);
@@ -589,23 +587,6 @@ std::vector<Rule> RuleTableAccess::lexicon_face_rules()
             [](RuleInput& in) {
                 return Access::with_known(
                     in, [&](const Known& known) { return settle_ligatures_read_as_capitals(*in.reading, known); });
-            } },
-        // So for a blackletter's f read k in a compound ("Prükwert" for Prüf|wert), where the
-        // lexicon knows the word neither as read nor as one of its words; on a German page, its
-        // first part joined by the joint's s or a verb's stem too.
-        { "settle_k_read_for_f_in_compounds", L, S::Lexicon,
-            [](RuleInput& in) {
-                return Access::with_known(in, [&](const Known&) {
-                    const void* lexicon = Access::lexicon(in);
-                    const bool german = Access::german(in.judged->languages);
-                    return settle_k_read_for_f(
-                        *in.reading,
-                        [&](const std::u16string& word) {
-                            return german ? known_or_joined_compound(Access::error(in), lexicon, word)
-                                          : known_or_compound(Access::error(in), lexicon, word);
-                        },
-                        in.tailFirst);
-                });
             } },
         { "settle_ampersands_read_for_letters", L, S::Lexicon,
             [](RuleInput& in) {

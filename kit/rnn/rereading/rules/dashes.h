@@ -36,12 +36,6 @@ int keep_classic_hyphens(RnnReading& reading, const std::vector<ClassicWordBox>&
 int drop_dashes_read_from_plus_bars(RnnReading& reading, const LineImage& image);
 
 
-// Each two words of a reading, the one ending and the next beginning with a letter or figure, joined
-// by an underscore where the image read holds a flat bar of its own in the gap between them, on
-// the baseline or under it, within the two letters beside the gap: the reader at its line's scale
-// takes a thin underscore for the space it stands in ("NT VMS" for "NT_VMS"). Its text follows.
-// The count of underscores put back.
-int put_back_underscores(RnnReading& reading, const LineImage& image);
 
 // The same where the bar is too light or blurred for the image's bits (a camera's grey, a worn
 // copy): looked for in its grey against the picture's own paper and ink, a period read on it taken

@@ -1882,35 +1882,6 @@ int settle_f_t_lookalikes(
     }, broken);
 }
 
-int settle_k_read_for_f(RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst)
-{
-    constexpr size_t MIN_LETTERS = 3, MOST_K = 2, MOST_F_T = 3;
-    const auto broken = [&](size_t n, const std::u16string& text) {
-        return (n == 0 && tailFirst) || ends_broken_at_line_end(text);
-    };
-    return mend_letter_runs(reading, [&](std::u16string& letters) {
-        std::vector<size_t> at;
-        for (size_t k = 0; k < letters.size(); ++k)
-            if (letters[k] == u'k')
-                at.push_back(k);
-        if (at.empty() || at.size() > MOST_K || letters.size() < MIN_LETTERS || known(letters))
-            return false;
-        std::optional<std::u16string> found;
-        int twins = 0;
-        // Bit i of `read` reads the i-th k as an f; the word's f's and t's either way too.
-        for (unsigned read = 1; read < (1u << at.size()); ++read) {
-            std::u16string spelled = letters;
-            for (size_t i = 0; i < at.size(); ++i)
-                if (read & (1u << i))
-                    spelled[at[i]] = u'f';
-            twins += known_f_t_spellings(spelled, MOST_F_T, true, known, found);
-        }
-        if (twins != 1)
-            return false;
-        letters = *found;
-        return true;
-    }, broken);
-}
 
 std::optional<std::u16string> broken_face_spelling(
     const std::u16string& letters, const std::function<bool(const std::u16string&)>& known)

@@ -89,14 +89,6 @@ int settle_f_read_as_i(RnnReading& reading, const std::function<bool(const std::
 int settle_f_t_lookalikes(
     RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 
-// The small k read for an f in a run of letters the lexicon does not know, where reading one or
-// both of its k's (two at most) as f, its f's and t's either way as settle_f_t_lookalikes does,
-// makes it one word it knows and only one ("kunktioniert" for "funktioniert", "Prükwert" for
-// "Prüfwert"): a blackletter's f and k share the stem and the flag at its top, and the reader,
-// trained on few such faces, takes the one for the other. Halves of words broken at a line's end
-// stay as settle_f_t_lookalikes leaves them. Returns how many words changed.
-int settle_k_read_for_f(
-    RnnReading& reading, const std::function<bool(const std::u16string&)>& known, bool tailFirst = false);
 
 // A capital of a broken face read as another of a like outline (an A as X, Z, R, Ä or a Greek Ά;
 // an E as G; a small f as E) before a small letter, in a run of letters the lexicon does not know, put back

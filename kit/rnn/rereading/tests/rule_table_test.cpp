@@ -109,7 +109,8 @@ TEST(RuleTable, TheRunnerRespellsAChangedReadingAndSkipsARuleSwitchedOff)
         const bool changes = c.expected != u"stale";
         EXPECT_EQ(run_rules(RuleStage::Taken, in) > 0, changes) << c.what;
         EXPECT_EQ(r.text, c.expected) << c.what;
-        if (!changes)
+        if (!changes) {
             EXPECT_EQ(spelled_text(r), c.letters) << c.what;
+        }
     }
 }
