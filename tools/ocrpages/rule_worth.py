@@ -169,10 +169,7 @@ def save(path, data):
 
 def run(args):
     qune = os.path.abspath(args.qune)
-    resources = args.resources
-    if not resources:
-        guess = os.path.join(os.path.dirname(qune), "..", "..", "resources", "kit")
-        resources = os.path.abspath(guess) if os.path.isdir(guess) else None
+    resources = sweep.resources_of(qune, args.resources)
     os.makedirs(os.path.join(args.out, "off"), exist_ok=True)
     material = items(args)
     by_key = {i["key"]: i for i in material}
@@ -223,10 +220,7 @@ def group_of(key):
 def prepared(args):
     """The program, its resources, the material by key and the readings with every rule on."""
     qune = os.path.abspath(args.qune)
-    resources = args.resources
-    if not resources:
-        guess = os.path.join(os.path.dirname(qune), "..", "..", "resources", "kit")
-        resources = os.path.abspath(guess) if os.path.isdir(guess) else None
+    resources = sweep.resources_of(qune, args.resources)
     material = items(args)
     base = json.load(open(os.path.join(args.out, "base.json"), encoding="utf-8"))
     return qune, resources, {i["key"]: i for i in material}, base
