@@ -1,6 +1,6 @@
 // The image-geometry module against OpenCV: labelling a bi-level A4 page at 300 dpi, Canny edges
 // and line segments of the grey page, and finding and straightening a page photographed in a
-// 3840 x 2160 frame, and the corner search alone against OpenCV's contour recipe (findContours +
+// 3840 x 2160 frame, the straightening warp alone on that frame against warpPerspective, and the corner search alone against OpenCV's contour recipe (findContours +
 // approxPolyDP) on eight 800 x 600 and eight 1280 x 720 photographs of Pango pages on wood and
 // on paper, with how far each puts the corners from the paper's. Every peer runs on one thread in the same run; the
 // program ends with the ratios of CPU time (below 1: we are faster).
@@ -175,6 +175,66 @@ void PageCornersAndWarp_OpenCV(benchmark::State& state)
     }
 }
 
+// The straightening warp alone, ours and warpPerspective (bilinear), from the same corners (the
+// paper's true ones) to the same page size, of the 4K photograph in colour and in grey.
+struct WarpInput {
+    cv::Mat picture;
+    ControlPointCorners corners{};
+    int width = 0, height = 0;
+};
+
+const WarpInput& warp_input(bool grey)
+{
+    static const std::array<WarpInput, 2> inputs = [] {
+        std::array<WarpInput, 2> in;
+        for (int k = 0; k < 2; ++k) {
+            WarpInput& w = in[size_t(k)];
+            if (k == 1)
+                cv::cvtColor(photo().rgb, w.picture, cv::COLOR_RGB2GRAY);
+            else
+                w.picture = photo().rgb;
+            for (int i = 0; i < 4; ++i) {
+                w.corners.x[i] = int(std::lround(photo().corners[size_t(i)].x));
+                w.corners.y[i] = int(std::lround(photo().corners[size_t(i)].y));
+            }
+            obtain_output_image_dimension(&w.corners, &w.width, &w.height);
+        }
+        return in;
+    }();
+    return inputs[grey ? 1 : 0];
+}
+
+void warp_ours(benchmark::State& state, bool grey)
+{
+    const WarpInput& w = warp_input(grey);
+    ImageCApi record = imp_test::record_of(const_cast<cv::Mat&>(w.picture));
+    cv::Mat out(w.height, w.width, w.picture.type());
+    ImageCApi straight = imp_test::record_of(out);
+    for (auto _ : state)
+        if (perform_projective_correction(&w.corners, &record, &straight) != 0) {
+            state.SkipWithError("not straightened");
+            break;
+        }
+}
+
+void warp_opencv(benchmark::State& state, bool grey)
+{
+    const WarpInput& w = warp_input(grey);
+    const std::array<cv::Point2f, 4> from = imp_test::corners_of(w.corners);
+    const std::array<cv::Point2f, 4> to = {cv::Point2f(0, 0), cv::Point2f(float(w.width), 0),
+                                           cv::Point2f(float(w.width), float(w.height)),
+                                           cv::Point2f(0, float(w.height))};
+    const cv::Mat m = cv::getPerspectiveTransform(from.data(), to.data());
+    cv::Mat out;
+    for (auto _ : state)
+        cv::warpPerspective(w.picture, out, m, cv::Size(w.width, w.height), cv::INTER_LINEAR);
+}
+
+void Warp4K_Ours(benchmark::State& state) { warp_ours(state, false); }
+void Warp4K_OpenCV(benchmark::State& state) { warp_opencv(state, false); }
+void Warp4KGrey_Ours(benchmark::State& state) { warp_ours(state, true); }
+void Warp4KGrey_OpenCV(benchmark::State& state) { warp_opencv(state, true); }
+
 // Photographs of pages made by the Pango renderer of qune-ocr's tests (on wood and on a larger
 // sheet, square and rounded paper corners), RGB, with the paper's true corners; made once.
 struct DeskPhoto {
@@ -303,6 +363,10 @@ BENCHMARK(Segments_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(Segments_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCornersAndWarp_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Warp4K_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Warp4K_OpenCV)->Unit(benchmark::kMillisecond);
+BENCHMARK(Warp4KGrey_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(Warp4KGrey_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCorners_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCorners_OpenCV)->Unit(benchmark::kMillisecond);
 BENCHMARK(PageCorners720p_Ours)->Unit(benchmark::kMillisecond);
@@ -321,7 +385,7 @@ int main(int argc, char** argv)
     for (const DeskSize size : {kTestPhotos, kCameraPhotos})
         report_corner_accuracy(size);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "PageCorners", "PageCorners720p"}, {"OpenCV"});
+    RatioReporter reporter({"Label", "Edges", "Segments", "PageCornersAndWarp", "Warp4K", "Warp4KGrey", "PageCorners", "PageCorners720p"}, {"OpenCV"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -15,12 +15,48 @@
 
 namespace platform {
 
+QString shownLabel(const QWidget* control)
+{
+    QString text;
+    if (auto* b = qobject_cast<const QAbstractButton*>(control))
+        text = b->text();
+    text.remove(QLatin1Char('&'));
+    text = text.simplified();
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            return text;
+    return {}; // symbols alone are a picture, not a label one can say
+}
+
+void setNameHoldingLabel(QWidget* control, const QString& text)
+{
+    if (!control)
+        return;
+    // A user of speech control says what the control shows: the name holds the label, and a text
+    // that tells more than the label goes into the description.
+    const QString label = shownLabel(control);
+    if (!label.isEmpty() && !text.contains(label, Qt::CaseInsensitive)) {
+        control->setAccessibleName(label);
+        control->setAccessibleDescription(text);
+    } else {
+        control->setAccessibleName(text);
+    }
+}
+
+void keepLabelInName(QWidget* control)
+{
+    if (!control || control->accessibleName().isEmpty())
+        return; // Qt names it after its label
+    const QString description = control->accessibleDescription();
+    setNameHoldingLabel(control, description.isEmpty() ? control->accessibleName() : description);
+}
+
 void nameControl(QWidget* control, const char* key, std::optional<bool> tooltip)
 {
     if (!control || !key)
         return;
     const QString text = QString::fromStdString(tr(key));
-    control->setAccessibleName(text);
+    setNameHoldingLabel(control, text);
     if (tooltip)
         control->setToolTip(*tooltip ? text : QString());
 }

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 
+class QString;
 class QWidget;
 
 namespace platform {
@@ -23,7 +24,15 @@ void nameControls(QWidget* root, std::initializer_list<ControlName> names, std::
 // name of their control, which its label or its shown text gives; a menu bar's button for the
 // menus that do not fit is named "More menus", as name and tooltip.
 void nameInnerParts(QWidget* root);
-// One control.
+// The label a control shows that a user can say (a button's text without its mnemonic marks);
+// empty when it shows none, or symbols alone.
+QString shownLabel(const QWidget* control);
+// The control's accessible name is `text`, unless the control shows a label that text leaves
+// out: then the name is the label and `text` its description.
+void setNameHoldingLabel(QWidget* control, const QString& text);
+// After the control's label changed: a set name is made to hold the new label again.
+void keepLabelInName(QWidget* control);
+// One control, named by setNameHoldingLabel with the key's text.
 void nameControl(QWidget* control, const char* key, std::optional<bool> tooltip = std::nullopt);
 
 } // namespace platform

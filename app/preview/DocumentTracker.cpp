@@ -16,7 +16,9 @@ namespace {
 // Pictures are searched at this longest side at most: the outline of a page needs no more.
 constexpr double kOpenCvSearchSide = 640.0;
 constexpr double kCornerSearchSide = 1280.0;
-constexpr double kLeastAspect = 0.2;      // shorter over longer side of the outline
+// Shorter over longer side of the outline: a till slip up to seven times longer than wide, as the
+// corner search takes.
+constexpr double kLeastAspect = 1.0 / 7.0;
 constexpr double kLeastShortSide = 0.2;   // of the picture's shorter side
 constexpr int kCornerSearchMode = 6;      // binary, edge and line steps
 constexpr int kCornerSearchFound = 1;

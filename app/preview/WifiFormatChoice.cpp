@@ -4,6 +4,18 @@ namespace preview {
 
 std::string resolutionText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+int64_t chooseUsbFormat(const std::vector<std::pair<int, int>>& formats, const std::string& saved, int64_t defaultWidth,
+                        int64_t defaultHeight)
+{
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (resolutionText(formats[i].first, formats[i].second) == saved)
+            return int64_t(i);
+    for (size_t i = 0; i < formats.size(); ++i)
+        if (formats[i].first == defaultWidth && formats[i].second == defaultHeight)
+            return int64_t(i);
+    return -1;
+}
+
 WifiFormatChoice chooseWifiFormat(const std::vector<std::pair<int, int>>& formats, const std::string& saved, int streamingW,
                                   int streamingH, int64_t previousIndex)
 {

@@ -22,4 +22,9 @@ WifiFormatChoice chooseWifiFormat(const std::vector<std::pair<int, int>>& format
 // The text a resolution is saved as: "%d x %d".
 std::string resolutionText(int width, int height);
 
+// A USB camera's format at a start: the first whose "%d x %d" text equals the stored resolution
+// exactly, else the first of the camera's default size; -1 when neither is offered.
+int64_t chooseUsbFormat(const std::vector<std::pair<int, int>>& formats, const std::string& savedResolution,
+                        int64_t defaultWidth, int64_t defaultHeight);
+
 } // namespace preview

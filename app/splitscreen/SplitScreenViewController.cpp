@@ -2,12 +2,15 @@
 
 #include "core/Log.h"
 #include "devices/DeviceRecords.h"
+#include "devices/FindMyDevice2.h"
+#include "devices/VVUVCController.h"
 #include "platform/DispatchQueue.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/NotificationCenter.h"
 #include "preview/DropImageView.h"
 #include "preview/MicrophoneSources.h"
 #include "preview/PictureFile.h"
+#include "preview/WifiFormatChoice.h"
 #include "visualizer/CaptureSettings.h"
 #include "visualizer/OutputNaming.h"
 #include "visualizer/Recorder.h"
@@ -626,7 +629,7 @@ void SplitScreenViewController::func_ChangeSSDevice(int n)
     platform::NotificationCenter::defaultCenter().post("event_ClosedMenuDevice" + std::to_string(n) + "_Window");
 }
 
-void SplitScreenViewController::startUsbPane(int n, int64_t item)
+void SplitScreenViewController::startUsbPane(int n, int64_t item, bool chooseFormat)
 {
     auto list = gv().arraySSVideoDevices();
     auto camera = list ? list->at(item - 1) : nullptr;
@@ -636,6 +639,8 @@ void SplitScreenViewController::startUsbPane(int n, int64_t item)
         return;
     }
     gv().pane(n).setMySelectedSSVideo(camera);
+    if (chooseFormat)
+        prepareUsbCamera(n, *camera);
     std::unique_ptr<preview::CaptureSource> source =
         makeCaptureSource ? makeCaptureSource(camera->device->devNode)
                           : std::make_unique<preview::V4l2CaptureSource>(camera->device->devNode);
@@ -653,6 +658,67 @@ void SplitScreenViewController::startUsbPane(int n, int64_t item)
     }
     view_->setSpinnerShown(n, true);
     pane(n).startUsb(std::move(source), format, n == 1 ? chosenMicrophone() : MicrophoneSourceFn{});
+    if (n == 1)
+        storePaneOneResolution();
+}
+
+void SplitScreenViewController::prepareUsbCamera(int n, const MyVideo2& camera)
+{
+    auto& g = gv();
+    PaneState& p = g.pane(n);
+    // A phone camera has no UVC channel of its own: the pane's present one stays.
+    if (camera.nDeviceType != kDeviceTypeBuiltIn) {
+        std::shared_ptr<VVUVCController> uvc;
+        if (openUvc)
+            uvc = openUvc(camera);
+        else
+            uvc.reset(VVUVCController::initWithDeviceIDString(camera.strUniqueID).release());
+        p.setUvcSS(uvc);
+        if (uvc)
+            platformLog("< Built-in UVC device ready. >");
+    }
+    platformLog("< Visualizer resolution: " + g.strApp_Visualizer_Resolution() + " >");
+
+    std::vector<std::shared_ptr<MyVideoFormat2>> formats;
+    if (listFormats) {
+        formats = listFormats(camera);
+    } else if (camera.device) {
+        auto& finder = devices::FindMyDevice2::sharedInstance();
+        formats = camera.isSupportSWInterpolation
+                      ? finder.findDeviceFormats(*camera.device, true, camera.nSWInterpolationWidth,
+                                                 camera.nSWInterpolationHeight, camera.strSWInterpolationMP)
+                      : finder.findDeviceFormats(*camera.device);
+    }
+    p.setArraySSVideoFormats(std::make_shared<SharedArray<std::shared_ptr<MyVideoFormat2>>>(formats));
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& f : formats)
+        sizes.emplace_back(f ? int(f->width) : -1, f ? int(f->height) : -1);
+    const int64_t chosen = preview::chooseUsbFormat(sizes, g.strApp_Visualizer_Resolution(),
+                                                    camera.nDefaultResolutionWidth, camera.nDefaultResolutionHeight);
+    // Neither the stored nor the default size: the first format, so that the menu's checked row
+    // and the format the camera runs with are one.
+    const int64_t index = chosen >= 0 ? chosen : 0;
+    p.setIndexOfSelectedSSDeviceFormat(index);
+    p.setMySelectedSSVideoFormat(formats.empty() ? nullptr : formats[size_t(index)]);
+
+    // These models start with the lamp off; a failed read (-1) counts as a lit lamp.
+    if (auto uvc = p.uvcSS(); uvc && (camera.strEU_Class == "Kestal" || camera.strEU_Class == "Halvy")) {
+        if (uvc->get_Kestal_LampControl() != 0) {
+            p.setNSSLamp(0);
+            uvc->set_Kestal_LampControl(0);
+        }
+    }
+}
+
+void SplitScreenViewController::storePaneOneResolution()
+{
+    auto& g = gv();
+    auto format = g.pane(1).mySelectedSSVideoFormat();
+    if (!format)
+        return;
+    const std::string text = preview::resolutionText(format->width, format->height);
+    g.updatePlistSettings({"App", "Visualizer", "Resolution"}, platform::PValue(text));
+    g.setStrApp_Visualizer_Resolution(text);
 }
 
 void SplitScreenViewController::startWifiPane(int n, int64_t item)
@@ -706,7 +772,7 @@ void SplitScreenViewController::func_ChangeSSResolution(int n)
 {
     // The resolution pop-up stored the format; the camera starts again with it.
     if (pane(n).source() == PaneSource::Usb)
-        startUsbPane(n, gv().pane(n).indexOfSelectedSSDevice());
+        startUsbPane(n, gv().pane(n).indexOfSelectedSSDevice(), false);
     else if (pane(n).source() == PaneSource::Wifi)
         startWifiPane(n, gv().pane(n).indexOfSelectedSSWiFiDevice());
 }
@@ -761,12 +827,15 @@ void SplitScreenViewController::cameraDisconnected(int n, uint64_t generation)
     // On the main thread, so that the test and set of the recovery flag is one step.
     post([this, n, generation] {
         auto& g = gv();
-        platformLog("< pane " + std::to_string(n) + " camera: AVErrorDeviceWasDisconnected >");
+        const std::string report = "pane " + std::to_string(n) + " camera: AVErrorDeviceWasDisconnected";
+        WriteLogFile("\nCaptureSessionRuntimeError:" + report + "\n");
+        platformLog("< " + report + " >");
         if (g.isAVCaptureSessionErrorKey())
             return; // a recovery for this loss runs already
         if (pane(n).generation() != generation || pane(n).source() != PaneSource::Usb)
             return; // the pane shows something else by now
         platformLog("< * CaptureSessionRuntimeError * >");
+        platformLog("<   ErrorKey:" + report + " >");
         g.setIsAVCaptureSessionErrorKey(true);
         if (isRecording())
             finishRecording();
@@ -781,6 +850,7 @@ void SplitScreenViewController::cameraDisconnected(int n, uint64_t generation)
         }
         view_->setPaneNotice(n, platform::tr("Camera disconnected"));
         platformLog("< AVErrorDeviceWasDisconnected, go back to FindDevices... >");
+        WriteLogFile("AVErrorDeviceWasDisconnected, go back to FindDevices...\n");
         findCamera(true);
     });
 }

@@ -118,6 +118,10 @@ public:
     void detachView();
 
     CaptureFactory makeCaptureSource;
+    // What a USB camera offers and its UVC control channel, asked at a pane's start (main thread);
+    // empty: the device finder's format list and the camera's own channel. Tests give their own.
+    std::function<std::vector<std::shared_ptr<MyVideoFormat2>>(const MyVideo2& camera)> listFormats;
+    std::function<std::shared_ptr<VVUVCController>(const MyVideo2& camera)> openUvc;
     // The sound-server source of the chosen microphone (GlobalVar mySelectedSSAudio), asked on
     // pane 1's session queue; tests give their own. Empty is the server's default.
     MicrophoneSourceFn microphoneSource;
@@ -196,10 +200,16 @@ private:
     void finderWaitStation(uint64_t pass);
     void startWifiPaneOne(uint64_t pass);
     void showConnection(uint64_t pass, ConnectionState state, bool menusAndBottom);
+    // A USB pane's start: its UVC channel, its format list and choice, the lamp of the models that
+    // start with it off.
+    void prepareUsbCamera(int pane, const MyVideo2& camera);
+    // Pane 1's format becomes the stored resolution (settings file and GlobalVar).
+    void storePaneOneResolution();
     void paneRendered(int pane, const preview::FramePtr& display, const preview::FramePtr& frame, uint64_t generation);
     preview::FramePtr compose(const PaneGeometry& g, const preview::FramePtr& pane1Display);
     void post(std::function<void()> task);
-    void startUsbPane(int pane, int64_t item);
+    // With chooseFormat false the pane keeps the format its resolution menu stored.
+    void startUsbPane(int pane, int64_t item, bool chooseFormat = true);
     void startWifiPane(int pane, int64_t item);
     void emptyPane(int pane);
     void recordingFinished(const visualizer::RecordingOutcome& outcome);

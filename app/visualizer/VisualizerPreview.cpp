@@ -214,14 +214,11 @@ void VisualizerPreview::startRunning_AVFoundation_AfterFindDevices_Visualizer()
 
     // The last used size, else the camera's default size; when neither is offered, the entry
     // the index names (or the first), so that index and record stay in step.
-    int64_t chosen = -1;
-    for (size_t i = 0; i < formats.size() && chosen < 0; ++i)
-        if (formats[i] && resolutionText(formats[i]->width, formats[i]->height) == gv.strApp_Visualizer_Resolution())
-            chosen = int64_t(i);
-    for (size_t i = 0; i < formats.size() && chosen < 0; ++i)
-        if (formats[i] && formats[i]->width == camera->nDefaultResolutionWidth &&
-            formats[i]->height == camera->nDefaultResolutionHeight)
-            chosen = int64_t(i);
+    std::vector<std::pair<int, int>> sizes;
+    for (const auto& f : formats)
+        sizes.emplace_back(f ? int(f->width) : -1, f ? int(f->height) : -1);
+    int64_t chosen = preview::chooseUsbFormat(sizes, gv.strApp_Visualizer_Resolution(), camera->nDefaultResolutionWidth,
+                                              camera->nDefaultResolutionHeight);
     if (chosen < 0 && !formats.empty()) {
         const int64_t previous = gv.indexOfSelectedVideoFormat_Visualizer();
         chosen = previous >= 0 && size_t(previous) < formats.size() ? previous : 0;

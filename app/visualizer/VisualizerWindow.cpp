@@ -385,6 +385,7 @@ void VisualizerWindow::setText(const std::string& name, const std::string& text)
         b->setText(t);
     else if (auto* l = qobject_cast<QLabel*>(w))
         l->setText(t);
+    platform::keepLabelInName(w);
 }
 
 std::string VisualizerWindow::text(const std::string& name) const
@@ -405,8 +406,7 @@ void VisualizerWindow::setToolTip(const std::string& name, const std::string& ti
 
 void VisualizerWindow::setAccessibleName(const std::string& name, const std::string& text)
 {
-    if (auto* w = outlet(name))
-        w->setAccessibleName(QString::fromStdString(text));
+    platform::setNameHoldingLabel(outlet(name), QString::fromStdString(text));
 }
 
 std::string VisualizerWindow::toolTip(const std::string& name) const

@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include "nn_common.h"
+#include "upgrade_net.h"
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/tokenizer.h>
@@ -232,7 +233,6 @@ const char* v1_type_name(V1LayerParameter_LayerType type)
 
 void upgrade_v1_layer(const V1LayerParameter& v1, LayerParameter* layer)
 {
-    NN_CHECK(!v1.has_layer(), "V0 layer descriptions are not supported (layer " << v1.name() << ")");
     layer->set_name(v1.name());
     layer->set_type(v1_type_name(v1.type()));
     for (const auto& b : v1.bottom())
@@ -300,7 +300,7 @@ void upgrade_v1_layer(const V1LayerParameter& v1, LayerParameter* layer)
 
 bool UpgradeNetAsNeeded(const std::string& param_file, NetParameter* param)
 {
-    bool upgraded = false;
+    bool upgraded = UpgradeV0Net(param_file, param);
     if (param->layers_size() > 0) {
         NN_CHECK_EQ(param->layer_size(), 0, "Both layer and layers fields are set in " << param_file);
         for (const auto& v1 : param->layers())
@@ -343,6 +343,8 @@ bool UpgradeNetAsNeeded(const std::string& param_file, NetParameter* param)
         param->Swap(&upgraded_param);
         upgraded = true;
     }
+    upgraded = UpgradeNetDataTransformation(param_file, param) || upgraded;
+    upgraded = UpgradeNetBatchNorm(param_file, param) || upgraded;
     return upgraded;
 }
 

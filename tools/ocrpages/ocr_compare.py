@@ -101,6 +101,14 @@ def word_counts(text):
     return counts
 
 
+def word_f1(matched, truth_words, read_words):
+    """F1 of the words matched between a reading and its truth."""
+    if not matched:
+        return 0.0
+    precision, recall = matched / read_words, matched / truth_words
+    return 2 * precision * recall / (precision + recall)
+
+
 def matched_words(truth, read):
     """Words of the reading found in the truth, each truth word matched once (order-free)."""
     t, r = word_counts(truth), word_counts(read)
@@ -425,11 +433,7 @@ def main():
                 for k, v in r.items():
                     st[k] += v
 
-    def f1(matched, truth_words, read_words):
-        if not matched:
-            return 0.0
-        precision, recall = matched / read_words, matched / truth_words
-        return 2 * precision * recall / (precision + recall)
+    f1 = word_f1
 
     def set_of(key):
         return key.split("/", 1)[0] if key.startswith(SET_PREFIXES) else ""

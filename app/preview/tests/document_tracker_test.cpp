@@ -118,6 +118,26 @@ TEST(DocumentTracker, DetectorsFindAPageOnADeskAndNothingOnAnEmptyDesk)
     }
 }
 
+// A till slip six times longer than wide, lying askew on a desk of nearly its grey, is a document
+// to every detector (the outline limit is the corner search's own, seven times).
+TEST(DocumentTracker, DetectorsFindANarrowSlip)
+{
+    Frame slip(720, 1280);
+    cv::Mat m(1280, 720, CV_8UC4, slip.data(), slip.stride());
+    m.setTo(cv::Scalar(150, 150, 150, 255));
+    const std::vector<cv::Point> paper = {{300, 100}, {460, 112}, {420, 1140}, {260, 1128}};
+    cv::fillConvexPoly(m, paper, cv::Scalar(225, 225, 225, 255));
+    for (const auto& detector : std::vector<std::shared_ptr<RectangleDetector>>{
+             std::make_shared<OpenCvRectangleDetector>(), std::make_shared<ImpRectangleDetector>(nullptr)}) {
+        const auto found = detector->detect(slip, false);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0].topLeft.x, 300.0 / 720, 0.02);
+        EXPECT_NEAR(found[0].topLeft.y, 1 - 100.0 / 1280, 0.02);
+        EXPECT_NEAR(found[0].bottomRight.x, 420.0 / 720, 0.02);
+        EXPECT_NEAR(found[0].bottomRight.y, 1 - 1140.0 / 1280, 0.02);
+    }
+}
+
 TEST(DocumentTracker, WithoutTheModuleTheFallbackAnswers)
 {
     EXPECT_TRUE(ImpRectangleDetector().moduleLoaded());

@@ -6,6 +6,7 @@
 #include "core/WorkingFolders.h"
 #include "core/tests/core_test_support.h"
 #include "devices/DeviceWindows.h"
+#include "platform/ControlNames.h"
 #include "platform/tests/TestApplication.h"
 #include "platform/tests/WidgetChecks.h"
 #include "settings/SettingsWindow.h"
@@ -16,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGroupBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -55,6 +57,43 @@ std::vector<std::string> unnamedIconButtons(QWidget* window)
             found.push_back(b->objectName().toStdString() + " (" + b->metaObject()->className() + "):" + missing);
     }
     return found;
+}
+
+// Each labelled control whose set accessible name leaves out the label it shows, as "objectName
+// (Class): shows ..., named ...". A control with no set name is named after its label by Qt.
+std::vector<std::string> labelsNotInNames(QWidget* window)
+{
+    std::vector<std::string> found;
+    QList<QWidget*> all = window->findChildren<QWidget*>();
+    all.push_back(window);
+    for (QWidget* w : all) {
+        QString label = platform::shownLabel(w);
+        if (auto* g = qobject_cast<QGroupBox*>(w))
+            label = g->title().remove(QLatin1Char('&')).simplified();
+        const QString name = w->accessibleName().simplified();
+        if (label.isEmpty() || name.isEmpty() || name.contains(label, Qt::CaseInsensitive))
+            continue;
+        found.push_back(w->objectName().toStdString() + " (" + w->metaObject()->className() + "): shows \"" +
+                        label.toStdString() + "\", named \"" + name.toStdString() + "\"");
+    }
+    return found;
+}
+
+// The windows and dialogs opened over a mode window, each made as the program makes it.
+std::vector<std::pair<std::string, std::function<QWidget*()>>> dialogs()
+{
+    return {
+        {"settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Visualizer); }},
+        {"whiteboard settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Whiteboard); }},
+        {"output folder",
+         [] {
+             auto* w = new SetOutputWindow;
+             w->controller().viewDidLoad(); // as the program opens it: its texts in place
+             return w;
+         }},
+        {"connection chooser", [] { return new devices::SelectConnectionWindow; }},
+        {"device finder", [] { return new devices::FindDevicesWindow; }},
+    };
 }
 
 std::string lines(const std::vector<std::string>& items)
@@ -113,19 +152,7 @@ TEST(IconButtons, TheDialogsNameEveryIconOnlyButton)
     platform::testApplication();
     TempHome home;
     firstStartSettings();
-    const std::vector<std::pair<std::string, std::function<QWidget*()>>> cases = {
-        {"settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Visualizer); }},
-        {"whiteboard settings", [] { return new settings::SettingsWindow(settings::SettingsWindow::Window::Whiteboard); }},
-        {"output folder",
-         [] {
-             auto* w = new SetOutputWindow;
-             w->controller().viewDidLoad(); // as the program opens it: its texts in place
-             return w;
-         }},
-        {"connection chooser", [] { return new devices::SelectConnectionWindow; }},
-        {"device finder", [] { return new devices::FindDevicesWindow; }},
-    };
-    for (const auto& [name, make] : cases) {
+    for (const auto& [name, make] : dialogs()) {
         std::unique_ptr<QWidget> window(make());
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
@@ -174,4 +201,73 @@ TEST(IconButtons, AHoveredGridChoiceShowsItsTooltip)
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::processEvents();
+}
+
+// A speech-control user says what a control shows: every labelled control of every window (the
+// three mode windows, the camera menus over them, the settings, output folder and camera dialogs)
+// has an accessible name that holds its label, or leaves the name to the label.
+TEST(IconButtons, EveryLabelledControlIsNamedWithItsLabel)
+{
+    platform::testApplication();
+    TempHome home;
+    auto& gv = GlobalVar::sharedInstance();
+    firstStartSettings();
+    gv.setStringOfPath_Output(home.documentsDir().string());
+    // Mode windows of an earlier test are gone with their AppWindows: none is closed from here.
+    gv.setIsSegueFrom_Startup(false);
+    gv.setIsSegueFrom_SetOutput(false);
+    gv.setIsSegueFrom_Main(false);
+    gv.setIsSegueFrom_SplitScreen(false);
+    gv.setIsSegueFrom_WhiteBoard(false);
+    std::vector<std::string> found;
+    auto check = [&](const std::string& name, QWidget* w) {
+        for (const std::string& f : labelsNotInNames(w))
+            found.push_back(name + ": " + f);
+    };
+    {
+        AppWindows windows(SOLVIK_SETTINGS_PLIST);
+        std::string shownName;
+        QPointer<QWidget> shown;
+        windows.onWindowShown = [&](const std::string& name, QWidget* w) {
+            shownName = name;
+            shown = w;
+        };
+        const struct {
+            const char* segue;
+            const char* window;
+            const char* menuButton; // opens the window's camera menu; none for the Whiteboard
+        } modes[] = {
+            {"Main_Segue", "MainViewController", "Button_Menu_Visualizer"},
+            {"VM_To_SM_Segue", "SplitScreenViewController", "Button_Menu1"},
+            {"SM_To_WM_Segue", "WhiteBoardViewController", nullptr},
+        };
+        for (const auto& m : modes) {
+            windows.performSegue(m.segue);
+            ASSERT_TRUE(pumpUntil([&] { return shownName == m.window && shown && shown->isVisible(); })) << m.window;
+            pumpUntil([] { return false; }, 300); // names and tooltips given from the event loop
+            check(m.window, shown);
+            if (!m.menuButton)
+                continue;
+            auto* button = shown->findChild<QWidget*>(m.menuButton);
+            ASSERT_TRUE(button) << m.menuButton;
+            EXPECT_TRUE(widget_checks::userClick(button)) << m.menuButton;
+            if (pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000)) {
+                check(std::string(m.window) + " camera menu", QApplication::activePopupWidget());
+                QApplication::activePopupWidget()->close();
+            } else {
+                ADD_FAILURE() << m.menuButton << " opened no menu";
+            }
+        }
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+        QCoreApplication::processEvents();
+    }
+    for (const auto& [name, make] : dialogs()) {
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
+        check(name, window.get());
+        window->close();
+    }
+    EXPECT_TRUE(found.empty()) << lines(found);
 }

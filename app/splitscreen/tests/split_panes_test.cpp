@@ -4,10 +4,14 @@
 // detection) are judged by real tools.
 #include "../../platform/tests/CamsimProcess.h"
 #include "FakeCaptureSource.h"
+#include "FakeUvc.h"
 #include "WaitUntil.h"
 #include "core/GlobalVar.h"
+#include "core/SettingsTemplate.h"
 #include "devices/DeviceRecords.h"
+#include "devices/VVUVCController.h"
 #include "platform/DispatchQueue.h"
+#include "platform/PropertyList.h"
 #include "platform/tests/RunCommand.h"
 #include "platform/tests/TestApplication.h"
 #include "preview/DropImageView.h"
@@ -724,4 +728,187 @@ TEST_F(SplitPanes, PanePhotoIsTheCamerasStillWhereItGivesOne)
         c.viewWillDisappear();
     }
     g.setStrApp_USB_Main_CapNew("0");
+}
+
+namespace {
+
+std::shared_ptr<MyVideoFormat2> usbFormat(int w, int h)
+{
+    auto f = std::make_shared<MyVideoFormat2>();
+    f->width = w;
+    f->height = h;
+    f->strDisplayDescription = std::to_string(w) + " x " + std::to_string(h);
+    return f;
+}
+
+} // namespace
+
+// A USB pane's start fills the pane's format list (what its resolution menu lists), chooses the
+// stored resolution or else the camera's default size, switches the lamp of the two models that
+// start with it off, and pane 1 alone writes its size back to the settings file.
+TEST_F(SplitPanes, UsbPaneStartChoosesItsFormatAndSwitchesTheLampOff)
+{
+    enum Lamp { Lit, Off, Unreadable };
+    struct Case {
+        const char* why;
+        int pane;
+        const char* stored;
+        const char* model;
+        int64_t deviceType;
+        Lamp lamp;
+        int64_t wantIndex;
+        bool wantLampSwitched;
+    };
+    const Case cases[] = {
+        {"stored size offered", 1, "1920 x 1080", "Kestal", kDeviceTypeSupported, Lit, 2, true},
+        {"stored text must match exactly", 1, "1920x1080", "Halvy", kDeviceTypeSupported, Unreadable, 1, true},
+        {"stored size missing: default size", 2, "3840 x 2160", "Kestal", kDeviceTypeSupported, Off, 1, false},
+        {"other models keep their lamp", 3, "640 x 480", "Morun", kDeviceTypeOther, Lit, 0, false},
+        {"a phone camera gets no channel", 2, "1920 x 1080", "Kestal", kDeviceTypeBuiltIn, Lit, 2, false},
+    };
+    auto& g = GlobalVar::sharedInstance();
+    const fs::path settings = dir / "Settings.plist";
+    g.setPlistSettingsPath_SharedPublic(settings.string());
+    const fs::path log = dir / "day.log";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.why);
+        g.setPlistSettingsData(makeSettingsTemplate());
+        g.setStrApp_Visualizer_Resolution(k.stored);
+        useUsbCameras({"synthetic0"});
+        auto camera = g.arraySSVideoDevices()->at(0);
+        camera->strEU_Class = k.model;
+        camera->nDeviceType = k.deviceType;
+        camera->nDefaultResolutionWidth = 1280;
+        camera->nDefaultResolutionHeight = 720;
+        auto uvcState = std::make_shared<FakeCameraState>();
+        int channels = 0;
+        FakeView view;
+        SplitScreenViewController c(&view);
+        c.deviceHooks = {};
+        c.makeCaptureSource = [](const std::string&) { return std::make_unique<preview::SyntheticCaptureSource>(); };
+        c.listFormats = [](const MyVideo2&) {
+            return std::vector{usbFormat(640, 480), usbFormat(1280, 720), usbFormat(1920, 1080)};
+        };
+        c.openUvc = [&](const MyVideo2&) {
+            ++channels;
+            auto uvc = std::make_shared<VVUVCController>(std::make_unique<FakeTransport>(uvcState), 0x01000000, 1, 2, 4);
+            // What the channel asked while it opened is not the lamp's business.
+            uvcState->requests.clear();
+            uvcState->getReplies.clear();
+            if (k.lamp == Unreadable)
+                uvcState->failAll = true;
+            else
+                uvcState->getReplies.push_back({0, 0, uint8_t(k.lamp == Lit ? 2 : 0), 0});
+            return uvc;
+        };
+        c.viewDidLoad();
+        g.pane(k.pane).setNSSLamp(3);
+        g.pane(k.pane).setIndexOfSelectedSSDevice(1);
+        c.func_ChangeSSDevice(k.pane);
+
+        auto formats = g.pane(k.pane).arraySSVideoFormats();
+        ASSERT_TRUE(formats);
+        EXPECT_EQ(formats->count(), 3u);
+        EXPECT_EQ(g.pane(k.pane).indexOfSelectedSSDeviceFormat(), k.wantIndex);
+        ASSERT_TRUE(g.pane(k.pane).mySelectedSSVideoFormat());
+        EXPECT_EQ(g.pane(k.pane).mySelectedSSVideoFormat(), formats->at(k.wantIndex));
+        EXPECT_EQ(channels, k.deviceType == kDeviceTypeBuiltIn ? 0 : 1);
+        const bool kestalModel = std::string(k.model) == "Kestal" || std::string(k.model) == "Halvy";
+        // A lamp read is a set and a get on the extension unit (a refused set ends it); switching
+        // it off is one more set.
+        const size_t reads = channels && kestalModel ? (k.lamp == Unreadable ? 1 : 2) : 0;
+        ASSERT_EQ(uvcState->requests.size(), reads + (k.wantLampSwitched ? 1 : 0));
+        if (k.wantLampSwitched) {
+            EXPECT_EQ(uvcState->requests.back().data, (std::vector<uint8_t>{9, 0, 0, 0}));
+            EXPECT_EQ(g.pane(k.pane).nSSLamp(), 0);
+        } else {
+            EXPECT_EQ(g.pane(k.pane).nSSLamp(), 3);
+        }
+        const std::string chosen = formats->at(k.wantIndex)->strDisplayDescription;
+        if (k.pane == 1) {
+            EXPECT_EQ(g.strApp_Visualizer_Resolution(), chosen);
+            auto file = platform::readPropertyList(settings);
+            ASSERT_TRUE(std::holds_alternative<platform::PValue>(file));
+            auto stored = std::get<platform::PValue>(file).findPath({"App", "Visualizer", "Resolution"});
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->asString(), chosen);
+        } else {
+            EXPECT_EQ(g.strApp_Visualizer_Resolution(), k.stored) << "only pane 1 stores its size";
+        }
+        // The pane runs with the chosen size.
+        ASSERT_TRUE(waitUntil([&] { return c.pane(k.pane).lastFrame() != nullptr; }));
+        EXPECT_EQ(c.pane(k.pane).lastFrame()->width(), formats->at(k.wantIndex)->width);
+        c.viewWillDisappear();
+    }
+}
+
+// The menu's choice is kept: a resolution change starts the camera with the chosen row, and pane 1
+// stores it.
+TEST_F(SplitPanes, ResolutionMenuChoiceIsKeptAndPaneOneStoresIt)
+{
+    auto& g = GlobalVar::sharedInstance();
+    g.setPlistSettingsPath_SharedPublic((dir / "Settings.plist").string());
+    g.setPlistSettingsData(makeSettingsTemplate());
+    g.setStrApp_Visualizer_Resolution("1280 x 720");
+    useUsbCameras({"synthetic0"});
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.deviceHooks = {};
+    c.makeCaptureSource = [](const std::string&) { return std::make_unique<preview::SyntheticCaptureSource>(); };
+    auto formats = std::vector{usbFormat(640, 480), usbFormat(1280, 720)};
+    c.listFormats = [&](const MyVideo2&) { return formats; };
+    c.openUvc = [](const MyVideo2&) { return nullptr; };
+    c.viewDidLoad();
+    g.pane(1).setIndexOfSelectedSSDevice(1);
+    c.func_ChangeSSDevice(1);
+    EXPECT_EQ(g.pane(1).indexOfSelectedSSDeviceFormat(), 1);
+    // What the resolution menu stores for a row, then its event.
+    g.pane(1).setIndexOfSelectedSSDeviceFormat(0);
+    g.pane(1).setMySelectedSSVideoFormat(formats[0]);
+    c.func_ChangeSSResolution(1);
+    EXPECT_EQ(g.pane(1).indexOfSelectedSSDeviceFormat(), 0);
+    EXPECT_EQ(g.strApp_Visualizer_Resolution(), "640 x 480");
+    ASSERT_TRUE(waitUntil([&] { auto f = c.pane(1).lastFrame(); return f && f->width() == 640; }));
+    c.viewWillDisappear();
+}
+
+// A lost camera's recovery is written to the day's log as well as to the error stream: the
+// runtime error for every report, the way back once.
+TEST_F(SplitPanes, CameraLossGoesToTheDaysLog)
+{
+    auto& g = GlobalVar::sharedInstance();
+    const fs::path log = dir / "day.log";
+    std::ofstream(log).close();
+    g.setStringOfPath_LogFile(log.string());
+    g.setStrSettings_ExportLog_Current("1");
+    useUsbCameras({"synthetic0", "synthetic1"});
+    FakeView view;
+    SplitScreenViewController c(&view);
+    c.deviceHooks = {};
+    c.presentFinder = [] {};
+    c.listFormats = [](const MyVideo2&) { return std::vector<std::shared_ptr<MyVideoFormat2>>{}; };
+    c.openUvc = [](const MyVideo2&) { return nullptr; };
+    c.makeCaptureSource = [](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+        return std::make_unique<preview::test::FakeCaptureSource>(20);
+    };
+    c.viewDidLoad();
+    c.setSplitMode(32);
+    c.setGeometry(geometryFor(32, 800, 450));
+    for (int n = 1; n <= 2; ++n) {
+        g.pane(n).setIndexOfSelectedSSDevice(n);
+        c.func_ChangeSSDevice(n);
+    }
+    auto text = [&] {
+        std::ifstream in(log);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string back = "AVErrorDeviceWasDisconnected, go back to FindDevices...\n";
+    ASSERT_TRUE(waitUntil([&] { return text().find(back) != std::string::npos; }));
+    c.viewWillDisappear();
+    ASSERT_TRUE(runPosted());
+    const std::string t = text();
+    EXPECT_NE(t.find("\nCaptureSessionRuntimeError:pane "), std::string::npos) << t;
+    EXPECT_EQ(t.find(back), t.rfind(back)) << "one recovery per loss\n" << t;
+    g.setStrSettings_ExportLog_Current("0");
+    g.setStringOfPath_LogFile({});
 }

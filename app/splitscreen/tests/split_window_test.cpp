@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 
 #include <atomic>
@@ -304,4 +305,69 @@ TEST_F(SplitWindow, EveryControlHasAnAccessibleName)
         if (std::string(tooltips) == "1")
             widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_four_panes_named.png");
     }
+}
+
+// A USB pane's resolution menu as its user meets it: pane 1's menu button, then Resolution, lists
+// the camera's formats with the stored size checked; a click on another row runs the camera at
+// that size. A picture of the open menu goes to the build folder.
+TEST_F(SplitWindow, PaneResolutionMenuListsTheCamerasFormats)
+{
+    auto& g = GlobalVar::sharedInstance();
+    auto v = std::make_shared<MyVideo2>();
+    auto d = std::make_shared<devices::CaptureDevice>();
+    d->devNode = "synthetic0";
+    v->device = d;
+    v->nDefaultResolutionWidth = 1280;
+    v->nDefaultResolutionHeight = 720;
+    g.arraySSVideoDevices_ensure()->append(v);
+    g.setStrApp_Visualizer_Resolution("1920 x 1080");
+    g.setPlistSettingsData(std::nullopt); // nothing is written beside the test
+
+    SplitScreenWindow w;
+    w.resize(1280, 800);
+    std::vector<std::shared_ptr<MyVideoFormat2>> formats;
+    for (auto [fw, fh] : {std::pair{640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}}) {
+        auto f = std::make_shared<MyVideoFormat2>();
+        f->width = fw;
+        f->height = fh;
+        f->strDisplayDescription = std::to_string(fw) + " x " + std::to_string(fh);
+        formats.push_back(f);
+    }
+    w.controller().listFormats = [&](const MyVideo2&) { return formats; };
+    w.controller().openUvc = [](const MyVideo2&) { return nullptr; };
+    // The synthetic camera sends frames at the size it was set to.
+    w.controller().makeCaptureSource = [](const std::string&) { return std::make_unique<preview::SyntheticCaptureSource>(); };
+    w.show();
+    ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
+    g.pane(1).setIndexOfSelectedSSDevice(1);
+    platform::NotificationCenter::defaultCenter().post("event_ChangeSSDevice1");
+    auto* image1 = static_cast<QLabel*>(w.outlet("ImageView_Preview1"));
+    ASSERT_TRUE(waitUntil([&] { return !image1->pixmap().isNull(); }));
+
+    ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Menu1")));
+    ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    QWidget* bar = QApplication::activePopupWidget();
+    auto* resolution = bar->findChild<QWidget*>("Button_Resolution");
+    ASSERT_TRUE(resolution);
+    ASSERT_TRUE(waitUntil([&] { return resolution->isVisible(); }));
+    ASSERT_TRUE(widget_checks::userClick(resolution));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* p = QApplication::activePopupWidget();
+        return p && p != bar && p->findChild<QListWidget*>();
+    }));
+    auto* list = QApplication::activePopupWidget()->findChild<QListWidget*>();
+    ASSERT_EQ(list->count(), int(formats.size()));
+    for (int i = 0; i < list->count(); ++i)
+        EXPECT_EQ(list->item(i)->text().toStdString(), formats[size_t(i)]->strDisplayDescription);
+    EXPECT_EQ(list->currentRow(), 2) << "the stored size is checked";
+    EXPECT_TRUE(widget_checks::saveScreenScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_pane_resolution_menu.png"));
+
+    const QRect row = list->visualItemRect(list->item(0));
+    ASSERT_TRUE(widget_checks::userClickAt(list->viewport(), row.center()));
+    ASSERT_TRUE(waitUntil([&] {
+        auto f = w.controller().pane(1).lastFrame();
+        return f && f->width() == 640;
+    }));
+    EXPECT_EQ(g.pane(1).indexOfSelectedSSDeviceFormat(), 0);
+    EXPECT_EQ(g.strApp_Visualizer_Resolution(), "640 x 480");
 }

@@ -1,4 +1,5 @@
 #include "registration/projective_correction.h"
+#include "registration/warp_rows.h"
 #include "corners/corner_preprocessing.h"
 #include "geometry/sorting.h"
 
@@ -143,41 +144,27 @@ bool ProjectiveCorrection::perspective_transformation_general(const unsigned cha
     }
     const common::ImageType target_type =
         input_type == common::IMAGE_TYPE_BINARY ? common::IMAGE_TYPE_GREY : input_type;
-    Sampling sampling(target_type, sw, para.interpolation);
-    if (!sampling.sampling_function)
+    if (target_type != common::IMAGE_TYPE_GREY && target_type != common::IMAGE_TYPE_RGB)
         return false;
-    const int channels = sampling.bytes_per_pixel, stride = sampling.row_stride;
-    unsigned char pixel[3] = {0, 0, 0};
+    WarpSource from;
+    from.pixels = source;
+    from.width = sw;
+    from.height = sh;
+    from.channels = target_type == common::IMAGE_TYPE_RGB ? 3 : 1;
+    from.stride = size_t(from.channels) * size_t(sw);
+    from.nearest = para.interpolation == NEAREST_INTERPOLATION;
     filling_estimated = false;
-    unsigned char* out = target;
-    double row_x = x0, row_y = y0, row_q = 1.0;
-    for (int r = 0; r < H; ++r) {
-        double nx = row_x, ny = row_y, q = row_q;
-        for (int col = 0; col < W; ++col) {
-            const double X = nx / q, Y = ny / q;
-            const bool finite = std::isfinite(X) && std::isfinite(Y) && std::fabs(X) < 1e9 && std::fabs(Y) < 1e9;
-            const long ix = finite ? long(std::floor(X)) : -1, iy = finite ? long(std::floor(Y)) : -1;
-            if (finite && ix >= 1 && ix <= sw - 3 && iy >= 1 && iy <= sh - 3) {
-                sampling.sampling_function(&sampling, source + iy * stride + ix * channels, float(X - double(ix)),
-                                           float(Y - double(iy)), pixel);
-            } else if (finite && ix >= 0 && ix < sw && iy >= 0 && iy < sh) {
-                std::memcpy(pixel, source + iy * stride + ix * channels, size_t(channels));
-            } else {
-                if (filling_mode == 1 && !filling_estimated) {
-                    calculate_filling_pixel();
-                    filling_estimated = true;
-                }
-                std::memcpy(pixel, filling_color.data(), size_t(channels));
-            }
-            std::memcpy(out, pixel, size_t(channels));
-            out += channels;
-            nx += a / W;
-            ny += d / W;
-            q += g / W;
+    const auto fill = [this]() -> const unsigned char* {
+        if (filling_mode == 1 && !filling_estimated) {
+            calculate_filling_pixel();
+            filling_estimated = true;
         }
-        row_x += b / H;
-        row_y += e / H;
-        row_q += h / H;
+        return filling_color.data();
+    };
+    const size_t row_bytes = size_t(from.channels) * size_t(W);
+    for (int r = 0; r < H; ++r) {
+        const WarpRow row{x0 + r * (b / H), y0 + r * (e / H), 1.0 + r * (h / H), a / W, d / W, g / W};
+        warp_row(from, row, W, target + size_t(r) * row_bytes, fill);
     }
     return true;
 }

@@ -210,6 +210,12 @@ namespace {
 
 // Pixels between the paper's edge and the sides of the corner search at full size.
 constexpr float kRefinedSidesOutward = 1.5f;
+// How far a side may move to the paper's edge, of the picture's mean side.
+constexpr float kSnapReach = 0.08f;
+// A side moved nearer the edge finds more of it along its length the second time.
+constexpr int kSnapPasses = 2;
+// How far from the search's corner the edges followed to it may put it, of the picture's mean side.
+constexpr float kNearReach = 0.08f;
 
 // The grey level at a point between pixels (bilinear), the nearest edge pixel's outside.
 double grey_at(const common::Image& g, double x, double y)
@@ -262,6 +268,313 @@ SideLine fit_side(const std::vector<std::pair<double, double>>& points)
 }
 
 } // namespace
+
+namespace {
+
+// An edge found across a side: at sample `sample` (its place along the side), `offset` pixels
+// along the side's outward normal, darker outward (sign 1) or lighter (sign -1).
+struct EdgeMark {
+    int sample;
+    int offset;
+    int sign;
+};
+
+// The line o = a + b t across a side (t from 0 at its first corner to 1 at its last) and the
+// samples whose marks of one sign lie on it.
+struct SideFit {
+    double a = 0, b = 0;
+    int held = 0;
+};
+
+int marks_held(const std::vector<std::vector<EdgeMark>>& marks, const std::vector<double>& t, double a, double b,
+               int sign, double tolerance)
+{
+    int held = 0;
+    for (size_t k = 0; k < marks.size(); ++k) {
+        const double o = a + b * t[k];
+        for (const EdgeMark& m : marks[k])
+            if ((sign == 0 || m.sign == sign) && std::fabs(m.offset - o) <= tolerance) {
+                ++held;
+                break;
+            }
+    }
+    return held;
+}
+
+} // namespace
+
+void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, float reach)
+{
+    constexpr int kSamples = 24;             // along each half of a side
+    constexpr double kStepAcross = 1.5;      // pixels each side of a trial edge
+    constexpr double kClearStep = 8;         // grey levels across an edge
+    constexpr double kShortestSide = 40;     // pixels
+    constexpr size_t kMarksPerSample = 6;    // the strongest edges across the side at each sample
+    constexpr double kOnLine = 2.0;          // pixels from a line for a mark to lie on it
+    constexpr double kHeldShare = 0.6;       // of the samples, for a line to be the paper's edge
+    constexpr double kHeldInward = 0.8;      // the same for a line within the side
+    constexpr double kBetterBy = 1.3;        // how many more samples than the side itself
+    constexpr double kLostShare = 0.3;       // of the samples at most, on a side off the paper's edge
+    constexpr int kTrials = 300;
+    if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
+        !(reach > 0))
+        return;
+    double mx = 0, my = 0;
+    for (const auto& p : corners)
+        mx += p.x / 4.0, my += p.y / 4.0;
+    // Each half of each side separately (a curled paper's sides bend): the line the half lies on.
+    std::array<std::array<SideLine, 2>, 4> halves;
+    bool any = false;
+    const int steps = int(reach);
+    std::vector<double> step(size_t(2 * steps + 1));
+    for (size_t s = 0; s < 4; ++s) {
+        const auto& p = corners[s];
+        const auto& q = corners[(s + 1) % 4];
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, length = std::hypot(dx, dy);
+        if (!std::isfinite(length) || length < kShortestSide)
+            return;
+        SideLine side{-dy / length, dx / length, 0, true};
+        side.c = -(side.a * p.x + side.b * p.y);
+        if (side.a * mx + side.b * my + side.c > 0)
+            side.a = -side.a, side.b = -side.b, side.c = -side.c; // the middle on the negative side
+        for (int half = 0; half < 2; ++half) {
+            halves[s][size_t(half)] = side;
+            // Most sides lie on the paper's edge: a look across the side alone tells so first.
+            int on_edge = 0;
+            for (int k = 0; k < kSamples; ++k) {
+                const double tk = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
+                const double px = p.x + tk * dx, py = p.y + tk * dy;
+                for (double o = -kOnLine; o <= kOnLine; o += 1.0)
+                    if (std::fabs(grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                                  grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b)) >=
+                        kClearStep) {
+                        ++on_edge;
+                        break;
+                    }
+            }
+            if (on_edge > kLostShare * kSamples)
+                continue;
+            std::vector<std::vector<EdgeMark>> marks(kSamples);
+            std::vector<double> t(kSamples);
+            for (int k = 0; k < kSamples; ++k) {
+                t[size_t(k)] = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
+                const double px = p.x + t[size_t(k)] * dx, py = p.y + t[size_t(k)] * dy;
+                for (int o = -steps; o <= steps; ++o)
+                    step[size_t(o + steps)] =
+                        grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                        grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b);
+                std::vector<std::pair<double, EdgeMark>> found;
+                for (int o = -steps + 1; o < steps; ++o) {
+                    const double v = step[size_t(o + steps)];
+                    if (std::fabs(v) >= kClearStep && std::fabs(v) >= std::fabs(step[size_t(o + steps - 1)]) &&
+                        std::fabs(v) > std::fabs(step[size_t(o + steps + 1)]))
+                        found.push_back({std::fabs(v), EdgeMark{k, o, v > 0 ? 1 : -1}});
+                }
+                std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+                for (size_t i = 0; i < found.size() && i < kMarksPerSample; ++i)
+                    marks[size_t(k)].push_back(found[i].second);
+            }
+            const int here = marks_held(marks, t, 0, 0, 0, kOnLine);
+            // Lines through two marks of one sign at samples apart, tried in a fixed order; of the
+            // lines holding as many samples, the nearest to the side.
+            std::vector<EdgeMark> all;
+            for (const auto& m : marks)
+                all.insert(all.end(), m.begin(), m.end());
+            SideFit best;
+            double best_far = 0;
+            uint32_t state = 12345u;
+            for (int trial = 0; trial < kTrials && all.size() >= 2; ++trial) {
+                state = state * 1664525u + 1013904223u;
+                const EdgeMark& m1 = all[(state >> 8) % all.size()];
+                state = state * 1664525u + 1013904223u;
+                const EdgeMark& m2 = all[(state >> 8) % all.size()];
+                if (m1.sign != m2.sign || std::abs(m1.sample - m2.sample) < kSamples / 3)
+                    continue;
+                const double t1 = t[size_t(m1.sample)], t2 = t[size_t(m2.sample)];
+                const double b = (m2.offset - m1.offset) / (t2 - t1), a = m1.offset - b * t1;
+                const int held = marks_held(marks, t, a, b, m1.sign, kOnLine);
+                const double far = std::fabs(a) + std::fabs(a + b);
+                if (held > best.held || (held == best.held && far < best_far))
+                    best = {a, b, held}, best_far = far;
+            }
+            // A side lying on an edge already stays: only one the search laid off any edge moves.
+            // Inward the tops of a line of print hold an edge too, broken between its words: an
+            // edge the side moves in to holds nearly all of it.
+            const bool inward = best.a < -kOnLine || best.a + best.b < -kOnLine;
+            if (here > kLostShare * kSamples || best.held < (inward ? kHeldInward : kHeldShare) * kSamples ||
+                best.held <= kBetterBy * here)
+                continue;
+            // The band the side crosses to get there must look like what lies on its own side of
+            // the new line (paper inside it, desk beyond it), not like the other side.
+            {
+                constexpr double kBeside = 3.0;
+                double near_sum = 0, far_sum = 0;
+                for (int k = 0; k < kSamples; ++k) {
+                    const double tk = t[size_t(k)], o = best.a + best.b * tk;
+                    const double px = p.x + tk * dx, py = p.y + tk * dy;
+                    const double toward = o > 0 ? -1.0 : 1.0; // from the new line toward the band
+                    const double band = grey_at(grey, px + 0.5 * o * side.a, py + 0.5 * o * side.b);
+                    const double near =
+                        grey_at(grey, px + (o + toward * kBeside) * side.a, py + (o + toward * kBeside) * side.b);
+                    const double far =
+                        grey_at(grey, px + (o - toward * kBeside) * side.a, py + (o - toward * kBeside) * side.b);
+                    near_sum += std::fabs(band - near), far_sum += std::fabs(band - far);
+                }
+                if (!(2 * near_sum < far_sum))
+                    continue;
+            }
+            // The half's line through the side's ends moved by a and a + b along the normal.
+            const double ax = p.x + best.a * side.a, ay = p.y + best.a * side.b;
+            const double bx = q.x + (best.a + best.b) * side.a, by = q.y + (best.a + best.b) * side.b;
+            const double ex = bx - ax, ey = by - ay, el = std::hypot(ex, ey);
+            if (!(el > 0))
+                continue;
+            SideLine moved{-ey / el, ex / el, 0, true};
+            moved.c = -(moved.a * ax + moved.b * ay);
+            halves[s][size_t(half)] = moved;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    // Corner k where the half of the side ending at it meets the half of the side starting there.
+    Corners snapped = corners;
+    for (size_t k = 0; k < 4; ++k) {
+        const SideLine& u = halves[(k + 3) % 4][1];
+        const SideLine& v = halves[k][0];
+        const double det = u.a * v.b - u.b * v.a;
+        if (std::fabs(det) < 1e-6)
+            return;
+        const double x = (u.b * v.c - v.b * u.c) / det, y = (v.a * u.c - u.a * v.c) / det;
+        if (!std::isfinite(x) || !std::isfinite(y) || std::hypot(x - corners[k].x, y - corners[k].y) > 2.0 * reach)
+            return;
+        snapped[k] = {float(x), float(y)};
+    }
+    corners = snapped;
+}
+
+namespace {
+
+// The edge along side s of the quadrilateral (from corner s to s + 1) followed from its middle
+// toward its end `end` (0: corner s, 1: corner s + 1), step by step, each step searched across the
+// edge's way so far: the points it passes, last one nearest the corner. A curled paper's sides
+// bend as they near its corners; the edge is followed where it bends.
+std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, const Corners& corners, size_t s,
+                                                   int end, double step_share, double across, int lost_steps)
+{
+    constexpr double kClearStep = 10;
+    constexpr double kOffsetStep = 0.5;
+    constexpr double kBeyond = 0.15;   // of the side past the corner found by the search
+    constexpr size_t kDirectionPoints = 6;
+    constexpr double kLeastWindow = 2.0;  // pixels across the way, once the edge is found
+    constexpr double kBend = 0.3;         // of a step
+    const auto& p = corners[s];
+    const auto& q = corners[(s + 1) % 4];
+    const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, length = std::hypot(dx, dy);
+    std::vector<std::pair<double, double>> points;
+    if (!std::isfinite(length) || length < 1)
+        return points;
+    double ux = (end ? dx : -dx) / length, uy = (end ? dy : -dy) / length; // toward the corner
+    double x = p.x + 0.5 * dx, y = p.y + 0.5 * dy;
+    const double step = step_share * length;
+    int sign = 0, lost = 0;
+    const int most = int((0.5 + kBeyond) / step_share);
+    for (int i = 0; i < most && lost <= lost_steps; ++i) {
+        const double nx = -uy, ny = ux;
+        double best = 0, at = 0;
+        int best_sign = 0;
+        // Found once, the edge bends little from one step to the next: round a corner it would
+        // turn onto the next side.
+        const double window = points.empty() ? across : std::max(kLeastWindow, kBend * step);
+        for (double o = -window; o <= window; o += kOffsetStep) {
+            const double g = grey_at(grey, x + (o + 0.5) * nx, y + (o + 0.5) * ny) -
+                             grey_at(grey, x + (o - 0.5) * nx, y + (o - 0.5) * ny);
+            const int gs = g > 0 ? 1 : -1;
+            if (std::fabs(g) > best && (sign == 0 || gs == sign))
+                best = std::fabs(g), at = o, best_sign = gs;
+        }
+        if (best >= kClearStep) {
+            if (sign == 0)
+                sign = best_sign;
+            x += at * nx, y += at * ny;
+            points.emplace_back(x, y);
+            lost = 0;
+            // The way on: from the points a few steps back.
+            if (points.size() > kDirectionPoints) {
+                const auto& back = points[points.size() - 1 - kDirectionPoints];
+                const double wx = x - back.first, wy = y - back.second, wl = std::hypot(wx, wy);
+                if (wl > 0)
+                    ux = wx / wl, uy = wy / wl;
+            }
+        } else {
+            ++lost;
+        }
+        x += step * ux, y += step * uy;
+    }
+    // The steps past the edge's end found nothing: the last points are where it ends.
+    return points;
+}
+
+} // namespace
+
+void refine_corners_near_them(const common::Image& grey, Corners& corners, float reach, float outward)
+{
+    constexpr double kStepShare = 0.01;     // of the side a step
+    constexpr int kLostSteps = 2;           // steps without an edge before the edge has ended
+    constexpr size_t kFitPoints = 8;        // the points nearest the corner a line is fitted to
+    constexpr double kNearEnd = 8;          // steps from where each edge ended
+    constexpr double kShortestSide = 60;    // pixels
+    if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
+        !(reach > 0))
+        return;
+    for (size_t s = 0; s < 4; ++s)
+        if (!(std::hypot(corners[s].x - corners[(s + 1) % 4].x, corners[s].y - corners[(s + 1) % 4].y) >=
+              kShortestSide))
+            return;
+    double mx = 0, my = 0;
+    for (const auto& p : corners)
+        mx += p.x / 4.0, my += p.y / 4.0;
+    // The line through the last stretch of the edge followed along side s to its end `end`, and
+    // where the edge ended; no line where too little of it was followed.
+    struct EdgeEnd {
+        SideLine line;
+        double x = 0, y = 0, step = 0;
+    };
+    const auto near_line = [&](size_t s, int end) {
+        std::vector<std::pair<double, double>> points =
+            follow_edge(grey, corners, s, end, kStepShare, double(reach) / 4, kLostSteps);
+        EdgeEnd e;
+        if (points.size() < 2 * kFitPoints)
+            return e;
+        e.x = points.back().first, e.y = points.back().second;
+        e.step = kStepShare * std::hypot(double(corners[s].x) - corners[(s + 1) % 4].x,
+                                         double(corners[s].y) - corners[(s + 1) % 4].y);
+        points.erase(points.begin(), points.end() - ptrdiff_t(kFitPoints));
+        e.line = fit_side(points);
+        if (e.line.found)
+            e.line.c += (e.line.a * mx + e.line.b * my + e.line.c > 0 ? 1 : -1) * double(outward);
+        return e;
+    };
+    Corners refined = corners;
+    for (size_t k = 0; k < 4; ++k) {
+        const EdgeEnd eu = near_line((k + 3) % 4, 1), ev = near_line(k, 0);
+        const SideLine &u = eu.line, &v = ev.line;
+        if (!u.found || !v.found)
+            continue;
+        const double det = u.a * v.b - u.b * v.a;
+        if (std::fabs(det) < 0.2) // sides meeting at less than about 12 degrees: no corner to trust
+            continue;
+        const double x = (u.b * v.c - v.b * u.c) / det, y = (v.a * u.c - u.a * v.c) / det;
+        // The corner is where both edges end: a line tilted by the last few points of a short
+        // side meets the other side away from its end.
+        const bool at_ends = std::hypot(x - eu.x, y - eu.y) <= kNearEnd * eu.step &&
+                             std::hypot(x - ev.x, y - ev.y) <= kNearEnd * ev.step;
+        if (std::isfinite(x) && std::isfinite(y) && at_ends &&
+            std::hypot(x - corners[k].x, y - corners[k].y) <= double(reach))
+            refined[k] = {float(x), float(y)};
+    }
+    corners = refined;
+}
 
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward)
 {
@@ -344,7 +657,21 @@ int ProjectiveRegistration::run_projective_registration(const common::Image& ima
         // edge as the search at full size puts them, which the page's reading is used to
         // (straightened right on the edge, the find-page bench's 720p photographs of its own
         // seeds read 21.6 % wrong against 21.4 %).
+        // A side the search laid off the paper's edge (within it, on a curled paper's shading,
+        // or on the desk beside it) moves to the line near it that holds an edge along it.
+        const float snap = kSnapReach * std::sqrt(float(grey->width()) * float(grey->height()));
+        for (int pass = 0; pass < kSnapPasses; ++pass) {
+            const Corners before = corners;
+            snap_sides_to_paper_edges(*grey, corners, snap);
+            if (std::equal(corners.begin(), corners.end(), before.begin(), before.end(),
+                           [](const auto& u, const auto& v) { return u.x == v.x && u.y == v.y; }))
+                break;
+        }
         refine_corners_at_full_size(*grey, corners, 4.0f * float(factor), kRefinedSidesOutward);
+        // A curled paper's sides bend towards its corners: each corner where its two sides run
+        // near it.
+        refine_corners_near_them(*grey, corners, kNearReach * std::sqrt(float(grey->width()) * float(grey->height())),
+                                 kRefinedSidesOutward);
     }
     if (within_the_image && corners.size() >= 4 &&
         (corners[0].x < 0 || corners[3].x < 0 || corners[1].x > float(w - 1) || corners[2].x > float(w - 1) ||

@@ -67,6 +67,12 @@ using geometric::Corners;
 // side with too few clear steps along it (a soft shadow, the picture's edge) stays as it was,
 // and so does a corner that would move further than `reach`. The moved sides are then set
 // `outward` pixels further out, away from the quadrilateral's middle.
+// Each side of the quadrilateral moved, up to `reach` pixels along its normal, onto the line parallel
+// to it that holds a grey edge of one sign along most of it, where the side itself does not.
+void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, float reach);
+// Each corner where the edges along its two sides, followed from their middles to their ends, meet
+// (within `reach` of it).
+void refine_corners_near_them(const common::Image& grey, Corners& corners, float reach, float outward = 0);
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward = 0);
 
 class ZelkProjectiveEvaluator {

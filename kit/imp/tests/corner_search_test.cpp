@@ -5,6 +5,7 @@
 #include "fuzz/fuzz_records.h"
 #include "corners/corner_preprocessing.h"
 #include "registration/projective_registration.h"
+#include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -188,6 +189,35 @@ TEST(Warp, MatchesOpenCvWarpPerspective)
         EXPECT_LE(mean, 1.0);
         EXPECT_LE(largest, 24.0);
     }
+}
+
+// The warp's 256-bit path and its plain path give the same bytes, in colour and in grey, over
+// the picture's inside, its rim and (corners beyond the picture) the filling colour.
+TEST(Warp, WideAndPlainPathsGiveTheSameBytes)
+{
+    imp_test::PageOptions options;
+    options.width = 640;
+    options.height = 480;
+    imp_test::PhotographedPage page = imp_test::make_photographed_page(7, options);
+    cv::Mat grey;
+    cv::cvtColor(page.rgb, grey, cv::COLOR_RGB2GRAY);
+    const ControlPointCorners inside{{101, 540, 560, 80}, {40, 62, 430, 410}};
+    const ControlPointCorners beyond{{-40, 700, 620, 10}, {-25, 20, 520, 470}};
+    for (const ControlPointCorners& corners : {inside, beyond})
+        for (cv::Mat* input : {&page.rgb, &grey}) {
+            int w = 0, h = 0;
+            ASSERT_EQ(obtain_output_image_dimension(&corners, &w, &h), 0);
+            std::array<cv::Mat, 2> out;
+            for (int wide = 0; wide < 2; ++wide) {
+                common::use_wide_paths(wide == 1);
+                out[size_t(wide)] = cv::Mat(h, w, input->type(), cv::Scalar::all(0));
+                ImageCApi in = imp_test::record_of(*input), straight = imp_test::record_of(out[size_t(wide)]);
+                ASSERT_EQ(perform_projective_correction(&corners, &in, &straight), 0);
+            }
+            common::use_wide_paths(true);
+            EXPECT_EQ(cv::norm(out[0], out[1], cv::NORM_INF), 0.0)
+                << input->channels() << " band(s), corner x " << corners.x[0];
+        }
 }
 
 TEST(QualityEvaluator, SharperPagesRateHigher)

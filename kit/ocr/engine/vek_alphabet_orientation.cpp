@@ -7,11 +7,14 @@
 
 #include "vek_driver_steps.h"
 #include "vek_env.h"
+#include "vek_run_records.h"
 
 #include "base/basic_exception.h"
 #include "text/ProgressMonitor.h"
 
 #include <string>
+
+int vek_despeckle_and_prepro(stt_infos* env, stt_param* param, stt_image* first, stt_image* second);
 
 namespace {
 
@@ -41,6 +44,18 @@ int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESUL
     const int binarized = vek_binarize_for_run(env);
     if (binarized != 0)
         return binarized;
+    // The engine reads the page as the recognition does: despeckled and pre-processed with the
+    // environment's segmentation settings.
+    stt_segocr context;
+    stt_segmset settings;
+    vek_set_param_segmentation(env, &settings);
+    stt_advance advance{env->status, env->status_context, 1, 0, 0};
+    stt_param param{&context, &settings, &advance, env->tuning};
+    stt_image despeckled, prepared;
+    if (vek_despeckle_and_prepro(env, &param, &despeckled, &prepared) < 0) {
+        vek_reset_entries(env);
+        return -1;
+    }
     if (!env->alphabet_engine) {
         if (env->error)
             env->error->logging(vek::OWNER_API, vek::SEV_INFO, 0,
@@ -48,11 +63,13 @@ int vek_rnn_alphabet_and_orientation(stt_infos* env, ALPHABET_ORIENATATION_RESUL
                                 "stay as set.");
         return 0;
     }
-    if (!env->bitmap || env->width == 0 || env->height == 0) {
+    if (!prepared.data || env->width == 0 || env->height == 0) {
         vek_reset_entries(env);
         return -1;
     }
-    const VekBinaryPage page{env->bitmap, env->width, env->height, env->bytes_per_row, env->resolution};
+    // The page as prepared, and the grey page binarization kept (none for a black-and-white input).
+    const VekBinaryPage page{prepared.data, env->width, env->height, int(prepared.bytes_per_row), env->resolution,
+                             env->grey};
     std::string failure;
     try {
         StatusProgress progress(env);

@@ -91,10 +91,12 @@ struct ALPHABET_ORIENATATION_RESULT {
 };
 
 // A black-and-white page as the script-and-orientation step reads it: rows of bits, black 1, the
-// first pixel in the high bit.
+// first pixel in the high bit; with the grey page it was binarized from where there is one (rows
+// of `width` bytes), which the engine may read instead.
 struct VekBinaryPage {
     const uint8_t* bitmap = nullptr;
     int width = 0, height = 0, bytesPerRow = 0, resolution = 0;
+    const uint8_t* grey = nullptr;
 };
 
 // The interactive-learning state's accessors, owned by the decision stage.

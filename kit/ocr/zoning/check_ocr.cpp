@@ -601,6 +601,11 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
             figures.push_back({b.x0, b.x1, b.y0, b.y1});
     }
     figures.insert(figures.end(), drawn.begin(), drawn.end());
+    // A figure reaching the picture's edge is the scanner's dark ground about the paper (a torn or
+    // narrow receipt's), not a printed one: the prices beside it are no labels.
+    figures.erase(std::remove_if(figures.begin(), figures.end(),
+                                 [&](const vek_rect& f) { return zn_scan_ground(f, W, H); }),
+                  figures.end());
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
     figures.erase(std::remove_if(figures.begin(), figures.end(),
@@ -723,6 +728,8 @@ int CheckOcr::figure_labels()
     FigureFrames frames{painted_figures(W, H, texts, drawn), {}};
     if (frames.figures.empty())
         return 0;
+    for (const vek_rect& f : frames.figures)
+        log_.line("a painted figure at ", f.x0, "..", f.x1, " x ", f.y0, "..", f.y1);
     for (const vek_rect& f : frames.figures)
         frames.framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
     std::vector<vek_rect> label_rects;
@@ -1186,6 +1193,12 @@ vek_rect zn_with_axes(const uint8_t* bitmap, int width, int height, int bytes_pe
             grow(a, b, y, y + 1);
     }
     return out;
+}
+
+bool zn_scan_ground(const vek_rect& r, int width, int height)
+{
+    // (The regions are made of whole cells: a side's last cell may fall short of it.)
+    return r.x0 <= 0 || r.y0 <= 0 || r.x1 + TONE_CELL > width || r.y1 + TONE_CELL > height;
 }
 
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,

@@ -7,6 +7,7 @@
 #include "zn_base.h"
 #include "zn_zones.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -28,96 +29,72 @@ OrderBox box_of(int x0, int x1, int y0, int y1)
     return OrderBox(std::max(x0, x1), std::max(y0, y1), std::min(x0, x1), std::min(y0, y1));
 }
 
-// Follows a chain's last box onward (downward for vertical chains, rightward for horizontal ones)
-// through white pixels: true and the index of the chain entered, or false at a black pixel or the
-// frame's end.
-template <class Chain>
-bool follow(const std::vector<Chain>& chains, size_t self, const FrameImage& image, bool down, size_t* entered)
+// A point of the reading frame lies in a box with its right and bottom edges excluded.
+bool inside(const OrderBox& b, int x, int y) { return b.left() <= x && x < b.right() && b.top() <= y && y < b.bottom(); }
+
+// Joins the separator pieces of a list that continue each other: each piece's tail is followed
+// along the scan axis from its centre line through the page, and when the path reaches the head
+// box of another piece before any black pixel, the two become one (`join`). A piece whose path
+// meets a black pixel is done for the call; one whose path runs off the page is tried again after
+// the next join. Every join re-sorts the list and starts over.
+template <class T, class Less, class Tail, class Head, class Join>
+void merge_in_image(std::vector<T>& list, const FrameImage& image, bool vertical, Less less, Tail tail, Head head,
+                    Join join)
 {
-    const OrderBox& last = chains[self].boxes.back();
-    const int along = down ? (last.left() + last.right()) / 2 : (last.top() + last.bottom()) / 2;
-    const int start = (down ? last.bottom() : last.right()) + 1, limit = down ? image.rows() : image.columns();
-    std::vector<size_t> candidates;
-    for (size_t k = 0; k < chains.size(); ++k) {
-        if (k == self)
-            continue;
-        const OrderBox& f = chains[k].boxes.front();
-        if (down ? (f.left() <= along && along <= f.right()) : (f.top() <= along && along <= f.bottom()))
-            candidates.push_back(k);
-    }
-    for (int p = start; p < limit; ++p) {
-        if (down ? image.black(along, p) : image.black(p, along))
-            return false;
-        for (size_t k : candidates) {
-            const OrderBox& f = chains[k].boxes.front();
-            if (down ? (f.top() <= p && p <= f.bottom()) : (f.left() <= p && p <= f.right())) {
-                *entered = k;
-                return true;
+    const int end = vertical ? image.rows() : image.columns();
+    std::vector<T> processed;
+    auto done = [&](const T& e) { return std::find(processed.begin(), processed.end(), e) != processed.end(); };
+    for (bool joined = true; joined && !list.empty();) {
+        joined = false;
+        common::quick_sort(list.begin(), list.end(), less);
+        for (size_t i = 0; i < list.size() && !joined; ++i) {
+            if (done(list[i]))
+                continue;
+            const OrderBox& t = tail(list[i]);
+            const int line = vertical ? (t.left() + t.right()) / 2 : (t.top() + t.bottom()) / 2;
+            for (int p = (vertical ? t.bottom() : t.right()) + 1; p < end; ++p) {
+                const int x = vertical ? line : p, y = vertical ? p : line;
+                if (image.black(x, y)) {
+                    processed.push_back(list[i]);
+                    break;
+                }
+                size_t j = 0;
+                while (j < list.size() && !inside(head(list[j]), x, y))
+                    ++j;
+                if (j == list.size() || j == i)
+                    continue;
+                T merged = join(list[i], list[j]);
+                list.erase(list.begin() + long(std::max(i, j)));
+                list.erase(list.begin() + long(std::min(i, j)));
+                list.push_back(std::move(merged));
+                joined = true;
+                break;
             }
         }
     }
-    return false;
 }
 
 template <class Chain>
-void merge_chains(std::vector<Chain>& chains, const FrameImage& image, bool down)
+void merge_chains(std::vector<Chain>& chains, const FrameImage& image, bool vertical)
 {
-    std::unordered_set<Chain, DelimiterHash<Chain>> final_chains;
-    for (size_t budget = chains.size() + 1; budget-- > 0;) {
-        common::quick_sort(chains.begin(), chains.end(), [](const Chain& a, const Chain& b) { return a < b; });
-        bool joined = false;
-        for (size_t i = 0; i < chains.size() && !joined; ++i) {
-            if (final_chains.count(chains[i]))
-                continue;
-            size_t k = 0;
-            if (!follow(chains, i, image, down, &k)) {
-                final_chains.insert(chains[i]);
-                continue;
-            }
-            Chain merged = Chain::get_merged_delimiters(chains[i], chains[k]);
-            chains.erase(chains.begin() + long(std::max(i, k)));
-            chains.erase(chains.begin() + long(std::min(i, k)));
-            chains.push_back(merged);
-            joined = true;
-        }
-        if (!joined)
-            return;
-    }
+    merge_in_image(
+        chains, image, vertical, [](const Chain& a, const Chain& b) { return a < b; },
+        [](const Chain& c) -> const OrderBox& { return c.boxes.back(); },
+        [](const Chain& c) -> const OrderBox& { return c.boxes.front(); },
+        [](const Chain& a, const Chain& b) { return Chain::get_merged_delimiters(a, b); });
 }
 
-// Rule boxes that continue each other through white pixels join into one box.
+// Rules: the union along the scan axis, the overlap across it.
 void merge_shapes(std::vector<OrderBox>& rules, const FrameImage& image, bool vertical)
 {
-    for (size_t budget = rules.size() + 1; budget-- > 0;) {
-        common::quick_sort(rules.begin(), rules.end(), vertical ? boxYCenterLowerThan : boxXCenterLowerThan);
-        bool joined = false;
-        for (size_t i = 0; i < rules.size() && !joined; ++i)
-            for (size_t k = 0; k < rules.size() && !joined; ++k) {
-                if (k == i)
-                    continue;
-                const OrderBox &a = rules[i], &b = rules[k];
-                const bool continues = vertical ? (b.top() > a.bottom() && b.left() <= a.right() && a.left() <= b.right())
-                                                : (b.left() > a.right() && b.top() <= a.bottom() && a.top() <= b.bottom());
-                if (!continues)
-                    continue;
-                const int along = vertical ? (std::max(a.left(), b.left()) + std::min(a.right(), b.right())) / 2
-                                           : (std::max(a.top(), b.top()) + std::min(a.bottom(), b.bottom())) / 2;
-                bool white = true;
-                const int from = (vertical ? a.bottom() : a.right()) + 1, to = vertical ? b.top() : b.left();
-                for (int p = from; p < to && white; ++p)
-                    white = vertical ? !image.black(along, p) : !image.black(p, along);
-                if (!white)
-                    continue;
-                const OrderBox u(std::max(a.right(), b.right()), std::max(a.bottom(), b.bottom()),
-                                 std::min(a.left(), b.left()), std::min(a.top(), b.top()));
-                rules.erase(rules.begin() + long(std::max(i, k)));
-                rules.erase(rules.begin() + long(std::min(i, k)));
-                rules.push_back(u);
-                joined = true;
-            }
-        if (!joined)
-            return;
-    }
+    auto self = [](const OrderBox& b) -> const OrderBox& { return b; };
+    auto join = [vertical](const OrderBox& a, const OrderBox& b) {
+        return vertical ? OrderBox(std::min(a.right(), b.right()), std::max(a.bottom(), b.bottom()),
+                                   std::max(a.left(), b.left()), std::min(a.top(), b.top()))
+                        : OrderBox(std::max(a.right(), b.right()), std::min(a.bottom(), b.bottom()),
+                                   std::min(a.left(), b.left()), std::max(a.top(), b.top()));
+    };
+    merge_in_image(rules, image, vertical, vertical ? boxYCenterLowerThan : boxXCenterLowerThan, self, self, join);
 }
 
 } // namespace

@@ -72,6 +72,9 @@ int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`
 // pixels of each other are made one region, kept when it is `min_side` pixels both ways.
+// A painted region that is the dark ground of a scan about the paper: it reaches the picture's
+// edge.
+bool zn_scan_ground(const vek_rect& region, int width, int height);
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                          int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
                                          int min_side, int join);

@@ -11,7 +11,7 @@ namespace caffe
 namespace
 {
 
-template <typename Dtype> class CTCLossLayer : public LossLayer<Dtype>
+template <typename Dtype> class CTCLossLayer : public LossLayer<Dtype>, public CTCLossFramewise<Dtype>
 {
 public:
     using LF = LogFloat<Dtype>;
@@ -40,8 +40,8 @@ public:
     }
 
     // The frame-wise gradient: one label per time step.
-    virtual void Backward_cpu_same_size(const std::vector<Blob<Dtype>*>&, const std::vector<bool>& propagate_down,
-        const std::vector<Blob<Dtype>*>& bottom)
+    void Backward_cpu_same_size(const std::vector<Blob<Dtype>*>&, const std::vector<bool>& propagate_down,
+        const std::vector<Blob<Dtype>*>& bottom) override
     {
         NN_CHECK(!propagate_down[1], type() << " Layer cannot backpropagate to label inputs.");
         if (!propagate_down[0])

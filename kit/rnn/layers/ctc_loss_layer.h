@@ -6,9 +6,23 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <vector>
 
 namespace caffe
 {
+
+template <typename Dtype> class Blob;
+
+// What the CTC loss layer offers beyond the framework's passes to a caller that holds it (no pass
+// of a net calls it): reach it with dynamic_cast from the layer the registry made.
+template <typename Dtype> class CTCLossFramewise {
+public:
+    virtual ~CTCLossFramewise() = default;
+    // The frame-wise gradient into bottom 0, with one label per time step in bottom 1 (a negative
+    // label matches no class); throws when asked to back-propagate into the labels.
+    virtual void Backward_cpu_same_size(const std::vector<Blob<Dtype>*>& top, const std::vector<bool>& propagate_down,
+                                        const std::vector<Blob<Dtype>*>& bottom) = 0;
+};
 
 template <typename Dtype> struct LogFloatLimits;
 template <> struct LogFloatLimits<float> {

@@ -1,15 +1,18 @@
 #include "line_finder.h"
 #include "base/basic_exception.h"
+#include "base/median.h"
 #include "line_slope.h"
-#include <boost/filesystem/fstream.hpp>
-#include <boost/make_shared.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <algorithm>
 #include <atomic>
+#include <boost/filesystem/fstream.hpp>
+#include <boost/make_shared.hpp>
 #include <cmath>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace ocr_rnn {
@@ -71,14 +74,25 @@ struct StepLog {
     std::unique_ptr<boost::filesystem::ofstream> file;
     StepLog(const LineFinderSettings& s, const std::string& name)
     {
-        if (!s.debug)
-            return;
+        if (!s.debug || s.debug_log_dir.empty())
+            return; // never beside the input: only into the folder the settings name
         file = std::make_unique<boost::filesystem::ofstream>(s.debug_log_dir / name);
         if (!*file)
             throw common::KitError("cannot write the line finder log " + (s.debug_log_dir / name).string());
     }
     std::ostream* get() const { return file.get(); }
 };
+
+// A debug picture of a set of lines, when the settings ask for them.
+void picture(const LineFinderSettings& s, const QuadTreeOfLines& tree, const std::string& name, int direction)
+{
+    if (!s.debug || s.debug_log_dir.empty())
+        return;
+    // Like the logs, into the folder the settings name: the image writer would make it.
+    if (!boost::filesystem::is_directory(s.debug_log_dir))
+        throw common::KitError("cannot write the line finder picture " + (s.debug_log_dir / name).string());
+    tree.print_lines(s.debug_log_dir / name, direction, false);
+}
 
 } // namespace
 
@@ -117,6 +131,8 @@ void run_jobs(const std::vector<std::function<void()>>& jobs, int max_threads)
             std::rethrow_exception(f);
         } catch (const common::KitError&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw; // memory, which the caller may act on
         } catch (const std::exception& e) {
             throw common::KitError(std::string("line finding failed: ") + e.what());
         } catch (...) {
@@ -196,6 +212,12 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
                  std::min(n, 2));
 
     level_horizontal_trees(regular, inverted);
+    picture(settings_, regular, "before_merge.png", 2);
+    picture(settings_, inverted, "before_merge_inverted.png", 2);
+    if (both) {
+        picture(settings_, regular_vertical, "before_merge_vertical.png", 1);
+        picture(settings_, inverted_vertical, "before_merge_inverted_vertical.png", 1);
+    }
 
     std::vector<std::function<void()>> lines{[&] { create_lines_from_text_element_candidates(regular, page, 2); },
                                              [&] { create_lines_from_text_element_candidates(inverted, inverse, 2); }};
@@ -212,6 +234,9 @@ void LineFinder::segment(const common::Image& grey, const common::Image& binariz
     if (both)
         merges.push_back([&] { merge_inverted_to_lines(regular_vertical, inverted_vertical); });
     run_jobs(merges, std::min(n, 2));
+    picture(settings_, regular, "after_filtering.png", 2);
+    if (both)
+        picture(settings_, regular_vertical, "after_filtering_vertical.png", 1);
     // After the merge, which weighs a row of a ruled table whole against the paper of its cells.
     cut_lines_at_rules(regular, binarized);
 
@@ -275,8 +300,16 @@ void LineFinder::create_lines_from_text_element_candidates(QuadTreeOfLines& tree
                                                            int direction) const
 {
     merge_lines(tree, direction);
+    // The four jobs draw this one picture in turn, each over the last: the tree's name keeps the
+    // later pictures apart.
+    {
+        static std::mutex drawing;
+        std::lock_guard lock(drawing);
+        picture(settings_, tree, "after_merge.png", direction);
+    }
     remove_sccs_of_borders(tree);
     cut_big_sccs_that_cross_a_line(tree, ccs, direction);
+    picture(settings_, tree, "after_cutting_" + tree.name + ".png", direction);
     merge_sccs_close_enough(tree, direction);
     attach_marks(tree, direction);
     join_line_pieces(tree, direction);
@@ -351,6 +384,8 @@ void LineFinder::remove_sccs_of_borders(QuadTreeOfLines& tree) const
 void LineFinder::cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
                                                 int direction) const
 {
+    StepLog log(settings_, "cut_big_sccs_that_cross_a_line_" + tree.name + ".log");
+    std::ostream* out = log.get();
     tree.switch_mode(LINE_BOUNDING_BOX);
     std::vector<TextElementCandidate*> candidates;
     for (TextElementCandidate& e : tree.elements) {
@@ -372,23 +407,39 @@ void LineFinder::cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::C
         SimpleQuadTreeVisitor found;
         tree.visit_intersecting_elements(make_box(l.min_corner.x - h, l.min_corner.y, l.max_corner.x + h, l.max_corner.y), found);
         std::vector<TextElementCandidate*>& list = found.visited;
+        if (out && !list.empty()) {
+            *out << "\nfound elements intersecting candidate " << c->id << " : ";
+            for (const TextElementCandidate* f : list)
+                *out << f->id << " ";
+            *out << "\n";
+        }
         while (!list.empty()) {
             TextElementCandidate* x = list.back();
+            if (out)
+                *out << "searching lines colinear to : " << x->id << "\n";
             TextElementCandidate* own = c->get_first_in_line();
             if (x == own || c->get_line_stats().is_same_line(x->get_line_stats())) {
+                if (out)
+                    *out << x->id << " is found to be the same line, removing\n";
                 list.pop_back();
                 continue;
             }
             const bool above = c->get_line_stats().is_above(x->get_line_stats());
             const bool below = c->get_line_stats().is_below(x->get_line_stats());
             if (!above && !below) {
+                if (out)
+                    *out << x->id << " is found to be neither above or below : we do not takle this case\n";
                 list.pop_back();
                 continue;
             }
+            if (out)
+                *out << c->id << (above ? " is found to be above " : " is found to be below ") << x->id << "\n";
             list.pop_back();
             std::vector<TextElementCandidate*> group;
             for (size_t i = 0; i < list.size();) {
                 if (list[i] != own && list[i]->get_line_stats().is_same_line(x->get_line_stats())) {
+                    if (out)
+                        *out << list[i]->id << " is found to be colinear to : " << x->id << "\n";
                     group.insert(group.begin(), list[i]);
                     list.erase(list.begin() + long(i));
                 } else {
@@ -399,7 +450,13 @@ void LineFinder::cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::C
             int s = 0;
             for (TextElementCandidate* g : group)
                 s += g->nb_elems_in_line();
-            if (s > 3 && cut_candidate_that_belong_to_these_lines(c, group, !above, tree, ccs, candidates, direction))
+            if (out) {
+                *out << "found " << group.size() << " colinear elems that amount to " << s << " sccs  ids are : ";
+                for (const TextElementCandidate* g : group)
+                    *out << g->id << " ";
+                *out << "\n";
+            }
+            if (s > 3 && cut_candidate_that_belong_to_these_lines(c, group, !above, tree, ccs, candidates, out, direction))
                 break; // c changed: its remaining neighbours are looked at again through its pieces
         }
     }
@@ -407,22 +464,42 @@ void LineFinder::cut_big_sccs_that_cross_a_line(QuadTreeOfLines& tree, common::C
 
 bool LineFinder::cut_candidate_that_belong_to_these_lines(TextElementCandidate* c, const std::vector<TextElementCandidate*>& group,
                                                           bool u, QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
-                                                          std::vector<TextElementCandidate*>& candidates, int direction) const
+                                                          std::vector<TextElementCandidate*>& candidates, std::ostream* out,
+                                                          int direction) const
 {
+    if (out) {
+        *out << "cutting " << c->id << " with these lines : ";
+        for (const TextElementCandidate* g : group)
+            *out << g->id << ", ";
+        *out << "\n";
+    }
     for (TextElementCandidate* g : group) {
         // A group head may have stopped heading a line through an earlier cut.
         if (!tree.is_line(g))
             continue;
+        if (out)
+            *out << "looking at  transition from " << c->id << " to " << g->id << "\n";
         const Box l = c->get_local_bounding_box();
         const LineStatistics& gs = g->get_line_stats();
         const float my = gs.mean.y + g->get_slope() * gs.mean.x; // on the picture's rows
-        if (u ? l.max_corner.y <= my : l.min_corner.y > my)
+        if (u ? l.max_corner.y <= my : l.min_corner.y > my) {
+            if (out)
+                *out << "no cut needed acording to position of first char of line (" << g->id
+                     << (u ? " is too low)" : " is too high)") << "\n";
             continue;
-        if (g->get_line_stats().line_height_estimation() > box_height(l))
+        }
+        if (g->get_line_stats().line_height_estimation() > box_height(l)) {
+            if (out)
+                *out << "height ratios not compatible with cut, height of piece to cut: " << box_height(l)
+                     << " other height : " << g->get_line_stats().line_height_estimation() << "\n";
             continue;
+        }
         const float r = c->get_local__average_stroke_width() / g->get_local__average_stroke_width();
-        if (r > 2 || r < 0.5f)
+        if (r > 2 || r < 0.5f) {
+            if (out)
+                *out << "stroke width ratios not compatible with cut\n";
             continue;
+        }
         TextElementCandidate* own = c->get_first_in_line();
         for (TextElementCandidate* e = g; e; e = e->next) {
             if (own->contains_element(e))
@@ -431,16 +508,29 @@ bool LineFinder::cut_candidate_that_belong_to_these_lines(TextElementCandidate* 
             const float gx = float(std::max({0.0, l.min_corner.x - eb.max_corner.x, eb.min_corner.x - l.max_corner.x}));
             const float gy = float(std::max({0.0, l.min_corner.y - eb.max_corner.y, eb.min_corner.y - l.max_corner.y}));
             const double limit = box_height(eb) * 0.5;
-            if (gx + gy > limit)
+            if (gx + gy > limit) {
+                if (out)
+                    *out << "distance=" << gx + gy << " between line (" << e->id << ") and bigCC (" << c->id
+                         << ") is too large. Max was : " << limit << "\n";
                 continue;
+            }
             int dx = 0;
             {
                 std::shared_lock lock(mutex_);
                 dx = distance_in_x(*c->component, *e->component);
             }
-            if (dx > limit)
+            if (dx > limit) {
+                if (out)
+                    *out << "distance in  x=" << dx << " between line (" << e->id << ") and bigCC (" << c->id
+                         << ") is too large. Max was : " << limit << "\n";
                 continue;
-            cut_candidate_and_put_into_other_line(c, e, u, tree, ccs, candidates, direction);
+            }
+            if (out)
+                *out << "distance in x =" << dx << " between line (" << e->id << ") and bigCC (" << c->id
+                     << ") is OK. Max was : " << limit << "\nfound a cut from " << c->id << " to " << e->id
+                     << " cutting " << c->id << " !\n(" << e->id
+                     << (u ? " is considered to be above " : " is considered to be below ") << c->id << ")\n";
+            cut_candidate_and_put_into_other_line(c, e, u, tree, ccs, candidates, out, direction);
             return true;
         }
     }
@@ -449,11 +539,14 @@ bool LineFinder::cut_candidate_that_belong_to_these_lines(TextElementCandidate* 
 
 void LineFinder::cut_candidate_and_put_into_other_line(TextElementCandidate* c, TextElementCandidate* e, bool u,
                                                        QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
-                                                       std::vector<TextElementCandidate*>& candidates, int direction) const
+                                                       std::vector<TextElementCandidate*>& candidates, std::ostream* out,
+                                                       int direction) const
 {
     const Box l = c->get_local_bounding_box();
     const float x = float((l.min_corner.x + l.max_corner.x) * 0.5);
     const int y = int(e->get_line_stats().get_cut_height(x, !u) + e->get_slope() * x); // on the picture's rows
+    if (out)
+        *out << "cutHeight = " << y << "\n";
     std::pair<common::ConnectedComponent*, common::ConnectedComponent*> parts;
     {
         std::unique_lock lock(mutex_);
@@ -461,9 +554,14 @@ void LineFinder::cut_candidate_and_put_into_other_line(TextElementCandidate* c, 
     }
     common::ConnectedComponent* moved = u ? parts.first : parts.second;
     common::ConnectedComponent* kept = u ? parts.second : parts.first;
-    if (!moved)
+    if (!moved) {
+        if (out)
+            *out << "cc was found to be fully outisde other line : nothing to do\n";
         return;
+    }
     if (!kept) {
+        if (out)
+            *out << "cc fully in other image (" << e->id << ")\n";
         tree.disconnect_from_any(c, c->get_first_in_line());
         if (tree.is_line(c)) // c was alone: it leaves its line for the other one
             tree.remove_line(c);
@@ -666,8 +764,7 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
             heights.push_back(p->get_line_stats().line_height_estimation());
     if (heights.empty())
         return;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const double text_height = heights[heights.size() / 2];
+    const double text_height = common::upper_median(std::move(heights));
     std::map<const TextElementCandidate*, std::pair<double, double>> rows;
     const std::vector<TextElementCandidate*> marks(tree.images.begin(), tree.images.end());
     for (TextElementCandidate* m : marks) {
@@ -917,8 +1014,7 @@ double letter_height(const TextElementCandidate* head)
     std::vector<double> heights;
     for (const TextElementCandidate* e = head; e; e = e->next)
         heights.push_back(box_height(e->get_local_bounding_box()));
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return common::upper_median(std::move(heights));
 }
 
 // Whether a letter of another line stands in the stretch between a line and the line after it
@@ -1043,10 +1139,9 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
             elems.push_back(e);
             heights.push_back(box_height(e->get_local_bounding_box()));
         }
-        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
         // The letters' height, not the line's: a line joined across columns of offset
         // baselines is taller.
-        const double letter = heights[heights.size() / 2];
+        const double letter = common::upper_median(std::move(heights));
         std::stable_sort(elems.begin(), elems.end(), [](const TextElementCandidate* a, const TextElementCandidate* b) {
             return a->get_local_bounding_box().min_corner.x < b->get_local_bounding_box().min_corner.x;
         });
@@ -1183,6 +1278,8 @@ bool on_its_paper(const TextElementCandidate* v, const TextElementCandidate* r)
 
 void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLines& inverted) const
 {
+    StepLog log(settings_, "merge_inverted_to_lines" + regular.name + ".log");
+    std::ostream* out = log.get();
     const std::vector<TextElementCandidate*> snapshot(inverted.lines.begin(), inverted.lines.end());
     for (TextElementCandidate* v : snapshot) {
         SimpleQuadTreeVisitor found;
@@ -1196,23 +1293,39 @@ void LineFinder::merge_inverted_to_lines(QuadTreeOfLines& regular, QuadTreeOfLin
             if (!lv.is_likely_inside_line(lr.mean, score) && !lr.is_likely_inside_line(lv.mean, score))
                 continue;
             const int dv = v->nb_elems_in_line(), er = r->nb_elems_in_line();
+            if (out)
+                *out << "found two lines that are overlapping : inverted =" << v->id << " with regular line=" << r->id
+                     << "\n";
             bool drop_inverted;
-            if (dv == 1)
-                drop_inverted = true;
-            else if (er == 1)
-                drop_inverted = false;
-            else if (on_its_paper(v, r))
+            const char* why = nullptr; // the log's reason, when a rule of one text decides
+            std::ostringstream counted;
+            if (dv == 1) {
+                drop_inverted = true, why = "inverted line has only 1 elem : removing";
+            } else if (er == 1) {
+                drop_inverted = false, why = "intersecting line has only 1 elem : removing";
+            } else if (on_its_paper(v, r)) {
                 drop_inverted = true; // the paper of a ruled table's cell round its text
-            else if (dv <= 3)
+                why = "inverted line is the paper round the regular line : removing";
+            } else if (dv <= 3) {
                 drop_inverted = true;
-            else if (er == 2)
-                drop_inverted = false;
-            else if (lr.nb_pixels > 4 * int64_t(lv.nb_pixels))
+                counted << "inverted line has only " << dv << "elems : removing";
+            } else if (er == 2) {
+                drop_inverted = false, why = "intersecting line has only 2 elems : removing";
+            } else if (lr.nb_pixels > 4 * int64_t(lv.nb_pixels)) {
                 drop_inverted = true; // the page's own line holds far more ink
-            else if (lv.nb_pixels > 4 * int64_t(lr.nb_pixels))
+                counted << "nbPixRegular(" << lr.nb_pixels << ") >> nbPixInverted (" << lv.nb_pixels
+                        << "): removing inverted line";
+            } else if (lv.nb_pixels > 4 * int64_t(lr.nb_pixels)) {
                 drop_inverted = false;
-            else
-                drop_inverted = er >= dv;
+                counted << "nbPixRegular(" << lr.nb_pixels << ") << nbPixInverted (" << lv.nb_pixels
+                        << "): removing intersecting line";
+            } else if ((drop_inverted = er >= dv)) {
+                counted << "nbElemInverted(" << dv << ") <= nbElemRegularLine (" << er << "): removing inverted line";
+            } else {
+                counted << "nbElemInverted(" << dv << ") > nbElemRegularLine(" << er << ") : removing intersecting line";
+            }
+            if (out)
+                *out << (why ? why : counted.str()) << "\n";
             if (drop_inverted) {
                 inverted.remove_line(v);
                 break;

@@ -77,10 +77,12 @@ private:
     bool cut_candidate_that_belong_to_these_lines(TextElementCandidate* c, const std::vector<TextElementCandidate*>& group,
                                                   bool cut_upper_piece, QuadTreeOfLines& tree,
                                                   common::ConnectedComponentsOfImage& ccs,
-                                                  std::vector<TextElementCandidate*>& candidates, int direction) const;
+                                                  std::vector<TextElementCandidate*>& candidates, std::ostream* log,
+                                                  int direction) const;
     void cut_candidate_and_put_into_other_line(TextElementCandidate* c, TextElementCandidate* e, bool cut_upper_piece,
                                                QuadTreeOfLines& tree, common::ConnectedComponentsOfImage& ccs,
-                                               std::vector<TextElementCandidate*>& candidates, int direction) const;
+                                               std::vector<TextElementCandidate*>& candidates, std::ostream* log,
+                                               int direction) const;
 
     LineFinderSettings settings_;
     std::shared_mutex& mutex_;

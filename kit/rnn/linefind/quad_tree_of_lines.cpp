@@ -1,4 +1,11 @@
 #include "quad_tree_of_lines.h"
+
+#include "image/color.h"
+#include "image/drawing.h"
+#include "image/image_file.h"
+#include "image/text_stamping.h"
+
+#include <algorithm>
 #include <functional>
 
 namespace ocr_rnn {
@@ -159,6 +166,56 @@ bool QuadTreeOfLines::check_consistency(int direction) const
         if (!e->is_in_reading_order(direction))
             return false;
     return true;
+}
+
+void QuadTreeOfLines::print_elems(const HeadSet& set, const boost::filesystem::path& path, int direction,
+                                  bool draw_inside) const
+{
+    constexpr int kDpi = 300;
+    constexpr unsigned kWhite = 0xFFFFFF;
+    constexpr int kIdSizeDivisor = 10, kIdSizeMin = 3, kInsideStep = 4;
+    const int width = int(region.max_corner.x - region.min_corner.x);
+    const int height = int(region.max_corner.y - region.min_corner.y);
+    common::BasicImage picture(common::ImageSize{std::max(width, 1), std::max(height, 1)}, common::IMAGE_TYPE_RGB, kDpi,
+                               kDpi);
+    picture.set_all_pixels_to_white();
+    int seed = 0;
+    for (const TextElementCandidate* e : set) {
+        const common::ColorRGB c = common::ColorRGB::choose_color_randomly(seed);
+        const common::BasicBox<double> g = e->get_global_bounding_box();
+        for (const TextElementCandidate* k = e->get_first_in_line(); k; k = k->next) {
+            const auto pixels = k->component->get_image();
+            if (pixels)
+                picture.slow_add(*pixels, k->get_local_bounding_box().min_corner, c.darker().to_int());
+        }
+        if (draw_inside) {
+            const LineStatistics& stats = e->get_line_stats();
+            const unsigned inside = c.lighter().lighter().to_int();
+            for (int x = std::max(int(g.min_corner.x), 0); x < std::min(int(g.max_corner.x), picture.width()); ++x)
+                for (int y = std::max(int(g.min_corner.y), 0); y < std::min(int(g.max_corner.y), picture.height()); ++y) {
+                    float score = 0;
+                    if ((x + y) % kInsideStep == 0 && picture.get_pixel(x, y) == kWhite &&
+                        stats.is_likely_inside_line(Point2f{float(x), float(y)}, score))
+                        picture.set_pixel(x, y, inside);
+                }
+            const int mx = int(stats.mean.x), my = int(stats.mean.y);
+            const auto mark = [&](int x, int y) {
+                if (x >= 0 && y >= 0 && x < picture.width() && y < picture.height())
+                    picture.set_pixel(x, y, c.to_int());
+            };
+            mark(std::min(mx + 1, picture.width() - 1), my);
+            mark(mx, std::min(my + 1, picture.height() - 1));
+            mark(mx, my);
+            mark(mx, std::max(my - 1, 0));
+            mark(std::max(mx - 1, 0), my);
+        }
+        common::draw_and_paint_background(picture, g, c.darker().to_int(), kWhite,
+                                          c.lighter().lighter().lighter().to_int());
+        const double extent = direction == 1 ? g.max_corner.x - g.min_corner.x : g.max_corner.y - g.min_corner.y;
+        common::print_text(picture, std::to_string(e->id), g.min_corner,
+                           std::max(int(extent) / kIdSizeDivisor, kIdSizeMin), int(c.to_int()), {});
+    }
+    common::write_image(picture, path);
 }
 
 } // namespace ocr_rnn

@@ -3,6 +3,7 @@
 #pragma once
 #include "image/quad_tree.h"
 #include "text_element_candidate.h"
+#include <boost/filesystem/path.hpp>
 #include <deque>
 #include <set>
 #include <string>
@@ -68,6 +69,23 @@ public:
     // three sets are disjoint; every head starts a sound chain in reading order whose cached
     // statistics agree with its elements.
     bool check_consistency(int direction) const;
+
+    // Debug pictures of a set on the region's page: each head's line in a colour of its own, its
+    // components' pixels darker, its box outlined and lightly filled, its id at the box's corner;
+    // with draw_inside, the points the line's statistics take as inside it, and its mean.
+    void print_elems(const HeadSet& set, const boost::filesystem::path& path, int direction, bool draw_inside) const;
+    void print_lines(const boost::filesystem::path& path, int direction, bool draw_inside) const
+    {
+        print_elems(lines, path, direction, draw_inside);
+    }
+    void print_images(const boost::filesystem::path& path, int direction, bool draw_inside) const
+    {
+        print_elems(images, path, direction, draw_inside);
+    }
+    void print_borders(const boost::filesystem::path& path, int direction, bool draw_inside) const
+    {
+        print_elems(borders, path, direction, draw_inside);
+    }
 
 private:
     void clean_tree_following_unsafe_mode_change(CandidateTree& node, bool root);

@@ -1,14 +1,18 @@
 #include "orientation_engine.h"
+#include "kit_layers.h"
+#include "rnn_error.h"
 
 #include "image/rotation.h"
 #include "line_normalizer.h"
+#include "line_recognizer.h"
 #include "model_files.h"
 #include "segmented_text.h"
 
 #include "base/basic_exception.h"
-#include "image/image_file.h"
+#include "base/median.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
+#include "image/image_file.h"
 #include "io.h"
 #include "net.h"
 #include "nn_common.h"
@@ -20,6 +24,7 @@
 #include <google/protobuf/text_format.h>
 #include <google/protobuf/wire_format_lite.h>
 #include <boost/make_shared.hpp>
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <climits>
@@ -41,7 +46,7 @@ constexpr double kMinLineProbability = 0.55;
 common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::Image& page)
 {
     if (page.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     const int w = page.width(), h = page.height();
     const int bytes = (w + 7) / 8;
     // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells across
@@ -160,8 +165,7 @@ Bands bands_of(const std::vector<int>& profile, int across)
     std::vector<int> heights;
     for (const auto& b : raw)
         heights.push_back(b.second - b.first);
-    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-    const int median = heights[heights.size() / 2];
+    const int median = common::upper_median(std::move(heights));
     for (const auto& b : raw) {
         const int t = b.second - b.first;
         if (t >= std::max(8, median / 2) && t <= 200)
@@ -175,9 +179,8 @@ Bands bands_of(const std::vector<int>& profile, int across)
         if (i > 0)
             gaps.push_back(out.list[i].first - out.list[i - 1].second);
     }
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() / 2), kept.end());
-    out.score = double(gaps[gaps.size() / 2]) / double(std::max(1, kept[kept.size() / 2]));
+    out.score
+        = double(common::upper_median(std::move(gaps))) / double(std::max(1, common::upper_median(std::move(kept))));
     return out;
 }
 
@@ -241,7 +244,7 @@ void keep_long(const common::Image& binary, Bands& bands, bool columns)
 AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::projection_lines(const common::Image& binary)
 {
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     const int w = binary.width(), h = binary.height();
     ProjectionCut none;
     if (w <= 0 || h <= 0)
@@ -334,7 +337,7 @@ void match_check_file(const boost::filesystem::path& file)
 {
     std::string problem;
     if (common::check_resource_file(file.string(), problem) == common::ResourceCheck::Damaged)
-        throw common::KitError(problem);
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, problem);
 }
 
 // One of the model's network files, found in the folders and read; a failure names the file
@@ -349,17 +352,17 @@ void read_net_file(const boost::filesystem::path& name, const char* what,
         std::string list;
         for (const auto& f : folders)
             list += (list.empty() ? "" : ", ") + f.string();
-        throw common::KitError(std::string("its ") + what + " " + name.string() + " is in none of its folders (" +
-                               list + ")");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, std::string("its ") + what + " " + name.string() +
+                                                                " is in none of its folders (" + list + ")");
     }
     const std::string told = std::string("its ") + what + " " + file.string();
     // Enciphered ".bin" files need the key, which the kit does not carry: the kit's own models
     // are stored in the clear.
     if (file.extension() == ".bin")
-        throw common::KitError(told + " is enciphered, which the script-and-orientation engine does not read");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, told + " is enciphered, which the script-and-orientation engine does not read");
     boost::system::error_code error;
     if (boost::filesystem::file_size(file, error) == 0 && !error)
-        throw common::KitError(told + " is empty");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, told + " is empty");
     match_check_file(file);
     const bool binary = file.extension() == ".caffemodel" || file.extension() == ".proto" ||
                         file.extension() == ".binaryproto";
@@ -368,8 +371,8 @@ void read_net_file(const boost::filesystem::path& name, const char* what,
     } catch (const std::exception& e) {
         std::ifstream probe(file.string(), std::ios::binary);
         if (!probe)
-            throw common::KitError(told + " cannot be opened");
-        throw common::KitError(told + " " + (binary ? binary_damage(file) : text_damage(file)));
+            throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, told + " cannot be opened");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, told + " " + (binary ? binary_damage(file) : text_damage(file)));
     }
 }
 
@@ -379,10 +382,14 @@ AlphabetOrientationRecognizer::AlphabetOrientationRecognizer(boost::shared_ptr<A
     : settings_(std::move(s))
 {
     if (!settings_)
-        throw common::KitError("the script-and-orientation engine needs its settings");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "the script-and-orientation engine needs its settings");
+    // A logging user like the line recognizer: a process that makes only this engine still has
+    // the logging library initialised, and only errors are logged.
+    ocr::GoogleLoggingWrapper::add_user();
+    FLAGS_minloglevel = 2;
 }
 
-AlphabetOrientationRecognizer::~AlphabetOrientationRecognizer() = default;
+AlphabetOrientationRecognizer::~AlphabetOrientationRecognizer() { ocr::GoogleLoggingWrapper::remove_user(); }
 
 std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::load(const boost::filesystem::path& model,
                                                                                    const Paths& folders)
@@ -393,12 +400,15 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::lo
     load_rnn(loaded, model); // its own failures name the document
     auto settings = boost::dynamic_pointer_cast<AlphabetAndOrientationRNNEngine>(loaded);
     if (!settings)
-        throw common::KitError("the model " + model.string() + " holds no script-and-orientation engine");
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the model " + model.string() + " holds no script-and-orientation engine");
     auto engine = std::make_unique<AlphabetOrientationRecognizer>(settings);
     try {
         engine->init(folders);
-    } catch (const std::exception& e) {
-        throw common::KitError(model.string() + ": " + e.what());
+    } catch (const ocr::RnnError& e) {
+        throw ocr::RnnError(e.failure(), model.string() + ": " + e.what());
+    } catch (const common::KitError& e) {
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, model.string() + ": " + e.what());
     }
     return engine;
 }
@@ -406,10 +416,10 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::lo
 void AlphabetOrientationRecognizer::init(const Paths& folders)
 {
     if (!settings_->extractor)
-        throw common::KitError("it has no feature extractor");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "it has no feature extractor");
     const int features = settings_->extractor->nb_features();
     if (features <= 0)
-        throw common::KitError("its feature extractor makes columns of " + std::to_string(features) +
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "its feature extractor makes columns of " + std::to_string(features) +
                                " features (its column height)");
     if (settings_->segmentor) {
         auto manager = settings_->segmentor->create_resources_manager();
@@ -418,10 +428,25 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     }
     auto param = std::make_shared<caffe::NetParameter>();
     read_net_file(settings_->net_file_name, "network description", folders, *param);
-    auto built = std::make_unique<caffe::Net<float>>(*param);
+    const std::vector<common::AlphabetE>& list = supported_alphabets();
+    const int expected = 4 * int(list.size()) + 2;
+    // The weights are read first, so that their layers are not filled, and the description is
+    // held to the sizes a line network needs before its memory is taken.
+    caffe::NetParameter weights;
+    caffe::NetOptions options;
+    options.limits = ocr::line_network_limits(features, expected);
     if (!settings_->weights_file_name.empty()) {
-        caffe::NetParameter weights;
         read_net_file(settings_->weights_file_name, "network weights", folders, weights);
+        options.trained = &weights;
+    }
+    caffe::register_kit_layers();
+    std::unique_ptr<caffe::Net<float>> built;
+    try {
+        built = std::make_unique<caffe::Net<float>>(*param, options);
+    } catch (const caffe::Error& e) {
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, std::string("its network cannot be built: ") + e.what());
+    }
+    if (options.trained) {
         // Every layer with parameters takes them from the file: a layer the file does not name
         // (a damaged name, another network's weights) would keep its filler values unsaid.
         std::set<std::string> given;
@@ -430,28 +455,27 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
                 given.insert(layer.name());
         for (size_t i = 0; i < built->layers().size(); ++i)
             if (!built->layers()[i]->blobs().empty() && !given.count(built->layer_names()[i]))
-                throw common::KitError("its network weights " + settings_->weights_file_name.string() +
-                                       " are damaged or another network's: they give the layer '" +
-                                       built->layer_names()[i] + "' no weights");
+                throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+                                    "its network weights " + settings_->weights_file_name.string() +
+                                        " are damaged or another network's: they give the layer '" +
+                                        built->layer_names()[i] + "' no weights");
         try {
             built->CopyTrainedLayersFrom(weights);
-        } catch (const std::exception& e) {
-            throw common::KitError("its network weights " + settings_->weights_file_name.string() +
-                                   " do not fit its network: " + e.what());
+        } catch (const caffe::Error& e) {
+            throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "its network weights " +
+                                    settings_->weights_file_name.string() + " do not fit its network: " + e.what());
         }
     }
     if (built->input_blobs().empty() || built->output_blobs().empty())
-        throw common::KitError("its network has no input or no output");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "its network has no input or no output");
     const caffe::Blob<float>& input = *built->input_blobs()[0];
     if (input.num_axes() != 4 || input.shape(2) != features)
-        throw common::KitError("its network does not read columns of " + std::to_string(features) +
-                               " features, as its feature extractor makes them");
-    const std::vector<common::AlphabetE>& list = supported_alphabets();
-    const int expected = 4 * int(list.size()) + 2;
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "its network does not read columns of " +
+                                std::to_string(features) + " features, as its feature extractor makes them");
     const caffe::Blob<float>& output = *built->output_blobs()[0];
     const int got = output.num_axes() > 0 ? output.shape(output.num_axes() - 1) : 0;
     if (got != expected)
-        throw common::KitError("its network gives " + std::to_string(got) + " values a frame; " +
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "its network gives " + std::to_string(got) + " values a frame; " +
                                std::to_string(expected) +
                                " are needed (unknown, ten alphabets in four orientations, blank)");
     net_param = std::move(param);
@@ -540,7 +564,7 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     if (!net)
         throw common::KitError("the script-and-orientation engine was not initialised");
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     if (!settings_->segmentor)
         throw common::KitError("error while running segmentation on an engine without segmentor");
     if (settings_->debug)
@@ -783,8 +807,9 @@ void AlphabetOrientationRecognizer::decode(const float* values, int frames, int 
                                            AlphabetAndOrientationRNNResult& result) const
 {
     if (labels != labels_per_frame)
-        throw common::KitError("the network gave " + std::to_string(labels) + " values a frame instead of " +
-                               std::to_string(labels_per_frame));
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the network gave " + std::to_string(labels) + " values a frame instead of "
+                + std::to_string(labels_per_frame));
     const int blank = labels - 1;
     auto best = [&](int t, bool without_blank) {
         const float* row = values + size_t(t) * size_t(labels);

@@ -42,7 +42,12 @@ void recognize(void* engine, const VekBinaryPage& page, int threads, common::Pro
         throw common::KitError("the script-and-orientation step has no page to read");
     auto* recognizer = static_cast<ocr::AlphabetOrientationRecognizer*>(engine);
     recognizer->set_nb_threads(threads);
-    const auto result = recognizer->recognize(common::BasicImage(), image_of(page), monitor);
+    // The grey page borrowed, none for a black-and-white input (an empty image).
+    const common::BasicImage grey =
+        page.grey ? common::BasicImage(const_cast<uint8_t*>(page.grey), common::ImageSize{page.width, page.height},
+                                       common::IMAGE_TYPE_GREY, page.resolution, page.resolution)
+                  : common::BasicImage();
+    const auto result = recognizer->recognize(grey, image_of(page), monitor);
     vek_write_alphabet_orientation_records(*result, records, count);
 }
 

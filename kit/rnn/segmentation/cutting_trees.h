@@ -541,20 +541,35 @@ public:
 
     std::string explain_score(Id n, Id p, Id r)
     {
+        return explain(n, p, r, 3 * good_density(n), far_from_brother(n, p), similar_to_brother(n, p),
+                       " height close to expected height: result *= ");
+    }
+
+    // The criteria of get_text_orientation_score: the density as it counts there, the previous
+    // line in place of the brother.
+    std::string explain_text_orientation_score(Id n, Id p, Id r, Id q)
+    {
+        return explain(n, p, r, good_density(n), far_from_previous_line(n, q), similar_to_previous_line(n, q),
+                       " height close to expected height : result *= ");
+    }
+
+private:
+    std::string explain(Id n, Id p, Id r, double density_term, double far, double similar, const char* height_text)
+    {
         std::ostringstream o;
         const double energy = mumford_shah_energy(n);
         o << "cluster box = " << this->node(n).box << " betterHeightWidthRatioThanParent = "
           << better_height_width_ratio_than_parent(n, p)
           << " betterHeightWidthRatioThanChildren = " << better_height_width_ratio_than_children(n)
           << " goodHeightWidthRatio = " << good_height_width_ratio(n) << " widthCloseToMaxWidth = " << width_close_to_max_width(n)
-          << " heightCloseToBestHeight = " << height_close_to_best_cluster_height(n, r) << " goodDensity = " << 3 * good_density(n)
+          << " heightCloseToBestHeight = " << height_close_to_best_cluster_height(n, r) << " goodDensity = " << density_term
           << " (density =" << this->density(n) << " atom density = " << average_atom_density() << ") "
-          << " farFromBrother = " << far_from_brother(n, p) << " similarToBrother = " << similar_to_brother(n, p)
+          << " farFromBrother = " << far << " similarToBrother = " << similar
           << " mumfordhahEnergyPart1 = " << mumford_shah_energy_part_1(n)
           << " mumfordShahEnergyPart2 = " << mumford_shah_energy_part_2(n)
           << " mumfordShahEnergyScore " << double(this->node(n).nb_pixels) / energy
-          << " mumfordShahEnergyPerPixel = " << energy / double(this->node(n).nb_pixels)
-          << " height close to expected height: result *= " << height_close_to_expected_height(n);
+          << " mumfordShahEnergyPerPixel = " << energy / double(this->node(n).nb_pixels) << height_text
+          << height_close_to_expected_height(n);
         const double hh = h(n);
         if (hh >= 0 && hh < 9)
             o << " height big enough for ocr : result *= " << height_big_enough_for_ocr(n);
@@ -681,13 +696,22 @@ public:
             const Entry top = heap.back();
             heap.pop_back();
             const Id n = top.second;
-            if (cut_probas.count(n))
-                continue;
             const auto pit = parents.find(n);
             const Id parent = pit == parents.end() ? Id() : pit->second;
-            const double now = this->get_score(n, parent, best);
-            if (std::abs(top.first - now) > 1e-6)
+            if (cut_probas.count(n)) {
+                if (debug_log)
+                    *debug_log << "skipping cluster " << n.id << " with score: " << this->get_score(n, parent, best) << " ("
+                               << this->explain_score(n, parent, best) << ")" << std::endl;
                 continue;
+            }
+            const double now = this->get_score(n, parent, best);
+            if (std::abs(top.first - now) > 1e-6) {
+                if (debug_log)
+                    *debug_log << "skipping cluster " << n.id << " with score: " << top.first
+                               << " because the score is not up to date, (real score is:" << now << ")" << std::endl
+                               << " (" << this->explain_score(n, parent, best) << ")" << std::endl;
+                continue;
+            }
             const double p = double(this->node(n).nb_pixels);
             if (debug_log)
                 *debug_log << "found cluster " << n.id << " with score: " << top.first << " (" << this->explain_score(n, parent, best)
@@ -699,6 +723,8 @@ public:
             } else {
                 weighted += top.first * p;
                 total += p;
+                if (debug_log && p < 2 * scoreTolerance * best_nb_pixels)
+                    *debug_log << "(nb pixels = " << p << " best nb pixles = " << best_nb_pixels << " )" << std::endl;
             }
             cut_probas[n] = 0.0;
             set_cut_proba_of_children(n);
@@ -714,6 +740,14 @@ public:
 
     double cut_quality(const std::vector<Id>& lines)
     {
+        if (debug && !debug_log_path.empty()) {
+            // A log of its own beside the cut's: <stem>_text_orientation_score<extension>.
+            const boost::filesystem::path own = debug_log_path.parent_path() /
+                (debug_log_path.stem().string() + "_text_orientation_score" + debug_log_path.extension().string());
+            debug_log.reset();
+            detail::open_log(debug, own, debug_log);
+            *debug_log << "starting computation of best cut" << std::endl << std::endl;
+        }
         if (lines.empty())
             return 1.0;
         const Id first = lines.front();
@@ -723,6 +757,9 @@ public:
         for (Id l : lines) {
             const double s = this->get_text_orientation_score(l, Id(), first, previous);
             const double p = double(this->node(l).nb_pixels);
+            if (debug_log)
+                *debug_log << "found cluster " << l.id << " with score: " << s << " ("
+                           << this->explain_text_orientation_score(l, Id(), first, previous) << ")" << std::endl;
             if (best_nb_pixels > 0 && p > 5 * scoreTolerance * best_nb_pixels && this->height(l) > 6) {
                 sum += s;
                 wsum += s * p;

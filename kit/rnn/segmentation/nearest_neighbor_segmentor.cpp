@@ -1,13 +1,16 @@
 // The nearest-neighbour segmentor's page pipeline and its lines, words and blobs.
 #include "nearest_neighbor_segmentor.h"
+#include "rnn_error.h"
 
 #include "atom_extractor.h"
+#include "atom_re_extractor.h"
 #include "base/basic_exception.h"
 #include "base/resource_paths.h"
 #include "image/image_file.h"
 #include "one_dimension_word_segmentor.h"
 #include "print_tree.h"
 #include "result/meta_data.h"
+#include "result/prepro_functions.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
@@ -56,7 +59,7 @@ NearestNeighborSegmentor::NearestNeighborSegmentor(const NearestNeighborSegmento
       print_binary_image_blobs_in_color(o.print_binary_image_blobs_in_color),
       file_fast_invert_x_power_y(o.file_fast_invert_x_power_y), despeckle_min_distance(o.despeckle_min_distance),
       despeckle_max_pixels(o.despeckle_max_pixels), remove_horizontal_lines(o.remove_horizontal_lines),
-      remove_vertical_lines(o.remove_vertical_lines), fast_power_function(o.fast_power_function)
+      remove_vertical_lines(o.remove_vertical_lines), fast_power_function(o.fast_power_function), prepro(o.prepro)
 {
 }
 
@@ -75,6 +78,11 @@ void NearestNeighborSegmentor::init(const fs::path* first, const fs::path* last,
     auto* own = dynamic_cast<NearestNeighborRessourcesManager*>(&manager);
     if (!own)
         throw common::KitError("can't cast ref to NearestNeighborRessourcesManager");
+    try {
+        prepro = PreproInstance::get_global();
+    } catch (const std::exception&) {
+        prepro = nullptr; // told when a line is re-extracted
+    }
     if (file_fast_invert_x_power_y.empty())
         return;
     const std::vector<fs::path> folders(first, last);
@@ -256,7 +264,7 @@ SegmentedText* NearestNeighborSegmentor::segment(const common::Image& grey, cons
         throw common::KitError("the NearestNeighborSegmentor has no area weight: call init with the folder of " +
                                file_fast_invert_x_power_y.string() + " before segment");
     if (binarized.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("the NearestNeighborSegmentor needs a binary page");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the NearestNeighborSegmentor needs a binary page");
     const LanguageTag language = static_cast<LanguageTag>(int(language_enum.value));
     text.clear();
     text.binarized_image = &binarized;
@@ -409,22 +417,27 @@ int NearestNeighborSegmentor::push_and_recompute_atoms(const PageSegmentor& page
             live.push_back(a);
     if (live.empty())
         return 0;
-    Box box = text.atoms[live.front()].box;
-    for (const auto a : live)
-        box = union_box(box, text.atoms[a].box);
-    // The line's own picture: its atoms only, so that ink of neighbouring lines inside the box
-    // does not come back.
-    const boost::shared_ptr<common::BasicImage> work = compose_atoms_image(text, box, live.begin(), live.end());
+    if (!prepro)
+        throw common::KitError("the pre-processing functions are not available to re-extract a line");
     const size_t lines_before = text.lines.size();
-    if (print_transformed_image) {
-        const std::string k = std::to_string(lines_before);
-        common::write_tiff(*work, debug_directory / ("original_image_" + k + ".tiff"));
-    }
     std::vector<bool> used_before(text.atoms.size());
     for (size_t i = 0; i < used_before.size(); ++i)
         used_before[i] = text.atoms.data[i].second;
     std::vector<common::ID<BasicSegmentedAtom>> fresh;
-    AtomExtractor(*work, *work, text.atoms, fresh).extract_atoms_from_image(true);
+    // The line's own picture from its atoms only (ink of neighbouring lines inside its box does
+    // not come back), its rules removed and specks erased, its pieces re-extracted together.
+    AtomReExtractor extractor(text.atoms, text.atoms, fresh, live, loc == COLUMN ? 1 : 0, *prepro,
+                              loc == COLUMN ? remove_vertical_lines : remove_horizontal_lines, despeckle_min_distance,
+                              despeckle_max_pixels);
+    if (print_transformed_image) {
+        const std::string k = std::to_string(lines_before);
+        extractor.set_print_transformed_image(debug_directory / ("original_image_" + k + ".tiff"),
+                                              debug_directory / ("transformed_image_" + k + ".tiff"));
+    }
+    if (print_binary_image_blobs_in_color)
+        extractor.set_print_binary_blobs_in_color(debug_directory / "binary_image_blobs_in_color.ppm");
+    extractor.re_extract_atoms_from_image();
+    const Box box = extractor.get_union_box();
     const std::set<int32_t> accepted = [&] {
         std::set<int32_t> s;
         for (const auto a : fresh)
@@ -437,11 +450,8 @@ int NearestNeighborSegmentor::push_and_recompute_atoms(const PageSegmentor& page
             text.atoms.remove(common::ID<BasicSegmentedAtom>(int32_t(i)));
     std::vector<common::ID<BasicSegmentedAtom>> kept;
     for (const auto a : fresh) {
-        BasicSegmentedAtom& atom = text.atoms[a];
-        atom.box = Box(atom.box.max_corner.x + box.min_corner.x, atom.box.max_corner.y + box.min_corner.y,
-                       atom.box.min_corner.x + box.min_corner.x, atom.box.min_corner.y + box.min_corner.y);
-        const bool speck = despeckle_max_pixels > 0 && atom.nb_pixels <= despeckle_max_pixels;
-        if (atom.image.width() <= 0 || atom.image.height() <= 0 || atom.image.nb_black_pixels() == 0 || speck) {
+        const BasicSegmentedAtom& atom = text.atoms[a];
+        if (atom.image.width() <= 0 || atom.image.height() <= 0 || atom.image.nb_black_pixels() == 0) {
             text.atoms.remove(a);
             continue;
         }
@@ -451,12 +461,7 @@ int NearestNeighborSegmentor::push_and_recompute_atoms(const PageSegmentor& page
     if (kept.empty())
         for (const auto a : live)
             kept.push_back(text.atoms.add(text.atoms[a]));
-    (void)loc;
-    if (print_transformed_image) {
-        const boost::shared_ptr<common::BasicImage> after = compose_atoms_image(text, box, kept.begin(), kept.end());
-        common::write_tiff(*after, debug_directory / ("transformed_image_" + std::to_string(lines_before) + ".tiff"));
-    }
-    line.image = work;
+    line.image = extractor.get_image_without_despeckle();
     line.bounding_box = box;
     // The old atoms are released once the whole cluster, alternatives included, is done.
     release.insert(release.end(), live.begin(), live.end());

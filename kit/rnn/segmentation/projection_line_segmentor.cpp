@@ -1,7 +1,7 @@
 #include "projection_line_segmentor.h"
+#include "rnn_error.h"
 
 #include "histogram_of_sccs.h"
-#include "print_segmented_text.h"
 
 #include "base/basic_exception.h"
 #include "image/image_file.h"
@@ -79,7 +79,8 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     if (!std::isfinite(in_line_ratio))
         throw common::KitError("the ProjectionLineSegmentor's in_line_ratio is not a finite number");
     if (grey.width() != binarized.width() || grey.height() != binarized.height())
-        throw common::KitError("the grey and binarized pages given to the ProjectionLineSegmentor differ in size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
+            "the grey and binarized pages given to the ProjectionLineSegmentor differ in size");
     lines.clear();
     text.clear();
     components.reset();
@@ -90,7 +91,7 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     lines.sort();
     if (diagrams) {
         populate_result(grey, binarized);
-        ocr_rnn::export_to_dia(text, debug_path("after_make_lines.dia"));
+        text.export_to_dia(debug_path("after_make_lines.dia"));
     }
     merge_lines_of_accents();
     remove_oversized_SCCs();
@@ -99,7 +100,7 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     sort_lines();
     populate_result(grey, binarized);
     if (diagrams)
-        ocr_rnn::export_to_dia(text, debug_path("result.dia"));
+        text.export_to_dia(debug_path("result.dia"));
     return &text;
 }
 

@@ -13,6 +13,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+struct prepro_functions;
+
 namespace ocr_rnn {
 
 // The segmentors below carry their settings only: their segment refuses with a KitError.
@@ -102,6 +104,10 @@ public:
     bool remove_horizontal_lines = true;
     bool remove_vertical_lines = true;
     boost::shared_ptr<const common::FastPowerFunction> fast_power_function; // set by init
+    // The pre-processing module's functions (rule removal, despeckle) the line re-extraction
+    // cleans with; set by init, null when the module cannot be loaded (the re-extraction then
+    // refuses).
+    const prepro_functions* prepro = nullptr;
     mutable common::TextDirection detected_text_direction = common::LEFT_TO_RIGTH;
     mutable BasicSegmentedText text;
     // Line and column costs of the last automatic choice.

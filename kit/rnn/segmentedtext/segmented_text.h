@@ -36,6 +36,8 @@ using AtomId = common::ID<SegmentedAtom>;
 class SegmentedText {
 public:
     virtual ~SegmentedText() = default;
+    // The text as a Dia diagram in `path` (its atoms' pictures beside it), for debugging.
+    void export_to_dia(const boost::filesystem::path& path) const;
 
     virtual LineId get_first_line() const = 0;
     virtual LineId get_next_line(const LineId& line) const = 0;

@@ -2,7 +2,7 @@
 // in perspective on wood or on a larger sheet, soft and rounded paper corners, a cast shadow,
 // uneven light): the corners it finds lie on the paper's, beside OpenCV's contour recipe
 // (findContours + approxPolyDP) on the same photographs, and the straightened page reads, beside
-// OpenCV's recipe + warpPerspective + Tesseract. A photograph without a page is a clear error.
+// OpenCV's recipe + warpPerspective + Tesseract. A photograph without four page edges is read whole.
 #include "opencv_page_road.h"
 #include "tool_run.h"
 
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -296,15 +297,39 @@ TEST_F(FindPage, VerboseTellsTheSecondsOfEachStep)
     EXPECT_EQ(quiet.err.find("seconds:"), std::string::npos) << quiet.err;
 }
 
-TEST_F(FindPage, PhotographWithoutAPageIsAClearError)
+// A photograph where no four edges are found is read whole, as the document road reads it: a bare
+// desk reads nothing and says why, and a page photographed so close that it fills the frame and
+// runs off its edges (desk_photos.py, another photo maker than this test's) reads the words that
+// are in the photograph.
+TEST_F(FindPage, PhotographWithoutPageEdgesIsReadWhole)
 {
     const fs::path desk = dir_ / "desk.png";
     cv::Mat wood(600, 800, CV_8UC3);
     cv::randn(wood, cv::Scalar(60, 90, 130), cv::Scalar(6, 6, 6));
     ASSERT_TRUE(cv::imwrite(desk.string(), wood));
-    const ToolRun r = run(quote(QUNE_OCR) + " --find-page " + quote(desk.string()), dir_);
-    EXPECT_EQ(r.status, 3) << r.err;
-    EXPECT_NE(r.err.find("no page was found"), std::string::npos) << r.err;
+    const ToolRun bare = run(quote(QUNE_OCR) + " --verbose --find-page " + quote(desk.string()), dir_);
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_NE(bare.err.find("the whole photograph is read"), std::string::npos) << bare.err;
+    EXPECT_EQ(bare.out.find_first_not_of(" \n"), std::string::npos) << bare.out;
+
+    const fs::path photos = dir_ / "fill";
+    const std::string make = "/usr/bin/python3 " + quote(DESK_PHOTOS) + " " + quote(photos.string()) +
+                             " --count 4 --parts tune --kinds fill --procs 1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    const fs::path picture = photos / "tune-fill-0001.jpg";
+    const std::string truth = slurp((photos / "tune-fill-0001.txt").string());
+    const ToolRun read = run(quote(QUNE_OCR) + " --find-page " + quote(picture.string()), dir_);
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::istringstream truth_words(truth), read_words(read.out);
+    std::vector<std::string> wanted{std::istream_iterator<std::string>(truth_words), {}};
+    std::vector<std::string> got{std::istream_iterator<std::string>(read_words), {}};
+    ASSERT_GT(wanted.size(), 50u);
+    std::sort(got.begin(), got.end());
+    size_t found = 0;
+    for (const std::string& w : wanted)
+        found += std::binary_search(got.begin(), got.end(), w);
+    std::printf("page filling the frame: %zu of %zu words read\n", found, wanted.size());
+    EXPECT_GE(double(found), 0.5 * double(wanted.size()));
 }
 
 // Photographs as phones and cameras store them: pixels turned, and an EXIF Orientation telling

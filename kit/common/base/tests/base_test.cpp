@@ -1,11 +1,16 @@
 #include "base/basic_exception.h"
+#include "base/median.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "base/system_dependent.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +74,43 @@ TEST(SystemDependent, ExecutableAndFiles)
     EXPECT_EQ(system_dependent::get_bitness_string(), "64");
     EXPECT_FALSE(system_dependent::get_machine_name().empty());
     EXPECT_EQ(system_dependent::open_file("/nonexistent/qune/file", "rb"), nullptr);
+}
+
+// A program and its arguments, no shell between: a caller's text stays one argument, and the
+// wait has a bound.
+TEST(SystemDependent, RunsAProgramWithItsArgumentsAndABoundedWait)
+{
+    const fs::path dir = fs::temp_directory_path() / ("system-dependent-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::wstring tricky = (dir / "a; touch b $(touch c) `touch d`").wstring();
+    const struct {
+        std::vector<std::wstring> command;
+        int exitCode; // -1: no exit code
+    } cases[] = {
+        {{L"/bin/true"}, 0},
+        {{L"false"}, 1}, // searched in PATH
+        {{L"/usr/bin/touch", tricky}, 0},
+        {{L"/nonexistent/program"}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases) {
+        const int status = system_dependent::system(c.command);
+        if (c.exitCode < 0) {
+            EXPECT_EQ(status, -1);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status));
+            EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+        }
+    }
+    EXPECT_TRUE(fs::exists(fs::path(tricky))) << "the whole text is one file name";
+    for (const char* other : {"b", "c", "d"})
+        EXPECT_FALSE(fs::exists(dir / other)) << other;
+    // Past its bound the program is ended, and the caller is told.
+    errno = 0;
+    EXPECT_EQ(system_dependent::system({L"/bin/sleep", L"30"}, std::chrono::milliseconds(100)), -1);
+    EXPECT_EQ(errno, ETIMEDOUT);
+    fs::remove_all(dir);
 }
 
 TEST(ResourcePaths, UniqueFileNames)
@@ -247,4 +289,27 @@ TEST(ResourceCheck, LongResourcesCarryZlibsCrc32)
                   "qune resource check 1\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n")
             << size;
     }
+}
+
+// The median of measures: the middle of an odd count, the upper middle of an even one, whatever
+// their order; the caller's list is left as it was.
+TEST(UpperMedian, MiddleOrUpperMiddleInSortedOrder)
+{
+    struct Case {
+        std::vector<double> values;
+        double median;
+    } cases[] = {
+        { { 7 }, 7 },
+        { { 3, 1, 2 }, 2 },
+        { { 4, 1, 3, 2 }, 3 },
+        { { -5, 10, -5, 10 }, 10 },
+        { { 2, 2, 2, 9, 1 }, 2 },
+        { { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 }, 5 },
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> before = c.values;
+        EXPECT_EQ(common::upper_median(c.values), c.median);
+        EXPECT_EQ(c.values, before);
+    }
+    EXPECT_EQ(common::upper_median(std::vector<int> { 30, 10, 20, 40 }), 30);
 }

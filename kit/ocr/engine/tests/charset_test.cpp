@@ -17,9 +17,9 @@
 
 struct vek_asian_library;
 extern "C" {
-vek_asian_library* vekD_load_asian_library_v1(const char* name, const char* folder);
+vek_asian_library* vekD_load_asian_library_v2(const char* name, const char* folder);
 int vekD_free_asian_library(vek_asian_library* library);
-void* vekD_load_asian_ocr_v1(vek_asian_library* library, const char* path);
+void* vekD_load_asian_ocr_v2(vek_asian_library* library, const char* path);
 int vekD_destroy_asian_ocr(vek_asian_library* library, void* engine);
 int vekD_set_env_asianocr(stt_infos* env, vek_asian_library* library, void* engine);
 const char* vek_asian_get_version_number(vek_asian_library* library);
@@ -255,11 +255,12 @@ std::string folder_of(const char* path)
 TEST(Charsets, AsianEngineReceivesTheListAndGivesItsDefaultSet)
 {
     fakes::Installed stages;
-    const std::string folder = folder_of(FAKE_ASIAN_BUNDLE);
-    const std::string name = std::string(FAKE_ASIAN_BUNDLE).substr(folder.size() + 1);
-    vek_asian_library* library = vekD_load_asian_library_v1(name.c_str(), folder.c_str());
+    // The character set is the second interface's.
+    const std::string folder = folder_of(FAKE_ASIAN_V2);
+    const std::string name = std::string(FAKE_ASIAN_V2).substr(folder.size() + 1);
+    vek_asian_library* library = vekD_load_asian_library_v2(name.c_str(), folder.c_str());
     ASSERT_NE(library, nullptr);
-    void* engine = vekD_load_asian_ocr_v1(library, "/res/asian.dat");
+    void* engine = vekD_load_asian_ocr_v2(library, "/res/asian/asian.desc");
     stt_infos* env = vekD_create_vek(nullptr, nullptr);
     ASSERT_EQ(vekD_set_env_asianocr(env, library, engine), 0);
     ASSERT_EQ(vek_set_script(env, 1), 0);
@@ -271,7 +272,7 @@ TEST(Charsets, AsianEngineReceivesTheListAndGivesItsDefaultSet)
     EXPECT_TRUE(env->allowed['Q']);
     EXPECT_FALSE(env->allowed[0xF1]); // not an English character
     EXPECT_FALSE(env->allowed['b']);
-    void* bundle = dlopen(FAKE_ASIAN_BUNDLE, RTLD_NOW | RTLD_NOLOAD);
+    void* bundle = dlopen(FAKE_ASIAN_V2, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(bundle, nullptr);
     auto lastList = reinterpret_cast<const wchar_t* (*)()>(dlsym(bundle, "asian_fake_last_list"));
     ASSERT_NE(lastList, nullptr);

@@ -120,6 +120,27 @@ TEST(PaintedRegions, RefusesBadInput)
 }
 
 // A line chart's strokes found at [300, 600) x [200, 320); its axes run past them to the scale.
+// Tone reaching the picture's edge (a scanner's dark ground about a torn or narrow receipt) is no
+// figure whose neighbours are its labels; tone within the page, however near its edge, is.
+TEST(ScanGround, IsToneReachingThePicturesEdge)
+{
+    struct Case {
+        const char* name;
+        vek_rect region;
+        bool ground;
+    };
+    const std::vector<Case> cases = {
+        {"a torn corner's dark triangle at the top left", rect(0, 136, 0, 184), true},
+        {"a band down the left side", rect(0, 192, 344, 600), true},
+        {"the lid's band on the right, its last cell short of the edge", rect(704, 796, 0, 600), true},
+        {"the ground under the strip", rect(120, 680, 560, 598), true},
+        {"a chart in the page", rect(96, 544, 256, 504), false},
+        {"a photograph a cell from the left edge", rect(8, 300, 40, 300), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_scan_ground(c.region, W, H), c.ground) << c.name;
+}
+
 TEST(FigureAxes, GrowTheFigureByTheRulesThatFrameIt)
 {
     const vek_rect strokes = rect(300, 600, 200, 320);

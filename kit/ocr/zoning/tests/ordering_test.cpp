@@ -144,3 +144,96 @@ INSTANTIATE_TEST_SUITE_P(Tables, PageOrder, ::testing::ValuesIn(PAGES),
                          [](const ::testing::TestParamInfo<OrderCase>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+namespace {
+
+FrameImage frame_of(const Bitmap& page, int orientation = 0)
+{
+    return FrameImage{page.bits.data(), page.width, page.height, page.bpl, common::PageOrientation(orientation)};
+}
+
+OrderBox box(int x0, int x1, int y0, int y1) { return OrderBox(x1, y1, x0, y0); }
+
+} // namespace
+
+// Rules that continue each other through white pixels become one: the union along the scan axis,
+// the overlap across it; the probe runs down (right) from the tail's centre line, and a black
+// pixel on its way ends it.
+TEST(ShapeJoining, RulesContinuingThroughWhitePixelsJoin)
+{
+    struct Case {
+        const char* why;
+        bool vertical;
+        std::vector<OrderBox> rules;
+        std::vector<std::pair<int, int>> black;
+        std::vector<OrderBox> want;
+    };
+    const std::vector<Case> cases = {
+        {"one below the other, white between", true, {box(10, 20, 5, 30), box(14, 30, 60, 90)}, {},
+         {box(14, 20, 5, 90)}},
+        {"a black pixel on the probe column between", true, {box(10, 20, 5, 30), box(14, 30, 60, 90)}, {{15, 45}},
+         {box(10, 20, 5, 30), box(14, 30, 60, 90)}},
+        {"black at the lower rule's first row in the probe column", true, {box(10, 20, 5, 30), box(14, 30, 60, 90)},
+         {{15, 60}}, {box(10, 20, 5, 30), box(14, 30, 60, 90)}},
+        {"the probe column misses the lower rule", true, {box(10, 20, 5, 30), box(16, 30, 60, 90)}, {},
+         {box(10, 20, 5, 30), box(16, 30, 60, 90)}},
+        {"side by side", false, {box(5, 30, 10, 20), box(60, 90, 14, 30)}, {}, {box(5, 90, 14, 20)}},
+        {"three in a row join twice", false, {box(5, 30, 10, 20), box(60, 90, 12, 22), box(120, 150, 8, 18)}, {},
+         {box(5, 150, 12, 18)}},
+        {"no rules", true, {}, {}, {}},
+        {"one rule", false, {box(5, 30, 10, 20)}, {}, {box(5, 30, 10, 20)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Bitmap page(200, 120);
+        for (auto [x, y] : c.black)
+            page.set(x, y);
+        std::vector<OrderBox> rules = c.rules;
+        if (c.vertical)
+            merge_vertical_shapes_in_image(rules, frame_of(page));
+        else
+            merge_horizontal_shapes_in_image(rules, frame_of(page));
+        auto sorted = [](std::vector<OrderBox> v) {
+            std::sort(v.begin(), v.end(), [](const OrderBox& a, const OrderBox& b) { return a.top() < b.top() || (a.top() == b.top() && a.left() < b.left()); });
+            return v;
+        };
+        EXPECT_EQ(sorted(rules), sorted(c.want));
+    }
+}
+
+// A rule whose path meets black is done for the call: it is never extended again, though another
+// rule can still be joined onto it as the lower piece.
+TEST(ShapeJoining, ARuleStoppedByBlackCanStillBeJoinedOnto)
+{
+    Bitmap page(200, 200);
+    page.set(15, 120); // below the middle rule
+    std::vector<OrderBox> rules = {box(10, 20, 5, 30), box(10, 20, 60, 90), box(10, 20, 150, 180)};
+    merge_vertical_shapes_in_image(rules, frame_of(page));
+    ASSERT_EQ(rules.size(), 2u);
+    std::sort(rules.begin(), rules.end(), [](const OrderBox& a, const OrderBox& b) { return a.top() < b.top(); });
+    EXPECT_EQ(rules[0], box(10, 20, 5, 90));
+    EXPECT_EQ(rules[1], box(10, 20, 150, 180));
+}
+
+// Delimiter chains join through the tail of one and the head of the next; the joined chain keeps
+// both chains' zones.
+TEST(ShapeJoining, DelimiterChainsJoinTailToHead)
+{
+    Bitmap page(200, 200);
+    std::vector<ZoneVerticalDelimiters> chains = {ZoneVerticalDelimiters({box(40, 50, 10, 40), box(42, 52, 45, 70)}),
+                                                  ZoneVerticalDelimiters({box(44, 60, 100, 130)})};
+    chains[0].zone_ids = {1};
+    chains[1].zone_ids = {2, 3};
+    merge_vertical_zones_delimiter(chains, frame_of(page));
+    ASSERT_EQ(chains.size(), 1u);
+    EXPECT_EQ(chains[0].zone_ids, (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(chains[0].boxes.size(), 2u);
+    EXPECT_EQ(chains[0].boxes.back(), box(44, 52, 45, 130));
+    // A black pixel in the tail's column between them keeps them apart.
+    Bitmap inked(200, 200);
+    inked.set(47, 85);
+    std::vector<ZoneVerticalDelimiters> apart = {ZoneVerticalDelimiters({box(40, 50, 10, 40), box(42, 52, 45, 70)}),
+                                                 ZoneVerticalDelimiters({box(44, 60, 100, 130)})};
+    merge_vertical_zones_delimiter(apart, frame_of(inked));
+    EXPECT_EQ(apart.size(), 2u);
+}

@@ -348,6 +348,133 @@ for (across, normvar) in [(False, True), (True, True), (False, False)]:
                [], (2, 3, 4, 5), mvn, (2, 3, 4, 5))
 
 
+# ---- The framework's own element-wise, shape and statistics layers. Inputs are given (index and
+# positive inputs need their own), the gradient checked for every input named in `grads` and every
+# weight; forward_only for layers without a backward pass (a gradient is not defined there).
+def given_case(case, layer_text, weight_arrays, inputs, torch_fn, out_shape, grads=("x",), forward_only=False,
+               param_grads=True):
+    g = rng.standard_normal(out_shape)
+    shapes = [(n, a.shape) for n, a in inputs.items()]
+    parts = [layer_text]
+    if not forward_only:  # the backward pass is driven by sum(y * g)
+        shapes.append(("g", out_shape))
+        parts.append('layer { name: "loss" type: "SumOfProductLoss" bottom: "y" bottom: "g" top: "loss" }')
+    net = "\n".join([input_layer(shapes)] + parts)
+    weights = fmt_blob("layer", weight_arrays) if weight_arrays else 'layer { name: "layer" }'
+    tin = {n: t(a) for n, a in inputs.items()}
+    pts = [t(w) for w in weight_arrays]
+    y = torch_fn(*tin.values(), *pts)
+    if not forward_only:
+        (y * torch.tensor(g)).sum().backward()
+    note = " ".join("%s%s" % (n, tuple(a.shape)) for n, a in inputs.items()) + " -> y%s" % (tuple(out_shape),)
+    feeds = dict(inputs) if forward_only else dict(inputs, g=g)
+    for prec in ("float", "double"):
+        fw = run(case, net, weights, feeds, ["y"], prec)
+        compare(case, "forward/%s" % prec, fw["y"], y.detach().numpy(), TOL[prec], note)
+        if forward_only:
+            continue
+        bw = run(case, net, weights, feeds, precision=prec, backward=True)
+        for n in grads:
+            compare(case, "d%s/%s" % (n, prec), bw[n], tin[n].grad.numpy(), TOL[prec], note)
+        for j, p_ in enumerate(pts if param_grads else []):
+            compare(case, "dparam%d/%s" % (j, prec), bw["layer.%d" % j], p_.grad.numpy(), TOL[prec], note)
+
+
+def one_layer(kind, params=""):
+    return 'layer { name: "layer" type: "%s" bottom: "x" top: "y" %s }' % (kind, params)
+
+
+X = rng.standard_normal((2, 3, 4, 5))
+XS = X.shape
+# Neurons, away from the kinks of AbsVal and Threshold so that float and double agree on the side.
+X_off_kinks = np.where(np.abs(X) < 1e-3, 0.5, X)
+for name, kind, params, fn in [
+    ("tanh", "TanH", "", torch.tanh),
+    ("sigmoid", "Sigmoid", "", torch.sigmoid),
+    ("absval", "AbsVal", "", torch.abs),
+    ("bnll", "BNLL", "", F.softplus),
+    ("exp_e", "Exp", "", torch.exp),
+    ("exp_base2_scaled", "Exp", "exp_param { base: 2 scale: 0.5 shift: 0.25 }", lambda x: 2 ** (0.25 + 0.5 * x)),
+    # The framework's dropout passes everything through outside training.
+    ("dropout_test_phase", "Dropout", "dropout_param { dropout_ratio: 0.4 }", lambda x: x),
+]:
+    given_case(name, one_layer(kind, params), [], {"x": X_off_kinks}, fn, XS)
+XP = np.abs(X) + 0.2
+for name, params, fn in [("log_e", "", torch.log),
+                         ("log_base10_scaled", "log_param { base: 10 scale: 0.5 shift: 0.3 }",
+                          lambda x: torch.log10(float(np.float32(0.3)) + 0.5 * x))]:  # the schema's float shift
+    given_case(name, one_layer("Log", params), [], {"x": XP}, fn, XS)
+for thr in (0.0, 0.7):
+    given_case("threshold_%g" % thr, one_layer("Threshold", "threshold_param { threshold: %r }" % thr), [],
+               {"x": X_off_kinks}, lambda x, thr=thr: (x > thr).to(x.dtype), XS, forward_only=True)
+
+# Shapes: Flatten, Reshape (0 copies a dimension, -1 infers one), Tile, Im2col.
+for (axis, end, out) in [(1, -1, (2, 60)), (2, 3, (2, 3, 20))]:
+    given_case("flatten_axis%d_end%d" % (axis, end), one_layer("Flatten", "flatten_param { axis: %d end_axis: %d }" % (axis, end)),
+               [], {"x": X}, lambda x, out=out: x.reshape(out), out)
+for (dims, out) in [((0, -1, 2), (2, 30, 2)), ((6, 20), (6, 20))]:
+    given_case("reshape_%s" % "_".join(map(str, dims)),
+               one_layer("Reshape", "reshape_param { shape { %s } }" % " ".join("dim: %d" % d for d in dims)),
+               [], {"x": X}, lambda x, out=out: x.reshape(out), out)
+for (axis, tiles) in [(1, 3), (3, 2)]:
+    reps = [1] * 4
+    reps[axis] = tiles
+    out = tuple(s * r for s, r in zip(XS, reps))
+    given_case("tile_axis%d_x%d" % (axis, tiles), one_layer("Tile", "tile_param { axis: %d tiles: %d }" % (axis, tiles)),
+               [], {"x": X}, lambda x, reps=reps: x.repeat(*reps), out)
+for (k, s, p) in [(3, 1, 1), (2, 2, 0)]:
+    oh, ow = (XS[2] + 2 * p - k) // s + 1, (XS[3] + 2 * p - k) // s + 1
+    given_case("im2col_k%d_s%d_p%d" % (k, s, p),
+               one_layer("Im2col", "convolution_param { kernel_size: %d stride: %d pad: %d }" % (k, s, p)), [],
+               {"x": X}, lambda x, k=k, s=s, p=p, oh=oh, ow=ow: F.unfold(x, k, padding=p, stride=s).reshape(
+                   XS[0], XS[1] * k * k, oh, ow), (XS[0], XS[1] * k * k, oh, ow))
+
+# BatchNorm: the stored statistics (divided by the stored scale factor), and the batch's own.
+mean, var, factor = rng.standard_normal(3), rng.uniform(0.5, 2.0, 3), np.array([2.0])
+BN_EPS = float(np.float32(1e-5))
+given_case("batchnorm_global_stats", one_layer("BatchNorm", "batch_norm_param { use_global_stats: true }"),
+           [mean * factor[0], var * factor[0], factor], {"x": X},
+           lambda x, m, v, f: F.batch_norm(x, (m / f).detach(), (v / f).detach(), training=False, eps=BN_EPS), XS,
+           param_grads=False)
+given_case("batchnorm_batch_stats", one_layer("BatchNorm", "batch_norm_param { use_global_stats: false }"),
+           [np.zeros(3), np.zeros(3), np.zeros(1)], {"x": X},
+           lambda x, m, v, f: F.batch_norm(x, None, None, training=True, eps=BN_EPS), XS, param_grads=False)
+
+# Bias: a learned bias per channel, and a second bottom as the bias.
+b = rng.standard_normal(3)
+given_case("bias_learned", one_layer("Bias", "bias_param { axis: 1 num_axes: 1 }"), [b], {"x": X},
+           lambda x, b: x + b.reshape(1, 3, 1, 1), XS)
+given_case("bias_from_bottom", 'layer { name: "layer" type: "Bias" bottom: "x" bottom: "b" top: "y" bias_param { axis: 1 } }',
+           [], {"x": X, "b": rng.standard_normal((3, 4))}, lambda x, b: x + b.reshape(1, 3, 4, 1), XS, grads=("x", "b"))
+
+# Embed: rows of the table picked by index, plus the bias; the gradient reaches the table only.
+K, N = 7, 4
+idx = np.array([[0, 3, 6], [3, 3, 1]], dtype=np.float64)
+given_case("embed_K7_N4", one_layer("Embed", "embed_param { input_dim: %d num_output: %d }" % (K, N)),
+           [rng.standard_normal((K, N)), rng.standard_normal(N)], {"x": idx},
+           lambda x, w, b: F.embedding(x.detach().long(), w) + b, (2, 3, N), grads=())
+
+# Silence takes a blob and gives nothing back: the gradient is the other branch's alone.
+given_case("silence", 'layer { name: "quiet" type: "Silence" bottom: "x" }\n' + one_layer("TanH"), [],
+           {"x": X}, torch.tanh, XS)
+
+# ArgMax and Accuracy: forward only, on scores without ties.
+scores = rng.standard_normal((6, 5))
+given_case("argmax_top2_axis1", one_layer("ArgMax", "argmax_param { top_k: 2 axis: 1 }"), [], {"x": scores},
+           lambda x: torch.topk(x, 2, dim=1).indices.to(x.dtype), (6, 2), forward_only=True)
+given_case("argmax_top1_max_val", one_layer("ArgMax", "argmax_param { out_max_val: true }"), [], {"x": scores},
+           lambda x: torch.stack([torch.argmax(x, 1).to(x.dtype), x.max(1).values], 1).reshape(6, 2, 1), (6, 2, 1),
+           forward_only=True)
+labels6 = rng.integers(0, 5, 6).astype(np.float64)
+labels6[:3] = np.argmax(scores[:3], 1)  # some right, so that the accuracy is neither 0 nor 1 by chance
+for k in (1, 3):
+    given_case("accuracy_top%d" % k,
+               'layer { name: "layer" type: "Accuracy" bottom: "x" bottom: "l" top: "y" accuracy_param { top_k: %d } }' % k,
+               [], {"x": scores, "l": labels6},
+               lambda x, l, k=k: (torch.topk(x, k, 1).indices == l.long()[:, None]).any(1).to(x.dtype).mean().reshape(()),
+               (), forward_only=True)
+
+
 # ---- Losses of scores and labels: value and gradient.
 def loss_case(case, layer_text, x, label, torch_fn):
     net = "\n".join([input_layer([("x", x.shape), ("t", label.shape)]), layer_text])
@@ -373,6 +500,8 @@ scores = rng.standard_normal((4, 6))
 probs = np.exp(scores) / np.exp(scores).sum(1, keepdims=True)
 loss_case("multinomial_logistic", 'layer { name: "loss" type: "MultinomialLogisticLoss" bottom: "x" bottom: "t" top: "loss" }',
           probs, labels, lambda p, l: -p.log()[torch.arange(4), l.long()].sum() / 4)
+loss_case("euclidean", 'layer { name: "loss" type: "EuclideanLoss" bottom: "x" bottom: "t" top: "loss" }',
+          scores, rng.standard_normal((4, 6)), lambda x, t: ((x - t) ** 2).sum() / 2 / x.shape[0])
 for norm in ("L1", "L2"):
     def hinge(x, l, norm=norm):
         sign = torch.ones_like(x)

@@ -6,11 +6,19 @@
 #include "text_element_candidate.h"
 #include "segmentors.h"
 #include "image/image.h"
+#include "image/image_file.h"
 #include "image/text_stamping.h"
+#include "quad_tree_of_lines.h"
+#include <boost/make_shared.hpp>
+#include <boost/filesystem.hpp>
+#include <fstream>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
 #include <random>
+
+namespace fs = boost::filesystem;
 
 namespace {
 using namespace ocr_rnn;
@@ -755,3 +763,104 @@ TEST(Pages, GreyInputIsRefusedClearly)
     EXPECT_THROW(LineFinder(settings, mutex).segment(grey, grey, h, v), common::KitError);
 }
 } // namespace
+
+// In debug mode the line finder leaves its pictures and logs in the folder its settings name,
+// the same whether one thread or four build the lines; without a folder it writes nothing
+// anywhere (never beside the input), and out of debug mode nothing at all.
+TEST(Pages, DebugPicturesAndLogsGoToTheDebugFolderOnly)
+{
+    const Stamped s = stamp_page(1, 12, true);
+    const fs::path root = fs::temp_directory_path() / ("linefind-debug-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "cwd");
+    struct Cwd { // back where the test started, however it ends
+        fs::path before = fs::current_path();
+        ~Cwd() { fs::current_path(before); }
+    } cwd;
+    fs::current_path(root / "cwd");
+    const std::vector<std::string> pictures = {"before_merge.png", "before_merge_inverted.png",
+        "before_merge_vertical.png", "before_merge_inverted_vertical.png", "after_merge.png",
+        "after_cutting_regular.png", "after_cutting_inverted.png", "after_cutting_regular_vertical.png",
+        "after_filtering.png", "after_filtering_vertical.png"};
+    const std::vector<std::string> logs = {"cut_big_sccs_that_cross_a_line_regular.log",
+        "merge_inverted_to_linesregular.log", "merge_inverted_to_linesregular_vertical.log"};
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        LineFinderSettings settings;
+        settings.text_direction = 3;
+        settings.nb_threads = threads;
+        settings.debug = true;
+        settings.debug_log_dir = root / ("dbg" + std::to_string(threads));
+        fs::create_directories(settings.debug_log_dir);
+        std::shared_mutex mutex;
+        BasicSegmentedText h, v;
+        LineFinder(settings, mutex).segment(s.page, s.page, h, v);
+        for (const auto& name : pictures) {
+            const fs::path p = settings.debug_log_dir / name;
+            ASSERT_TRUE(fs::exists(p)) << name;
+            const auto picture = common::read_image(p);
+            EXPECT_EQ(picture.width(), s.page.width()) << name;
+            EXPECT_EQ(picture.height(), s.page.height()) << name;
+        }
+        for (const auto& name : logs)
+            EXPECT_TRUE(fs::exists(settings.debug_log_dir / name)) << name;
+        // The inverted line overlaps nothing of the page's own lines here: its log holds no
+        // decision, the cutting log says what it looked at.
+        std::ifstream cut((settings.debug_log_dir / logs[0]).string());
+        const std::string text((std::istreambuf_iterator<char>(cut)), {});
+        EXPECT_NE(text.find("found elements intersecting candidate "), std::string::npos);
+    }
+    // Debug on without a folder, and debug off: nothing written, here or anywhere else.
+    for (const bool debug : {true, false}) {
+        LineFinderSettings settings;
+        settings.debug = debug;
+        if (!debug)
+            settings.debug_log_dir = root / "off";
+        std::shared_mutex mutex;
+        BasicSegmentedText h, v;
+        LineFinder(settings, mutex).segment(s.page, s.page, h, v);
+    }
+    EXPECT_TRUE(fs::is_empty(root / "cwd")) << "written beside the input";
+    EXPECT_FALSE(fs::exists(root / "off"));
+    fs::remove_all(root / "dbg1");
+    fs::remove_all(root / "dbg4");
+}
+
+// A set's picture: an empty set is the white page; a line's pixels and box are drawn in its
+// colour, the paper outside its box stays white.
+TEST(QuadTreePictures, ASetIsDrawnOverItsBoxes)
+{
+    const fs::path dir = fs::temp_directory_path() / ("quad-pictures-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    common::BasicImage page(common::ImageSize{120, 80}, common::IMAGE_TYPE_BINARY, 300, 300);
+    page.set_all_pixels_to_white();
+    for (int y = 30; y < 50; ++y)
+        for (int x = 40; x < 44; ++x)
+            page.set_pixel(x, y, 1);
+    auto runs = boost::make_shared<common::ImageAsRuns>(page);
+    common::ConnectedComponentsOfImage ccs(runs);
+    QuadTreeOfLines tree(BasicBox<double>(120, 80, 0, 0), "regular");
+    tree.print_lines(dir / "empty.png", 2, true);
+    ASSERT_EQ(ccs.components().size(), 1u);
+    tree.insert_line(&tree.create_element(*ccs.components().front()));
+    tree.print_lines(dir / "one.png", 2, true);
+    auto count = [](const common::Image& picture, int x0, int x1, int y0, int y1) {
+        // The file reader gives a picture without colours back as grey, or bilevel.
+        const unsigned white = picture.type() == common::IMAGE_TYPE_RGB    ? 0xFFFFFFu
+                               : picture.type() == common::IMAGE_TYPE_GREY ? 255u
+                                                                           : 0u;
+        int marked = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                marked += picture.get_pixel(x, y) != white;
+        return marked;
+    };
+    const auto white = common::read_image(dir / "empty.png");
+    ASSERT_EQ(white.width(), 120);
+    ASSERT_EQ(white.height(), 80);
+    EXPECT_EQ(count(white, 0, 120, 0, 80), 0);
+    const auto one = common::read_image(dir / "one.png");
+    EXPECT_GT(count(one, 40, 44, 30, 50), 4 * 20 / 2) << "the line's pixels and box (its id over a corner)";
+    EXPECT_EQ(count(one, 60, 120, 0, 80), 0) << "nothing beside its box but its id";
+    fs::remove_all(dir);
+}

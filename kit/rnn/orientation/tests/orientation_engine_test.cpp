@@ -1,5 +1,7 @@
 #include "orientation_engine.h"
 
+#include "line_recognizer.h"
+
 #include "image/rotation.h"
 #include "model_files.h"
 #include "net.h"
@@ -11,6 +13,7 @@
 
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <glog/logging.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -406,6 +409,31 @@ TEST_F(OrientationEngine, ClonesShareTheWeightsAndNumberTheirFolders)
     EXPECT_EQ(theirs->get_alphabet(0), ours->get_alphabet(0));
     EXPECT_EQ(theirs->get_orientation(0), ours->get_orientation(0));
     EXPECT_DOUBLE_EQ(theirs->get_confidence(0), ours->get_confidence(0));
+}
+
+// The engine is a user of the logging library on its own: a process that makes only this engine
+// has the library initialised while one of it, or a clone, lives, and logs errors only.
+TEST_F(OrientationEngine, IsALoggingUserWithItsClones)
+{
+    ASSERT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), 0) << "no other engine in this test";
+    ASSERT_FALSE(google::IsGoogleLoggingInitialized());
+    for (int round = 0; round < 2; ++round) { // made, destroyed and made again: initialised again
+        SCOPED_TRACE(round);
+        FLAGS_minloglevel = 0;
+        auto engine = std::make_unique<AlphabetOrientationRecognizer>(settings_in(dir));
+        EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), 1);
+        EXPECT_TRUE(google::IsGoogleLoggingInitialized());
+        EXPECT_EQ(FLAGS_minloglevel, 2);
+        FLAGS_minloglevel = 0;
+        auto clone = engine->clone(true);
+        EXPECT_EQ(FLAGS_minloglevel, 2) << "every construction sets the level";
+        EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), 2);
+        engine.reset();
+        EXPECT_TRUE(google::IsGoogleLoggingInitialized()) << "the clone keeps it";
+        clone.reset();
+        EXPECT_EQ(ocr::GoogleLoggingWrapper::get_ref_counter(), 0);
+        EXPECT_FALSE(google::IsGoogleLoggingInitialized());
+    }
 }
 
 // In debug mode a page leaves its binary image, each read line's images and votes, and the

@@ -4,6 +4,7 @@
 #include "fake_stages.h"
 #include "log_capture.h"
 #include "base/resource_check.h"
+#include "image/image_file.h"
 #include "orientation_engine.h"
 #include "quneocr.h"
 #include "segmentors.h"
@@ -61,6 +62,40 @@ struct Page {
     }
 };
 
+// An engine whose network always says Cyrillic upright, its files in `dir`; with a debug folder
+// it writes what it read there.
+std::shared_ptr<ocr::AlphabetOrientationRecognizer> cyrillic_engine(const fs::path& dir, const fs::path& debug = {})
+{
+    fs::create_directories(dir);
+    {
+        std::ofstream net((dir / "net.prototxt").string());
+        net << "layer { name: \"input\" type: \"Input\" top: \"data\" input_param { shape { dim: 1 dim: 1 dim: 32 dim: 1 } } }\n"
+               "layer { name: \"t\" type: \"Transpose\" bottom: \"data\" top: \"c\" transpose_param { dim: 3 dim: 0 dim: 1 dim: 2 } }\n"
+               "layer { name: \"labels\" type: \"InnerProduct\" bottom: \"c\" top: \"l\" inner_product_param { num_output: 42 axis: 1 } }\n"
+               "layer { name: \"p\" type: \"Softmax\" bottom: \"l\" top: \"p\" softmax_param { axis: 1 } }\n";
+        std::ofstream w((dir / "weights.prototxt").string());
+        w << "layer { name: \"labels\" blobs { shape { dim: 42 dim: 32 }";
+        for (int i = 0; i < 42 * 32; ++i)
+            w << " double_data: 0";
+        w << " } blobs { shape { dim: 42 }";
+        for (int i = 0; i < 42; ++i)
+            w << " double_data: " << (i == 29 ? 8 : 0);
+        w << " } }\n";
+    }
+    auto settings = boost::make_shared<AlphabetAndOrientationRNNEngine>();
+    settings->extractor = boost::make_shared<SimpleFeatureExtractor3>(32);
+    settings->segmentor = ocr_rnn::create_sep_segmentor();
+    settings->net_file_name = dir / "net.prototxt";
+    settings->weights_file_name = dir / "weights.prototxt";
+    if (!debug.empty()) {
+        settings->debug = true;
+        settings->debug_log_dir = debug;
+    }
+    auto engine = std::make_shared<ocr::AlphabetOrientationRecognizer>(settings);
+    engine->init({dir});
+    return engine;
+}
+
 } // namespace
 
 TEST(AlphabetOrientationStep, RecordsFollowTheCandidatesThenZeros)
@@ -113,31 +148,8 @@ TEST(AlphabetOrientationStep, EnvironmentEntry)
     EXPECT_EQ(records[0].alphabet, 77);
     EXPECT_EQ(env->alphabet, 1);
 
-    // An engine whose network always says Cyrillic upright.
     const fs::path dir = fs::temp_directory_path() / fs::unique_path("orientation-step-%%%%%%");
-    fs::create_directories(dir);
-    {
-        std::ofstream net((dir / "net.prototxt").string());
-        net << "layer { name: \"input\" type: \"Input\" top: \"data\" input_param { shape { dim: 1 dim: 1 dim: 32 dim: 1 } } }\n"
-               "layer { name: \"t\" type: \"Transpose\" bottom: \"data\" top: \"c\" transpose_param { dim: 3 dim: 0 dim: 1 dim: 2 } }\n"
-               "layer { name: \"labels\" type: \"InnerProduct\" bottom: \"c\" top: \"l\" inner_product_param { num_output: 42 axis: 1 } }\n"
-               "layer { name: \"p\" type: \"Softmax\" bottom: \"l\" top: \"p\" softmax_param { axis: 1 } }\n";
-        std::ofstream w((dir / "weights.prototxt").string());
-        w << "layer { name: \"labels\" blobs { shape { dim: 42 dim: 32 }";
-        for (int i = 0; i < 42 * 32; ++i)
-            w << " double_data: 0";
-        w << " } blobs { shape { dim: 42 }";
-        for (int i = 0; i < 42; ++i)
-            w << " double_data: " << (i == 29 ? 8 : 0);
-        w << " } }\n";
-    }
-    auto settings = boost::make_shared<AlphabetAndOrientationRNNEngine>();
-    settings->extractor = boost::make_shared<SimpleFeatureExtractor3>(32);
-    settings->segmentor = ocr_rnn::create_sep_segmentor();
-    settings->net_file_name = dir / "net.prototxt";
-    settings->weights_file_name = dir / "weights.prototxt";
-    auto engine = std::make_shared<ocr::AlphabetOrientationRecognizer>(settings);
-    engine->init({dir});
+    auto engine = cyrillic_engine(dir);
     env->alphabet_engine = engine;
     EXPECT_EQ(vek_recognize_alphabet_and_orientation(env, records.data(), 2), 0);
     EXPECT_EQ(records[0].alphabet, 3);
@@ -282,4 +294,33 @@ TEST(AlphabetOrientationStep, DamagedModelsAreToldByFileAndFault)
         vekE_logger_destroy(logger);
         fs::remove_all(dir);
     }
+}
+
+// The engine reads the page as recognition does: the page despeckled and pre-processed with
+// the environment's segmentation settings (the copies recognition then reuses).
+TEST(AlphabetOrientationStep, TheEngineReadsThePreparedPage)
+{
+    fakes::Installed stages(vek_stages_default());
+    const fs::path dir = fs::temp_directory_path() / fs::unique_path("orientation-prepared-%%%%%%");
+    const fs::path debug = dir / "debug";
+    auto engine = cyrillic_engine(dir, debug);
+    stt_infos* env = vekD_create_vek(nullptr, nullptr);
+    Page page;
+    ASSERT_EQ(vek_set_image(env, page.bits.data(), Page::w, Page::h, Page::bpr), 0);
+    env->alphabet_engine = engine;
+    std::vector<ALPHABET_ORIENATATION_RESULT> records(1);
+    ASSERT_EQ(vek_recognize_alphabet_and_orientation(env, records.data(), 1), 0);
+    EXPECT_EQ(records[0].alphabet, 3);
+    ASSERT_NE(env->processed, nullptr) << "the page was not prepared";
+    const uint8_t* prepared = env->processed + size_t(env->height) * env->bytes_per_row;
+    const common::BasicImage read = common::read_image(debug / "origBinarizedImage.png");
+    ASSERT_EQ(read.width(), Page::w);
+    ASSERT_EQ(read.height(), Page::h);
+    int differ = 0;
+    for (int y = 0; y < Page::h; ++y)
+        for (int x = 0; x < Page::w; ++x)
+            differ += int(read.get_pixel(x, y) != 0) != ((prepared[size_t(y) * env->bytes_per_row + size_t(x) / 8] >> (7 - x % 8)) & 1);
+    EXPECT_EQ(differ, 0) << "the engine read another page than the prepared one";
+    vekD_destroy_vek(env);
+    fs::remove_all(dir);
 }

@@ -3,7 +3,10 @@
 #include "nearest_neighbor_segmentor.h"
 #include "one_dimension_word_segmentor.h"
 
+#include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
+#include <fstream>
+#include <unistd.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -273,6 +276,49 @@ TEST(BestFirstCutTree, PicksAClusterCutsItsAncestorsAndKeepsScoresFinite)
     dots.cut();
     dots.update_top_level_clusters();
     EXPECT_TRUE(std::isfinite(dots.cut_quality(dots.top_level_clusters)));
+}
+
+// In debug mode the cut writes its log (every cluster picked or skipped, with why) and the cut's
+// quality a log of its own, <stem>_text_orientation_score<extension> beside it, each line of the
+// result with the criteria of its orientation score.
+TEST(BestFirstCutTree, DebugLogsOfTheCutAndOfItsQuality)
+{
+    const boost::filesystem::path dir =
+        boost::filesystem::temp_directory_path() / ("cut-logs-" + std::to_string(::getpid()));
+    boost::filesystem::remove_all(dir);
+    PageSegmentor page;
+    page.fast_power_function = power(-0.75);
+    page.limit_tall = true;
+    page.max_height_width_ratio = 0.6;
+    page.reading_direction = 1;
+    page.debug = true;
+    page.debug_log_path = dir / "page_cut.log";
+    for (int row = 0; row < 2; ++row)
+        for (int i = 0; i < 12; ++i)
+            add(page, box(i * 14, row * 40, i * 14 + 10, row * 40 + 12));
+    page.clusterize();
+    page.compute_cut();
+    page.cut();
+    page.update_top_level_clusters();
+    page.cut_quality(page.top_level_clusters);
+    page.debug_log.reset();
+    auto slurp = [](const boost::filesystem::path& p) {
+        std::ifstream in(p.string());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string cut = slurp(dir / "page_cut.log");
+    EXPECT_NE(cut.find("starting computation of best cut\n\n"), std::string::npos);
+    EXPECT_NE(cut.find("found cluster "), std::string::npos);
+    EXPECT_NE(cut.find("skipping cluster "), std::string::npos) << "the rows' parts come up again and are skipped";
+    const std::string quality = slurp(dir / "page_cut_text_orientation_score.log");
+    EXPECT_EQ(quality.rfind("starting computation of best cut\n\n", 0), 0u);
+    size_t lines = 0;
+    for (size_t at = quality.find("found cluster "); at != std::string::npos; at = quality.find("found cluster ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, page.top_level_clusters.size());
+    EXPECT_NE(quality.find("height close to expected height : result *= "), std::string::npos);
+    EXPECT_NE(quality.find(" final score = 0.7 * "), std::string::npos);
+    boost::filesystem::remove_all(dir);
 }
 
 // A distance whose upper bound lies (always 0) makes the quad tree answer a distance without

@@ -1,6 +1,7 @@
 // The nearest-neighbour segmentor as the engine drives it: set-up and its errors, pages of
 // drawn letters (rows, columns, accents), the lattice it returns and its Dia diagrams, which
 // xmllint judges.
+#include "prepro_module.h"
 #include "cutting_trees.h"
 #include "nearest_neighbor_segmentor.h"
 #include "print_tree.h"
@@ -342,6 +343,54 @@ TEST(NearestNeighborSegmentor, DebugDiagramsAreWellFormedWithUniqueIds)
         EXPECT_FALSE(ids.empty()) << d;
         EXPECT_EQ(std::set<std::string>(ids.begin(), ids.end()).size(), ids.size()) << "duplicate id in " << d;
     }
+}
+
+// A line is re-extracted on its own cleaned picture: its underline removed when the settings ask
+// (and kept otherwise), and in debug mode the extractor's pictures of the line before and after
+// despeckling, its grouping picture and the coloured pieces, each judged by tiffinfo or read back.
+TEST(NearestNeighborSegmentor, LinesAreReExtractedOnTheirCleanedPicture)
+{
+    DrawnPage page = rows(1, 3, false);
+    const int right = int(page.lines.front().max_corner.x);
+    fill(page.image, 60, 99, right, 102); // an underline through the letters' last row: one piece with them
+    auto widest = [](const BasicSegmentedText& t) {
+        double w = 0;
+        for (size_t i = 0; i < t.atoms.size(); ++i)
+            if (t.atoms.data[i].second)
+                w = std::max(w, t.atoms.data[i].first.box.max_corner.x - t.atoms.data[i].first.box.min_corner.x);
+        return w;
+    };
+    for (const bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "rules removed" : "rules kept");
+        const auto s = ready(common::LEFT_TO_RIGTH);
+        ASSERT_NE(s->prepro, nullptr) << "init binds the pre-processing functions";
+        s->remove_horizontal_lines = remove;
+        PageRun run;
+        const BasicSegmentedText& text = run(*s, page.image);
+        ASSERT_FALSE(main_lines(text).empty());
+        if (remove)
+            EXPECT_LT(widest(text), 40) << "only letters are left";
+        else
+            EXPECT_GT(widest(text), right - 60 - 10) << "the underline is a piece of the line";
+    }
+    const fs::path folder = scratch() / "re-extraction";
+    fs::create_directories(folder);
+    const auto s = ready(common::LEFT_TO_RIGTH);
+    s->set_debug_log_directory(folder);
+    s->print_transformed_image = true;
+    s->print_binary_image_blobs_in_color = true;
+    PageRun run;
+    run(*s, page.image);
+    for (const char* name : {"original_image_0.tiff", "original_image_0_withoutDespeckle.tiff", "transformed_image_0.tiff"}) {
+        ASSERT_TRUE(fs::exists(folder / name)) << name;
+        EXPECT_EQ(std::system(("tiffinfo " + (folder / name).string() + " > /dev/null 2>&1").c_str()), 0) << name;
+    }
+    // The coloured pieces as a PPM picture, opened by Pillow.
+    const fs::path colours = folder / "binary_image_blobs_in_color.ppm";
+    ASSERT_TRUE(fs::exists(colours));
+    EXPECT_EQ(std::system(("/usr/bin/python3 -c \"import sys; from PIL import Image; i = Image.open(sys.argv[1]); i.load(); "
+                           "sys.exit(0 if i.mode == 'RGB' and i.width > 0 else 1)\" " + colours.string()).c_str()),
+              0);
 }
 
 // The settings document the fuzz target reads: written and read back field by field.

@@ -3,6 +3,7 @@
 // drawn in a colour of its own) and set beside Tesseract's own boxes (--psm 3, TSV) on the
 // same pages in the same run. The automatic mode must read vertical CJK as columns and every
 // other page as lines; diacritics must stay on their base line.
+#include "prepro_module.h"
 #include "nearest_neighbor_segmentor.h"
 
 #include "image/image_file.h"

@@ -670,7 +670,7 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
     text.blobs[2].atoms = { text.atoms.add(
         ocr_rnn::BasicSegmentedAtom(ocr_rnn::Box(5, 10, 4, 0), page_of(1, 10, { { 0, 0, 0, 9 } }), 10)) };
     text.blobs[1].atoms = text.blobs[2].atoms;
-    ocr_rnn::export_to_dia(text, dir.path / "shared.dia");
+    text.export_to_dia(dir.path / "shared.dia");
     const std::string dia = read_file(dir.path / "shared.dia");
     EXPECT_EQ(count_in(dia, "#blob 2 (p=0.50 nb pixels=120)#"), 1);
     EXPECT_EQ(count_in(dia, "#blob 1 (p=0.90 nb pixels=120)#"), 1);
@@ -695,7 +695,7 @@ TEST(PrintSegmentedText, SharedBlobsOnceLabelsAndCycles)
     for (const Loop& l : loops) {
         ocr_rnn::BasicSegmentedText looped = chain_of_blobs(3, page);
         l.make(looped);
-        EXPECT_THROW(ocr_rnn::export_to_dia(looped, dir.path / "loop.dia"), common::KitError) << l.name;
+        EXPECT_THROW(looped.export_to_dia(dir.path / "loop.dia"), common::KitError) << l.name;
     }
 }
 
@@ -737,7 +737,7 @@ TEST(PrintSegmentedText, LongChainsOnASmallStack)
     TempDir dir;
     const common::BasicImage page = page_of(100, 20, {});
     ocr_rnn::BasicSegmentedText text = chain_of_blobs(5000, page);
-    ASSERT_TRUE(on_small_stack([&] { ocr_rnn::export_to_dia(text, dir.path / "long.dia"); }));
+    ASSERT_TRUE(on_small_stack([&] { text.export_to_dia(dir.path / "long.dia"); }));
     EXPECT_EQ(count_in(read_file(dir.path / "long.dia"), "#next blob#"), 4999);
 }
 

@@ -1,0 +1,491 @@
+#!/usr/bin/python3
+"""Shop receipts drawn by Pango and Cairo and scanned in numpy, with their text: narrow strips
+(58 and 80 mm) of monospaced or proportional print, centred headings, item and price columns
+with wide gaps, drawn rules and barcodes, ink stamps (rings of text, turned), handwritten
+notes, circled sums and signatures beside the print. Looks: thermal print (sharp or faded along
+the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
+larger scanned sheet, and scans at 72 to 300 dpi.
+
+usage: receipt_pages.py OUT [--count N] [--parts tune,check]
+
+Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
+and the check part also uses faces the tune part never does. OUT/pages.tsv lists picture, truth
+(the printed lines in reading order; stamps and handwriting are no text), part and look.
+render_receipt() gives the strip itself (desk_photos.py lays it on desks).
+"""
+import argparse
+import io
+import math
+import os
+import random
+
+import cairo
+import gi
+import numpy as np
+from PIL import Image, ImageFilter
+
+gi.require_version("Pango", "1.0")
+gi.require_version("PangoCairo", "1.0")
+from gi.repository import Pango, PangoCairo  # noqa: E402
+
+PRINT_DPI = 406  # twice a thermal printer's 203 dots an inch
+MM = PRINT_DPI / 25.4
+TUNE_FACES = ("DejaVu Sans Mono", "Liberation Mono", "DejaVu Sans", "Liberation Sans", "Nimbus Sans Narrow")
+CHECK_FACES = TUNE_FACES + ("FreeMono", "Nimbus Mono PS", "FreeSans", "Carlito", "Liberation Sans Narrow")
+MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS")
+CHECK_SEED_BASE = 1000
+
+SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
+              "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
+SUFFIXES = ("SDN BHD", "LTD", "& CO", "CO.", "GMBH", "INC", "")
+TOWNS = ("KUALA LUMPUR", "PETALING JAYA", "SHAH ALAM", "JOHOR BAHRU", "IPOH", "KLANG", "SEREMBAN", "MELAKA",
+         "PUCHONG", "KAJANG", "RAWANG", "BANGI")
+TITLES = ("TAX INVOICE", "RECEIPT", "CASH BILL", "SIMPLIFIED TAX INVOICE", "OFFICIAL RECEIPT", "INVOICE")
+FOOTERS = ("THANK YOU", "PLEASE COME AGAIN", "Goods sold are not returnable", "Thank you for shopping with us",
+           "Have a nice day", "Keep this receipt for exchange", "Exchange within 7 days with receipt")
+UNITS = ("PC", "PCS", "KG", "BOX", "SET", "PKT", "BTL", "EA")
+
+
+def dictionary_words():
+    words = []
+    try:
+        with open("/usr/share/dict/words", encoding="utf-8", errors="ignore") as f:
+            for w in f:
+                w = w.strip()
+                if 3 <= len(w) <= 9 and w.isascii() and w.isalpha() and w.islower():
+                    words.append(w)
+    except OSError:
+        pass
+    return words or ["paper", "glue", "rice", "chicken", "marker", "cable", "bread", "soap", "tea", "coffee"]
+
+
+WORDS = dictionary_words()
+
+
+def item_name(rng):
+    n = rng.choice((1, 2, 2, 3, 3, 4))
+    name = " ".join(rng.choice(WORDS) for _ in range(n))
+    if rng.random() < 0.3:
+        name += " %d%s" % (rng.choice((1, 2, 5, 10, 12, 20, 50, 100, 250, 500)), rng.choice(("G", "ML", "KG", "MM", "")))
+    if rng.random() < 0.2:
+        name = "%s-%d%s %s" % (rng.choice("ABCDEFGHKLMNPRSTUVW") * rng.choice((1, 2, 3)), rng.randint(10, 999),
+                               rng.choice(("", "G", "A", "X")), name)
+    return name.upper() if rng.random() < 0.7 else name.title()
+
+
+def money(v):
+    return "%.2f" % v
+
+
+def receipt_lines(rng):
+    """The receipt's lines: (kind, parts) in print order. kind is heading, centre, pair, columns,
+    rule or barcode; parts are the texts (a pair's left and right, a columns row's cells)."""
+    lines = []
+    shop = "%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(), rng.choice(SHOP_KINDS))
+    lines.append(("heading", [shop]))
+    suffix = rng.choice(SUFFIXES)
+    if suffix:
+        lines.append(("centre", ["%s (%d-%s)" % (suffix, rng.randint(10000, 999999), rng.choice("AKPTVWX"))]))
+    lines.append(("centre", ["NO. %d, JALAN %s %d/%d," % (rng.randint(1, 200), rng.choice(WORDS).upper(),
+                                                          rng.randint(1, 40), rng.randint(1, 9))]))
+    lines.append(("centre", ["%05d %s" % (rng.randint(10000, 99999), rng.choice(TOWNS))]))
+    if rng.random() < 0.8:
+        lines.append(("centre", ["TEL: 0%d-%d %d" % (rng.randint(3, 9), rng.randint(1000, 9999),
+                                                     rng.randint(1000, 9999))]))
+    if rng.random() < 0.6:
+        lines.append(("centre", ["GST REG NO: %012d" % rng.randint(1, 10 ** 11)]))
+    lines.append(("rule", []))
+    lines.append(("heading", [rng.choice(TITLES)]))
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    if rng.random() < 0.5:
+        lines.append(("pair", ["Date: " + day, time]))
+    else:
+        lines.append(("pair", ["Date:", day + " " + time]))
+    lines.append(("pair", ["Cashier:", rng.choice(WORDS).upper()]))
+    lines.append(("pair", ["Invoice No:", "%s%07d" % (rng.choice(("R", "INV", "CS", "T")), rng.randint(1, 10 ** 6))]))
+    lines.append(("rule", []))
+    wide = rng.random() < 0.5
+    if wide:
+        lines.append(("columns", ["Item", "Qty", "Price", "Amount"]))
+    else:
+        lines.append(("pair", ["Description", "Amount"]))
+    lines.append(("rule", []))
+    total = 0.0
+    for _ in range(rng.randint(2, 9)):
+        qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
+        price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
+        amount = qty * price
+        total += amount
+        name = item_name(rng)
+        if wide:
+            lines.append(("pair", [name, ""]))
+            lines.append(("columns", ["", "%d %s" % (qty, rng.choice(UNITS)), money(price), money(amount)]))
+        elif rng.random() < 0.5:
+            lines.append(("pair", [name, money(amount)]))
+        else:
+            lines.append(("pair", [name, ""]))
+            lines.append(("pair", ["  %d x %s" % (qty, money(price)), money(amount)]))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    lines.append(("pair", ["Sub Total", money(total)]))
+    if rng.random() < 0.7:
+        lines.append(("pair", ["GST 6%", money(tax)]))
+    else:
+        tax = 0.0
+    lines.append(("total", ["TOTAL", "RM " + money(total + tax)]))
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    lines.append(("pair", ["CASH", money(paid)]))
+    lines.append(("pair", ["CHANGE", money(paid - total - tax)]))
+    lines.append(("rule", []))
+    if rng.random() < 0.4:
+        lines.append(("barcode", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 3)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
+def face_size(rng, face, width_mm):
+    """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
+    narrow = width_mm < 70
+    base = rng.uniform(7.0, 8.5) if narrow else rng.uniform(8.0, 10.0)
+    return base * (1.0 if face in MONOSPACED else 1.08)
+
+
+class Strip:
+    """One receipt strip being drawn: print, stamps and handwriting on their own layers (ink
+    coverage 0..1, at PRINT_DPI)."""
+
+    def __init__(self, rng, faces):
+        self.rng = rng
+        self.width_mm = rng.choice((58.0, 80.0, 80.0))
+        self.face = rng.choice(faces)
+        self.size = face_size(rng, self.face, self.width_mm)
+        self.margin = rng.uniform(2.5, 5.0) * MM
+        self.width = int(self.width_mm * MM)
+
+    def font(self, scale=1.0, bold=False):
+        fd = Pango.FontDescription.from_string(self.face)
+        fd.set_absolute_size(self.size * scale * PRINT_DPI / 72.0 * Pango.SCALE)
+        if bold:
+            fd.set_weight(Pango.Weight.BOLD)
+        return fd
+
+    def draw(self, lines):
+        """The print layer and the printed lines' texts and boxes (x0, y0, x1, y1, text)."""
+        height = int(len(lines) * self.size * 2.2 * PRINT_DPI / 72.0 + 40 * MM)
+        surface = cairo.ImageSurface(cairo.FORMAT_A8, self.width, height)
+        ctx = cairo.Context(surface)
+        ctx.set_source_rgba(0, 0, 0, 1)
+        layout = PangoCairo.create_layout(ctx)
+        y = self.rng.uniform(4, 10) * MM
+        spacing = self.rng.uniform(1.15, 1.6)
+        texts = []
+        inner = self.width - 2 * self.margin
+
+        def text_at(text, x, font):
+            layout.set_font_description(font)
+            layout.set_text(text, -1)
+            w, h = layout.get_pixel_size()
+            ctx.move_to(x, y)
+            PangoCairo.show_layout(ctx, layout)
+            return w, h
+
+        def measure(text, font):
+            layout.set_font_description(font)
+            layout.set_text(text, -1)
+            return layout.get_pixel_size()
+
+        for kind, parts in lines:
+            font = self.font()
+            line_height = measure("Hg", font)[1]
+            if kind == "rule":
+                ctx.set_line_width(max(2.0, 0.2 * MM))
+                if self.rng.random() < 0.6:
+                    ctx.set_dash([0.8 * MM, 0.5 * MM])
+                ctx.move_to(self.margin, y + 0.5 * line_height)
+                ctx.line_to(self.width - self.margin, y + 0.5 * line_height)
+                ctx.stroke()
+                ctx.set_dash([])
+                y += line_height * 0.9
+                continue
+            if kind == "barcode":
+                x = self.margin + 0.15 * inner
+                while x < self.margin + 0.85 * inner:
+                    bar = self.rng.choice((1, 1, 2, 3)) * 0.25 * MM
+                    ctx.rectangle(x, y, bar, 9 * MM)
+                    x += bar + self.rng.choice((1, 2, 3)) * 0.25 * MM
+                ctx.fill()
+                y += 11 * MM
+                continue
+            pieces = []
+            if kind in ("heading", "centre"):
+                f = self.font(self.rng.uniform(1.2, 1.7), True) if kind == "heading" else font
+                w, h = measure(parts[0], f)
+                text = parts[0]
+                if w > inner:
+                    f = self.font(1.0, kind == "heading")
+                    w, h = measure(text, f)
+                while w > inner and " " in text:
+                    text = text.rsplit(" ", 1)[0]
+                    w, h = measure(text, f)
+                pieces.append((text, self.margin + max(0, (inner - w) / 2), f))
+                line_height = max(line_height, h)
+            elif kind in ("pair", "total"):
+                f = self.font(self.rng.uniform(1.1, 1.4), True) if kind == "total" else font
+                left, right = parts
+                rw = measure(right, f)[0] if right else 0
+                lw = measure(left, f)[0]
+                while lw + rw + 2 * MM > inner and len(left) > 4:
+                    left = left[:-1].rstrip()
+                    lw = measure(left, f)[0]
+                pieces.append((left, self.margin, f))
+                if right:
+                    pieces.append((right, self.width - self.margin - rw, f))
+                line_height = max(line_height, measure("Hg", f)[1])
+            elif kind == "columns":
+                stops = (0.0, 0.38, 0.62, 1.0)
+                for k, cell in enumerate(parts):
+                    if not cell:
+                        continue
+                    w = measure(cell, font)[0]
+                    x = self.margin + stops[k] * inner - (w if k else 0)
+                    if k == 1:
+                        x = self.margin + stops[k] * inner
+                    pieces.append((cell, max(self.margin, x), font))
+            words = []
+            x0 = x1 = None
+            for text, x, f in pieces:
+                if not text.strip():
+                    continue
+                w, _ = text_at(text, x, f)
+                words.append(text.strip())
+                x0 = x if x0 is None else min(x0, x)
+                x1 = x + w if x1 is None else max(x1, x + w)
+            if words:
+                texts.append((int(x0), int(y), int(x1), int(y + line_height), " ".join(words)))
+            y += line_height * spacing
+        height = int(y + self.rng.uniform(6, 14) * MM)
+        ink = np.ndarray((surface.get_height(), surface.get_stride()), dtype=np.uint8,
+                         buffer=surface.get_data())[:height, :self.width].astype(np.float32) / 255.0
+        return ink, texts
+
+
+def dotted(ink, rng):
+    """Print of round dots on the printer's grid where the letters' ink is."""
+    pitch = max(3, int(round(rng.uniform(0.26, 0.36) * MM)))
+    h, w = ink.shape
+    gy, gx = h // pitch, w // pitch
+    cells = ink[:gy * pitch, :gx * pitch].reshape(gy, pitch, gx, pitch).mean(axis=(1, 3))
+    on = (cells > 0.35).astype(np.float32)
+    radius = 0.5 * pitch * rng.uniform(0.85, 1.05)
+    yy, xx = np.mgrid[0:pitch, 0:pitch] + 0.5 - 0.5 * pitch
+    disc = np.clip(radius + 0.5 - np.hypot(yy, xx), 0, 1).astype(np.float32)
+    out = np.zeros_like(ink)
+    out[:gy * pitch, :gx * pitch] = np.kron(on, disc)
+    return out
+
+
+def stamp(shape, rng):
+    """An ink stamp: a ring (or a rounded box) with text around or inside, turned; coverage and
+    its centre."""
+    h, w = shape
+    size = int(rng.uniform(18, 34) * MM)
+    surface = cairo.ImageSurface(cairo.FORMAT_A8, size, size)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgba(0, 0, 0, 1)
+    ctx.translate(size / 2, size / 2)
+    ctx.rotate(rng.uniform(-0.6, 0.6))
+    ctx.set_line_width(rng.uniform(0.4, 0.8) * MM)
+    layout = PangoCairo.create_layout(ctx)
+    word = rng.choice(("PAID", "RECEIVED", "POSTED", "APPROVED", "CHECKED", "ENTERED"))
+    fd = Pango.FontDescription.from_string(rng.choice(("DejaVu Serif Bold", "Liberation Sans Bold", "FreeSans Bold")))
+    if rng.random() < 0.6:
+        radius = 0.45 * size
+        ctx.arc(0, 0, radius, 0, 2 * math.pi)
+        ctx.stroke()
+        ctx.arc(0, 0, radius * 0.72, 0, 2 * math.pi)
+        ctx.stroke()
+        ring = " ".join(rng.choice(WORDS).upper() for _ in range(3))
+        fd.set_absolute_size(0.12 * size * Pango.SCALE)
+        layout.set_font_description(fd)
+        for k, ch in enumerate(ring):
+            a = -math.pi * 0.9 + k * (1.8 * math.pi / max(1, len(ring)))
+            ctx.save()
+            ctx.rotate(a + math.pi / 2)
+            ctx.translate(0, -radius * 0.97)
+            layout.set_text(ch, -1)
+            cw, _ = layout.get_pixel_size()
+            ctx.move_to(-cw / 2, 0)
+            PangoCairo.show_layout(ctx, layout)
+            ctx.restore()
+        fd.set_absolute_size(0.16 * size * Pango.SCALE)
+    else:
+        ctx.rectangle(-0.47 * size, -0.22 * size, 0.94 * size, 0.44 * size)
+        ctx.stroke()
+        fd.set_absolute_size(0.2 * size * Pango.SCALE)
+    layout.set_font_description(fd)
+    layout.set_text(word, -1)
+    tw, th = layout.get_pixel_size()
+    scale = min(1.0, 0.8 * size / max(1, tw))
+    ctx.scale(scale, scale)
+    ctx.move_to(-tw / 2, -th / 2)
+    PangoCairo.show_layout(ctx, layout)
+    cover = np.ndarray((size, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :size]
+    cover = cover.astype(np.float32) / 255.0 * rng.uniform(0.5, 0.9)
+    # Uneven ink of a stamp pad.
+    blotch = np.asarray(Image.fromarray((np.random.default_rng(rng.randint(0, 2 ** 31)).random((8, 8)) * 255)
+                                        .astype(np.uint8)).resize((size, size), Image.BILINEAR), dtype=np.float32)
+    cover *= 0.5 + blotch / 255.0 * 0.6
+    cx, cy = rng.uniform(0.25, 0.75) * w, rng.uniform(0.4, 0.95) * h
+    return cover, (int(cx - size / 2), int(cy - size / 2))
+
+
+def handwriting(shape, rng, kind):
+    """Pen strokes: a signature, a note of loops or a ring about a sum; coverage."""
+    h, w = shape
+    surface = cairo.ImageSurface(cairo.FORMAT_A8, w, h)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgba(0, 0, 0, 1)
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+    ctx.set_line_width(rng.uniform(0.3, 0.6) * MM)
+    x, y = rng.uniform(0.1, 0.5) * w, rng.uniform(0.15, 0.95) * h
+    if kind == "ring":
+        rx, ry = rng.uniform(8, 14) * MM, rng.uniform(4, 7) * MM
+        ctx.save()
+        ctx.translate(rng.uniform(0.5, 0.8) * w, y)
+        ctx.scale(rx, ry)
+        ctx.arc(0, 0, 1, 0.3, 2 * math.pi + 0.6)
+        ctx.restore()
+        ctx.stroke()
+    else:
+        letters = rng.randint(4, 12) if kind == "note" else rng.randint(3, 7)
+        size = rng.uniform(2.5, 5.0) * MM
+        ctx.move_to(x, y)
+        for _ in range(letters):
+            up = size * rng.uniform(0.6, 1.8 if kind == "signature" else 1.2)
+            step = size * rng.uniform(0.5, 1.1)
+            ctx.curve_to(x + 0.2 * step, y - up, x + 0.9 * step, y - up, x + step * 0.6, y)
+            ctx.curve_to(x + 0.5 * step, y + 0.3 * size, x + 1.2 * step, y + 0.2 * size, x + step, y)
+            x += step
+            y += rng.uniform(-0.15, 0.15) * size
+            if x > 0.95 * w:
+                break
+        if kind == "signature":
+            ctx.curve_to(x + size, y - size, x - 4 * size, y + size, x - 6 * size, y + 0.2 * size)
+        ctx.stroke()
+    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
+    return cover.astype(np.float32) / 255.0
+
+
+def render_receipt(seed, faces, look=None):
+    """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
+    (a list) and its width in mm."""
+    rng = random.Random(seed)
+    looks = look if look is not None else []
+    if look is None:
+        looks.append("dot-matrix" if rng.random() < 0.3 else "thermal")
+        if looks[0] == "thermal" and rng.random() < 0.35:
+            looks.append("faded")
+    if "dot-matrix" in looks:
+        faces = [f for f in faces if f in MONOSPACED] or list(faces)
+    strip = Strip(rng, faces)
+    lines = receipt_lines(rng)
+    ink, texts = strip.draw(lines)
+    h, w = ink.shape
+    white = rng.uniform(236, 252)
+    paper = np.array([white + rng.uniform(-2, 2), white + rng.uniform(-2, 2), white - rng.uniform(0, 6)],
+                     dtype=np.float32)
+    if "dot-matrix" in looks:
+        ink = dotted(ink, rng)
+        colour = np.array(rng.choice(((60, 40, 110), (40, 40, 60), (30, 30, 30))), dtype=np.float32)
+        strength = np.asarray(Image.fromarray((np.random.default_rng(seed).random((12, 3)) * 255).astype(np.uint8))
+                              .resize((w, h), Image.BILINEAR), dtype=np.float32) / 255.0
+        ink = ink * (0.55 + 0.45 * strength)
+    else:
+        grey = rng.uniform(20, 70)
+        colour = np.array([grey, grey, grey + rng.uniform(0, 15)], dtype=np.float32)
+        if "faded" in looks:
+            # Thermal paper fades unevenly: the darkness falls along the strip and in patches.
+            along = np.linspace(rng.uniform(0.35, 0.8), rng.uniform(0.2, 0.6), h, dtype=np.float32)[:, None]
+            patches = np.asarray(Image.fromarray((np.random.default_rng(seed).random((10, 4)) * 255)
+                                                 .astype(np.uint8)).resize((w, h), Image.BILINEAR),
+                                 dtype=np.float32) / 255.0
+            ink = ink * np.clip(along * (0.6 + 0.6 * patches), 0.12, 1.0)
+    image = paper[None, None, :] * (1 - ink[..., None]) + colour[None, None, :] * ink[..., None]
+    # Stamps and pen over the print.
+    for _ in range(rng.choice((0, 0, 1, 1, 2))):
+        cover, (sx, sy) = stamp((h, w), rng)
+        ink_colour = np.array(rng.choice(((40, 60, 170), (180, 40, 50), (110, 50, 150))), dtype=np.float32)
+        y0, x0 = max(0, sy), max(0, sx)
+        y1, x1 = min(h, sy + cover.shape[0]), min(w, sx + cover.shape[1])
+        if y1 > y0 and x1 > x0:
+            c = cover[y0 - sy:y1 - sy, x0 - sx:x1 - sx][..., None]
+            image[y0:y1, x0:x1] = image[y0:y1, x0:x1] * (1 - c) + ink_colour * c * 0.6 + \
+                image[y0:y1, x0:x1] * c * 0.4 * ink_colour / 255.0
+    for kind in rng.sample(("signature", "note", "ring"), rng.choice((0, 0, 1, 1, 2))):
+        cover = handwriting((h, w), rng, kind)[..., None]
+        pen = np.array(rng.choice(((20, 30, 120), (20, 20, 25), (30, 60, 160))), dtype=np.float32)
+        image = image * (1 - cover) + pen * cover
+    return np.clip(image, 0, 255).astype(np.uint8), texts, looks, strip.width_mm
+
+
+def scan(strip, rng, looks, seed):
+    """The strip scanned: at 72 to 300 dpi, on a larger sheet when cut loose, soft, noisy, JPEG."""
+    image = Image.fromarray(strip)
+    dpi = rng.choice((72, 96, 100, 150, 200, 200, 300, 300)) if "low resolution" not in looks else rng.choice((72, 96))
+    if dpi < 120 and "low resolution" not in looks:
+        looks.append("low resolution")
+    if "loose cut" in looks:
+        # A4 at the scan's resolution; the strip laid on it, slightly turned.
+        sheet = Image.new("RGB", (int(210 * PRINT_DPI / 25.4), int(297 * PRINT_DPI / 25.4)),
+                          tuple(int(v) for v in np.array([rng.uniform(245, 255)] * 3)))
+        turned = image.rotate(rng.uniform(-3, 3), resample=Image.BICUBIC, expand=True, fillcolor=sheet.getpixel((0, 0)))
+        if turned.height > sheet.height:
+            turned = turned.crop((0, 0, turned.width, sheet.height))
+        sheet.paste(turned, (int(rng.uniform(0.05, 0.5) * (sheet.width - turned.width)),
+                             int(rng.uniform(0.0, 1.0) * max(0, sheet.height - turned.height))))
+        image = sheet
+    size = (max(1, int(image.width * dpi / PRINT_DPI)), max(1, int(image.height * dpi / PRINT_DPI)))
+    image = image.resize(size, Image.LANCZOS if rng.random() < 0.5 else Image.BILINEAR)
+    image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.2, 0.8)))
+    noise = np.random.default_rng(seed).normal(0, rng.uniform(1.5, 5.0), (size[1], size[0], 1))
+    a = np.clip(np.asarray(image, dtype=np.float32) + noise, 0, 255).astype(np.uint8)
+    out = io.BytesIO()
+    Image.fromarray(a).save(out, "JPEG", quality=rng.choice((70, 80, 85, 92)), dpi=(dpi, dpi))
+    return out.getvalue(), dpi
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("out")
+    p.add_argument("--count", type=int, default=40)
+    p.add_argument("--parts", default="tune,check")
+    a = p.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    rows = []
+    for part in a.parts.split(","):
+        base = 0 if part == "tune" else CHECK_SEED_BASE
+        faces = TUNE_FACES if part == "tune" else CHECK_FACES
+        for k in range(1, a.count + 1):
+            seed = base + k
+            rng = random.Random(seed * 7919)
+            strip, texts, looks, _ = render_receipt(seed, faces)
+            if rng.random() < 0.25:
+                looks.append("loose cut")
+            data, _ = scan(strip, rng, looks, seed)
+            name = "%s-%04d" % (part, seed)
+            with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
+                f.write(data)
+            with open(os.path.join(a.out, name + ".txt"), "w", encoding="utf-8") as f:
+                f.write("\n".join(t[4] for t in texts) + "\n")
+            rows.append((name + ".jpg", name + ".txt", part, ",".join(looks)))
+    with open(os.path.join(a.out, "pages.tsv"), "w", encoding="utf-8") as f:
+        f.write("picture\ttruth\tpart\tlook\n")
+        for r in rows:
+            f.write("\t".join(r) + "\n")
+
+
+if __name__ == "__main__":
+    main()
