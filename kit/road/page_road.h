@@ -170,10 +170,10 @@ bool stretch_faint_ink(common::PagePixels& p);
 constexpr double kLeastLevelledDegrees = 4.0;
 double level_large_skew(common::PagePixels& p, const common::PageLimits& limits = kEngineLimits);
 // The quarter turns clockwise that set the page upright as the engine finds it, the page turned
-// so; 0 when it stands upright, shows no text to judge by, or no model is given. A page in
-// languages of the Latin script whose lines plainly stand upright, the ink over their small
-// letters outweighing that under them on most, is taken as upright without the engine, as is a
-// page in any script whose marks plainly stand over its lines.
+// so; 0 when it stands upright, shows no text to judge by, is a picture of one line, or no
+// usable model is given (told). A turn the engine finds unsurely is taken where the page turned
+// so plainly stands upright: in languages of the Latin script by its lines (the ink over their
+// small letters outweighing that under them on most), in any script by its marks over its lines.
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
                       const EngineEntries& entries, const Notes& notes);
 // The resolution to read at: the declared one unless the letters contradict it (then the scanner

@@ -7,7 +7,8 @@ drawn in faces the model was trained on and in faces it never saw (neither train
 to choose its page rules: `script_text.FACES`), by Pango/Cairo (the training's renderer) and by
 FreeType through PIL (another one), regular, bold or italic, clean or roughened, each turned 0, 90, 180 and 270 degrees
 counter-clockwise. Two parts: "tune" (seed 1, its own unseen faces) may be looked at while
-mending; "check" (seed 2, other unseen faces) is only measured. The real scanned receipts of
+mending; "check" (seed 2, other unseen faces) is only measured; "recheck" (seed 3, the check
+part's faces), drawn when asked, judges a change chosen on what the check part showed. The real scanned receipts of
 ../shared/data (upright as scanned) turned the same four ways are a third part, "real".
 
 Texts: English from Debian's common licences, French, German and Spanish, Greek and Russian from
@@ -65,7 +66,10 @@ UNSEEN = {
 }
 MONO = {"Liberation Mono", "DejaVu Sans Mono", "Hack", "Courier Prime", "Anonymous Pro", "Fira Code", "Inconsolata",
         "mononoki"}
-SEEDS = {"tune": 1, "check": 2}
+# "recheck" (seed 3, the check part's faces, other texts, styles and looks): drawn once a change
+# had been chosen on what the check part showed, to judge that change on pages it was not made from.
+UNSEEN["recheck"] = UNSEEN["check"]
+SEEDS = {"tune": 1, "check": 2, "recheck": 3}
 KINDS = ["line1", "lines2", "lines3", "paragraph", "page", "table", "figures", "receipt"]
 LGC_KINDS = ["lines3", "paragraph", "page"]
 # Pictures of each (kind, face group, renderer) in a part.
