@@ -521,4 +521,47 @@ TEST(PageRoad, APageIsTurnedOnlyWhereTheEngineIsSureBothWays)
 }
 
 
+// The road asks the engine first: a page whose lines weigh as upright (a table of figures upside
+// down, its points over the figures, weighs so) is turned where the engine is sure it lies turned
+// and upright once turned; the lines judge only an unsure finding, which leaves such a page as it
+// lies when the page turned so does not stand plainly upright.
+TEST(PageRoad, TheEngineIsAskedBeforeTheLinesPlainTests)
+{
+    const std::string tall = "0100110010", deep = "000000100000";
+    struct Case {
+        const char* what;
+        OrientationRecord first, second;
+        int turned;
+    } cases[] = {
+        {"sure of a half turn both ways", {1, 2, 0.95, 0}, {1, 0, 0.95, 0}, 2},
+        {"sure of a quarter turn both ways", {1, 1, 0.95, 0}, {1, 0, 0.95, 0}, 1},
+        {"unsure of a half turn", {1, 2, 0.1, 0}, {1, 0, 0.95, 0}, 0},
+        {"sure that it is upright", {1, 0, 0.95, 0}, {1, 0, 0.95, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int asked = 0, env = 0, library = 0, engine = 0;
+        EngineEntries entries;
+        entries.orientation_model = "m.xml";
+        OrientationEntries& o = entries.orientation;
+        o.open_library = [&]() -> void* { return &library; };
+        o.close_library = [](void*) {};
+        o.load_engine = [&](void*, const char*) -> void* { return &engine; };
+        o.destroy_engine = [](void*) {};
+        o.create_environment = [&] { return reinterpret_cast<stt_infos*>(&env); };
+        o.destroy_environment = [](stt_infos*) {};
+        o.set_image = [](stt_infos*, uint8_t*, uint64_t, uint64_t, uint64_t) { return 0; };
+        o.attach = [](stt_infos*, void*) { return 0; };
+        o.recognize = [&](stt_infos*, OrientationRecord* r, int) {
+            *r = asked++ ? c.second : c.first;
+            return 0;
+        };
+        PagePixels page = lettered_page(900, 1200, 20, tall, deep);
+        ASSERT_TRUE(plainly_upright(page)); // the lines weigh it upright
+        EXPECT_EQ(turn_page_upright(page, {common::ENGLISH}, entries, Notes{}), c.turned);
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(page.width, c.turned % 2 ? 1200 : 900);
+    }
+}
+
 } // namespace
