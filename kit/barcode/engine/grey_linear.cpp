@@ -571,8 +571,10 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                // parts of stretches along the region's strongest direction only: its bars'
-                const int stretches = read_region(reader, r, theta, narrow, d == 0, hits);
+                // Parts of stretches along the region's strongest direction only, and not turned:
+                // a frame or a word beside the bars cuts the turned lines' stretches where it cut
+                // the region's own.
+                const int stretches = read_region(reader, r, theta, narrow, d == 0 && turn == 0, hits);
                 log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
                     r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)
