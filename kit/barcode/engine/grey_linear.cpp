@@ -142,6 +142,7 @@ public:
     int read(const GreyLine& line, std::vector<Hit>& hits, bool parts = false)
     {
         grey_line_bars(grey_, line, step_, bars_, profile_);
+        depths_.assign(bars_.size(), kUnknownDepth);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
             return 0;
@@ -243,8 +244,16 @@ private:
     }
 
     // How much darker bar i is than the light either side of it (up to the next bars), from the
-    // line's profile.
-    float bar_depth(size_t i) const
+    // line's profile; once per bar and line (the candidates of a line share their bars).
+    float bar_depth(size_t i)
+    {
+        float& known = depths_[i];
+        if (known == kUnknownDepth)
+            known = measure_depth(i);
+        return known;
+    }
+
+    float measure_depth(size_t i) const
     {
         const std::vector<float>& p = profile_.profile;
         const int n = int(p.size());
@@ -297,6 +306,8 @@ private:
     int part_hits_ = 0;
     std::vector<int> widths_;
     std::vector<find_ha_bar> bars_, mirrored_;
+    static constexpr float kUnknownDepth = -1;
+    std::vector<float> depths_; // bar_depth of the line's bars, kUnknownDepth until asked
     GreyLineScratch profile_;
     std::vector<Candidate> cands_;
     std::vector<uint8_t> marks_;
