@@ -325,14 +325,20 @@ void find_edges(int n, double step, GreyLineScratch& s)
     };
     int i = 1;
 #if defined(__SSE2__)
-    // Most slopes lie under the floor: four at a time are passed over.
+    // Four slopes at a time, with peak_at's test: most lie under the floor, and of those above
+    // it on a line through texture most are no peak.
     const __m128 limit = _mm_set1_ps(floor_slope), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 zero = _mm_setzero_ps();
     for (; i + 4 < n; i += 4) {
-        const __m128 a = _mm_and_ps(_mm_loadu_ps(d + i), magnitude);
-        int above = _mm_movemask_ps(_mm_cmpge_ps(a, limit));
-        while (above) {
-            peak_at(i + __builtin_ctz(unsigned(above)));
-            above &= above - 1;
+        const __m128 a = _mm_loadu_ps(d + i), before = _mm_loadu_ps(d + i - 1), after = _mm_loadu_ps(d + i + 1);
+        const __m128 rising = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_and_ps(_mm_cmpge_ps(a, before), _mm_cmpgt_ps(a, after)));
+        const __m128 falling = _mm_and_ps(_mm_cmplt_ps(a, zero), _mm_and_ps(_mm_cmple_ps(a, before), _mm_cmplt_ps(a, after)));
+        const __m128 strong = _mm_cmpge_ps(_mm_and_ps(a, magnitude), limit);
+        int peak = _mm_movemask_ps(_mm_and_ps(strong, _mm_or_ps(rising, falling)));
+        while (peak) {
+            const int k = i + __builtin_ctz(unsigned(peak));
+            peaks.push_back({k, d[k]});
+            peak &= peak - 1;
         }
     }
 #endif
