@@ -347,31 +347,36 @@ void find_edges(int n, double step, GreyLineScratch& s)
     // Weak peaks beside strong ones are ringing or noise. The strongest slope within reach of
     // each peak: a sliding maximum over the peaks (a queue of falling strengths).
     const int reach = int(kLocalReach / step);
-    auto& edges = s.edges;
-    edges.clear();
-    auto& window = s.window; // indices into peaks, strengths falling
-    window.clear();
-    size_t head = 0, hi = 0;
-    for (size_t i = 0; i < peaks.size(); ++i) {
-        while (hi < peaks.size() && peaks[hi].at <= peaks[i].at + reach) {
-            const float a = std::fabs(peaks[hi].slope);
-            while (window.size() > head && std::fabs(peaks[window.back()].slope) <= a)
-                window.pop_back();
-            window.push_back(hi++);
+    const GreyLineScratch::Peak* P = peaks.data();
+    const size_t count = peaks.size();
+    // Both at most one entry a peak: plain arrays with their own ends, filled in place.
+    s.window.resize(count);
+    size_t* window = s.window.data(); // indices into peaks, strengths falling, [head, tail)
+    s.edges.resize(count);
+    GreyLineScratch::Peak* edges = s.edges.data();
+    size_t kept = 0, head = 0, tail = 0, hi = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int at = P[i].at;
+        while (hi < count && P[hi].at <= at + reach) {
+            const float a = std::fabs(P[hi].slope);
+            while (tail > head && std::fabs(P[window[tail - 1]].slope) <= a)
+                --tail;
+            window[tail++] = hi++;
         }
-        while (peaks[window[head]].at < peaks[i].at - reach)
+        while (P[window[head]].at < at - reach)
             ++head;
-        const float strongest = std::fabs(peaks[window[head]].slope);
-        if (std::fabs(peaks[i].slope) < kLocalShare * strongest)
+        const float strongest = std::fabs(P[window[head]].slope);
+        if (std::fabs(P[i].slope) < kLocalShare * strongest)
             continue;
         // Edges alternate: of two in a row facing the same way the stronger stays.
-        if (!edges.empty() && (edges.back().slope > 0) == (peaks[i].slope > 0)) {
-            if (std::fabs(peaks[i].slope) > std::fabs(edges.back().slope))
-                edges.back() = peaks[i];
+        if (kept > 0 && (edges[kept - 1].slope > 0) == (P[i].slope > 0)) {
+            if (std::fabs(P[i].slope) > std::fabs(edges[kept - 1].slope))
+                edges[kept - 1] = P[i];
             continue;
         }
-        edges.push_back(peaks[i]);
+        edges[kept++] = P[i];
     }
+    s.edges.resize(kept);
 }
 
 // The extreme of the profile from sample a to b: the highest for `highest`, else the lowest.
