@@ -10,6 +10,8 @@
 //  - corpus_<part>_...: a corpus of tools/barcode_photos/make_photos.py named by QBC_BENCH_CORPUS,
 //    per part (tune, check) and symbology, its pictures without a symbol as "nocode", every
 //    symbology asked for at once.
+// With --per_picture=FILE it writes each real photograph's and corpus picture's time with both
+// readers to FILE instead (per_picture_times).
 // Counters: "read" is the share of symbols whose text came back; items are pages or pictures.
 // At the end the ratio of our time to zxing-cpp's is printed for every row.
 #include "utf8_append.h"
@@ -28,6 +30,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -184,6 +188,7 @@ void zxing(benchmark::State& state, size_t s)
 constexpr int kPhotosPerFamily = 8;
 
 struct Photo {
+    std::string file; // in its folder, for the per-picture times
     std::string family;
     std::vector<std::string> expected;
     cv::Mat grey;
@@ -330,6 +335,7 @@ const std::vector<Photo>& real_photos()
             bytes.insert(bytes.end(), buf, buf + n);
         gzclose(in);
         Photo p;
+        p.file = f[0];
         p.family = f[1];
         p.expected.push_back(unescape(f[2]));
         for (size_t k = 4; k < f.size(); ++k)
@@ -405,6 +411,7 @@ const std::vector<CorpusPhoto>& corpus_photos()
         if (fresh) {
             CorpusPhoto c;
             c.part = f[0];
+            c.photo.file = f[1];
             c.photo.family = f[2] == "-" ? "nocode" : f[2];
             c.photo.grey = cv::imread(std::string(dir) + "/" + f[1], cv::IMREAD_GRAYSCALE);
             all.push_back(std::move(c));
@@ -468,10 +475,62 @@ void corpus_bench(benchmark::State& state, const std::string& part, const std::s
     state.counters["read"] = double(read) / double(set.size());
 }
 
+// The least CPU time of a few reads of one picture, in milliseconds, and what the last read gave.
+constexpr int kPictureRepeats = 5;
+
+template <class Reader>
+double least_ms(Reader reader, const cv::Mat& grey, std::vector<std::string>& got)
+{
+    double least = 1e300;
+    for (int k = 0; k < kPictureRepeats; ++k) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        got = reader(grey);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        least = std::min(least, double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) * 1e-6);
+    }
+    return least;
+}
+
+// --per_picture=FILE: instead of the benchmarks, each real photograph's and corpus picture's
+// time with both readers (the least of a few reads, CPU time of this thread) and whether each
+// read it, as "part file family ours_ms zxing_ms ours_read zxing_read" lines: where the time
+// goes, picture by picture.
+int per_picture_times(const char* path)
+{
+    FILE* out = std::fopen(path, "w");
+    if (!out) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    std::fprintf(out, "# part\tfile\tfamily\tours_ms\tzxing_ms\tours_read\tzxing_read\n");
+    auto one = [&](const std::string& part, const Photo& p) {
+        std::vector<std::string> ours, theirs;
+        const double a = least_ms([](const cv::Mat& g) { return photo::engine_read(g); }, p.grey, ours);
+        const double b = least_ms(zxing_photo, p.grey, theirs);
+        auto read = [&](const std::vector<std::string>& got) {
+            if (p.family == "nocode")
+                return int(got.empty());
+            return int(std::any_of(got.begin(), got.end(), [&](const std::string& t) { return real_matches(t, p); }));
+        };
+        std::fprintf(out, "%s\t%s\t%s\t%.3f\t%.3f\t%d\t%d\n", part.c_str(), p.file.c_str(), p.family.c_str(), a, b,
+                     read(ours), read(theirs));
+    };
+    for (const Photo& p : real_photos())
+        one("photo", p);
+    for (const CorpusPhoto& c : corpus_photos())
+        one(c.part, c.photo);
+    std::fclose(out);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--per_picture=", 14) == 0)
+            return per_picture_times(argv[i] + 14);
     std::vector<std::string> names;
     std::vector<std::string> families = photo::families();
     families.push_back("all");

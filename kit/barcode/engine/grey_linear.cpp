@@ -142,6 +142,7 @@ public:
     int read(const GreyLine& line, std::vector<Hit>& hits, bool parts = false)
     {
         grey_line_bars(grey_, line, step_, bars_, profile_);
+        depths_.assign(bars_.size(), kUnknownDepth);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
             return 0;
@@ -243,8 +244,16 @@ private:
     }
 
     // How much darker bar i is than the light either side of it (up to the next bars), from the
-    // line's profile.
-    float bar_depth(size_t i) const
+    // line's profile; once per bar and line (the candidates of a line share their bars).
+    float bar_depth(size_t i)
+    {
+        float& known = depths_[i];
+        if (known == kUnknownDepth)
+            known = measure_depth(i);
+        return known;
+    }
+
+    float measure_depth(size_t i) const
     {
         const std::vector<float>& p = profile_.profile;
         const int n = int(p.size());
@@ -297,6 +306,8 @@ private:
     int part_hits_ = 0;
     std::vector<int> widths_;
     std::vector<find_ha_bar> bars_, mirrored_;
+    static constexpr float kUnknownDepth = -1;
+    std::vector<float> depths_; // bar_depth of the line's bars, kUnknownDepth until asked
     GreyLineScratch profile_;
     std::vector<Candidate> cands_;
     std::vector<uint8_t> marks_;
@@ -571,8 +582,10 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                // parts of stretches along the region's strongest direction only: its bars'
-                const int stretches = read_region(reader, r, theta, narrow, d == 0, hits);
+                // Parts of stretches along the region's strongest direction only, and not turned:
+                // a frame or a word beside the bars cuts the turned lines' stretches where it cut
+                // the region's own.
+                const int stretches = read_region(reader, r, theta, narrow, d == 0 && turn == 0, hits);
                 log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
                     r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)

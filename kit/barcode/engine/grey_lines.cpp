@@ -325,14 +325,20 @@ void find_edges(int n, double step, GreyLineScratch& s)
     };
     int i = 1;
 #if defined(__SSE2__)
-    // Most slopes lie under the floor: four at a time are passed over.
+    // Four slopes at a time, with peak_at's test: most lie under the floor, and of those above
+    // it on a line through texture most are no peak.
     const __m128 limit = _mm_set1_ps(floor_slope), magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 zero = _mm_setzero_ps();
     for (; i + 4 < n; i += 4) {
-        const __m128 a = _mm_and_ps(_mm_loadu_ps(d + i), magnitude);
-        int above = _mm_movemask_ps(_mm_cmpge_ps(a, limit));
-        while (above) {
-            peak_at(i + __builtin_ctz(unsigned(above)));
-            above &= above - 1;
+        const __m128 a = _mm_loadu_ps(d + i), before = _mm_loadu_ps(d + i - 1), after = _mm_loadu_ps(d + i + 1);
+        const __m128 rising = _mm_and_ps(_mm_cmpgt_ps(a, zero), _mm_and_ps(_mm_cmpge_ps(a, before), _mm_cmpgt_ps(a, after)));
+        const __m128 falling = _mm_and_ps(_mm_cmplt_ps(a, zero), _mm_and_ps(_mm_cmple_ps(a, before), _mm_cmplt_ps(a, after)));
+        const __m128 strong = _mm_cmpge_ps(_mm_and_ps(a, magnitude), limit);
+        int peak = _mm_movemask_ps(_mm_and_ps(strong, _mm_or_ps(rising, falling)));
+        while (peak) {
+            const int k = i + __builtin_ctz(unsigned(peak));
+            peaks.push_back({k, d[k]});
+            peak &= peak - 1;
         }
     }
 #endif
@@ -341,31 +347,36 @@ void find_edges(int n, double step, GreyLineScratch& s)
     // Weak peaks beside strong ones are ringing or noise. The strongest slope within reach of
     // each peak: a sliding maximum over the peaks (a queue of falling strengths).
     const int reach = int(kLocalReach / step);
-    auto& edges = s.edges;
-    edges.clear();
-    auto& window = s.window; // indices into peaks, strengths falling
-    window.clear();
-    size_t head = 0, hi = 0;
-    for (size_t i = 0; i < peaks.size(); ++i) {
-        while (hi < peaks.size() && peaks[hi].at <= peaks[i].at + reach) {
-            const float a = std::fabs(peaks[hi].slope);
-            while (window.size() > head && std::fabs(peaks[window.back()].slope) <= a)
-                window.pop_back();
-            window.push_back(hi++);
+    const GreyLineScratch::Peak* P = peaks.data();
+    const size_t count = peaks.size();
+    // Both at most one entry a peak: plain arrays with their own ends, filled in place.
+    s.window.resize(count);
+    size_t* window = s.window.data(); // indices into peaks, strengths falling, [head, tail)
+    s.edges.resize(count);
+    GreyLineScratch::Peak* edges = s.edges.data();
+    size_t kept = 0, head = 0, tail = 0, hi = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int at = P[i].at;
+        while (hi < count && P[hi].at <= at + reach) {
+            const float a = std::fabs(P[hi].slope);
+            while (tail > head && std::fabs(P[window[tail - 1]].slope) <= a)
+                --tail;
+            window[tail++] = hi++;
         }
-        while (peaks[window[head]].at < peaks[i].at - reach)
+        while (P[window[head]].at < at - reach)
             ++head;
-        const float strongest = std::fabs(peaks[window[head]].slope);
-        if (std::fabs(peaks[i].slope) < kLocalShare * strongest)
+        const float strongest = std::fabs(P[window[head]].slope);
+        if (std::fabs(P[i].slope) < kLocalShare * strongest)
             continue;
         // Edges alternate: of two in a row facing the same way the stronger stays.
-        if (!edges.empty() && (edges.back().slope > 0) == (peaks[i].slope > 0)) {
-            if (std::fabs(peaks[i].slope) > std::fabs(edges.back().slope))
-                edges.back() = peaks[i];
+        if (kept > 0 && (edges[kept - 1].slope > 0) == (P[i].slope > 0)) {
+            if (std::fabs(P[i].slope) > std::fabs(edges[kept - 1].slope))
+                edges[kept - 1] = P[i];
             continue;
         }
-        edges.push_back(peaks[i]);
+        edges[kept++] = P[i];
     }
+    s.edges.resize(kept);
 }
 
 // The extreme of the profile from sample a to b: the highest for `highest`, else the lowest.

@@ -1056,13 +1056,16 @@ int finder_places(const GreyView& grey, int x0, int y0, int x1, int y1, bool cou
 namespace {
 
 // The symbols of one crop of a region: finders (from the binarized crop; from the grey levels
-// of a crop at the picture's scale when those are too few), triads, each triad read once.
+// of a crop at the picture's scale when those are one or two), triads, each triad read once.
 int read_crop(dtct_handle* ctx, const GreyView& grey, const GreyRegion& r, const GreyCrop& crop, int x0, int y0,
               std::vector<GreyQrResult>& results)
 {
     const BitView v = crop.bit_view();
     std::vector<Finder> finders = find_finders(v);
-    if (finders.size() < 3 && crop.scale == 1)
+    // Blur closes the light ring of some finders, seldom of all three: a crop whose binarized
+    // pixels show none holds no symbol the grey levels would give (and print or texture that
+    // costs their rows for nothing).
+    if (!finders.empty() && finders.size() < 3 && crop.scale == 1)
         finders = grey_finders(grey, x0, y0, x0 + crop.width, y0 + crop.height);
     log(ctx, 5, "QR region (%d, %d) (%d, %d), coherence %.2f, scale %.0f: %d finders\n", r.x0, r.y0, r.x1, r.y1,
         r.coherence, crop.scale, int(finders.size()));
