@@ -204,9 +204,13 @@ bool ink_in_row(const common::Image& binary, int y, int a, int b)
 
 // A line runs far along its direction: a band whose ink spans less than eight times its
 // thickness is letters of a few lines side by side, not a line (two upright lines cut into
-// columns of letters). Fewer than three long bands make no cut.
-void keep_long(const common::Image& binary, Bands& bands, bool columns)
+// columns of letters). Its ink is dense too: letters cover a tenth and more of their line's
+// box, where a band of a page's specks (a copy's grain, a scan's dust) spans the page with its
+// ink under a hundredth of its box, and such bands cut across two upright lines read them on
+// their side. Fewer than three long bands make no cut.
+void keep_long(const common::Image& binary, const std::vector<int>& profile, Bands& bands, bool columns)
 {
+    constexpr double kLeastLineInkShare = 0.02;
     const int h = binary.height(), bytes = (binary.width() + 7) / 8;
     std::vector<std::pair<int, int>> kept;
     for (const auto& [a, b] : bands.list) {
@@ -233,7 +237,12 @@ void keep_long(const common::Image& binary, Bands& bands, bool columns)
                     }
             }
         }
-        if (first >= 0 && last - first + 1 >= 8 * (b - a))
+        if (first < 0 || last - first + 1 < 8 * (b - a))
+            continue;
+        int64_t ink = 0;
+        for (int i = a; i < b; ++i)
+            ink += profile[size_t(i)];
+        if (double(ink) >= kLeastLineInkShare * double(b - a) * double(last - first + 1))
             kept.emplace_back(a, b);
     }
     bands.list = kept.size() >= 3 ? kept : std::vector<std::pair<int, int>>{};
@@ -251,8 +260,8 @@ AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::proj
         return none;
     const InkProfiles ink = ink_profiles(binary);
     Bands across = bands_of(ink.rows, w), down = bands_of(ink.cols, h);
-    keep_long(binary, across, false);
-    keep_long(binary, down, true);
+    keep_long(binary, ink.rows, across, false);
+    keep_long(binary, ink.cols, down, true);
     ProjectionCut cut;
     if (across.list.empty() && down.list.empty())
         return cut;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 using namespace ocr;
@@ -366,6 +367,19 @@ TEST(OrientationProfileCut, BandsOfInkAreTheLinesOfTheClearerDirection)
     const auto cut = AlphabetOrientationRecognizer::projection_lines(accents);
     EXPECT_EQ(cut.bands, (Bands{{7, 40}, {60, 90}, {110, 140}}));
     EXPECT_TRUE(AlphabetOrientationRecognizer::projection_lines(block_page(3, 4, 240, 240, 6, 20, false)).bands.empty());
+    // Two lines at the head of a grainy copy: the specks under them carry the columns of their
+    // letters down the page, and those thin columns are no lines to read the page on its side by.
+    common::BasicImage grainy(common::ImageSize{320, 1200}, common::IMAGE_TYPE_BINARY, 300, 300);
+    grainy.set_all_pixels_to_white();
+    const common::BasicImage two = block_page(2, 12, 18, 30, 6, 14, false);
+    for (int y = 0; y < two.height(); ++y)
+        for (int x = 0; x < two.width(); ++x)
+            if (two.get_pixel(x, y))
+                grainy.set_pixel(x, y, 1);
+    std::mt19937 grain(7);
+    for (int k = 0; k < 320 * 1200 / 250; ++k)
+        grainy.set_pixel(int(grain() % 320), int(grain() % 1200), 1);
+    EXPECT_TRUE(AlphabetOrientationRecognizer::projection_lines(grainy).bands.empty());
     EXPECT_THROW(AlphabetOrientationRecognizer::projection_lines(
                      common::BasicImage(common::ImageSize{10, 10}, common::IMAGE_TYPE_GREY, 300, 300)),
                  common::KitError);
