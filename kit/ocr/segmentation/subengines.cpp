@@ -25,6 +25,8 @@ constexpr int LTR_FROM_ENGINE = 2;
 constexpr int DPI = 300;
 constexpr int CODE_NOT_AVAILABLE = 1;
 constexpr int CODE_READ_FAILED = 2;
+// The lexicon weight the recurrent engine's writer gives a one-unit text (90 - 12 a unit).
+constexpr uint16_t ONE_UNIT_TEXT_WEIGHT = 78;
 // A recurrent character's text: at most 31 characters and the terminator.
 constexpr int ZONE_TEXT_ROOM = 32;
 // The slant across a zone, in rows, from which the zone is straightened before it is read.
@@ -226,97 +228,56 @@ std::vector<ZoneWord> read_line_words(const VekRecurrentReader& r, void* result,
     return out;
 }
 
-// A new blob from recurrent character c of a word, placed on the page by origin o.
-void zone_blob(sblob& B, const ZoneChar& c, bool inDictionary, const Origin& o, const ZoneMarks& m, Gap& gap)
-{
-    B = sblob{};
-    B.shape = -1;
-    B.alt() = -1;
-    B.fcolor = 0, B.bcolor = 1;
-    B.first_cleanup = -1;
-    B.first_part = -1;
-    int n = 0;
-    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && size_t(n) < c.text.size() && c.text[size_t(n)]; ++n)
-        B.alternatives[n] = uint16_t(uint32_t(c.text[size_t(n)]) & 0xFFFF);
-    B.alternatives[n] = 0;
-    B.alternatives[BLOB_ALTERNATIVE_UNITS - 1] = 0;
-    B.nb_alternatives = n ? 1 : 0;
-    if (n == 0)
-        B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0, n = 1;
-    B.weight_ocr[0] = uint16_t(uint8_t(int((1.0 - c.p) * 255)));
-    B.weight_lic[0] = uint16_t(std::max(0, 90 - 12 * n));
-    B.weight_typ[0] = 0;
-    B.rect = o.place(c.x0, c.x1, c.y0, c.y1);
-    const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
-    B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
-    gap.first = false, gap.previous = B.rect.x1;
-    // The engine's point size and stretching; -1 (no size) when it gives none.
-    B.point_size = sg::s16(c.point_size);
-    B.stretching = sg::s16(c.stretching);
-    B.font = m.font;
-    B.style = 0;
-    if (c.italic)
-        B.style |= BLOB_ITALIC;
-    if (c.dropcap)
-        B.style |= BLOB_DROPCAP;
-    if (c.bold)
-        B.style |= BLOB_BOLD;
-    B.language = m.language;
-    B.lexicon = inDictionary ? 1 : 0;
-    B.dir = 0;
-}
-
 // The words of a recurrent line as a chain of new words of engine line k, each with a blob per
-// recurrent character; the display links are the reading links. -1 when a list cannot grow
-// (what was made is in the `made` lists).
+// recurrent character, written by the recurrent engine's own list writer; then what this road
+// adds: a blob's gap to the blob read before it in the zone, the word-end mark, and U+001F for an
+// empty reading. -1 when a list cannot grow (what was made is in the `made` lists).
 int line_words(const std::vector<ZoneWord>& reading, int k, const Origin& o, const ZoneMarks& m, Gap& gap,
                LineList& lines, WordList& words, BlobList& blobs, std::vector<int>& madeWords,
                std::vector<int>& madeBlobs)
 {
-    // A line that already has words (a second recurrent line of one classic line) goes on after them.
-    int last_word = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1, count = lines[k].nb_items;
+    if (reading.empty())
+        return 0;
+    const auto write = vek_stages().vek_rnn_words_into_line;
+    if (!write)
+        return -1;
+    std::vector<VekRnnWord> placed;
     for (const ZoneWord& in : reading) {
-        const int wi = words.insert(-2);
-        if (wi < 0)
-            return -1;
-        madeWords.push_back(wi);
-        word& W = words[wi];
-        W = word{};
+        VekRnnWord& W = placed.emplace_back();
         W.rect = o.place(in.x0, in.x1, in.y0, in.y1);
-        W.lexicon = in.inDictionary ? 1 : 0;
-        W.line = k;
-        W.left_in_line = last_word;
-        if (last_word >= 0)
-            words[last_word].right_in_line = words[last_word].next_in_line = wi;
-        else
-            lines[k].leftmost_word() = lines[k].first_word = wi;
-        lines[k].rightmost_word() = wi;
-        last_word = wi;
-        ++count;
-        int last_blob = -1, nb = 0;
+        W.inDictionary = in.inDictionary;
         for (const ZoneChar& c : in.chars) {
-            const int bi = blobs.insert(-2);
-            if (bi < 0)
-                return -1;
-            madeBlobs.push_back(bi);
-            sblob& B = blobs[bi];
-            zone_blob(B, c, in.inDictionary, o, m, gap);
-            B.word = wi;
-            B.line = k;
-            word& Ww = words[wi];
-            if (last_blob >= 0)
-                blobs[last_blob].right_in_word = blobs[last_blob].next_in_word = bi, B.left_in_word = last_blob;
-            else
-                Ww.leftmost_blob = Ww.first_blob = bi;
-            Ww.rightmost_blob = bi;
-            last_blob = bi;
-            ++nb;
+            VekRnnChar& C = W.chars.emplace_back();
+            for (size_t i = 0; i < c.text.size() && c.text[i] && C.text.size() < BLOB_ALTERNATIVE_UNITS - 1; ++i)
+                C.text.push_back(char16_t(uint32_t(c.text[i]) & 0xFFFF));
+            C.rect = o.place(c.x0, c.x1, c.y0, c.y1);
+            C.p = c.p;
+            C.point_size = c.point_size, C.stretching = c.stretching;
+            C.italic = c.italic, C.dropcap = c.dropcap, C.bold = c.bold;
         }
-        words[wi].nb_blobs = nb;
-        if (last_blob >= 0)
-            blobs[last_blob].word_mark = 1;
     }
-    lines[k].nb_items = count;
+    // A line that already has words (a second recurrent line of one classic line) goes on after them.
+    const int before = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1;
+    const int first = write(lines, words, blobs, placed, k, before, m.language, m.font, &madeWords, &madeBlobs);
+    if (first < 0)
+        return -1;
+    for (int w = first, gw = words.slots(); words.live(w) && gw-- > 0; w = words[w].next_in_line) {
+        int last = -1;
+        for (int b = words[w].leftmost_blob, gb = blobs.slots(); blobs.live(b) && gb-- > 0;
+             b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (B.alternatives[0] == 0) {
+                B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0;
+                B.weight_lic[0] = ONE_UNIT_TEXT_WEIGHT;
+            }
+            const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
+            B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
+            gap.first = false, gap.previous = B.rect.x1;
+            last = b;
+        }
+        if (last >= 0)
+            blobs[last].word_mark = 1;
+    }
     return 0;
 }
 
@@ -888,7 +849,7 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         return -1;
     stt_zone& zone = zones[z];
     zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
-    if (!recurrent_ready(r) || !r.word_box || !engine)
+    if (!recurrent_ready(r) || !r.word_box || !st.vek_rnn_words_into_line || !engine)
         return missing(e, SG_RECURRENT_MISSING);
     if (!bitmap || height <= 0 || width <= 0 || bpl < (width + 7) / 8)
         return -1;
@@ -932,7 +893,7 @@ int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* pag
     const VekRecurrentReader& r = vek_stages().recurrent;
     if (!zones.live(z) || zones[z].type != ZONE_TABLE)
         return -1;
-    if (!recurrent_ready(r) || !engine)
+    if (!recurrent_ready(r) || !vek_stages().vek_rnn_words_into_line || !engine)
         return missing(e, SG_RECURRENT_MISSING);
     if (!page || !page->data || page->width <= 0 || page->height <= 0 || page->bytes_per_row < (page->width + 7) / 8)
         return -1;

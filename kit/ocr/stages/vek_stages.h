@@ -144,6 +144,22 @@ struct VekRecurrentReader {
     int (*set_line_regions)(roviv_engine* engine, const vek_rect* regions, int count) = nullptr;
 };
 
+// A recurrent line's words as the zone reading hands them to the engine's lists: boxes already
+// on the page, each character with the reader's text (UTF-16 units), local probability, point
+// size, stretching and style.
+struct VekRnnChar {
+    std::u16string text;
+    vek_rect rect{};
+    double p = 0;
+    int point_size = -1, stretching = 100;
+    bool italic = false, dropcap = false, bold = false;
+};
+struct VekRnnWord {
+    std::vector<VekRnnChar> chars;
+    vek_rect rect{};
+    bool inDictionary = false;
+};
+
 // What the recurrent reading of a zone takes from the run's environment: its recurrent engine,
 // the font catalogue its blobs name their font in, the grey page (one byte a pixel, rows of
 // `width`, the working page's pixels; null without one) with its resolution, and the recurrent
@@ -560,6 +576,13 @@ struct VekStages {
     // not one line.
     int (*vek_roviv_line_picture)(roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
                                   std::u16string& text) = nullptr;
+    // A recurrent line's words written into engine line `line` after its word `before` (-1: at
+    // its start), one blob a character, with the reader's language byte and font mark (the
+    // reader's point sizes and stretching taken with it): the first new word, or -1 (the lists as
+    // they were). The new words and blobs are appended to `madeWords` and `madeBlobs`.
+    int (*vek_rnn_words_into_line)(LineList& lines, WordList& words, BlobList& blobs,
+                                   const std::vector<VekRnnWord>& reading, int line, int before, int language,
+                                   int fontMark, std::vector<int>* madeWords, std::vector<int>* madeBlobs) = nullptr;
     roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
     void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
     // Loading: 0 and the engine, or a status and possibly a half-made engine.
