@@ -5,6 +5,7 @@
 #include "sg_base.h"
 #include "sg_segment.h"
 #include "sg_skew.h"
+#include "zn_boxes.h"
 
 #include "text/AllFontMetrics.h"
 #include "text/Languages.h"
@@ -765,21 +766,27 @@ ZonePicture straightened(const uint8_t* bitmap, int height, int width, int bpl, 
     return picture;
 }
 
+// A result holder of the recurrent engine, deleted with its scope.
+struct RecurrentResult {
+    const VekRecurrentReader& r;
+    void* const p;
+    explicit RecurrentResult(const VekRecurrentReader& reader) : r(reader), p(reader.create_result()) {}
+    ~RecurrentResult()
+    {
+        if (p)
+            r.delete_result(p);
+    }
+    RecurrentResult(const RecurrentResult&) = delete;
+    RecurrentResult& operator=(const RecurrentResult&) = delete;
+};
+
 // The reading of the zone's picture made into its lines, words and blobs. A list that cannot grow
 // leaves none of the records made behind.
 int read_zone_lines(const VekError* e, const VekRecurrentReader& r, roviv_engine* engine, const ZonePicture& picture,
                     int resolution, const Origin& origin, const ZoneMarks& marks, int z, stt_zone& zone,
                     LineList& lines, WordList& words, BlobList& blobs)
 {
-    struct Result {
-        const VekRecurrentReader& r;
-        void* p;
-        ~Result()
-        {
-            if (p)
-                r.delete_result(p);
-        }
-    } result{r, r.create_result()};
+    const RecurrentResult result(r);
     if (!result.p)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);
     if (r.read(engine, result.p, picture.grey.empty() ? nullptr : picture.grey.data(), picture.bits(), picture.width,
@@ -1017,6 +1024,129 @@ int vek_sg_asianocr(const VekError* e, stt_param*, stt_image*, stt_image*, const
     return missing(e, asian_ready(a) ? SG_RECURRENT_MISSING : SG_ASIAN_MISSING);
 }
 
+namespace {
+
+// Failure codes of an Arabic text zone.
+constexpr int CODE_ARABIC_ZONE = 194;
+constexpr int CODE_ARABIC_BOXES = 195;
+constexpr int CODE_ARABIC_READ = 202;
+constexpr int CODE_ARABIC_LISTS = 203;
+constexpr int CODE_BOXES = 257;
+constexpr int CODE_EXTRACT = 774;
+// A connected box stretches a character it lies on, or one it is apart from by less than one
+// column and three rows.
+constexpr int STRETCH_COLUMNS = 1, STRETCH_ROWS = 3;
+constexpr int NO_DISTANCE = 32767;
+
+void move_rect(vek_rect& r, int dx, int dy)
+{
+    r.x0 = sg::s16(r.x0 + dx), r.x1 = sg::s16(r.x1 + dx), r.y0 = sg::s16(r.y0 + dy), r.y1 = sg::s16(r.y1 + dy);
+}
+
+// The distance of two spans: how far apart they are, or minus their overlap.
+int span_distance(int a0, int a1, int b0, int b1)
+{
+    int d = a0 < b1 ? b0 - a1 : a0 - b1;
+    if (d < 1)
+        d = std::max(b0, a0) - std::min(b1, a1);
+    return d;
+}
+
+// The characters of a read zone reach over the whole height of the ink they lie on: the reader's
+// boxes keep to the letters' bodies, the page's ink has their dots and marks.
+int stretch_over_ink(const VekError* e, stt_param* param, const uint8_t* bitmap, int height, int bpl, int z,
+                     ZoneList& zones, SideList& sides, LineList& lines, WordList& words, BlobList& blobs)
+{
+    stt_zone& Z = zones[z];
+    CBoxList boxes;
+    if (vek_zn_boxes(e, param, Z.inverted ? 1 : 0, 0, bitmap, bpl, nullptr, height, 8 * bpl, &Z, sides, nullptr,
+                     boxes, nullptr) < 0) {
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_BOXES);
+        return sg::fail(e, CODE_ARABIC_BOXES);
+    }
+    struct Character {
+        int blob, word, line;
+    };
+    std::vector<Character> characters;
+    for (int l : sg::zone_lines(lines, Z.first_child))
+        for (int w : sg::line_words(words, lines[l].leftmost_word()))
+            for (int b : sg::word_blobs(blobs, words[w].leftmost_blob))
+                characters.push_back({b, w, l});
+    for (int k : sg::members(boxes)) {
+        const stt_cbox& B = boxes[k];
+        int best = -1, nearest = NO_DISTANCE;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const vek_rect& r = blobs[characters[i].blob].rect;
+            const int dx = span_distance(r.x0, r.x1, B.x0, B.x1), dy = span_distance(r.y0, r.y1, B.y0, B.y1);
+            if (dx < STRETCH_COLUMNS && dy < STRETCH_ROWS && dx + dy < nearest)
+                nearest = dx + dy, best = int(i);
+        }
+        if (best < 0)
+            continue;
+        const Character& c = characters[size_t(best)];
+        for (vek_rect* r : {&blobs[c.blob].rect, &words[c.word].rect, &lines[c.line].rect}) {
+            r->y0 = std::min(r->y0, B.y0);
+            r->y1 = std::max(r->y1, B.y1);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int vek_sg_arabic(const VekError* e, stt_param* param, const uint8_t* bitmap, int height, int bpl, int z,
+                  ZoneList& zones, SideList& sides, LineList& lines, WordList& words, BlobList& blobs)
+{
+    const VekRecurrentReader& r = vek_stages().recurrent;
+    const stt_segocr* c = param ? param->context : nullptr;
+    roviv_engine* engine = c ? static_cast<roviv_engine*>(c->roviv_engine) : nullptr;
+    if (!zones.live(z) || !bitmap)
+        return -1;
+    if (!r.create_result || !r.delete_result || !r.arabic_read || !r.arabic_lists || !engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    stt_zone& Z = zones[z];
+    std::vector<uint8_t> bits;
+    int rows = 0, rowBytes = 0;
+    if (vek_sg_extract_zone(e, Z.inverted ? 1 : 0, Z, sides, bitmap, height, bpl, bits, &rows, &rowBytes) < 0)
+        return sg::fail(e, CODE_EXTRACT);
+    VekRecurrentPage environment;
+    if (vek_stages().vek_get_recurrent_page && c->environment)
+        vek_stages().vek_get_recurrent_page(c->environment, &environment);
+    if (!param->settings || !environment.fontMetrics)
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    // The reading's boxes are checked against the zone in the cut-out bitmap's frame.
+    const int xz = Z.rect.x0 - Z.rect.x0 % 8, yz = Z.rect.y0;
+    const vek_rect onPage = Z.rect;
+    move_rect(Z.rect, -xz, -yz);
+    const RecurrentResult result(r);
+    if (!result.p) {
+        Z.rect = onPage;
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    }
+    if (r.arabic_read(engine, bits.data(), rows, rowBytes, Z.rect.x0, Z.rect.x1, result.p) < 0) {
+        Z.rect = onPage;
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_ARABIC_READ);
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    }
+    const int listed = r.arabic_lists(e, environment.fontMetrics, result.p, Z.inverted, 0, 0, z, zones, lines,
+                                      words, blobs);
+    // Back on the page, whatever was listed.
+    Z.rect = onPage;
+    for (int l : sg::zone_lines(lines, Z.first_child)) {
+        move_rect(lines[l].rect, xz, yz);
+        for (int w : sg::line_words(words, lines[l].leftmost_word())) {
+            move_rect(words[w].rect, xz, yz);
+            for (int b : sg::word_blobs(blobs, words[w].leftmost_blob))
+                move_rect(blobs[b].rect, xz, yz);
+        }
+    }
+    if (listed < 0) {
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_ARABIC_LISTS);
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    }
+    return stretch_over_ink(e, param, bitmap, height, bpl, z, zones, sides, lines, words, blobs);
+}
+
 int vek_sg_arabicocr(const VekError* e, stt_infos*, stt_param* param, stt_imcolor*, stt_image*, stt_image* first,
                      const uint8_t*, ZoneList* zones, SideList* sides, CellList*, SquareList*, LineList* lines,
                      WordList* words, BlobList* blobs, BarcodeList*)
@@ -1032,13 +1162,8 @@ int vek_sg_arabicocr(const VekError* e, stt_infos*, stt_param* param, stt_imcolo
             Z.text_direction = DIRECTION_RTL;
         if (Z.type != ZONE_TEXT)
             continue;
-        std::vector<uint8_t> zone_bits;
-        int h = 0, bpl = 0;
-        if (vek_sg_extract_zone(e, 0, Z, *sides, first->data, first->height, first->bytes_per_row, zone_bits, &h,
-                                &bpl) < 0)
-            return -1;
-        if (vek_sg_roviv_zone(param, e, first, zone_bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8, Z.rect.y0, z,
-                              *zones, *lines, *words, *blobs, static_cast<roviv_engine*>(c->roviv_engine)) != 0)
+        if (vek_sg_arabic(e, param, first->data, first->height, first->bytes_per_row, z, *zones, *sides, *lines,
+                          *words, *blobs) < 0)
             return -1;
     }
     return 0;

@@ -142,6 +142,15 @@ struct VekRecurrentReader {
     // (engine, regions, count) -> 0: the next reads read only the lines meeting one of the
     // regions (the pixels of the picture read); count 0: every line. Empty: every line is read.
     int (*set_line_regions)(roviv_engine* engine, const vek_rect* regions, int count) = nullptr;
+    // Arabic zones: (engine, zone bitmap, height, bytes per row, first and last column, result) ->
+    // the read's status; the reading written into zone `zone`'s lines, words and characters
+    // (error, font metrics, result, reverse-video flag, x and y offset, zone, lists) -> 0, or -1
+    // after the first element that does not fit its parent (logged).
+    int (*arabic_read)(roviv_engine* engine, uint8_t* bitmap, int height, int bytesPerRow, int left, int right,
+                       void* result) = nullptr;
+    int (*arabic_lists)(const VekError* error, const common::AllFontMetrics* metrics, void* result,
+                        int reverseVideo, int dx, int dy, int zone, ZoneList& zones, LineList& lines, WordList& words,
+                        BlobList& blobs) = nullptr;
 };
 
 // A recurrent line's words as the zone reading hands them to the engine's lists: boxes already
