@@ -438,8 +438,15 @@ void SplitScreenViewController::finderWaitUsb(uint64_t pass, const DiscoveryResu
     showConnection(pass, ConnectionState::Connected, true);
     post([this, pass] {
         if (passCurrent(pass))
-            func_ChangeSSDevice(1);
+            startRunning_AVFoundation1_SS();
     });
+}
+
+void SplitScreenViewController::startRunning_AVFoundation1_SS()
+{
+    if (!isSupportBuiltInUVC_)
+        return;
+    func_ChangeSSDevice(1);
 }
 
 void SplitScreenViewController::finderWaitAccessPoint(uint64_t pass)

@@ -141,6 +141,10 @@ public:
     void setGeometry(const PaneGeometry& g);
     PaneGeometry geometry() const;
 
+    // Pane 1's start once the USB cameras are found: its camera (the first supported one) runs,
+    // and only when the list holds a supported camera; otherwise nothing at all happens and pane
+    // 1 waits for the user's choice in its device menu.
+    void startRunning_AVFoundation1_SS();
     // Pane events (also reached through their notifications).
     void func_ChangeSSDevice(int pane);
     void func_OpenImage(int pane);
@@ -245,7 +249,8 @@ private:
     bool finderStopping_ = false;
     std::thread finderThread_, apCheckThread_;
     std::atomic<ConnectionState> connectionState_{ConnectionState::Finding};
-    bool isSupportBuiltInUVC_ = false;
+    // Set by a finder pass, read by pane 1's start on the main thread.
+    std::atomic<bool> isSupportBuiltInUVC_{false};
     int64_t indexOf1stBuiltInUVC_ = -1;
     bool isIncludeBuiltInMic_ = false;
     int64_t indexOfMic_ = 0;

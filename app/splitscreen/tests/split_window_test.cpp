@@ -22,6 +22,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
@@ -370,4 +372,130 @@ TEST_F(SplitWindow, PaneResolutionMenuListsTheCamerasFormats)
     }));
     EXPECT_EQ(g.pane(1).indexOfSelectedSSDeviceFormat(), 0);
     EXPECT_EQ(g.strApp_Visualizer_Resolution(), "640 x 480");
+}
+
+// Pane 1 after the USB cameras are found, as its user meets it: with a supported camera in the
+// list it starts by itself (UVC channel, formats, the size written back); with only another USB
+// camera nothing happens to it until the user picks that camera in pane 1's device menu, and a
+// later start asked of it leaves the picked camera running as it is. Pictures of the waiting
+// window and of its device menu go to the build folder.
+TEST_F(SplitWindow, PaneOneStartsByItselfOnlyWithASupportedCamera)
+{
+    struct Case {
+        const char* what;
+        int type;
+        bool startsByItself;
+    };
+    const Case cases[] = {
+        {"supported camera", kDeviceTypeSupported, true},
+        {"another USB camera", kDeviceTypeOther, false},
+    };
+    auto& hooks = VisualizerHooks::shared().devices;
+    struct Restore {
+        DeviceHooks& hooks;
+        DeviceHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{hooks, hooks};
+    // The finder sheet, shown when no supported camera answers, is closed at once.
+    hooks.func_EnterFindDevices2UI = [](QWidget*) { GlobalVar::sharedInstance().setIsFindDevicesFinish(true); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& g = GlobalVar::sharedInstance();
+        g.setNConnectionType(kConnectionUSB);
+        g.setIsFindDevicesFinish(false);
+        g.setStrApp_Visualizer_Resolution("1920 x 1080");
+        g.setPlistSettingsData(std::nullopt); // nothing is written beside the test
+        g.pane(1).setIndexOfSelectedSSDevice(0);
+        auto record = std::make_shared<MyVideo2>();
+        record->strLocalizedName_Video = "Desk";
+        record->strUniqueID = "uid-desk";
+        record->nDeviceType = c.type;
+        record->nDefaultResolutionWidth = 640, record->nDefaultResolutionHeight = 480;
+        auto device = std::make_shared<devices::CaptureDevice>();
+        device->devNode = "synthetic-desk";
+        record->device = device;
+        DiscoveryResults found;
+        found.arrayDetectVideoDevices = {{record, c.type, record->strUniqueID, false, ""}};
+        // The finder saw a supported device on the bus either way; only the first case lists it.
+        found.hasSupportBuiltInDevice = true;
+
+        SplitScreenWindow w;
+        w.resize(1280, 800);
+        auto& ctl = w.controller();
+        ctl.deviceHooks = {};
+        ctl.deviceHooks.discoveryResults = [found] { return found; };
+        ctl.deviceHooks.canOpenUVC = [](const std::string&) { return true; };
+        ctl.finderTiming.finderDelay = ctl.finderTiming.poll = ctl.finderTiming.settle = std::chrono::milliseconds(10);
+        std::atomic<int> uvcOpened{0}, formatsListed{0}, camerasOpened{0};
+        ctl.openUvc = [&](const MyVideo2&) {
+            ++uvcOpened;
+            return nullptr;
+        };
+        ctl.listFormats = [&](const MyVideo2&) {
+            ++formatsListed;
+            auto f = std::make_shared<MyVideoFormat2>();
+            f->width = 640, f->height = 480;
+            return std::vector<std::shared_ptr<MyVideoFormat2>>{f};
+        };
+        ctl.makeCaptureSource = [&](const std::string&) -> std::unique_ptr<preview::CaptureSource> {
+            ++camerasOpened;
+            return std::make_unique<preview::SyntheticCaptureSource>();
+        };
+        w.show();
+        ASSERT_TRUE(waitUntil([&] { return ctl.connectionState() != ConnectionState::Finding; }));
+        auto* image1 = static_cast<QLabel*>(w.outlet("ImageView_Preview1"));
+        if (c.startsByItself) {
+            ASSERT_TRUE(waitUntil([&] { return !image1->pixmap().isNull(); }));
+            EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 1);
+            EXPECT_EQ(uvcOpened, 1);
+            EXPECT_EQ(formatsListed, 1);
+            EXPECT_EQ(g.strApp_Visualizer_Resolution(), "640 x 480") << "the default size, written back";
+            continue;
+        }
+        EXPECT_EQ(ctl.pane(1).status(), preview::kPaneEmpty);
+        EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 0);
+        EXPECT_EQ(camerasOpened, 0);
+        EXPECT_EQ(uvcOpened, 0);
+        EXPECT_EQ(formatsListed, 0);
+        EXPECT_EQ(g.strApp_Visualizer_Resolution(), "1920 x 1080") << "the stored size is left alone";
+        EXPECT_TRUE(image1->pixmap().isNull());
+        ASSERT_TRUE(w.outlet("Button_Menu1")->isEnabled()) << "the pane's menu stays usable";
+        widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_pane_one_waits.png");
+
+        // The user picks the camera in pane 1's device menu: now it runs.
+        ASSERT_TRUE(widget_checks::userClick(w.outlet("Button_Menu1")));
+        ASSERT_TRUE(waitUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+        QWidget* bar = QApplication::activePopupWidget();
+        auto* deviceButton = bar->findChild<QWidget*>("Button_Device");
+        ASSERT_TRUE(deviceButton);
+        ASSERT_TRUE(waitUntil([&] { return deviceButton->isVisible(); }));
+        ASSERT_TRUE(widget_checks::userClick(deviceButton));
+        QComboBox* devices = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            auto* p = QApplication::activePopupWidget();
+            devices = p && p != bar ? p->findChild<QComboBox*>("PopUpButton_Device") : nullptr;
+            return devices && devices->isVisible();
+        }));
+        ASSERT_EQ(devices->count(), 2) << "no camera, and the listed one";
+        EXPECT_TRUE(widget_checks::saveScreenScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_pane_one_device_menu.png"));
+        devices->setFocus();
+        QTest::keyClick(devices, Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return !image1->pixmap().isNull(); }));
+        EXPECT_EQ(g.pane(1).indexOfSelectedSSDevice(), 1);
+        EXPECT_EQ(camerasOpened, 1);
+        EXPECT_EQ(uvcOpened, 1);
+        EXPECT_EQ(formatsListed, 1);
+        // Pane 1's start asked again, as a later discovery would: the camera the user picked runs
+        // on, not opened again.
+        ctl.startRunning_AVFoundation1_SS();
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(camerasOpened, 1);
+        EXPECT_EQ(uvcOpened, 1);
+        EXPECT_EQ(formatsListed, 1);
+        EXPECT_EQ(ctl.pane(1).status(), preview::kPaneStreaming);
+        widget_checks::saveScreenshot(&w, std::string(SCREENSHOT_DIR) + "/split_pane_one_picked.png");
+    }
 }

@@ -39,6 +39,11 @@ int vek_sg_arabic_zone_score(const VekError* e, stt_param* param, stt_image* ima
 int vek_sg_asianocr(const VekError* e, stt_param* param, stt_image* second, stt_image* first, const uint8_t* crop,
                     ZoneList* zones, SideList* sides, CellList* cells, SquareList* squares, LineList* lines,
                     WordList* words, BlobList* blobs, BarcodeList* barcodes);
+// One Arabic text zone: cut out of the page bitmap, read by the recurrent engine's Arabic zone
+// reader, its reading put into the zone's lines, words and characters, which are then stretched
+// over the heights of the ink they lie on. 0, or -1 (logged).
+int vek_sg_arabic(const VekError* e, stt_param* param, const uint8_t* bitmap, int height, int bpl, int z,
+                  ZoneList& zones, SideList& sides, LineList& lines, WordList& words, BlobList& blobs);
 int vek_sg_arabicocr(const VekError* e, stt_infos* env, stt_param* param, stt_imcolor* grey, stt_image* second,
                      stt_image* first, const uint8_t* crop, ZoneList* zones, SideList* sides, CellList* cells,
                      SquareList* squares, LineList* lines, WordList* words, BlobList* blobs, BarcodeList* barcodes);

@@ -5,6 +5,7 @@
 #include "sg_base.h"
 #include "sg_segment.h"
 #include "sg_skew.h"
+#include "zn_boxes.h"
 
 #include "text/AllFontMetrics.h"
 #include "text/Languages.h"
@@ -25,6 +26,8 @@ constexpr int LTR_FROM_ENGINE = 2;
 constexpr int DPI = 300;
 constexpr int CODE_NOT_AVAILABLE = 1;
 constexpr int CODE_READ_FAILED = 2;
+// The lexicon weight the recurrent engine's writer gives a one-unit text (90 - 12 a unit).
+constexpr uint16_t ONE_UNIT_TEXT_WEIGHT = 78;
 // A recurrent character's text: at most 31 characters and the terminator.
 constexpr int ZONE_TEXT_ROOM = 32;
 // The slant across a zone, in rows, from which the zone is straightened before it is read.
@@ -226,97 +229,56 @@ std::vector<ZoneWord> read_line_words(const VekRecurrentReader& r, void* result,
     return out;
 }
 
-// A new blob from recurrent character c of a word, placed on the page by origin o.
-void zone_blob(sblob& B, const ZoneChar& c, bool inDictionary, const Origin& o, const ZoneMarks& m, Gap& gap)
-{
-    B = sblob{};
-    B.shape = -1;
-    B.alt() = -1;
-    B.fcolor = 0, B.bcolor = 1;
-    B.first_cleanup = -1;
-    B.first_part = -1;
-    int n = 0;
-    for (; n < BLOB_ALTERNATIVE_UNITS - 1 && size_t(n) < c.text.size() && c.text[size_t(n)]; ++n)
-        B.alternatives[n] = uint16_t(uint32_t(c.text[size_t(n)]) & 0xFFFF);
-    B.alternatives[n] = 0;
-    B.alternatives[BLOB_ALTERNATIVE_UNITS - 1] = 0;
-    B.nb_alternatives = n ? 1 : 0;
-    if (n == 0)
-        B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0, n = 1;
-    B.weight_ocr[0] = uint16_t(uint8_t(int((1.0 - c.p) * 255)));
-    B.weight_lic[0] = uint16_t(std::max(0, 90 - 12 * n));
-    B.weight_typ[0] = 0;
-    B.rect = o.place(c.x0, c.x1, c.y0, c.y1);
-    const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
-    B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
-    gap.first = false, gap.previous = B.rect.x1;
-    // The engine's point size and stretching; -1 (no size) when it gives none.
-    B.point_size = sg::s16(c.point_size);
-    B.stretching = sg::s16(c.stretching);
-    B.font = m.font;
-    B.style = 0;
-    if (c.italic)
-        B.style |= BLOB_ITALIC;
-    if (c.dropcap)
-        B.style |= BLOB_DROPCAP;
-    if (c.bold)
-        B.style |= BLOB_BOLD;
-    B.language = m.language;
-    B.lexicon = inDictionary ? 1 : 0;
-    B.dir = 0;
-}
-
 // The words of a recurrent line as a chain of new words of engine line k, each with a blob per
-// recurrent character; the display links are the reading links. -1 when a list cannot grow
-// (what was made is in the `made` lists).
+// recurrent character, written by the recurrent engine's own list writer; then what this road
+// adds: a blob's gap to the blob read before it in the zone, the word-end mark, and U+001F for an
+// empty reading. -1 when a list cannot grow (what was made is in the `made` lists).
 int line_words(const std::vector<ZoneWord>& reading, int k, const Origin& o, const ZoneMarks& m, Gap& gap,
                LineList& lines, WordList& words, BlobList& blobs, std::vector<int>& madeWords,
                std::vector<int>& madeBlobs)
 {
-    // A line that already has words (a second recurrent line of one classic line) goes on after them.
-    int last_word = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1, count = lines[k].nb_items;
+    if (reading.empty())
+        return 0;
+    const auto write = vek_stages().vek_rnn_words_into_line;
+    if (!write)
+        return -1;
+    std::vector<VekRnnWord> placed;
     for (const ZoneWord& in : reading) {
-        const int wi = words.insert(-2);
-        if (wi < 0)
-            return -1;
-        madeWords.push_back(wi);
-        word& W = words[wi];
-        W = word{};
+        VekRnnWord& W = placed.emplace_back();
         W.rect = o.place(in.x0, in.x1, in.y0, in.y1);
-        W.lexicon = in.inDictionary ? 1 : 0;
-        W.line = k;
-        W.left_in_line = last_word;
-        if (last_word >= 0)
-            words[last_word].right_in_line = words[last_word].next_in_line = wi;
-        else
-            lines[k].leftmost_word() = lines[k].first_word = wi;
-        lines[k].rightmost_word() = wi;
-        last_word = wi;
-        ++count;
-        int last_blob = -1, nb = 0;
+        W.inDictionary = in.inDictionary;
         for (const ZoneChar& c : in.chars) {
-            const int bi = blobs.insert(-2);
-            if (bi < 0)
-                return -1;
-            madeBlobs.push_back(bi);
-            sblob& B = blobs[bi];
-            zone_blob(B, c, in.inDictionary, o, m, gap);
-            B.word = wi;
-            B.line = k;
-            word& Ww = words[wi];
-            if (last_blob >= 0)
-                blobs[last_blob].right_in_word = blobs[last_blob].next_in_word = bi, B.left_in_word = last_blob;
-            else
-                Ww.leftmost_blob = Ww.first_blob = bi;
-            Ww.rightmost_blob = bi;
-            last_blob = bi;
-            ++nb;
+            VekRnnChar& C = W.chars.emplace_back();
+            for (size_t i = 0; i < c.text.size() && c.text[i] && C.text.size() < BLOB_ALTERNATIVE_UNITS - 1; ++i)
+                C.text.push_back(char16_t(uint32_t(c.text[i]) & 0xFFFF));
+            C.rect = o.place(c.x0, c.x1, c.y0, c.y1);
+            C.p = c.p;
+            C.point_size = c.point_size, C.stretching = c.stretching;
+            C.italic = c.italic, C.dropcap = c.dropcap, C.bold = c.bold;
         }
-        words[wi].nb_blobs = nb;
-        if (last_blob >= 0)
-            blobs[last_blob].word_mark = 1;
     }
-    lines[k].nb_items = count;
+    // A line that already has words (a second recurrent line of one classic line) goes on after them.
+    const int before = lines[k].nb_items > 0 ? lines[k].rightmost_word() : -1;
+    const int first = write(lines, words, blobs, placed, k, before, m.language, m.font, &madeWords, &madeBlobs);
+    if (first < 0)
+        return -1;
+    for (int w = first, gw = words.slots(); words.live(w) && gw-- > 0; w = words[w].next_in_line) {
+        int last = -1;
+        for (int b = words[w].leftmost_blob, gb = blobs.slots(); blobs.live(b) && gb-- > 0;
+             b = blobs[b].right_in_word) {
+            sblob& B = blobs[b];
+            if (B.alternatives[0] == 0) {
+                B.alternatives[0] = UNREADABLE, B.alternatives[1] = 0;
+                B.weight_lic[0] = ONE_UNIT_TEXT_WEIGHT;
+            }
+            const int g = gap.first ? 0 : std::max(0, B.rect.x0 - gap.previous);
+            B.spacing[0] = B.spacing[1] = B.spacing[2] = sg::s16(g);
+            gap.first = false, gap.previous = B.rect.x1;
+            last = b;
+        }
+        if (last >= 0)
+            blobs[last].word_mark = 1;
+    }
     return 0;
 }
 
@@ -804,21 +766,27 @@ ZonePicture straightened(const uint8_t* bitmap, int height, int width, int bpl, 
     return picture;
 }
 
+// A result holder of the recurrent engine, deleted with its scope.
+struct RecurrentResult {
+    const VekRecurrentReader& r;
+    void* const p;
+    explicit RecurrentResult(const VekRecurrentReader& reader) : r(reader), p(reader.create_result()) {}
+    ~RecurrentResult()
+    {
+        if (p)
+            r.delete_result(p);
+    }
+    RecurrentResult(const RecurrentResult&) = delete;
+    RecurrentResult& operator=(const RecurrentResult&) = delete;
+};
+
 // The reading of the zone's picture made into its lines, words and blobs. A list that cannot grow
 // leaves none of the records made behind.
 int read_zone_lines(const VekError* e, const VekRecurrentReader& r, roviv_engine* engine, const ZonePicture& picture,
                     int resolution, const Origin& origin, const ZoneMarks& marks, int z, stt_zone& zone,
                     LineList& lines, WordList& words, BlobList& blobs)
 {
-    struct Result {
-        const VekRecurrentReader& r;
-        void* p;
-        ~Result()
-        {
-            if (p)
-                r.delete_result(p);
-        }
-    } result{r, r.create_result()};
+    const RecurrentResult result(r);
     if (!result.p)
         return sg::no_memory(e, sg::CODE_NO_ELEMENT);
     if (r.read(engine, result.p, picture.grey.empty() ? nullptr : picture.grey.data(), picture.bits(), picture.width,
@@ -888,7 +856,7 @@ int vek_sg_roviv_zone(stt_param* param, const VekError* e, const stt_image* page
         return -1;
     stt_zone& zone = zones[z];
     zone.first_child = -1, zone.first_child_read = -1, zone.nb_lines = 0;
-    if (!recurrent_ready(r) || !r.word_box || !engine)
+    if (!recurrent_ready(r) || !r.word_box || !st.vek_rnn_words_into_line || !engine)
         return missing(e, SG_RECURRENT_MISSING);
     if (!bitmap || height <= 0 || width <= 0 || bpl < (width + 7) / 8)
         return -1;
@@ -932,7 +900,7 @@ int vek_sg_roviv_cells(stt_param* param, const VekError* e, const stt_image* pag
     const VekRecurrentReader& r = vek_stages().recurrent;
     if (!zones.live(z) || zones[z].type != ZONE_TABLE)
         return -1;
-    if (!recurrent_ready(r) || !engine)
+    if (!recurrent_ready(r) || !vek_stages().vek_rnn_words_into_line || !engine)
         return missing(e, SG_RECURRENT_MISSING);
     if (!page || !page->data || page->width <= 0 || page->height <= 0 || page->bytes_per_row < (page->width + 7) / 8)
         return -1;
@@ -1056,6 +1024,129 @@ int vek_sg_asianocr(const VekError* e, stt_param*, stt_image*, stt_image*, const
     return missing(e, asian_ready(a) ? SG_RECURRENT_MISSING : SG_ASIAN_MISSING);
 }
 
+namespace {
+
+// Failure codes of an Arabic text zone.
+constexpr int CODE_ARABIC_ZONE = 194;
+constexpr int CODE_ARABIC_BOXES = 195;
+constexpr int CODE_ARABIC_READ = 202;
+constexpr int CODE_ARABIC_LISTS = 203;
+constexpr int CODE_BOXES = 257;
+constexpr int CODE_EXTRACT = 774;
+// A connected box stretches a character it lies on, or one it is apart from by less than one
+// column and three rows.
+constexpr int STRETCH_COLUMNS = 1, STRETCH_ROWS = 3;
+constexpr int NO_DISTANCE = 32767;
+
+void move_rect(vek_rect& r, int dx, int dy)
+{
+    r.x0 = sg::s16(r.x0 + dx), r.x1 = sg::s16(r.x1 + dx), r.y0 = sg::s16(r.y0 + dy), r.y1 = sg::s16(r.y1 + dy);
+}
+
+// The distance of two spans: how far apart they are, or minus their overlap.
+int span_distance(int a0, int a1, int b0, int b1)
+{
+    int d = a0 < b1 ? b0 - a1 : a0 - b1;
+    if (d < 1)
+        d = std::max(b0, a0) - std::min(b1, a1);
+    return d;
+}
+
+// The characters of a read zone reach over the whole height of the ink they lie on: the reader's
+// boxes keep to the letters' bodies, the page's ink has their dots and marks.
+int stretch_over_ink(const VekError* e, stt_param* param, const uint8_t* bitmap, int height, int bpl, int z,
+                     ZoneList& zones, SideList& sides, LineList& lines, WordList& words, BlobList& blobs)
+{
+    stt_zone& Z = zones[z];
+    CBoxList boxes;
+    if (vek_zn_boxes(e, param, Z.inverted ? 1 : 0, 0, bitmap, bpl, nullptr, height, 8 * bpl, &Z, sides, nullptr,
+                     boxes, nullptr) < 0) {
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_BOXES);
+        return sg::fail(e, CODE_ARABIC_BOXES);
+    }
+    struct Character {
+        int blob, word, line;
+    };
+    std::vector<Character> characters;
+    for (int l : sg::zone_lines(lines, Z.first_child))
+        for (int w : sg::line_words(words, lines[l].leftmost_word()))
+            for (int b : sg::word_blobs(blobs, words[w].leftmost_blob))
+                characters.push_back({b, w, l});
+    for (int k : sg::members(boxes)) {
+        const stt_cbox& B = boxes[k];
+        int best = -1, nearest = NO_DISTANCE;
+        for (size_t i = 0; i < characters.size(); ++i) {
+            const vek_rect& r = blobs[characters[i].blob].rect;
+            const int dx = span_distance(r.x0, r.x1, B.x0, B.x1), dy = span_distance(r.y0, r.y1, B.y0, B.y1);
+            if (dx < STRETCH_COLUMNS && dy < STRETCH_ROWS && dx + dy < nearest)
+                nearest = dx + dy, best = int(i);
+        }
+        if (best < 0)
+            continue;
+        const Character& c = characters[size_t(best)];
+        for (vek_rect* r : {&blobs[c.blob].rect, &words[c.word].rect, &lines[c.line].rect}) {
+            r->y0 = std::min(r->y0, B.y0);
+            r->y1 = std::max(r->y1, B.y1);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int vek_sg_arabic(const VekError* e, stt_param* param, const uint8_t* bitmap, int height, int bpl, int z,
+                  ZoneList& zones, SideList& sides, LineList& lines, WordList& words, BlobList& blobs)
+{
+    const VekRecurrentReader& r = vek_stages().recurrent;
+    const stt_segocr* c = param ? param->context : nullptr;
+    roviv_engine* engine = c ? static_cast<roviv_engine*>(c->roviv_engine) : nullptr;
+    if (!zones.live(z) || !bitmap)
+        return -1;
+    if (!r.create_result || !r.delete_result || !r.arabic_read || !r.arabic_lists || !engine)
+        return missing(e, SG_RECURRENT_MISSING);
+    stt_zone& Z = zones[z];
+    std::vector<uint8_t> bits;
+    int rows = 0, rowBytes = 0;
+    if (vek_sg_extract_zone(e, Z.inverted ? 1 : 0, Z, sides, bitmap, height, bpl, bits, &rows, &rowBytes) < 0)
+        return sg::fail(e, CODE_EXTRACT);
+    VekRecurrentPage environment;
+    if (vek_stages().vek_get_recurrent_page && c->environment)
+        vek_stages().vek_get_recurrent_page(c->environment, &environment);
+    if (!param->settings || !environment.fontMetrics)
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    // The reading's boxes are checked against the zone in the cut-out bitmap's frame.
+    const int xz = Z.rect.x0 - Z.rect.x0 % 8, yz = Z.rect.y0;
+    const vek_rect onPage = Z.rect;
+    move_rect(Z.rect, -xz, -yz);
+    const RecurrentResult result(r);
+    if (!result.p) {
+        Z.rect = onPage;
+        return sg::no_memory(e, sg::CODE_NO_ELEMENT);
+    }
+    if (r.arabic_read(engine, bits.data(), rows, rowBytes, Z.rect.x0, Z.rect.x1, result.p) < 0) {
+        Z.rect = onPage;
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_ARABIC_READ);
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    }
+    const int listed = r.arabic_lists(e, environment.fontMetrics, result.p, Z.inverted, 0, 0, z, zones, lines,
+                                      words, blobs);
+    // Back on the page, whatever was listed.
+    Z.rect = onPage;
+    for (int l : sg::zone_lines(lines, Z.first_child)) {
+        move_rect(lines[l].rect, xz, yz);
+        for (int w : sg::line_words(words, lines[l].leftmost_word())) {
+            move_rect(words[w].rect, xz, yz);
+            for (int b : sg::word_blobs(blobs, words[w].leftmost_blob))
+                move_rect(blobs[b].rect, xz, yz);
+        }
+    }
+    if (listed < 0) {
+        errorpath(e, sg::OWNER, sg::SEVERITY, CODE_ARABIC_LISTS);
+        return sg::fail(e, CODE_ARABIC_ZONE);
+    }
+    return stretch_over_ink(e, param, bitmap, height, bpl, z, zones, sides, lines, words, blobs);
+}
+
 int vek_sg_arabicocr(const VekError* e, stt_infos*, stt_param* param, stt_imcolor*, stt_image*, stt_image* first,
                      const uint8_t*, ZoneList* zones, SideList* sides, CellList*, SquareList*, LineList* lines,
                      WordList* words, BlobList* blobs, BarcodeList*)
@@ -1071,13 +1162,8 @@ int vek_sg_arabicocr(const VekError* e, stt_infos*, stt_param* param, stt_imcolo
             Z.text_direction = DIRECTION_RTL;
         if (Z.type != ZONE_TEXT)
             continue;
-        std::vector<uint8_t> zone_bits;
-        int h = 0, bpl = 0;
-        if (vek_sg_extract_zone(e, 0, Z, *sides, first->data, first->height, first->bytes_per_row, zone_bits, &h,
-                                &bpl) < 0)
-            return -1;
-        if (vek_sg_roviv_zone(param, e, first, zone_bits.data(), h, 8 * bpl, bpl, Z.rect.x0 / 8 * 8, Z.rect.y0, z,
-                              *zones, *lines, *words, *blobs, static_cast<roviv_engine*>(c->roviv_engine)) != 0)
+        if (vek_sg_arabic(e, param, first->data, first->height, first->bytes_per_row, z, *zones, *sides, *lines,
+                          *words, *blobs) < 0)
             return -1;
     }
     return 0;

@@ -151,6 +151,31 @@ struct VekRecurrentReader {
     // (engine, regions, count) -> 0: the next reads read only the lines meeting one of the
     // regions (the pixels of the picture read); count 0: every line. Empty: every line is read.
     int (*set_line_regions)(roviv_engine* engine, const vek_rect* regions, int count) = nullptr;
+    // Arabic zones: (engine, zone bitmap, height, bytes per row, first and last column, result) ->
+    // the read's status; the reading written into zone `zone`'s lines, words and characters
+    // (error, font metrics, result, reverse-video flag, x and y offset, zone, lists) -> 0, or -1
+    // after the first element that does not fit its parent (logged).
+    int (*arabic_read)(roviv_engine* engine, uint8_t* bitmap, int height, int bytesPerRow, int left, int right,
+                       void* result) = nullptr;
+    int (*arabic_lists)(const VekError* error, const common::AllFontMetrics* metrics, void* result,
+                        int reverseVideo, int dx, int dy, int zone, ZoneList& zones, LineList& lines, WordList& words,
+                        BlobList& blobs) = nullptr;
+};
+
+// A recurrent line's words as the zone reading hands them to the engine's lists: boxes already
+// on the page, each character with the reader's text (UTF-16 units), local probability, point
+// size, stretching and style.
+struct VekRnnChar {
+    std::u16string text;
+    vek_rect rect{};
+    double p = 0;
+    int point_size = -1, stretching = 100;
+    bool italic = false, dropcap = false, bold = false;
+};
+struct VekRnnWord {
+    std::vector<VekRnnChar> chars;
+    vek_rect rect{};
+    bool inDictionary = false;
 };
 
 // What the recurrent reading of a zone takes from the run's environment: its recurrent engine,
@@ -569,6 +594,13 @@ struct VekStages {
     // not one line.
     int (*vek_roviv_line_picture)(roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
                                   std::u16string& text) = nullptr;
+    // A recurrent line's words written into engine line `line` after its word `before` (-1: at
+    // its start), one blob a character, with the reader's language byte and font mark (the
+    // reader's point sizes and stretching taken with it): the first new word, or -1 (the lists as
+    // they were). The new words and blobs are appended to `madeWords` and `madeBlobs`.
+    int (*vek_rnn_words_into_line)(LineList& lines, WordList& words, BlobList& blobs,
+                                   const std::vector<VekRnnWord>& reading, int line, int before, int language,
+                                   int fontMark, std::vector<int>* madeWords, std::vector<int>* madeBlobs) = nullptr;
     roviv_engine* (*vek_rnnocr_clone)(roviv_engine* engine) = nullptr;
     void (*vek_rnnocr_close)(roviv_engine* engine) = nullptr;
     // Loading: 0 and the engine, or a status and possibly a half-made engine.

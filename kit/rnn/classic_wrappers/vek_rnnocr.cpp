@@ -568,6 +568,20 @@ void reader_word_box(void* r, int word, int* x0, int* x1, int* y0, int* y1)
 int reader_word_in_dictionary(void* r, int word) { return roviv_is_word_in_dictionary(holder(r), word); }
 int reader_bold(void* r, int blob) { return roviv_is_blob_bold(holder(r), blob); }
 int reader_dropcap(void* r, int blob) { return roviv_is_blob_dropcap(holder(r), blob); }
+int reader_arabic_read(roviv_engine* engine, uint8_t* bitmap, int height, int bytesPerRow, int left, int right,
+                       void* r)
+{
+    return vek_arabicocr_do(engine, bitmap, height, bytesPerRow, left, right, holder(r));
+}
+int reader_arabic_lists(const VekError* error, const common::AllFontMetrics* metrics, void* r, int reverseVideo,
+                        int dx, int dy, int zone, ZoneList& zones, LineList& lines, WordList& words, BlobList& blobs)
+{
+    // The run's catalogue, lent for the call: the environment keeps it.
+    const std::shared_ptr<common::AllFontMetrics> lent(std::shared_ptr<void>(),
+                                                       const_cast<common::AllFontMetrics*>(metrics));
+    return vek_arabicocr_get(error, lent, 0, holder(r), 0, reverseVideo, dx, dy, zone, zones, lines,
+                             words, blobs);
+}
 
 } // namespace
 
@@ -615,6 +629,8 @@ void vek_rnnocr_install(VekStages& s)
     r.blob_bold = reader_bold;
     r.blob_dropcap = reader_dropcap;
     r.set_line_regions = reader_set_line_regions;
+    r.arabic_read = reader_arabic_read;
+    r.arabic_lists = reader_arabic_lists;
 }
 
 // The stage table's defaults call this when the module holds the recurrent-network engine.

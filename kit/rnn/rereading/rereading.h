@@ -13,6 +13,7 @@
 #include "reading/reading.h"
 #include "rules/long_s.h"
 #include "rules/periods_commas.h"
+#include "vek_stages.h"
 
 #include <array>
 #include <atomic>
@@ -165,9 +166,17 @@ struct PendingKey {
 struct NewRecords {
     std::vector<PendingKey> words, blobs;
 };
+// With a font mark (a zone read whole: the reader's fonts taken), new blobs take the reader's
+// point size and stretching and carry the mark as their font; without (0), the recurrent
+// reader's mark 1.
 int link_reading_into_line(ListsRef lists, const BlobPropertyMap& map, const RnnReading& reading, int originX,
                            int originY, int before, int after, int lineIndex, bool reverseVideo,
-                           NewRecords* made = nullptr);
+                           NewRecords* made = nullptr, int fontMark = 0);
+
+// The zone reading's lines into the engine's lists (the stage table's vek_rnn_words_into_line).
+int rnn_words_into_line(LineList& lines, WordList& words, BlobList& blobs, const std::vector<VekRnnWord>& reading,
+                        int line, int before, int language, int fontMark, std::vector<int>* madeWords,
+                        std::vector<int>* madeBlobs);
 
 // The new words and blobs still in the lists, on their line (blobs still the recurrent
 // reader's), each once, in page order: line, then box, then text.

@@ -373,6 +373,7 @@ void vek_install_rereading(VekStages& s)
 {
     s.vek_roviv_lines = rereading::vek_roviv_lines;
     s.vek_roviv_zones = rereading::vek_roviv_zones;
+    s.vek_rnn_words_into_line = rereading::rnn_words_into_line;
     s.vek_roviv_line_picture_first = [](const VekError* error, roviv_engine* engine, const void* lexicon,
                                         const uint8_t* grey, int width, int height, int resolution,
                                         std::u16string& text) {

@@ -11,6 +11,7 @@
 #include "base/basic_exception.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <tuple>
 
@@ -85,7 +86,7 @@ int seek_same_blob(const BlobPropertyMap& map, const BlobList& blobs, const RnnC
     return b.word == -1 && first_alternative(b) == c.text ? e.blob_index : -1;
 }
 
-void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int y, int language)
+void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int y, int language, int fontMark)
 {
     B.rect = rect_of(c.box, x, y);
     const size_t n = std::min<size_t>(c.text.size(), BLOB_ALTERNATIVE_UNITS - 1);
@@ -108,6 +109,12 @@ void fill_from_reading(sblob& B, const RnnChar& c, const RnnWord& w, int x, int 
     B.language = uint8_t(language);
     B.lexicon = w.in_dictionary ? 1 : 0;
     B.dir = 0;
+    if (fontMark > 0) {
+        B.point_size = clamp16(c.point_size);
+        B.stretching = clamp16(c.stretching);
+        B.font = int16_t(fontMark);
+        return;
+    }
     // The recurrent reader's mark: the font step leaves such blobs out of its digit checks. The
     // reader's point size and stretch are not taken on this path.
     B.font = 1;
@@ -163,8 +170,8 @@ bool collect_span(ListsRef L, const line& Ln, int before, int after, Span& span)
 class ChainBuilder
 {
 public:
-    ChainBuilder(ListsRef L, const Span& span, const BlobPropertyMap& map, int x, int y, int lineIndex)
-        : L_(L), span_(span), map_(map), x_(x), y_(y), line_(lineIndex)
+    ChainBuilder(ListsRef L, const Span& span, const BlobPropertyMap& map, int x, int y, int lineIndex, int fontMark)
+        : L_(L), span_(span), map_(map), x_(x), y_(y), line_(lineIndex), fontMark_(fontMark)
     {
         // Detached: what the reading takes back is attached again.
         for (int b : span.blobs)
@@ -246,7 +253,7 @@ private:
                 nb.bcolor = 1;
                 nb.point_size = 0;
                 nb.line = line_;
-                fill_from_reading(nb, C, W, x_, y_, language);
+                fill_from_reading(nb, C, W, x_, y_, language, fontMark_);
                 if (!map_.empty())
                     fill_from_classic(nb, map_, line_, reverse);
             }
@@ -270,7 +277,7 @@ private:
     ListsRef L_;
     const Span& span_;
     const BlobPropertyMap& map_;
-    const int x_, y_, line_;
+    const int x_, y_, line_, fontMark_;
     bool kept_ = false;
 };
 
@@ -316,7 +323,7 @@ const VEKBlobProperties& closest_blob(const std::vector<VEKBlobProperties>& v, d
 }
 
 int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnReading& reading, int x, int y,
-                           int before, int after, int lineIndex, bool reverse, NewRecords* made)
+                           int before, int after, int lineIndex, bool reverse, NewRecords* made, int fontMark)
 {
     if (!L.lines.live(lineIndex) || reading.words.empty())
         return -1;
@@ -326,7 +333,7 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
     Span span;
     if (!collect_span(L, Ln, before, after, span))
         return -1; // nothing is changed
-    ChainBuilder built(L, span, map, x, y, lineIndex);
+    ChainBuilder built(L, span, map, x, y, lineIndex, fontMark);
     for (const RnnWord& W : reading.words)
         if (!built.add_word(W, reading.language, reverse))
             return -1;
@@ -346,6 +353,42 @@ int link_reading_into_line(ListsRef L, const BlobPropertyMap& map, const RnnRead
             made->blobs.push_back({b, lineIndex});
     }
     return built.chain.front();
+}
+
+int rnn_words_into_line(LineList& lines, WordList& words, BlobList& blobs, const std::vector<VekRnnWord>& in,
+                        int line, int before, int language, int fontMark, std::vector<int>* madeWords,
+                        std::vector<int>* madeBlobs)
+{
+    // The boxes are on the page already: the origin is the page's.
+    RnnReading reading;
+    reading.has_line = true;
+    reading.language = language;
+    for (const VekRnnWord& w : in) {
+        RnnWord& W = reading.words.emplace_back();
+        W.box = {w.rect.x0, w.rect.x1, w.rect.y0, w.rect.y1};
+        W.in_dictionary = w.inDictionary;
+        for (const VekRnnChar& c : w.chars) {
+            RnnChar& C = W.chars.emplace_back();
+            C.text = c.text.substr(0, BLOB_ALTERNATIVE_UNITS - 1);
+            C.box = {c.rect.x0, c.rect.x1, c.rect.y0, c.rect.y1};
+            C.proba = std::isfinite(c.p) ? c.p : 0.0;
+            C.italic = c.italic, C.bold = c.bold, C.dropcap = c.dropcap;
+            C.point_size = c.point_size, C.stretching = c.stretching;
+        }
+    }
+    static const BlobPropertyMap noClassicBlobs;
+    NewRecords made;
+    const int first = link_reading_into_line({lines, words, blobs}, noClassicBlobs, reading, 0, 0, before, -1, line,
+                                             false, &made, fontMark);
+    if (first < 0)
+        return -1;
+    for (const PendingKey& k : made.words)
+        if (madeWords)
+            madeWords->push_back(k.index);
+    for (const PendingKey& k : made.blobs)
+        if (madeBlobs)
+            madeBlobs->push_back(k.index);
+    return first;
 }
 
 void give_prototype_key(sblob& B, const BlobPropertyMap& map, int lineIndex, const ClassicShapes& classic)

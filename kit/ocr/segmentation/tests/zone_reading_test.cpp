@@ -191,6 +191,10 @@ protected:
         s.roviv_get_last_error = last_error;
         s.roviv_set_debug_log_directory = debug_folder;
         s.roviv_set_debug_mode = debug_mode;
+        // The recurrent engine's list writer stays; its re-reading roads are not this test's.
+        s.vek_roviv_lines = nullptr, s.vek_roviv_zones = nullptr;
+        s.vek_roviv_line_picture_first = nullptr, s.vek_roviv_may_be_line_picture = nullptr;
+        s.vek_roviv_line_picture = nullptr;
         env_ = std::make_unique<Environment>(&messages_);
         env_->get()->font_metrics = std::make_shared<common::AllFontMetrics>();
         env_->get()->font_metrics->setResourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT,
@@ -531,6 +535,63 @@ TEST_F(ZoneReading, AReadingWithoutTextZoneKeepsNoLine)
     EXPECT_EQ(lines_.first, -1);
 }
 
+
+// The zone's lines are written by the recurrent engine's own list writer, each line's words
+// placed on the page and given the run's font mark; without that writer the zone is not read.
+struct WriterCall {
+    int line, before, language, fontMark;
+    std::vector<vek_rect> words;
+};
+std::vector<WriterCall>* writerCalls = nullptr;
+decltype(VekStages::vek_rnn_words_into_line) realWriter = nullptr;
+
+int recording_writer(LineList& lines, WordList& words, BlobList& blobs, const std::vector<VekRnnWord>& reading,
+                     int line, int before, int language, int fontMark, std::vector<int>* madeWords,
+                     std::vector<int>* madeBlobs)
+{
+    WriterCall& c = writerCalls->emplace_back(WriterCall{line, before, language, fontMark, {}});
+    for (const VekRnnWord& w : reading)
+        c.words.push_back(w.rect);
+    return realWriter(lines, words, blobs, reading, line, before, language, fontMark, madeWords, madeBlobs);
+}
+
+TEST_F(ZoneReading, TheLinesAreWrittenByTheRecurrentEnginesListWriter)
+{
+    ASSERT_NE(vek_stages().vek_rnn_words_into_line, nullptr) << "the engine's writer is linked in";
+    std::vector<WriterCall> calls;
+    writerCalls = &calls;
+    realWriter = vek_stages().vek_rnn_words_into_line;
+    vek_stages().vek_rnn_words_into_line = recording_writer;
+    Script s;
+    s.language = 7;
+    s.lines = shape_cases()[2].lines; // three lines with words
+    const int left = 64, top = 30;
+    ASSERT_EQ(read_zone(s, left, top), 0) << messages_;
+    const auto chain = walk();
+    ASSERT_EQ(calls.size(), chain.size());
+    int l = zones_[zone_].first_child;
+    for (size_t i = 0; i < calls.size(); ++i, l = lines_[l].next_in_parent) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].line, l);
+        EXPECT_EQ(calls[i].before, -1);
+        EXPECT_EQ(calls[i].language, 7);
+        EXPECT_EQ(calls[i].fontMark, times_mark());
+        ASSERT_EQ(calls[i].words.size(), s.lines[i].words.size());
+        const Box& b = s.lines[i].words[0].box;
+        EXPECT_EQ(calls[i].words[0].x0, b.x0 + left);
+        EXPECT_EQ(calls[i].words[0].y1, b.y1 + top);
+        EXPECT_EQ(blobs_[chain[i][0][0]].font, times_mark());
+    }
+
+    vek_stages().vek_rnn_words_into_line = nullptr;
+    zones_[zone_].first_child = -1;
+    messages_.clear();
+    EXPECT_EQ(read_zone(s, left, top), -1);
+    EXPECT_NE(messages_.find("not available"), std::string::npos) << messages_;
+    EXPECT_EQ(zones_[zone_].first_child, -1);
+    EXPECT_EQ(zones_[zone_].nb_lines, 0);
+    writerCalls = nullptr;
+}
 
 // A recognition run's zones are read by the environment's recurrent engine when the best-accuracy
 // setting asks for it, though the run's line context carries no engine.

@@ -16,6 +16,10 @@
 #include "vek_logger.h"
 #include "vek_stages.h"
 #include "sg_subengines.h"
+#include "segment_pages.h"
+#include "vek_env.h"
+#include "text/AllFontMetrics.h"
+#include "zn_records.h"
 
 #include <gtest/gtest.h>
 
@@ -740,3 +744,156 @@ TEST_F(Wrappers, AZoneReadThroughTheStageTableIsTheEnginesReadingAtTheZonesPlace
 }
 
 } // namespace
+
+namespace
+{
+
+// What the page's Arabic reading left in the classic lists: per line, its box and per word the
+// texts and directions of its characters, with their boxes.
+struct ArabicZoneReading {
+    int status = -1;
+    std::vector<vek_rect> lineBoxes;
+    std::vector<std::vector<std::u16string>> texts; // per line, per word
+    std::vector<uint8_t> dirs;
+    std::vector<vek_rect> blobBoxes;
+    vek_rect zone{};
+};
+
+// The bars page read as an Arabic page: the bars at (x, y) of a page of `width` x `height`, one
+// text zone over them, read by the segmentation's Arabic page step with `engine`.
+ArabicZoneReading read_arabic_page(roviv_engine* engine, int x, int y, int width, int height, bool rightToLeft,
+                                   const vek_rect* dot = nullptr, bool fonts = true, std::string* log = nullptr)
+{
+    const Page bars = page_of(1, 0, 0);
+    const int bpl = (width + 7) / 8;
+    std::vector<uint8_t> bits(size_t(bpl) * size_t(height), 0);
+    for (int r = 0; r < bars.height; ++r)
+        for (int c = 0; c < bars.width; ++c)
+            if (bars.bytes[size_t(r) * size_t(bars.row_bytes) + size_t(c / 8)] & (0x80 >> (c % 8)))
+                bits[size_t(y + r) * size_t(bpl) + size_t((x + c) / 8)] |= uint8_t(0x80 >> ((x + c) % 8));
+    if (dot)
+        for (int r = dot->y0; r < dot->y1; ++r)
+            for (int c = dot->x0; c < dot->x1; ++c)
+                bits[size_t(r) * size_t(bpl) + size_t(c / 8)] |= uint8_t(0x80 >> (c % 8));
+    stt_image page;
+    page.data = bits.data(), page.width = width, page.height = height, page.bytes_per_row = bpl;
+    page.resolution = 300;
+    sgpage::Environment environment(log);
+    if (fonts) {
+        environment.get()->font_metrics = std::make_shared<common::AllFontMetrics>();
+        environment.get()->font_metrics->setResourceFilePath(common::AllFontMetrics::DEFAULT_SCRIPT,
+                                                             QUNE_RESOURCE_DIR "/fontmetrics.bin");
+    } else {
+        environment.get()->font_metrics.reset();
+    }
+    stt_segocr context;
+    context.environment = environment.get();
+    context.roviv_engine = engine;
+    stt_segmset settings;
+    settings.right_to_left = rightToLeft ? 1 : 0;
+    stt_advance progress;
+    stt_param param{&context, &settings, &progress, 0};
+    ZoneList zones;
+    SideList sides;
+    CellList cells;
+    SquareList squares;
+    LineList lines;
+    WordList words;
+    BlobList blobs;
+    const int z = zones.insert(-2);
+    zones[z] = stt_zone{};
+    zones[z].type = ZONE_TEXT;
+    const vek_rect r{int16_t(x - 5), int16_t(x + bars.width + 5), int16_t(y - 4), int16_t(y + bars.height + 4)};
+    zones[z].rect = r;
+    vek_zn_sides_add_one(&zones, &sides, z, r.y0, r.x0, r.x1);
+    vek_zn_sides_add_one(&zones, &sides, z, r.y1, r.x1, r.x0);
+    ArabicZoneReading out;
+    out.status = vek_sg_arabicocr(environment.get()->err(), nullptr, &param, nullptr, &page, &page, nullptr, &zones, &sides, &cells,
+                                  &squares, &lines, &words, &blobs, nullptr);
+    out.zone = zones[z].rect;
+    for (int l = zones[z].first_child; lines.live(l); l = lines[l].next_in_parent) {
+        out.lineBoxes.push_back(lines[l].rect);
+        auto& t = out.texts.emplace_back();
+        for (int w = lines[l].first_word; words.live(w); w = words[w].next_in_line) {
+            auto& word = t.emplace_back();
+            for (int b = words[w].first_blob; blobs.live(b); b = blobs[b].next_in_word) {
+                word += char16_t(blobs[b].alternatives[0]);
+                out.dirs.push_back(blobs[b].dir);
+                out.blobBoxes.push_back(blobs[b].rect);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// An Arabic page as the segmentation's Arabic step reads it: the text zone's bars become one line
+// of one word whose characters are the model's letters, each a right-to-left character, inside
+// the zone and on the bars' place of the page, wherever the zone starts within its first byte.
+TEST_F(Wrappers, AnArabicPageIsReadZoneByZoneIntoTheClassicLists)
+{
+    load([](ocr::DUVIZAZivezo& s) {
+        s.defaultWalphabet = tiny::kAlphabet;
+        s.defaultWalphabet[size_t(tiny::kInk)] = L'\u0628';
+    });
+    const Page bars = page_of(1, 0, 0);
+    for (int x : {40, 37, 45}) {
+        SCOPED_TRACE(x);
+        const int y = 20;
+        const ArabicZoneReading a = read_arabic_page(engine, x, y, 200, 80, true);
+        ASSERT_EQ(a.status, 0);
+        ASSERT_EQ(a.texts.size(), 1u);
+        ASSERT_EQ(a.texts[0].size(), 1u);
+        EXPECT_EQ(a.texts[0][0], u"\u0628\u0628\u0628");
+        for (uint8_t d : a.dirs)
+            EXPECT_EQ(d, 2);
+        const vek_rect& L = a.lineBoxes[0];
+        EXPECT_GE(L.x0, a.zone.x0);
+        EXPECT_LE(L.x1, a.zone.x1);
+        EXPECT_GE(L.y0, a.zone.y0);
+        EXPECT_LE(L.y1, a.zone.y1);
+        EXPECT_EQ(a.zone.x0, x - 5) << "the zone keeps its place on the page";
+        ASSERT_EQ(a.blobBoxes.size(), 3u);
+        // The letters come right to left over the bars' columns.
+        EXPECT_GT(a.blobBoxes[0].x0, a.blobBoxes[2].x0);
+        for (const vek_rect& b : a.blobBoxes) {
+            EXPECT_GE(b.x0, x - 2);
+            EXPECT_LE(b.x1, x + bars.width + 2);
+            EXPECT_GE(b.y1, y + bars.height / 2);
+            EXPECT_LE(b.y0, y + bars.height / 2);
+        }
+    }
+}
+
+// The characters reach over the ink they lie on: a dot two rows above a letter (a mark the reader
+// leaves out of its box) stretches that letter, its word and its line up to the dot; a run
+// without the font catalogue its characters name their font in reads nothing and says so.
+TEST_F(Wrappers, AnArabicZonesCharactersReachOverTheirInkAndARunWithoutFontsFails)
+{
+    load([](ocr::DUVIZAZivezo& s) {
+        s.defaultWalphabet = tiny::kAlphabet;
+        s.defaultWalphabet[size_t(tiny::kInk)] = L'\u0628';
+    });
+    const int x = 40, y = 20;
+    const ArabicZoneReading plain = read_arabic_page(engine, x, y, 200, 80, true);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(plain.blobBoxes.size(), 3u);
+    const vek_rect first = plain.blobBoxes[2]; // the leftmost letter
+    const vek_rect dot{int16_t(first.x0 + 2), int16_t(first.x0 + 5), int16_t(first.y0 - 4), int16_t(first.y0 - 2)};
+    const ArabicZoneReading dotted = read_arabic_page(engine, x, y, 200, 80, true, &dot);
+    ASSERT_EQ(dotted.status, 0);
+    ASSERT_EQ(dotted.texts.size(), 1u);
+    EXPECT_EQ(dotted.texts[0][0], u"\u0628\u0628\u0628");
+    ASSERT_EQ(dotted.blobBoxes.size(), 3u);
+    EXPECT_EQ(dotted.blobBoxes[2].y0, dot.y0) << "the letter under the dot";
+    EXPECT_EQ(dotted.blobBoxes[0].y0, first.y0) << "the others keep their tops";
+    EXPECT_EQ(dotted.lineBoxes[0].y0, dot.y0);
+
+    std::string log;
+    const ArabicZoneReading noFonts = read_arabic_page(engine, x, y, 200, 80, true, nullptr, false, &log);
+    EXPECT_EQ(noFonts.status, -1);
+    EXPECT_TRUE(noFonts.texts.empty());
+    EXPECT_NE(log.find("194"), std::string::npos) << log;
+    EXPECT_EQ(noFonts.zone.x0, x - 5) << "the zone stays where it was";
+}

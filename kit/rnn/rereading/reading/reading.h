@@ -40,6 +40,7 @@ struct RnnChar {
     RnnBox box;
     double proba = 0; // the reader's local probability
     bool italic = false, bold = false, dropcap = false;
+    int point_size = -1, stretching = 100; // the reader's, taken only where fonts are taken
 };
 
 struct RnnWord {

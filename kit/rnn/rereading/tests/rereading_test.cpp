@@ -4368,6 +4368,76 @@ TEST(RereadingLinks, ReplacesASpanBetweenItsNeighbours)
     p.check_links();
 }
 
+// A zone read whole takes the reader's point sizes, stretching and the font mark it is given; a
+// re-read line keeps the recurrent reader's mark 1 and no size. The zone reading's entry (boxes on
+// the page) writes after a line's last word, and a reading without words changes nothing.
+TEST(RereadingLinks, AZoneReadingTakesTheReadersFontsAndAReReadingDoesNot)
+{
+    struct Case {
+        const char* what;
+        int fontMark;
+        int16_t font, pointSize, stretching;
+    };
+    const Case cases[] = {
+        {"zone reading", 107, 107, 11, 90},
+        {"re-reading", 0, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Page p;
+        const int l = p.add_line();
+        RnnReading r;
+        r.has_line = true;
+        RnnWord w;
+        w.box = {0, 22, 0, 20};
+        RnnChar a{u"a", {0, 10, 0, 20}, 0.5};
+        a.point_size = 11, a.stretching = 90;
+        w.chars = {a, a};
+        w.chars[1].box = {12, 22, 0, 20};
+        r.words = {w};
+        const int first = link_reading_into_line({p.lines, p.words, p.blobs}, {}, r, 10, 10, -1, -1, l, false,
+                                                 nullptr, c.fontMark);
+        ASSERT_GE(first, 0);
+        for (int b = p.words[first].leftmost_blob; b != -1; b = p.blobs[b].right_in_word) {
+            EXPECT_EQ(p.blobs[b].font, c.font);
+            EXPECT_EQ(p.blobs[b].point_size, c.pointSize);
+            EXPECT_EQ(p.blobs[b].stretching, c.stretching);
+            EXPECT_EQ(p.blobs[b].weight_ocr[0], 127);
+        }
+        p.check_links();
+    }
+
+    Page p;
+    const int l = p.add_line();
+    const int w0 = p.add_word(l, 10, 10, u"ab", 0);
+    VekRnnWord in;
+    in.rect = {60, 82, 10, 30};
+    VekRnnChar c;
+    c.text = u"c", c.rect = {60, 70, 10, 30}, c.p = 1, c.point_size = 9;
+    in.chars = {c};
+    c.text = u"d", c.rect = {72, 82, 10, 30};
+    in.chars.push_back(c);
+    std::vector<int> madeWords, madeBlobs;
+    const int first = rnn_words_into_line(p.lines, p.words, p.blobs, {in}, l, w0, 3, 104, &madeWords, &madeBlobs);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(p.line_text(l), u"ab cd");
+    EXPECT_EQ(p.words[w0].right_in_line, first);
+    EXPECT_EQ(p.lines[l].rightmost_word(), first);
+    EXPECT_EQ(p.lines[l].nb_items, 2);
+    EXPECT_EQ(madeWords, std::vector<int>{first});
+    ASSERT_EQ(madeBlobs.size(), 2u);
+    const sblob& B = p.blobs[madeBlobs[1]];
+    EXPECT_EQ(B.rect.x0, 72) << "the boxes are on the page already";
+    EXPECT_EQ(B.language, 3);
+    EXPECT_EQ(B.font, 104);
+    EXPECT_EQ(B.point_size, 9);
+    p.check_links();
+    madeWords.clear(), madeBlobs.clear();
+    EXPECT_EQ(rnn_words_into_line(p.lines, p.words, p.blobs, {}, l, first, 3, 104, &madeWords, &madeBlobs), -1);
+    EXPECT_EQ(p.line_text(l), u"ab cd");
+    EXPECT_TRUE(madeWords.empty() && madeBlobs.empty());
+}
+
 TEST(RereadingLinks, TakesBackIdenticalWordsAndBlobs)
 {
     Page p;
