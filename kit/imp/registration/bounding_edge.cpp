@@ -498,7 +498,8 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         const double held = weakest_side_on_edges(image, corners);
         if (held >= kSidesHeld)
             return 1;
-        if (held > best_held)
+        // The outline step is there for what the others miss: its quadrilateral off edges is none.
+        if (held > best_held && step != OUTLINE)
             best = corners, best_wrapper = wrapper, best_held = held;
     }
     if (best_held < 0) {
