@@ -488,6 +488,10 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
     for (int step : kSteps[method]) {
         if (step < 0)
             break;
+        // The line step, slow, only where no other step has found four sides at all (a page
+        // running off the frame, a paper without a closed outline).
+        if (step == LINE && best_held >= 0 && method == BINARY_EDGE_LINE)
+            break;
         corners = given;
         const int r = step == BINARY ? implement_binary(image, corners)
                       : step == EDGE ? implement_edge(image, corners)
