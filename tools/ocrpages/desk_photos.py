@@ -635,6 +635,16 @@ def read_photos(a):
             q[3] / s["n"]))
 
 
+def make_photos(make, jobs, out, procs):
+    """Each job's photo by make(*job) in `procs` processes, and out/photos.tsv listing them."""
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, procs)) as pool:
+        rows = list(pool.map(make, *zip(*jobs)))
+    with open(os.path.join(out, "photos.tsv"), "w", encoding="utf-8") as f:
+        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
+        for r in rows:
+            f.write("\t".join(str(v) for v in r) + "\n")
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "read":
         r = argparse.ArgumentParser()
@@ -662,12 +672,7 @@ def main():
         for kind in a.kinds.split(","):
             count = a.count if kind == "receipt" else max(1, a.count // 4)
             jobs += [(base + k, kind, a.out, part, shares) for k in range(1, count + 1)]
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        rows = list(pool.map(make_photo, *zip(*jobs)))
-    with open(os.path.join(a.out, "photos.tsv"), "w", encoding="utf-8") as f:
-        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
-        for r in rows:
-            f.write("\t".join(str(v) for v in r) + "\n")
+    make_photos(make_photo, jobs, a.out, a.procs)
 
 
 if __name__ == "__main__":

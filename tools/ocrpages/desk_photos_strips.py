@@ -15,11 +15,11 @@ OUT/photos.tsv has desk_photos.py's columns (photo, part, kind, width, height, c
 truth), so desk_photos_bench reads it. The seeds of a part NAME:BASE are BASE+1..BASE+N.
 """
 import argparse
-import concurrent.futures
 import io
 import math
 import os
 import random
+import sys
 
 import cairo
 import gi
@@ -29,6 +29,9 @@ from PIL import Image, ImageDraw, ImageFilter
 gi.require_version("Pango", "1.0")
 gi.require_version("PangoCairo", "1.0")
 from gi.repository import Pango, PangoCairo  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desk_photos  # noqa: E402
 
 PX_PER_MM = 8.0          # the receipt's drawing
 DESK_PX_PER_MM = 1.2     # the desk's texture
@@ -472,12 +475,7 @@ def main():
     for part in a.parts.split(","):
         name, _, base = part.partition(":")
         jobs += [(int(base or 0) + k, a.out, name, shares) for k in range(1, a.count + 1)]
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        rows = list(pool.map(make_photo, *zip(*jobs)))
-    with open(os.path.join(a.out, "photos.tsv"), "w", encoding="utf-8") as f:
-        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
-        for r in rows:
-            f.write("\t".join(str(v) for v in r) + "\n")
+    desk_photos.make_photos(make_photo, jobs, a.out, a.procs)
 
 
 if __name__ == "__main__":
