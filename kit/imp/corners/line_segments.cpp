@@ -450,15 +450,22 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
             target[x] = s;
         }
     }
+    // Down the columns a source row at a time, so that the pass runs along the rows; each sum
+    // still adds its terms in the kernel's order.
+    std::vector<const double*> sources(static_cast<size_t>(n));
     for (int y = 0; y < M; ++y) {
         const double yy = y / scale;
         const int yc = int(std::floor(yy + 0.5));
         make_kernel(h + yy - yc);
-        for (int x = 0; x < N; ++x) {
-            double s = 0;
-            for (int i = 0; i < n; ++i)
-                s += aux.at(uint32_t(x), uint32_t(fold_index(yc - h + i, ys))) * kernel[size_t(i)];
-            out.at(uint32_t(x), uint32_t(y)) = s;
+        for (int i = 0; i < n; ++i)
+            sources[size_t(i)] = &aux.at(0, uint32_t(fold_index(yc - h + i, ys)));
+        double* __restrict target = &out.at(0, uint32_t(y));
+        std::fill(target, target + N, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double* __restrict source = sources[size_t(i)];
+            const double k = kernel[size_t(i)];
+            for (int x = 0; x < N; ++x)
+                target[x] += source[x] * k;
         }
     }
 }
