@@ -26,6 +26,7 @@ constexpr double kSidesHeld = 0.7;
 // The outline step sees only edges twice as strong as the other steps do: a crease's or a curl's
 // soft shading across the paper would cut its inside in two.
 constexpr float kOutlineEdgeStrength = 2.0f;
+constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -428,16 +429,34 @@ int OperationalBoundingEdgeRegistration::implement_line(const common::Image& ima
 
 int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners)
 {
-    constexpr float kLeastArea = 0.004f;       // of the picture
-    constexpr double kTolerance = 0.02;        // of the outline's length
-    constexpr int kBorder = 2;                 // pixels: a region reaching the border is the desk
-    const int w = image.width(), h = image.height();
     common::BasicImage edges;
     bool smoothed = false;
     CornerPreprocessing::perform_edge_detection(image, edges, smoothed, 1, kOutlineEdgeStrength);
-    edges.fast_invert_binary();
+    // A paper whose edge fades on a desk of its own grey, or that a cable of its own white
+    // touches, has no region of its own: its edges thickened close the gaps and cut the cable off.
+    for (int thickened = 0;; ++thickened) {
+        common::BasicImage regions;
+        regions.copy_from(edges);
+        regions.fast_invert_binary();
+        if (largest_closed_outline(regions, corners))
+            return 1;
+        if (thickened == kOutlineThickenings)
+            return -1;
+        GeoMorphIterativeDilation dilation;
+        dilation.iterations = 1;
+        dilation.clear_padding = true;
+        dilation.dilate_image_iterative(edges);
+    }
+}
+
+bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners)
+{
+    constexpr float kLeastArea = 0.004f;       // of the picture
+    constexpr double kTolerance = 0.02;        // of the outline's length
+    constexpr int kBorder = 2;                 // pixels: a region reaching the border is the desk
+    const int w = regions.width(), h = regions.height();
     ConnectedComponentCalculator calculator;
-    calculator.formulate_connected_components(edges);
+    calculator.formulate_connected_components(regions);
     double largest = 0;
     std::vector<int> xs, ys;
     for (auto* blob : calculator.blobs()) {
@@ -468,7 +487,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
             corners = order_corners_clockwise_from_top_left(quad);
         }
     }
-    return largest > 0 ? 1 : -1;
+    return largest > 0;
 }
 
 int OperationalBoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
