@@ -447,3 +447,37 @@ TEST(CornerSearch, OutlineStepFindsACreasedReceiptBesideALaptop)
     geometric_test::Corners none;
     EXPECT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(empty, none), -1);
 }
+
+// A thin cable as white as the paper, touching its side and running off the frame, joins the
+// paper's inside to the desk: the outline step still finds the paper (its edges thickened cut the
+// cable off), whichever side the cable touches.
+TEST(CornerSearch, OutlineStepFindsAPaperACableOfItsWhiteTouches)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(300.4f, 120.2f), cv::Point2f(620.7f, 131.5f),
+                                              cv::Point2f(590.3f, 470.9f), cv::Point2f(270.1f, 455.6f)};
+    struct Case {
+        const char* what;
+        cv::Point from, to;
+    };
+    const Case cases[] = {
+        {"from the top side up", {460, 126}, {420, 0}},
+        {"from the right side out", {605, 300}, {959, 260}},
+        {"from the bottom side down", {430, 463}, {520, 539}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat picture = paper_on_ground(paper, 960, 540);
+        cv::line(picture, c.from, c.to, cv::Scalar(200), 4, cv::LINE_8);
+        for (int row = 0; row < 9; ++row)
+            cv::rectangle(picture, cv::Rect(340, 170 + 30 * row, 160 + 9 * (row % 3), 8), cv::Scalar(40), cv::FILLED);
+        common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+        geometric_test::Corners corners;
+        ASSERT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(grey, corners), 1) << c.what;
+        ASSERT_EQ(corners.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            double nearest = 1e9;
+            for (const cv::Point2f& p : paper)
+                nearest = std::min(nearest, double(std::hypot(corners[k].x - p.x, corners[k].y - p.y)));
+            EXPECT_LE(nearest, 5.0) << c.what << ", corner " << k;
+        }
+    }
+}
