@@ -180,10 +180,16 @@ int main(int argc, char** argv)
         const double e = code == 1 ? corner_error(ours_quad, p.truth, diagonal) : 1.0;
         const double pe = found ? corner_error(quad, p.truth, diagonal) : 1.0;
         const std::string size = std::to_string(rgb.cols > rgb.rows ? rgb.cols : rgb.rows) == "3840" ? "4K" : "1080p";
-        if (verbose)
-            std::printf("%-28s %-6s code %2d error %6.2f %%  OpenCV %6.2f %%  ms %7.1f %7.1f  %s\n",
+        if (verbose) {
+            std::printf("%-28s %-6s code %2d error %6.2f %%  OpenCV %6.2f %%  ms %7.1f %7.1f  %s",
                         p.file.substr(p.file.rfind('/') + 1).c_str(), size.c_str(), code, 100 * e, 100 * pe,
                         ours_ms, peer_ms, p.runs_off ? "runs off" : "");
+            // The corners found, ours then OpenCV's, for drawing them over the photo.
+            for (const Quad* q : {&ours_quad, &quad})
+                for (const cv::Point2f& v : *q)
+                    std::printf(" %.1f %.1f", double(v.x), double(v.y));
+            std::printf("\n");
+        }
         if (p.runs_off) {
             ++fills;
             fill_ours += code == 1;

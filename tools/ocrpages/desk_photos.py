@@ -7,13 +7,16 @@ cables, a pen or a mug beside the paper; then lens blur, vignetting, a hand's sh
 noise and JPEG. The paper turns any way (some upside down). Every photo lists the paper's true
 corners in the picture (the projections of its four 3-D corners).
 
-usage: desk_photos.py OUT [--count N] [--parts tune,check] [--procs N] [--kinds receipt,page,fill] [--share LO,HI]
+usage: desk_photos.py OUT [--count N] [--parts tune,check,NAME:BASE] [--procs N] [--kinds receipt,page,fill]
+                         [--share LO,HI]
        desk_photos.py read DIR --qune QUNE_OCR --peer OPENCV_PAGE_PEER [--procs N]
 
 Kinds: "receipt" (receipt_pages.py's strips), "page" (an A4 or letter page of text, all of it in
 the frame), "fill" (the page photographed so close that it fills the frame and runs off one to
 four of its edges: no four corners to find; its truth is the words wholly inside the frame).
-The tune part's seeds are 1..N, the check part's 1001..1000+N (never tuned on). OUT/photos.tsv:
+The tune part's seeds are 1..N, the check part's 1001..1000+N; a part named NAME:BASE has the
+seeds BASE+1..BASE+N (a fresh check part: seeds no earlier part used). Every part but tune draws
+its receipts in receipt_pages.py's check faces. OUT/photos.tsv:
 photo, part, kind, width, height, the corners (x0 y0 x1 y1 x2 y2 x3 y3, the paper's top left,
 top right, bottom right and bottom left, as the paper lies), tags, truth (the text file).
 read reads the photos of pages (page and fill) with qune-ocr --find-page and with the peer
@@ -632,6 +635,16 @@ def read_photos(a):
             q[3] / s["n"]))
 
 
+def make_photos(make, jobs, out, procs):
+    """Each job's photo by make(*job) in `procs` processes, and out/photos.tsv listing them."""
+    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, procs)) as pool:
+        rows = list(pool.map(make, *zip(*jobs)))
+    with open(os.path.join(out, "photos.tsv"), "w", encoding="utf-8") as f:
+        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
+        for r in rows:
+            f.write("\t".join(str(v) for v in r) + "\n")
+
+
 def main():
     if len(sys.argv) > 1 and sys.argv[1] == "read":
         r = argparse.ArgumentParser()
@@ -645,7 +658,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("out")
     p.add_argument("--count", type=int, default=40, help="photos of each kind in each part")
-    p.add_argument("--parts", default="tune,check")
+    p.add_argument("--parts", default="tune,check", help="NAME or NAME:SEED_BASE, comma separated")
     p.add_argument("--kinds", default="receipt,page,fill")
     p.add_argument("--procs", type=int, default=4)
     p.add_argument("--share", default="", help="LO,HI: the paper's outline over the frame's longer side")
@@ -654,16 +667,12 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     jobs = []
     for part in a.parts.split(","):
-        base = 0 if part == "tune" else CHECK_SEED_BASE
+        part, _, given = part.partition(":")
+        base = int(given) if given else 0 if part == "tune" else CHECK_SEED_BASE
         for kind in a.kinds.split(","):
             count = a.count if kind == "receipt" else max(1, a.count // 4)
             jobs += [(base + k, kind, a.out, part, shares) for k in range(1, count + 1)]
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        rows = list(pool.map(make_photo, *zip(*jobs)))
-    with open(os.path.join(a.out, "photos.tsv"), "w", encoding="utf-8") as f:
-        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
-        for r in rows:
-            f.write("\t".join(str(v) for v in r) + "\n")
+    make_photos(make_photo, jobs, a.out, a.procs)
 
 
 if __name__ == "__main__":

@@ -42,7 +42,7 @@ void CornerPreprocessing::perform_adaptive_binarization(const common::Image& inp
 }
 
 bool CornerPreprocessing::perform_edge_detection(const common::Image& input, common::BasicImage& output,
-                                                 bool& heavily_smoothed, int dilations)
+                                                 bool& heavily_smoothed, int dilations, float strength)
 {
     const auto& grey = dynamic_cast<const common::BasicImage&>(input);
     const float sigma = ImageOperator::calculate_background_std(grey, nullptr);
@@ -62,7 +62,8 @@ bool CornerPreprocessing::perform_edge_detection(const common::Image& input, com
     }
     const float m = ImageOperator::mean(*used);
     const bool smoothing = used != &grey;
-    const int low = int((smoothing ? 0.04f : 0.05f) * m), high = int((smoothing ? 0.08f : 0.1f) * m);
+    const int low = int(strength * (smoothing ? 0.04f : 0.05f) * m),
+              high = int(strength * (smoothing ? 0.08f : 0.1f) * m);
     common::BasicImage edges;
     CannyEdgeDetector::perform_edge_detect(low, high, *used, edges);
     to_binary_and_dilate(edges, output, dilations);

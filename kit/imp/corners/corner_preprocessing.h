@@ -26,8 +26,10 @@ struct CornerSearchPara {
 class CornerPreprocessing {
 public:
     static void perform_adaptive_binarization(const common::Image& input, common::BasicImage& output, int window);
+    // Canny's edges of the picture smoothed as much as its noise asks, dilated; their thresholds
+    // are shares of the picture's mean grey, `strength` times the usual ones.
     static bool perform_edge_detection(const common::Image& input, common::BasicImage& output,
-                                       bool& heavily_smoothed, int dilations);
+                                       bool& heavily_smoothed, int dilations, float strength = 1.0f);
 };
 
 class CornerExaminer {

@@ -168,6 +168,35 @@ namespace {
 
 constexpr int kFollowDepth = 64;
 constexpr unsigned char kCandidate = 128, kEdge = 255;
+constexpr int kBlock = 16; // bytes tested at once
+
+// Whether any of the kBlock bytes from `p` is at least `least` (1..255).
+inline bool any_at_least(const unsigned char* p, int least)
+{
+    if (least > 255)
+        return false;
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i t = _mm_set1_epi8(static_cast<char>(least));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, t), v)) != 0;
+#else
+    for (int k = 0; k < kBlock; ++k)
+        if (p[k] >= least)
+            return true;
+    return false;
+#endif
+}
+
+// Whether any of the kBlock bytes from `p` is `value`.
+inline bool any_equal(const unsigned char* p, unsigned char value)
+{
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(value)))) != 0;
+#else
+    return std::memchr(p, value, kBlock) != nullptr;
+#endif
+}
 
 const unsigned char* magnitude_table()
 {
@@ -248,11 +277,18 @@ int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, cons
              int rows, int cols, int low, unsigned char* map)
 {
     int count = 0;
+    // Pixels weaker than this are no edge; most of a photo is, and is passed a block at a time.
+    const int least = std::max(low, 1);
     for (int r = 1; r <= rows - 3; ++r)
         for (int c = 1; c <= cols - 3; ++c) {
             const ptrdiff_t i = ptrdiff_t(r) * cols + c;
+            if (c + kBlock <= cols - 2 && !any_at_least(mag + i, least)) {
+                std::memset(map + i, 0, kBlock);
+                c += kBlock - 1;
+                continue;
+            }
             const int m = mag[i];
-            if (m < low || m == 0) {
+            if (m < least) {
                 map[i] = 0;
                 continue;
             }
@@ -320,25 +356,29 @@ void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols
 {
     const size_t n = size_t(rows) * size_t(cols);
     for (size_t i = 0; i < n; ++i)
-        if (map[i] != kCandidate)
-            map[i] = 0;
+        map[i] = map[i] == kCandidate ? kCandidate : 0;
     for (int r = 0; r < rows; ++r) {
         map[ptrdiff_t(r) * cols] = 0;
         map[ptrdiff_t(r) * cols + cols - 1] = 0;
     }
     std::memset(map, 0, size_t(cols));
     std::memset(map + ptrdiff_t(rows - 1) * cols, 0, size_t(cols));
+    // Following an edge only turns candidates into edges, so a block found without candidates
+    // stays without them.
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const ptrdiff_t i = ptrdiff_t(r) * cols + c;
+            if (c + kBlock <= cols && !any_equal(map + i, kCandidate)) {
+                c += kBlock - 1;
+                continue;
+            }
             if (map[i] == kCandidate && mag[i] >= high) {
                 map[i] = kEdge;
                 follow_edges(0, map + i, mag + i, low, cols);
             }
         }
     for (size_t i = 0; i < n; ++i)
-        if (map[i] < kEdge)
-            map[i] = 0;
+        map[i] = map[i] < kEdge ? 0 : map[i];
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -205,7 +206,8 @@ struct LinkedCoordinateComponent {
 };
 
 struct BlobCoordinatesWrapper {
-    std::vector<SimpleCoordinate> coordinates;
+    // As many as the picture has pixels; only the region's first `count` are set.
+    std::unique_ptr<SimpleCoordinate[]> coordinates;
     int count = 0;
 };
 
@@ -405,8 +407,8 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
         out = ImageObject<double>(0, 0);
         return;
     }
-    ImageObject<double> aux(uint32_t(N), in.ysize);
-    out = ImageObject<double>(uint32_t(N), uint32_t(M));
+    ImageObject<double> aux = ImageObject<double>::unfilled(uint32_t(N), in.ysize);
+    out = ImageObject<double>::unfilled(uint32_t(N), uint32_t(M));
     const double sigma = scale < 1.0 ? sigma_scale / scale : sigma_scale;
     const int h = int(std::ceil(sigma * kGaussianReach));
     const int n = 1 + 2 * h;
@@ -450,15 +452,22 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
             target[x] = s;
         }
     }
+    // Down the columns a source row at a time, so that the pass runs along the rows; each sum
+    // still adds its terms in the kernel's order.
+    std::vector<const double*> sources(static_cast<size_t>(n));
     for (int y = 0; y < M; ++y) {
         const double yy = y / scale;
         const int yc = int(std::floor(yy + 0.5));
         make_kernel(h + yy - yc);
-        for (int x = 0; x < N; ++x) {
-            double s = 0;
-            for (int i = 0; i < n; ++i)
-                s += aux.at(uint32_t(x), uint32_t(fold_index(yc - h + i, ys))) * kernel[size_t(i)];
-            out.at(uint32_t(x), uint32_t(y)) = s;
+        for (int i = 0; i < n; ++i)
+            sources[size_t(i)] = &aux.at(0, uint32_t(fold_index(yc - h + i, ys)));
+        double* __restrict target = &out.at(0, uint32_t(y));
+        std::fill(target, target + N, 0.0);
+        for (int i = 0; i < n; ++i) {
+            const double* __restrict source = sources[size_t(i)];
+            const double k = kernel[size_t(i)];
+            for (int x = 0; x < N; ++x)
+                target[x] += source[x] * k;
         }
     }
 }
@@ -470,8 +479,8 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
                          LinkedCoordinateComponent*& first)
 {
     const uint32_t xs = in.xsize, ys = in.ysize;
-    angles = ImageObject<double>(xs, ys);
-    gradient = ImageObject<double>(xs, ys);
+    angles = ImageObject<double>::unfilled(xs, ys);
+    gradient = ImageObject<double>::unfilled(xs, ys);
     first = nullptr;
     if (bin_count < 0)
         throw std::length_error("bin count");
@@ -488,6 +497,7 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
     if (xs < 2 || ys < 2)
         return;
     double largest = 0.0;
+    size_t defined = 0;
     for (uint32_t y = 0; y + 1 < ys; ++y)
         for (uint32_t x = 0; x + 1 < xs; ++x) {
             const double A = double(in.at(x, y)), B = double(in.at(x + 1, y)), C = double(in.at(x, y + 1)),
@@ -500,12 +510,13 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
             } else {
                 angles.at(x, y) = std::atan2(gx, -gy);
                 largest = std::max(largest, norm);
+                ++defined;
             }
         }
     // With no defined angle anywhere the picture has no segment: the list stays empty.
     if (largest <= 0.0 || bin_count < 1)
         return;
-    nodes.resize(size_t(xs - 1) * size_t(ys - 1));
+    nodes.resize(defined);
     std::vector<LinkedCoordinateComponent*> heads(size_t(bin_count), nullptr), tails(size_t(bin_count), nullptr);
     size_t used = 0;
     const double factor = double(bin_count) / largest;
@@ -551,7 +562,7 @@ void generate_blobs(const std::vector<LinkedCoordinateComponent>&, const LinkedC
 {
     ImageObject<unsigned char> used(angles.xsize, angles.ysize);
     BlobCoordinatesWrapper region;
-    region.coordinates.resize(size_t(angles.xsize) * size_t(angles.ysize));
+    region.coordinates.reset(new SimpleCoordinate[size_t(angles.xsize) * size_t(angles.ysize)]);
     const double log_nt = log_nt_of(angles);
     const int minimum_size = int(-log_nt / std::log10(probability));
     const RegionGrow grow(&angles, &used, precision);

@@ -22,6 +22,16 @@ struct ImageObject {
     {
     }
     ImageObject(T* wrapped, uint32_t x, uint32_t y) : data(wrapped), xsize(x), ysize(y) {}
+    // A picture whose every pixel the caller writes: its memory is not cleared first.
+    static ImageObject unfilled(uint32_t x, uint32_t y)
+    {
+        ImageObject o;
+        o.storage.reset(new T[size_t(x) * size_t(y)]);
+        o.data = o.storage.get();
+        o.xsize = x;
+        o.ysize = y;
+        return o;
+    }
     T& at(uint32_t x, uint32_t y) const { return data[size_t(x) + size_t(y) * xsize]; }
     boost::shared_array<T> storage;
     T* data = nullptr;

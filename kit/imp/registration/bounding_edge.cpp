@@ -5,6 +5,8 @@
 #include "corners/lsd_corner_detector.h"
 #include "geometry/bounding_lines.h"
 
+#include <algorithm>
+#include <cmath>
 #include <typeinfo>
 
 namespace geometric_test {
@@ -19,6 +21,12 @@ constexpr int kNeedsDilation = -5;
 constexpr int kDilationRetries = 2;
 constexpr int kBorderMargin = 5;
 constexpr int kBlobRounds = 3;
+// The share of its weakest side a step's quadrilateral must have on grey edges to be taken at once.
+constexpr double kSidesHeld = 0.7;
+// The outline step sees only edges twice as strong as the other steps do: a crease's or a curl's
+// soft shading across the paper would cut its inside in two.
+constexpr float kOutlineEdgeStrength = 2.0f;
+constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -34,6 +42,72 @@ AnalysisBlobExtractor analysis_blob_extractor()
     e.minimum_height_ratio = 0.05f;
     e.spare = 5;
     return e;
+}
+
+// The corners of the closed outline simplified (Douglas-Peucker) to within `tolerance` pixels.
+std::vector<Geocoordinate<int>> simplified_ring(const std::vector<Geocoordinate<int>>& ring, double tolerance)
+{
+    const size_t n = ring.size();
+    std::vector<Geocoordinate<int>> out;
+    if (n < 4)
+        return out;
+    const auto far_from = [&](size_t from) {
+        size_t best = from;
+        long long most = -1;
+        for (size_t i = 0; i < n; ++i) {
+            const long long dx = ring[i].x - ring[from].x, dy = ring[i].y - ring[from].y;
+            if (dx * dx + dy * dy > most)
+                most = dx * dx + dy * dy, best = i;
+        }
+        return best;
+    };
+    // Split where the outline is longest across: two chains, each simplified alone.
+    const size_t a = far_from(far_from(0)), b = far_from(a);
+    std::vector<char> keep(n, 0);
+    keep[a] = keep[b] = 1;
+    std::vector<std::pair<size_t, size_t>> spans{{a, b}, {b, a}};
+    while (!spans.empty()) {
+        const auto [i, j] = spans.back();
+        spans.pop_back();
+        const size_t count = (j + n - i) % n;
+        if (count < 2)
+            continue;
+        const double x0 = ring[i].x, y0 = ring[i].y, dx = ring[j].x - x0, dy = ring[j].y - y0;
+        const double length = std::max(1e-9, std::hypot(dx, dy));
+        double worst = -1;
+        size_t at = i;
+        for (size_t k = 1; k < count; ++k) {
+            const size_t m = (i + k) % n;
+            const double d = std::fabs((ring[m].x - x0) * dy - (ring[m].y - y0) * dx) / length;
+            if (d > worst)
+                worst = d, at = m;
+        }
+        if (worst > tolerance) {
+            keep[at] = 1;
+            spans.push_back({i, at});
+            spans.push_back({at, j});
+        }
+    }
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i])
+            out.push_back(ring[i]);
+    return out;
+}
+
+// Four corners in the searches' order: top left first, then on round as the picture shows them
+// (top right, bottom right, bottom left for an upright quadrilateral).
+Corners order_corners_clockwise_from_top_left(Corners quad)
+{
+    float mx = 0, my = 0;
+    for (const auto& p : quad)
+        mx += p.x / 4, my += p.y / 4;
+    std::sort(quad.begin(), quad.end(), [&](const auto& u, const auto& v) {
+        return std::atan2(u.y - my, u.x - mx) < std::atan2(v.y - my, v.x - mx);
+    });
+    const auto first = std::min_element(quad.begin(), quad.end(),
+                                        [](const auto& u, const auto& v) { return u.x + u.y < v.x + v.y; });
+    std::rotate(quad.begin(), first, quad.end());
+    return quad;
 }
 
 } // namespace
@@ -353,22 +427,112 @@ int OperationalBoundingEdgeRegistration::implement_line(const common::Image& ima
     return 1;
 }
 
+int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners)
+{
+    common::BasicImage edges;
+    bool smoothed = false;
+    CornerPreprocessing::perform_edge_detection(image, edges, smoothed, 1, kOutlineEdgeStrength);
+    // A paper whose edge fades on a desk of its own grey, or that a cable of its own white
+    // touches, has no region of its own: its edges thickened close the gaps and cut the cable off.
+    for (int thickened = 0;; ++thickened) {
+        common::BasicImage regions;
+        regions.copy_from(edges);
+        regions.fast_invert_binary();
+        if (largest_closed_outline(regions, corners))
+            return 1;
+        if (thickened == kOutlineThickenings)
+            return -1;
+        GeoMorphIterativeDilation dilation;
+        dilation.iterations = 1;
+        dilation.clear_padding = true;
+        dilation.dilate_image_iterative(edges);
+    }
+}
+
+bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners)
+{
+    constexpr float kLeastArea = 0.004f;       // of the picture
+    constexpr double kTolerance = 0.02;        // of the outline's length
+    constexpr int kBorder = 2;                 // pixels: a region reaching the border is the desk
+    const int w = regions.width(), h = regions.height();
+    ConnectedComponentCalculator calculator;
+    calculator.formulate_connected_components(regions);
+    double largest = 0;
+    std::vector<int> xs, ys;
+    for (auto* blob : calculator.blobs()) {
+        const Geobox<int> box = blob->get_bounding_box();
+        if (box.x_min < kBorder || box.y_min < kBorder || box.x_max >= w - kBorder || box.y_max >= h - kBorder ||
+            float(box.width()) * float(box.height()) < kLeastArea * float(w) * float(h))
+            continue;
+        xs.clear();
+        ys.clear();
+        blob->get_boundary(xs, ys, true);
+        std::vector<Geocoordinate<int>> ring(xs.size());
+        double perimeter = 0;
+        for (size_t i = 0; i < xs.size(); ++i) {
+            ring[i] = {xs[i], ys[i]};
+            if (i)
+                perimeter += std::hypot(double(xs[i] - xs[i - 1]), double(ys[i] - ys[i - 1]));
+        }
+        const std::vector<Geocoordinate<int>> poly = simplified_ring(ring, kTolerance * perimeter);
+        if (poly.size() != 4)
+            continue;
+        Corners quad;
+        for (const auto& p : poly)
+            quad.push_back({float(p.x), float(p.y)});
+        float area = 0;
+        BoundingLines::obtain_quadrangle_area(quad, area);
+        if (CornerExaminer::is_convex(quad) && double(area) > largest) {
+            largest = double(area);
+            corners = order_corners_clockwise_from_top_left(quad);
+        }
+    }
+    return largest > 0;
+}
+
 int OperationalBoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
 {
     wrapper.reset();
-    static constexpr int kSteps[5][3] = {{BINARY, -1, -1}, {EDGE, -1, -1}, {LINE, -1, -1}, {BINARY, EDGE, -1},
-                                         {BINARY, EDGE, LINE}};
+    static constexpr int kSteps[5][4] = {{BINARY, -1, -1, -1}, {EDGE, -1, -1, -1}, {LINE, -1, -1, -1},
+                                         {BINARY, EDGE, -1, -1}, {BINARY, EDGE, OUTLINE, LINE}};
     if (method < BINARY || method > BINARY_EDGE_LINE)
         return -1;
+    // A step's quadrilateral with a side off every edge (across the desk to a laptop, along a
+    // crease's shading inside the paper) is kept only when no later step finds one lying on edges
+    // better.
+    Corners best;
+    boost::shared_ptr<BoundingLineArrayWrapper> best_wrapper;
+    double best_held = -1;
+    const Corners given = corners;
     for (int step : kSteps[method]) {
         if (step < 0)
             break;
+        // The line step, slow, only where no other step has found four sides at all (a page
+        // running off the frame, a paper without a closed outline).
+        if (step == LINE && best_held >= 0 && method == BINARY_EDGE_LINE)
+            break;
+        corners = given;
         const int r = step == BINARY ? implement_binary(image, corners)
-                                     : (step == EDGE ? implement_edge(image, corners) : implement_line(image, corners));
-        if (r == 1)
+                      : step == EDGE ? implement_edge(image, corners)
+                      : step == LINE ? implement_line(image, corners)
+                                     : implement_outline(image, corners);
+        if (r != 1)
+            continue;
+        const double held = weakest_side_on_edges(image, corners);
+        if (held >= kSidesHeld)
             return 1;
+        // The outline step is there for what the others miss: its quadrilateral off edges is none.
+        if (held > best_held && step != OUTLINE)
+            best = corners, best_wrapper = wrapper, best_held = held;
     }
-    return -1;
+    if (best_held < 0) {
+        corners = given;
+        return -1;
+    }
+    // (The outline step keeps no sides of its own: the wrapper stays the last one a step made.)
+    corners = best;
+    wrapper = best_wrapper;
+    return 1;
 }
 
 int LineRegistration::run_registration()

@@ -120,12 +120,19 @@ public:
 class OperationalBoundingEdgeRegistration : public ProjectiveRegistration {
 public:
     enum Method : int32_t { BINARY = 0, EDGE = 1, LINE = 2, BINARY_EDGE = 3, BINARY_EDGE_LINE = 4 };
+    // Not a method of its own: the step after the others when their quadrilaterals lie off edges.
+    static constexpr int OUTLINE = 3;
     OperationalBoundingEdgeRegistration() = default;
     explicit OperationalBoundingEdgeRegistration(Method m) : method(m) {}
     int implement_registration(const common::Image& image, Corners& corners) override;
     int implement_binary(const common::Image& image, Corners& corners);
     int implement_edge(const common::Image& image, Corners& corners);
     int implement_line(const common::Image& image, Corners& corners);
+    // The largest convex quadrilateral outlining a region that grey edges close all round (the
+    // paper's inside, its print left as holes), away from the picture's border.
+    static int implement_outline(const common::Image& image, Corners& corners);
+    // The largest convex quadrilateral round a region of `regions` (non-zero) clear of the border.
+    static bool largest_closed_outline(const common::BasicImage& regions, Corners& corners);
     static int iterative_estimate_boundaries_from_large_blobs(common::Image& image, BoundingLineArrayWrapper& wrapper,
                                                               BoundingLineArrayWrapper* second);
     static int estimate_boundaries_from_large_blobs(const common::Image& image, BoundingLineArrayWrapper& wrapper,

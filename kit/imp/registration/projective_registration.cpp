@@ -269,6 +269,50 @@ SideLine fit_side(const std::vector<std::pair<double, double>>& points)
 
 } // namespace
 
+double weakest_side_on_edges(const common::Image& grey, const Corners& corners)
+{
+    constexpr int kSamples = 40;
+    constexpr double kMeasuredShare = 0.8;  // of each side, about its middle
+    constexpr double kStepAcross = 1.0;     // pixels each side of a trial edge
+    constexpr int kWithin = 2;              // pixels off the side an edge may lie
+    constexpr double kClearStep = 8;        // grey levels across an edge
+    constexpr double kAlongBorder = 2.0;    // pixels from the picture's border
+    if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2)
+        return 0;
+    const double right = grey.width() - 1, bottom = grey.height() - 1;
+    const auto on_border = [&](double x, double y) {
+        return x <= kAlongBorder || y <= kAlongBorder || x >= right - kAlongBorder || y >= bottom - kAlongBorder;
+    };
+    double weakest = 1;
+    for (size_t s = 0; s < 4; ++s) {
+        const auto& p = corners[s];
+        const auto& q = corners[(s + 1) % 4];
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y, length = std::hypot(dx, dy);
+        if (!std::isfinite(length) || length < 1)
+            return 0;
+        const double nx = -dy / length, ny = dx / length;
+        int held = 0;
+        for (int k = 0; k < kSamples; ++k) {
+            const double t = 0.5 * (1 - kMeasuredShare) + kMeasuredShare * (k + 0.5) / kSamples;
+            const double px = p.x + t * dx, py = p.y + t * dy;
+            if (on_border(px, py)) {
+                ++held;
+                continue;
+            }
+            for (int o = -kWithin; o <= kWithin; ++o) {
+                const double x = px + o * nx, y = py + o * ny;
+                if (std::fabs(grey_at(grey, x + kStepAcross * nx, y + kStepAcross * ny) -
+                              grey_at(grey, x - kStepAcross * nx, y - kStepAcross * ny)) >= kClearStep) {
+                    ++held;
+                    break;
+                }
+            }
+        }
+        weakest = std::min(weakest, double(held) / kSamples);
+    }
+    return weakest;
+}
+
 namespace {
 
 // An edge found across a side: at sample `sample` (its place along the side), `offset` pixels

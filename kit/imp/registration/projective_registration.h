@@ -75,6 +75,11 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
 void refine_corners_near_them(const common::Image& grey, Corners& corners, float reach, float outward = 0);
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward = 0);
 
+// How much of the quadrilateral's weakest side lies on a grey edge: the share of points along it
+// (its middle four fifths) with a clear grey step across it within a pixel or two. A side along
+// the picture's border counts as held (the paper runs off the photo there).
+double weakest_side_on_edges(const common::Image& grey, const Corners& corners);
+
 class ZelkProjectiveEvaluator {
 public:
     ZelkProjectiveEvaluator(const common::Image* image, const Corners* corners) : image(image), corners(corners) {}

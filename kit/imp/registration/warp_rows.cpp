@@ -103,12 +103,6 @@ __attribute__((target("avx2"))) inline __m256i pair_sum(__m256i a, __m256i b, __
     return _mm256_madd_epi16(_mm256_or_si256(a, _mm256_slli_epi32(b, 16)), weights);
 }
 
-// The byte at bit `shift` of each 32-bit lane.
-__attribute__((target("avx2"))) inline __m256i band(__m256i g, int shift)
-{
-    return _mm256_and_si256(_mm256_srli_epi32(g, shift), _mm256_set1_epi32(0xFF));
-}
-
 __attribute__((target("avx2"))) inline __m256i blend8(__m256i p00, __m256i p01, __m256i p10, __m256i p11,
                                                       __m256i wxs, __m256i wys)
 {
@@ -166,18 +160,33 @@ __attribute__((target("avx2"))) void row_avx2(const WarpSource& s, const RowF& r
                 o[i] = uint8_t(result[i]);
             continue;
         }
-        const __m256i three = _mm256_set1_epi32(3);
-        const __m256i g00 = _mm256_i32gather_epi32(base, at, 1);
-        const __m256i g01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, three), 1);
-        const __m256i g10 = _mm256_i32gather_epi32(base, under, 1);
-        const __m256i g11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(under, three), 1);
+        // A pixel and its right neighbour are six bytes in a row: one eight-byte gather each
+        // (pixels 0-3 and 4-7 of the top and the bottom row); each channel's pairs are shuffled
+        // out of them in the lane order 0 1 4 5 2 3 6 7, the weights put in that order too.
+        const long long* wide = reinterpret_cast<const long long*>(s.pixels);
+        const __m256i top_lo = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(at), 1);
+        const __m256i top_hi = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(at, 1), 1);
+        const __m256i low_lo = _mm256_i32gather_epi64(wide, _mm256_castsi256_si128(under), 1);
+        const __m256i low_hi = _mm256_i32gather_epi64(wide, _mm256_extracti128_si256(under, 1), 1);
+        const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+        const __m256i wxo = _mm256_permutevar8x32_epi32(wxs, order), wyo = _mm256_permutevar8x32_epi32(wys, order);
         __m256i v = _mm256_setzero_si256();
         for (int k = 0; k < 3; ++k) {
-            const int shift = 8 * k;
-            v = _mm256_or_si256(v, _mm256_slli_epi32(blend8(band(g00, shift), band(g01, shift), band(g10, shift),
-                                                            band(g11, shift), wxs, wys),
-                                                     shift));
+            const __m256i to_low = _mm256_setr_epi8(k, -1, k + 3, -1, 8 + k, -1, 11 + k, -1, -1, -1, -1, -1, -1, -1,
+                                                    -1, -1, k, -1, k + 3, -1, 8 + k, -1, 11 + k, -1, -1, -1, -1, -1,
+                                                    -1, -1, -1, -1);
+            const __m256i to_high = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, k, -1, k + 3, -1, 8 + k, -1,
+                                                     11 + k, -1, -1, -1, -1, -1, -1, -1, -1, -1, k, -1, k + 3, -1,
+                                                     8 + k, -1, 11 + k, -1);
+            const __m256i top = _mm256_madd_epi16(
+                _mm256_or_si256(_mm256_shuffle_epi8(top_lo, to_low), _mm256_shuffle_epi8(top_hi, to_high)), wxo);
+            const __m256i bottom = _mm256_madd_epi16(
+                _mm256_or_si256(_mm256_shuffle_epi8(low_lo, to_low), _mm256_shuffle_epi8(low_hi, to_high)), wxo);
+            const __m256i sum = _mm256_srai_epi32(_mm256_add_epi32(pair_sum(top, bottom, wyo), _mm256_set1_epi32(kHalf)),
+                                                  kShift);
+            v = _mm256_or_si256(v, _mm256_slli_epi32(sum, 8 * k));
         }
+        v = _mm256_permutevar8x32_epi32(v, order);
         if (c + kLanes + kSpareColumns <= width) {
             // Four pixels' twelve bytes to the front of each half, stored overlapping (the four
             // bytes after each twelve are written again next).

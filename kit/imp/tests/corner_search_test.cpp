@@ -4,6 +4,7 @@
 #include "photographed_pages.h"
 #include "fuzz/fuzz_records.h"
 #include "corners/corner_preprocessing.h"
+#include "registration/bounding_edge.h"
 #include "registration/projective_registration.h"
 #include "image/wide_paths.h"
 
@@ -364,4 +365,119 @@ TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
     geometric_test::refine_corners_at_full_size(plain, corners, 8);
     for (size_t k = 0; k < 4; ++k)
         EXPECT_TRUE(corners[k].x == before[k].x && corners[k].y == before[k].y) << "corner " << k;
+}
+
+// How much of a quadrilateral's weakest side lies on the paper's edge: all of it for the paper's
+// own outline, little for one with a side moved onto the paper's inside or out onto the ground,
+// and a side along the picture's border (the paper running off the photo) counts as held.
+TEST(CornerSearch, WeakestSideOnEdgesTellsASideOffThePaper)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(210.3f, 95.6f), cv::Point2f(1010.8f, 60.2f),
+                                              cv::Point2f(1080.4f, 650.7f), cv::Point2f(180.9f, 610.1f)};
+    const cv::Mat picture = paper_on_ground(paper, 1280, 720);
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    const std::array<cv::Point2f, 4> off_frame = {cv::Point2f(-150.f, 95.6f), cv::Point2f(1010.8f, 60.2f),
+                                                  cv::Point2f(1080.4f, 650.7f), cv::Point2f(-150.f, 610.1f)};
+    const cv::Mat running_off = paper_on_ground(off_frame, 1280, 720);
+    common::BasicImage grey_off(running_off.data, {running_off.cols, running_off.rows}, common::IMAGE_TYPE_GREY,
+                                300, 300);
+    struct Case {
+        const char* what;
+        const common::BasicImage* picture;
+        std::array<cv::Point2f, 4> quad;
+        double least, most;
+    };
+    const Case cases[] = {
+        {"the paper's outline", &grey, paper, 0.9, 1.0},
+        {"the right side 30 pixels inside", &grey,
+         {paper[0], cv::Point2f(980.8f, 60.2f), cv::Point2f(1050.4f, 650.7f), paper[3]}, 0.0, 0.3},
+        {"the top side 40 pixels out on the ground", &grey,
+         {cv::Point2f(210.3f, 55.6f), cv::Point2f(1010.8f, 20.2f), paper[2], paper[3]}, 0.0, 0.3},
+        {"the left side along the picture's border", &grey_off,
+         {cv::Point2f(0, 88.4f), paper[1], paper[2], cv::Point2f(0, 617.4f)}, 0.9, 1.0},
+    };
+    for (const Case& c : cases) {
+        geometric_test::Corners corners;
+        for (const cv::Point2f& p : c.quad)
+            corners.push_back({p.x, p.y});
+        const double held = geometric_test::weakest_side_on_edges(*c.picture, corners);
+        EXPECT_GE(held, c.least) << c.what;
+        EXPECT_LE(held, c.most) << c.what;
+    }
+}
+
+// The outline step finds a receipt whose inside a soft crease shades across (strong edges only:
+// the crease does not cut it in two) beside a dark laptop's corner running off the frame, and
+// nothing on a blank ground.
+TEST(CornerSearch, OutlineStepFindsACreasedReceiptBesideALaptop)
+{
+    const std::array<cv::Point2f, 4> strip = {cv::Point2f(300.4f, 120.2f), cv::Point2f(520.7f, 131.5f),
+                                              cv::Point2f(490.3f, 470.9f), cv::Point2f(270.1f, 455.6f)};
+    cv::Mat picture = paper_on_ground(strip, 960, 540);
+    // A crease: a soft darker band across the strip's middle.
+    cv::Mat crease(picture.size(), CV_8UC1, cv::Scalar(0));
+    cv::line(crease, {250, 300}, {540, 310}, cv::Scalar(45), 14, cv::LINE_AA);
+    cv::GaussianBlur(crease, crease, {0, 0}, 5);
+    cv::Mat inside(picture.size(), CV_8UC1, cv::Scalar(0));
+    std::array<cv::Point, 4> points;
+    for (size_t k = 0; k < 4; ++k)
+        points[k] = cv::Point(int(strip[k].x), int(strip[k].y));
+    cv::fillConvexPoly(inside, points.data(), 4, cv::Scalar(255));
+    cv::subtract(picture, crease, picture, inside);
+    // Print on it, and the laptop's dark corner at the right.
+    for (int row = 0; row < 9; ++row)
+        cv::rectangle(picture, cv::Rect(320, 160 + 30 * row, 120 + 7 * (row % 3), 8), cv::Scalar(40), cv::FILLED);
+    const std::array<cv::Point, 4> laptop = {cv::Point(700, 60), cv::Point(960, 40), cv::Point(960, 540),
+                                             cv::Point(760, 540)};
+    cv::fillConvexPoly(picture, laptop.data(), 4, cv::Scalar(30));
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::Corners corners;
+    ASSERT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(grey, corners), 1);
+    ASSERT_EQ(corners.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        double nearest = 1e9;
+        for (const cv::Point2f& p : strip)
+            nearest = std::min(nearest, double(std::hypot(corners[k].x - p.x, corners[k].y - p.y)));
+        EXPECT_LE(nearest, 4.0) << "corner " << k;
+    }
+    const cv::Mat blank = paper_on_ground({cv::Point2f(-5, -5), cv::Point2f(-4, -5), cv::Point2f(-4, -4),
+                                           cv::Point2f(-5, -4)},
+                                          960, 540);
+    common::BasicImage empty(blank.data, {blank.cols, blank.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::Corners none;
+    EXPECT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(empty, none), -1);
+}
+
+// A thin cable as white as the paper, touching its side and running off the frame, joins the
+// paper's inside to the desk: the outline step still finds the paper (its edges thickened cut the
+// cable off), whichever side the cable touches.
+TEST(CornerSearch, OutlineStepFindsAPaperACableOfItsWhiteTouches)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(300.4f, 120.2f), cv::Point2f(620.7f, 131.5f),
+                                              cv::Point2f(590.3f, 470.9f), cv::Point2f(270.1f, 455.6f)};
+    struct Case {
+        const char* what;
+        cv::Point from, to;
+    };
+    const Case cases[] = {
+        {"from the top side up", {460, 126}, {420, 0}},
+        {"from the right side out", {605, 300}, {959, 260}},
+        {"from the bottom side down", {430, 463}, {520, 539}},
+    };
+    for (const Case& c : cases) {
+        cv::Mat picture = paper_on_ground(paper, 960, 540);
+        cv::line(picture, c.from, c.to, cv::Scalar(200), 4, cv::LINE_8);
+        for (int row = 0; row < 9; ++row)
+            cv::rectangle(picture, cv::Rect(340, 170 + 30 * row, 160 + 9 * (row % 3), 8), cv::Scalar(40), cv::FILLED);
+        common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+        geometric_test::Corners corners;
+        ASSERT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(grey, corners), 1) << c.what;
+        ASSERT_EQ(corners.size(), 4u);
+        for (size_t k = 0; k < 4; ++k) {
+            double nearest = 1e9;
+            for (const cv::Point2f& p : paper)
+                nearest = std::min(nearest, double(std::hypot(corners[k].x - p.x, corners[k].y - p.y)));
+            EXPECT_LE(nearest, 5.0) << c.what << ", corner " << k;
+        }
+    }
 }
