@@ -10,7 +10,8 @@ usage: receipt_pages.py OUT [--count N] [--parts tune,check]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does. OUT/pages.tsv lists picture, truth
-(the printed lines in reading order; stamps and handwriting are no text), part and look.
+(the printed lines in reading order, a line's pieces set apart on the strip (an item and its
+price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
 """
 import argparse
@@ -245,6 +246,8 @@ class Strip:
                 line_height = max(line_height, measure("Hg", f)[1])
             elif kind == "columns":
                 stops = (0.0, 0.38, 0.62, 1.0)
+                space = measure(" ", font)[0]
+                end = self.margin  # where the cell before ends: a printer never prints over it
                 for k, cell in enumerate(parts):
                     if not cell:
                         continue
@@ -252,7 +255,9 @@ class Strip:
                     x = self.margin + stops[k] * inner - (w if k else 0)
                     if k == 1:
                         x = self.margin + stops[k] * inner
-                    pieces.append((cell, max(self.margin, x), font))
+                    x = max(self.margin, x, end + space if pieces else end)
+                    pieces.append((cell, x, font))
+                    end = x + w
             words = []
             x0 = x1 = None
             for text, x, f in pieces:
@@ -263,7 +268,8 @@ class Strip:
                 x0 = x if x0 is None else min(x0, x)
                 x1 = x + w if x1 is None else max(x1, x + w)
             if words:
-                texts.append((int(x0), int(y), int(x1), int(y + line_height), " ".join(words)))
+                # The pieces of a line (an item and its price) apart by a tab: one printed line.
+                texts.append((int(x0), int(y), int(x1), int(y + line_height), "\t".join(words)))
             y += line_height * spacing
         height = int(y + self.rng.uniform(6, 14) * MM)
         ink = np.ndarray((surface.get_height(), surface.get_stride()), dtype=np.uint8,
