@@ -8,7 +8,7 @@ as well there as one read line by line).
 - joints: a printed line made of pieces a wide gap apart (an item and its price, "Date:" and
   the date) has a joint between each two neighbouring pieces; a joint whose two pieces are both
   found in the reading (each within a quarter of its characters' edits, in some line) is judged,
-  and kept when one line of the reading holds both, the left one first.
+  and kept when one line of the reading holds both, the right one after the left one.
 - printed_lines: the pieces of a page given as boxes (a scanned receipt's line boxes) grouped
   into printed lines: boxes standing level, left to right, the lines top to bottom.
 
@@ -86,11 +86,14 @@ def joints(truth_lines, read_lines):
         pieces = [fold(p) for p in pieces]
         pieces = [p for p in pieces if len(p.replace(" ", "")) >= LEAST_PIECE]
         ends = [[find_piece(p, r) for r in read] for p in pieces]
-        for left, right in zip(ends, ends[1:]):
+        for k in range(len(pieces) - 1):
+            left, right = ends[k], ends[k + 1]
             if not any(e is not None for e in left) or not any(e is not None for e in right):
                 continue
             judged += 1
-            if any(a is not None and b is not None and a < b for a, b in zip(left, right)):
+            # The right piece after the left one's end: a price repeated (a quantity's price and
+            # its amount) is found twice in the line.
+            if any(a is not None and find_piece(pieces[k + 1], r[a:]) is not None for a, r in zip(left, read)):
                 kept += 1
     return judged, kept
 

@@ -6,7 +6,7 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does. OUT/pages.tsv lists picture, truth
@@ -385,9 +385,10 @@ def handwriting(shape, rng, kind):
     return cover.astype(np.float32) / 255.0
 
 
-def render_receipt(seed, faces, look=None):
+def render_receipt(seed, faces, look=None, marks=True):
     """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
-    (a list) and its width in mm."""
+    (a list; "stamped" and "handwritten" when it has such marks) and its width in mm. Without
+    `marks` the same strip is drawn without its stamps and pen strokes."""
     rng = random.Random(seed)
     looks = look if look is not None else []
     if look is None:
@@ -420,20 +421,25 @@ def render_receipt(seed, faces, look=None):
                                  dtype=np.float32) / 255.0
             ink = ink * np.clip(along * (0.6 + 0.6 * patches), 0.12, 1.0)
     image = paper[None, None, :] * (1 - ink[..., None]) + colour[None, None, :] * ink[..., None]
-    # Stamps and pen over the print.
+    # Stamps and pen over the print (drawn without marks too: the rest comes out the same).
     for _ in range(rng.choice((0, 0, 1, 1, 2))):
         cover, (sx, sy) = stamp((h, w), rng)
         ink_colour = np.array(rng.choice(((40, 60, 170), (180, 40, 50), (110, 50, 150))), dtype=np.float32)
         y0, x0 = max(0, sy), max(0, sx)
         y1, x1 = min(h, sy + cover.shape[0]), min(w, sx + cover.shape[1])
-        if y1 > y0 and x1 > x0:
+        if y1 > y0 and x1 > x0 and marks:
             c = cover[y0 - sy:y1 - sy, x0 - sx:x1 - sx][..., None]
             image[y0:y1, x0:x1] = image[y0:y1, x0:x1] * (1 - c) + ink_colour * c * 0.6 + \
                 image[y0:y1, x0:x1] * c * 0.4 * ink_colour / 255.0
+            if "stamped" not in looks:
+                looks.append("stamped")
     for kind in rng.sample(("signature", "note", "ring"), rng.choice((0, 0, 1, 1, 2))):
         cover = handwriting((h, w), rng, kind)[..., None]
         pen = np.array(rng.choice(((20, 30, 120), (20, 20, 25), (30, 60, 160))), dtype=np.float32)
-        image = image * (1 - cover) + pen * cover
+        if marks:
+            image = image * (1 - cover) + pen * cover
+            if "handwritten" not in looks:
+                looks.append("handwritten")
     return np.clip(image, 0, 255).astype(np.uint8), texts, looks, strip.width_mm
 
 
@@ -468,6 +474,8 @@ def main():
     p.add_argument("out")
     p.add_argument("--count", type=int, default=40)
     p.add_argument("--parts", default="tune,check")
+    p.add_argument("--without-marks", action="store_true",
+                   help="the same receipts without their stamps and pen strokes")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
     rows = []
@@ -477,7 +485,7 @@ def main():
         for k in range(1, a.count + 1):
             seed = base + k
             rng = random.Random(seed * 7919)
-            strip, texts, looks, _ = render_receipt(seed, faces)
+            strip, texts, looks, _ = render_receipt(seed, faces, marks=not a.without_marks)
             if rng.random() < 0.25:
                 looks.append("loose cut")
             data, _ = scan(strip, rng, looks, seed)

@@ -24,6 +24,8 @@ constexpr long NARROW_CHARS = 8;      // an amount, a price or a count is narrow
 constexpr long LABEL_CHARS = 16;      // a form's labels narrower than this
 constexpr long LEDGER_GAP_CHARS = 3;  // a ledger's amounts stand further from their items than a gutter,
 constexpr long LEDGER_REACH_CHARS = 40; // and nearer than the other side of a page
+constexpr long VALUE_GAP_CHARS = 2;   // a label's value stands further from it than a word space
+constexpr long COLUMN_ROWS = 3;       // character heights over and under a row where a column shows
 
 bool is_group(const stt_block& b) { return b.flags == zn::BK_GROUP; }
 bool is_text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
@@ -544,8 +546,29 @@ bool give_up_group(BlockList& blocks, CBoxList& boxes, int g, const std::vector<
     return joined;
 }
 
+// The columns of a group's leaves holding two leaves or more, the columns being runs of leaves
+// whose spans overlap side to side.
+int full_columns(const BlockList& blocks, const std::vector<int>& members)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int m : members)
+        spans.emplace_back(blocks[m].x0, blocks[m].x1);
+    std::sort(spans.begin(), spans.end());
+    int full = 0, count = 0, reach = -32768;
+    for (const auto& [x0, x1] : spans) {
+        if (x0 >= reach) {
+            full += count >= 2;
+            count = 0;
+        }
+        ++count;
+        reach = std::max(reach, x1);
+    }
+    return full + (count >= 2);
+}
+
 // A root group that holds: its leaves are a table unless they are columns of prose or lines of
-// text cut at their spaces. True when pieces of lines were joined.
+// text cut at their spaces, or a single column (a receipt's prices stacked closer to each other
+// than to their items, a currency sign beside one of them). True when pieces of lines were joined.
 bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList& vbars, CBoxList& boxes, int g)
 {
     const auto [c, H, s1, s2, s3] = scores_of(blocks[g]);
@@ -557,7 +580,7 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     for (int m : members)
         log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1, ", ",
                  blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
-    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3;
+    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && full_columns(blocks, members) >= 2;
     const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
     const std::vector<int> pieces = table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
     const bool cut = !pieces.empty();
@@ -773,6 +796,24 @@ bool label_beside(const stt_block& label, const stt_block& value, bool on_line, 
         && gap <= LEDGER_REACH_CHARS * c;
 }
 
+// A receipt's label and its value, one printed line: each piece one row, level with the other,
+// in the same size of type, and set apart by a gap at least as wide as the shorter piece (a date
+// or a cashier's name set flush right across the strip from "Date:" or "Cashier:", neither of
+// them narrow as an amount is). The gutter between two columns of prose is narrower than the
+// columns' lines; a heading over a column is no value (the column under it starts where it
+// starts, which the caller asks).
+bool value_across(const stt_block& label, const stt_block& value, int label_rows, int value_rows, int label_letters,
+                  int value_letters)
+{
+    const long cl = std::max(1, int(zn::char_height(label))), cv = std::max(1, int(zn::char_height(value)));
+    const long ll = std::max(1, label_letters), lv = std::max(1, value_letters);
+    const long c = std::max(cl, cv), gap = value.x0 - label.x1;
+    const long shorter = std::min(label.x1 - label.x0, value.x1 - value.x0);
+    const bool alike = 2 * c <= 3 * std::min(cl, cv) || 2 * std::max(ll, lv) <= 3 * std::min(ll, lv);
+    return label_rows == 1 && value_rows == 1 && label.child_count >= 2 && value.child_count >= 2 && alike
+        && gap >= std::max(VALUE_GAP_CHARS * c, shorter) && gap <= LEDGER_REACH_CHARS * c;
+}
+
 } // namespace
 
 int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes) { return letters_height(B, boxes, true); }
@@ -838,6 +879,33 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
             return below || above;
         });
     };
+    // A column of text runs between a and b (a left of b): a line a few rows over or under their
+    // row stands in the gap between them, level with lines left and right of it. The last lines
+    // of a page's first and third columns, level across the second that ended above them, are no
+    // label and value; the headings and rules of a receipt stand alone in their rows.
+    const auto column_between = [&](int a, int b) {
+        const stt_block &A = blocks[a], &B = blocks[b];
+        const long c = std::max(1, std::max(letters[at(a)], letters[at(b)]));
+        const auto level_with = [&](int o, int p) {
+            for (int yo : rows_of(o))
+                for (int yp : rows_of(p))
+                    if (2 * std::abs(yo - yp) <= c)
+                        return true;
+            return false;
+        };
+        return std::any_of(text.begin(), text.end(), [&](int o) {
+            const stt_block& O = blocks[o];
+            if (o == a || o == b || O.x0 < A.x1 || O.x1 > B.x0 || O.y0 > std::max(A.y1, B.y1) + COLUMN_ROWS * c
+                || O.y1 < std::min(A.y0, B.y0) - COLUMN_ROWS * c)
+                return false;
+            bool left = false, right = false;
+            for (int p : text) {
+                left = left || (p != o && blocks[p].x1 <= O.x0 && level_with(o, p));
+                right = right || (p != o && blocks[p].x0 >= O.x1 && level_with(o, p));
+            }
+            return left && right;
+        });
+    };
     std::vector<int> done;
     int joined = 0;
     for (int n : text) {
@@ -859,12 +927,18 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 const size_t m = at(S[i]), l = at(o);
                 const bool over
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
+                const auto rows_count = [&](size_t k) { return int(rows[k].size()); };
                 const bool left = O.x1 <= M.x0
-                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
+                    && (((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
+                             || (value_across(O, M, rows_count(l), rows_count(m), letters[l], letters[m])
+                                 && !column_between(o, S[i])))
                             && !in_prose(S[i]))
                         || label_beside(O, M, lined[m], letters[l], letters[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m]) && !in_prose(o))
+                    && (((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m])
+                             || (value_across(M, O, rows_count(m), rows_count(l), letters[m], letters[l])
+                                 && !column_between(S[i], o)))
+                            && !in_prose(o))
                         || label_beside(M, O, lined[l], letters[m], letters[l]));
                 if (over || left || right)
                     S.push_back(o);

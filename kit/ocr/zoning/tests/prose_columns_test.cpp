@@ -265,6 +265,12 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
                column(900, 1200, {{100, 190}, {250, 340}, {400, 490}})}),
          9},
         {"two columns of three rows", grid(2, 3), 0},
+        // A receipt's prices stacked nearer each other than their items, a currency sign beside one.
+        {"one column of amounts",
+         join({column(600, 700, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}, {400, 430},
+                                 {460, 490}, {520, 550}, {580, 610}, {640, 670}, {700, 730}, {760, 790}}),
+               column(500, 540, {{700, 730}})}),
+         0},
         {"staggered paragraphs",
          join({column(100, 400, {{100, 250}, {280, 520}, {550, 700}}),
                column(500, 800, {{100, 190}, {220, 430}, {460, 700}}),
@@ -518,6 +524,13 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"items as near their amounts with no leaders",
          {{100, 300, {100, 140, 180}}, {336, 390, {100, 140, 180}}},
          2},
+        {"a receipt's label and its value set flush right across the strip",
+         {{100, 220, {100}}, {700, 1000, {100}}},
+         1},
+        {"the last lines of a page's first and third columns, level across the second",
+         {{100, 400, {100, 140, 180}}, {100, 220, {220}}, {500, 800, {100, 140, 180}}, {900, 1200, {100, 140, 180}},
+          {900, 1190, {220}}},
+         5},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
