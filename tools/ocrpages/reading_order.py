@@ -6,9 +6,11 @@ as well there as one read line by line).
 - order_matched: the words of the truth, lines in reading order, matched to the reading's in
   order (their longest common subsequence): an order-aware word F1 beside the order-free one.
 - joints: a printed line made of pieces a wide gap apart (an item and its price, "Date:" and
-  the date) has a joint between each two neighbouring pieces; a joint whose two pieces are both
-  found in the reading (each within a quarter of its characters' edits, in some line) is judged,
-  and kept when one line of the reading holds both, the right one after the left one.
+  the date) has a joint between each two neighbouring pieces; a joint whose two pieces are each
+  found in one line of the reading and in no other (within a quarter of its characters' edits)
+  is judged, and kept when that is one line for both, the right one after the left one. A piece
+  found in several lines (a price repeated, a misread piece near another line's words) tells
+  nothing of where its line was cut.
 - printed_lines: the pieces of a page given as boxes (a scanned receipt's line boxes) grouped
   into printed lines: boxes standing level, left to right, the lines top to bottom.
 
@@ -85,15 +87,20 @@ def joints(truth_lines, read_lines):
     for pieces in truth_lines:
         pieces = [fold(p) for p in pieces]
         pieces = [p for p in pieces if len(p.replace(" ", "")) >= LEAST_PIECE]
-        ends = [[find_piece(p, r) for r in read] for p in pieces]
+        # The one line of the reading each piece is found in; None when it is found in none or in
+        # several (a price repeated on the receipt, a misread piece near another line's words).
+        homes = []
+        for p in pieces:
+            found = [(i, end) for i, end in ((i, find_piece(p, r)) for i, r in enumerate(read)) if end is not None]
+            homes.append(found[0] if len(found) == 1 else None)
         for k in range(len(pieces) - 1):
-            left, right = ends[k], ends[k + 1]
-            if not any(e is not None for e in left) or not any(e is not None for e in right):
+            left, right = homes[k], homes[k + 1]
+            if left is None or right is None:
                 continue
             judged += 1
-            # The right piece after the left one's end: a price repeated (a quantity's price and
-            # its amount) is found twice in the line.
-            if any(a is not None and find_piece(pieces[k + 1], r[a:]) is not None for a, r in zip(left, read)):
+            # The right piece after the left one's end: a price repeated in its line (a
+            # quantity's price and its amount) is found after the first.
+            if left[0] == right[0] and find_piece(pieces[k + 1], read[left[0]][left[1]:]) is not None:
                 kept += 1
     return judged, kept
 

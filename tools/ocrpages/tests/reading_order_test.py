@@ -73,7 +73,9 @@ class ReadingOrderTest(unittest.TestCase):
     def test_a_repeated_piece_is_found_after_the_first(self):
         truth = [["1 PC", "3.50", "3.50"]]
         self.assertEqual(reading_order.joints(truth, ["1 pc 3.50 3.50"]), (2, 2))
-        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50", "3.50"]), (2, 1))
+        # Found in two lines, the price tells nothing.
+        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50", "3.50"]), (0, 0))
+        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50", "9.99"]), (2, 1))
 
     def test_short_pieces_are_not_judged(self):
         self.assertEqual(reading_order.joints([["*", "9.00"], ["RM", "QTY"]], ["9.00", "*", "RM", "QTY"]), (0, 0))
