@@ -11,7 +11,7 @@
 // seconds of the calling thread, the median of N runs of each photo; the warp maps the true
 // corners to the page size of obtain_output_image_dimension, in colour and in grey.
 #include "include/quneimp.h"
-#include "../tools/qune-ocr/tests/opencv_page_road.h"
+#include "opencv_page_road.h"
 
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>

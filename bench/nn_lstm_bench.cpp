@@ -2,6 +2,7 @@
 // in float, one layer and a two-direction stack, fast and exact activations, against
 // torch.nn.LSTM on one thread measured in the same run. Prints median ms per call and ratios
 // (below 1: faster than torch).
+#include "kit_layers.h"
 #include "net.h"
 
 #include <google/protobuf/text_format.h>
@@ -37,6 +38,7 @@ double median_ms(bool stack, bool exact)
 {
     caffe::NetParameter p;
     google::protobuf::TextFormat::ParseFromString(description(stack), &p);
+    caffe::register_kit_layers();
     caffe::Net<float> net(p);
     std::mt19937 gen(1);
     std::normal_distribution<float> dist;

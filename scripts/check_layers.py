@@ -5,13 +5,18 @@ A folder depends on another when one of its files includes a file of the other, 
 its build targets links (or otherwise depends on) a target defined in the other. A `tests/` or
 `fuzz/` folder (with everything below it) is a folder of its own: nothing but tests uses it, and
 the tests beside a library may exercise it together with the layers that use it. A `tables/`
-folder is data of the folder that holds it. A build target belongs to the folder of the
+folder is data of the folder that holds it. With --depth N, a folder deeper than N names counts
+as its ancestor of N names (kit/rnn/bridge for kit/rnn/bridge/same_proba), so that the folders at
+that depth are checked as whole layers; tests folders stay folders of their own. A build target belongs to the folder of the
 CMakeLists that defines it, or to the tests folder holding all of its own sources.
 
-    check_layers.py [--source DIR] [--no-targets] [--graph] ROOT [ROOT ...]
+    check_layers.py [--source DIR] [--no-targets] [--graph] [--whole TREE ...] [--depth N] ROOT [ROOT ...]
 
 ROOTs are folders relative to --source (default: the repository holding this script), e.g.
-`kit` or `app`. Only dependencies between folders under the given roots are checked. The target
+`kit` or `app`. Only dependencies between folders under the given roots are checked. With
+--whole TREE (a root, `app` or `tools`), the includes are checked once more with each folder of
+TREE taken whole, everything below it (its tests too) one node: no two of the program's parts or
+of the tools include each other, whatever their tests use. The target
 graph is read from the CMake files themselves (commands about a target that name another target:
 links, dependencies, sources, generator expressions; functions of `cmake/` that define targets
 are recognised), so the check needs no configured build.
@@ -32,6 +37,8 @@ TEST_FOLDERS = {"tests", "fuzz"}
 # Data folders that belong to the folder holding them.
 DATA_FOLDERS = {"tables"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
+# Set by --depth: the number of names a layer folder keeps (None: every folder is a layer).
+FOLD_DEPTH = None
 
 
 def folder_of(rel_path):
@@ -42,7 +49,9 @@ def folder_of(rel_path):
             break
         kept.append(part)
         if part in TEST_FOLDERS:
-            break
+            return "/".join(kept)
+    if FOLD_DEPTH:
+        kept = kept[:FOLD_DEPTH]
     return "/".join(kept)
 
 
@@ -262,6 +271,29 @@ def target_edges(source, roots):
     return edges
 
 
+def folded(edges, wholes):
+    """The edges with every folder under a TREE of `wholes` taken as its folder TREE/NAME."""
+    def whole(folder):
+        parts = folder.split("/")
+        return "/".join(parts[:2]) if parts[0] in wholes and len(parts) > 2 else folder
+    out = {}
+    for (a, b), why in edges.items():
+        fa, fb = whole(a), whole(b)
+        if fa != fb:
+            out.setdefault((fa, fb), why)
+    return out
+
+
+def print_cycles(graph, components, edges):
+    for comp in components:
+        cycle = shortest_cycle(graph, comp)
+        print(f"cycle between folders: {' -> '.join(cycle)}")
+        if len(comp) > len(cycle) - 1:
+            print(f"  (the tangle holds {len(comp)} folders: {', '.join(comp)})")
+        for a, b in zip(cycle, cycle[1:]):
+            print(f"  {a} -> {b}: {edges[(a, b)]}")
+
+
 def find_cycles(edges):
     """Strongly connected components with more than one folder (Tarjan's algorithm)."""
     graph = defaultdict(set)
@@ -345,7 +377,15 @@ def main(argv):
     parser.add_argument("--source", default=os.path.dirname(here), help="top of the source tree")
     parser.add_argument("--no-targets", action="store_true", help="check the include graph only")
     parser.add_argument("--graph", action="store_true", help="print every folder dependency")
+    parser.add_argument("--whole", action="append", default=[], metavar="TREE",
+                        help="check the includes again with each folder of TREE (a root) taken whole")
+    parser.add_argument("--depth", type=int, help="count each folder as its ancestor of this many names")
     args = parser.parse_args(argv)
+    if args.depth is not None and args.depth < 1:
+        print("check_layers: --depth must be at least 1", file=sys.stderr)
+        return 2
+    global FOLD_DEPTH
+    FOLD_DEPTH = args.depth
 
     source = os.path.abspath(args.source)
     roots = [r.strip("/") for r in args.roots]
@@ -353,8 +393,14 @@ def main(argv):
         if not os.path.isdir(os.path.join(source, r)):
             print(f"check_layers: no folder {r} in {source}", file=sys.stderr)
             return 2
+    wholes = [w.strip("/") for w in args.whole]
+    for w in wholes:
+        if w not in roots or "/" in w:
+            print(f"check_layers: --whole {w} is not one of the roots", file=sys.stderr)
+            return 2
 
-    edges = include_edges(source, roots)
+    includes = include_edges(source, roots)
+    edges = dict(includes)
     if not args.no_targets:
         for key, why in target_edges(source, roots).items():
             edges.setdefault(key, why)
@@ -363,17 +409,20 @@ def main(argv):
     if args.graph:
         for (a, b), why in sorted(edges.items()):
             print(f"{a} -> {b}    ({why})")
-    if not components:
+    failed = bool(components)
+    if components:
+        print_cycles(graph, components, edges)
+    else:
         print(f"check_layers: no cycles between the {len(graph)} folders under {', '.join(roots)}")
-        return 0
-    for comp in components:
-        cycle = shortest_cycle(graph, comp)
-        print(f"cycle between folders: {' -> '.join(cycle)}")
-        if len(comp) > len(cycle) - 1:
-            print(f"  (the tangle holds {len(comp)} folders: {', '.join(comp)})")
-        for a, b in zip(cycle, cycle[1:]):
-            print(f"  {a} -> {b}: {edges[(a, b)]}")
-    return 1
+    if wholes:
+        whole_edges = folded(includes, wholes)
+        graph, components = find_cycles(whole_edges)
+        if components:
+            print_cycles(graph, components, whole_edges)
+            failed = True
+        else:
+            print(f"check_layers: no include cycles between the folders of {', '.join(wholes)} taken whole")
+    return 1 if failed else 0
 
 
 if __name__ == "__main__":

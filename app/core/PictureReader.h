@@ -19,10 +19,14 @@ struct PictureLimits {
 struct PictureRead {
     QImage image; // null when refused
     std::string error; // why, in the user's words; empty on success
+    // What the user should know of a picture opened: only the first of its pages is (a TIFF of
+    // several pages). Empty for most pictures.
+    std::string note;
     explicit operator bool() const { return !image.isNull(); }
 };
 
-// Formats accepted by content: TIFF, JPEG, BMP, PNG.
+// Formats accepted by content: TIFF, JPEG, BMP, PNG. A folder, an empty file and a file cut short
+// are told as such.
 PictureRead readPictureFile(const std::filesystem::path& path, const PictureLimits& limits = {});
 // The same for bytes in memory (the fuzz target reads through it).
 PictureRead readPictureBytes(const QByteArray& bytes, const PictureLimits& limits = {});

@@ -189,10 +189,79 @@ cv::Mat decodeTiff(const uint8_t* d, size_t n, const PictureLimits& limits, std:
         fail(error, "the picture could not be decoded");
         return {};
     }
-    // libtiff packs each pixel as ABGR in a native word: R G B A in memory on little-endian.
+    // libtiff packs each pixel as ABGR in a native word: R G B A in memory on little-endian, the
+    // colours multiplied by their alpha: laid over white paper, what is transparent is the paper's.
+    std::vector<cv::Mat> planes;
+    cv::split(rgba, planes);
+    cv::Mat paper;
+    cv::subtract(cv::Scalar(255), planes[3], paper);
+    for (int c = 0; c < 3; ++c)
+        cv::add(planes[size_t(c)], paper, planes[size_t(c)]);
     cv::Mat bgr;
-    cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    cv::merge(std::vector<cv::Mat>{planes[2], planes[1], planes[0]}, bgr);
     return bgr;
+}
+
+// A decoded picture with an alpha channel (8 or 16 bits, grey or colour) laid over white paper,
+// as BGR: screenshots and exported figures draw their ink in the alpha alone.
+cv::Mat overWhite(cv::Mat m)
+{
+    if (m.depth() != CV_8U)
+        m.convertTo(m, CV_8U, m.depth() == CV_16U ? 1.0 / 257 : 1.0);
+    if (m.channels() == 1) {
+        cv::cvtColor(m, m, cv::COLOR_GRAY2BGR);
+        return m;
+    }
+    if (m.channels() == 3)
+        return m;
+    std::vector<cv::Mat> planes;
+    cv::split(m, planes);
+    const cv::Mat alpha = planes.back();
+    planes.pop_back();
+    cv::Mat paper;
+    cv::subtract(cv::Scalar(255), alpha, paper);
+    for (cv::Mat& plane : planes) {
+        cv::multiply(plane, alpha, plane, 1.0 / 255);
+        cv::add(plane, paper, plane);
+    }
+    cv::Mat bgr;
+    if (planes.size() == 1)
+        cv::cvtColor(planes[0], bgr, cv::COLOR_GRAY2BGR);
+    else
+        cv::merge(planes, bgr);
+    return bgr;
+}
+
+// Whether a PNG draws on an alpha channel: grey or colour with alpha, or a transparent colour.
+bool pngHoldsAlpha(const uint8_t* d, size_t n)
+{
+    constexpr size_t kColourType = 25;
+    constexpr uint8_t kGreyAlpha = 4, kColourAlpha = 6;
+    if (n <= kColourType || d[kColourType] == kGreyAlpha || d[kColourType] == kColourAlpha)
+        return n > kColourType;
+    for (size_t at = 8; at + 8 <= n;) {
+        if (std::memcmp(d + at + 4, "tRNS", 4) == 0)
+            return true;
+        if (std::memcmp(d + at + 4, "IDAT", 4) == 0)
+            return false;
+        at += 12 + be32(d + at);
+    }
+    return false;
+}
+
+// Whether a PNG or JPEG ends before its picture does (its end chunk or end marker missing).
+bool cutShort(const uint8_t* d, size_t n, PictureFormat format)
+{
+    if (format == PictureFormat::Jpeg)
+        return n < 4 || d[n - 2] != 0xFF || d[n - 1] != 0xD9;
+    if (format != PictureFormat::Png)
+        return false;
+    for (size_t at = 8; at + 8 <= n;) {
+        if (std::memcmp(d + at + 4, "IEND", 4) == 0)
+            return false;
+        at += 12 + be32(d + at);
+    }
+    return true;
 }
 
 bool withinLimits(int width, int height, const PictureLimits& limits, std::string* error)
@@ -225,6 +294,18 @@ FramePtr frameOf(const cv::Mat& bgr)
 }
 
 } // namespace
+
+int picturePages(const uint8_t* data, size_t size)
+{
+    PictureHeader header;
+    if (!readPictureHeader(data, size, header, nullptr))
+        return 0;
+    if (header.format != PictureFormat::Tiff)
+        return 1;
+    MemoryTiff memory{data, size};
+    TiffPtr t = openTiff(memory, kTiffDirectoryAlloc);
+    return t ? std::max(1, int(TIFFNumberOfDirectories(t.get()))) : 0;
+}
 
 bool readPictureHeader(const uint8_t* data, size_t size, PictureHeader& header, std::string* error)
 {
@@ -271,16 +352,21 @@ cv::Mat decodePictureBgr(const uint8_t* data, size_t size, std::string* error, c
                        0, 0, cv::INTER_AREA);
         return bgr;
     }
-    const int flags = kReducedFlags[reduction == 8 ? 3 : reduction == 4 ? 2 : reduction == 2 ? 1 : 0];
+    // A PNG on a transparent ground is decoded with its alpha, to be laid over white.
+    const bool alpha = header.format == PictureFormat::Png && pngHoldsAlpha(data, size);
+    const int flags = alpha ? cv::IMREAD_UNCHANGED : kReducedFlags[reduction == 8 ? 3 : reduction == 4 ? 2 : reduction == 2 ? 1 : 0];
     cv::Mat bgr;
     try {
         const cv::Mat bytes(1, int(size), CV_8UC1, const_cast<uint8_t*>(data));
         bgr = cv::imdecode(bytes, flags);
+        if (alpha && !bgr.empty())
+            bgr = overWhite(bgr);
     } catch (const cv::Exception&) {
         bgr.release();
     }
     if (bgr.empty() || bgr.type() != CV_8UC3) {
-        fail(error, "the picture could not be decoded");
+        fail(error, cutShort(data, size, header.format) ? "the picture file is cut short"
+                                                        : "the picture could not be decoded");
         return {};
     }
     // The decoder may turn the picture (EXIF orientation): the limits hold for what it made.
@@ -296,9 +382,13 @@ FramePtr decodePicture(const uint8_t* data, size_t size, std::string* error, con
 }
 
 cv::Mat readPictureFileBgr(const std::filesystem::path& path, std::string* error, const PictureLimits& limits,
-                           int fitWidth, int fitHeight)
+                           int fitWidth, int fitHeight, int* pages)
 {
     std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        fail(error, "it is a folder, not a picture file");
+        return {};
+    }
     const uint64_t size = std::filesystem::file_size(path, ec);
     if (ec) {
         fail(error, "the picture file cannot be read");
@@ -308,6 +398,10 @@ cv::Mat readPictureFileBgr(const std::filesystem::path& path, std::string* error
         fail(error, "the picture file is too large");
         return {};
     }
+    if (size == 0) {
+        fail(error, "the picture file is empty");
+        return {};
+    }
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     // A file that grows while it is read is taken at the size it had.
@@ -315,13 +409,15 @@ cv::Mat readPictureFileBgr(const std::filesystem::path& path, std::string* error
         fail(error, "the picture file cannot be read");
         return {};
     }
+    if (pages)
+        *pages = picturePages(bytes.data(), bytes.size());
     return decodePictureBgr(bytes.data(), bytes.size(), error, limits, fitWidth, fitHeight);
 }
 
 FramePtr readPictureFile(const std::filesystem::path& path, std::string* error, const PictureLimits& limits,
-                         int fitWidth, int fitHeight)
+                         int fitWidth, int fitHeight, int* pages)
 {
-    return frameOf(readPictureFileBgr(path, error, limits, fitWidth, fitHeight));
+    return frameOf(readPictureFileBgr(path, error, limits, fitWidth, fitHeight, pages));
 }
 
 } // namespace preview

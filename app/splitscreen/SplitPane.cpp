@@ -193,11 +193,15 @@ void SplitPane::startWifi(const std::string& address, const preview::DemuxerOpti
 bool SplitPane::openPicture(const std::filesystem::path& path)
 {
     std::string why;
-    FramePtr picture = preview::readPictureFile(path, &why);
+    int pages = 0;
+    FramePtr picture = preview::readPictureFile(path, &why, {}, 0, 0, &pages);
     if (!picture) {
         platformLog("< pane " + std::to_string(number_) + " cannot show " + path.string() + ": " + why + " >");
         return false;
     }
+    if (pages > 1) // a pane shows one picture
+        platformLog("< pane " + std::to_string(number_) + " shows the first of the " + std::to_string(pages) +
+                    " pages of " + path.string() + " >");
     const uint64_t generation = ++generation_;
     sessionQueue_.async([this] { stopOnQueue(); });
     kind_ = PaneSource::Picture;

@@ -1252,6 +1252,8 @@ bool WhiteBoardViewController::myWBDragImageDetect(const std::string& path)
     view_.redrawPage();
     generate_CurrentWBTempPage();
     view_.reloadPageList();
+    if (!read.note.empty())
+        view_.showMessage(read.note);
     return true;
 }
 

@@ -6,7 +6,10 @@
 //    program does; photo_all is the time per picture over all of them;
 //  - real_...: the real photographs of ../shared/data/barcode-photos (QBC_BENCH_PHOTOS names
 //    another folder of the same form), per symbology and all together, every symbology asked
-//    for at once; rows whose folder is missing are skipped.
+//    for at once; rows whose folder is missing are skipped;
+//  - corpus_<part>_...: a corpus of tools/barcode_photos/make_photos.py named by QBC_BENCH_CORPUS,
+//    per part (tune, check) and symbology, its pictures without a symbol as "nocode", every
+//    symbology asked for at once.
 // Counters: "read" is the share of symbols whose text came back; items are pages or pictures.
 // At the end the ratio of our time to zxing-cpp's is printed for every row.
 #include "utf8_append.h"
@@ -30,6 +33,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -284,6 +288,16 @@ std::string unescape(const std::string& e)
     return out;
 }
 
+// The tab-separated fields of a manifest line.
+std::vector<std::string> tab_fields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::stringstream ss(line);
+    for (std::string cell; std::getline(ss, cell, '\t');)
+        f.push_back(cell);
+    return f;
+}
+
 std::string photo_folder()
 {
     const char* env = std::getenv("QBC_BENCH_PHOTOS");
@@ -304,10 +318,7 @@ const std::vector<Photo>& real_photos()
     while (std::getline(manifest, line)) {
         if (line.empty() || line[0] == '#')
             continue;
-        std::vector<std::string> f;
-        std::stringstream ss(line);
-        for (std::string cell; std::getline(ss, cell, '\t');)
-            f.push_back(cell);
+        const std::vector<std::string> f = tab_fields(line);
         if (f.size() < 3)
             continue;
         gzFile in = gzopen((dir + "/" + f[0]).c_str(), "rb");
@@ -362,6 +373,101 @@ void real_bench(benchmark::State& state, const std::string& family, Reader reade
     state.counters["read"] = double(read) / double(set.size());
 }
 
+// ---- a corpus of make_photos.py ----
+
+struct CorpusPhoto {
+    std::string part;
+    Photo photo; // family of its first symbol, "nocode" without any; every symbol's texts
+};
+
+// The corpus's pictures, decoded before any timing: one entry a picture, its symbols' expected
+// texts and alternates together (a picture of several symbols counts as read when any is).
+const std::vector<CorpusPhoto>& corpus_photos()
+{
+    static std::vector<CorpusPhoto> all;
+    static bool loaded = false;
+    if (loaded)
+        return all;
+    loaded = true;
+    const char* dir = std::getenv("QBC_BENCH_CORPUS");
+    if (!dir)
+        return all;
+    std::ifstream manifest(std::string(dir) + "/manifest.tsv");
+    std::map<std::string, size_t> index;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        const std::vector<std::string> f = tab_fields(line);
+        if (f.size() < 6)
+            continue;
+        auto [it, fresh] = index.emplace(f[1], all.size());
+        if (fresh) {
+            CorpusPhoto c;
+            c.part = f[0];
+            c.photo.family = f[2] == "-" ? "nocode" : f[2];
+            c.photo.grey = cv::imread(std::string(dir) + "/" + f[1], cv::IMREAD_GRAYSCALE);
+            all.push_back(std::move(c));
+        }
+        if (f[2] == "-" || (f[3].size() > 8 && f[3].compare(f[3].size() - 8, 8, "_partial") == 0))
+            continue;
+        Photo& p = all[it->second].photo;
+        p.expected.push_back(unescape(f[4]));
+        for (size_t k = 6; k < f.size(); ++k)
+            if (f[k][0] != '~')
+                p.expected.push_back(unescape(f[k]));
+    }
+    // Debian's zxing-cpp stops the process on an assertion on a few pictures (two results of
+    // one symbol compared): those are tried in a child process first and left out for both
+    // readers, so that both read the same pictures.
+    size_t dropped = 0;
+    std::vector<CorpusPhoto> kept;
+    for (CorpusPhoto& c : all) {
+        const pid_t child = fork();
+        if (child == 0) {
+            zxing_photo(c.photo.grey);
+            _exit(0);
+        }
+        int status = 0;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            kept.push_back(std::move(c));
+        else
+            ++dropped;
+    }
+    all = std::move(kept);
+    if (dropped)
+        std::fprintf(stderr, "%zu corpus pictures left out: zxing-cpp stops on them\n", dropped);
+    return all;
+}
+
+template <class Reader>
+void corpus_bench(benchmark::State& state, const std::string& part, const std::string& family, Reader reader)
+{
+    std::vector<const Photo*> set;
+    for (const CorpusPhoto& c : corpus_photos())
+        if (c.part == part && (family == "all" || c.photo.family == family))
+            set.push_back(&c.photo);
+    if (set.empty()) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    int read = 0, with_symbols = 0;
+    for (auto _ : state) {
+        read = with_symbols = 0;
+        for (const Photo* p : set) {
+            const std::vector<std::string> got = reader(p->grey);
+            if (p->family == "nocode") {
+                read += got.empty(); // nothing reported counts as right
+                continue;
+            }
+            ++with_symbols;
+            read += std::any_of(got.begin(), got.end(), [&](const std::string& t) { return real_matches(t, *p); });
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.size()));
+    state.counters["read"] = double(read) / double(set.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -388,6 +494,24 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(), [f](benchmark::State& s) { real_bench(s, f, zxing_photo); })
             ->Unit(benchmark::kMillisecond);
+    }
+    for (const std::string part : {"tune", "check"}) {
+        std::vector<std::string> corpus_families;
+        for (const CorpusPhoto& c : corpus_photos())
+            if (c.part == part &&
+                std::find(corpus_families.begin(), corpus_families.end(), c.photo.family) == corpus_families.end())
+                corpus_families.push_back(c.photo.family);
+        if (!corpus_families.empty())
+            corpus_families.push_back("all");
+        for (const std::string& f : corpus_families) {
+            names.push_back("corpus_" + part + "_" + f);
+            benchmark::RegisterBenchmark((names.back() + "_Ours").c_str(), [part, f](benchmark::State& s) {
+                corpus_bench(s, part, f, [](const cv::Mat& g) { return photo::engine_read(g); });
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((names.back() + "_ZXing").c_str(),
+                                         [part, f](benchmark::State& s) { corpus_bench(s, part, f, zxing_photo); })
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     for (size_t s = 0; s < std::size(kSymbols); ++s) {
         names.emplace_back(kSymbols[s].name);

@@ -5,10 +5,13 @@ camera program does. Prints per part and symbology the symbols each reader read,
 each reported that are on no symbol of the picture (wrong texts), the no-code pictures where
 each reported anything, and the time per picture of each (process start included).
 
-CORPUS_DIR is either a corpus of qbc_photo_corpus or a folder of real photographs: gzip'd PGM
-files listed in a manifest.tsv of file, symbology, escaped text, source and alternate texts
-(../shared/data/barcode-photos/); those are unpacked once into a scratch folder so that the
-three readers see the very same pixels, and all count as one "photo" part.
+CORPUS_DIR is a corpus of qbc_photo_corpus, a corpus of tools/barcode_photos/make_photos.py
+(its manifest opens with "# part": escaped texts, alternates, tolerated readings after "~",
+pictures without any symbol in every part, symbols partly out of the picture in kinds ending
+"_partial", which are not counted but whose own text is no wrong text), or a folder of real
+photographs: gzip'd PGM files listed in a manifest.tsv of file, symbology, escaped text, source
+and alternate texts (../shared/data/barcode-photos/); those are unpacked once into a scratch
+folder so that the three readers see the very same pixels, and all count as one "photo" part.
 
 Usage: compare_photo.py [-r REPEATS] [--parts tune,check,nocode] [--engine-args "..."]
                         [--json FILE] QBC_READ CORPUS_DIR
@@ -28,9 +31,10 @@ import tempfile
 import time
 
 # The engine's decoder types with the check-character settings of the engine plug-in
-# (type, verify, strip): EAN-13, EAN-8, UPC-A, UPC-E, Codabar, ITF, Code 39, Code 93,
-# Code 128, PDF417, QR Code.
-ENGINE_TYPES = ["1,1,0", "2,1,0", "7,1,0", "8,0,0", "9,0,0", "10,0,0", "12,0,0", "15,1,1", "16,1,0", "17",
+# (type, verify, strip): EAN-13, EAN-8, UPC-A, UPC-E, Codabar, ITF, Code 39 (as Full ASCII,
+# type 13: plain symbols read as they stand, Full ASCII pairs decoded), Code 93, Code 128,
+# PDF417, QR Code.
+ENGINE_TYPES = ["1,1,0", "2,1,0", "7,1,0", "8,0,0", "9,0,0", "10,0,0", "13,0,0", "15,1,1", "16,1,0", "17",
                 "28"]
 ZXING_FORMATS = "EAN-13,EAN-8,UPC-A,UPC-E,Code128,Code39,Code93,ITF,Codabar,PDF417,QRCode"
 ZBAR_SYMBOLOGIES = ["ean13", "ean8", "upca", "upce", "i25", "code39", "code93", "code128", "codabar", "qrcode"]
@@ -66,8 +70,38 @@ def load_photos(root, scratch):
             shutil.copyfileobj(src, dst)
         part_of[name] = "photo"
         alternates = tuple(unescape(t) for t in f[4:])
-        pictures.setdefault(name, []).append((f[1], f[1], unescape(f[2]), alternates))
+        pictures.setdefault(name, []).append(Symbol(f[1], f[1], unescape(f[2]), alternates, (), "photo"))
     return pictures, part_of
+
+
+def load_made(root, parts):
+    """A corpus of make_photos.py: (pictures, part_of), every part's no-code pictures in it."""
+    pictures, part_of = collections.OrderedDict(), {}
+    for line in open(os.path.join(root, "manifest.tsv"), encoding="utf-8"):
+        if line.startswith("#") or not line.strip():
+            continue
+        f = line.rstrip("\n").split("\t")
+        part, name, family, kind, expected, look = f[:6]
+        if part not in parts:
+            continue
+        part_of[name] = part
+        pictures.setdefault(name, [])
+        if family == "-":
+            continue
+        alternates = tuple(unescape(t) for t in f[6:] if not t.startswith("~"))
+        tolerated = tuple(unescape(t[1:]) for t in f[6:] if t.startswith("~"))
+        condition = re.search(r"condition=(\S+)", look)
+        pictures[name].append(Symbol(family, kind, unescape(expected), alternates, tolerated,
+                                     condition.group(1) if condition else "-"))
+    return pictures, part_of
+
+
+class Symbol(collections.namedtuple("Symbol", "family kind expected alternates tolerated condition")):
+    """One symbol of a picture; `tolerated` readings are neither right nor wrong."""
+
+    @property
+    def counted(self):
+        return not self.kind.endswith("_partial")
 
 
 # ZXingReader -1 shows control characters by their ASCII names
@@ -187,22 +221,28 @@ def main():
     ap.add_argument("--engine-types", help="the engine's slots as qbc_read -t values, space separated")
     ap.add_argument("--json")
     ap.add_argument("--only", help="readers to run, comma separated", default=",".join(READERS))
+    ap.add_argument("--list-misses", action="store_true", help="every symbol the engine missed, with its look")
+    ap.add_argument("--families", help="only pictures holding a symbol of these families, comma separated")
     ap.add_argument("qbc_read")
     ap.add_argument("corpus")
     a = ap.parse_args()
     parts = a.parts.split(",")
     readers = a.only.split(",")
     with open(a.corpus + "/manifest.tsv", encoding="utf-8") as m:
-        photos = m.readline().startswith("# file")
+        head = m.readline()
     scratch = None
-    if photos:
+    if head.startswith("# file"):
         scratch = tempfile.mkdtemp(prefix="compare_photo_")
         pictures, part_of = load_photos(a.corpus, scratch)
         parts = ["photo"]
         a.corpus = scratch
+    elif head.startswith("# part"):
+        if a.parts == "tune,check,nocode":
+            parts = ["tune", "check"]
+        pictures, part_of = load_made(a.corpus, parts)
     else:
         rows = [line.rstrip("\n").split("\t") for line in open(a.corpus + "/manifest.tsv", encoding="utf-8")]
-        pictures = collections.OrderedDict()  # file -> [(family, kind, expected, alternates)]
+        pictures = collections.OrderedDict()  # file -> [Symbol]
         part_of = {}
         for part, f, family, kind, expected, _look in rows:
             if part not in parts:
@@ -210,12 +250,39 @@ def main():
             part_of[f] = part
             pictures.setdefault(f, [])
             if family != "-":
-                pictures[f].append((family, kind, expected, ()))
+                pictures[f].append(Symbol(family, kind, expected, (), (), "-"))
+    if a.families:
+        wanted = a.families.split(",")
+        pictures = collections.OrderedDict((f, syms) for f, syms in pictures.items()
+                                           if any(s.family in wanted for s in syms))
     try:
         run_readers(a, parts, readers, pictures, part_of)
     finally:
         if scratch:
             shutil.rmtree(scratch, ignore_errors=True)
+
+
+def is_read(found, s):
+    return any(matches(t, s.family, s.expected, s.alternates) for t in found)
+
+
+def is_wrong(t, symbols):
+    """A text that is no reading of any symbol of the picture, nor one it tolerates."""
+    return not any(matches(t, s.family, s.expected, s.alternates) or same_line(t) in [same_line(x) for x in s.tolerated]
+                   for s in symbols)
+
+
+def print_table(title, table, readers):
+    print(title)
+    key = title.split("per ")[-1].split(":")[0]
+    print("  %-22s %5s" % (key, "n") + "".join(" %8s" % w for w in readers))
+    totals = collections.Counter()
+    for k, cell in table.items():
+        print("  %-22s %5d" % (k, cell["n"]) + "".join(" %8d" % cell[w] for w in readers))
+        for c, v in cell.items():
+            totals[c] += v
+    print("  %-22s %5d" % ("all", totals["n"]) + "".join(" %8d" % totals[w] for w in readers))
+    print()
 
 
 def run_readers(a, parts, readers, pictures, part_of):
@@ -232,61 +299,55 @@ def run_readers(a, parts, readers, pictures, part_of):
 
     report = {"read": {}, "wrong": {}, "nocode": {}, "seconds": seconds, "pictures": len(files), "missed": {}}
     for part in [p for p in parts if p != "nocode"]:
-        for group in ("family", "kind"):
+        in_part = [f for f in files if part_of[f] == part]
+        with_code = [f for f in in_part if pictures[f]]
+        if not with_code:
+            continue
+        groups = ("family", "kind", "condition")
+        for group in groups:
             table = collections.OrderedDict()
-            for f, symbols in pictures.items():
-                if part_of[f] != part:
-                    continue
-                for family, kind, expected, alternates in symbols:
-                    key = family if group == "family" else kind
-                    cell = table.setdefault(key, {"n": 0, **{w: 0 for w in readers}})
+            for f in with_code:
+                for s in pictures[f]:
+                    if not s.counted:
+                        continue
+                    cell = table.setdefault(getattr(s, group), {"n": 0, **{w: 0 for w in readers}})
                     cell["n"] += 1
                     for who in readers:
-                        if any(matches(t, family, expected, alternates) for t in found[who].get(f, [])):
+                        if is_read(found[who].get(f, []), s):
                             cell[who] += 1
-                        elif who == "engine":
+                        elif who == "engine" and group == "family":
                             report["missed"].setdefault(part, []).append(f)
             report["read"]["%s/%s" % (part, group)] = table
+            if group == "family" and "engine" in readers and "zbar" in readers:
+                lost = [f for f in with_code for s in pictures[f] if s.counted and is_read(found["zbar"].get(f, []), s)
+                        and not is_read(found["engine"].get(f, []), s)]
+                print("%s part, read by zbarimg, not by the engine: %s" % (part, " ".join(lost) or "none"))
             if group == "family" and "engine" in readers and "zxing" in readers:
-                lost = [f for f, symbols in pictures.items() if part_of[f] == part for fam, _k, exp, alt in symbols
-                        if any(matches(t, fam, exp, alt) for t in found["zxing"].get(f, []))
-                        and not any(matches(t, fam, exp, alt) for t in found["engine"].get(f, []))]
+                lost = [f for f in with_code for s in pictures[f] if s.counted and is_read(found["zxing"].get(f, []), s)
+                        and not is_read(found["engine"].get(f, []), s)]
                 print("%s part, read by ZXingReader, not by the engine: %s" % (part, " ".join(lost) or "none"))
-            if group == "kind" and part != "check":
+            if group != "family" and (len(table) <= 1 or list(table) == list(report["read"]["%s/family" % part])):
                 continue
-            print("%s part, per %s: symbols read (engine | ZXingReader | zbarimg)" % (part, group))
-            print("  %-16s %5s" % (group, "n") + "".join(" %8s" % w for w in readers))
-            totals = collections.Counter()
-            for key, cell in table.items():
-                print("  %-16s %5d" % (key, cell["n"]) + "".join(" %8d" % cell[w] for w in readers))
-                for k, v in cell.items():
-                    totals[k] += v
-            print("  %-16s %5d" % ("all", totals["n"]) + "".join(" %8d" % totals[w] for w in readers))
-            print()
+            print_table("%s part, per %s: symbols read (%s)" % (part, group, " | ".join(readers)), table, readers)
+        if a.list_misses and "engine" in readers:
+            for f in with_code:
+                for s in pictures[f]:
+                    if s.counted and not is_read(found["engine"].get(f, []), s):
+                        print("  missed %s %s %r: %r" % (f, s.kind, s.expected[:40], found["engine"].get(f, [])))
         wrong = {}
         for who in readers:
-            bad = []
-            for f, symbols in pictures.items():
-                if part_of[f] != part:
-                    continue
-                for t in found[who].get(f, []):
-                    if not any(matches(t, fam, exp, alt) for fam, _k, exp, alt in symbols):
-                        bad.append((f, t))
-            wrong[who] = bad
+            wrong[who] = [(f, t) for f in with_code for t in found[who].get(f, []) if is_wrong(t, pictures[f])]
         report["wrong"][part] = {w: len(v) for w, v in wrong.items()}
         print("%s part, wrong texts: %s" % (part, ", ".join("%s %d" % (w, len(wrong[w])) for w in readers)))
-        for f, t in wrong.get("engine", [])[:40]:
-            print("  engine %s: %r" % (f, t))
+        for who in readers:
+            for f, t in wrong[who][:40]:
+                print("  %s %s: %r" % (who, f, t))
         print()
+        nocode = [f for f in in_part if not pictures[f]]
+        if nocode:
+            print_nocode(part, nocode, found, readers, report)
     if "nocode" in parts:
-        nocode = [f for f in files if part_of[f] == "nocode"]
-        print("no-code pictures (%d) with a report: %s" % (
-            len(nocode), ", ".join("%s %d" % (w, sum(1 for f in nocode if found[w].get(f))) for w in readers)))
-        for f in nocode:
-            if found.get("engine", {}).get(f):
-                print("  engine %s: %r" % (f, found["engine"][f]))
-        report["nocode"] = {w: sum(1 for f in nocode if found[w].get(f)) for w in readers}
-        print()
+        print_nocode("nocode", [f for f in files if part_of[f] == "nocode"], found, readers, report)
     print("time per picture in ms (process start and picture decoding included):")
     for who in readers:
         print("  %-8s %7.1f" % (who, 1000.0 * seconds[who] / max(1, len(files))))
@@ -295,6 +356,17 @@ def run_readers(a, parts, readers, pictures, part_of):
     if a.json:
         with open(a.json, "w", encoding="utf-8") as out:
             json.dump(report, out, indent=1, ensure_ascii=False)
+
+
+def print_nocode(part, nocode, found, readers, report):
+    print("%s part, pictures without a symbol (%d) with a report: %s" % (
+        part, len(nocode), ", ".join("%s %d" % (w, sum(1 for f in nocode if found[w].get(f))) for w in readers)))
+    for who in readers:
+        for f in nocode:
+            if found.get(who, {}).get(f):
+                print("  %s %s: %r" % (who, f, found[who][f]))
+    report["nocode"][part] = {w: sum(1 for f in nocode if found[w].get(f)) for w in readers}
+    print()
 
 
 if __name__ == "__main__":

@@ -125,7 +125,7 @@ int main(int argc, char** argv)
         }
     }
     if (types.empty())
-        for (int t : {1, 2, 8, 9, 10, 12, 15, 16, 17, 18, 28})
+        for (int t : {1, 2, 8, 9, 10, 13, 15, 16, 17, 18, 28}) // Code 39 as Full ASCII
             types.push_back({t, -1, -1});
     int failures = 0;
     double seconds = 0;

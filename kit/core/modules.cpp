@@ -91,7 +91,6 @@ Modules::Module Modules::open(const std::string& file)
 Modules::Modules(const std::string& folder) : folder_(folder)
 {
     ocrModule_ = open("libquneocr.so");
-    preproModule_ = open("libquneprepro.so");
     impModule_ = open("libquneimp.so");
     jbig2Module_ = open("libqunejbig2.so");
 
@@ -133,8 +132,8 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "vek_get_word_next_in_line", ocr_.word_next_in_line, missing);
     bind(m, "vek_get_word_coordinates", ocr_.word_coordinates, missing);
     bind(m, "vek_get_word_solution", ocr_.word_solution, missing);
-    bind(m, "vek_get_alphabet_langs", ocr_.alphabet_langs, missing);
     bind(m, "vek_set_limit_charset_langs", ocr_.limit_charset_langs, missing);
+    bind(m, "vekD_add_env_lex", ocr_.add_env_lex, missing);
     std::string optional; // a module without the script-and-orientation engine still reads
     bind(m, "load_roviv_library", ocr_.rnn_library, optional);
     bind(m, "free_roviv_library", ocr_.free_rnn_library, optional);
@@ -157,20 +156,13 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "roviv_set_page_alphabets", ocr_.rnn_set_page_alphabets, optional);
     bind(m, "roviv_set_camera_lines", ocr_.rnn_set_camera_lines, optional);
     bind(m, "vek_set_best_accuracy", ocr_.set_best_accuracy, optional);
+    bind(m, "roviv_clone_engine", ocr_.rnn_clone_engine, optional);
+    bind(m, "vek_may_be_line_picture", ocr_.may_be_line_picture, optional);
+    bind(m, "vek_read_line_picture_first", ocr_.read_line_picture_first, optional);
     if (!m)
         ocrError_ = "The OCR engine module cannot be loaded (" + ocrModule_.error + ")";
     else if (!missing.empty())
         ocrError_ = "The OCR engine module lacks " + missing;
-
-    missing.clear();
-    m = preproModule_.handle;
-    bind(m, "sk_color_mem", prepro_.measure_skew, missing);
-    bind(m, "skrotdim", prepro_.corrected_size, missing);
-    bind(m, "skrotimg_bg_mem", prepro_.correct, missing);
-    if (!m)
-        preproError_ = "The pre-processing module cannot be loaded (" + preproModule_.error + ")";
-    else if (!missing.empty())
-        preproError_ = "The pre-processing module lacks " + missing;
 
     missing.clear();
     m = impModule_.handle;
@@ -200,7 +192,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
 Modules::~Modules()
 {
     recent_.clear(); // with the OCR module still open
-    for (Module* m : {&ocrModule_, &preproModule_, &impModule_, &jbig2Module_})
+    for (Module* m : {&ocrModule_, &impModule_, &jbig2Module_})
         if (m->handle)
             dlclose(m->handle);
 }
@@ -224,13 +216,6 @@ const OcrFunctions& Modules::ocr() const
     if (!ocrError_.empty())
         fail(QUNE_ERR_MODULE, ocrError_);
     return ocr_;
-}
-
-const PreproFunctions& Modules::prepro() const
-{
-    if (!preproError_.empty())
-        fail(QUNE_ERR_MODULE, preproError_);
-    return prepro_;
 }
 
 const ImpFunctions& Modules::imp() const

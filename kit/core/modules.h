@@ -63,8 +63,8 @@ struct OcrFunctions {
     int (*word_next_in_line)(stt_infos*, int) = nullptr;
     int (*word_coordinates)(stt_infos*, int, int*, int*, int*, int*) = nullptr;
     int (*word_solution)(stt_infos*, int, wchar_t*, int) = nullptr;
-    int (*alphabet_langs)(const int64_t*, int64_t, const char**, int64_t*) = nullptr;
     int (*limit_charset_langs)(stt_infos*, const int64_t*, int64_t) = nullptr;
+    int (*add_env_lex)(stt_infos*, void*) = nullptr; // the lexicons of the languages after the first
 
     // The script-and-orientation engine; optional: null when the module lacks them.
     struct OrientationRecord {
@@ -97,13 +97,11 @@ struct OcrFunctions {
     int (*rnn_set_page_alphabets)(roviv_engine*, const int*, int) = nullptr;
     int (*rnn_set_camera_lines)(roviv_engine*, int) = nullptr;
     int (*set_best_accuracy)(stt_infos*, uint64_t) = nullptr;
-};
-
-struct PreproFunctions {
-    using row_reader = int (*)(void*, int, uint8_t*);
-    int (*measure_skew)(row_reader, void*, int, int, int, int*, int*) = nullptr;            // sk_color_mem
-    int (*corrected_size)(int, int, int, int, int*, int*) = nullptr;                        // skrotdim
-    int (*correct)(int, int, int, uint8_t*, int, int, const uint8_t*, int, int, int (*)(int, int)) = nullptr; // skrotimg_bg_mem
+    // A picture of one text line read whole by the recurrent reader before the classic engine.
+    int (*rnn_clone_engine)(roviv_engine*, roviv_engine**) = nullptr;
+    int (*may_be_line_picture)(const unsigned char*, uint64_t, uint64_t) = nullptr;
+    int (*read_line_picture_first)(stt_infos*, roviv_engine*, const unsigned char*, uint64_t, uint64_t, uint64_t,
+                                   wchar_t*, int64_t) = nullptr;
 };
 
 struct ImageCApi;
@@ -150,7 +148,6 @@ public:
 
     // The bound functions; throws CQUNEException (module error) naming what is missing.
     const OcrFunctions& ocr() const;
-    const PreproFunctions& prepro() const;
     const ImpFunctions& imp() const;
     const ImpFunctions* impIfLoaded() const { return impError_.empty() ? &imp_ : nullptr; }
     const Jbig2Functions* jbig2() const { return jbig2Ok_ ? &jbig2_ : nullptr; } // optional
@@ -169,12 +166,11 @@ private:
     Module open(const std::string& file);
 
     std::string folder_;
-    Module ocrModule_, preproModule_, impModule_, jbig2Module_;
+    Module ocrModule_, impModule_, jbig2Module_;
     OcrFunctions ocr_;
-    PreproFunctions prepro_;
     ImpFunctions imp_;
     Jbig2Functions jbig2_;
-    std::string ocrError_, preproError_, impError_;
+    std::string ocrError_, impError_;
     bool jbig2Ok_ = false;
     mutable std::mutex recentMutex_;
     std::map<std::string, std::shared_ptr<LoadedDictionary>> recent_;

@@ -25,8 +25,12 @@ constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 void checkFile(const std::string& path)
 {
     struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        fail(QUNE_ERR_FILE, "The picture " + path + " is a folder, not a picture");
     if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         fail(QUNE_ERR_FILE, "The picture " + path + " cannot be found");
+    if (st.st_size == 0)
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " is empty: it holds no picture");
     if (st.st_size > kMaxFileBytes)
         fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large");
 }
@@ -56,6 +60,8 @@ int quietTiff(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 struct TiffSize {
     int64_t width = 0, height = 0, strip_width = 0, strip_rows = 0;
     int across = 0, down = 0; // the declared resolutions in dots per inch, 0 for none
+    bool bilevel = false;     // one 1-bit sample a pixel, black and white
+    bool alpha = false;       // a sample beyond the colours: an alpha channel
 };
 
 int tiffDpi(float value, uint16_t unit)
@@ -88,15 +94,21 @@ bool tiffDeclaredSize(const std::string& path, uint32_t index, TiffSize& size)
             rows = h;
     }
     float across = 0, down = 0;
-    uint16_t unit = RESUNIT_INCH;
+    uint16_t unit = RESUNIT_INCH, bits = 1, samples = 1, photometric = PHOTOMETRIC_MINISWHITE, extra = 0;
+    uint16_t* extraKinds = nullptr;
     if (known) {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
         if (!TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &across) || !TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &down))
             across = down = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extra, &extraKinds);
     }
     TIFFClose(tiff);
     if (known)
-        size = TiffSize { w, h, sw, rows, tiffDpi(across, unit), tiffDpi(down, unit) };
+        size = TiffSize{w, h, sw, rows, tiffDpi(across, unit), tiffDpi(down, unit),
+                        bits == 1 && samples == 1 && photometric <= PHOTOMETRIC_MINISBLACK, extra > 0};
     return known;
 }
 
@@ -411,10 +423,20 @@ cv::Mat settled(cv::Mat m, bool keepColour)
         m.convertTo(eight, CV_8U, m.depth() == CV_16U ? 1.0 / 257 : 1.0);
         m = eight;
     }
-    if (m.channels() == 4)
-        cv::cvtColor(m, m, cv::COLOR_BGRA2BGR);
-    else if (m.channels() == 2)
-        cv::extractChannel(m, m, 0);
+    if (m.channels() == 4 || m.channels() == 2) {
+        // Laid over white paper: what is transparent is the paper's.
+        std::vector<cv::Mat> planes;
+        cv::split(m, planes);
+        const cv::Mat alpha = planes.back();
+        planes.pop_back();
+        cv::Mat paper;
+        cv::subtract(cv::Scalar(255), alpha, paper);
+        for (cv::Mat& plane : planes) {
+            cv::multiply(plane, alpha, plane, 1.0 / 255);
+            cv::add(plane, paper, plane);
+        }
+        cv::merge(planes, m);
+    }
     if (!keepColour && m.channels() != 1)
         cv::cvtColor(m, m, cv::COLOR_BGR2GRAY);
     if (m.channels() == 3 && channelsAgree(m))
@@ -475,6 +497,68 @@ std::optional<PagePicture> recalled(const std::string& path, uint32_t index, boo
     return picture;
 }
 
+// Whether a PNG or JPEG file ends before its picture does: a PNG's chunks run past its end or
+// stop before its end chunk, a JPEG lacks its end marker. Other files are taken as whole.
+bool cutShort(const std::string& path, const std::vector<uint8_t>& start)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    bool cut = false;
+    if (start.size() >= 8 && start[0] == 0x89 && start[1] == 'P') {
+        constexpr long kChunkFrame = 12; // length, type and CRC around a chunk's data
+        long at = 8;
+        uint8_t chunk[8];
+        cut = true;
+        while (std::fseek(f, at, SEEK_SET) == 0 && std::fread(chunk, 1, sizeof chunk, f) == sizeof chunk) {
+            if (std::equal(chunk + 4, chunk + 8, "IEND")) {
+                cut = false;
+                break;
+            }
+            at += kChunkFrame + long(be32(chunk));
+        }
+    } else if (start.size() >= 2 && start[0] == 0xff && start[1] == 0xd8) {
+        uint8_t end[2] = {};
+        cut = std::fseek(f, -2, SEEK_END) != 0 || std::fread(end, 1, 2, f) != 2 || end[0] != 0xff || end[1] != 0xd9;
+    }
+    std::fclose(f);
+    return cut;
+}
+
+// Whether the file's pixels hold one bit each (a 1-bit PNG of grey or of a palette, a 1-bit TIFF,
+// a PBM), as the kit's image reader takes them: a 1-bit palette's two colours are black and
+// white as scanners write them.
+bool oneBitPicture(const std::vector<uint8_t>& start, const TiffSize& tiff)
+{
+    constexpr int kPngDepth = 24, kPngColourType = 25, kPngGrey = 0, kPngPalette = 3;
+    if (isTiff(start))
+        return tiff.bilevel;
+    if (start.size() > kPngColourType && start[0] == 0x89 && start[1] == 'P')
+        return start[kPngDepth] == 1 && (start[kPngColourType] == kPngGrey || start[kPngColourType] == kPngPalette);
+    return start.size() >= 2 && start[0] == 'P' && (start[1] == '1' || start[1] == '4');
+}
+
+// Whether the file draws on an alpha channel: a PNG of grey or colour with alpha, or with a
+// transparent colour (tRNS), a TIFF with a sample beyond its colours.
+bool holdsAlpha(const std::vector<uint8_t>& start, const TiffSize& tiff)
+{
+    constexpr int kPngColourType = 25, kPngGreyAlpha = 4, kPngColourAlpha = 6;
+    if (isTiff(start))
+        return tiff.alpha;
+    if (start.size() <= kPngColourType || start[0] != 0x89 || start[1] != 'P')
+        return false;
+    if (start[kPngColourType] == kPngGreyAlpha || start[kPngColourType] == kPngColourAlpha)
+        return true;
+    for (size_t i = 8; i + 8 <= start.size();) {
+        if (std::equal(start.begin() + long(i) + 4, start.begin() + long(i) + 8, "tRNS"))
+            return true;
+        if (std::equal(start.begin() + long(i) + 4, start.begin() + long(i) + 8, "IDAT"))
+            break;
+        i += 12 + be32(&start[i]);
+    }
+    return false;
+}
+
 } // namespace
 
 PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepColour, bool remembered)
@@ -504,7 +588,10 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     PagePicture page;
     try {
         std::vector<cv::Mat> pages;
-        const int flags = keepColour ? cv::IMREAD_ANYCOLOR : cv::IMREAD_GRAYSCALE;
+        // A picture on a transparent ground is decoded with its alpha, to be laid over white.
+        const int flags = holdsAlpha(start, tiff) ? cv::IMREAD_UNCHANGED
+                          : keepColour            ? cv::IMREAD_ANYCOLOR
+                                                  : cv::IMREAD_GRAYSCALE;
         if (index == 0) {
             page.pixels = cv::imread(path, flags);
         } else if (cv::imreadmulti(path, pages, int(index), 1, flags) && !pages.empty()) {
@@ -513,11 +600,16 @@ PagePicture readPicturePage(const std::string& path, uint32_t index, bool keepCo
     } catch (const cv::Exception& e) {
         fail(QUNE_ERR_IMAGE, "The picture " + path + " cannot be decoded: " + e.what());
     }
+    if (page.pixels.empty() && cutShort(path, start))
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " is cut short: the file ends before its picture does");
+    if (page.pixels.empty() && index > 0 && index >= picturePageCount(path))
+        fail(QUNE_ERR_IMAGE, "The picture " + path + " has no page " + std::to_string(index + 1));
     if (page.pixels.empty())
         fail(QUNE_ERR_IMAGE, "The picture " + path + " (page " + std::to_string(index + 1) + ") cannot be decoded");
     if (int64_t(page.pixels.cols) * page.pixels.rows > kMaxPagePixels)
         fail(QUNE_ERR_IMAGE, "The picture " + path + " is too large");
     page.pixels = settled(page.pixels, keepColour);
+    page.bilevel = oneBitPicture(start, tiff) && page.pixels.channels() == 1;
     const int dpi = pictureResolution(path);
     page.dpi = dpi >= 50 && dpi <= 2400 ? dpi : kDefaultDpi;
     if (isTiff(start))

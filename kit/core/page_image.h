@@ -19,9 +19,14 @@ struct PagePicture {
     // The resolutions the file declares across and down the page (dots per inch, 0 for none):
     // a fax's differ.
     int dpiAcross = 0, dpiDown = 0;
+    // The file holds one bit a pixel (a 1-bit PNG, TIFF or PBM): its black and white is the
+    // page's own, not a grey cut.
+    bool bilevel = false;
 };
 
-// Pages of the file; 0 when it is not a picture that can be read.
+// Pages of the file; 0 when it is not a picture that can be read. A picture drawn on a
+// transparent ground (an alpha channel: screenshots, exported figures) is read laid over white
+// paper.
 uint32_t picturePageCount(const std::string& path);
 // Throws CQUNEException (file or image error). `remembered`: kept for the next reader of the
 // same file (a look at the picture that no reading follows leaves it out).

@@ -110,51 +110,42 @@ int readFile(void* handle, void* buffer, int count)
     return int(std::fread(buffer, 1, size_t(count), static_cast<std::FILE*>(handle)));
 }
 
-// The recognition languages with a lexicon the kit builds: their code, the OCR engine's number
-// of the language and the lexicon file.
-struct KitLanguage {
-    QUNE_LANGUAGE code;
-    int64_t engine;
-    const char* lexicon;
+// The framework's codes of the recognition languages the kit reads with a dictionary and a
+// lexicon of their own, and the kit's languages they name.
+enum QuneLanguageCode : QUNE_LANGUAGE {
+    kQuneEnglish = 0, kQuneGerman = 1, kQuneFrench = 2, kQuneItalian = 4, kQuneDutch = 9, kQuneGreek = 14,
+    kQunePortuguese = 18, kQuneSpanish = 45, kQuneRussian = 77, kQuneSwedish = 123
 };
-constexpr KitLanguage kKitLanguages[] = {
-    {0, 1, "lexicons/eng.zlex"},   {1, 2, "lexicons/grm.zlex"},  {2, 3, "lexicons/frn.zlex"},
-    {4, 5, "lexicons/itl.zlex"},   {9, 10, "lexicons/dut.zlex"}, {18, 11, "lexicons/prt.zlex"},
-    {45, 4, "lexicons/spn.zlex"},  {123, 7, "lexicons/swd.zlex"}, {14, 17, "lexicons/grk.zlex"},
-    {77, 32, "lexicons/rus.zlex"},
+constexpr std::pair<QUNE_LANGUAGE, common::LanguageE> kKitLanguages[] = {
+    {kQuneEnglish, common::ENGLISH}, {kQuneGerman, common::GERMAN},         {kQuneFrench, common::FRENCH},
+    {kQuneItalian, common::ITALIAN}, {kQuneDutch, common::DUTCH},           {kQunePortuguese, common::PORTUGUESE},
+    {kQuneSpanish, common::SPANISH}, {kQuneSwedish, common::SWEDISH},       {kQuneGreek, common::GREEK},
+    {kQuneRussian, common::RUSSIAN},
 };
-constexpr int64_t kEngineEnglish = 1;
-// The recurrent reader's alphabet numbers (roviv_set_page_alphabets).
-constexpr int kLatinAlphabet = 5, kGreekAlphabet = 7, kCyrillicAlphabet = 8;
-// The re-reading's decoder searches the languages' lexicons on every page, not only on a camera's
-// picture: on scans too it reads the doubtful lines with fewer errors than the best path.
-constexpr bool kRereadingSearchesLexicons = true;
-
-const KitLanguage* kitLanguage(QUNE_LANGUAGE code)
-{
-    for (const KitLanguage& l : kKitLanguages)
-        if (l.code == code)
-            return &l;
-    return nullptr;
-}
-
-const char* lexiconFile(QUNE_LANGUAGE language)
-{
-    const KitLanguage* l = kitLanguage(language);
-    return l ? l->lexicon : nullptr;
-}
+static_assert(std::size(kKitLanguages) == road::kKitLanguages.size());
+// The lexicons are in the resources' lexicons folder.
+const std::string kLexiconFolder = "lexicons/";
+const std::string kModelFolder = "rnn/";
 
 } // namespace
 
-std::vector<int64_t> detail::engineLanguages(const std::vector<QUNE_LANGUAGE>& languages)
+std::optional<common::LanguageE> detail::kitLanguageOf(QUNE_LANGUAGE code)
 {
-    std::vector<int64_t> numbers;
+    for (const auto& [framework, language] : kKitLanguages)
+        if (framework == code)
+            return language;
+    return std::nullopt;
+}
+
+std::vector<common::LanguageE> detail::kitLanguages(const std::vector<QUNE_LANGUAGE>& languages)
+{
+    std::vector<common::LanguageE> kit;
     for (QUNE_LANGUAGE code : languages)
-        if (const KitLanguage* l = kitLanguage(code))
-            numbers.push_back(l->engine);
-    if (numbers.empty())
-        numbers.push_back(kEngineEnglish);
-    return numbers;
+        if (const std::optional<common::LanguageE> language = kitLanguageOf(code))
+            kit.push_back(*language);
+    if (kit.empty())
+        kit.push_back(common::ENGLISH);
+    return kit;
 }
 
 Engine::~Engine()
@@ -175,100 +166,136 @@ Engine::~Engine()
     }
 }
 
-bool Engine::attachRereader(stt_infos* env, const std::vector<QUNE_LANGUAGE>& languages, int camera)
+namespace {
+
+// The first of the road's models the resources hold, empty when none.
+std::string modelOf(const road::EngineSettings& settings)
 {
-    const bool cameraPicture = camera != 0;
-    const OcrFunctions& f = modules->ocr();
+    for (const char* name : settings.models)
+        if (std::string model = findResource(kModelFolder + name); !model.empty())
+            return model;
+    return {};
+}
+
+bool withoutRereading(const std::string& why)
+{
     static std::once_flag told;
-    auto without = [&](const std::string& why) {
-        std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read without re-reading\n", why.c_str()); });
-        return false;
-    };
+    std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read without re-reading\n", why.c_str()); });
+    return false;
+}
+
+} // namespace
+
+bool Engine::hasRereader(const road::EngineSettings& settings)
+{
+    const OcrFunctions& f = modules->ocr();
     if (!f.create_rnn_engine || !f.close_rnn_engine || !f.attach_rnn_engine || !f.set_rereading ||
         !f.set_best_accuracy)
-        return without("the OCR module has no recurrent line recognizer");
-    // The script's own model, else the one of Latin, Greek and Cyrillic together.
-    const std::vector<int64_t> numbers = engineLanguages(languages);
-    const bool greek = std::find(numbers.begin(), numbers.end(), 17) != numbers.end();
-    const bool cyrillic = std::find(numbers.begin(), numbers.end(), 32) != numbers.end();
-    std::string model;
-    for (const char* name : {greek ? "rnn/greek.rnn" : cyrillic ? "rnn/cyrillic.rnn" : "rnn/latin.rnn", "rnn/lgc.rnn"})
-        if (model.empty())
-            model = findResource(name);
-    if (model.empty())
-        return without("no recurrent-network model rnn/lgc.rnn in " + resourceFoldersText());
-    // The letters the reader may write are those of the languages' alphabets (a Latin page's
-    // re-reading gets no Cyrillic "е" for "e"), and Latin ones always: Greek and Russian text
-    // carries Latin names and terms. A scan's Latin text may quote Greek (learned books do; a
-    // Greek look-alike letter inside a Latin word is folded after the reading); a camera's small
-    // soft letters are read as Greek far more often than Greek is quoted, so its Greek needs the
-    // language. One reader a model and set of alphabets.
-    std::vector<int> alphabets{kLatinAlphabet};
-    if (greek || !cameraPicture)
-        alphabets.push_back(kGreekAlphabet);
-    if (cyrillic)
-        alphabets.push_back(kCyrillicAlphabet);
-    // The lexicons the decoder searches through (on every page: the lexicon beam reads the
-    // doubtful lines of scans better than the best path too), and the key of its reader.
+        return withoutRereading("the OCR module has no recurrent line recognizer");
+    if (modelOf(settings).empty())
+        return withoutRereading(std::string("no recurrent-network model ") + kModelFolder + settings.models.back() +
+                                " in " + resourceFoldersText());
+    return true;
+}
+
+std::vector<std::pair<int, std::string>> Engine::lexiconsOf(const road::EngineSettings& settings,
+                                                            const std::vector<common::LanguageE>& languages) const
+{
+    const OcrFunctions& f = modules->ocr();
     std::vector<std::pair<int, std::string>> lexicons;
+    if (!settings.rereader_searches_lexicons || !f.rnn_set_lexicon_file || !f.rnn_set_languages || !f.rnn_set_character_set)
+        return lexicons;
+    for (size_t i = 0; i < languages.size(); ++i)
+        if (settings.lexicons[i])
+            if (const std::string path = findResource(kLexiconFolder + settings.lexicons[i]); !path.empty())
+                lexicons.emplace_back(int(settings.languages[i]), path);
+    return lexicons;
+}
+
+bool Engine::searchLexicons(roviv_engine* rnn, const std::vector<std::pair<int, std::string>>& lexicons,
+                            const road::EngineSettings& settings) const
+{
+    const OcrFunctions& f = modules->ocr();
+    bool set = true;
+    std::vector<int> numbers;
+    for (const auto& [number, path] : lexicons) {
+        set = set && f.rnn_set_lexicon_file(rnn, number, path.c_str()) == 0;
+        numbers.push_back(number);
+    }
+    // Every character the model reads stays allowed: the languages' sets would forbid the digits
+    // and punctuation of their lines.
+    if (!lexicons.empty())
+        set = set && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
+              f.rnn_set_character_set(rnn, L"") == 0;
+    if (f.rnn_set_page_alphabets)
+        set = set && f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0;
+    // A camera's small soft letters: the search takes a known word over a misread one readily.
+    if (!lexicons.empty() && f.rnn_set_camera_lines)
+        set = set && f.rnn_set_camera_lines(rnn, settings.camera_lines) == 0;
+    return set;
+}
+
+roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages)
+{
+    const OcrFunctions& f = modules->ocr();
+    const std::string model = modelOf(settings);
+    if (model.empty())
+        return nullptr;
+    // The lexicons the decoder searches through, and the key of its reader: one a model, set of
+    // alphabets, lexicons and camera lines.
+    const std::vector<std::pair<int, std::string>> lexicons = lexiconsOf(settings, languages);
     std::string key = model;
-    for (int a : alphabets)
+    for (int a : settings.page_alphabets)
         key.append("#").append(std::to_string(a));
-    if ((cameraPicture || kRereadingSearchesLexicons) && f.rnn_set_lexicon_file && f.rnn_set_languages && f.rnn_set_character_set) {
-        for (QUNE_LANGUAGE code : languages)
-            if (const KitLanguage* l = kitLanguage(code))
-                if (const std::string path = findResource(l->lexicon); !path.empty())
-                    lexicons.emplace_back(int(l->engine), path);
-        for (const auto& [number, path] : lexicons)
-            key.append("|").append(std::to_string(number));
-        if (cameraPicture)
-            key += camera == 2 ? "|faint" : "|camera"; // its lexicon search is a camera's (rnn_set_camera_lines)
-    }
-    // The environment's clone is made under the lock: one clone of the shared engine at a time.
-    {
-        std::lock_guard lock(mutex_);
-        if (auto found = rereaders_.find(key); found != rereaders_.end()) {
-            if (found->second)
-                return f.attach_rnn_engine(env, 1, found->second) == 0;
-            if (lexicons.empty())
-                return false;
-        } else {
-            roviv_engine* rnn = nullptr;
-            const std::string folder = model.substr(0, model.find_last_of('/'));
-            const char* paths[] = {folder.c_str()};
-            if (f.create_rnn_engine(&rnn, model.c_str(), paths, paths + 1, nullptr) != 0) {
-                const std::string why = rnn && f.rnn_last_error ? f.rnn_last_error(rnn) : "";
-                if (rnn)
-                    f.close_rnn_engine(rnn);
-                rereaders_[key] = nullptr;
-                return without("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
-            }
-            bool searching = true;
-            std::vector<int> numbers;
-            for (const auto& [number, path] : lexicons) {
-                searching = searching && f.rnn_set_lexicon_file(rnn, number, path.c_str()) == 0;
-                numbers.push_back(number);
-            }
-            // Every character the model reads stays allowed: the languages' sets would forbid
-            // the digits and punctuation of their lines.
-            if (!lexicons.empty())
-                searching = searching && f.rnn_set_languages(rnn, numbers.data(), int(numbers.size())) == 0 &&
-                            f.rnn_set_character_set(rnn, L"") == 0;
-            if (f.rnn_set_page_alphabets)
-                searching = searching && f.rnn_set_page_alphabets(rnn, alphabets.data(), int(alphabets.size())) == 0;
-            // A camera's small soft letters: the search takes a known word over a misread one readily.
-            if (cameraPicture && !lexicons.empty() && f.rnn_set_camera_lines)
-                searching = searching && f.rnn_set_camera_lines(rnn, camera) == 0;
-            if (searching) {
-                rereaders_[key] = rnn;
-                return f.attach_rnn_engine(env, 1, rnn) == 0;
-            }
+    for (const auto& [number, path] : lexicons)
+        key.append("|").append(std::to_string(number));
+    if (!lexicons.empty() && settings.camera_lines)
+        key += settings.camera_lines == 2 ? "|faint" : "|camera"; // its lexicon search is a camera's
+    // Made under the lock: one clone of a shared engine at a time.
+    std::lock_guard lock(mutex_);
+    if (auto found = rereaders_.find(key); found != rereaders_.end())
+        return found->second;
+    roviv_engine* rnn = nullptr;
+    const std::string folder = model.substr(0, model.find_last_of('/'));
+    const char* paths[] = {folder.c_str()};
+    if (f.create_rnn_engine(&rnn, model.c_str(), paths, paths + 1, nullptr) != 0) {
+        const std::string why = rnn && f.rnn_last_error ? f.rnn_last_error(rnn) : "";
+        if (rnn)
             f.close_rnn_engine(rnn);
-            rereaders_[key] = nullptr;
-        }
+        rereaders_[key] = nullptr;
+        withoutRereading("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
+        return nullptr;
     }
-    // The lexicons could not be searched: the plain reader reads.
-    return attachRereader(env, languages, 0);
+    // The alphabets first, as the reader is made, and again once its lexicons are known (the
+    // command-line reader's order: the lexicons are read for the letters the reader may write).
+    const bool set = (!f.rnn_set_page_alphabets ||
+                      f.rnn_set_page_alphabets(rnn, settings.page_alphabets.data(), int(settings.page_alphabets.size())) == 0) &&
+                     searchLexicons(rnn, lexicons, settings);
+    if (!set) {
+        f.close_rnn_engine(rnn);
+        rnn = nullptr;
+    }
+    return rereaders_[key] = rnn;
+}
+
+roviv_engine* Engine::searchingClone(const road::EngineSettings& plain, const road::EngineSettings& search,
+                                     const std::vector<common::LanguageE>& languages)
+{
+    const OcrFunctions& f = modules->ocr();
+    roviv_engine* base = rereader(plain, languages);
+    roviv_engine* clone = nullptr;
+    if (!base || !f.rnn_clone_engine)
+        return nullptr;
+    {
+        std::lock_guard lock(mutex_); // one clone of a shared engine at a time
+        if (f.rnn_clone_engine(base, &clone) != 0 || !clone)
+            return nullptr;
+    }
+    if (!searchLexicons(clone, lexiconsOf(search, languages), search)) {
+        f.close_rnn_engine(clone);
+        return nullptr;
+    }
+    return clone;
 }
 
 struct detail::LoadedDictionary {
@@ -316,25 +343,9 @@ std::shared_ptr<LoadedDictionary> sharedDictionary(Modules& modules, const std::
 
 } // namespace
 
-stt_ocrenv* Engine::dictionary(const std::vector<QUNE_LANGUAGE>& languages)
+stt_ocrenv* Engine::dictionary(const road::EngineSettings& settings)
 {
-    const OcrFunctions& f = modules->ocr();
-    const std::vector<int64_t> numbers = engineLanguages(languages);
-    const char* name = nullptr;
-    int64_t at = 0;
-    if (f.alphabet_langs(numbers.data(), int64_t(numbers.size()), &name, &at) != 0 || !name) {
-        // Only the kit's own languages count, so the one at fault is found among them.
-        std::vector<QUNE_LANGUAGE> known;
-        for (QUNE_LANGUAGE code : languages)
-            if (kitLanguage(code))
-                known.push_back(code);
-        const size_t i = std::min(size_t(std::max<int64_t>(at, 0)), known.empty() ? 0 : known.size() - 1);
-        const std::string first = known.empty() ? "?" : std::to_string(known.front());
-        const std::string other = known.empty() ? "?" : std::to_string(known[i]);
-        fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the languages " + first + " and " + other +
-                                            " are written in different alphabets; one context reads one alphabet");
-    }
-    const std::string file = name;
+    const std::string file = settings.dictionary;
     std::lock_guard lock(mutex_);
     if (auto found = dictionaries_.find(file); found != dictionaries_.end())
         return found->second->dictionary;
@@ -355,18 +366,18 @@ stt_ocrenv* Engine::dictionary(const std::vector<QUNE_LANGUAGE>& languages)
     return dictionaries_.emplace(file, std::move(loaded)).first->second->dictionary;
 }
 
-void* Engine::lexicon(QUNE_LANGUAGE language, stt_zelklex** owner)
+void* Engine::lexicon(common::LanguageE language, stt_zelklex** owner)
 {
     const OcrFunctions& f = modules->ocr();
     std::lock_guard lock(mutex_);
     *owner = nullptr;
-    const char* file = lexiconFile(language);
-    if (!file)
+    const road::KitLanguage* kit = road::kit_language(language);
+    if (!kit)
         return nullptr;
     auto found = lexicons_.find(language);
     if (found == lexicons_.end()) {
         void* lexicon = nullptr;
-        const std::string path = findResource(file);
+        const std::string path = findResource(kLexiconFolder + kit->lexicon);
         if (!path.empty()) {
             if (!zelklex_)
                 zelklex_ = f.load_zelklex();
@@ -502,9 +513,11 @@ QUNE_SOURCE_TYPE CImageSource::GetSourceType(const char* path) const
     // scanners mark flat pages 72 or 96 dpi, and correcting the perspective of a flat page finds
     // corners on whatever box it holds. A camera's picture, or a page with something other than
     // paper around it, is a photograph.
+    // A picture of one bit a pixel is a scanner's or a fax's: no camera takes one.
     if (takenByCamera(path))
         return QUNE_SOURCE_PHOTO;
-    return paperAllAround(readPicturePage(path, 0, false, false).pixels) ? QUNE_SOURCE_FLAT_PAGE : QUNE_SOURCE_PHOTO;
+    const PagePicture picture = readPicturePage(path, 0, false, false);
+    return picture.bilevel || paperAllAround(picture.pixels) ? QUNE_SOURCE_FLAT_PAGE : QUNE_SOURCE_PHOTO;
 }
 
 CImageOptionsPng CImageOptionsPng::Create(QUNE_IMAGE_FILE_FORMAT format)
@@ -533,6 +546,9 @@ void CPage::LoadSourceImage(const char* path, int mode, uint32_t index)
     p.dpiAcross = picture.dpiAcross, p.dpiDown = picture.dpiDown;
     p.stretched = false;
     p.interpolated = 1;
+    p.bilevel = picture.bilevel;
+    p.photographed = false;
+    p.readGrey.release();
     p.layout.reset();
 }
 
@@ -582,6 +598,8 @@ void CPage::Rotate(uint32_t angle)
     if (angle == 0)
         return;
     p.pixels = turnedClockwise(p.pixels, angle);
+    if (!p.readGrey.empty())
+        p.readGrey = turnedClockwise(p.readGrey, angle);
     if (angle != 180)
         std::swap(p.dpiAcross, p.dpiDown);
     p.layout.reset(); // the text belongs to the picture as it was
@@ -594,22 +612,6 @@ namespace {
 struct Deskewer : Object {
     CQUNE engine;
 };
-
-struct RowsOf {
-    const cv::Mat* pixels;
-    int row = 0;
-    static int read(void* context, int mode, uint8_t* out)
-    {
-        auto* r = static_cast<RowsOf*>(context);
-        r->row = mode == 0 ? 0 : r->row + 1;
-        if (r->row >= r->pixels->rows)
-            return -1;
-        std::memcpy(out, r->pixels->ptr(r->row), size_t(r->pixels->cols) * r->pixels->elemSize());
-        return 0;
-    }
-};
-
-constexpr int kSkewGrey = 1, kSkewBgr = 2; // picture kinds of the skew measure
 
 } // namespace
 
@@ -629,29 +631,9 @@ int CDeskew::Deskew(CPage& page)
     // corners as they lie: turned first, its corners would move and its page be warped twice.
     if (!paperAllAround(p.pixels))
         return 0;
-    const PreproFunctions& f = p.core().modules->prepro();
-    cv::Mat& m = p.pixels;
-    RowsOf rows{&m};
-    int skew = 0, denominator = 512;
-    if (f.measure_skew(RowsOf::read, &rows, m.channels() == 1 ? kSkewGrey : kSkewBgr, m.rows, m.cols, &skew,
-                       &denominator) != 0)
-        fail(QUNE_ERR_IMAGE, "Deskew: the skew of the page cannot be measured");
-    if (skew == 0)
-        return 0;
-    int height = 0, width = 0;
-    if (f.corrected_size(skew, denominator, m.rows, m.cols, &height, &width) != 0 || height < m.rows || width < m.cols ||
-        int64_t(height) * width > kMaxPagePixels)
-        return 0; // beyond what the correction turns: the page stays as it is
-    const int bpp = m.channels();
-    std::vector<uint8_t> buffer(size_t(height) * width * bpp);
-    for (int y = 0; y < m.rows; ++y)
-        std::memcpy(buffer.data() + size_t(y) * m.cols * bpp, m.ptr(y), size_t(m.cols) * bpp);
-    static constexpr uint8_t kWhite[4] = {255, 255, 255, 255};
-    if (f.correct(skew, denominator, bpp, buffer.data(), m.rows, m.cols, kWhite, height, width, nullptr) != 0)
-        fail(QUNE_ERR_IMAGE, "Deskew: the page cannot be straightened");
-    p.pixels = cv::Mat(height, width, bpp == 1 ? CV_8UC1 : CV_8UC3, buffer.data()).clone();
-    p.layout.reset();
-    return skew;
+    // As the page road levels a page: the engine reads the page levelled so, as the command-line
+    // reader reads it.
+    return levelLargeSkew(p);
 }
 
 namespace {
@@ -693,34 +675,22 @@ void CPerspective::GetCorners(QUNE_PERSPECTIVE_CORNERS& corners)
         corners = {{found.x[0], found.y[0]}, {found.x[1], found.y[1]}, {found.x[2], found.y[2]}, {found.x[3], found.y[3]}};
 }
 
-void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
+namespace {
+
+struct Straightened {
+    cv::Mat pixels;
+    int interpolated = 1;
+};
+
+// The photograph `in` (grey or colour) straightened from its corners to a page of ow x oh; a
+// small page (a sheet a phone sees whole) from the photograph enlarged, at the enlarged size, as
+// the command-line reader straightens it: a warp at the page's own size blurs its strokes and the
+// engine reads its columns as one.
+Straightened straightened(const ImpFunctions& f, cv::Mat in, ImpFunctions::Corners corners, int ow, int oh)
 {
-    auto& o = Access::get<Perspective>(*this, "Correct");
-    Page& p = pageOf(o.page, "Correct");
-    const int w = p.pixels.cols, h = p.pixels.rows;
-    const QUNE_POINT points[4] = {c.topLeft, c.topRight, c.bottomRight, c.bottomLeft};
-    const QUNE_POINT own[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
-    bool whole = true;
-    for (int i = 0; i < 4; ++i) {
-        if (points[i].x < -w || points[i].x > 2 * w || points[i].y < -h || points[i].y > 2 * h)
-            fail(QUNE_ERR_INVALID_ARGUMENT, "Correct: a corner lies far outside the picture");
-        whole = whole && std::abs(points[i].x - own[i].x) <= 2 && std::abs(points[i].y - own[i].y) <= 2;
-    }
-    if (whole)
-        return; // the page fills the picture: nothing to straighten
-    const ImpFunctions& f = p.core().modules->imp();
-    ImpFunctions::Corners corners{};
-    for (int i = 0; i < 4; ++i)
-        corners.x[i] = points[i].x, corners.y[i] = points[i].y;
-    int ow = 0, oh = 0;
-    if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
-        fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
-    cv::Mat in = p.pixels.isContinuous() ? p.pixels : p.pixels.clone();
+    const int w = in.cols, h = in.rows;
     int sw = w, sh = h, interpolated = 1;
     if (std::max(ow, oh) < common::kSmallStraightenedSide) {
-        // A small page (a sheet a phone sees whole) is straightened from the photograph enlarged,
-        // at the enlarged size, as the command-line reader straightens it: a warp at the page's
-        // own size blurs its strokes and the engine reads its columns as one.
         const common::PageBox box{*std::min_element(corners.x, corners.x + 4), *std::max_element(corners.x, corners.x + 4) + 2,
                                   *std::min_element(corners.y, corners.y + 4), *std::max_element(corners.y, corners.y + 4) + 2};
         std::vector<cv::Mat> channels, large;
@@ -749,9 +719,52 @@ void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
     ImpFunctions::Image target{ow, oh, 0, 0, in.channels(), 0, out.data};
     if (f.correct(&corners, &source, &target) != 0)
         fail(QUNE_ERR_IMAGE, "Correct: the page cannot be straightened");
+    return {out, interpolated};
+}
+
+} // namespace
+
+void CPerspective::Correct(const QUNE_PERSPECTIVE_CORNERS& c)
+{
+    auto& o = Access::get<Perspective>(*this, "Correct");
+    Page& p = pageOf(o.page, "Correct");
+    const int w = p.pixels.cols, h = p.pixels.rows;
+    const QUNE_POINT points[4] = {c.topLeft, c.topRight, c.bottomRight, c.bottomLeft};
+    const QUNE_POINT own[4] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    bool whole = true;
+    for (int i = 0; i < 4; ++i) {
+        if (points[i].x < -w || points[i].x > 2 * w || points[i].y < -h || points[i].y > 2 * h)
+            fail(QUNE_ERR_INVALID_ARGUMENT, "Correct: a corner lies far outside the picture");
+        whole = whole && std::abs(points[i].x - own[i].x) <= 2 && std::abs(points[i].y - own[i].y) <= 2;
+    }
+    if (whole)
+        return; // the page fills the picture: nothing to straighten
+    const ImpFunctions& f = p.core().modules->imp();
+    ImpFunctions::Corners corners{};
+    for (int i = 0; i < 4; ++i)
+        corners.x[i] = points[i].x, corners.y[i] = points[i].y;
+    int ow = 0, oh = 0;
+    if (f.output_size(&corners, &ow, &oh) != 0 || ow < 1 || oh < 1 || int64_t(ow) * oh > kMaxPagePixels)
+        fail(QUNE_ERR_IMAGE, "Correct: the corners do not make a page");
+    const Straightened colour = straightened(f, p.pixels.isContinuous() ? p.pixels : p.pixels.clone(), corners, ow, oh);
+    // The engine reads the grey of a colour photograph straightened, as the command-line reader
+    // straightens it: the page road's grey of the photograph, not the grey of the straightened
+    // colours (the two differ by a rounding here and there, and read a word otherwise now and then).
+    cv::Mat grey;
+    p.readGrey.release(); // the photograph's own grey
+    if (p.pixels.channels() == 3) {
+        const road::Picture photo = roadGreyOf(p);
+        grey = straightened(f, cv::Mat(photo.height, photo.width, CV_8UC1, const_cast<uint8_t*>(photo.pixels.data())),
+                            corners, ow, oh).pixels;
+    }
+    const cv::Mat out = colour.pixels;
+    const int interpolated = colour.interpolated;
     p.pixels = out;
+    p.readGrey = grey;
     p.dpiAcross = p.dpiDown = 0; // a page straightened from a photograph has square pixels
     p.interpolated = interpolated;
+    p.photographed = true;
+    p.bilevel = false;
     p.layout.reset();
 }
 

@@ -3,8 +3,9 @@
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
 #include "image/page_enlargement.h"
-#include "image/page_preparation.h"
-#include "image/resolution_fit.h"
+#include "image/page_pixels.h"
+#include "page_road.h"
+#include "road_resolution.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -27,7 +28,8 @@ constexpr int kZoneText = 0, kZoneTable = 2; // the engine's zone kinds
 constexpr int kWalkEnd = -1;
 constexpr int kEngineStopped = 1; // a status of the engine: its status callback asked it to stop
 constexpr int kTextCapacity = 4096;
-constexpr int kRereadingDepth = 40; // percent of the lines re-read at the context's full work depth
+// A picture of one line read whole: its text has no limit of the walkers' words.
+constexpr int kLineTextCapacity = 1 << 16;
 
 struct Recognizer : Object {
     CQUNE engine;
@@ -64,16 +66,17 @@ std::string utf8(const wchar_t* text)
     return out;
 }
 
+// A page's grey rows as the engine asks for them, one after the other.
 struct GreyRows {
-    const cv::Mat* grey;
-    int row = 0;
+    const std::vector<uint8_t>* grey;
+    int width = 0, height = 0, row = 0;
     static int read(void* context, int next, unsigned char* out)
     {
         auto* r = static_cast<GreyRows*>(context);
         r->row = next ? r->row + 1 : 0;
-        if (r->row >= r->grey->rows)
+        if (r->row >= r->height || r->grey->size() < size_t(r->row + 1) * size_t(r->width))
             return -1;
-        std::memcpy(out, r->grey->ptr(r->row), size_t(r->grey->cols));
+        std::memcpy(out, r->grey->data() + size_t(r->row) * size_t(r->width), size_t(r->width));
         return 0;
     }
 };
@@ -114,6 +117,43 @@ void check(int status, const char* step)
 
 Box boxOf(int x0, int x1, int y0, int y1) { return Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1}; }
 
+// The words of a text the engine answered for one box (a word's answer may hold several words, a
+// picture of one line read whole holds all of them): each word a share of the box as wide as
+// its share of the characters.
+std::vector<Word> wordsOf(const std::string& text, const Box& box)
+{
+    std::vector<std::string> parts;
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t end = text.find_first_of(" \n\r\t", i);
+        if (end != i)
+            parts.push_back(text.substr(i, end == std::string::npos ? std::string::npos : end - i));
+        if (end == std::string::npos)
+            break;
+        i = end + 1;
+    }
+    const auto count = [](const std::string& s) { // characters, not the bytes that continue one
+        return size_t(std::count_if(s.begin(), s.end(), [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+    };
+    for (const std::string& p : parts)
+        characters += count(p) + 1;
+    std::vector<Word> words;
+    size_t before = 0;
+    for (const std::string& p : parts) {
+        Word w;
+        w.text = p;
+        w.box = box;
+        if (parts.size() > 1) {
+            const size_t after = before + count(p);
+            w.box.left = box.left + int32_t(int64_t(box.width()) * int64_t(before) / int64_t(characters));
+            w.box.right = std::max(w.box.left + 1, box.left + int32_t(int64_t(box.width()) * int64_t(after) / int64_t(characters)));
+            before = after + 1;
+        }
+        words.push_back(std::move(w));
+    }
+    return words;
+}
+
 std::vector<Line> linesFrom(const OcrFunctions& f, stt_infos* env, int first)
 {
     std::vector<Line> lines;
@@ -126,22 +166,18 @@ std::vector<Line> linesFrom(const OcrFunctions& f, stt_infos* env, int first)
             line.box = boxOf(x0, x1, y0, y1);
         int wordGuard = 0;
         for (int w = f.line_first_word(env, l); w != kWalkEnd && w >= 0 && ++wordGuard < 100000; w = f.word_next_in_line(env, w)) {
-            Word word;
+            std::string text;
             buffer[0] = 0;
             if (f.word_solution(env, w, buffer.data(), kTextCapacity) == 0) {
                 buffer.back() = 0;
-                word.text = utf8(buffer.data());
+                text = utf8(buffer.data());
             }
-            // Spaces inside a word's answer would split it for every reader downstream.
-            word.text.erase(std::remove_if(word.text.begin(), word.text.end(), [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }),
-                            word.text.end());
-            if (word.text.empty())
-                continue;
-            if (f.word_coordinates(env, w, &x0, &x1, &y0, &y1) == 0)
-                word.box = boxOf(x0, x1, y0, y1);
-            else
-                word.box = line.box;
-            line.words.push_back(std::move(word));
+            const Box box = f.word_coordinates(env, w, &x0, &x1, &y0, &y1) == 0 ? boxOf(x0, x1, y0, y1) : line.box;
+            // Spaces inside a word's answer ("– 3 –") part it into words: one word with spaces
+            // would split for every reader downstream, and one without them joins what the
+            // engine read apart.
+            for (Word& word : wordsOf(text, box))
+                line.words.push_back(std::move(word));
         }
         if (!line.words.empty()) {
             if (line.box.empty())
@@ -207,25 +243,6 @@ PageLayout walkResults(const OcrFunctions& f, stt_infos* env, int width, int hei
 }
 
 
-// The image-geometry module's estimate of the page's resolution from its letters; 0 without one
-// (the module missing, no text found).
-int estimatedResolution(const Modules& modules, const cv::Mat& grey)
-{
-    const ImpFunctions* f = modules.impIfLoaded();
-    if (!f || !grey.isContinuous() || grey.type() != CV_8UC1)
-        return 0;
-    ImpFunctions::Image record{grey.cols, grey.rows, 0, 0, 1, 0, const_cast<unsigned char*>(grey.ptr<unsigned char>())};
-    void* corrector = f->corrector_create();
-    if (!corrector)
-        return 0;
-    int dpi = 0;
-    f->estimate_resolution(corrector, &record, &dpi);
-    f->destroy_corrector(corrector);
-    // A picture of one line: its letters are its band of ink, whatever specks the module measured.
-    return common::estimate_for_line_picture(
-        dpi, common::one_line_band(grey.ptr<unsigned char>(), grey.cols, grey.rows, long(grey.step)));
-}
-
 void scaleBox(Box& b, double s)
 {
     b.left = int32_t(std::floor(b.left * s)), b.top = int32_t(std::floor(b.top * s));
@@ -255,10 +272,291 @@ void scaleLayout(PageLayout& layout, double s, int width, int height, int dpi)
         }
     }
 }
+// ---- The page road's entries: the modules as the framework loaded them ----------------------
 
-void preparePage(const Recognizer& r, Page& page);
-bool greekPage(const Recognizer& r);
-bool blackAndWhiteOnly(const cv::Mat& grey);
+// The script-and-orientation model of the resources, empty (said once) when the module or the
+// resources lack the engine: the page is then read as it lies.
+std::string orientationModel(const OcrFunctions& f)
+{
+    static std::once_flag told;
+    const auto without = [&](const std::string& why) {
+        std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read as they lie\n", why.c_str()); });
+        return std::string();
+    };
+    if (!f.rnn_library || !f.free_rnn_library || !f.load_orientation_engine || !f.attach_orientation_engine ||
+        !f.destroy_orientation_engine || !f.recognize_orientation || !f.set_image)
+        return without("the OCR module has no script-and-orientation engine");
+    const std::string model = findResource("rnn/orientation.xml");
+    if (model.empty())
+        return without("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
+    return model;
+}
+
+road::EngineEntries roadEntries(const Modules& modules)
+{
+    road::EngineEntries e;
+    e.estimate_resolution = [&modules](const uint8_t* grey, int width, int height) {
+        const ImpFunctions* f = modules.impIfLoaded();
+        if (!f)
+            return 0;
+        ImpFunctions::Image record{width, height, 0, 0, 1, 0, const_cast<unsigned char*>(grey)};
+        void* corrector = f->corrector_create();
+        if (!corrector)
+            return 0;
+        int dpi = 0;
+        f->estimate_resolution(corrector, &record, &dpi);
+        f->destroy_corrector(corrector);
+        return dpi;
+    };
+    const OcrFunctions* f = nullptr;
+    try {
+        f = &modules.ocr();
+    } catch (const CQUNEException&) {
+        return e; // no turn without the module: recognition says what is wrong with it
+    }
+    e.orientation_model = orientationModel(*f);
+    road::OrientationEntries& o = e.orientation;
+    o.open_library = [f] { return f->rnn_library(nullptr, nullptr, nullptr); };
+    o.close_library = [f](void* library) { f->free_rnn_library(library); };
+    o.load_engine = [f](void* library, const char* model) { return f->load_orientation_engine(library, model); };
+    o.destroy_engine = [f](void* engine) { f->destroy_orientation_engine(engine); };
+    o.create_environment = [f] { return f->create_vek(nullptr, nullptr); };
+    o.destroy_environment = [f](stt_infos* env) { f->destroy_vek(env); };
+    o.set_image = [f](stt_infos* env, uint8_t* bits, uint64_t w, uint64_t h, uint64_t bpr) { return f->set_image(env, bits, w, h, bpr); };
+    o.attach = [f](stt_infos* env, void* engine) { return f->attach_orientation_engine(env, 1, engine); };
+    o.recognize = [f](stt_infos* env, road::OrientationRecord* records, int count) {
+        static_assert(sizeof(road::OrientationRecord) == sizeof(OcrFunctions::OrientationRecord));
+        return f->recognize_orientation(env, reinterpret_cast<OcrFunctions::OrientationRecord*>(records), count);
+    };
+    return e;
+}
+
+// The page's picture as the road takes it: grey, colour, or a 1-bit file's black and white.
+road::PictureRows rowsOf(const Page& page)
+{
+    using Kind = road::PictureRows::Kind;
+    const cv::Mat& m = page.readGrey.empty() ? page.pixels : page.readGrey;
+    road::PictureRows rows;
+    rows.kind = m.channels() == 3 ? Kind::Bgr : page.bilevel && page.readGrey.empty() ? Kind::BlackAndWhite : Kind::Grey;
+    rows.width = m.cols, rows.height = m.rows;
+    rows.rows = m.ptr<uint8_t>(0);
+    rows.stride = m.step;
+    rows.dpi_across = page.dpiAcross ? page.dpiAcross : page.dpi;
+    rows.dpi_down = page.dpiDown ? page.dpiDown : page.dpi;
+    return rows;
+}
+
+} // namespace
+
+road::Picture detail::roadGreyOf(const Page& page)
+{
+    try {
+        road::Picture p = road::take_picture(rowsOf(page), 0, road::Notes{});
+        if (!p.stretched)
+            p.dpi = page.dpi; // as the page declares it (a fax's finer resolution once square)
+        p.declared = p.dpi;
+        p.interpolated = page.interpolated;
+        return p;
+    } catch (const road::RoadError& e) {
+        fail(QUNE_ERR_IMAGE, std::string("RecognizePage: ") + e.what());
+    }
+}
+
+namespace {
+
+// A road's picture as the page's grey picture (a 1-bit one black 0 and white 255).
+cv::Mat pixelsOf(const road::Picture& p)
+{
+    if (!p.bilevel)
+        return cv::Mat(p.height, p.width, CV_8UC1, const_cast<uint8_t*>(p.pixels.data())).clone();
+    std::vector<uint8_t> grey = road::grey_of_bits(p);
+    return cv::Mat(p.height, p.width, CV_8UC1, grey.data()).clone();
+}
+
+// The recognizer's languages, as the kit's.
+std::vector<common::LanguageE> languagesOf(const Recognizer& r)
+{
+    if (r.context.IsNull())
+        return {common::ENGLISH};
+    const auto& context = Access::get<OcrContext>(r.context, "RecognizePage");
+    std::lock_guard lock(context.mutex);
+    return kitLanguages(context.languages);
+}
+
+// The page prepared by the road for the recognition, and the page's picture made the one read
+// where the road changed it: a page only turned keeps its colour, as the program keeps its
+// picture; the layout's boxes are then in the prepared pixels. A turn the engine cannot be asked
+// about (its model damaged) is told once, and the page read as it lies.
+road::PreparedPage preparePage(const Recognizer& r, Page& page, const std::vector<common::LanguageE>& languages)
+{
+    Engine& engine = Access::get<Engine>(r.engine, "RecognizePage");
+    road::ReadingOptions options;
+    options.languages = languages;
+    options.camera = r.cameraPicture || page.photographed;
+    options.turn = r.orientationDetection && r.turnPage;
+    road::EngineEntries entries = roadEntries(*engine.modules);
+    road::PreparedPage prepared;
+    bool remade = false;
+    try {
+        road::Picture picture = roadGreyOf(page);
+        remade = picture.remade;
+        prepared = road::prepare_page(std::move(picture), options, entries, road::Notes{});
+    } catch (const road::RoadError& e) {
+        static std::once_flag told;
+        std::call_once(told, [&] { std::fprintf(stderr, "Qune15: %s: pages are read as they lie\n", e.what()); });
+        options.turn = false;
+        road::Picture picture = roadGreyOf(page);
+        prepared = road::prepare_page(std::move(picture), options, entries, road::Notes{});
+    }
+    const road::Picture& loaded = prepared.page();
+    if (!remade && !prepared.inverted && !prepared.levelled && prepared.turned && page.pixels.channels() == 3) {
+        page.pixels = turnedClockwise(page.pixels, uint32_t(90 * prepared.turned));
+        if (!page.readGrey.empty())
+            page.readGrey = turnedClockwise(page.readGrey, uint32_t(90 * prepared.turned));
+    } else if (remade || prepared.inverted || prepared.levelled || prepared.turned) {
+        page.pixels = pixelsOf(loaded);
+        page.readGrey.release();
+    }
+    page.bilevel = loaded.bilevel;
+    page.stretched = page.stretched || loaded.stretched;
+    if (loaded.stretched)
+        page.dpiAcross = page.dpiDown = 0;
+    page.dpi = loaded.dpi;
+    return prepared;
+}
+
+// The re-reader the environment is given (its own clone): the one that searches the lexicons as
+// the settings say, else the plain one; null without a model.
+roviv_engine* attachRereader(const OcrFunctions& f, Engine& engine, stt_infos* env, road::EngineSettings& settings,
+                             const std::vector<common::LanguageE>& languages)
+{
+    roviv_engine* rnn = engine.rereader(settings, languages);
+    if (!rnn && settings.rereader_searches_lexicons) {
+        // The lexicons could not be searched: the plain reader reads.
+        settings.rereader_searches_lexicons = false;
+        settings.camera_lines = 0;
+        settings.page_alphabets = road::page_alphabets(languages, false);
+        rnn = engine.rereader(settings, languages);
+    }
+    if (rnn && f.attach_rnn_engine(env, 1, rnn) == 0)
+        return rnn;
+    settings.reread = false;
+    settings.accuracy = road::Accuracy::Lines;
+    return nullptr;
+}
+
+// The environment given every language's lexicon, the first set and the others added to it.
+void takeLexicons(const OcrFunctions& f, Engine& engine, stt_infos* env, const std::vector<common::LanguageE>& languages)
+{
+    bool first = true;
+    for (const common::LanguageE language : languages) {
+        stt_zelklex* owner = nullptr;
+        if (void* lexicon = engine.lexicon(language, &owner)) {
+            check(first ? f.set_env_lex(env, owner, lexicon) : f.add_env_lex(env, lexicon), "take the lexicon");
+            first = false;
+        }
+    }
+}
+
+// The environment told the rest of the road's settings for the page read, in the command-line
+// reader's order: the dictionary and the languages' characters, the accuracy, the re-reader (the
+// environment's lexicons and languages known by then), the camera's picture, the resolution.
+void configure(const OcrFunctions& f, Engine& engine, stt_infos* env, road::EngineSettings& settings,
+               const std::vector<common::LanguageE>& languages, int workDepth)
+{
+    check(f.set_env_ocr(env, engine.dictionary(settings)), "take its dictionary");
+    check(f.limit_charset_langs(env, settings.languages.data(), int64_t(settings.languages.size())),
+          "take the languages' characters");
+    if (f.set_best_accuracy)
+        check(f.set_best_accuracy(env, uint64_t(settings.accuracy)), "take the accuracy");
+    if (settings.reread && !attachRereader(f, engine, env, settings, languages) && f.set_best_accuracy)
+        check(f.set_best_accuracy(env, uint64_t(settings.accuracy)), "take the accuracy"); // none after all
+    if (settings.reread) {
+        check(f.set_rereading(env, 1), "take the re-reading");
+        check(f.set_work_depth(env, uint64_t(settings.rereading_depth)), "take the re-reading's work depth");
+    } else {
+        f.set_work_depth(env, uint64_t(workDepth));
+    }
+    if (settings.camera_picture && f.set_camera_picture)
+        check(f.set_camera_picture(env, uint64_t(settings.camera_picture)), "take the camera picture setting");
+    check(f.set_resolution(env, uint64_t(settings.dpi)), "take the resolution");
+}
+
+// A picture of one text line read whole by the recurrent reader, before the classic engine, as
+// the command-line reader reads it: the layout of its one line, its words sharing the page's
+// width; nothing when it is no such line or its reading does not stand alone.
+std::optional<PageLayout> lineReadFirst(const OcrFunctions& f, Engine& engine, stt_infos* env,
+                                        const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages,
+                                        const road::Picture& p)
+{
+    if (!f.may_be_line_picture || !f.read_line_picture_first || !f.rnn_clone_engine)
+        return std::nullopt;
+    std::vector<uint8_t> grey;
+    if (p.bilevel)
+        grey = road::grey_of_bits(p);
+    const unsigned char* pixels = p.bilevel ? grey.data() : p.pixels.data();
+    if (f.may_be_line_picture(pixels, uint64_t(p.width), uint64_t(p.height)) == 0)
+        return std::nullopt;
+    // Its reader: a clone of the plain re-reader made to search through the lexicons as a scan's
+    // lines are searched, as the command-line reader makes it.
+    road::EngineSettings plain = settings;
+    plain.rereader_searches_lexicons = false;
+    plain.camera_lines = 0;
+    plain.page_alphabets = road::page_alphabets(languages, false);
+    road::EngineSettings search = plain;
+    search.rereader_searches_lexicons = true;
+    roviv_engine* clone = engine.searchingClone(plain, search, languages);
+    if (!clone)
+        return std::nullopt;
+    std::vector<wchar_t> text(kLineTextCapacity);
+    const int status = f.read_line_picture_first(env, clone, pixels, uint64_t(p.width), uint64_t(p.height),
+                                                 uint64_t(p.dpi), text.data(), int64_t(text.size()));
+    f.close_rnn_engine(clone);
+    if (status != 1)
+        return std::nullopt;
+    PageLayout page;
+    page.width = p.width, page.height = p.height, page.dpi = p.dpi;
+    Line line;
+    line.box = Box{0, 0, p.width, p.height};
+    line.words = wordsOf(utf8(text.data()), line.box);
+    if (!line.words.empty()) {
+        Block block;
+        block.box = line.box;
+        block.paragraphs.push_back(Paragraph{{std::move(line)}});
+        page.blocks.push_back(std::move(block));
+    }
+    return page;
+}
+
+// The page handed to the environment as the road says: its bits, its grey rows, or a camera's
+// faint page as the cut picture's bits and its soft grey beside it.
+struct Handover {
+    std::vector<uint8_t> bits;
+    GreyRows rows, softRows;
+};
+
+void handOver(const OcrFunctions& f, stt_infos* env, const road::Picture& read, const road::EngineSettings& s, Handover& h)
+{
+    using Kind = road::EngineSettings::Handover;
+    h.rows = {&read.pixels, read.width, read.height};
+    h.softRows = {&read.soft, read.width, read.height};
+    const bool bits = s.handover != Kind::Grey && f.set_image && (s.handover == Kind::Bits || f.set_image_add_grey);
+    if (!bits) {
+        check(f.set_image_grey(env, GreyRows::read, &h.rows, uint64_t(read.width), uint64_t(read.height)), "take the page");
+    } else if (s.handover == Kind::Bits) {
+        h.bits = read.pixels;
+        check(f.set_image(env, h.bits.data(), uint64_t(read.width), uint64_t(read.height), uint64_t(read.bytes_per_row)),
+              "take the page");
+    } else {
+        h.bits = common::bits_of_cut_page(read.pixels.data(), read.width, read.height);
+        check(f.set_image(env, h.bits.data(), uint64_t(read.width), uint64_t(read.height),
+                          uint64_t(common::cut_page_bytes_per_row(read.width))),
+              "take the page");
+        check(f.set_image_add_grey(env, GreyRows::read, &h.softRows), "take the page's grey");
+    }
+    if (s.analyse_in_grey && f.set_page_analysis_color)
+        check(f.set_page_analysis_color(env, 1), "analyse the page in grey");
+}
 
 void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
 {
@@ -266,99 +564,52 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
     if (r.context.IsNull())
         fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the recognizer has no OCR context");
     const auto& context = Access::get<OcrContext>(r.context, "RecognizePage");
-    std::vector<QUNE_LANGUAGE> languages;
+    std::vector<QUNE_LANGUAGE> codes;
     uint8_t depth;
     {
         std::lock_guard lock(context.mutex);
-        languages = context.languages;
+        codes = context.languages;
         depth = context.workDepth;
     }
-    preparePage(r, page);
+    const std::vector<common::LanguageE> languages = kitLanguages(codes);
+    road::ReadingChoice choice;
+    choice.languages = languages;
+    // The context's work depth scales the re-reading's default share (a depth above 100, as the
+    // word-processor outputs ask, is the full share).
+    choice.rereading_depth = road::rereading_depth_at_work_depth(depth);
     const OcrFunctions& f = engine.modules->ocr();
-    stt_ocrenv* dictionary = engine.dictionary(languages);
+    road::PreparedPage prepared = preparePage(r, page, languages);
+    if (const road::ScriptOf script = road::script_of(languages); !script.script) {
+        // The languages at fault named by the framework's codes, among the kit's own languages.
+        std::vector<QUNE_LANGUAGE> known;
+        for (QUNE_LANGUAGE code : codes)
+            if (kitLanguageOf(code))
+                known.push_back(code);
+        const QUNE_LANGUAGE first = known.front(), other = known[std::min(script.other, known.size() - 1)];
+        fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the languages " + std::to_string(first) + " and " +
+                                            std::to_string(other) +
+                                            " are written in different alphabets; one context reads one alphabet");
+    }
+    road::EngineSettings settings = road::engine_settings(prepared, choice, true);
+    if (settings.reread && !engine.hasRereader(settings))
+        settings = road::engine_settings(prepared, choice, false);
     Environment env(f);
-    check(f.set_env_ocr(env.get(), dictionary), "take its dictionary");
-    const std::vector<int64_t> numbers = engineLanguages(languages);
-    check(f.limit_charset_langs(env.get(), numbers.data(), int64_t(numbers.size())), "take the languages' characters");
-    for (QUNE_LANGUAGE language : languages) {
-        stt_zelklex* owner = nullptr;
-        if (void* lexicon = engine.lexicon(language, &owner)) {
-            check(f.set_env_lex(env.get(), owner, lexicon), "take the lexicon");
-            break; // the first language's lexicon decides the words
+    takeLexicons(f, engine, env.get(), languages);
+    if (settings.reread && !zone)
+        if (std::optional<PageLayout> line =
+                lineReadFirst(f, engine, env.get(), settings, languages, prepared.loaded_with_pixels())) {
+            page.layout = std::move(*line);
+            return;
         }
-    }
-    const cv::Mat grey = toGrey(page.pixels);
-    // A declared resolution that does not fit the page's letters (a 300-dpi scan marked 72 dpi)
-    // is replaced by the estimate: the page is read at it, and GetResolution reports it.
-    const int letters = estimatedResolution(*engine.modules, grey);
-    page.dpi = common::fitted_resolution(page.dpi, letters);
-    // The enlargement follows the letters' own size, whatever the file declares: a camera's
-    // straightened page declares a scanner's figure.
-    common::EnlargedPage enlarged;
-    const bool enlarge =
-        common::enlarge_small_letters(grey.ptr<uint8_t>(), grey.cols, grey.rows, grey.step, letters > 0 ? letters : page.dpi,
-                                      enlarged, page.interpolated);
-    // Small soft letters (a sheet a 720p camera sees whole): the engine reads the page as a
-    // camera's picture, where the recurrent re-reading of its lines is taken more readily and
-    // searches its readings through the lexicons.
-    const int cameraSetting = enlarge ? common::camera_picture_setting(enlarged, r.cameraPicture) : 0;
-    const bool cameraPicture = cameraSetting != 0;
-    // After the classic reading, its doubtful lines are re-read by the recurrent recognizer (in
-    // place of the best-accuracy pass): the context's work depth scales the default share.
-    // (A depth above 100, as the word-processor outputs ask, is the full share.)
-    const int rereadDepth = std::min<int>(depth, 100) * kRereadingDepth / 100;
-    if (rereadDepth > 0 && engine.attachRereader(env.get(), languages, cameraSetting) && f.set_best_accuracy(env.get(), 0) == 0 &&
-        f.set_rereading(env.get(), 1) == 0)
-        check(f.set_work_depth(env.get(), uint64_t(rereadDepth)), "take the re-reading's work depth");
-    else
-        f.set_work_depth(env.get(), depth);
-    const cv::Mat read = enlarge ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.pixels.data()) : grey;
-    const int readDpi = enlarge ? enlarged.dpi : page.dpi;
-    const double sx = double(read.cols) / grey.cols, sy = double(read.rows) / grey.rows;
-    if (cameraPicture && f.set_camera_picture)
-        check(f.set_camera_picture(env.get(), uint64_t(cameraSetting)), "take the camera picture setting");
-    check(f.set_resolution(env.get(), uint64_t(readDpi)), "take the resolution");
-    // A black and white page below the engine's working resolution is read as the softened grey
-    // of its bits, as the command-line reader reads it: the engine then enlarges it as it does a
-    // grey page, where at its own size one-pixel strokes and gaps zone otherwise.
-    const bool blackAndWhite = !enlarge && read.isContinuous() && blackAndWhiteOnly(read);
-    std::vector<uint8_t> softGrey;
-    if (common::read_bits_as_grey(blackAndWhite, page.stretched, readDpi))
-        softGrey = common::softened_black_and_white(read.data, read.cols, read.rows, read.step);
-    const cv::Mat softened = softGrey.empty() ? read : cv::Mat(read.rows, read.cols, CV_8UC1, softGrey.data());
-    GreyRows rows{&softened};
-    // A camera's faint page: the engine takes the cut picture as its black and white page and
-    // the soft grey beside it, which the re-reading's line images are drawn from.
-    const cv::Mat soft = cameraPicture && enlarge && !enlarged.soft.empty()
-                             ? cv::Mat(enlarged.height, enlarged.width, CV_8UC1, enlarged.soft.data())
-                             : cv::Mat();
-    GreyRows softRows{&soft};
-    std::vector<uint8_t> cut;
-    if (!soft.empty() && f.set_image && f.set_image_add_grey)
-        cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
-    // A black and white page (a fax, a 1-bit scan) is handed over as its bits, as the
-    // command-line reader hands it: the engine's own cut of it as grey zones it otherwise and
-    // reads a fax's columns across.
-    const bool bits = cut.empty() && softGrey.empty() && blackAndWhite && f.set_image;
-    if (bits)
-        cut = common::bits_of_cut_page(read.data, read.cols, read.rows);
-    if (!cut.empty()) {
-        check(f.set_image(env.get(), cut.data(), uint64_t(read.cols), uint64_t(read.rows),
-                          uint64_t(common::cut_page_bytes_per_row(read.cols))),
-              "take the page");
-        if (!bits)
-            check(f.set_image_add_grey(env.get(), GreyRows::read, &softRows), "take the page's grey");
-    } else {
-        check(f.set_image_grey(env.get(), GreyRows::read, &rows, uint64_t(read.cols), uint64_t(read.rows)), "take the page");
-    }
-    // A grey page is analysed in its grey as well: a photograph's soft edges and shadows, cut
-    // into marks by the binarization, are dropped rather than read as rows of punctuation. Not a
-    // camera's picture: its small soft letters stand out no more than such marks, and lose strokes.
-    if (!bits && !cameraPicture && f.set_page_analysis_color)
-        check(f.set_page_analysis_color(env.get(), 1), "analyse the page in grey");
+    configure(f, engine, env.get(), settings, languages, depth);
+    const road::Picture& read = prepared.read;
+    const int width = page.pixels.cols, height = page.pixels.rows;
+    const double sx = double(read.width) / width, sy = double(read.height) / height;
+    Handover handover;
+    handOver(f, env.get(), read, settings, handover);
     if (zone) {
-        const int x0 = std::clamp(zone->left, 0, grey.cols), x1 = std::clamp(zone->right, 0, grey.cols);
-        const int y0 = std::clamp(zone->top, 0, grey.rows), y1 = std::clamp(zone->bottom, 0, grey.rows);
+        const int x0 = std::clamp(zone->left, 0, width), x1 = std::clamp(zone->right, 0, width);
+        const int y0 = std::clamp(zone->top, 0, height), y1 = std::clamp(zone->bottom, 0, height);
         if (x1 <= x0 || y1 <= y0)
             fail(QUNE_ERR_INVALID_ARGUMENT, "RecognizePage: the zone lies outside the page");
         check(f.zones_rect(env.get(), uint64_t(std::lround(x0 * sx)), uint64_t(std::lround(x1 * sx)), uint64_t(std::lround(y0 * sy)),
@@ -368,9 +619,9 @@ void recognize(Recognizer& r, Page& page, const QUNE_RECT* zone)
         check(f.zones(env.get()), "find the page's zones");
     }
     check(f.ocr(env.get(), env.output()), "recognize the page");
-    page.layout = walkResults(f, env.get(), read.cols, read.rows, readDpi);
-    if (enlarge)
-        scaleLayout(*page.layout, 1.0 / enlarged.factor, grey.cols, grey.rows, page.dpi);
+    page.layout = walkResults(f, env.get(), read.width, read.height, read.dpi);
+    if (prepared.factor != 1.0)
+        scaleLayout(*page.layout, 1.0 / prepared.factor, width, height, page.dpi);
 }
 
 } // namespace
@@ -423,7 +674,7 @@ CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGI
     const Recognizer& r = Access::get<Recognizer>(*this, "AnalyzeLayoutEx");
     const Page& p = pageOf(page, "AnalyzeLayoutEx");
     CLayoutAnalysisResult result = Access::make<CLayoutAnalysisResult, LayoutResult>();
-    Access::get<LayoutResult>(result, "").angle = detectOrientation(p, greekPage(r));
+    Access::get<LayoutResult>(result, "").angle = detectOrientation(p, languagesOf(r));
     return result;
 }
 
@@ -431,115 +682,12 @@ CLayoutAnalysisResultEx CPageRecognition::AnalyzeLayoutEx(CPage& page, QUNE_ENGI
 
 namespace {
 
-// Ink of the page brought to about this many pixels on its longer side: text lines stay several
-// pixels high at any usual resolution. A small page (a sheet straightened from a 720p camera
-// picture) is enlarged to it, up to four times: at its own size its ascenders and descenders are
-// a pixel or two and the page can be taken for upside down.
-constexpr int kAnalysisSide = 1600;
-constexpr double kMostAnalysisEnlargement = 4.0;
-
-cv::Mat inkOf(const cv::Mat& pixels)
-{
-    const cv::Mat grey = toGrey(pixels);
-    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(grey.cols, grey.rows));
-    cv::Mat small;
-    if (scale < 1.0)
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_AREA);
-    else if (scale > 1.25)
-        cv::resize(grey, small, cv::Size(), scale, scale, cv::INTER_CUBIC);
-    else
-        small = grey;
-    cv::Mat ink;
-    cv::threshold(small, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    // Dark borders (the desk around a page) are not text: clear components touching the edge.
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
-    std::vector<uint8_t> keep(size_t(n), 1);
-    keep[0] = 0;
-    for (int i = 1; i < n; ++i) {
-        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const bool edge = x == 0 || y == 0 || x + w >= ink.cols || y + h >= ink.rows;
-        const bool huge = w > ink.cols / 4 || h > ink.rows / 8; // pictures and rules
-        if (edge || huge)
-            keep[size_t(i)] = 0;
-    }
-    for (int y = 0; y < ink.rows; ++y) {
-        uint8_t* row = ink.ptr<uint8_t>(y);
-        const int* l = labels.ptr<int>(y);
-        for (int x = 0; x < ink.cols; ++x)
-            row[x] = keep[size_t(l[x])];
-    }
-    return ink;
-}
-
-std::vector<double> profile(const cv::Mat& ink, bool rows)
-{
-    cv::Mat sums;
-    cv::reduce(ink, sums, rows ? 1 : 0, cv::REDUCE_SUM, CV_64F);
-    return std::vector<double>(sums.begin<double>(), sums.end<double>());
-}
-
-// How strongly the profile alternates between ink and gaps: text lines across it give a
-// profile that jumps at every line.
-double alternation(const std::vector<double>& p)
-{
-    double total = 0, jumps = 0;
-    for (size_t i = 0; i < p.size(); ++i) {
-        total += p[i];
-        if (i)
-            jumps += std::abs(p[i] - p[i - 1]);
-    }
-    return total > 0 ? jumps / total : 0;
-}
-
-// Ascender ink minus descender ink over the page's text lines: positive when the lines stand
-// upright. Latin text reaches above its x-height (capitals, b d f h k l t) far more often than
-// below its baseline (g j p q y).
-double uprightness(const cv::Mat& ink, int* lines)
-{
-    const std::vector<double> p = profile(ink, true);
-    const double peak = p.empty() ? 0 : *std::max_element(p.begin(), p.end());
-    double score = 0;
-    *lines = 0;
-    const double floor = std::max(1.0, peak * 0.02);
-    for (size_t y = 0; y < p.size();) {
-        if (p[y] < floor) {
-            ++y;
-            continue;
-        }
-        size_t end = y;
-        while (end < p.size() && p[end] >= floor)
-            ++end;
-        const size_t height = end - y;
-        if (height >= 5 && height <= p.size() / 10) {
-            const double top = *std::max_element(p.begin() + long(y), p.begin() + long(end));
-            size_t coreTop = y, coreBottom = end - 1;
-            while (coreTop < end && p[coreTop] < top * 0.4)
-                ++coreTop;
-            while (coreBottom > coreTop && p[coreBottom] < top * 0.4)
-                --coreBottom;
-            double above = 0, below = 0;
-            for (size_t i = y; i < coreTop; ++i)
-                above += p[i];
-            for (size_t i = coreBottom + 1; i < end; ++i)
-                below += p[i];
-            const double all = std::accumulate(p.begin() + long(y), p.begin() + long(end), 0.0);
-            if (all > 0) {
-                score += (above - below) / all;
-                ++*lines;
-            }
-        }
-        y = end;
-    }
-    return score;
-}
-
 // The turn of the last picture measured: the road asks for the turn of a page and then
 // recognizes a page of the same pixels, which turns the same way. Known by a hash of its pixels.
 struct MeasuredTurn {
     uint64_t hash = 0;
     int rows = -1, cols = -1, type = -1;
+    std::vector<common::LanguageE> languages;
     uint32_t angle = 0;
 };
 std::mutex measuredMutex;
@@ -556,95 +704,9 @@ uint64_t hashOf(const cv::Mat& pixels)
     return h;
 }
 
-// sure: the profiles saw at least two text lines to judge by.
-uint32_t measureOrientation(const cv::Mat& pixels, bool& sure)
-{
-    sure = false;
-    const cv::Mat ink = inkOf(pixels);
-    if (cv::countNonZero(ink) < 200)
-        return 0;
-    const bool horizontal = alternation(profile(ink, true)) >= alternation(profile(ink, false));
-    int lines = 0;
-    if (horizontal) {
-        const double s = uprightness(ink, &lines);
-        sure = lines >= 2;
-        return lines >= 2 && s < 0 ? 180 : 0;
-    }
-    cv::Mat turned;
-    cv::rotate(ink, turned, cv::ROTATE_90_CLOCKWISE);
-    const double s = uprightness(turned, &lines);
-    sure = lines >= 2;
-    return lines >= 2 && s < 0 ? 270 : 90;
-}
-
-// What the OCR module's script-and-orientation engine says of a black and white page.
-enum class EngineAnswer { Unavailable, NoText, Answered };
-
-// The engine with the model rnn/orientation.xml of the resources, on the page's 1-bit rows:
-// Unavailable (said once on standard error) when the module or the model is missing.
-EngineAnswer askOrientationEngine(const std::vector<uint8_t>& bits, int width, int height, int bytesPerRow,
-                                  OcrFunctions::OrientationRecord& best)
-{
-    static std::once_flag told;
-    auto fallBack = [&](const std::string& why) {
-        std::call_once(told, [&] {
-            std::fprintf(stderr, "Qune15: %s: the page's orientation comes from its line profiles\n", why.c_str());
-        });
-        return EngineAnswer::Unavailable;
-    };
-    std::shared_ptr<Modules> modules;
-    try {
-        modules = acquireModules();
-    } catch (...) {
-        return fallBack("the OCR module cannot be loaded");
-    }
-    const OcrFunctions* f = nullptr;
-    try {
-        f = &modules->ocr();
-    } catch (...) {
-        return fallBack("the OCR module cannot be used");
-    }
-    if (!f->rnn_library || !f->free_rnn_library || !f->load_orientation_engine || !f->attach_orientation_engine ||
-        !f->destroy_orientation_engine || !f->recognize_orientation || !f->set_image)
-        return fallBack("the OCR module has no script-and-orientation engine");
-    const std::string model = findResource("rnn/orientation.xml");
-    if (model.empty())
-        return fallBack("no script-and-orientation model rnn/orientation.xml in " + resourceFoldersText());
-    if (width > 32767 || height > 32767)
-        return EngineAnswer::NoText;
-    void* library = f->rnn_library(nullptr, nullptr, nullptr);
-    void* engine = library ? f->load_orientation_engine(library, model.c_str()) : nullptr;
-    stt_infos* env = engine ? f->create_vek(nullptr, nullptr) : nullptr;
-    best = {};
-    const bool ok = env &&
-                    f->set_image(env, const_cast<uint8_t*>(bits.data()), uint64_t(width), uint64_t(height), uint64_t(bytesPerRow)) == 0 &&
-                    f->attach_orientation_engine(env, 1, engine) == 0 && f->recognize_orientation(env, &best, 1) == 0;
-    if (env)
-        f->destroy_vek(env);
-    if (engine)
-        f->destroy_orientation_engine(engine);
-    if (library)
-        f->free_rnn_library(library);
-    if (!library || !engine)
-        return fallBack("the script-and-orientation model " + model + " cannot be loaded");
-    if (!ok || best.alphabet == 0 || best.orientation < 0 || best.orientation > 3)
-        return EngineAnswer::NoText;
-    return EngineAnswer::Answered;
-}
-
 } // namespace
 
-
-namespace {
-
-common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi);
-bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown, bool scanned);
-int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek);
-bool greekPage(const Recognizer& r);
-
-} // namespace
-
-uint32_t detail::detectOrientation(const Page& page, bool greek)
+uint32_t detail::detectOrientation(const Page& page, const std::vector<common::LanguageE>& languages)
 {
     const cv::Mat& pixels = page.pixels;
     if (pixels.empty())
@@ -653,210 +715,70 @@ uint32_t detail::detectOrientation(const Page& page, bool greek)
     {
         std::lock_guard lock(measuredMutex);
         if (measured.hash == hash && measured.rows == pixels.rows && measured.cols == pixels.cols &&
-            measured.type == pixels.type())
+            measured.type == pixels.type() && measured.languages == languages)
             return measured.angle;
     }
-    // The turn the recognition takes: judged on the picture it reads (square, grey, dark on
-    // light), by the engine where it answers and the line profiles only without it.
-    const cv::Mat grey = toGrey(pixels);
-    common::PagePixels p = pagePixelsOf(grey, page.dpi);
-    int dpiAcross = page.dpiAcross, dpiDown = page.dpiDown;
-    bool changed = false;
+    // The turn the recognition takes: the road's, judged on the picture it reads (square, grey,
+    // dark on light).
+    uint32_t angle = 0;
     try {
-        changed = makeReadable(p, dpiAcross, dpiDown, true); // (the turn of a faint page is judged stretched)
-    } catch (const CQUNEException&) {
-        // Too large once square: judged as it lies, as the recognition would refuse it anyway.
+        road::Picture p = road::take_picture(rowsOf(page), 0, road::Notes{});
+        p.dpi = page.dpi;
+        road::invert_dark_ground(p);
+        road::stretch_faint_ink(p); // the turn of a faint page is judged stretched
+        angle = uint32_t(90 * road::turn_page_upright(p, languages, roadEntries(*page.core().modules), road::Notes{}));
+    } catch (const road::RoadError&) {
+        // Too large once square, or the engine cannot be asked: judged to stand as it lies.
     }
-    const uint32_t angle = uint32_t(90 * turnUpright(p, grey, changed, greek));
     std::lock_guard lock(measuredMutex);
-    measured = {hash, pixels.rows, pixels.cols, pixels.type(), angle};
+    measured = {hash, pixels.rows, pixels.cols, pixels.type(), languages, angle};
     return angle;
 }
 
-namespace {
-
-// The largest picture the engine reads.
-constexpr common::PageLimits kEngineLimits{32767, 75000000};
-
-// A grey page of black and white only: a 1-bit picture as the file held it.
-bool blackAndWhiteOnly(const cv::Mat& grey)
+int detail::levelLargeSkew(Page& page)
 {
-    for (int y = 0; y < grey.rows; ++y) {
-        const uint8_t* row = grey.ptr<uint8_t>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            if (row[x] != 0 && row[x] != 255)
-                return false;
+    constexpr double kSkewDenominator = 512; // the skew in 512ths of its tangent
+    road::Picture grey;
+    try {
+        grey = road::take_picture(rowsOf(page), 0, road::Notes{});
+    } catch (const road::RoadError&) {
+        return 0; // beyond what the engine reads: the page stays as it is
     }
-    return true;
-}
-
-// Whether the recognizer reads Greek (its context's languages choose the Greek alphabet).
-bool greekPage(const Recognizer& r)
-{
-    constexpr int64_t kEngineGreek = 17;
-    if (r.context.IsNull())
-        return false;
-    std::vector<QUNE_LANGUAGE> languages;
-    {
-        const auto& context = Access::get<OcrContext>(r.context, "greekPage");
-        std::lock_guard lock(context.mutex);
-        languages = context.languages;
-    }
-    const std::vector<int64_t> numbers = engineLanguages(languages);
-    return std::find(numbers.begin(), numbers.end(), kEngineGreek) != numbers.end();
-}
-
-common::PagePixels pagePixelsOf(const cv::Mat& grey, int dpi)
-{
-    common::PagePixels p;
-    p.width = grey.cols, p.height = grey.rows, p.dpi = dpi;
-    p.bilevel = blackAndWhiteOnly(grey);
-    if (p.bilevel) {
-        p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
-        p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
-        for (int y = 0; y < p.height; ++y) {
-            const uint8_t* row = grey.ptr<uint8_t>(y);
-            for (int x = 0; x < p.width; ++x)
-                if (row[x] == 0)
+    grey.dpi = page.dpi;
+    const double degrees = common::page_skew_degrees(grey);
+    if (std::abs(degrees) < road::kLeastLevelledDegrees)
+        return 0;
+    // Each plane of the picture levelled alike: a colour page stays in colour.
+    std::vector<cv::Mat> planes;
+    cv::split(page.pixels, planes);
+    for (cv::Mat& plane : planes) {
+        common::PagePixels p;
+        p.width = plane.cols, p.height = plane.rows, p.dpi = page.dpi;
+        p.bilevel = page.bilevel;
+        if (p.bilevel) {
+            p.bytes_per_row = common::bilevel_bytes_per_row(p.width);
+            p.pixels.assign(size_t(p.bytes_per_row) * size_t(p.height), 0);
+        } else {
+            p.pixels.resize(size_t(p.width) * size_t(p.height));
+        }
+        for (int y = 0; y < plane.rows; ++y) {
+            const uint8_t* row = plane.ptr<uint8_t>(y);
+            for (int x = 0; x < plane.cols; ++x)
+                if (!p.bilevel)
+                    p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = row[x];
+                else if (row[x] == 0)
                     common::set_black(p.pixels, p.bytes_per_row, x, y);
         }
-    } else {
-        p.pixels.resize(size_t(p.width) * size_t(p.height));
-        for (int y = 0; y < p.height; ++y)
-            std::memcpy(p.pixels.data() + size_t(y) * size_t(p.width), grey.ptr<uint8_t>(y), size_t(p.width));
+        if (!common::level_by(p, degrees, road::kEngineLimits))
+            return 0;
+        road::Picture levelled;
+        static_cast<common::PagePixels&>(levelled) = std::move(p);
+        plane = pixelsOf(levelled);
     }
-    return p;
+    cv::merge(planes, page.pixels);
+    page.readGrey.release();
+    page.layout.reset();
+    return int(std::lround(std::tan(degrees * M_PI / 180) * kSkewDenominator));
 }
-
-// A fax's rows stretched to square pixels (its resolutions across and down then 0), a dithered
-// 1-bit page smoothed to grey (a dithered page made smaller in grey, its pattern), a dark page
-// read as its negative, a scan's faint ink stretched: true when the pixels changed.
-bool makeReadable(common::PagePixels& p, int& dpiAcross, int& dpiDown, bool scanned)
-{
-    bool changed = false;
-    switch (common::make_pixels_square(p, dpiAcross, dpiDown, kEngineLimits)) {
-    case common::SquarePixels::AlreadySquare: break;
-    case common::SquarePixels::TooLarge:
-        fail(QUNE_ERR_IMAGE, "RecognizePage: the page " + std::to_string(dpiAcross) + " x " + std::to_string(dpiDown) +
-                                 " dpi is larger than the engine reads once its pixels are made square");
-    case common::SquarePixels::Stretched:
-        changed = true;
-        dpiAcross = dpiDown = 0;
-        break;
-    }
-    if (common::dithered(p)) {
-        common::smooth_dither_to_grey(p);
-        changed = true;
-    } else if (common::grey_dither_pattern(p)) {
-        common::smooth_grey_pattern(p);
-        changed = true;
-    }
-    changed = common::invert_dark_ground(p) || changed;
-    // Faint ink is a scan's (a faded receipt's): a camera's lamp-lit page is no such page.
-    return (scanned && common::stretch_faint_ink(p)) || changed;
-}
-
-// The quarter turns clockwise that set the page upright, the page turned so: the
-// script-and-orientation engine's guarded finding, the line profiles where the engine is missing
-// or has no finding to trust (measured on `grey`, the page as loaded, where the pixels are
-// otherwise unchanged).
-int turnUpright(common::PagePixels& p, const cv::Mat& grey, bool changed, bool greek)
-{
-    bool unavailable = false, asked = false, trusted = false;
-    const auto find = [&](const std::vector<uint8_t>& bits, int w, int h, int bpr, common::FoundOrientation& found) {
-        OcrFunctions::OrientationRecord best;
-        const EngineAnswer answer = askOrientationEngine(bits, w, h, bpr, best);
-        unavailable = answer == EngineAnswer::Unavailable;
-        if (answer == EngineAnswer::Answered)
-            found = {best.alphabet >= 0 && best.alphabet <= 9 ? best.alphabet : 0, best.orientation, best.first_confidence};
-        else
-            found = {};
-        // The finding on the page as it lies; a Greek page found in another script, or another
-        // page found Greek, is no finding (the engine's present model takes small Latin
-        // letters turned upside down for upright Greek ones).
-        constexpr int kGreekScript = 2;
-        if (!asked)
-            trusted = common::trusted_orientation(found) && (found.alphabet == kGreekScript) == greek;
-        asked = true;
-        return !unavailable;
-    };
-    // A small page (straightened from an ordinary camera's picture) is judged enlarged as for the
-    // line profiles: the engine's line finder needs letters of scanner size.
-    const double scale = std::min(kMostAnalysisEnlargement, double(kAnalysisSide) / std::max(p.width, p.height));
-    int quarters = 0;
-    if (scale > 1.25 && !p.bilevel) {
-        common::PagePixels judged;
-        judged.width = int(std::lround(p.width * scale)), judged.height = int(std::lround(p.height * scale));
-        judged.dpi = int(std::lround(p.dpi * scale));
-        judged.pixels.resize(size_t(judged.width) * size_t(judged.height));
-        cv::resize(cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()),
-                   cv::Mat(judged.height, judged.width, CV_8UC1, judged.pixels.data()), cv::Size(judged.width, judged.height), 0, 0,
-                   cv::INTER_CUBIC);
-        if ((quarters = common::turn_upright(judged, find)))
-            common::turn_clockwise(p, quarters);
-    } else {
-        quarters = common::turn_upright(p, find);
-    }
-    // Where the engine is missing, or finds no script of the kit's on the page with any
-    // confidence (its present model on small soft letters), the line profiles judge.
-    if (quarters || (!unavailable && (!asked || trusted)))
-        return quarters;
-    bool sure = false;
-    cv::Mat now(p.height, p.width, CV_8UC1, cv::Scalar(255));
-    if (!changed) {
-        now = grey;
-    } else if (p.bilevel) {
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if (common::black_at(p.pixels, p.bytes_per_row, x, y))
-                    now.at<uint8_t>(y, x) = 0;
-    } else {
-        now = cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data());
-    }
-    uint32_t angle = measureOrientation(now, sure);
-    // Beside an engine that answered, only profiles that saw text lines to judge by turn the page
-    // (a page skewed by several degrees shows them none).
-    if (!unavailable && !sure)
-        angle = 0;
-    if (angle)
-        common::turn_clockwise(p, int(angle / 90));
-    return int(angle / 90);
-}
-
-// The page made readable as the command-line reader makes it: a fax's rows stretched to square
-// pixels, a dithered 1-bit page smoothed to grey, a dark page read as its negative, a page fed
-// sideways or upside down turned upright (only with orientation detection and turning on: the
-// script-and-orientation engine's road, its line profiles where the engine is missing) and a
-// page skewed by four degrees or more levelled. A page so changed stands as prepared: its
-// picture is the one read, and the layout's boxes are in its pixels (as a turned page's were).
-void preparePage(const Recognizer& r, Page& page)
-{
-    const cv::Mat grey = toGrey(page.pixels);
-    common::PagePixels p = pagePixelsOf(grey, page.dpi);
-    bool changed = makeReadable(p, page.dpiAcross, page.dpiDown, !r.cameraPicture); // the pixels changed otherwise than by a turn
-    page.stretched = page.stretched || p.stretched;
-    const int turned = r.orientationDetection && r.turnPage ? turnUpright(p, grey, changed, greekPage(r)) : 0; // quarter turns clockwise
-    changed = common::level_large_skew(p, kEngineLimits) != 0 || changed;
-    if (!changed && turned) {
-        // Only turned: a colour page stays in colour, as the program keeps its picture.
-        page.pixels = turnedClockwise(page.pixels, uint32_t(90 * turned));
-        return;
-    }
-    if (!changed)
-        return;
-    cv::Mat prepared(p.height, p.width, CV_8UC1, cv::Scalar(255));
-    if (p.bilevel) {
-        for (int y = 0; y < p.height; ++y)
-            for (int x = 0; x < p.width; ++x)
-                if (common::black_at(p.pixels, p.bytes_per_row, x, y))
-                    prepared.at<uint8_t>(y, x) = 0;
-    } else {
-        cv::Mat(p.height, p.width, CV_8UC1, p.pixels.data()).copyTo(prepared);
-    }
-    page.pixels = prepared;
-    page.dpi = p.dpi;
-}
-
-} // namespace
 
 } // namespace Qune

@@ -26,17 +26,57 @@ template <typename Dtype> Dtype absolute_sum(const Dtype* v, int n)
 int64_t max_blob_count() { return g_max_blob_count.load(); }
 void set_max_blob_count(int64_t count) { g_max_blob_count.store(count); }
 
+namespace
+{
+thread_local SizeLimitsScope* t_innermost = nullptr;
+
+std::string shape_text(const std::vector<int>& shape)
+{
+    std::string s;
+    for (int d : shape)
+        s += (s.empty() ? "" : " x ") + std::to_string(d);
+    return s;
+}
+} // namespace
+
+SizeLimitsScope::SizeLimitsScope(const SizeLimits& limits)
+    : limits_(limits)
+    , outer_(t_innermost)
+{
+    t_innermost = this;
+}
+
+SizeLimitsScope::~SizeLimitsScope() { t_innermost = outer_; }
+
+void SizeLimitsScope::check(int64_t count, int64_t growth, const std::vector<int>& shape)
+{
+    if (count > max_blob_count())
+        throw_error("Check failed: a blob of " + shape_text(shape) + " (" + std::to_string(count)
+            + " elements) is larger than the largest allowed blob (" + std::to_string(max_blob_count()) + ")");
+    for (const SizeLimitsScope* s = t_innermost; s; s = s->outer_) {
+        if (count > s->limits_.largest_blob)
+            throw_error("a blob of " + shape_text(shape) + " (" + std::to_string(count) + " elements) is larger than the "
+                + std::to_string(s->limits_.largest_blob) + " this network may hold");
+        if (growth > s->limits_.all_blobs - s->shaped_)
+            throw_error("its blobs would take more than the " + std::to_string(s->limits_.all_blobs)
+                + " elements this network may hold (a blob of " + shape_text(shape) + ")");
+    }
+    for (SizeLimitsScope* s = t_innermost; s; s = s->outer_)
+        s->shaped_ += growth;
+}
+
 template <typename Dtype> void Blob<Dtype>::Reshape(const std::vector<int>& shape)
 {
     NN_CHECK_LE(shape.size(), size_t(kMaxBlobAxes), "");
     int64_t count = 1;
     for (size_t i = 0; i < shape.size(); ++i) {
         NN_CHECK_GE(shape[i], 0, "");
-        if (count != 0)
-            NN_CHECK_LE(shape[i], INT_MAX / count, "blob size exceeds INT_MAX");
+        if (count != 0 && shape[i] > INT_MAX / count)
+            throw_error("Check failed: a blob of " + shape_text(shape) + " is larger than the "
+                + std::to_string(INT_MAX) + " elements a blob holds");
         count *= shape[i];
     }
-    NN_CHECK_LE(count, max_blob_count(), "blob size exceeds the largest allowed blob");
+    SizeLimitsScope::check(count, std::max<int64_t>(0, count - capacity_), shape);
     if (shape != shape_)
         refuse_if_fixed("reshaped");
     shape_ = shape;
@@ -156,7 +196,7 @@ template <typename Dtype> void Blob<Dtype>::ensure(std::shared_ptr<Memory>& memo
         try {
             memory = std::make_shared<Memory>(size_t(std::max(capacity_, count_)), Dtype(0));
         } catch (const std::bad_alloc&) {
-            throw_error(
+            throw OutOfMemory(
                 "Check failed: blob memory of " + std::to_string(capacity_) + " elements could not be allocated");
         }
     }

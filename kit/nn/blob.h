@@ -22,6 +22,33 @@ constexpr int kMaxBlobAxes = 32;
 int64_t max_blob_count();
 void set_max_blob_count(int64_t count);
 
+// What one network's set-up may shape: the elements of its largest blob and of all its blobs
+// together (each blob counted at the most it was shaped to). A description asking for more is
+// refused before its memory is taken.
+struct SizeLimits {
+    int64_t largest_blob = INT_MAX;
+    int64_t all_blobs = INT64_MAX;
+};
+
+// Holds `limits` for the blobs this thread shapes while it lives (a network's set-up). Scopes
+// nest (a layer setting up a network of its own): a blob is held to every scope in force.
+class SizeLimitsScope
+{
+public:
+    explicit SizeLimitsScope(const SizeLimits& limits);
+    ~SizeLimitsScope();
+    SizeLimitsScope(const SizeLimitsScope&) = delete;
+    SizeLimitsScope& operator=(const SizeLimitsScope&) = delete;
+
+    // Refuses a blob of `count` elements growing by `growth` under the scopes in force.
+    static void check(int64_t count, int64_t growth, const std::vector<int>& shape);
+
+private:
+    SizeLimits limits_;
+    int64_t shaped_ = 0; // the elements shaped so far under it
+    SizeLimitsScope* outer_;
+};
+
 template <typename Dtype> class Blob
 {
 public:

@@ -34,17 +34,6 @@ void caffe_cpu_gemv(
 // Eigen multiplies coefficient by coefficient below 20 rows, columns and depth together, takes
 // one row as a vector product and rows past its four-row panels as dot products; in its panels
 // every sum starts from zero, so 0 + b becomes the bias and is added to C.
-namespace
-{
-constexpr int kCoefficientProducts = 20, kPanelRows = 4;
-
-// Whether caffe_add_bias_rows adds (0 + bias) to C directly.
-template <typename Dtype> bool bias_rows_added_directly(int M, int N)
-{
-    return std::is_same_v<Dtype, float> && M >= 2 && N % kPanelRows == 0 && M + N + 1 >= kCoefficientProducts;
-}
-} // namespace
-
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C)
 {
     if (!bias_rows_added_directly<Dtype>(M, N)) {
@@ -56,52 +45,6 @@ template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* on
         b = Dtype(0) + b;
     for (int t = 0; t < M; ++t, C += N)
         caffe_add(N, zero_plus_bias.data(), C, C);
-}
-
-const float* PackedWeights::of(const float* W, int rows, int cols, bool fixed)
-{
-    const size_t count = size_t(rows) * size_t(cols);
-    // Compared bit for bit (a zero's sign counts). A layer of no outputs has no weights, and
-    // an empty copy's or matrix's storage may be no pointer at all.
-    const auto same_weights = [&] { return count == 0 || std::memcmp(source_.data(), W, sizeof(float) * count) == 0; };
-    const bool same_matrix = packed_from_ == W && packed_.size() == count;
-    if (fixed) {
-        // A copy packed before the weights were fixed is checked once more, then the source dropped.
-        if (same_matrix && (source_.empty() || same_weights())) {
-            std::vector<float>().swap(source_);
-            return packed_.data();
-        }
-        std::vector<float>().swap(source_);
-        return pack(W, count, rows, cols);
-    }
-    if (source_.size() == count && same_weights())
-        return packed_.data();
-    source_.assign(W, W + count);
-    return pack(W, count, rows, cols);
-}
-
-const float* PackedWeights::pack(const float* W, size_t count, int rows, int cols)
-{
-    packed_.resize(count);
-    if (layout_ == Layout::BiasedProduct)
-        common::pack_biased_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
-    else
-        common::pack_recurrent_weights_by_eigen_sse_or_avx(rows, cols, W, packed_.data());
-    packed_from_ = W;
-    return packed_.data();
-}
-
-template <typename Dtype>
-void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
-    PackedWeights& packed, bool weights_fixed, Dtype* C)
-{
-    if constexpr (std::is_same_v<Dtype, float>) {
-        if (bias_rows_added_directly<Dtype>(M, N)
-            && common::biased_product_by_eigen_sse_or_avx(M, N, K, A, packed.of(W, N, K, weights_fixed), bias, C))
-            return;
-    }
-    caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, M, N, K, Dtype(1), A, W, Dtype(0), C);
-    caffe_add_bias_rows<Dtype>(M, N, ones, bias, C);
 }
 
 template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dtype* Y)
@@ -150,6 +93,17 @@ template <typename Dtype> void caffe_sqrt(int N, const Dtype* a, Dtype* y)
     common::powx_by_eigen_sse_or_avx(N, a, Dtype(0.5), y);
 }
 template <typename Dtype> void caffe_exp(int N, const Dtype* a, Dtype* y) { common::exp_by_eigen_sse_or_avx(N, a, y); }
+template <typename Dtype> void caffe_exp_in_place(Activations activations, int N, Dtype* values)
+{
+    if constexpr (std::is_same_v<Dtype, float>) {
+        if (activations == Activations::Fast) {
+            common::fast_exp_by_eigen_sse_or_avx(N, values);
+            return;
+        }
+    }
+    for (int i = 0; i < N; ++i)
+        values[i] = std::exp(values[i]);
+}
 template <typename Dtype> void caffe_log(int N, const Dtype* a, Dtype* y) { common::log_by_eigen_sse_or_avx(N, a, y); }
 template <typename Dtype> void caffe_abs(int N, const Dtype* a, Dtype* y) { common::abs_by_eigen_sse_or_avx(N, a, y); }
 template <typename Dtype> Dtype caffe_cpu_dot(int N, const Dtype* x, const Dtype* y)
@@ -220,8 +174,6 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_cpu_gemv<T>(CAFFE_TRANSPOSE, int, int, T, const T*, const T*, T, T*);                          \
     template void caffe_axpy<T>(int, T, const T*, T*);                                                                 \
     template void caffe_add_bias_rows<T>(int, int, const T*, const T*, T*);                                            \
-    template void caffe_biased_product<T>(                                                                             \
-        int, int, int, const T*, const T*, const T*, const T*, PackedWeights&, bool, T*);                              \
     template void caffe_scal<T>(int, T, T*);                                                                           \
     template void caffe_cpu_axpby<T>(int, T, const T*, T, T*);                                                         \
     template void caffe_cpu_scale<T>(int, T, const T*, T*);                                                            \
@@ -233,6 +185,7 @@ template <typename Dtype> void caffe_rng_bernoulli(int n, Dtype p, unsigned int*
     template void caffe_sqr<T>(int, const T*, T*);                                                                     \
     template void caffe_sqrt<T>(int, const T*, T*);                                                                    \
     template void caffe_exp<T>(int, const T*, T*);                                                                     \
+    template void caffe_exp_in_place<T>(Activations, int, T*);                                                         \
     template void caffe_log<T>(int, const T*, T*);                                                                     \
     template void caffe_abs<T>(int, const T*, T*);                                                                     \
     template T caffe_cpu_dot<T>(int, const T*, const T*);                                                              \

@@ -2,7 +2,10 @@
 // SIMD kernels (AVX or SSE2 chosen per call); a few small helpers do their work themselves.
 #pragma once
 
+#include "nn_common.h"
+
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace caffe
@@ -22,39 +25,15 @@ template <typename Dtype> void caffe_axpy(int N, Dtype alpha, const Dtype* X, Dt
 // (0 + bias) + C, added directly; elsewhere the product runs.
 template <typename Dtype> void caffe_add_bias_rows(int M, int N, const Dtype* ones, const Dtype* bias, Dtype* C);
 
-// A weight matrix packed for a kernel. Weights that may change (training) are kept beside the
-// packed copy and compared on each call, the copy made again when they differ: comparing costs a
-// small part of packing. Fixed weights (Blob::FixData) are packed once and neither kept nor
-// compared.
-class PackedWeights
+// Whether caffe_add_bias_rows adds (0 + bias) to C (M x N) directly: where the one-deep product
+// it stands for takes Eigen's blocked path (single precision, two rows or more, whole panels of
+// four columns, past the sizes multiplied coefficient by coefficient).
+template <typename Dtype> bool bias_rows_added_directly(int M, int N)
 {
-public:
-    // The layouts: the biased product's (caffe_biased_product) or the recurrent product's
-    // (common::gemv_add_packed_by_eigen_sse_or_avx).
-    enum class Layout { BiasedProduct, RecurrentProduct };
-    explicit PackedWeights(Layout layout = Layout::BiasedProduct)
-        : layout_(layout)
-    {
-    }
+    constexpr int kCoefficientProducts = 20, kPanelRows = 4;
+    return std::is_same_v<Dtype, float> && M >= 2 && N % kPanelRows == 0 && M + N + 1 >= kCoefficientProducts;
+}
 
-    // W (rows x cols, row-major) in the layout; `fixed`: W's contents never change again.
-    const float* of(const float* W, int rows, int cols, bool fixed);
-
-private:
-    const float* pack(const float* W, size_t count, int rows, int cols);
-
-    Layout layout_;
-    std::vector<float> source_, packed_;
-    const float* packed_from_ = nullptr;
-};
-
-// C (M x N) = A W^T (A: M x K, W: N x K) plus the bias row in every row, bit for bit
-// caffe_cpu_gemm(NoTrans, Trans, M, N, K, 1, A, W, 0, C) followed by caffe_add_bias_rows: in
-// single precision, where a kernel sums the product in the same order, in one pass over the
-// weights packed by `packed` (`weights_fixed` as for PackedWeights::of).
-template <typename Dtype>
-void caffe_biased_product(int M, int N, int K, const Dtype* A, const Dtype* W, const Dtype* ones, const Dtype* bias,
-    PackedWeights& packed, bool weights_fixed, Dtype* C);
 template <typename Dtype> void caffe_scal(int N, Dtype alpha, Dtype* X);
 template <typename Dtype> void caffe_cpu_axpby(int N, Dtype alpha, const Dtype* X, Dtype beta, Dtype* Y);
 template <typename Dtype> void caffe_cpu_scale(int N, Dtype alpha, const Dtype* X, Dtype* Y);
@@ -67,6 +46,9 @@ template <typename Dtype> void caffe_powx(int N, const Dtype* a, Dtype b, Dtype*
 template <typename Dtype> void caffe_sqr(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_sqrt(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_exp(int N, const Dtype* a, Dtype* y);
+// values[i] = e^values[i], in single precision under `activations`: Fast takes the softmax's
+// approximation (1 + v/256)^256 from the first 16-byte boundary on, e^v elsewhere.
+template <typename Dtype> void caffe_exp_in_place(Activations activations, int N, Dtype* values);
 template <typename Dtype> void caffe_log(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> void caffe_abs(int N, const Dtype* a, Dtype* y);
 template <typename Dtype> Dtype caffe_cpu_dot(int N, const Dtype* x, const Dtype* y);

@@ -143,6 +143,11 @@ template <typename Dtype> void Net<Dtype>::CopyTrainedLayersFromBinaryProto(cons
     CopyTrainedLayersFrom(param);
 }
 
+template <typename Dtype> Net<Dtype>::Net(const NetParameter& param, const NetOptions& options)
+{
+    Init(param, false, options);
+}
+
 template <typename Dtype> Net<Dtype>::Net(const NetParameter& param, const Net& weights)
 {
     Init(param, true);
@@ -229,7 +234,11 @@ void Net<Dtype>::AddLayer(NetParameter& param, int layer_id, bool weightsUnfille
         for (int num_top = lp.top_size(); num_top < needed; ++num_top)
             AppendTop(param, layer_id, num_top, nullptr, nullptr);
     }
-    layer->SetUp(bottom_vecs_[size_t(layer_id)], top_vecs_[size_t(layer_id)]);
+    try {
+        layer->SetUp(bottom_vecs_[size_t(layer_id)], top_vecs_[size_t(layer_id)]);
+    } catch (const Error& e) {
+        throw Error("layer '" + lp.name() + "' (" + lp.type() + "): " + e.what());
+    }
     for (size_t top_id = 0; top_id < top_vecs_[size_t(layer_id)].size(); ++top_id) {
         const size_t blob_id = size_t(top_id_vecs_[size_t(layer_id)][top_id]);
         if (blob_loss_weights_.size() <= blob_id)
@@ -315,8 +324,15 @@ template <typename Dtype> void Net<Dtype>::ShareParams()
     }
 }
 
-template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bool weightsUnfilled)
+template <typename Dtype>
+void Net<Dtype>::Init(const NetParameter& in_param, bool weightsUnfilled, const NetOptions& options)
 {
+    const SizeLimitsScope limits(options.limits);
+    std::set<std::string> trained;
+    if (options.trained)
+        for (const LayerParameter& layer : options.trained->layer())
+            if (layer.blobs_size() > 0)
+                trained.insert(layer.name());
     phase_ = in_param.state().phase();
     NetParameter filtered;
     FilterNet(in_param, &filtered);
@@ -333,7 +349,8 @@ template <typename Dtype> void Net<Dtype>::Init(const NetParameter& in_param, bo
     top_id_vecs_.resize(n);
     bottom_need_backward_.resize(n);
     for (int layer_id = 0; layer_id < param.layer_size(); ++layer_id)
-        AddLayer(param, layer_id, weightsUnfilled, &available, &blob_name_to_idx);
+        AddLayer(param, layer_id, weightsUnfilled || trained.count(param.layer(layer_id).name()) > 0, &available,
+            &blob_name_to_idx);
     SkipNeedlessBackward();
     if (param.force_backward())
         ForceBackward();

@@ -16,12 +16,21 @@
 namespace caffe
 {
 
+// How a network is set up: the sizes its description may ask for, and the weights the caller
+// copies in next (CopyTrainedLayersFrom): the layers they name are not filled, so their memory
+// is only taken once the shapes of those weights are found right.
+struct NetOptions {
+    SizeLimits limits;
+    const NetParameter* trained = nullptr;
+};
+
 template <typename Dtype> class Net
 {
 public:
     explicit Net(const NetParameter& param);
     // The description read from a text file, in the given phase.
     Net(const std::string& param_file, Phase phase);
+    Net(const NetParameter& param, const NetOptions& options);
     // A network of param sharing the weights of `weights`, which every layer with weights must
     // be found in by its name: its own are never filled nor allocated.
     Net(const NetParameter& param, const Net& weights);
@@ -67,6 +76,7 @@ public:
     const std::vector<Blob<Dtype>*>& input_blobs() const { return net_input_blobs_; }
     const std::vector<Blob<Dtype>*>& output_blobs() const { return net_output_blobs_; }
     const std::vector<int>& input_blob_indices() const { return net_input_blob_indices_; }
+    const std::vector<int>& output_blob_indices() const { return net_output_blob_indices_; }
     const std::vector<int>& param_owners() const { return param_owners_; }
     const std::vector<std::string>& param_display_names() const { return param_display_names_; }
     bool has_blob(const std::string& name) const { return blob_names_index_.count(name) > 0; }
@@ -79,7 +89,7 @@ public:
     static bool StateMeetsRule(const NetState& state, const NetStateRule& rule, const std::string& layer_name);
 
 private:
-    void Init(const NetParameter& param, bool weightsUnfilled = false);
+    void Init(const NetParameter& param, bool weightsUnfilled = false, const NetOptions& options = {});
     // The steps of Init: each layer made, set up and wired; the backward pass skipped where no
     // gradient is needed, or forced everywhere; shared parameters.
     void AddLayer(NetParameter& param, int layer_id, bool weightsUnfilled, std::set<std::string>* available,

@@ -27,6 +27,13 @@ public:
     }
 };
 
+// Memory a blob needs could not be taken.
+class OutOfMemory : public Error
+{
+public:
+    using Error::Error;
+};
+
 [[noreturn]] void throw_error(const std::string& message);
 
 // Information lines go to a sink the host may set; by default they go nowhere, so a host's own
@@ -34,6 +41,10 @@ public:
 using LogSink = std::function<void(const std::string&)>;
 void set_info_log_sink(LogSink sink);
 void log_info(const std::string& line);
+
+// How the single-precision Lstm and Softmax take their activations: exactly (within a few ulp
+// of libm's) or through their vectorised approximations, several times faster.
+enum class Activations { Exact, Fast };
 
 // The framework's per-thread settings: phase-independent mode and random generator.
 class Caffe
@@ -48,6 +59,7 @@ public:
     // of this thread asks for the exact activations.
     static bool exact_activations() { return Get().exact_activations_; }
     static void set_exact_activations(bool exact) { Get().exact_activations_ = exact; }
+    static Activations activations() { return exact_activations() ? Activations::Exact : Activations::Fast; }
 
 private:
     std::mt19937 rng_ { std::random_device {}() };

@@ -91,6 +91,51 @@ class IncludeGraph(unittest.TestCase):
     def test_missing_root_is_a_usage_error(self):
         make_tree(self.top, SOUND)
         self.assertEqual(run_check(self.top, "nothing").returncode, 2)
+        self.assertEqual(run_check(self.top, "--whole", "tools", "kit").returncode, 2)  # not a root
+
+    def test_tools_taken_whole_include_none_of_each_other(self):
+        # A tool's tests use a second tool's pages while that tool uses the first tool: no cycle
+        # between the folders as they lie, one between the tools taken whole.
+        tools = {
+            "tools/pages/pages.h": "#pragma once\n",
+            "tools/reader/road.h": "#pragma once\n",
+            "tools/reader/reader.cpp": '#include "road.h"\n',
+            "tools/reader/tests/reader_test.cpp": '#include "pages.h"\n',
+        }
+        cases = [
+            ("sound: the peer beside the pages has a road of its own",
+             {"tools/pages/peer.cpp": '#include "peer_road.h"\n', "tools/pages/peer_road.h": "#pragma once\n"}, 0),
+            ("the peer beside the pages takes the reader's road", {"tools/pages/peer.cpp": '#include "road.h"\n'}, 1),
+        ]
+        for what, extra, expected in cases:
+            with self.subTest(what):
+                top = tempfile.mkdtemp(prefix="layers-", dir=self.top)
+                make_tree(top, {**SOUND, **tools, **extra})
+                self.assertEqual(run_check(top, "kit", "tools").returncode, 0)  # as the folders lie
+                result = run_check(top, "--whole", "tools", "kit", "tools")
+                self.assertEqual(result.returncode, expected, result.stdout + result.stderr)
+                if expected:
+                    self.assertIn("tools/pages -> tools/reader -> tools/pages", result.stdout)
+                else:
+                    self.assertIn("no include cycles between the folders of tools taken whole", result.stdout)
+
+    def test_depth_checks_folders_as_whole_layers(self):
+        # The engine's folder holds a part that the stages below it use: no two leaf folders
+        # tangle, but the two-level folders kit/ocr/engine and kit/ocr/stages do.
+        nested = {**SOUND,
+                  "kit/ocr/engine/lines/lines.h": "#pragma once\n",
+                  "kit/ocr/stages/uses_lines.cpp": '#include "lines/lines.h"\n',
+                  "kit/ocr/graphics/tests/deep/helper.h": '#include "engine/engine.cpp"\n'}
+        make_tree(self.top, nested)
+        self.assertEqual(run_check(self.top, "kit").returncode, 0)
+        result = run_check(self.top, "--depth", "3", "kit")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("cycle between folders", result.stdout)
+        self.assertIn("kit/ocr/stages -> kit/ocr/engine: kit/ocr/stages/uses_lines.cpp includes", result.stdout)
+        # A tests folder stays a folder of its own at any depth: tests using the layers above the
+        # one they test make no cycle.
+        self.assertNotIn("tests", result.stdout)
+        self.assertEqual(run_check(self.top, "--depth", "0", "kit").returncode, 2)
 
 
 class TargetGraph(unittest.TestCase):

@@ -6,19 +6,23 @@ classic engine alone (--rereading off), the recurrent line recognizer alone (--e
 --layout line) and Tesseract (--psm 3, its Debian language data; "tesseract-line" reads with --psm 7,
 one text line).
 
-usage: line_compare.py --qune QUNE_OCR --lines DIR [--generator SCRIPT [--count N]] [--list lines.tsv]
+usage: line_compare.py --qune QUNE_OCR [--resources DIR] --lines DIR [--generator SCRIPT [--count N]]
+                       [--receipts DIR] [--list lines.tsv]
                        [--every N] [--procs N] [--tesseract PROGRAM] [--readings FILE]
                        [--modes ours,classic,rnn,rnn-beam,tesseract,tesseract-line] [--max-cer GROUP=CER ...]
-                       [--max-cer-of MODE GROUP=CER ...]
+                       [--max-cer-of MODE GROUP=CER ...] [--fold-case]
 
 The folder holds NAME.png beside NAME.gt.txt; the list (DIR/lines.tsv unless given) names them
 with their language and groups: a header row "name language COLUMN..." and one row a picture,
 tab-separated; every other column is a group ("look:bilevel", "face:C059", ...). --every reads
 every N-th picture of the list. --readings writes every reading (name, mode, errors, length,
 seconds, text) as tab-separated rows. --generator draws the lines into DIR first (pango_lines.py,
-COUNT of them). --max-cer fails the run (status 1) when our reading's CER of a group is above the
-value: a floor met today, so that a regression shows; --max-cer-of does so for another mode's
-reading (the line recognizer alone: "--max-cer-of rnn all=0.02").
+COUNT of them); --receipts cuts the lines of scanned receipts into DIR first (receipt_line_cuts.py,
+3 pixels around each box, every N-th line of them by --every). --max-cer fails the run (status 1)
+when our reading's CER of a group is above the value: a floor met today, so that a regression
+shows; --max-cer-of does so for another mode's reading (the line recognizer alone: "--max-cer-of
+rnn all=0.02"). --fold-case compares truths and readings in capitals (truths written in capitals
+throughout, as the receipts' are).
 """
 import argparse
 import collections
@@ -51,6 +55,7 @@ def run(command):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--qune", required=True)
+    parser.add_argument("--resources", help="qune-ocr's resources (its own by default)")
     parser.add_argument("--lines", required=True)
     parser.add_argument("--list")
     parser.add_argument("--every", type=int, default=1)
@@ -60,18 +65,25 @@ def main():
     parser.add_argument("--modes", default="ours,classic,rnn,tesseract")
     parser.add_argument("--generator")
     parser.add_argument("--count", type=int, default=72)
+    parser.add_argument("--receipts")
     parser.add_argument("--max-cer", action="append", default=[])
+    parser.add_argument("--fold-case", action="store_true")
     parser.add_argument("--max-cer-of", nargs=2, action="append", default=[], metavar=("MODE", "GROUP=CER"))
     args = parser.parse_args()
     if args.generator:
         subprocess.run([sys.executable, args.generator, args.lines, str(args.count)], check=True)
+    every = max(1, args.every)
+    if args.receipts:
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "receipt_line_cuts.py"),
+                        args.receipts, args.lines, "--every", str(every)], check=True)
+        every = 1
     modes = args.modes.split(",")
     if any(m not in MODES and m not in TESSERACT_MODES for m in modes):
         sys.exit("modes: " + ", ".join(list(MODES) + list(TESSERACT_MODES)))
     listing = args.list or os.path.join(args.lines, "lines.tsv")
     with open(listing, encoding="utf-8") as f:
         rows = [line.rstrip("\n").split("\t") for line in f if line.strip()]
-    header, rows = rows[0], rows[1:][::max(1, args.every)]
+    header, rows = rows[0], rows[1:][::every]
     pictures = []
     for r in rows:
         groups = ["all"] + ["%s:%s" % (h, v) for h, v in zip(header[1:], r[1:])]
@@ -85,10 +97,14 @@ def main():
                        TESSERACT_LANGUAGES[language]]
         else:
             command = [args.qune, "--lang", language] + MODES[mode] + [image]
+            if args.resources:
+                command[1:1] = ["--resources", args.resources]
         text, seconds = run(command)
         with open(os.path.join(args.lines, name + ".gt.txt"), encoding="utf-8") as f:
             truth = normalise(f.read())
         got = normalise(text)
+        if args.fold_case:
+            truth, got = truth.upper(), got.upper()
         return name, groups, mode, edit_distance(truth, got), len(truth), seconds, got
 
     jobs = [(p, m) for p in pictures for m in modes]

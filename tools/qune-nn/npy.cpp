@@ -55,6 +55,11 @@ NpyArray read_npy(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open " + path);
+    return read_npy(in, path);
+}
+
+NpyArray read_npy(std::istream& in, const std::string& path)
+{
     char magic[8];
     if (!in.read(magic, 8) || std::memcmp(magic, kMagic, 6) != 0)
         throw std::runtime_error(path + " is not a .npy file");
@@ -111,6 +116,17 @@ NpyArray read_npy(const std::string& path)
         if (count > (uint64_t(1) << 31))
             throw std::runtime_error(path + ": array too large");
     }
+    // The header's shape is held to the bytes that follow it before any memory is taken for them.
+    const std::streampos data_start = in.tellg();
+    in.seekg(0, std::ios::end);
+    const std::streampos end = in.tellg();
+    in.seekg(data_start);
+    if (data_start < 0 || end < data_start || !in)
+        throw std::runtime_error(path + ": cannot tell the length of the data");
+    const uint64_t available = uint64_t(end - data_start);
+    if (count * elem > available)
+        throw std::runtime_error(path + ": truncated data: the header's shape needs " + std::to_string(count * elem)
+            + " bytes, the file holds " + std::to_string(available));
     std::vector<char> raw(size_t(count) * elem);
     if (!in.read(raw.data(), std::streamsize(raw.size())))
         throw std::runtime_error(path + ": truncated data");

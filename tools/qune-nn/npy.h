@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct NpyArray {
 };
 
 NpyArray read_npy(const std::string& path);
+// The same from a seekable stream; `path` names it in the errors.
+NpyArray read_npy(std::istream& in, const std::string& path);
 void write_npy(
     const std::string& path, const std::vector<int>& shape, const std::vector<double>& values, bool as_double);
 

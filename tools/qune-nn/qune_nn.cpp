@@ -4,6 +4,7 @@
 // NET and WEIGHTS are read by extension (.proto/.caffemodel/.binaryproto binary, else text).
 // Exit status 0, or 1 with one error line.
 #include "io.h"
+#include "kit_layers.h"
 #include "net.h"
 #include "npy.h"
 
@@ -92,6 +93,28 @@ template <typename Dtype> std::vector<double> values_of(const Dtype* p, int coun
     return std::vector<double>(p, p + count);
 }
 
+// The Input layers' shapes of the blobs fed, as the arrays have them.
+void set_input_shapes(const std::map<std::string, qune_nn::NpyArray>& arrays, caffe::NetParameter& net_param)
+{
+    for (caffe::LayerParameter& layer : *net_param.mutable_layer()) {
+        if (layer.type() != "Input")
+            continue;
+        caffe::InputParameter* input = layer.mutable_input_param();
+        // One shape may stand for every top.
+        while (input->shape_size() == 1 && input->shape_size() < layer.top_size())
+            input->add_shape()->CopyFrom(input->shape(0));
+        for (int j = 0; j < layer.top_size() && j < input->shape_size(); ++j) {
+            const auto found = arrays.find(layer.top(j));
+            if (found == arrays.end())
+                continue;
+            caffe::BlobShape* shape = input->mutable_shape(j);
+            shape->clear_dim();
+            for (int d : found->second.shape)
+                shape->add_dim(d);
+        }
+    }
+}
+
 template <typename Dtype> int run(const Options& o)
 {
     caffe::Caffe::set_exact_activations(o.exact);
@@ -99,9 +122,18 @@ template <typename Dtype> int run(const Options& o)
     caffe::ReadNetParamsByExtension(o.net, &net_param);
     if (o.command == "backward")
         net_param.set_force_backward(true);
-    caffe::Net<Dtype> net(net_param);
     caffe::NetParameter weights;
     caffe::ReadNetParamsByExtension(o.weights, &weights);
+    // The arrays are read first and the network set up at their shapes: its memory follows what
+    // is fed, whatever its description declares.
+    std::map<std::string, qune_nn::NpyArray> arrays;
+    for (const auto& [name, file] : o.inputs)
+        arrays[name] = qune_nn::read_npy(file);
+    set_input_shapes(arrays, net_param);
+    caffe::NetOptions options;
+    options.trained = &weights;
+    caffe::register_kit_layers();
+    caffe::Net<Dtype> net(net_param, options);
     net.CopyTrainedLayersFrom(weights);
 
     std::vector<caffe::Blob<Dtype>*> fed;
@@ -110,7 +142,7 @@ template <typename Dtype> int run(const Options& o)
         caffe::Blob<Dtype>* blob = net.has_blob(name) ? net.blob_by_name(name).get() : nullptr;
         if (!blob || std::find(inputs.begin(), inputs.end(), blob) == inputs.end())
             throw std::runtime_error("'" + name + "' is not an input blob of the network");
-        const qune_nn::NpyArray a = qune_nn::read_npy(file);
+        const qune_nn::NpyArray& a = arrays[name];
         blob->Reshape(a.shape);
         Dtype* d = blob->mutable_cpu_data();
         for (size_t i = 0; i < a.values.size(); ++i)

@@ -211,10 +211,10 @@ def main():
         for name, language, look, face, points, dpi in rows:
             png = os.path.join(a.rendered, name + ".png")
             truth = open(os.path.join(a.rendered, name + ".gt.txt"), encoding="utf-8").read()
-            # Lines in the held-back old-book and Fraktur faces, the camera's lines at 720p and the
-            # number lines are sets of their own, apart from the totals.
+            # Lines in the held-back old-book and Fraktur faces, the camera's lines at 720p, the
+            # number lines and the receipt lines are sets of their own, apart from the totals.
             kind = "rendered"
-            for prefix in ("oldbook", "fraktur", "cam720", "numbers"):
+            for prefix in ("oldbook", "fraktur", "cam720", "numbers", "receipts"):
                 if look.startswith(prefix + "-"):
                     kind, look = prefix, look[len(prefix) + 1:]
             lines.append((name, png, truth, language,
@@ -313,7 +313,7 @@ def main():
                 word_errs[g][reader] += w
         detail.append(row)
 
-    kinds = ["rendered", "oldbook", "fraktur", "cam720", "numbers", "real"]
+    kinds = ["rendered", "oldbook", "fraktur", "cam720", "numbers", "receipts", "real"]
     order = sorted(totals, key=lambda g: (kinds.index(g.split(" ")[0]), g.endswith("all"), g))
     header = "| group | lines | " + " | ".join(readers) + " |"
     table = [header, "|" + "---|" * (len(readers) + 2)]

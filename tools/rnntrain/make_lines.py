@@ -58,6 +58,7 @@ from PIL import Image, ImageFilter  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import alphabet as alpha  # noqa: E402
+import receipt_lines as receipt  # noqa: E402
 
 MODEL = "lgc"
 LANGUAGES = ["eng", "fra", "deu", "spa", "ita", "por", "nld", "swe", "ell", "rus"]
@@ -274,6 +275,30 @@ ACCENT_MIX_2 = [("accent-caps", 0.25), ("accent-contrast", 0.2), ("quotes", 0.1)
 ACCENT_REHEARSAL_2 = 0.45
 OLD_PRINT_GREEK_LANGUAGES = [("ell", 0.65), ("rus", 0.35)]
 NUMBER_TEST_LOOKS = ["clean", "camera720", "degraded"]
+
+# Shop receipts (training shards 600 on, receipt_lines.py): thermal and dot-matrix print, faded and
+# uneven ink, scans at 72 to 300 dpi and JPEG, lines cut loosely with bits of their neighbours, and the
+# texts of receipts (capitals, prices, dates, quantities, codes, addresses, item names in columns
+# with wide gaps). Faces: the monospaced faces of printers and terminals on RECEIPT_MONO_SHARE of the
+# lines (a family drawn first), the training faces on the rest; JetBrains Mono, Fira Code and
+# Anonymous Pro are held back for judging.
+FIRST_RECEIPT_SHARD = 600
+RECEIPT_VAL_SHARD = 6
+RECEIPT_MONO = ["DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS", "Courier Prime", "Hack",
+                "Inconsolata", "Go Mono", "mononoki", "IBM 3270", "Agave", "League Mono", "Noto Mono", "OCR B"]
+RECEIPT_MONO_HELD_BACK = ["JetBrains Mono", "Fira Code", "Anonymous Pro"]
+RECEIPT_MONO_SHARE = 0.6
+RECEIPT_REHEARSAL = 0.5   # lines of the receipt shards drawn as an earlier mix draws its lines
+RECEIPT_REHEARSAL_MIX = [(50, 0.15), (170, 0.15), (190, 0.2), (250, 0.1), (360, 0.1), (400, 0.15), (520, 0.15)]
+RECEIPT_LOOKS = [("thermal", 0.25), ("dotmatrix", 0.2), ("faded", 0.15), ("lowres", 0.15), ("clean", 0.1),
+                 ("degraded", 0.15)]
+RECEIPT_LOOSE = 0.45      # receipt lines cut loosely (receipt_lines.loose)
+RECEIPT_ITALIC = 0.15     # italic faces kept when drawn
+RECEIPT_TEST_LOOKS = ["thermal", "dotmatrix", "faded", "lowres", "loose"]
+# Line heights (pixels of the logical box) the receipts' scans give: low-resolution scans 9 to 16,
+# the others 14 to 45.
+RECEIPT_LOW_ROWS = (9, 16)
+RECEIPT_ROWS = (14, 45)
 
 # ---------------------------------------------------------------------------------------------
 # Texts
@@ -1750,6 +1775,100 @@ def make_accent_kind(split, shard, rng, kind, whole_ink, tmp):
                      whole_ink, True, tmp, cut_line)
 
 
+
+def receipt_face(rng, language, held):
+    """(family, face, description) of a receipt line: a monospaced printer's face or a training
+    (held-back) face, the family drawn first."""
+    if rng.random() < RECEIPT_MONO_SHARE:
+        families = RECEIPT_MONO_HELD_BACK if held else RECEIPT_MONO
+    else:
+        families = (HELD_BACK_LGC + HELD_BACK_LATIN) if held else (TRAIN_FAMILIES_LGC + TRAIN_FAMILIES_LATIN)
+    face_list = faces([families[rng.randrange(len(families))]])
+    for _ in range(4):  # receipts are seldom printed in italics
+        drawn = face_list[rng.randrange(len(face_list))]
+        if not re.search("Italic|Oblique", drawn[1]) or rng.random() < RECEIPT_ITALIC:
+            break
+    return drawn
+
+
+def receipt_print(rng, shown, description, look, pitch, points, dpi):
+    """(grey, box) of a receipt line as it left the printer: through the dot grid of a dot-matrix
+    head (the line first set as a bitmap some 11 to 16 rows high), as a thermal head's raster
+    (binary, on most lines drawn at twice its pixels), or set as print is."""
+    if look == "dotmatrix":
+        rendered = render(shown, description, points, dpi, 0.0, 1.0)
+        if rendered is None:
+            return None
+        g, (x, y, w, h) = rendered
+        ink, paper = rng.uniform(0.0, 0.35), rng.uniform(0.85, 1.0)
+        return receipt.dot_grid(rng, g < 0.6, pitch, ink, paper), (x * pitch, y * pitch, w * pitch, h * pitch)
+    ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
+    rendered = render(shown, description, points, dpi, ink, paper)
+    if rendered is None or look != "thermal":
+        return rendered
+    g, (x, y, w, h) = rendered
+    if rng.random() < 0.7:
+        g = numpy.where(g < (ink + paper) / 2, ink, paper).astype(numpy.float32)
+    if pitch > 1:
+        g = numpy.kron(g, numpy.ones((pitch, pitch), numpy.float32))
+    return g, (x * pitch, y * pitch, w * pitch, h * pitch)
+
+
+def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
+    """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
+    loose_cut fixed for the judging split."""
+    language = rng.choices([k for k, _ in receipt.RECEIPT_LANGUAGES], [w for _, w in receipt.RECEIPT_LANGUAGES])[0]
+    pool = corpus(language, CACHE)["test" if held else "train"]
+    for _ in range(10):
+        shown, label = receipt.receipt_text(rng, language, pool, held)
+        if _usable(label):
+            break
+    else:
+        return None
+    if look is None:
+        look = rng.choices([k for k, _ in RECEIPT_LOOKS], [w for _, w in RECEIPT_LOOKS])[0]
+    if loose_cut is None:
+        loose_cut = rng.random() < RECEIPT_LOOSE
+    family, face, description = receipt_face(rng, language, held)
+    points = rng.uniform(7, 12)
+    if look == "dotmatrix":
+        pitch = rng.randint(3, 6)
+        dpi = rng.uniform(11, 16) * 72.0 / (1.17 * points)
+    elif look == "thermal":
+        pitch = 2 if rng.random() < 0.7 else 1
+        dpi = rng.choice([180, 203, 203, 300]) / pitch
+    else:
+        pitch, dpi = 1, rng.choice([200, 300, 300, 400])
+
+    def printed(text):
+        return receipt_print(rng, text, description, look, pitch, points, dpi)
+    rendered = printed(shown)
+    if rendered is None:
+        return None
+    grey, box = rendered
+    grey = crop(rng, grey, box, True) if loose_cut or rng.random() < 0.5 else tight_crop(rng, grey, box, True)
+    clean = grey
+    if loose_cut:
+        grey = receipt.loose(rng, grey, lambda: printed(receipt.receipt_text(rng, language, pool, held)[0]))
+    if look == "thermal":
+        grey = receipt.thermal_fade(rng, grey)
+    elif look == "faded" or (look == "dotmatrix" and rng.random() < 0.4):
+        grey = receipt.faded(rng, grey)
+    elif look == "degraded":
+        grey = degrade(rng, grey, "degraded", dpi / 72.0)
+    low, high = RECEIPT_LOW_ROWS if look == "lowres" else RECEIPT_ROWS
+    rows = rng.uniform(low, high)
+    grey = receipt.scan(rng, grey, min(1.0, rows / max(box[3], 1)))
+    if ink_share(grey) < LOST_INK * ink_share(clean):
+        return None
+    if split == "receipts":
+        look = "receipts-" + ("loose" if loose_cut and look in ("clean", "degraded") else look)
+    elif loose_cut:
+        look += "-loose"
+    return dict(text=label, language=language, look=look, family=family, face=face, points=round(points, 1),
+                dpi=int(dpi), renderer="pango", picture=to_image(grey))
+
+
 def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
@@ -1763,6 +1882,15 @@ def make_line(split, shard, number, tmp=None):
                                   held_back=not tuning)
     whole_ink = split == "train" and shard >= FIRST_WHOLE_INK_SHARD
     kind = None
+    if split == "receipts":
+        look = RECEIPT_TEST_LOOKS[number % len(RECEIPT_TEST_LOOKS)]
+        if look == "loose":
+            return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
+        return make_receipt_line(split, shard, rng, True, look, False)
+    if (split == "train" and shard >= FIRST_RECEIPT_SHARD) or (split == "val" and shard == RECEIPT_VAL_SHARD):
+        if split == "val" or rng.random() >= RECEIPT_REHEARSAL:
+            return make_receipt_line(split, shard, rng, False)
+        shard = rng.choices([k for k, _ in RECEIPT_REHEARSAL_MIX], [w for _, w in RECEIPT_REHEARSAL_MIX])[0]
     if (split == "train" and shard >= FIRST_ACCENT_SHARD) or (split == "val" and shard == ACCENT_VAL_SHARD):
         second = split == "train" and shard >= FIRST_ACCENT_SHARD_2
         if split == "train" and rng.random() < (ACCENT_REHEARSAL_2 if second else ACCENT_REHEARSAL):
@@ -1868,7 +1996,7 @@ CACHE = "."
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
 TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers",
                  "tunefraktur": "fraktur"}
-PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers") + tuple(TUNING_SPLITS)
+PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts") + tuple(TUNING_SPLITS)
 
 
 def features(rnnfeatures, pictures, tmp):
@@ -1947,6 +2075,8 @@ def main():
                    help="val: the validation shard of the shape mix (val-%05d)" % SHAPE_VAL_SHARD)
     p.add_argument("--accent", action="store_true",
                    help="val: the validation shard of the accent mix (val-%05d)" % ACCENT_VAL_SHARD)
+    p.add_argument("--receipt", action="store_true",
+                   help="val: the validation shard of receipt lines (val-%05d)" % RECEIPT_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -1961,7 +2091,7 @@ def main():
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
-        lines = a.lines or {"test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
+        lines = a.lines or {"receipts": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
                             "tune": 1500, "tune720": 300, "tuneoldbook": 300,
                             "tunenumbers": 300, "tunefraktur": 150}[a.split]
         chunk = 50
@@ -1985,7 +2115,7 @@ def main():
     if a.split == "val":
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
-                 else ACCENT_VAL_SHARD if a.accent else 0)
+                 else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -5,8 +5,10 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -34,4 +36,45 @@ TEST(PictureReader, JpegReadsUprightFromItsExifOrientation)
         EXPECT_LT(qGray(read.image.pixel(37, 2)), 60);
         EXPECT_GT(qGray(read.image.pixel(2, 2)), 200);
     }
+}
+
+// What the user brought in is told for what it is: a folder, an empty file, a picture cut short;
+// a picture of several pages opens at its first, and says so.
+TEST(PictureReader, SaysWhatIsWrongAndThatOnlyAFirstPageOpens)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string top = folder.path().toStdString();
+    ASSERT_TRUE(QDir(folder.path()).mkdir("folder.png"));
+    QFile(folder.filePath("empty.png")).open(QIODevice::WriteOnly);
+    QImage page(60, 40, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    ASSERT_TRUE(page.save(folder.filePath("whole.png"), "PNG"));
+    QFile whole(folder.filePath("whole.png"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(folder.filePath("cut.png"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(bytes.left(bytes.size() / 2));
+    cut.close();
+    struct Case {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"folder.png", "This is a folder, not a picture file."},
+        {"empty.png", "The picture file is empty."},
+        {"cut.png", "The picture file is cut short and cannot be opened."},
+    };
+    for (const Case& c : cases) {
+        const core::PictureRead read = core::readPictureFile(top + "/" + c.name);
+        EXPECT_TRUE(read.image.isNull()) << c.name;
+        EXPECT_EQ(read.error, c.error) << c.name;
+    }
+    const std::string pages = top + "/pages.tif";
+    ASSERT_EQ(std::system(("convert -size 30x20 xc:white xc:black -depth 8 '" + pages + "'").c_str()), 0);
+    const core::PictureRead read = core::readPictureFile(pages);
+    ASSERT_FALSE(read.image.isNull()) << read.error << " (Qt's formats: " << QImageReader::supportedImageFormats().join(' ').toStdString() << ")";
+    EXPECT_GT(qGray(read.image.pixel(5, 5)), 200); // the first page, the white one
+    EXPECT_EQ(read.note, "The picture file holds several pages: only its first page is opened.");
+    EXPECT_TRUE(core::readPictureFile(top + "/whole.png").note.empty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <array>
 #include <cstdio>
@@ -160,7 +161,7 @@ TEST(PictureFile, RefusesWhatItCannotOrMustNotDecode)
         {"header of 4 gigapixels wide", pngDeclaring(0xFFFFFFFFu, 1), {}, "the picture is too large"},
         {"JPEG cut in its header", cutJpeg, {}, "JPEG cut off before its frame header"},
         {"PNG chunk longer than the file", longChunk, {}, "PNG chunk longer than the file"},
-        {"PNG cut in its pixels", cutPng, {}, "the picture could not be decoded"},
+        {"PNG cut in its pixels", cutPng, {}, "the picture file is cut short"},
         {"text", text, {}, "not a PNG, JPEG, BMP or TIFF picture"},
         {"file above the byte limit", jpeg, small, "the picture file is too large"},
         {"empty", {}, {}, "not a picture file"},
@@ -202,6 +203,53 @@ TEST(PictureFile, ReadsFilesAndSaysWhyNot)
     std::remove(path.c_str());
     EXPECT_EQ(readPictureFile(path, &error), nullptr);
     EXPECT_EQ(error, "the picture file cannot be read");
+    // What is no picture at all is said to be what it is.
+    const std::filesystem::path folder = ::testing::TempDir() + "picture_file_test_folder.png";
+    std::filesystem::create_directories(folder);
+    EXPECT_EQ(readPictureFile(folder, &error), nullptr);
+    EXPECT_EQ(error, "it is a folder, not a picture file");
+    std::filesystem::remove(folder);
+    std::ofstream(path, std::ios::binary).close();
+    EXPECT_EQ(readPictureFile(path, &error), nullptr);
+    EXPECT_EQ(error, "the picture file is empty");
+    std::remove(path.c_str());
+}
+
+// Ink drawn in the alpha channel alone on a ground of transparent black (a screenshot's, an
+// exported figure's) shows black on white paper, from a PNG of grey or of colour with alpha and
+// from a TIFF with alpha; a TIFF of several pages is told as such and shows its first.
+TEST(PictureFile, ATransparentGroundIsWhitePaper)
+{
+    const std::string draw = "convert -size 40x20 xc:none -fill black -draw 'rectangle 10,5 29,14' -depth 8 ";
+    struct Case {
+        const char* name;
+        std::string made;
+    } cases[] = {{"grey-alpha.png", "-define png:color-type=4 "}, {"rgba.png", "PNG32:"},
+                 {"rgba.tif", "-alpha on -type TrueColorAlpha "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = ::testing::TempDir() + "picture_file_test_" + c.name;
+        const bool prefix = c.made.back() == ':';
+        ASSERT_EQ(std::system((draw + (prefix ? "" : c.made) + "'" + (prefix ? c.made : "") + path + "'").c_str()), 0);
+        std::string error;
+        int pages = 0;
+        const cv::Mat bgr = readPictureFileBgr(path, &error, {}, 0, 0, &pages);
+        std::remove(path.c_str());
+        ASSERT_FALSE(bgr.empty()) << error;
+        EXPECT_EQ(bgr.at<cv::Vec3b>(2, 2), cv::Vec3b(255, 255, 255)) << "the transparent ground";
+        EXPECT_EQ(bgr.at<cv::Vec3b>(10, 20), cv::Vec3b(0, 0, 0)) << "the ink";
+        EXPECT_EQ(pages, 1);
+    }
+    // Three pages written by ImageMagick, the first white.
+    const std::string tiff = ::testing::TempDir() + "picture_file_test_pages.tif";
+    ASSERT_EQ(std::system(("convert -size 8x8 xc:white xc:black xc:gray50 -depth 8 '" + tiff + "'").c_str()), 0);
+    std::string error;
+    int pages = 0;
+    const cv::Mat first = readPictureFileBgr(tiff, &error, {}, 0, 0, &pages);
+    std::remove(tiff.c_str());
+    ASSERT_FALSE(first.empty()) << error;
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(first.at<cv::Vec3b>(1, 1), cv::Vec3b(255, 255, 255));
 }
 
 // A photograph stored turned, with an EXIF orientation, decodes upright, also when the decode is

@@ -387,6 +387,22 @@ TEST_F(Board, PicturesImportCheckedByContentAndSize)
     EXPECT_EQ(pic.nObjType, WBImage);
     EXPECT_EQ(pic.rect_imageViewObj.size.width, 300);
     EXPECT_EQ(pic.pt_ApexRotate, (CGPoint{pic.pt_Apex1.x + 150, pic.pt_Apex2.y + 5}));
+    // A folder is said to be one; a TIFF of several pages is placed at its first page, and the
+    // user told so.
+    const fs::path folder = fs::path(dir.path()) / "folder.png";
+    fs::create_directories(folder);
+    view.messages.clear();
+    EXPECT_FALSE(c->myWBDragImageDetect(folder.string()));
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "This is a folder, not a picture file.");
+    const fs::path pages = fs::path(dir.path()) / "pages.tif";
+    ASSERT_EQ(std::system(("convert -size 40x30 xc:white xc:black -depth 8 '" + pages.string() + "'").c_str()), 0);
+    view.messages.clear();
+    const size_t before = page().arrayWBObjs.size();
+    EXPECT_TRUE(c->myWBDragImageDetect(pages.string()));
+    EXPECT_EQ(page().arrayWBObjs.size(), before + 1);
+    ASSERT_EQ(view.messages.size(), 1u);
+    EXPECT_EQ(view.messages[0], "The picture file holds several pages: only its first page is opened.");
 }
 
 // A phone's photograph, stored turned with an EXIF orientation, lands on the page upright.

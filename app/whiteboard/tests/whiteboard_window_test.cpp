@@ -349,6 +349,14 @@ TEST_F(WindowFixture, PicturesByTheOpenButtonAndByDropAndRefusals)
     EXPECT_NE(w->lastMessage().find("damaged"), std::string::npos) << w->lastMessage();
     shot("whiteboard-refused-picture.png");
     EXPECT_TRUE(outlet("Label_Message")->isVisible());
+    // A TIFF of several pages is placed at its first page, and the window says so.
+    const fs::path pages = fs::path(out.path()) / "pages.tif";
+    ASSERT_EQ(std::system(("convert -size 240x160 xc:orange xc:black -depth 8 '" + pages.string() + "'").c_str()), 0);
+    drop(pages, {300, 200});
+    EXPECT_EQ(page->arrayWBObjs.size(), 3u);
+    EXPECT_EQ(w->lastMessage(), "The picture file holds several pages: only its first page is opened.");
+    shot("whiteboard-first-of-several-pages.png");
+    EXPECT_TRUE(outlet("Label_Message")->isVisible());
 }
 
 TEST_F(WindowFixture, PanelsAndDialogsForScreenshots)

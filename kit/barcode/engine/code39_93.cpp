@@ -248,6 +248,71 @@ int c39_relaxed(const std::string& chars, int count, bool complete, char* text, 
 
 } // namespace
 
+namespace {
+
+// The character a Full ASCII pair stands for, or -1 for a pair the standard does not make.
+// %U (NUL) stays the two characters it is written with: the engine's texts end at a NUL.
+int c39_pair(char shift, char c)
+{
+    const bool letter = c >= 'A' && c <= 'Z';
+    switch (shift) {
+    case '$': return letter ? c - 'A' + 1 : -1;                  // control characters 1 to 26
+    case '+': return letter ? c - 'A' + 'a' : -1;                // lower case
+    case '/': return c >= 'A' && c <= 'O' ? c - 'A' + '!' : c == 'Z' ? ':' : -1;
+    case '%':
+        if (c >= 'A' && c <= 'E')
+            return c - 'A' + 27;                                  // ESC, FS, GS, RS, US
+        if (c >= 'F' && c <= 'J')
+            return c - 'F' + ';';
+        if (c >= 'K' && c <= 'O')
+            return c - 'K' + '[';
+        if (c >= 'P' && c <= 'T')
+            return c - 'P' + '{';
+        if (c == 'V')
+            return '@';
+        if (c == 'W')
+            return '`';
+        if (c >= 'X' && c <= 'Z')
+            return 127;
+        return -1;
+    default: return -1;
+    }
+}
+
+bool c39_shift(char c)
+{
+    return c == '$' || c == '%' || c == '/' || c == '+';
+}
+
+} // namespace
+
+// Full ASCII: each pair of a shift character ($ % / +) and a letter is the one character it
+// stands for. An encoder of Full ASCII writes every shift character in a pair, so a text with
+// one outside a pair (a price "$10", a lone "+" at its end) is plain Code 39 and stays as read.
+int c39_full_ascii(char* text, size_t len)
+{
+    for (size_t r = 0; r < len; ++r)
+        if (c39_shift(text[r])) {
+            const bool percent_u = text[r] == '%' && r + 1 < len && text[r + 1] == 'U';
+            if (r + 1 >= len || (!percent_u && c39_pair(text[r], text[r + 1]) < 0))
+                return int(len);
+            ++r;
+        }
+    size_t w = 0;
+    for (size_t r = 0; r < len; ++r) {
+        const int ch = c39_shift(text[r]) && r + 1 < len ? c39_pair(text[r], text[r + 1]) : -1;
+        if (ch >= 0) {
+            text[w++] = char(ch), ++r;
+        } else {
+            text[w++] = text[r];
+            if (c39_shift(text[r]) && r + 1 < len) // %U
+                text[w++] = text[++r];
+        }
+    }
+    text[w] = 0;
+    return int(w);
+}
+
 int c39_filter_string(char* text, find_ha_type_slot* slot)
 {
     size_t len = std::strlen(text);
@@ -263,46 +328,7 @@ int c39_filter_string(char* text, find_ha_type_slot* slot)
         text[--len] = 0;
     if (slot->type != kTypeCode39Ascii)
         return int(len);
-    size_t w = 0;
-    for (size_t r = 0; r < len; ++r) {
-        const char c = text[r];
-        const bool more = r + 1 < len;
-        const char n = more ? text[r + 1] : 0;
-        const bool letter = n >= 'A' && n <= 'Z';
-        if (c == '+' && letter) {
-            text[w++] = char(n + 32), ++r;
-        } else if (c == '/' && letter) {
-            text[w++] = char(n - 32), ++r;
-        } else if (c == '%' && more) {
-            if (n >= 'F' && n <= 'J')
-                text[w++] = char(n - 'F' + 59);
-            else if (n >= 'K' && n <= 'O')
-                text[w++] = char(n - 'K' + 91);
-            else if (n >= 'P' && n <= 'T')
-                text[w++] = char(n - 'P' + 123);
-            else if (n == 'V')
-                text[w++] = '@';
-            else if (n == 'W')
-                text[w++] = '`';
-            else if (n == 'U')
-                text[w++] = '%', text[w++] = 'U';
-            else
-                text[w++] = 'c', text[w++] = n;
-            ++r;
-        } else if (c == '%') {
-            text[w++] = 'c';
-        } else if (c == '$') {
-            text[w++] = 'd';
-            if (more)
-                text[w++] = n, ++r;
-        } else if ((c == '+' || c == '/') && more) {
-            text[w++] = c, text[w++] = n, ++r;
-        } else {
-            text[w++] = c;
-        }
-    }
-    text[w] = 0;
-    return int(w);
+    return c39_full_ascii(text, len);
 }
 
 QBC_DECODER(c39_code)
@@ -397,50 +423,34 @@ int c39_decide(char** texts, const int* lengths, find_ha_type_slot** slots)
 
 void c93_filter(char* text, find_ha_type_slot* slot)
 {
+    // The shift characters ($) (%) (/) (+), written d c a b in the text, pair as Code 39's do.
+    auto shift_of = [](char c) { return c == 'd' ? '$' : c == 'c' ? '%' : c == 'a' ? '/' : c == 'b' ? '+' : 0; };
     const size_t len = std::strlen(text);
     size_t w = 0;
     for (size_t r = 0; r < len; ++r) {
         const char c = text[r];
+        const char shift = shift_of(c);
+        if (!shift) {
+            text[w++] = c;
+            continue;
+        }
         const bool more = r + 1 < len;
         const char n = more ? text[r + 1] : 0;
-        const bool letter = n >= 'A' && n <= 'Z';
-        if (c == 'a' || c == 'b' || c == 'c') {
-            int out = -1;
-            if (c == 'b' && letter)
-                out = n + 32;
-            else if (c == 'a' && letter)
-                out = n - 32;
-            else if (c == 'c' && n >= 'F' && n <= 'J')
-                out = n - 'F' + 59;
-            else if (c == 'c' && n >= 'K' && n <= 'O')
-                out = n - 'K' + 91;
-            else if (c == 'c' && n >= 'P' && n <= 'T')
-                out = n - 'P' + 123;
-            else if (c == 'c' && n == 'V')
-                out = '@';
-            else if (c == 'c' && n == 'W')
-                out = '`';
-            if (out >= 0) {
-                text[w++] = char(out), ++r;
-            } else if (c == 'c' && n == 'U') {
-                text[w++] = 'c', text[w++] = 'U', ++r;
-            } else if (slot->partial) {
-                slot->partial_detection = 1;
-                break;
-            } else {
-                text[w++] = c;
-                if (more)
-                    text[w++] = n, ++r;
-            }
+        const int out = more ? c39_pair(shift, n) : -1;
+        if (out >= 0) {
+            text[w++] = char(out), ++r;
+        } else if (c == 'c' && n == 'U') { // NUL: kept as written, the text ends at a NUL
+            text[w++] = 'c', text[w++] = 'U', ++r;
+        } else if (slot->partial) {
+            slot->partial_detection = 1;
+            break;
         } else if (c == 'd') {
-            if (slot->partial) {
-                slot->partial_detection = 1;
-                break;
-            }
             if (more)
                 text[w++] = n, ++r;
         } else {
             text[w++] = c;
+            if (more)
+                text[w++] = n, ++r;
         }
     }
     text[w] = 0;

@@ -50,6 +50,7 @@ bool upce_text_checks(const char* text);
 // Rewrites a Code 39 text for the slot's type (leading plus sign, check character, Full ASCII);
 // its new length or kRejected.
 int c39_filter_string(char* text, find_ha_type_slot* slot);
+int c39_full_ascii(char* text, size_t len);
 // Expands the Code 93 shift pairs (shift characters written as a to d) in place.
 void c93_filter(char* text, find_ha_type_slot* slot);
 

@@ -426,7 +426,8 @@ int bit_linear_pass(Search& s, std::vector<LinearResult>& found, LinearPassStats
     return 0;
 }
 
-// The regions no result covers for the most part: where other symbols may still be.
+// The regions no result covers a third of (a linear symbol's box leaves out the print and paper
+// of its label): where other symbols may still be.
 template <class Box>
 std::vector<GreyRegion> regions_left(const std::vector<GreyRegion>& regions, const std::vector<Box>& read)
 {
@@ -435,7 +436,7 @@ std::vector<GreyRegion> regions_left(const std::vector<GreyRegion>& regions, con
         const int area = (r.x1 - r.x0) * (r.y1 - r.y0);
         const bool covered = std::any_of(read.begin(), read.end(), [&](const Box& o) {
             const int ix = std::min(r.x1, o.x1) - std::max(r.x0, o.x0), iy = std::min(r.y1, o.y1) - std::max(r.y0, o.y0);
-            return ix > 0 && iy > 0 && 2 * ix * iy > area;
+            return ix > 0 && iy > 0 && 10 * ix * iy > 3 * area;
         });
         if (!covered)
             left.push_back(r);
@@ -585,6 +586,10 @@ int run_driver(dtct_handle* ctx, find_ha_barcode_handle* handle, dtct_progress_c
     if (!grey.pixels && (!page.pixels || page.width <= 0 || page.height <= 0))
         return 0;
     const std::vector<GreyRegion> regions = grey.pixels ? find_grey_regions(grey) : std::vector<GreyRegion>{};
+    for (const GreyRegion& r : regions)
+        log(ctx, 5, "Grey region (%d, %d) (%d, %d): %d blocks, coherence %.2f, contrast %.1f, facing %.1f degrees\n",
+            r.x0, r.y0, r.x1, r.y1, r.blocks, r.coherence, r.contrast,
+            r.directions.empty() ? -1.0 : r.directions.front() * 180 / M_PI);
     if (s.sc.postal >= 0 && page.pixels)
         postal_pass(s);
     if (s.sc.patch >= 0 && page.pixels) {

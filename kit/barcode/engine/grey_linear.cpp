@@ -27,6 +27,7 @@ constexpr int kEnoughCoarseVotes = 4;
 // pixels), so that the quiet zones are on them.
 constexpr double kMarginShare = 0.25;
 constexpr double kMinMargin = 20.0;
+constexpr double kQuietMarginElements = 40;
 // Sampling steps along a line, in pixels: half pixels for modules narrower than kWideModule
 // pixels, whole ones above.
 constexpr double kFineStep = 0.5;
@@ -35,9 +36,10 @@ constexpr double kWideModule = 5.0;
 // Turns of the reading direction tried when the region's own direction reads nothing:
 // perspective and curvature turn the bars of one symbol against each other.
 constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
-// Regions whose edges face every way (print, modules) are not read with lines; the turned
-// directions are tried only where the edges are nearly all parallel, as bars are.
-constexpr double kMinCoherence = 0.45;
+// Regions whose edges face every way (print, modules) are not read with lines: a QR Code's
+// region (coherence 0.5 to 0.7) cost more lines than its own reading; the turned directions
+// are tried only where the edges are nearly all parallel, as bars are.
+constexpr double kMinCoherence = 0.55;
 constexpr double kTurnCoherence = 0.8;
 // A line within this many degrees of an axis is read as straight.
 constexpr double kStraightDegrees = 2.0;
@@ -51,7 +53,12 @@ struct Hit {
     double ax, ay, bx, by;
     int structural, partial;
     double residual; // of the drawn symbol's edges, in modules; -1 without a drawing
+    bool part = false; // read in a part of its stretch
 };
+
+constexpr int kPartGapElements = 4;
+constexpr double kPartEndShare = 0.3;
+constexpr int kPartEndBars = 4;
 
 // A bar beside a candidate this much fainter than the candidate's own bars (a speck, shade or
 // the picture's cut edge) does not end its quiet zone.
@@ -66,6 +73,14 @@ constexpr double kMaxLineResidual = 0.4;
 bool ean_or_upc(const find_ha_type_slot& s)
 {
     return s.type == kTypeEan13 || s.type == kTypeEan8 || s.type == kTypeUpcA || s.type == kTypeUpcE;
+}
+
+// The slots that read parts of a stretch: those with a check that catches a misread bar, but
+// EAN and UPC (the half of an EAN or UPC-A between its guards reads as a UPC-E). A symbology
+// without such a check reads bars of stripes cut at a gap into long texts.
+bool reads_parts(const find_ha_type_slot& s)
+{
+    return strong_check(s) && !ean_or_upc(s);
 }
 
 double wrap_degrees(double a)
@@ -98,6 +113,9 @@ public:
         buf0_.resize(kDecoderTextSize + 1), buf1_.resize(kDecoderTextSize + 1);
     }
     bool any_decoder() const { return min_bars_ < 32767; }
+    // Readings made of parts of stretches since the count was reset.
+    int part_hits() const { return part_hits_; }
+    void reset_part_hits() { part_hits_ = 0; }
     void set_step(double step) { step_ = step; }
 
     // The narrow element width along a line (the fifth of its elements from the narrowest),
@@ -120,53 +138,110 @@ public:
 
     // Reads one line; each reading becomes a hit. The number of stretches between quiet zones
     // that were tried.
-    int read(const GreyLine& line, std::vector<Hit>& hits)
+    // With `parts`, the stretches that read nothing are read in parts (read_parts).
+    int read(const GreyLine& line, std::vector<Hit>& hits, bool parts = false)
     {
         grey_line_bars(grey_, line, step_, bars_, profile_);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
             return 0;
         const double degrees = std::atan2(-line.dy, line.dx) * 180 / M_PI;
-        const int line_end = int(line.length * 16);
-        for (const Candidate& c : cands_) {
-            const int n = c.last - c.first + 1;
-            const find_ha_bar* fwd = &bars_[size_t(c.first)];
-            const int end = fwd[n - 1].start + fwd[n - 1].width;
-            ReadFrame frame = frame_of(degrees);
-            // The quiet zones reach past faint bars to the next bar as dark as the symbol's.
-            float depth = 0;
-            for (int k = 0; k < std::min(n, kDepthBars); ++k)
-                depth = std::max({depth, bar_depth(size_t(c.first + k)), bar_depth(size_t(c.last - k))});
-            int b = c.first - 1;
-            while (b >= 0 && bar_depth(size_t(b)) < kFaintShare * depth)
-                --b;
-            int a = c.last + 1;
-            while (a < int(bars_.size()) && bar_depth(size_t(a)) < kFaintShare * depth)
-                ++a;
-            frame.quiet_before = b >= 0 ? fwd[0].start - bars_[size_t(b)].start - bars_[size_t(b)].width : fwd[0].start;
-            frame.quiet_after = a < int(bars_.size()) ? bars_[size_t(a)].start - end : line_end - end;
-            mirrored_.resize(size_t(n));
-            for (int k = 0; k < n; ++k)
-                mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
-            Decoded d;
-            if (!decode_both_ways(fwd, n, frame, d))
-                continue;
-            // The bars in the order the symbol was read.
-            const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
-            const double residual =
-                edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
-            // EAN and UPC readings must match their drawing (-1: the bars do not fit it at all).
-            if (residual > kMaxLineResidual || (residual < 0 && ean_or_upc(handle_->slots[d.slot])))
-                continue;
-            const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
-            hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
-                            line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
-                            d.state.partial_detection, residual});
-        }
+        // A stretch without gaps to cut it at near its ends: its variants one bar shorter have
+        // none either.
+        Candidate uncut{-1, -1};
+        for (const Candidate& c : cands_)
+            if (!read_candidate(c.first, c.last, line, degrees, hits) && parts &&
+                !(c.first >= uncut.first && c.last <= uncut.last) && !read_parts(c, line, degrees, hits))
+                uncut = c;
         return int(cands_.size());
     }
 
 private:
+    // Decodes bars first..last of the line; whether it gave a hit.
+    bool read_candidate(int first, int last, const GreyLine& line, double degrees, std::vector<Hit>& hits)
+    {
+        const int line_end = int(line.length * 16);
+        const int n = last - first + 1;
+        const find_ha_bar* fwd = &bars_[size_t(first)];
+        const int end = fwd[n - 1].start + fwd[n - 1].width;
+        ReadFrame frame = frame_of(degrees);
+        // The quiet zones reach past faint bars to the next bar as dark as the symbol's.
+        float depth = 0;
+        for (int k = 0; k < std::min(n, kDepthBars); ++k)
+            depth = std::max({depth, bar_depth(size_t(first + k)), bar_depth(size_t(last - k))});
+        int b = first - 1;
+        while (b >= 0 && bar_depth(size_t(b)) < kFaintShare * depth)
+            --b;
+        int a = last + 1;
+        while (a < int(bars_.size()) && bar_depth(size_t(a)) < kFaintShare * depth)
+            ++a;
+        frame.quiet_before = b >= 0 ? fwd[0].start - bars_[size_t(b)].start - bars_[size_t(b)].width : fwd[0].start;
+        frame.quiet_after = a < int(bars_.size()) ? bars_[size_t(a)].start - end : line_end - end;
+        mirrored_.resize(size_t(n));
+        for (int k = 0; k < n; ++k)
+            mirrored_[size_t(k)] = {end - fwd[n - 1 - k].start - fwd[n - 1 - k].width, fwd[n - 1 - k].width};
+        Decoded d;
+        if (!decode_both_ways(fwd, n, frame, d))
+            return false;
+        // The bars in the order the symbol was read.
+        const bool mirrored = ((d.orientation - frame.base) % 360 + 360) % 360 == 180;
+        const double residual =
+            edge_fit_residual(handle_->slots[d.slot].type, d.text.c_str(), mirrored ? mirrored_.data() : fwd, n);
+        // EAN and UPC readings must match their drawing (-1: the bars do not fit it at all).
+        if (residual > kMaxLineResidual || (residual < 0 && ean_or_upc(handle_->slots[d.slot])))
+            return false;
+        const double p0 = fwd[0].start / 16.0, p1 = end / 16.0;
+        hits.push_back({d.slot, d.text, d.orientation, line.x0 + p0 * line.dx, line.y0 + p0 * line.dy,
+                        line.x0 + p1 * line.dx, line.y0 + p1 * line.dy, d.state.structural_check,
+                        d.state.partial_detection, residual, parts_});
+        return true;
+    }
+
+    // A stretch that reads nothing may hold a symbol between gaps narrower than a quiet zone:
+    // a frame printed round the label, a word printed beside the bars, a few modules of paper
+    // away. The stretch is cut at the widest gap of kPartGapElements of its narrow elements or
+    // more among its first and last kPartEndBars bars (a frame's line, a word's letters; at most
+    // kPartEndShare of them), and the parts read by the slots reads_parts names.
+    // Whether the stretch had a gap to cut it at.
+    bool read_parts(const Candidate& c, const GreyLine& line, double degrees, std::vector<Hit>& hits)
+    {
+        const int n = c.last - c.first + 1;
+        if (n < min_bars_ + 2)
+            return false;
+        std::vector<int>& elements = widths_;
+        elements.clear();
+        for (int i = c.first; i <= c.last; ++i) {
+            elements.push_back(bars_[size_t(i)].width);
+            if (i < c.last)
+                elements.push_back(bars_[size_t(i) + 1].start - bars_[size_t(i)].start - bars_[size_t(i)].width);
+        }
+        std::nth_element(elements.begin(), elements.begin() + long(elements.size() / 5), elements.end());
+        const int narrow = std::max(1, elements[elements.size() / 5]);
+        // The widest qualifying gap after bar i for i in [from, to): that bar, or -1.
+        auto widest_gap = [&](int from, int to) {
+            int best = -1, widest = kPartGapElements * narrow - 1;
+            for (int i = from; i < to; ++i) {
+                const int g = bars_[size_t(i) + 1].start - bars_[size_t(i)].start - bars_[size_t(i)].width;
+                if (g > widest)
+                    widest = g, best = i;
+            }
+            return best;
+        };
+        const int reach = std::min(kPartEndBars, std::max(1, int(kPartEndShare * n)));
+        const int left = widest_gap(c.first, c.first + reach), right = widest_gap(c.last - reach, c.last);
+        if (left < 0 && right < 0)
+            return false;
+        parts_ = true;
+        const int first = left >= 0 ? left + 1 : c.first, last = right >= 0 ? right : c.last;
+        for (const auto& [a, b] : {std::pair{first, c.last}, std::pair{c.first, last}, std::pair{first, last}})
+            if ((a != c.first || b != c.last) && b - a + 1 >= min_bars_ && read_candidate(a, b, line, degrees, hits)) {
+                ++part_hits_;
+                break;
+            }
+        parts_ = false;
+        return true;
+    }
+
     // How much darker bar i is than the light either side of it (up to the next bars), from the
     // line's profile.
     float bar_depth(size_t i) const
@@ -195,7 +270,10 @@ private:
     {
         const int32_t asked = handle_->h.global;
         handle_->h.work_count++;
-        const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data());
+        const int local = decode_candidate(handle_, fwd, mirrored_.data(), n, frame, d, buf0_.data(), buf1_.data(),
+                                           parts_ ? reads_parts : nullptr);
+        if (parts_)
+            return local >= 0;
         if (asked || (local >= 0 && !ean_or_upc(handle_->slots[d.slot])))
             return local >= 0;
         Decoded g;
@@ -214,6 +292,9 @@ private:
     GreyView grey_;
     int min_bars_ = 7;
     double step_ = kFineStep;
+    // Parts of a stretch are being read: only the slots reads_parts names count there.
+    bool parts_ = false;
+    int part_hits_ = 0;
     std::vector<int> widths_;
     std::vector<find_ha_bar> bars_, mirrored_;
     GreyLineScratch profile_;
@@ -225,7 +306,9 @@ private:
 // The reading lines of a region in one direction: across it at offsets v from its centre.
 class RegionLines {
 public:
-    RegionLines(const GreyRegion& r, double theta)
+    // `narrow`, when known, bounds the lines' margins: kQuietMarginElements narrow elements
+    // beyond the region hold any symbol's quiet zone.
+    RegionLines(const GreyRegion& r, double theta, double narrow = 0)
     {
         ux_ = std::cos(theta), uy_ = std::sin(theta);
         const double vx = -uy_, vy = ux_;
@@ -238,6 +321,8 @@ public:
             u0 = std::min(u0, u), u1 = std::max(u1, u), v0_ = std::min(v0_, v), v1_ = std::max(v1_, v);
         }
         margin_ = std::max(kMinMargin, kMarginShare * (u1 - u0));
+        if (narrow > 0)
+            margin_ = std::clamp(kQuietMarginElements * narrow, kMinMargin, margin_);
         u0_ = u0, length_ = u1 - u0 + 2 * margin_;
     }
     double v0() const { return v0_; }
@@ -258,13 +343,16 @@ private:
 // The region's lines facing `theta` (radians, picture coordinates): the coarse ones, then the
 // fine ones beside each coarse line that read something. The number of stretches between
 // quiet zones the coarse lines held.
-int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vector<Hit>& hits)
+// `narrow` (pixels, from LineReader::narrow_width across the region) sets the sampling step
+// and the lines' margins.
+// With `parts`, stretches that read nothing may be read in parts (LineReader::read).
+int read_region(LineReader& reader, const GreyRegion& r, double theta, double narrow, bool parts_allowed,
+                std::vector<Hit>& hits)
 {
-    const RegionLines lines(r, theta);
-    const double extent = lines.v1() - lines.v0();
     // Wide modules are read with whole-pixel steps.
-    reader.set_step(reader.narrow_width(lines.at((lines.v0() + lines.v1()) / 2)) >= kWideModule ? kCoarseStep
-                                                                                                  : kFineStep);
+    reader.set_step(narrow >= kWideModule ? kCoarseStep : kFineStep);
+    const RegionLines lines(r, theta, narrow);
+    const double extent = lines.v1() - lines.v0();
     const int count = std::max(kCoarseLines, int(std::ceil(extent / kCoarseSpacing)));
     const double spacing = extent / count;
     int stretches = 0;
@@ -274,10 +362,14 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vect
     };
     std::vector<Read> read_at;
     const size_t first = hits.size();
+    // Parts of stretches only while the region has read nothing whole: lines through a symbol
+    // read whole elsewhere on it fail for blur or glare, not for a frame beside its bars.
+    reader.reset_part_hits();
+    auto parts = [&] { return parts_allowed && hits.size() == first + size_t(reader.part_hits()); };
     for (int k = 0; k < count; ++k) {
         const double v = lines.v0() + (k + 0.5) * spacing;
         const size_t before = hits.size();
-        stretches += reader.read(lines.at(v), hits);
+        stretches += reader.read(lines.at(v), hits, parts());
         for (size_t h = before; h < hits.size(); ++h)
             read_at.push_back({v, h});
     }
@@ -290,7 +382,7 @@ int read_region(LineReader& reader, const GreyRegion& r, double theta, std::vect
             continue;
         for (int k = 1; k <= kFineLines; ++k)
             for (int side : {-1, 1})
-                reader.read(lines.at(r.v + side * k * kFineSpacing), hits);
+                reader.read(lines.at(r.v + side * k * kFineSpacing), hits, parts());
     }
     return stretches;
 }
@@ -314,6 +406,7 @@ struct Cluster {
     std::vector<size_t> hits;
     double x0, y0, x1, y1;
     int votes = 0;
+    bool parts_only = true; // every hit read in a part of its stretch
     double residual = -1; // the median of its lines', -1 without a drawing
 };
 
@@ -416,6 +509,7 @@ std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
         }
         found->hits.push_back(i);
         found->votes++;
+        found->parts_only = found->parts_only && h.part;
         found->x0 = std::min({found->x0, h.ax, h.bx}), found->x1 = std::max({found->x1, h.ax, h.bx});
         found->y0 = std::min({found->y0, h.ay, h.by}), found->y1 = std::max({found->y1, h.ay, h.by});
     }
@@ -432,6 +526,7 @@ std::vector<Cluster> cluster_hits(const std::vector<Hit>& hits)
             const Cluster& o = clusters[k];
             c.hits.insert(c.hits.end(), o.hits.begin(), o.hits.end());
             c.votes += o.votes;
+            c.parts_only = c.parts_only && o.parts_only;
             c.x0 = std::min(c.x0, o.x0), c.y0 = std::min(c.y0, o.y0), c.x1 = std::max(c.x1, o.x1), c.y1 = std::max(c.y1, o.y1);
             clusters.erase(clusters.begin() + long(k));
         }
@@ -460,11 +555,15 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
     for (const GreyRegion& r : regions) {
         if (r.coherence < kMinCoherence)
             continue;
-        for (double direction : r.directions) {
+        for (size_t d = 0; d < r.directions.size(); ++d) {
+            const double direction = r.directions[d];
             const double degrees = direction * 180 / M_PI;
             const double off = std::fmod(degrees, 90.0), snap = std::min(off, 90 - off);
             if (!any_angle && snap > kNearAxisDegrees)
                 continue;
+            // The narrow element across the region, once for the direction and its turns.
+            const RegionLines across(r, direction);
+            const double narrow = reader.narrow_width(across.at((across.v0() + across.v1()) / 2));
             // Turned lines where the region's own direction found stretches between quiet zones
             // but read none of them.
             for (double turn : kTurns) {
@@ -472,7 +571,10 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (!any_angle) // straight rows or columns only
                     theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
                 const size_t before = hits.size();
-                const int stretches = read_region(reader, r, theta, hits);
+                // parts of stretches along the region's strongest direction only: its bars'
+                const int stretches = read_region(reader, r, theta, narrow, d == 0, hits);
+                log(ctx, 6, "Linear lines of region (%d, %d) (%d, %d) facing %.1f degrees: %d stretches, %d readings\n",
+                    r.x0, r.y0, r.x1, r.y1, theta * 180 / M_PI, stretches, int(hits.size() - before));
                 if (hits.size() > before)
                     break;
                 if (stretches == 0 || !any_angle || r.coherence < kTurnCoherence)
@@ -487,26 +589,55 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
             hits[c.hits.front()].text.c_str(), hits[c.hits.front()].slot, c.votes, c.residual, c.x0, c.y0, c.x1,
             c.y1);
     std::vector<char> dropped(clusters.size(), 0);
+    // The boxes of the symbols the clusters read, made when asked: readings of one symbol along
+    // lines far apart across its bars have boxes of their lines that do not meet.
+    std::vector<Cluster> extents(clusters.size());
+    std::vector<char> extent_made(clusters.size(), 0);
+    auto extent = [&](size_t i) -> const Cluster& {
+        if (!extent_made[i]) {
+            double box[4];
+            symbol_box(grey, hits[clusters[i].hits.front()], box);
+            extents[i] = clusters[i];
+            Cluster& e = extents[i];
+            e.x0 = std::min(e.x0, box[0]), e.y0 = std::min(e.y0, box[1]);
+            e.x1 = std::max(e.x1, box[2]), e.y1 = std::max(e.y1, box[3]);
+            extent_made[i] = 1;
+        }
+        return extents[i];
+    };
+    // Readings whose lines lie within a reading's length of each other: only those can be of
+    // one symbol.
+    auto near = [](const Cluster& a, const Cluster& b) {
+        const double reach = std::max({a.x1 - a.x0, a.y1 - a.y0, b.x1 - b.x0, b.y1 - b.y0});
+        return std::fabs((a.x0 + a.x1) - (b.x0 + b.x1)) / 2 < reach && std::fabs((a.y0 + a.y1) - (b.y0 + b.y1)) / 2 < reach;
+    };
     for (size_t i = 0; i < clusters.size(); ++i) {
         if (dropped[i])
             continue;
         const Hit& h = hits[clusters[i].hits.front()];
-        if (clusters[i].votes < votes_needed(handle->slots[h.slot], clusters[i].residual)) {
+        // A reading only parts of stretches gave wants a vote more: those are more tries at
+        // bars (of stripes, of print) that pass a check by chance.
+        if (clusters[i].votes < votes_needed(handle->slots[h.slot], clusters[i].residual) + clusters[i].parts_only) {
             dropped[i] = 1;
             continue;
         }
         // A different reading of the same place: the weaker one is a misread. When it is
         // nearly as strong, or fits its drawing better, neither can be trusted.
         for (size_t k = 0; k < clusters.size(); ++k) {
-            if (k == i || !overlaps(clusters[i], clusters[k], 0.3))
-                continue; // (the same text never overlaps itself: those clusters were joined)
+            const Hit& o = hits[clusters[k].hits.front()];
+            if (k == i || (o.slot == h.slot && o.text == h.text)) // the same reading on lines apart
+                continue;
+            const bool lines_meet = overlaps(clusters[i], clusters[k], 0.3);
+            // Only a rival that would stand on its own counts by its votes; one read on other
+            // lines of the same symbol counts only then.
+            const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
+                                                                     clusters[k].residual);
+            if (!lines_meet && (!qualified || !near(clusters[i], clusters[k]) || !overlaps(extent(i), extent(k), 0.3)))
+                continue;
             const bool better_fit = clusters[k].residual >= 0 && clusters[i].residual >= 0 &&
                                     clusters[k].residual < clusters[i].residual;
             if (k > i)
                 dropped[k] = 1;
-            // Only a rival that would stand on its own counts by its votes.
-            const bool qualified = clusters[k].votes >= votes_needed(handle->slots[hits[clusters[k].hits.front()].slot],
-                                                                     clusters[k].residual);
             if ((qualified && kRivalShare * clusters[k].votes > clusters[i].votes) || better_fit)
                 dropped[i] = 1;
         }

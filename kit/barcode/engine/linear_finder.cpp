@@ -289,10 +289,15 @@ bool length_allowed(const find_ha_type_slot& s, const char* text)
 
 // Symbologies without a check that catches a misread bar want the quiet zones their standard
 // asks: ten narrow elements each side. The narrow width is taken as the fifth of the
-// candidate's elements from the narrowest.
+// candidate's elements from the narrowest. A long reading makes its own case: bars of print or
+// of a texture do not fall into eight characters of a symbology by chance, and a label cut
+// close to its bars or lying on a dark package leaves less paper than the standard asks.
 constexpr int kQuietNarrowElements = 9; // ten asked, one allowed to blur
+constexpr int kQuietNarrowElementsLong = 5;
+constexpr size_t kLongReading = 8;
 
-bool quiet_zones_allowed(const find_ha_type_slot& s, const find_ha_bar* bars, int n, const ReadFrame& frame)
+bool quiet_zones_allowed(const find_ha_type_slot& s, const find_ha_bar* bars, int n, const ReadFrame& frame,
+                         const char* text)
 {
     if (frame.quiet_before < 0 || strong_check(s) || n < 2)
         return true;
@@ -312,7 +317,8 @@ bool quiet_zones_allowed(const find_ha_type_slot& s, const find_ha_bar* bars, in
     }
     std::nth_element(w.begin(), w.begin() + long(w.size() / 5), w.end());
     const int64_t narrow = std::max(1, w[w.size() / 5]);
-    return frame.quiet_before >= kQuietNarrowElements * narrow && frame.quiet_after >= kQuietNarrowElements * narrow;
+    const int64_t quiet = (std::strlen(text) >= kLongReading ? kQuietNarrowElementsLong : kQuietNarrowElements) * narrow;
+    return frame.quiet_before >= quiet && frame.quiet_after >= quiet;
 }
 
 // Which of two slots' results wins: 1 the new one, 0 the best so far, kConflict a conflict.
@@ -367,7 +373,7 @@ int decode_candidate(find_ha_barcode_handle* handle, const find_ha_bar* fwd, con
             if (!orientation_allowed(state, frame))
                 return kOrientationExcluded;
             if (!direction_allowed(state, orientation) || !length_allowed(state, text) ||
-                !check_allowed(state, text) || !quiet_zones_allowed(state, fwd, n, frame))
+                !check_allowed(state, text) || !quiet_zones_allowed(state, fwd, n, frame, text))
                 return 0;
             if (best.slot >= 0) {
                 const int a = arbitrate(best.state, state);

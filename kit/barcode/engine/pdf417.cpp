@@ -171,6 +171,32 @@ int decode_matrix(const VoteMatrix& matrix, const Pdf417Shape& shape, const find
 
 } // namespace
 
+int pdf417_from_scan_rows(ScanRows& rows, const find_ha_type_slot* slot, Pdf417Read& read,
+                          const std::function<void(VoteMatrix&)>& more_votes)
+{
+    read = Pdf417Read{};
+    complete_scan_rows(rows);
+    Pdf417Shape shape;
+    if (!vote_shape(rows, shape))
+        return kRejected;
+    read.met_symbol = true;
+    VoteMatrix matrix(shape);
+    for (size_t r = 0; r < rows.size(); ++r)
+        matrix.vote_row(rows.row(r), rows.count(r));
+    if (more_votes)
+        more_votes(matrix);
+    std::vector<int32_t> codewords;
+    std::vector<uint32_t> chars;
+    const int produced = decode_matrix(matrix, shape, slot, codewords, chars, read);
+    if (produced <= 0)
+        return kRejected;
+    read.chars.assign(chars.begin(), chars.begin() + produced);
+    read.text.resize(size_t(produced));
+    for (int i = 0; i < produced; ++i)
+        read.text[size_t(i)] = char(uint8_t(chars[size_t(i)]));
+    return produced;
+}
+
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
                      const int* counts, int line_length, int line_count, Pdf417Read& read)
 {

@@ -7,6 +7,7 @@
 #include "engine.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ int cluster_character_end(const uint16_t* w);
 // pair measure is out of range, -1 when ambiguous, of another cluster or not in the table.
 // *cluster is 1 at entry and the computed cluster once the measures are valid.
 int cluster_character_decode(const uint16_t* w, int* cluster);
+// The value of a cluster's character (0, 3 or 6) by its module widths as 8 decimal digits, bar
+// first; -1 when the cluster holds no such character.
+int cluster_pattern_value(int cluster, int pattern);
 
 struct Pdf417Value {
     int32_t value;
@@ -306,6 +310,13 @@ struct Pdf417Read {
 // Returns the number of characters (text.size()) or kRejected.
 int pdf417_from_runs(find_ha_barcode_handle* handle, find_ha_type_slot* slot, const uint16_t* const* runs,
                      const int* counts, int line_length, int line_count, Pdf417Read& read);
+
+// One symbol from scan rows already laid across it (widths, a space first), as the grey
+// reader samples them: patterns completed, shape and codewords voted, corrected, decoded.
+// Returns the number of characters or kRejected; the read's extent is left at 0.
+// `more_votes`, when given, adds its own votes to the matrix before it is read out.
+int pdf417_from_scan_rows(ScanRows& rows, const find_ha_type_slot* slot, Pdf417Read& read,
+                          const std::function<void(VoteMatrix&)>& more_votes = {});
 
 // Every line but the first and the last replaced by the pixel majority of itself and its two
 // neighbours: a speck one line high vanishes, bars that cross many lines stay.

@@ -4,7 +4,10 @@
 // key, find the value in a hash of its cluster.
 #include "pdf417.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace qbc {
 namespace {
@@ -173,6 +176,25 @@ int cluster_character_decode(const uint16_t* w, int* cluster)
         if (kTables.values[bucket[1 + k]].key[ci] == key)
             return bucket[1 + k];
     return -1;
+}
+
+int cluster_pattern_value(int cluster, int pattern)
+{
+    if (cluster != 0 && cluster != 3 && cluster != 6)
+        return -1;
+    // Per cluster the values ordered by their patterns, made once.
+    static const auto sorted = [] {
+        std::array<std::array<std::pair<int32_t, int16_t>, kPdf417Values>, 3> t{};
+        for (int c = 0; c < 3; ++c) {
+            for (int v = 0; v < kPdf417Values; ++v)
+                t[size_t(c)][size_t(v)] = {kTables.values[v].pattern[c], int16_t(v)};
+            std::sort(t[size_t(c)].begin(), t[size_t(c)].end());
+        }
+        return t;
+    }();
+    const auto& t = sorted[size_t(cluster / 3)];
+    const auto it = std::lower_bound(t.begin(), t.end(), std::make_pair(int32_t(pattern), int16_t(-1)));
+    return it != t.end() && it->first == pattern ? it->second : -1;
 }
 
 // ---- rows from summed widths ----

@@ -165,6 +165,7 @@ constexpr int kEciGeneralFirst = 11;
 constexpr int kEciStandard = 12;
 constexpr int kEciGeneralSecond = 14;
 constexpr int kEciUserBase = 810900;
+constexpr int kReaderInitialisation = 921;
 
 enum SubMode : int {
     kAlpha = 10101,
@@ -263,6 +264,10 @@ private:
     void control(int c)
     {
         flush();
+        // Reader initialisation only flags the symbol (it stands right after the length
+        // descriptor): the data after it is read in the mode in force, as without it.
+        if (c == kReaderInitialisation)
+            return;
         const int next = c <= 928 ? kFsmModes[c - 900] : 0;
         if (next != 5)
             sub_ = kAlpha;

@@ -138,6 +138,20 @@ PatternPlace fit_place(const std::vector<std::pair<double, double>>& points, con
     return p.rows >= kPatternRowsToPlace ? p : PatternPlace{};
 }
 
+// Whether a row of W widths that shows both a start and a stop pattern is rather a compact
+// row: its last codeword can be the stop pattern's first eight widths (a value of cluster 6),
+// and with the compact symbol's one-module end bar it reads as the stop pattern. A full row has
+// its two indicators and a codeword at least between the patterns; with the column count known
+// (-1: not yet), a compact row is one whose slots after the start are exactly the left indicator
+// and the columns.
+bool compact_end(int W, int columns)
+{
+    const int slots_full = (W - 17) / 8, slots_compact = (W - 8) / 8;
+    if (slots_full < 3)
+        return true;
+    return columns > 0 && slots_full != columns + 2 && slots_compact == columns + 1;
+}
+
 // The index of the bar of `w` that begins within `tolerance` of `position` (widths from the
 // line's start, a space first), or -1.
 int bar_beginning_at(const uint16_t* w, int count, double position, double tolerance)
@@ -174,7 +188,7 @@ int complete_scan_rows(ScanRows& rows, std::vector<char>* completed_rows)
             starts.emplace_back(double(r), end);
             start_modules.push_back(pattern / 17.0);
         }
-        if (cluster_character_end(w + W - 9) == 0) {
+        if (cluster_character_end(w + W - 9) == 0 && !(cluster_character_start(w + 1) == 0 && compact_end(W, -1))) {
             int begin = 0, pattern = 0;
             for (int k = 0; k < W; ++k)
                 (k < W - 9 ? begin : pattern) += w[k];
@@ -312,7 +326,7 @@ bool vote_shape(const ScanRows& rows, Pdf417Shape& shape)
         if (W <= 9)
             continue;
         const bool start = cluster_character_start(w + 1) == 0;
-        const bool stop = cluster_character_end(w + W - 9) == 0;
+        const bool stop = cluster_character_end(w + W - 9) == 0 && !(start && compact_end(W, -1));
         if (start) {
             const int m = stop ? W - 18 : W - 9;
             if (m > 7) {
@@ -361,7 +375,7 @@ bool VoteMatrix::vote_row(const uint16_t* w, int count)
         return false;
     const int columns = shape_.columns;
     const bool start = cluster_character_start(w + 1) == 0;
-    const bool stop = cluster_character_end(w + W - 9) == 0;
+    const bool stop = cluster_character_end(w + W - 9) == 0 && !(start && compact_end(W, columns));
     Indicator left, right;
     int c = 0;
     if (start) {
@@ -388,7 +402,9 @@ bool VoteMatrix::vote_row(const uint16_t* w, int count)
     } else {
         return false;
     }
-    if (c <= 2 || !((start && left.value >= 0) || (stop && right.value >= 0)))
+    // An indicator and two codewords at least, or the one codeword a row of a single column
+    // holds (a compact symbol's row has no right indicator to make up the third).
+    if (c < std::min(3, columns + 1) || !((start && left.value >= 0) || (stop && right.value >= 0)))
         return false;
     // Slot s of the row: counted from the start pattern when there is one, else back from the stop.
     auto slot_at = [&](int s) { return start ? 9 + 8 * s : W - 9 - 8 * (c - s); };

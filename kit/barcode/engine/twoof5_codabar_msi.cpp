@@ -400,6 +400,34 @@ int codabar_char_by_kind(const int w[7])
     return found;
 }
 
+// The spaces between Codabar characters are narrow ones: a gap of more than kCodabarGapShare
+// narrow elements (the fourth of the characters' elements from the narrowest) says the
+// characters were found in bars that only fall into their shapes one by one (stripes of a
+// texture, print), not in a symbol.
+constexpr int kCodabarGapShare = 3;
+
+bool codabar_gaps_narrow(const find_ha_bar* bars, int n)
+{
+    std::vector<int> elements;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < 4; ++k) {
+            const find_ha_bar& b = bars[4 * i + k];
+            elements.push_back(b.width);
+            if (k < 3)
+                elements.push_back(bars[4 * i + k + 1].start - b.start - b.width);
+        }
+    if (elements.empty())
+        return true;
+    std::nth_element(elements.begin(), elements.begin() + long(elements.size() / 4), elements.end());
+    const int narrow = std::max(1, elements[elements.size() / 4]);
+    for (int i = 0; i + 1 < n; ++i) {
+        const find_ha_bar& last = bars[4 * i + 3];
+        if (bars[4 * i + 4].start - last.start - last.width > kCodabarGapShare * narrow)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int codabar_group_pattern(int row)
@@ -464,6 +492,8 @@ QBC_DECODER(codabar_code)
         s += kCodabar[found].c;
         sum += kCodabar[found].check;
     }
+    if (!codabar_gaps_narrow(bars, n))
+        return kRejected;
     bool relaxed = false; // passed only the relaxed structural checks
     if (is_guard(s.front())) {
         if (!slot->partial_detection && !is_guard(s.back())) {

@@ -79,6 +79,31 @@ std::string encode_utf8(const unsigned short* zero_terminated)
     return out;
 }
 
+std::string encode_utf8(const std::u16string& text)
+{
+    constexpr char32_t REPLACEMENT = 0xFFFD;
+    const auto high = [](char32_t c) { return c >= 0xD800 && c < 0xDC00; };
+    const auto low = [](char32_t c) { return c >= 0xDC00 && c < 0xE000; };
+    std::string out;
+    out.reserve(text.size());
+    char scratch[4];
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (high(c) && i + 1 < text.size() && low(text[i + 1])) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00);
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (high(c) || low(c))
+            c = REPLACEMENT;
+        out.append(scratch, size_t(encode_utf8(wchar_t(c), scratch)));
+    }
+    return out;
+}
+
 int decode_utf8(const char* bytes, wchar_t& out, int available)
 {
     if (available < 1)
@@ -112,6 +137,38 @@ int decode_utf8(const char* bytes, wchar_t& out, int available)
         return 4;
     }
     return 0;
+}
+
+int utf8_character(const char* bytes, size_t available, uint32_t& code)
+{
+    if (available < 1)
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned lead = b[0];
+    size_t n;
+    uint32_t least;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        n = 2, code = lead & 0x1F, least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        n = 3, code = lead & 0x0F, least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        n = 4, code = lead & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n > available)
+        return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if (!is_cont(b[k]))
+            return 0;
+        code = (code << 6) | (b[k] & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return int(n);
 }
 
 void decode_utf8(const std::string& text, std::wstring& out)

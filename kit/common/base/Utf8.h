@@ -2,6 +2,8 @@
 // Multilingual Plane; UTF-8 is the form of every file and narrow-string interface.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -37,10 +39,17 @@ std::string encode_utf8(const wchar_t& c);
 std::string encode_utf8(const std::string& text);
 // A zero-terminated string of 16-bit codes (the engine's text form); a null pointer is empty text.
 std::string encode_utf8(const unsigned short* zero_terminated);
+// UTF-16 text as well-formed UTF-8 (debug files, logs, XML): a surrogate pair is its one
+// character of four bytes, an unpaired surrogate U+FFFD.
+std::string encode_utf8(const std::u16string& text);
 
 // One character from at most `available` bytes: its length (1..4), or 0 when malformed,
 // truncated or overlong. A 4-byte lead yields U+FFFD and claims 4 bytes without reading them.
 int decode_utf8(const char* bytes, wchar_t& out, int available);
+// The well-formed UTF-8 character at `bytes` within `available` bytes, of any plane: its length
+// (1..4) with its code point in `code`, or 0 when malformed, truncated, overlong, a surrogate or
+// past U+10FFFF.
+int utf8_character(const char* bytes, size_t available, uint32_t& code);
 void decode_utf8(const std::string& text, std::wstring& out);
 std::wstring decode_utf8(const std::string& text);
 

@@ -10,6 +10,11 @@ KitError::KitError(std::string message)
 {
 }
 
+KitError::KitError(std::string message, int32_t code)
+    : BasicException(std::move(message), code)
+{
+}
+
 KitError::KitError(const char* message)
     : BasicException(message ? message : "", CODE)
 {

@@ -31,6 +31,10 @@ public:
     explicit KitError(std::string message);
     explicit KitError(const char* message);
     ~KitError() override;
+
+protected:
+    // A failure of a kind the operation reports with a code of its own.
+    KitError(std::string message, int32_t code);
 };
 
 // A document or stored text that does not read or cannot be written: malformed, truncated, an

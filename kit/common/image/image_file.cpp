@@ -47,6 +47,22 @@ std::string path_text(const fs::path& path) { return path_to_utf8_string(path); 
                            std::to_string(max_image_file_pixels()) + " pixels in all)");
 }
 
+// A file that ends before its picture does, told as such: a download or a copy broken off.
+std::string cut_short_text(const fs::path& path)
+{
+    return path_text(path) + " is cut short: the file ends before its picture does";
+}
+
+// What is no picture file at all, refused before a reader is chosen: a folder, an empty file.
+void refuse_what_is_no_picture(const fs::path& path)
+{
+    boost::system::error_code error;
+    if (fs::is_directory(path, error))
+        throw common::KitError(path_text(path) + " is a folder, not a picture");
+    if (fs::is_regular_file(path, error) && fs::file_size(path, error) == 0 && !error)
+        throw common::KitError(path_text(path) + " is empty: it holds no picture");
+}
+
 // Refuses sizes that are negative or beyond the reader limits before anything is allocated.
 void check_size(const fs::path& path, int64_t width, int64_t height)
 {
@@ -106,6 +122,21 @@ struct TiffCloser {
     }
 };
 
+// A TIFF opened for reading, libtiff's own complaints kept out of the host's output (its verdict
+// is what counts), or the reason it cannot be.
+std::unique_ptr<TIFF, TiffCloser> open_quietly(const fs::path& path)
+{
+    const TiffLibrary& lib = tiff_library();
+    lib.set_warning_handler(nullptr);
+    lib.set_error_handler(nullptr);
+    lib.set_warning_handler_ext(nullptr);
+    lib.set_error_handler_ext(nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
+    if (!tiff)
+        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
+    return tiff;
+}
+
 } // namespace
 
 int64_t max_image_file_pixels() { return pixel_limit.load(); }
@@ -122,18 +153,34 @@ BasicImage read_image(const fs::path& path)
     return image;
 }
 
-void read_image(BasicImage& image, fs::path path)
+namespace {
+
+// The file found (beside the program where it is not where it is named) and checked to be a
+// picture file, and its extension in small letters.
+fs::path picture_file(fs::path path, std::string& extension)
 {
     path = resolve_beside_executable(path);
     boost::system::error_code error;
     if (!fs::exists(path, error))
         throw common::KitError("The file " + path_text(path) + " doesnt exist");
+    refuse_what_is_no_picture(path);
     const std::string name = path.filename().string();
     const auto dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? "" : name.substr(dot);
+    extension = dot == std::string::npos ? "" : name.substr(dot);
     for (char& c : extension)
         c = std::tolower(c, std::locale());
-    if (extension == ".tif" || extension == ".tiff")
+    return path;
+}
+
+bool is_tiff_extension(const std::string& extension) { return extension == ".tif" || extension == ".tiff"; }
+
+} // namespace
+
+void read_image(BasicImage& image, fs::path path)
+{
+    std::string extension;
+    path = picture_file(path, extension);
+    if (is_tiff_extension(extension))
         read_tiff(image, path);
     else if (extension == ".jpg" || extension == ".jpeg")
         read_jpeg(image, path);
@@ -142,7 +189,34 @@ void read_image(BasicImage& image, fs::path path)
     else if (extension == ".pgm")
         read_pgm(image, path);
     else
-        throw common::KitError("Image : file " + path_text(path) + " has an unknown extension: " + extension);
+        throw common::KitError("Image : file " + path_text(path) + " has an unknown extension: \"" + extension +
+                               "\" (pictures are read as .tif, .tiff, .jpg, .jpeg, .png or .pgm)");
+}
+
+int image_file_pages(const fs::path& given)
+{
+    std::string extension;
+    const fs::path path = picture_file(given, extension);
+    if (!is_tiff_extension(extension))
+        return 1;
+    const TiffLibrary& lib = tiff_library();
+    std::unique_ptr<TIFF, TiffCloser> tiff = open_quietly(path);
+    // libtiff follows the chain of directories and stops at a loop in it.
+    return std::max(1, int(std::min<tdir_t>(lib.number_of_directories(tiff.get()), tdir_t(INT32_MAX))));
+}
+
+BasicImage read_image(const fs::path& given, int page)
+{
+    std::string extension;
+    const fs::path path = picture_file(given, extension);
+    if (page == 0 || !is_tiff_extension(extension)) {
+        if (page != 0)
+            throw common::KitError(path_text(path) + " holds one picture: there is no page " + std::to_string(page + 1));
+        return read_image(path);
+    }
+    BasicImage image;
+    read_tiff(image, path, page);
+    return image;
 }
 
 void write_image(const Image& image, const fs::path& path) { write_image(BasicImage(image), path); }
@@ -190,9 +264,12 @@ void copy_rgba_to_buffer(BasicImage& image, const uint32_t* raster, int height, 
         const auto* src = reinterpret_cast<const unsigned char*>(raster + int64_t(height - 1 - y) * width);
         unsigned char* dst = out + int64_t(y) * width * 3;
         for (int x = 0; x < width; ++x) {
-            dst[3 * x] = src[4 * x];
-            dst[3 * x + 1] = src[4 * x + 1];
-            dst[3 * x + 2] = src[4 * x + 2];
+            // The raster's colours are multiplied by their alpha (libtiff does so for a picture
+            // whose alpha is not): laid over white paper, what is transparent is the paper's.
+            const int paper = 255 - src[4 * x + 3];
+            dst[3 * x] = uint8_t(std::min(255, src[4 * x] + paper));
+            dst[3 * x + 1] = uint8_t(std::min(255, src[4 * x + 1] + paper));
+            dst[3 * x + 2] = uint8_t(std::min(255, src[4 * x + 2] + paper));
         }
     }
 }
@@ -222,33 +299,34 @@ void read_tiff_default(BasicImage& image, const fs::path& path, TIFF* tiff, doub
     int ok = lib.read_rgba_image(tiff, width, height, raster, 1);
     if (!ok) {
         free_with_hook(raster);
-        throw common::KitError("error while reading tiff image");
+        throw common::KitError(path_text(path) + " cannot be decoded: its TIFF data is damaged or cut short");
     }
     copy_rgba_to_buffer(rgb, raster, int(height), int(width));
     free_with_hook(raster);
     image.swap(rgb);
 }
 
-void read_tiff(BasicImage& image, const fs::path& path)
+void read_tiff(BasicImage& image, const fs::path& path) { read_tiff(image, path, 0); }
+
+void read_tiff(BasicImage& image, const fs::path& path, int page)
 {
     const TiffLibrary& lib = tiff_library();
-    lib.set_warning_handler(nullptr);
-    lib.set_error_handler(nullptr);
-    lib.set_warning_handler_ext(nullptr);
-    lib.set_error_handler_ext(nullptr);
-    std::unique_ptr<TIFF, TiffCloser> tiff(open_tiff(path, "r"));
-    if (!tiff)
-        throw common::KitError("Image: Could not open incoming tiff image " + path_text(path));
+    std::unique_ptr<TIFF, TiffCloser> tiff = open_quietly(path);
     TIFF* t = tiff.get();
+    if (page < 0 || (page > 0 && !lib.set_directory(t, tdir_t(page))))
+        throw common::KitError(path_text(path) + " has no page " + std::to_string(page + 1));
     uint16_t bits = 1, samples = 1, photometric = 0, unit = RESUNIT_INCH;
     lib.get_field_defaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     lib.get_field_defaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     if (!lib.get_field(t, TIFFTAG_PHOTOMETRIC, &photometric))
         throw common::KitError("Image: tif image " + path_text(path) + " has an undefined photometric interpretation");
-    if (bits != 1 && bits != 8)
-        throw common::KitError("error reading tiff image: number of bits per sample not supported");
+    // 1-bit pages are read as their bits, the others through libtiff's colour interface, which
+    // reads samples of 2 to 16 bits.
+    if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)
+        throw common::KitError(path_text(path) + ": TIFF pictures of " + std::to_string(bits) +
+                               " bits a sample are not read (1 to 16 bits are)");
     // Bilevel only for one 1-bit sample: other min-is-white/black layouts would give rows
-    // that do not match the width. 8-bit files all take the RGBA path.
+    // that do not match the width. Deeper files all take the RGBA path.
     const bool bilevel = bits == 1 && photometric < 2;
     if (bilevel && samples != 1)
         throw common::KitError("error reading tiff image: samples per pixel not supported");
@@ -310,7 +388,7 @@ void read_tiff(BasicImage& image, const fs::path& path)
         offset += n;
     }
     if (offset < file_row * height)
-        throw common::KitError(ERR_TRUNCATED);
+        throw common::KitError(cut_short_text(path));
     if (photometric == PHOTOMETRIC_MINISBLACK)
         for (int64_t i = 0; i < needed; ++i)
             buf[i] = uint8_t(~buf[i]);
@@ -373,11 +451,10 @@ struct JpegError {
     std::jmp_buf recovery;
 };
 
-void my_error_exit(j_common_ptr info)
-{
-    (*info->err->output_message)(info);
-    std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1);
-}
+// The library's message is the exception's, told once by whoever catches it: the library itself
+// prints nothing.
+void my_error_exit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->recovery, 1); }
+void print_nothing(j_common_ptr) {}
 
 // A premature end of data is a truncated file: refused instead of padded with grey.
 void refuse_truncation(j_common_ptr info, int level)
@@ -473,7 +550,12 @@ static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* fi
     for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && out->orientation == 1)
             out->orientation = exif_orientation(m->data, m->data_length);
-    if (info->out_color_space != JCS_GRAYSCALE && info->out_color_space != JCS_RGB)
+    // Print shops' and scanners' CMYK (and YCCK) pictures: the library gives them as CMYK only,
+    // which is made RGB row by row.
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    if (cmyk)
+        info->out_color_space = JCS_CMYK;
+    else if (info->out_color_space != JCS_GRAYSCALE && info->out_color_space != JCS_RGB)
         info->out_color_space = JCS_RGB;
     jpeg_calc_output_dimensions(info);
     if (int64_t(info->output_width) * info->output_height > allowed_pixels ||
@@ -484,7 +566,10 @@ static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* fi
         my_error_exit(reinterpret_cast<j_common_ptr>(info));
     }
     jpeg_start_decompress(info);
-    const int w = int(info->output_width), h = int(info->output_height), c = info->output_components;
+    const int w = int(info->output_width), h = int(info->output_height);
+    const int read_components = info->output_components, c = cmyk ? 3 : read_components;
+    // Adobe's files (nearly all CMYK ones) store the inks inverted: 255 is no ink.
+    const bool inverted = info->saw_Adobe_marker;
     // Unit 0 gives only an aspect ratio, not a resolution; unit 2 is dots per centimetre.
     if (info->density_unit == 1 && info->X_density && info->Y_density) {
         out->x_res = info->X_density;
@@ -496,14 +581,23 @@ static bool decode_jpeg(jpeg_decompress_struct* info, JpegError* error, FILE* fi
     out->pixels = static_cast<unsigned char*>(malloc_with_hook(uint64_t(w) * h * c + 1));
     if (!out->pixels)
         my_error_exit(reinterpret_cast<j_common_ptr>(info));
-    JSAMPARRAY row =
-        (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE, JDIMENSION(w * c), 1);
+    JSAMPARRAY row = (*info->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(info), JPOOL_IMAGE,
+                                                JDIMENSION(w * read_components), 1);
     for (int y = 0; y < h; ++y) {
-        if (jpeg_read_scanlines(info, row, 1) != 1) {
-            std::printf("ERROR READ !!!\n");
+        if (jpeg_read_scanlines(info, row, 1) != 1)
             my_error_exit(reinterpret_cast<j_common_ptr>(info));
+        unsigned char* to = out->pixels + int64_t(y) * w * c;
+        if (!cmyk) {
+            std::memcpy(to, row[0], size_t(w) * c);
+            continue;
         }
-        std::memcpy(out->pixels + int64_t(y) * w * c, row[0], size_t(w) * c);
+        // Each colour is what its ink and the black leave of white paper.
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* ink = row[0] + 4 * x;
+            const int k = inverted ? ink[3] : 255 - ink[3];
+            for (int i = 0; i < 3; ++i)
+                to[3 * x + i] = uint8_t(((inverted ? ink[i] : 255 - ink[i]) * k + 127) / 255);
+        }
     }
     jpeg_finish_decompress(info);
     out->width = w;
@@ -520,6 +614,7 @@ void read_jpeg(BasicImage& image, const fs::path& path)
     std::memset(info.get(), 0, sizeof(jpeg_decompress_struct));
     info->err = jpeg_std_error(&error->manager);
     error->manager.error_exit = my_error_exit;
+    error->manager.output_message = print_nothing;
     error->manager.emit_message = refuse_truncation;
     JpegOutput out;
     out.x_res = image.x_resolution();
@@ -530,6 +625,8 @@ void read_jpeg(BasicImage& image, const fs::path& path)
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(out.pixels, free_with_hook);
     if (!ok && error->manager.msg_code == JERR_IMAGE_TOO_BIG && out.width > 0)
         refuse_size(path, out.width, out.height);
+    if (!ok && (error->manager.msg_code == JWRN_JPEG_EOF || error->manager.msg_code == JERR_INPUT_EMPTY))
+        throw common::KitError(cut_short_text(path));
     if (!ok) {
         std::string message = "Image: Error occured while processing jpeg image " + path_text(path);
         const int code = error->manager.msg_code;
@@ -599,15 +696,47 @@ BasicImage read_png(const fs::path& path)
     return image;
 }
 
+namespace {
+
+uint32_t big_endian_32(const unsigned char* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Whether a PNG file's chunks run past its end or stop before its end chunk: a file cut short,
+// rather than one whose data is damaged.
+bool png_cut_short(const std::vector<unsigned char>& file)
+{
+    constexpr size_t kSignature = 8, kChunkFrame = 12; // length, type and CRC around a chunk's data
+    size_t at = kSignature;
+    while (at + 8 <= file.size()) {
+        if (std::memcmp(file.data() + at + 4, "IEND", 4) == 0)
+            return false;
+        at += kChunkFrame + size_t(big_endian_32(file.data() + at));
+    }
+    return true;
+}
+
+// A pixel of `channels` bytes, the last its alpha, laid over white paper: what is transparent is
+// the paper's (screenshots and exported figures draw their ink in the alpha alone).
+// A PNG declares its resolution in pixels a metre.
+constexpr double kPixelsPerMetreOfDpi = 39.370078;
+
+uint8_t over_white(uint8_t value, uint8_t alpha) { return uint8_t((value * alpha + 255 * (255 - alpha) + 127) / 255); }
+
+} // namespace
+
 void read_png(BasicImage& image, const fs::path& path)
 {
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     image.delete_buffer();
     std::vector<unsigned char> file;
     unsigned w = 0, h = 0;
     lodepng::State state;
-    if (lodepng::load_file(file, path.string()) != 0 ||
-        lodepng_inspect(&w, &h, &state, file.data(), file.size()) != 0)
-        throw common::KitError(path.string() + " : PNG file seems to be corrupted.");
+    if (lodepng::load_file(file, path.string()) != 0)
+        throw common::KitError(path_text(path) + " cannot be read");
+    if (file.size() < sizeof kSignature || std::memcmp(file.data(), kSignature, sizeof kSignature) != 0)
+        throw common::KitError(path_text(path) + " is no PNG picture: it does not begin as one");
+    if (lodepng_inspect(&w, &h, &state, file.data(), file.size()) != 0)
+        throw common::KitError(png_cut_short(file) ? cut_short_text(path)
+                                                   : path_text(path) + " : PNG file seems to be corrupted.");
     check_size(path, w, h);
     const LodePNGColorType color = state.info_png.color.colortype;
     ImageType type;
@@ -621,8 +750,8 @@ void read_png(BasicImage& image, const fs::path& path)
         type = IMAGE_TYPE_RGB, decoded_as = LCT_RGB, channels = 3;
         break;
     case LCT_PALETTE:
-        // Decoded as RGB and averaged: the library's own conversion refuses coloured palettes.
-        type = IMAGE_TYPE_GREY, decoded_as = LCT_RGB, channels = 3;
+        // Decoded with its alpha and averaged: the library's own conversion refuses coloured palettes.
+        type = IMAGE_TYPE_GREY, decoded_as = LCT_RGBA, channels = 4;
         break;
     case LCT_GREY_ALPHA:
         type = IMAGE_TYPE_GREY, decoded_as = LCT_GREY_ALPHA, channels = 2;
@@ -641,15 +770,17 @@ void read_png(BasicImage& image, const fs::path& path)
     state.decoder.zlibsettings.custom_zlib = inflate_picture_data;
     std::vector<unsigned char> raw;
     unsigned error = lodepng::decode(raw, w, h, state, file);
+    if (error && png_cut_short(file))
+        throw common::KitError(cut_short_text(path));
     if (error)
-        throw common::KitError(lodepng_error_text(error));
+        throw common::KitError(path_text(path) + " : the PNG data is damaged (" + lodepng_error_text(error) + ")");
     if (raw.size() < size_t(w) * h * size_t(channels))
-        throw common::KitError(ERR_TRUNCATED);
+        throw common::KitError(cut_short_text(path));
     const int xr = state.info_png.phys_defined && state.info_png.phys_unit == 1
-                       ? int((state.info_png.phys_x + 39.370078) / 39.370078)
+                       ? int(state.info_png.phys_x / kPixelsPerMetreOfDpi + 0.5)
                        : image.x_resolution();
     const int yr = state.info_png.phys_defined && state.info_png.phys_unit == 1
-                       ? int((state.info_png.phys_y + 39.370078) / 39.370078)
+                       ? int(state.info_png.phys_y / kPixelsPerMetreOfDpi + 0.5)
                        : image.y_resolution();
     BasicImage result;
     try {
@@ -659,17 +790,19 @@ void read_png(BasicImage& image, const fs::path& path)
     }
     unsigned char* out = result.image();
     const size_t n = size_t(w) * h;
-    if (channels == 1 || (channels == 3 && color != LCT_PALETTE)) {
+    if (channels == 1 || channels == 3) {
         std::memcpy(out, raw.data(), n * size_t(channels)); // the same layout
     } else {
         for (size_t i = 0; i < n; ++i) {
             const unsigned char* p = raw.data() + i * size_t(channels);
+            const uint8_t alpha = p[channels - 1];
             if (color == LCT_PALETTE)
-                out[i] = uint8_t((p[0] + p[1] + p[2]) / 3);
+                out[i] = over_white(uint8_t((p[0] + p[1] + p[2]) / 3), alpha);
             else if (type == IMAGE_TYPE_GREY)
-                out[i] = p[0];
+                out[i] = over_white(p[0], alpha);
             else
-                std::memcpy(out + 3 * i, p, 3);
+                for (int k = 0; k < 3; ++k)
+                    out[3 * i + size_t(k)] = over_white(p[k], alpha);
         }
     }
     if (state.info_png.color.bitdepth == 1 && type == IMAGE_TYPE_GREY)
@@ -745,13 +878,13 @@ void read_pgm(BasicImage& image, const fs::path& path)
     const int height = boost::lexical_cast<int>(collect(std::fgetc(f), '\n'));
     check_size(path, width, height);
     if (int64_t(width) * height > remaining_bytes(f))
-        throw common::KitError(ERR_TRUNCATED);
+        throw common::KitError(cut_short_text(path));
     image.reset({ width, height }, IMAGE_TYPE_GREY, 300, 300);
     if (collect(std::fgetc(f), '\n') != "255")
         throw common::KitError("We only manages Grey_levels images with each pixel encoded on one byte.");
     const size_t n = size_t(width) * size_t(height);
     if (std::fread(image.image(), 1, n, f) != n)
-        throw common::KitError(ERR_TRUNCATED);
+        throw common::KitError(cut_short_text(path));
 }
 
 namespace {

@@ -1,6 +1,9 @@
 // Reading and writing image files: TIFF (libtiff), JPEG (libjpeg, read only), PNG (LodePNG),
 // the netpbm formats, and the kit's two multi-image sample files H4 and S4 (read only).
-// Failures are thrown as common::KitError, their text naming the file where it is known.
+// Failures are thrown as common::KitError, their text naming the file and saying what is wrong
+// with it (a folder, an empty file, a file cut short, damaged data). A picture drawn on a
+// transparent ground (an alpha channel: screenshots, exported figures) is laid over white paper;
+// a CMYK JPEG is read in the colours its inks make.
 #pragma once
 
 #include "image/image.h"
@@ -24,8 +27,13 @@ void set_max_image_file_side(int64_t pixels);
 
 BasicImage read_image(const boost::filesystem::path& path);
 void read_image(BasicImage& image, boost::filesystem::path path);
+// The pictures a file holds: a TIFF's pages (its directories), one for the other formats; and the
+// page of that index (from 0) read alone.
+int image_file_pages(const boost::filesystem::path& path);
+BasicImage read_image(const boost::filesystem::path& path, int page);
 BasicImage read_tiff(const boost::filesystem::path& path);
 void read_tiff(BasicImage& image, const boost::filesystem::path& path);
+void read_tiff(BasicImage& image, const boost::filesystem::path& path, int page);
 BasicImage read_jpeg(const boost::filesystem::path& path);
 void read_jpeg(BasicImage& image, const boost::filesystem::path& path);
 BasicImage read_png(const boost::filesystem::path& path);

@@ -35,6 +35,8 @@ std::string load(TiffLibrary& t)
                      bind(library, "TIFFStripSize", t.strip_size) &&
                      bind(library, "TIFFNumberOfStrips", t.number_of_strips) &&
                      bind(library, "TIFFIsTiled", t.is_tiled) &&
+                     bind(library, "TIFFNumberOfDirectories", t.number_of_directories) &&
+                     bind(library, "TIFFSetDirectory", t.set_directory) &&
                      bind(library, "TIFFSetWarningHandler", t.set_warning_handler) &&
                      bind(library, "TIFFSetErrorHandler", t.set_error_handler) &&
                      bind(library, "TIFFSetWarningHandlerExt", t.set_warning_handler_ext) &&

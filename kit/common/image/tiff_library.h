@@ -19,6 +19,8 @@ struct TiffLibrary {
     decltype(&::TIFFStripSize) strip_size;
     decltype(&::TIFFNumberOfStrips) number_of_strips;
     decltype(&::TIFFIsTiled) is_tiled;
+    decltype(&::TIFFNumberOfDirectories) number_of_directories;
+    decltype(&::TIFFSetDirectory) set_directory;
     decltype(&::TIFFSetWarningHandler) set_warning_handler;
     decltype(&::TIFFSetErrorHandler) set_error_handler;
     decltype(&::TIFFSetWarningHandlerExt) set_warning_handler_ext;

@@ -272,6 +272,14 @@ int lstm_exact_gates_by_eigen_sse_or_avx(
     return lstm_exact_gates_by_eigen_sse2(H, x, c_prev, keep, gates, cell, out);
 }
 
+void fast_exp_by_eigen_sse_or_avx(int n, float* values)
+{
+    if (DetectSimdRuntime::is_avx2_available())
+        fast_exp_by_eigen_avx(n, values);
+    else
+        fast_exp_by_eigen_sse2(n, values);
+}
+
 void pack_biased_weights_by_eigen_sse_or_avx(int N, int K, const float* W, float* packed)
 {
     if (DetectSimdRuntime::is_avx2_available())

@@ -7,7 +7,10 @@
 // added to y would, and gemv_add_packed the same over A (rows x cols) packed by the same
 // build's pack_recurrent_weights into rows cols floats; lstm_fast_gates runs the LSTM layer's
 // fast activations on the units that fill whole groups of four and returns the first unit left,
-// lstm_exact_gates its exact ones (each lane the operations of the layer's four-lane forms).
+// lstm_exact_gates its exact ones (each lane the operations of the layer's four-lane forms);
+// fast_exp replaces each value v by (1 + max(v, -256)/256)^256 four at a time from the first
+// 16-byte boundary on, and by e^v before it and past the last whole four (the softmax's fast
+// exponential: the base reaches 0 at -256, below which the even power would grow again).
 // biased_product sets C (M x N) to (0 + bias) + (0 + A W^T) for row-major A (M x K) and
 // weights W (N x K, packed by the same build's pack_biased_weights into N K floats), as the
 // zeroed gemm of A and W^T followed by the framework's bias rows would; it returns false,
@@ -37,6 +40,7 @@
         int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
     int lstm_exact_gates_by_eigen##SUFFIX(                                                                             \
         int H, const float* x, const float* c_prev, bool keep, float* gates, float* cell, float* out);                 \
+    void fast_exp_by_eigen##SUFFIX(int n, float* values);                                                              \
     void pack_recurrent_weights_by_eigen##SUFFIX(int rows, int cols, const float* A, float* packed);                   \
     void gemv_add_packed_by_eigen##SUFFIX(int rows, int cols, const float* packed, const float* x, float* y);          \
     void pack_biased_weights_by_eigen##SUFFIX(int N, int K, const float* W, float* packed);                            \

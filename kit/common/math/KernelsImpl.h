@@ -7,6 +7,7 @@
 #include <Eigen/Core>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <immintrin.h>
 
 #define KERNEL_CAT2(a, b) a##b
@@ -836,5 +837,26 @@ int KERNEL_ENTRY(lstm_exact_gates)(int H, const float* x, const float* c_prev, b
     float* out)
 {
     return KERNEL_NS::step::lstm_exact_gates(H, x, c_prev, keep, gates, cell, out);
+}
+void KERNEL_ENTRY(fast_exp)(int n, float* values)
+{
+    int j = 0;
+    while (j < n && (reinterpret_cast<uintptr_t>(values + j) & 15) != 0) {
+        values[j] = std::exp(values[j]);
+        ++j;
+    }
+    const int end = n - (n - j) % 4;
+    const __m128 scale = _mm_set1_ps(0.00390625f);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 low = _mm_set1_ps(-256.0f);
+    for (; j < end; j += 4) {
+        __m128 s = _mm_max_ps(_mm_load_ps(values + j), low);
+        s = _mm_add_ps(_mm_mul_ps(s, scale), one);
+        for (int k = 0; k < 8; ++k)
+            s = _mm_mul_ps(s, s);
+        _mm_store_ps(values + j, s);
+    }
+    for (; j < n; ++j)
+        values[j] = std::exp(values[j]);
 }
 } // namespace common

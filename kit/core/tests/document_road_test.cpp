@@ -1,6 +1,6 @@
 // The program's document road (load, deskew, the source type, the perspective of a photograph,
 // recognition) reads a page in the looks a scanner, a fax and a phone give it as the
-// command-line reader reads the same picture: a two-column page darkened towards its sides by a
+// command-line reader reads the same picture, the same words in the same order: a two-column page darkened towards its sides by a
 // shadow is no photograph to cut a column out of, a fax's black and white columns are read one
 // after the other, and a small photographed sheet is straightened large enough to keep its
 // columns apart.
@@ -82,12 +82,15 @@ cv::Mat photographed(const cv::Mat& grey)
 
 // `camera`: the picture is a camera's capture, read as the program's document capture reads its
 // pages (SetCameraPicture).
-std::string readThroughRoad(const std::string& path, QUNE_LANGUAGE language, bool camera = false)
+// `orientation`: orientation detection and turning on, as the Visualizer sets its recognizers.
+std::string readThroughRoad(const std::string& path, QUNE_LANGUAGE language, bool camera = false, bool orientation = false)
 {
     CQUNE engine = CQUNE::Create();
     CPageRecognition recognition = CPageRecognition::Create(engine);
     recognition.SetContext(COcrContext::Create(&language, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT));
     recognition.SetCameraPicture(camera ? 1 : 0);
+    if (orientation)
+        recognition.SetOrientationDetection(1, 1);
     CPage page = CPage::Create(engine);
     page.LoadSourceImage(path.c_str(), 1, 0);
     CDeskew::Create(engine).Deskew(page);
@@ -155,37 +158,92 @@ TEST(DocumentRoad, AShadowedScanIsAFlatPageAndAPageOnADeskAPhotograph)
 }
 
 // The look sweep's pages of two columns in a shadow, faxed and photographed (drawn by Pango, not
-// by the kit) read through the road as the command-line reader reads them.
-TEST(DocumentRoad, ReadsTheLooksOfAPageAsTheCommandLineReaderDoes)
+// by the kit) read through the road as the command-line reader reads them. One test a page: each
+// reads its page twice, which under the sanitizers takes a minute.
+struct LookPage {
+    int number;               // in the look sweep
+    QUNE_LANGUAGE language;   // the road's
+    const char* tongue;       // the command-line reader's
+    std::vector<std::string> toolOptions;
+    const char* name;
+};
+
+void PrintTo(const LookPage& page, std::ostream* out) { *out << "look sweep page " << page.number; }
+
+class DocumentRoadLooks : public ::testing::TestWithParam<LookPage> {};
+
+TEST_P(DocumentRoadLooks, ReadsThePageAsTheCommandLineReaderDoes)
+{
+    const LookPage& c = GetParam();
+    CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
+    TempFolder folder;
+    const SweepPage page = sweepPage(folder, c.number);
+    ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
+    const std::string roadText = readThroughRoad(page.picture, c.language, false, true);
+    const double road = characterErrorRate(page.truth, roadText);
+    std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
+    tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
+    tool.push_back(page.picture);
+    const ToolOutput read = runTool(tool);
+    ASSERT_EQ(read.exitCode, 0) << c.number;
+    const double reader = characterErrorRate(page.truth, read.out);
+    std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
+    EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
+    // One road: the same words in the same order, whatever the layout of lines and cells.
+    EXPECT_EQ(wordsOf(roadText), wordsOf(read.out)) << c.number;
+    CQUNESetup::SetResourceFolder("");
+}
+
+constexpr QUNE_LANGUAGE kLookEnglish = 0, kLookGerman = 1, kLookFrench = 2, kLookRussian = 77;
+INSTANTIATE_TEST_SUITE_P(
+    Looks, DocumentRoadLooks,
+    ::testing::Values(LookPage{47, kLookRussian, "rus", {}, "VignetteAndShadowBand"},
+                      LookPage{51, kLookRussian, "rus", {}, "FaxedAt200x100Dpi"},
+                      LookPage{61, kLookGerman, "deu", {"--find-page"}, "PhotographedSmallOnADesk"},
+                      LookPage{13, kLookGerman, "deu", {}, "SkewedFiveAndAHalfDegrees"},
+                      LookPage{20, kLookEnglish, "eng", {}, "UpsideDown"},
+                      LookPage{30, kLookFrench, "fra", {}, "WhiteOnBlack"},
+                      LookPage{52, kLookEnglish, "eng", {}, "DitheredBlackAndWhite"}),
+    [](const ::testing::TestParamInfo<LookPage>& info) { return std::string(info.param.name); });
+
+// A picture of one text line (read whole by the recurrent reader before the classic engine) and a
+// page whose ink is in its alpha channel alone, on a transparent ground, read through the road as
+// the command-line reader reads them; a 1-bit TIFF is a flat page, however dark its edges.
+TEST(DocumentRoad, ALineAndATransparentPageReadAsTheCommandLineReaderReadsThem)
 {
     CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
-    struct Case {
-        int number;               // in the look sweep
-        QUNE_LANGUAGE language;   // the road's
-        const char* tongue;       // the command-line reader's
-        std::vector<std::string> toolOptions;
-    };
-    constexpr QUNE_LANGUAGE kGerman = 1, kRussian = 77;
-    const Case cases[] = {
-        {47, kRussian, "rus", {}},                // two columns, a vignette and a shadow band
-        {51, kRussian, "rus", {}},                // two columns faxed at 200 x 100 dpi
-        {61, kGerman, "deu", {"--find-page"}},    // two columns photographed small on a desk
-    };
-    for (const Case& c : cases) {
-        TempFolder folder;
-        const SweepPage page = sweepPage(folder, c.number);
-        ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
-        const double road = characterErrorRate(page.truth, readThroughRoad(page.picture, c.language));
-        std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
-        tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
-        tool.push_back(page.picture);
-        const ToolOutput read = runTool(tool);
-        ASSERT_EQ(read.exitCode, 0) << c.number;
-        const double reader = characterErrorRate(page.truth, read.out);
-        std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
-        EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
-        EXPECT_LE(road, reader + 0.02) << c.number;
+    constexpr QUNE_LANGUAGE kEnglish = 0;
+    TempFolder folder;
+    const RenderedPage page = renderPage(kLeftColumn);
+    cv::Mat grey;
+    cv::cvtColor(page.pixels, grey, cv::COLOR_BGR2GRAY);
+    const TextLine& first = page.lines.front();
+    const cv::Rect band(std::max(0, first.box.x - 12), std::max(0, first.box.y - 10), first.box.width + 24,
+                        first.box.height + 20);
+    const std::string line = folder / "line.png", alpha = folder / "alpha.png", bits = folder / "bits.tif";
+    ASSERT_TRUE(cv::imwrite(line, grey(band)));
+    std::vector<cv::Mat> ink = {cv::Mat::zeros(grey.size(), CV_8UC1), cv::Mat::zeros(grey.size(), CV_8UC1),
+                                cv::Mat::zeros(grey.size(), CV_8UC1), 255 - grey};
+    cv::Mat bgra;
+    cv::merge(ink, bgra);
+    ASSERT_TRUE(cv::imwrite(alpha, bgra));
+    // A scan's black and white with a black border all around, as a copier leaves it.
+    cv::Mat scan;
+    cv::threshold(grey, scan, 128, 255, cv::THRESH_BINARY);
+    cv::rectangle(scan, {0, 0}, {scan.cols - 1, scan.rows - 1}, cv::Scalar(0), 40);
+    ASSERT_TRUE(cv::imwrite(folder / "scan.png", scan));
+    ASSERT_EQ(std::system(("convert '" + (folder / "scan.png") + "' -monochrome -compress group4 '" + bits + "'").c_str()), 0);
+    CQUNE engine = CQUNE::Create();
+    EXPECT_EQ(CImageSource::Create(engine).GetSourceType(bits.c_str()), QUNE_SOURCE_FLAT_PAGE);
+    for (const std::string& picture : {line, alpha, bits}) {
+        SCOPED_TRACE(picture);
+        const std::string road = readThroughRoad(picture, kEnglish, false, true);
+        const ToolOutput read = runTool({QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", "eng", picture});
+        ASSERT_EQ(read.exitCode, 0);
+        EXPECT_EQ(wordsOf(road), wordsOf(read.out));
+        EXPECT_GE(wordsOf(road).size(), 4u) << road;
     }
+    EXPECT_LE(characterErrorRate(kLeftColumn.front(), readThroughRoad(line, kEnglish, false, true)), 0.05);
     CQUNESetup::SetResourceFolder("");
 }
 

@@ -1,6 +1,6 @@
 // The framework's handles, set-up and page operations: shared counted handles and the modules'
 // life, copyable exceptions, bounded formatting, stopwatches, page sets, page loading with its
-// limits, orientation, deskew through the pre-processing module and perspective correction
+// limits, orientation, deskew as the page road levels a page and perspective correction
 // through the image-geometry module.
 #include "Qune15/Qune15.h"
 #include "test_pages.h"
@@ -353,24 +353,35 @@ TEST(Framework, LayoutAnalysisFindsTheTurnThatSetsThePageUpright)
     EXPECT_EQ(recognition.AnalyzeLayoutEx(p, QUNE_ENGINE_DEFAULT, nullptr).GetPageOrientationAngle(), 0u);
 }
 
+// As the page road levels a page: a skew of four degrees or more is taken out, a smaller one is
+// left to the engine, which follows a slanted line (and reads such pages better so).
 TEST(Framework, DeskewStraightensATurnedPage)
 {
     TempFolder folder;
     CQUNE engine = CQUNE::Create();
     CDeskew deskew = CDeskew::Create(engine);
     const RenderedPage page = renderPage(kPage);
-    for (double degrees : {-2.5, 1.5}) {
-        const cv::Mat m = cv::getRotationMatrix2D({620, 877}, degrees, 1.0);
+    struct Case {
+        double degrees;
+        bool levelled;
+    };
+    for (const Case& c : {Case{-2.5, false}, Case{1.5, false}, Case{-6.0, true}, Case{5.0, true}}) {
+        const cv::Mat m = cv::getRotationMatrix2D({620, 877}, c.degrees, 1.0);
         cv::Mat turned;
         cv::warpAffine(page.pixels, turned, m, page.pixels.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(255));
         const std::string path = savedPicture(folder, turned, "skewed.png");
         CPage p = CPage::Create(engine);
         p.LoadSourceImage(path.c_str(), 1, 0);
         const int skew = deskew.Deskew(p);
+        if (!c.levelled) {
+            EXPECT_EQ(skew, 0) << c.degrees;
+            EXPECT_EQ(p.GetWidth(), 1240u) << c.degrees; // the page as it was
+            continue;
+        }
         // Skew in 1/512 of the tangent, of the sign that turns the page back.
-        EXPECT_NEAR(std::abs(skew), std::tan(std::abs(degrees) * M_PI / 180) * 512, 4) << degrees;
-        EXPECT_GE(p.GetWidth(), 1240u);
-        EXPECT_LE(std::abs(deskew.Deskew(p)), 2) << degrees; // straight now
+        EXPECT_NEAR(std::abs(skew), std::tan(std::abs(c.degrees) * M_PI / 180) * 512, 4) << c.degrees;
+        EXPECT_GT(p.GetWidth(), 1240u) << c.degrees;
+        EXPECT_EQ(deskew.Deskew(p), 0) << c.degrees; // straight now
     }
 }
 

@@ -62,13 +62,6 @@ NN_DECLARE_CREATOR(Creator_SPPLayer)
 NN_DECLARE_CREATOR(Creator_InfogainLossLayer)
 // Types whose classes this build does not carry: they refuse at set-up with a clear error.
 NN_DECLARE_CREATOR(Creator_UnavailableLayer)
-// The kit's own layers (kit/rnn/layers).
-NN_DECLARE_CREATOR(Creator_LstmLayer)
-NN_DECLARE_CREATOR(Creator_InlineLSTMLayer)
-NN_DECLARE_CREATOR(Creator_LSTMUnitLayer)
-NN_DECLARE_CREATOR(Creator_TransposeLayer)
-NN_DECLARE_CREATOR(Creator_SumOfProductLossLayer)
-NN_DECLARE_CREATOR(Creator_CTCLossLayer)
 NN_DECLARE_CREATOR(GetSoftmaxLayer)
 
 // The normalization a loss asks for: the older `normalize` flag where no mode is set.

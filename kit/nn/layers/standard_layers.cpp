@@ -2,6 +2,7 @@
 // Flatten, Eltwise, Scale, Bias, Silence, Reduction, Tile, Embed, ArgMax, BatchNorm.
 #include "filler.h"
 #include "layer_creators.h"
+#include "weight_matrix.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -93,8 +94,8 @@ protected:
     void Forward_cpu(const BV<Dtype>& bottom, const BV<Dtype>& top) override
     {
         if (bias_term_ && !transpose_) {
-            caffe_biased_product<Dtype>(M_, N_, K_, bottom[0]->cpu_data(), this->blobs_[0]->cpu_data(),
-                bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(), weight_packed_, this->blobs_[0]->data_fixed(),
+            weights_.bind(this->blobs_[0]->cpu_data(), N_, K_, this->blobs_[0]->data_fixed());
+            weights_.biased_product(M_, bottom[0]->cpu_data(), bias_multiplier_.cpu_data(), this->blobs_[1]->cpu_data(),
                 top[0]->mutable_cpu_data());
             return;
         }
@@ -127,7 +128,7 @@ private:
     int M_ = 0, K_ = 0, N_ = 0;
     bool bias_term_ = true, transpose_ = false;
     Blob<Dtype> bias_multiplier_;
-    PackedWeights weight_packed_; // the weights for the biased product
+    WeightMatrix<Dtype> weights_; // for the biased product
 };
 
 template <typename Dtype> class ConcatLayer : public Layer<Dtype>

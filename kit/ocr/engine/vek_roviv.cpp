@@ -11,6 +11,7 @@
 #include "vek_stages.h"
 
 #include "base/system_dependent.h"
+#include "image/neighbour_pieces.h"
 
 #include <string>
 #include <vector>
@@ -235,8 +236,12 @@ VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* 
     if (!st.vek_roviv_line_picture)
         return 0; // no recurrent reader's line preparation in this module: the caller reads it as it is
     try {
+        // A caller's box cut with a few pixels around carries the feet and tops of the lines above
+        // and below; large, they shrink the line to a few of the normalizer's rows.
+        std::vector<unsigned char> own(grey, grey + width * height);
+        common::leave_out_neighbour_pieces(own.data(), int(width), int(height));
         std::u16string reading;
-        if (st.vek_roviv_line_picture(engine, grey, int(width), int(height), int(resolution), reading) != 1)
+        if (st.vek_roviv_line_picture(engine, own.data(), int(width), int(height), int(resolution), reading) != 1)
             return 0;
         if (int64_t(reading.size()) >= capacity)
             return -2;

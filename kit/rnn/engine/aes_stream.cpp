@@ -1,4 +1,5 @@
 #include "aes_stream.h"
+#include "rnn_error.h"
 
 #include "base/basic_exception.h"
 
@@ -11,10 +12,10 @@ namespace {
 void check_key(const std::string& key, const std::string& iv)
 {
     if (key.size() != 16)
-        throw KitError("error, AES key must be 16 chars long");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "error, AES key must be 16 chars long");
     // A shorter vector would be read beyond its end.
     if (iv.size() != 16)
-        throw KitError("error, AES initialisation vector must be 16 chars long");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "error, AES initialisation vector must be 16 chars long");
 }
 
 } // namespace
@@ -23,7 +24,7 @@ ModelCipherKey ModelCipherKey::from_file(const boost::filesystem::path& path)
 {
     boost::filesystem::ifstream in(path, std::ios::binary);
     if (!in)
-        throw KitError("cannot read the model cipher key file " + path.string());
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "cannot read the model cipher key file " + path.string());
     ModelCipherKey k;
     std::getline(in, k.key);
     std::getline(in, k.iv);
@@ -31,7 +32,8 @@ ModelCipherKey ModelCipherKey::from_file(const boost::filesystem::path& path)
         if (!s->empty() && s->back() == '\r')
             s->pop_back();
     if (!k.is_set())
-        throw KitError("the model cipher key file must hold a key and a vector of 16 characters each");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the model cipher key file must hold a key and a vector of 16 characters each");
     return k;
 }
 
@@ -68,7 +70,7 @@ std::vector<uint8_t> encipher_model_bytes(const std::vector<uint8_t>& content, c
     while (plain.size() % 16)
         plain.push_back(0);
     if (plain.size() > uint32_t(INT32_MAX))
-        throw KitError("an enciphered model file must be smaller than 2 GiB");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "an enciphered model file must be smaller than 2 GiB");
     std::vector<uint8_t> cipher(plain.size());
     std::vector<uint8_t> vector(iv.begin(), iv.end());
     AES128_CBC_encrypt_buffer(cipher.data(), plain.data(), uint32_t(plain.size()),
@@ -81,7 +83,7 @@ std::vector<uint8_t> decipher_model_bytes(const std::vector<uint8_t>& cipher, co
 {
     check_key(key, iv);
     if (cipher.size() > uint32_t(INT32_MAX))
-        throw KitError("an enciphered model file must be smaller than 2 GiB");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "an enciphered model file must be smaller than 2 GiB");
     std::vector<uint8_t> plain(cipher.size());
     std::vector<uint8_t> vector(iv.begin(), iv.end());
     AES128_CBC_decrypt_buffer(plain.data(), cipher.data(), uint32_t(cipher.size()),

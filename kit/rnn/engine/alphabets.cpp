@@ -1,4 +1,5 @@
 #include "alphabets.h"
+#include "rnn_error.h"
 
 #include "base/Utf8.h"
 #include "base/basic_exception.h"
@@ -339,16 +340,19 @@ std::wstring make_label_alphabet(const std::wstring& characters)
 void check_label_alphabet(const std::wstring& alphabet, int network_outputs)
 {
     if (alphabet.empty() || alphabet[0] != kRejectPlaceholder)
-        throw common::KitError("the label alphabet must start with the reject placeholder U+FFFD");
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the label alphabet must start with the reject placeholder U+FFFD");
     if (alphabet.find(L' ') == std::wstring::npos)
-        throw common::KitError("the label alphabet has no space, so words could not be split");
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the label alphabet has no space, so words could not be split");
     std::wstring sorted(alphabet);
     std::sort(sorted.begin(), sorted.end());
     if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
-        throw common::KitError("the label alphabet repeats a character");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "the label alphabet repeats a character");
     if (int64_t(network_outputs) != int64_t(alphabet.size()) + 1)
-        throw common::KitError("the network has " + std::to_string(network_outputs) + " outputs for " +
-                               std::to_string(alphabet.size()) + " labels and the blank");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the network has " + std::to_string(network_outputs) + " outputs for " + std::to_string(alphabet.size())
+                + " labels and the blank");
 }
 
 } // namespace ocr

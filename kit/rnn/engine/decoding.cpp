@@ -1,4 +1,5 @@
 #include "decoding.h"
+#include "rnn_error.h"
 
 #include "segmented_text.h"
 
@@ -55,7 +56,7 @@ BoxPlusIsConnected* nearest(const Box& query, std::vector<BoxPlusIsConnected>& c
 ActivationMatrix ActivationMatrix::from_count(const float* data, int64_t count, int labels)
 {
     if (labels <= 0 || count < 0)
-        throw common::KitError("the network output has no label axis");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "the network output has no label axis");
     const int64_t frames = count / labels;
     if (frames > int64_t(1) << 30)
         throw common::KitError("the network output has too many frames");
@@ -65,8 +66,9 @@ ActivationMatrix ActivationMatrix::from_count(const float* data, int64_t count, 
 void check_output_matches_alphabet(const ActivationMatrix& matrix, const std::wstring& alphabet)
 {
     if (matrix.labels != int64_t(alphabet.size()) + 1)
-        throw common::KitError("the network gives " + std::to_string(matrix.labels) + " labels for an alphabet of " +
-                               std::to_string(alphabet.size()) + " characters and the blank");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the network gives " + std::to_string(matrix.labels) + " labels for an alphabet of "
+                + std::to_string(alphabet.size()) + " characters and the blank");
     if (matrix.frames > 0 && !matrix.data)
         throw common::KitError("the network output has no data");
 }

@@ -1,4 +1,5 @@
 #include "feature_extractors.h"
+#include "rnn_error.h"
 
 #include "base/basic_exception.h"
 #include "image/image_file.h"
@@ -43,7 +44,7 @@ SimpleFeatureExtractor2::SimpleFeatureExtractor2(int height, int columns)
     : column_height(height), columns_per_vector(columns)
 {
     if (height < 1 || columns < 1)
-        throw common::KitError("a feature column needs at least one row and one column");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "a feature column needs at least one row and one column");
 }
 
 boost::shared_ptr<common::FeatureExtractor> SimpleFeatureExtractor2::clone(bool) const
@@ -81,7 +82,7 @@ SimpleDerivativeFeatureExtractor::SimpleDerivativeFeatureExtractor(int intensity
     : intensity_height(intensity), derivative_height(derivative), horizontal_reduction(reduction), prepro(&table)
 {
     if (intensity < 1 || derivative < 1 || reduction < 1)
-        throw common::KitError("derivative features need positive heights and reduction");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "derivative features need positive heights and reduction");
 }
 
 SimpleDerivativeFeatureExtractor::SimpleDerivativeFeatureExtractor(const SimpleDerivativeFeatureExtractor& o)
@@ -100,7 +101,7 @@ void SimpleDerivativeFeatureExtractor::extract(const common::Image& line, std::v
                                                common::NormalizationWarnings*) const
 {
     if (line.type() != common::IMAGE_TYPE_GREY)
-        throw common::KitError("derivative features are taken from a grey line");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "derivative features are taken from a grey line");
     const int w = line.width() / horizontal_reduction;
     if (w < 1 || line.height() < 1)
         return;

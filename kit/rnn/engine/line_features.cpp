@@ -1,4 +1,5 @@
 #include "line_features.h"
+#include "rnn_error.h"
 
 #include "engines.h"
 #include "line_normalizer.h"
@@ -14,29 +15,31 @@ namespace ocr {
 LineFeatures features_of_line_picture(const common::Image& picture, int column_height, int threshold, bool use_grey)
 {
     if (column_height < 1 || column_height > 1024)
-        throw common::KitError("the feature column height must lie between 1 and 1024");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the feature column height must lie between 1 and 1024");
     if (picture.width() <= 0 || picture.height() <= 0)
-        throw common::KitError("the line picture is empty");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the line picture is empty");
     common::BasicImage grey;
     switch (picture.type()) {
     case common::IMAGE_TYPE_GREY: grey = common::BasicImage(picture); break;
     case common::IMAGE_TYPE_RGB: grey.create_grey_level_from_rgb(picture); break;
     case common::IMAGE_TYPE_BINARY: grey.create_grey_level_from_binary(picture); break;
-    default: throw common::KitError("the line picture has no pixel type the recognizer reads");
+    default:
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the line picture has no pixel type the recognizer reads");
     }
     common::BasicImage binary = grey.copy();
     binary.from_grey_to_binary(threshold);
-    LineNormalizer normalizer(32, 10000);
+    LineNormalizer normalizer(kNormalizedLineHeight, kLongestLineColumns);
     normalizer.set_paper_after_cut_end(true); // as a line read alone is
     LineFeatures out;
     out.normalized = normalizer.normalize_line(binary, use_grey ? &grey : nullptr);
     if (!out.normalized)
-        throw common::KitError("the line cannot be read: no ink, no paper, or wider than the recognizer reads");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
+            "the line cannot be read: no ink, no paper, or wider than the recognizer reads");
     const SimpleFeatureExtractor3 extractor(column_height);
     common::NormalizationWarnings warnings;
     extractor.extract(*out.normalized, out.values, &warnings);
     if (warnings.line_too_narrow || out.values.empty())
-        throw common::KitError("the line is too narrow to read");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the line is too narrow to read");
     out.height = column_height;
     out.frames = int(out.values.size() / size_t(column_height));
     return out;

@@ -1,8 +1,10 @@
 #include "line_normalizer.h"
+#include "rnn_error.h"
 
 #include "smoothing.h"
 
 #include "base/basic_exception.h"
+#include "base/median.h"
 #include "image/boxed_image.h"
 #include "image/byte_kernels.h"
 #include "image/convolution.h"
@@ -199,9 +201,7 @@ int median_stroke_width(const std::vector<unsigned char>& ink, int W, int H, boo
     }
     if (runs.size() < fewest)
         return 0;
-    auto mid = runs.begin() + std::ptrdiff_t(runs.size() / 2);
-    std::nth_element(runs.begin(), mid, runs.end());
-    return *mid;
+    return common::upper_median(std::move(runs));
 }
 
 // Stems wider than this part of the line's measured height are heavy ink (a worn type's spread, a
@@ -745,11 +745,11 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_line(const BasicImage& binary
         if (grey->height() <= 0 || grey->width() <= 0)
             return {};
         if (binary.width() != grey->width() || binary.height() != grey->height())
-            throw common::KitError("the binary and grey line images differ in size");
+            throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the binary and grey line images differ in size");
         if (grey->type() != common::IMAGE_TYPE_GREY)
-            throw common::KitError("the grey line image must hold grey levels");
+            throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the grey line image must hold grey levels");
         if (binary.type() != common::IMAGE_TYPE_BINARY)
-            throw common::KitError("the ink of a grey line must be a binary image");
+            throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the ink of a grey line must be a binary image");
         G = normalize_grey_line(binary, BasicImage(*grey));
         if (!G)
             return {};

@@ -12,6 +12,11 @@
 
 #include <vector>
 
+// The height of the normalized lines the networks read, and the widest such line the engine
+// reads (in columns): a wider one is refused before it is scaled.
+constexpr int kNormalizedLineHeight = 32;
+constexpr int kLongestLineColumns = 10000;
+
 class LineNormalizer {
 public:
     using ImagePtr = boost::shared_ptr<common::BasicImage>;

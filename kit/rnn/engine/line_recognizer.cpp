@@ -1,10 +1,12 @@
 #include "line_recognizer.h"
+#include "rnn_error.h"
 
 #include "latin_reprocessing.h"
 
 #include "aes_stream.h"
 #include "alphabets.h"
 #include "foreign_marks.h"
+#include "kit_layers.h"
 #include "line_dumps.h"
 #include "look_alike_words.h"
 #include "model_files.h"
@@ -84,7 +86,21 @@ namespace
 
 // A refusal of the model at init: one code for every malformed, mismatched or wrongly keyed
 // file, whatever layer found it, so that callers need not know the framework's errors.
-[[noreturn]] void refuse(const std::string& text) { throw common::BasicException(text, RNN_INIT_BAD_MODEL); }
+[[noreturn]] void refuse(const std::string& text)
+{
+    throw RnnError(RnnFailure::ModelUnusable, text, RNN_INIT_BAD_MODEL);
+}
+
+// A file of the model (its network, weights, lexicons) found in the search paths; one that is
+// not found makes the model unusable.
+template <class It> boost::filesystem::path model_file(const boost::filesystem::path& name, It first, It last)
+{
+    try {
+        return common::search_file(name, first, last, nullptr);
+    } catch (const common::KitError& e) {
+        throw RnnError(RnnFailure::ModelUnusable, e.what());
+    }
+}
 
 std::mutex& clone_mutex()
 {
@@ -329,6 +345,90 @@ std::shared_ptr<caffe::Net<float>> reading_net(const caffe::NetParameter& descri
 
 } // namespace
 
+caffe::SizeLimits line_network_limits(int features, int labels)
+{
+    constexpr int64_t kMostUnitsPerColumn = 4096;
+    constexpr int64_t kLargestBlobsOfANetwork = 4; // all blobs together, in largest blobs
+    const int64_t units = std::max<int64_t>({ kMostUnitsPerColumn, labels, features });
+    caffe::SizeLimits limits;
+    limits.largest_blob = std::min<int64_t>(INT_MAX, kLongestLineColumns * units);
+    limits.all_blobs = kLargestBlobsOfANetwork * limits.largest_blob;
+    return limits;
+}
+
+RnnLineRecognizer::NetPtr RnnLineRecognizer::build_reading_net(const caffe::NetParameter& description,
+    const boost::filesystem::path& net_found, const caffe::NetParameter* weights,
+    const boost::filesystem::path& weights_found) const
+{
+    caffe::NetOptions options;
+    options.limits = line_network_limits(extractor->nb_features(), int(defaultWalphabet.size()) + 1);
+    options.trained = weights;
+    NetPtr net;
+    try {
+        caffe::register_kit_layers();
+        net = std::make_shared<Net>(description, options);
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " cannot be built: " + e.what());
+    }
+    if (weights) {
+        try {
+            net->CopyTrainedLayersFrom(*weights);
+        } catch (const std::exception& e) {
+            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
+        }
+    }
+    if (net->input_blobs().size() != 1)
+        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
+            + std::to_string(net->input_blobs().size()));
+    if (net->output_blobs().empty())
+        refuse("network " + net_found.string() + " has no output blob");
+    // Reading never changes the weights: the layers pack them once, and the pool's networks
+    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
+    net->FixWeights();
+    net->SetForwardOnly();
+    return net;
+}
+
+void RnnLineRecognizer::check_reads_probabilities(Net& net, const boost::filesystem::path& net_found) const
+{
+    // The decoders read the output as each step's probabilities of the alphabet's characters and
+    // the blank: a network ending elsewhere would fail at its first line, or read out of bounds.
+    const caffe::Blob<float>* out = net.output_blobs()[0];
+    const std::string out_name = net.blob_names()[size_t(net.output_blob_indices()[0])];
+    int last = -1;
+    for (size_t l = 0; l < net.layers().size(); ++l)
+        for (const auto* top : net.top_vecs()[l])
+            if (top == out)
+                last = int(l);
+    if (last < 0 || std::string(net.layers()[size_t(last)]->type()) != "Softmax")
+        refuse("network " + net_found.string() + " does not end in probabilities: its output '" + out_name
+            + "' comes from "
+            + (last < 0 ? std::string("no layer")
+                        : "layer '" + net.layer_names()[size_t(last)] + "' (" + net.layers()[size_t(last)]->type()
+                        + "), not a Softmax"));
+    // One trial line: the output must be one probability per character plus the blank.
+    try {
+        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
+        std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
+        net.Reshape({ &probe });
+        std::copy_n(probe.cpu_data(), probe.count(), net.input_blobs()[0]->mutable_cpu_data());
+        net.Forward();
+    } catch (const std::exception& e) {
+        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
+            + " features per column: " + e.what());
+    }
+    const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
+    const int softmax_axis = out->num_axes() > 0
+        ? out->CanonicalAxisIndex(net.layers()[size_t(last)]->layer_param().softmax_param().axis())
+        : -1;
+    if (softmax_axis != out->num_axes() - 1)
+        refuse("network " + net_found.string() + " ends in a Softmax over axis " + std::to_string(softmax_axis)
+            + " of its output '" + out_name + "', not over its last axis, the labels");
+    if (labels != int(defaultWalphabet.size()) + 1)
+        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
+            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
+}
+
 void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::filesystem::path* last,
     boost::shared_ptr<common::RessourcesManager>& manager)
 {
@@ -365,54 +465,17 @@ void RnnLineRecognizer::init(const boost::filesystem::path* first, const boost::
     }
 
     auto param = std::make_shared<caffe::NetParameter>();
-    const auto net_found = common::search_file(net_file_name, paths.begin(), paths.end(), nullptr);
+    const auto net_found = model_file(net_file_name, paths.begin(), paths.end());
     read_net_parameters(net_file_name, net_found, *param, false);
-
-    NetPtr net;
-    try {
-        net = std::make_shared<Net>(*param);
-    } catch (const std::exception& e) {
-        refuse("network " + net_found.string() + " cannot be built: " + e.what());
-    }
-    if (net->input_blobs().size() != 1)
-        refuse("network " + net_found.string() + " must have exactly one input blob, it has "
-            + std::to_string(net->input_blobs().size()));
-    if (net->output_blobs().empty())
-        refuse("network " + net_found.string() + " has no output blob");
-
+    caffe::NetParameter weights;
+    boost::filesystem::path weights_found;
     if (!weights_file_name.empty()) {
-        const auto weights_found = common::search_file(weights_file_name, paths.begin(), paths.end(), nullptr);
-        caffe::NetParameter weights;
+        weights_found = model_file(weights_file_name, paths.begin(), paths.end());
         read_net_parameters(weights_file_name, weights_found, weights, true);
-        try {
-            net->CopyTrainedLayersFrom(weights);
-        } catch (const std::exception& e) {
-            refuse("weights " + weights_found.string() + " do not fit network " + net_found.string() + ": " + e.what());
-        }
     }
-
-    // Reading never changes the weights: the layers pack them once, and the pool's networks
-    // made below share them fixed. Nor does it go backward: the layers keep only what reading needs.
-    net->FixWeights();
-    net->SetForwardOnly();
-
-    // One trial line: a network whose output is not one label per character plus the blank
-    // would read out of bounds in the decoders.
-    try {
-        caffe::Blob<float> probe(std::vector<int> { 1, 1, extractor->nb_features(), 64 });
-        std::fill_n(probe.mutable_cpu_data(), probe.count(), -1.0f);
-        net->Reshape({ &probe });
-        std::copy_n(probe.cpu_data(), probe.count(), net->input_blobs()[0]->mutable_cpu_data());
-        net->Forward();
-    } catch (const std::exception& e) {
-        refuse("network " + net_found.string() + " does not run on " + std::to_string(extractor->nb_features())
-            + " features per column: " + e.what());
-    }
-    const auto* out = net->output_blobs()[0];
-    const int labels = out->num_axes() > 0 ? out->shape(out->num_axes() - 1) : 0;
-    if (labels != int(defaultWalphabet.size()) + 1)
-        refuse("network " + net_found.string() + " gives " + std::to_string(labels) + " labels for an alphabet of "
-            + std::to_string(defaultWalphabet.size()) + " characters and the blank");
+    const NetPtr net
+        = build_reading_net(*param, net_found, weights_file_name.empty() ? nullptr : &weights, weights_found);
+    check_reads_probabilities(*net, net_found);
 
     search_paths_.insert(search_paths_.end(), first, last);
     net_parameter_ = param;
@@ -458,11 +521,12 @@ void RnnLineRecognizer::load_lexicons()
         const auto it = lex_files.find(language);
         if (it == lex_files.end() || it->second.empty())
             continue;
-        const auto found = common::search_file(it->second, search_paths_.begin(), search_paths_.end(), nullptr);
+        const auto found = model_file(it->second, search_paths_.begin(), search_paths_.end());
         lex_handle handle = nullptr;
         if (lex_load(found.string().c_str(), 0, &handle) != 1 || !handle)
-            throw common::KitError(std::string("error could not load lexicon : ") + found.string()
-                + " (check path and possible memory shortage)");
+            throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+                std::string("error could not load lexicon : ") + found.string()
+                    + " (check path and possible memory shortage)");
         lexicons_.push_back(std::shared_ptr<void>(handle, [](void* h) { lex_close(h); }));
     }
     if (lexicons_.empty())
@@ -561,9 +625,9 @@ void RnnLineRecognizer::set_languages(LanguageList& requested)
             languages.push_back(language);
             continue;
         }
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             std::string("error in set_languages_to_recognize: language not supported by this engine: ")
-            + language.string());
+                + language.string());
     }
     rebuild_charsets();
     update_out_of_charset_substitutions();
@@ -582,7 +646,7 @@ void RnnLineRecognizer::update_foreign_marks()
 void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
 {
     if (file.empty())
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             std::string("error in set_lexicon_file: the lexicon file of ") + language.string() + " is empty");
     lex_files[language] = file;
 }
@@ -636,20 +700,22 @@ void RnnLineRecognizer::set_text_direction(common::TextDirection direction)
     if (segmentor)
         segmentor->set_text_direction(direction);
     if (direction != common::LEFT_TO_RIGTH)
-        throw common::KitError("error, DUVIZAZivezo reads left to right only");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "error, DUVIZAZivezo reads left to right only");
 }
 
 void RnnLineRecognizer::set_despeckle(int size, int dilation)
 {
     if (!segmentor)
-        throw common::KitError("error while setting despeckle on an engine without segmentor");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "error while setting despeckle on an engine without segmentor");
     segmentor->set_despeckle(size, dilation);
 }
 
 void RnnLineRecognizer::set_lines_removal(bool horizontal, bool vertical)
 {
     if (!segmentor)
-        throw common::KitError("error while setting lines removal on an engine without segmentor");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "error while setting lines removal on an engine without segmentor");
     segmentor->set_lines_removal(horizontal, vertical);
 }
 
@@ -819,8 +885,8 @@ void RnnLineRecognizer::set_proba_out_of_charset_to_zero_and_renormalize(float* 
         if (sum == 0.0f)
             return;
         if (sum < 0)
-            throw common::KitError(
-                "normalize_positive_elements_such_that_sum_is_fixed should be caled only with positive numbers");
+            throw RnnError(RnnFailure::ModelUnusable,
+                "the network's output holds negative values where it must give probabilities");
         const float inv = 1.0f / sum;
         for (int k = 0; k < labels; ++k)
             frame[k] *= inv;
@@ -883,7 +949,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     PhaseClock clock(times);
     if (times)
         ++times->lines;
-    LineNormalizer normalizer(32, 10000);
+    LineNormalizer normalizer(kNormalizedLineHeight, kLongestLineColumns);
     normalizer.set_paper_after_cut_end(read_alone);
     normalizer.set_widening(widening_of(binary));
     // A camera's soft letters measure wide by their blur, not their ink: thinning them costs
@@ -1027,9 +1093,9 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read_one_line(
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("read_one_line needs a binary line image");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "read_one_line needs a binary line image");
     if (grey && (grey->width() != binary.width() || grey->height() != binary.height()))
-        throw common::KitError("Grey image and binarized image must have the same size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Grey image and binarized image must have the same size");
     {
         std::lock_guard<std::mutex> lock(last_line_mutex_);
         last_line_activations_.clear();
@@ -1068,7 +1134,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& image, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (image.width() <= 0 || image.height() <= 0)
-        throw common::KitError("the page image is empty");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the page image is empty");
     metadata.push_empty_time_vect();
     common::ProfileTimer total("total_read_time", metadata);
     auto binarization = std::make_unique<common::ProfileTimer>("binarization", metadata);
@@ -1093,7 +1159,7 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
         common::GreyLevelImage g(image);
         const int w = int(scale_factor * g.width()), h = int(scale_factor * g.height());
         if (w <= 0 || h <= 0 || w > 100000 || h > 100000)
-            throw common::KitError("the scale factor gives an unusable page size");
+            throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the scale factor gives an unusable page size");
         scaled = std::make_unique<ResizedImage>(g, table(), w, h, BICUBIC);
         source = scaled.get();
     }
@@ -1129,13 +1195,13 @@ boost::shared_ptr<OCRResult> RnnLineRecognizer::read(
     const common::Image& grey, const common::Image& binary, common::ProgressMonitor& progress, MetaData& metadata) const
 {
     if (change_image_size || deskew_image)
-        throw common::KitError(
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             "Changing image size and deskewing are not support by DUVIZAZivezo when grey image and binarized "
             "image are provided");
     if (grey.width() != binary.width() || grey.height() != binary.height())
-        throw common::KitError("Grey image and binarized image must have the same size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Grey image and binarized image must have the same size");
     if (grey.type() != common::IMAGE_TYPE_GREY || binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     common::ProfileTimer total("total_read_time", metadata);
     ++zone_counter_;
     start_read_debug();
@@ -1363,7 +1429,7 @@ boost::shared_ptr<OCREngine> load_working_engine(
 {
     boost::shared_ptr<OCREngine> engine;
     if (path.extension() == ".rnn") {
-        const auto found = common::search_file(path, folders.begin(), folders.end(), nullptr);
+        const auto found = model_file(path, folders.begin(), folders.end());
         const auto bytes = read_bytes(found);
         const bool xml = !bytes.empty() && bytes[0] == '<';
         engine = parse_registered_rnn<OCREngine>("ocr_engine", bytes.data(), bytes.size(), xml, found.string());
@@ -1371,7 +1437,8 @@ boost::shared_ptr<OCREngine> load_working_engine(
         load_rnn(engine, path, folders);
     }
     if (!engine)
-        throw common::BasicException("the model " + path.string() + " holds no engine", RNN_LOAD_READ_FAILED);
+        throw RnnError(
+            RnnFailure::ModelUnusable, "the model " + path.string() + " holds no engine", RNN_LOAD_READ_FAILED);
     return make_working_engine(engine);
 }
 

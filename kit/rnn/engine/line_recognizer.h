@@ -86,6 +86,13 @@ struct LinePhaseTimes {
     void record(MetaData& metadata) const;
 };
 
+// What a network reading lines of `features` rows into `labels` values a step may shape at
+// set-up: no line the engine reads is wider than its longest line, and no column of a network
+// reading it needs more units than the most a model has (gates of its widest layer, its labels,
+// its features); a whole page is read line by line. Sizes past them are refused before their
+// memory is taken.
+caffe::SizeLimits line_network_limits(int features, int labels);
+
 class RnnLineRecognizer : public DUVIZAZivezo
 {
 public:
@@ -200,6 +207,12 @@ private:
     // The marks of the languages' letters, after the languages are set.
     void update_foreign_marks();
     void check_settings() const;
+    // The network of `description` with `weights` copied in, fixed and forward only; refused
+    // (RNN_INIT_BAD_MODEL) with the files named when it cannot be built or the weights do not fit.
+    NetPtr build_reading_net(const caffe::NetParameter& description, const boost::filesystem::path& net_found,
+        const caffe::NetParameter* weights, const boost::filesystem::path& weights_found) const;
+    // Refuses a network whose output is not each step's probabilities of the alphabet and the blank.
+    void check_reads_probabilities(Net& net, const boost::filesystem::path& net_found) const;
 
     bool debug_mode_ = false;
     std::shared_ptr<caffe::NetParameter> net_parameter_;

@@ -1,10 +1,12 @@
 #include "rnn_handle.h"
+#include "rnn_error.h"
 
 #include "line_recognizer.h"
 
 #include "base/basic_exception.h"
 #include "image/boxed_image.h"
 #include "image/image_file.h"
+#include "nn_common.h"
 #include "result/basic_ocr_result.h"
 #include "result/vek_ressources.h"
 
@@ -25,7 +27,7 @@ constexpr int64_t kMaxPixels = int64_t(1) << 30;
 void check_geometry(int width, int height)
 {
     if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels || width > 1000000 || height > 1000000)
-        throw common::KitError(
+        throw RnnError(RnnFailure::InputRefused,
             std::string("unusable image size ") + std::to_string(width) + " x " + std::to_string(height));
 }
 
@@ -33,7 +35,7 @@ void check_zone(const RovivBox& zone, int width, int height)
 {
     if (!(zone.left >= 0 && zone.top >= 0 && zone.left < zone.right && zone.top < zone.bottom && zone.right <= width
             && zone.bottom <= height))
-        throw common::KitError("the reading region does not lie inside the page");
+        throw RnnError(RnnFailure::InputRefused, "the reading region does not lie inside the page");
 }
 
 void set_global_page_box(OCRResult& result, const RovivBox& zone, int width, int height)
@@ -43,27 +45,51 @@ void set_global_page_box(OCRResult& result, const RovivBox& zone, int width, int
 
 } // namespace
 
-// Every failure of the work becomes `code` and a kept text; the kit's exceptions give their
-// own code where the operation reports it.
+CaughtFailure caught_failure()
+{
+    try {
+        throw;
+    } catch (const common::ProgressMonitorStop&) {
+        return { RnnFailure::Stopped, "Processing has been canceled", common::KitError::CODE };
+    } catch (const RnnError& e) {
+        return { e.failure(), e.what(), e.code() };
+    } catch (const caffe::OutOfMemory& e) {
+        return { RnnFailure::OutOfMemory, e.what(), common::KitError::CODE };
+    } catch (const common::BasicException& e) {
+        return { RnnFailure::Failed, e.what(), e.code() };
+    } catch (const std::bad_alloc& e) {
+        return { RnnFailure::OutOfMemory, e.what(), common::KitError::CODE };
+    } catch (const std::exception& e) {
+        return { RnnFailure::Failed, e.what(), common::KitError::CODE };
+    } catch (...) {
+        return { RnnFailure::Failed, "unknown failure", common::KitError::CODE };
+    }
+}
+
+int status_of(const CaughtFailure& failure, int code, bool own_codes)
+{
+    if (!own_codes)
+        return code;
+    // A stop ends the read; the generic code of the kit's plain failures says nothing to a
+    // caller of this interface, the codes failures carry (a refused model's, a document
+    // loader's) do.
+    if (failure.kind == RnnFailure::Stopped)
+        return ROVIV_READ_FAILED;
+    return failure.code != common::KitError::CODE ? failure.code : code;
+}
+
+// Every failure of the work becomes a status (status_of) and a kept text.
 template <class F> int RnnOcrStopError::guarded(int code, bool own_codes, F&& work)
 {
     try {
         work();
         return 0;
-    } catch (const common::ProgressMonitorStop&) {
-        last_error = "Processing has been canceled";
-        return own_codes ? ROVIV_READ_FAILED : code;
-    } catch (const common::BasicException& e) {
-        last_error = e.what();
-        // The generic code of the kit's plain failures says nothing to a caller of this interface.
-        if (own_codes && e.code() != common::KitError::CODE)
-            return e.code();
-    } catch (const std::exception& e) {
-        last_error = e.what();
     } catch (...) {
-        last_error = "unknown failure";
+        const CaughtFailure failure = caught_failure();
+        last_error = failure.text;
+        last_failure = failure.kind;
+        return status_of(failure, code, own_codes);
     }
-    return code;
 }
 
 template <class F> int RnnOcrStopError::on_line_recognizer(const char* lacks, F&& work)
@@ -146,7 +172,7 @@ int RnnOcrStopError::read(boost::shared_ptr<OCRResult>& result, const unsigned c
     return guarded(ROVIV_READ_FAILED, true, [&] {
         check_geometry(width, height);
         if (binary && binary_row_bytes < (width + 7) / 8)
-            throw common::KitError("the black-and-white rows are shorter than the width");
+            throw RnnError(RnnFailure::InputRefused, "the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
         const common::ImageSize size { width, height };
@@ -210,7 +236,7 @@ int RnnOcrStopError::read_one_line(boost::shared_ptr<OCRResult>& result, const u
     return guarded(ROVIV_READ_FAILED, true, [&] {
         check_geometry(width, height);
         if (binary_row_bytes < (width + 7) / 8)
-            throw common::KitError("the black-and-white rows are shorter than the width");
+            throw RnnError(RnnFailure::InputRefused, "the black-and-white rows are shorter than the width");
         if (zone)
             check_zone(*zone, width, height);
         const common::ImageSize size { width, height };

@@ -4,6 +4,8 @@
 // refuses every operation with its code and a text saying so.
 #pragma once
 
+#include "rnn_error.h"
+
 #include "result/meta_data.h"
 #include "result/ocr_engine.h"
 #include "result/vek_functions.h"
@@ -30,6 +32,18 @@ constexpr int32_t ROVIV_READ_FAILED = -10004;
 constexpr int32_t ROVIV_SETTING_FAILED = -10018;
 constexpr int32_t ROVIV_LATIN_RESOURCES_FAILED = -10020;
 constexpr int32_t ROVIV_BUFFER_TOO_SMALL = -10021;
+
+// The failure being handled, its kind, text and the code it carries (call it in a catch block).
+struct CaughtFailure {
+    RnnFailure kind;
+    std::string text;
+    int32_t code;
+};
+CaughtFailure caught_failure();
+// The status an operation reporting `code` returns for `failure`: with `own_codes`, a stop is a
+// failed read (ROVIV_READ_FAILED) and a code the failure carries is returned as it is; every
+// other failure, and every failure without `own_codes`, is `code`.
+int status_of(const CaughtFailure& failure, int code, bool own_codes);
 
 struct RovivBox {
     double left, right, top, bottom;
@@ -91,6 +105,9 @@ public:
     int set_text_direction(common::TextDirection direction);
 
     const std::string& get_last_error() const { return last_error; }
+    // The kind of the last failure: what an in-process caller acts on (a model unusable, an input
+    // refused, memory, a stop); its status alone does not always tell them apart.
+    RnnFailure get_last_failure() const { return last_failure; }
     const boost::shared_ptr<OCREngine>& get_engine() const { return engine; }
 
 private:
@@ -101,6 +118,7 @@ private:
 
     boost::shared_ptr<OCREngine> engine;
     std::string last_error;
+    RnnFailure last_failure = RnnFailure::Failed;
 };
 
 } // namespace ocr

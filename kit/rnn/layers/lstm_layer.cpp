@@ -3,7 +3,6 @@
 #include "filler.h"
 #include "layer_creators.h"
 #include "math/Kernels.h"
-#include "math/SimdDetect.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -99,6 +98,7 @@ const Dtype* LstmLayer<Dtype>::begin_forward(
         caffe_set(nh, Dtype(0), h_0_.mutable_cpu_data());
     }
     chunk_begin_ = chunk_end_ = 0;
+    weight_x_.bind(this->blobs_[0]->cpu_data(), 4 * H_, I_, this->blobs_[0]->data_fixed());
     if (every_step_)
         gate_inputs(bottom[0]->cpu_data(), 0);
     return cont;
@@ -119,9 +119,8 @@ template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bott
         if ((T_ - end) * N_ < 2)
             end = T_;
     }
-    caffe_biased_product<Dtype>((end - begin) * N_, G, I_, bottom + begin * N_ * I_, this->blobs_[0]->cpu_data(),
-        bias_multiplier_.cpu_data(), this->blobs_[2]->cpu_data(), weight_x_packed_, this->blobs_[0]->data_fixed(),
-        pre_gate);
+    weight_x_.biased_product((end - begin) * N_, bottom + begin * N_ * I_, bias_multiplier_.cpu_data(),
+        this->blobs_[2]->cpu_data(), pre_gate);
     chunk_begin_ = begin;
     chunk_end_ = end;
     return pre_gate + (t - begin) * N_ * G;
@@ -130,62 +129,66 @@ template <typename Dtype> Dtype* LstmLayer<Dtype>::gate_inputs(const Dtype* bott
 template <typename Dtype>
 void LstmLayer<Dtype>::Forward_cpu(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
-    if (std::is_same<Dtype, float>::value && !Caffe::exact_activations()
-        && common::DetectSimdRuntime::is_sse2_available())
-        Forward_cpu_sse_optimized(bottom, top);
-    else
-        Forward_cpu_regular(bottom, top);
+    Forward_with(Caffe::activations(), bottom, top);
 }
 
 namespace
 {
 
-// The gates, cell and output of one step of one sample through the exact activations, eight
-// or four units at a time for as many units as fill whole groups of four; returns the first
-// unit left.
-inline int exact_gates(const float* x, int H, bool keep, const float* c_prev, float* gt, float* cell, float* out)
+// The gates, cell and output of one step of one sample: floats through the kernel's units in
+// whole groups of four (eight at a time where the processor allows), the units left, and
+// doubles, one by one in the same operations. Fast: the approximated tanh, the exact logistic
+// function on the units left.
+inline int kernel_units(
+    Activations activations, const float* x, int H, bool keep, const float* c_prev, float* gt, float* cell, float* out)
 {
-    return common::lstm_exact_gates_by_eigen_sse_or_avx(H, x, c_prev, keep, gt, cell, out);
+    return activations == Activations::Fast
+        ? common::lstm_fast_gates_by_eigen_sse_or_avx(H, x, c_prev, keep, gt, cell, out)
+        : common::lstm_exact_gates_by_eigen_sse_or_avx(H, x, c_prev, keep, gt, cell, out);
 }
 
-inline int exact_gates(const double*, int, bool, const double*, double*, double*, double*) { return 0; }
+inline int kernel_units(Activations, const double*, int, bool, const double*, double*, double*, double*) { return 0; }
 
-// The recurrent product added to one sample's gate inputs x: through the packed weights when
-// given (one sample of floats), else the row of the batch's product.
-inline void add_recurrent(int G, int H, const float* packed, const float* h_prev, const float* row, float* x)
+template <typename Dtype> Dtype unit_tanh(Activations activations, Dtype v)
 {
-    if (packed)
-        common::gemv_add_packed_by_eigen_sse_or_avx(G, H, packed, h_prev, x);
-    else
-        caffe_add(G, x, row, x);
+    if constexpr (std::is_same_v<Dtype, float>)
+        if (activations == Activations::Fast)
+            return approx_tanh_scalar(v);
+    return std::tanh(v);
 }
 
-inline void add_recurrent(int G, int, const double*, const double*, const double* row, double* x)
+template <typename Dtype>
+void step_units(
+    Activations activations, const Dtype* x, int H, bool keep, const Dtype* c_prev, Dtype* gt, Dtype* cell, Dtype* out)
 {
-    caffe_add(G, x, row, x);
+    for (int d = kernel_units(activations, x, H, keep, c_prev, gt, cell, out); d < H; ++d) {
+        const Dtype i = exact_sigmoid(x[d]);
+        const Dtype f = keep ? exact_sigmoid(x[H + d]) : Dtype(0);
+        const Dtype o = exact_sigmoid(x[2 * H + d]);
+        const Dtype g = unit_tanh(activations, x[3 * H + d]);
+        gt[d] = i;
+        gt[H + d] = f;
+        gt[2 * H + d] = o;
+        gt[3 * H + d] = g;
+        cell[d] = i * g + f * c_prev[d];
+        out[d] = o * unit_tanh(activations, cell[d]);
+    }
 }
 
 } // namespace
 
 template <typename Dtype>
-void LstmLayer<Dtype>::Forward_cpu_regular(
-    const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
+void LstmLayer<Dtype>::Forward_with(
+    Activations activations, const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top)
 {
     const Dtype* cont = begin_forward(bottom, top);
     const Dtype* input = bottom[0]->cpu_data();
     Dtype* gate = gate_.mutable_cpu_data();
     Dtype* cell = cell_.mutable_cpu_data();
     Dtype* out = top_.mutable_cpu_data();
-    const Dtype* weight_h = this->blobs_[1]->cpu_data();
     Dtype* h_to_gate = h_to_gate_.mutable_cpu_data();
     const int G = 4 * H_;
-    // One sample of floats adds its recurrent product straight to its gate inputs through the
-    // packed weights, in the bits of the product and the addition below (the kernel's tests
-    // hold it to them), and skips it where the sequence restarts.
-    const Dtype* packed_h = nullptr;
-    if constexpr (std::is_same_v<Dtype, float>)
-        if (N_ == 1 && common::DetectSimdRuntime::is_sse2_available())
-            packed_h = weight_h_packed_.of(weight_h, G, H_, this->blobs_[1]->data_fixed());
+    weight_h_.bind(this->blobs_[1]->cpu_data(), G, H_, this->blobs_[1]->data_fixed());
     for (int k = 0; k < T_; ++k) {
         const int t = step_at(k);
         const bool first = k == 0;
@@ -193,92 +196,19 @@ void LstmLayer<Dtype>::Forward_cpu_regular(
         const Dtype* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
         Dtype* c_now = cell + cell_row(k, t) * N_ * H_;
         Dtype* step_inputs = gate_inputs(input, t);
-        if (!packed_h)
-            caffe_cpu_gemm<Dtype>(CaffeNoTrans, CaffeTrans, N_, G, H_, Dtype(1), h_prev, weight_h, Dtype(0), h_to_gate);
-        for (int n = 0; n < N_; ++n) {
-            const Dtype c = cont_at(cont, t, n, first);
-            Dtype* x = step_inputs + n * G;
-            Dtype* gt = gate + (gate_row(t) * N_ + n) * G;
-            if (c != Dtype(0))
-                add_recurrent(G, H_, packed_h, h_prev, h_to_gate + n * G, x);
-            // Floats go four units at a time through accurate vector functions (within a few
-            // ulp of libm's, several times faster); the units left, and doubles, one by one.
-            int d = exact_gates(x, H_, c != Dtype(0), c_prev + n * H_, gt, c_now + n * H_, out + (t * N_ + n) * H_);
-            for (; d < H_; ++d) {
-                const Dtype i = exact_sigmoid(x[d]);
-                const Dtype f = c != Dtype(0) ? exact_sigmoid(x[H_ + d]) : Dtype(0);
-                const Dtype o = exact_sigmoid(x[2 * H_ + d]);
-                const Dtype g = std::tanh(x[3 * H_ + d]);
-                gt[d] = i;
-                gt[H_ + d] = f;
-                gt[2 * H_ + d] = o;
-                gt[3 * H_ + d] = g;
-                const Dtype cv = i * g + f * c_prev[n * H_ + d];
-                c_now[n * H_ + d] = cv;
-                out[(t * N_ + n) * H_ + d] = o * std::tanh(cv);
-            }
-        }
-    }
-    const int last = step_at(T_ - 1);
-    caffe_copy(N_ * H_, cell + cell_row(T_ - 1, last) * N_ * H_, c_T_.mutable_cpu_data());
-    caffe_copy(N_ * H_, out + last * N_ * H_, h_T_.mutable_cpu_data());
-}
-
-template <>
-void LstmLayer<double>::Forward_cpu_sse_optimized(
-    const std::vector<Blob<double>*>& bottom, const std::vector<Blob<double>*>& top)
-{
-    Forward_cpu_regular(bottom, top);
-}
-
-template <>
-void LstmLayer<float>::Forward_cpu_sse_optimized(
-    const std::vector<Blob<float>*>& bottom, const std::vector<Blob<float>*>& top)
-{
-    const float* cont = begin_forward(bottom, top);
-    const float* input = bottom[0]->cpu_data();
-    float* gate = gate_.mutable_cpu_data();
-    float* cell = cell_.mutable_cpu_data();
-    float* out = top_.mutable_cpu_data();
-    const float* weight_h = this->blobs_[1]->cpu_data();
-    float* h_to_gate = h_to_gate_.mutable_cpu_data();
-    const int G = 4 * H_;
-    const float* packed_h = N_ == 1 ? weight_h_packed_.of(weight_h, G, H_, this->blobs_[1]->data_fixed()) : nullptr;
-    for (int k = 0; k < T_; ++k) {
-        const int t = step_at(k);
-        const bool first = k == 0;
-        const float* h_prev = first ? h_0_.cpu_data() : out + (t - direction_) * N_ * H_;
-        const float* c_prev = first ? c_0_.cpu_data() : cell + cell_row(k - 1, t - direction_) * N_ * H_;
-        float* c_now = cell + cell_row(k, t) * N_ * H_;
-        float* step_inputs = gate_inputs(input, t);
         // One sample (a line) adds its recurrent product straight to its gate inputs, and skips
         // it where the sequence restarts; a batch takes one product for all its samples.
         if (N_ > 1)
-            caffe_cpu_gemm<float>(CaffeNoTrans, CaffeTrans, N_, G, H_, 1.f, h_prev, weight_h, 0.f, h_to_gate);
+            weight_h_.product(N_, h_prev, h_to_gate);
         for (int n = 0; n < N_; ++n) {
-            const bool keep = cont_at(cont, t, n, first) != 0.f;
-            float* x = step_inputs + n * G;
+            const bool keep = cont_at(cont, t, n, first) != Dtype(0);
+            Dtype* x = step_inputs + n * G;
             if (keep && N_ == 1)
-                common::gemv_add_packed_by_eigen_sse_or_avx(G, H_, packed_h, h_prev, x);
+                weight_h_.add_product(h_prev, x, h_to_gate);
             else if (keep)
                 caffe_add(G, x, h_to_gate + n * G, x);
-            float* gt = gate + (gate_row(t) * N_ + n) * G;
-            float* cv = c_now + n * H_;
-            float* hv = out + (t * N_ + n) * H_;
-            const float* cp = c_prev + n * H_;
-            // The units left over from whole groups of four take the exact logistic function.
-            for (int d = common::lstm_fast_gates_by_eigen_sse_or_avx(H_, x, cp, keep, gt, cv, hv); d < H_; ++d) {
-                const float g = approx_tanh_scalar(x[3 * H_ + d]);
-                const float i = exact_sigmoid(x[d]);
-                const float f = keep ? exact_sigmoid(x[H_ + d]) : 0.f;
-                const float o = exact_sigmoid(x[2 * H_ + d]);
-                gt[d] = i;
-                gt[H_ + d] = f;
-                gt[2 * H_ + d] = o;
-                gt[3 * H_ + d] = g;
-                cv[d] = g * i + f * cp[d];
-                hv[d] = o * approx_tanh_scalar(cv[d]);
-            }
+            step_units(activations, x, H_, keep, c_prev + n * H_, gate + (gate_row(t) * N_ + n) * G, c_now + n * H_,
+                out + (t * N_ + n) * H_);
         }
     }
     const int last = step_at(T_ - 1);

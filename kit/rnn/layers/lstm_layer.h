@@ -1,10 +1,12 @@
 // The kit's self-contained LSTM layer ("Lstm"): one forward call runs T steps of N samples
 // (time-major rows t*N + n), gates in the order i, f, o, g with one bias; the state of the last
-// step can seed the next call through a continuation input. Single precision takes a
-// vectorised pass with approximated activations unless exact activations are asked for.
+// step can seed the next call through a continuation input. One step loop asks its weights for
+// the gate products and takes the activations the caller chose (Caffe::activations): in
+// single precision the approximated ones unless the exact ones are asked for.
 #pragma once
 
 #include "layer.h"
+#include "weight_matrix.h"
 
 #include <cmath>
 #include <ostream>
@@ -45,8 +47,10 @@ public:
     const char* type() const override { return "Lstm"; }
     virtual bool IsRecurrent() const { return true; }
 
-    void Forward_cpu_regular(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
-    void Forward_cpu_sse_optimized(const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
+    // The forward pass under the activations given (double precision takes the exact ones);
+    // Forward takes the thread's (Caffe::activations).
+    void Forward_with(
+        Activations activations, const std::vector<Blob<Dtype>*>& bottom, const std::vector<Blob<Dtype>*>& top);
 
     // Tracing: the reference forward pass printing every product, sum and unit on the way; the
     // backward trace prints the gradients the last backward pass left, step by step.
@@ -100,8 +104,8 @@ private:
     Dtype clipping_threshold_ = 0;
     Blob<Dtype> bias_multiplier_, top_, cell_, pre_gate_, gate_;
     Blob<Dtype> c_0_, h_0_, c_T_, h_T_, h_to_gate_, h_to_h_;
-    PackedWeights weight_x_packed_; // the input weights for the product over all steps
-    PackedWeights weight_h_packed_ { PackedWeights::Layout::RecurrentProduct }; // for one line's steps
+    WeightMatrix<Dtype> weight_x_; // the input weights, for the product over many steps
+    WeightMatrix<Dtype> weight_h_ { WeightMatrix<Dtype>::Layout::RecurrentProduct }; // for each step's
 };
 
 } // namespace caffe

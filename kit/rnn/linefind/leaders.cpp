@@ -1,4 +1,5 @@
 #include "leaders.h"
+#include "base/median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,9 +83,7 @@ std::vector<LeaderRun> leader_runs(const common::Image& binarized, const LineBox
             }
         if (bottoms.size() < size_t(MIN_LEADER_DOTS))
             return;
-        std::nth_element(bottoms.begin(), bottoms.begin() + std::ptrdiff_t(bottoms.size() / 2), bottoms.end());
-        std::nth_element(sizes.begin(), sizes.begin() + std::ptrdiff_t(sizes.size() / 2), sizes.end());
-        const int row = bottoms[bottoms.size() / 2], size = sizes[sizes.size() / 2];
+        const int row = common::upper_median(std::move(bottoms)), size = common::upper_median(std::move(sizes));
         int dots = 0;
         for (size_t k = first; k < end; ++k) {
             const Piece& p = pieces[k];

@@ -1,11 +1,12 @@
 #include "line_finder.h"
 #include "base/basic_exception.h"
+#include "base/median.h"
 #include "line_slope.h"
-#include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/make_shared.hpp>
 #include <algorithm>
 #include <atomic>
+#include <boost/filesystem/fstream.hpp>
+#include <boost/make_shared.hpp>
 #include <cmath>
 #include <exception>
 #include <map>
@@ -130,6 +131,8 @@ void run_jobs(const std::vector<std::function<void()>>& jobs, int max_threads)
             std::rethrow_exception(f);
         } catch (const common::KitError&) {
             throw;
+        } catch (const std::bad_alloc&) {
+            throw; // memory, which the caller may act on
         } catch (const std::exception& e) {
             throw common::KitError(std::string("line finding failed: ") + e.what());
         } catch (...) {
@@ -761,8 +764,7 @@ void LineFinder::attach_small_marks(QuadTreeOfLines& tree, int direction) const
             heights.push_back(p->get_line_stats().line_height_estimation());
     if (heights.empty())
         return;
-    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-    const double text_height = heights[heights.size() / 2];
+    const double text_height = common::upper_median(std::move(heights));
     std::map<const TextElementCandidate*, std::pair<double, double>> rows;
     const std::vector<TextElementCandidate*> marks(tree.images.begin(), tree.images.end());
     for (TextElementCandidate* m : marks) {
@@ -1012,8 +1014,7 @@ double letter_height(const TextElementCandidate* head)
     std::vector<double> heights;
     for (const TextElementCandidate* e = head; e; e = e->next)
         heights.push_back(box_height(e->get_local_bounding_box()));
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return common::upper_median(std::move(heights));
 }
 
 // Whether a letter of another line stands in the stretch between a line and the line after it
@@ -1138,10 +1139,9 @@ void LineFinder::cut_lines_at_gutters(QuadTreeOfLines& tree, int direction) cons
             elems.push_back(e);
             heights.push_back(box_height(e->get_local_bounding_box()));
         }
-        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
         // The letters' height, not the line's: a line joined across columns of offset
         // baselines is taller.
-        const double letter = heights[heights.size() / 2];
+        const double letter = common::upper_median(std::move(heights));
         std::stable_sort(elems.begin(), elems.end(), [](const TextElementCandidate* a, const TextElementCandidate* b) {
             return a->get_local_bounding_box().min_corner.x < b->get_local_bounding_box().min_corner.x;
         });

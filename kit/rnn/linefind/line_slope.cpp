@@ -1,4 +1,5 @@
 #include "line_slope.h"
+#include "base/median.h"
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -18,8 +19,7 @@ double estimate_line_slope(const std::vector<common::BasicBox<double>>& boxes)
             heights.push_back(box_height(b));
     if (heights.size() < 20)
         return 0.0;
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    const double h = heights[heights.size() / 2];
+    const double h = common::upper_median(std::move(heights));
     if (!(h > 0))
         return 0.0;
     // Letter-like atoms only: rules, figures and specks would blur the rows.

@@ -1,5 +1,6 @@
 #include "reading_order.h"
 
+#include "base/median.h"
 #include "line_finder.h"
 
 #include <algorithm>
@@ -68,8 +69,7 @@ double margin_lean(const std::vector<LineBox>& lines, double h)
     }
     if (leans.size() < 3)
         return 0;
-    std::nth_element(leans.begin(), leans.begin() + long(leans.size() / 2), leans.end());
-    const double lean = leans[leans.size() / 2];
+    const double lean = common::upper_median(std::move(leans));
     return std::abs(lean) < 0.0044 ? 0 : lean;
 }
 
@@ -79,11 +79,7 @@ struct Stripe {
     double left, right, y0, y1;
 };
 
-double median_width(std::vector<double> widths)
-{
-    std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
-    return widths[widths.size() / 2];
-}
+double median_width(std::vector<double> widths) { return common::upper_median(std::move(widths)); }
 
 // Stripes that columns of unlike widths leave free: four lines or more begin at one margin, four
 // or more end left of the stripe beside them, hardly a line runs across it (a title, a line the
@@ -141,8 +137,7 @@ double median_height(const std::vector<LineBox>& boxes)
     std::vector<double> heights;
     for (const LineBox& l : boxes)
         heights.push_back(std::max(1.0, l.y1 - l.y0));
-    std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
-    return heights[heights.size() / 2];
+    return common::upper_median(std::move(heights));
 }
 
 // The boxes as on the page set straight, so that a column's lines keep its gutter free: a

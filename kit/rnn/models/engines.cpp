@@ -1,4 +1,5 @@
 #include "engines.h"
+#include "rnn_error.h"
 
 #include "base/basic_exception.h"
 #include "image/boxed_image.h"
@@ -31,7 +32,7 @@ boost::shared_ptr<OCRResult> SettingsOnlyEngine::read(const common::Image&, comm
 void SettingsOnlyEngine::set_text_direction(common::TextDirection direction)
 {
     if (direction != common::LEFT_TO_RIGTH)
-        throw common::KitError("the " + name() + " reads left to right only");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the " + name() + " reads left to right only");
 }
 
 int DUVIZAZivezo::get_nb_languages() const
@@ -44,7 +45,7 @@ common::Language DUVIZAZivezo::get_nth_language(int index) const
     if (languages.empty())
         return main_language;
     if (index < 0 || static_cast<size_t>(index) >= languages.size())
-        throw common::KitError("language index " + std::to_string(index) + " out of range");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "language index " + std::to_string(index) + " out of range");
     return languages[index];
 }
 
@@ -64,7 +65,8 @@ void SimpleFeatureExtractor3::extract(const common::Image& image, std::vector<do
         return;
     }
     if (width > (int64_t(1) << 24))
-        throw common::KitError("a line of " + std::to_string(width) + " feature columns is too wide to read");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
+            "a line of " + std::to_string(width) + " feature columns is too wide to read");
     const auto scaled = common::scale_image_lanczos_algorithm(grey, static_cast<int>(width), columnHeight);
     // Column by column: each column of the scaled line is one frame of columnHeight features,
     // filled a row at a time from the grey bytes, each byte's feature computed once.

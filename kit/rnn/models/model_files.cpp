@@ -1,5 +1,7 @@
 #include "model_files.h"
 
+#include "rnn_error.h"
+
 #include "base/resource_paths.h"
 #include "serial/FileBuffers.h"
 #include "serial/Readers.h"
@@ -30,9 +32,10 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
         return true;
     if (ext == ".bin")
         return false;
-    throw common::BasicException(std::string(prefix) + common::path_to_utf8_string(path) + " extention " + ext
-                                     + " is not supported, supported extensions are 'bin' and 'xml'",
-                                 RNN_LOAD_UNSUPPORTED_EXTENSION);
+    throw RnnError(RnnFailure::ModelUnusable,
+        std::string(prefix) + common::path_to_utf8_string(path) + " extention " + ext
+            + " is not supported, supported extensions are 'bin' and 'xml'",
+        RNN_LOAD_UNSUPPORTED_EXTENSION);
 }
 
 // The exception in flight as the load error it stands for: a document that does not read is a
@@ -42,13 +45,14 @@ bool is_xml(const boost::filesystem::path& path, const char* prefix)
     try {
         throw;
     } catch (const common::DocumentError& e) {
-        throw common::BasicException(
+        throw RnnError(RnnFailure::ModelUnusable,
             "The file " + where + " could not be read because of error : " + e.what(), RNN_LOAD_READ_FAILED);
     } catch (const std::exception& e) {
-        throw common::BasicException("error while loading file " + where + " : " + e.what(), RNN_LOAD_STANDARD_ERROR);
+        throw RnnError(
+            RnnFailure::ModelUnusable, "error while loading file " + where + " : " + e.what(), RNN_LOAD_STANDARD_ERROR);
     } catch (...) {
-        throw common::BasicException("The file " + where + " could not be read because of unknown error",
-                                     RNN_LOAD_READ_FAILED);
+        throw RnnError(RnnFailure::ModelUnusable, "The file " + where + " could not be read because of unknown error",
+            RNN_LOAD_READ_FAILED);
     }
 }
 
@@ -141,7 +145,7 @@ auto load_file(const boost::filesystem::path& requested, const char* prefix, Rea
     try {
         buffer = std::make_unique<common::FileReadBuffer>(path, true);
     } catch (const common::KitError& e) {
-        throw common::BasicException(
+        throw RnnError(RnnFailure::ModelUnusable,
             e.what() + std::string(" while loading file : ") + common::path_to_utf8_string(requested),
             RNN_LOAD_READ_FAILED);
     }
@@ -160,7 +164,7 @@ void load_searched(boost::shared_ptr<Base>& target, const std::string& root_name
     try {
         found = common::search_file(path, folders.begin(), folders.end(), path.extension() == ".xml" ? ".bin" : ".xml");
     } catch (const common::KitError& e) {
-        throw common::BasicException(
+        throw RnnError(RnnFailure::ModelUnusable,
             " while loading file : " + common::path_to_utf8_string(path) + " " + e.what(), RNN_LOAD_READ_FAILED);
     }
     load_registered_rnn(target, root_name, found);

@@ -1,5 +1,6 @@
 // The classic engine adapter: construction, resources, settings, clones, and reading.
 #include "engines.h"
+#include "rnn_error.h"
 
 #include "graphviz_export.h"
 #include "result_dia_export.h"
@@ -404,9 +405,10 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(
         throw common::KitError("the OCREngineFromVEK cannot read before init: it has no classic engine environment");
     const VEK_functions& f = table();
     if (image.width() <= 0 || image.height() <= 0)
-        throw common::KitError("the OCREngineFromVEK was given an empty image");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the OCREngineFromVEK was given an empty image");
     if (image.width() > 32767 || image.height() > 32767)
-        throw common::KitError("the OCREngineFromVEK was given an image beyond the engine's 32767 pixels");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "the OCREngineFromVEK was given an image beyond the engine's 32767 pixels");
     // A view, or a bitmap whose rows are not one block, is read from a copy of its own.
     common::BasicImage copy;
     const common::Image* page = &image;
@@ -430,7 +432,8 @@ boost::shared_ptr<OCRResult> OCREngineFromVEK::read(
         status = need(f.vek_set_image_color, "vek_set_image_color")(
             engine, get_line, &rows, uint64_t(width), uint64_t(height));
     } else {
-        throw common::KitError("the OCREngineFromVEK reads black-and-white, grey and colour images only");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "the OCREngineFromVEK reads black-and-white, grey and colour images only");
     }
     if (status != 0)
         fail("vek_set_image", status);

@@ -1,4 +1,6 @@
 #include "orientation_engine.h"
+#include "kit_layers.h"
+#include "rnn_error.h"
 
 #include "image/rotation.h"
 #include "line_normalizer.h"
@@ -7,8 +9,9 @@
 #include "segmented_text.h"
 
 #include "base/basic_exception.h"
-#include "image/image_file.h"
+#include "base/median.h"
 #include "base/resource_paths.h"
+#include "image/image_file.h"
 #include "io.h"
 #include "net.h"
 #include "nn_common.h"
@@ -34,7 +37,7 @@ constexpr double kMinLineProbability = 0.55;
 common::BasicImage AlphabetOrientationRecognizer::inkiest_window(const common::Image& page)
 {
     if (page.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     const int w = page.width(), h = page.height();
     const int bytes = (w + 7) / 8;
     // Black pixels per cell of 8 bytes (64 pixels) by 64 rows; the window is half the cells across
@@ -153,8 +156,7 @@ Bands bands_of(const std::vector<int>& profile, int across)
     std::vector<int> heights;
     for (const auto& b : raw)
         heights.push_back(b.second - b.first);
-    std::nth_element(heights.begin(), heights.begin() + std::ptrdiff_t(heights.size() / 2), heights.end());
-    const int median = heights[heights.size() / 2];
+    const int median = common::upper_median(std::move(heights));
     for (const auto& b : raw) {
         const int t = b.second - b.first;
         if (t >= std::max(8, median / 2) && t <= 200)
@@ -168,9 +170,8 @@ Bands bands_of(const std::vector<int>& profile, int across)
         if (i > 0)
             gaps.push_back(out.list[i].first - out.list[i - 1].second);
     }
-    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
-    std::nth_element(kept.begin(), kept.begin() + std::ptrdiff_t(kept.size() / 2), kept.end());
-    out.score = double(gaps[gaps.size() / 2]) / double(std::max(1, kept[kept.size() / 2]));
+    out.score
+        = double(common::upper_median(std::move(gaps))) / double(std::max(1, common::upper_median(std::move(kept))));
     return out;
 }
 
@@ -234,7 +235,7 @@ void keep_long(const common::Image& binary, Bands& bands, bool columns)
 AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::projection_lines(const common::Image& binary)
 {
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     const int w = binary.width(), h = binary.height();
     ProjectionCut none;
     if (w <= 0 || h <= 0)
@@ -258,8 +259,8 @@ void read_net_file(const boost::filesystem::path& file, caffe::NetParameter& par
     // Enciphered ".bin" files need the key, which the kit does not carry: the kit's own models
     // are stored in the clear.
     if (file.extension() == ".bin")
-        throw common::KitError("enciphered network files are not read by the script-and-orientation engine: " +
-                               file.string());
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "enciphered network files are not read by the script-and-orientation engine: " + file.string());
     caffe::ReadNetParamsByExtension(std::filesystem::path(file.string()), &param);
 }
 
@@ -269,7 +270,7 @@ AlphabetOrientationRecognizer::AlphabetOrientationRecognizer(boost::shared_ptr<A
     : settings_(std::move(s))
 {
     if (!settings_)
-        throw common::KitError("the script-and-orientation engine needs its settings");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "the script-and-orientation engine needs its settings");
     // A logging user like the line recognizer: a process that makes only this engine still has
     // the logging library initialised, and only errors are logged.
     ocr::GoogleLoggingWrapper::add_user();
@@ -285,7 +286,8 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::lo
     load_rnn(loaded, model);
     auto settings = boost::dynamic_pointer_cast<AlphabetAndOrientationRNNEngine>(loaded);
     if (!settings)
-        throw common::KitError("the model " + model.string() + " holds no script-and-orientation engine");
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the model " + model.string() + " holds no script-and-orientation engine");
     auto engine = std::make_unique<AlphabetOrientationRecognizer>(settings);
     engine->init(folders);
     return engine;
@@ -294,7 +296,8 @@ std::unique_ptr<AlphabetOrientationRecognizer> AlphabetOrientationRecognizer::lo
 void AlphabetOrientationRecognizer::init(const Paths& folders)
 {
     if (!settings_->extractor)
-        throw common::KitError("the script-and-orientation model has no feature extractor");
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the script-and-orientation model has no feature extractor");
     if (settings_->segmentor) {
         auto manager = settings_->segmentor->create_resources_manager();
         if (!folders.empty())
@@ -302,27 +305,42 @@ void AlphabetOrientationRecognizer::init(const Paths& folders)
     }
     auto param = std::make_shared<caffe::NetParameter>();
     read_net_file(common::search_file(settings_->net_file_name, folders.begin(), folders.end(), nullptr), *param);
-    auto built = std::make_unique<caffe::Net<float>>(*param);
-    if (!settings_->weights_file_name.empty()) {
-        caffe::NetParameter weights;
-        read_net_file(common::search_file(settings_->weights_file_name, folders.begin(), folders.end(), nullptr),
-                      weights);
-        built->CopyTrainedLayersFrom(weights);
-    }
-    if (built->input_blobs().empty() || built->output_blobs().empty())
-        throw common::KitError("the script-and-orientation network has no input or no output");
-    const caffe::Blob<float>& input = *built->input_blobs()[0];
-    if (input.num_axes() != 4 || input.shape(2) != settings_->extractor->nb_features())
-        throw common::KitError("the script-and-orientation network does not read columns of " +
-                               std::to_string(settings_->extractor->nb_features()) + " features");
     const std::vector<common::AlphabetE>& list = supported_alphabets();
     const int expected = 4 * int(list.size()) + 2;
+    // The weights are read first, so that their layers are not filled, and the description is
+    // held to the sizes a line network needs before its memory is taken.
+    caffe::NetParameter weights;
+    caffe::NetOptions options;
+    options.limits = ocr::line_network_limits(settings_->extractor->nb_features(), expected);
+    if (!settings_->weights_file_name.empty()) {
+        read_net_file(common::search_file(settings_->weights_file_name, folders.begin(), folders.end(), nullptr),
+                      weights);
+        options.trained = &weights;
+    }
+    caffe::register_kit_layers();
+    std::unique_ptr<caffe::Net<float>> built;
+    try {
+        built = std::make_unique<caffe::Net<float>>(*param, options);
+    } catch (const caffe::Error& e) {
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            std::string("the script-and-orientation network cannot be built: ") + e.what());
+    }
+    if (options.trained)
+        built->CopyTrainedLayersFrom(weights);
+    if (built->input_blobs().empty() || built->output_blobs().empty())
+        throw ocr::RnnError(
+            ocr::RnnFailure::ModelUnusable, "the script-and-orientation network has no input or no output");
+    const caffe::Blob<float>& input = *built->input_blobs()[0];
+    if (input.num_axes() != 4 || input.shape(2) != settings_->extractor->nb_features())
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the script-and-orientation network does not read columns of "
+                + std::to_string(settings_->extractor->nb_features()) + " features");
     const caffe::Blob<float>& output = *built->output_blobs()[0];
     const int got = output.num_axes() > 0 ? output.shape(output.num_axes() - 1) : 0;
     if (got != expected)
-        throw common::KitError("the script-and-orientation network gives " + std::to_string(got) +
-                               " values a frame; " + std::to_string(expected) +
-                               " are needed (unknown, ten alphabets in four orientations, blank)");
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the script-and-orientation network gives " + std::to_string(got) + " values a frame; "
+                + std::to_string(expected) + " are needed (unknown, ten alphabets in four orientations, blank)");
     net_param = std::move(param);
     net = std::move(built);
     labels_per_frame = got;
@@ -409,7 +427,7 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     if (!net)
         throw common::KitError("the script-and-orientation engine was not initialised");
     if (binary.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("Unexpected image type");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "Unexpected image type");
     if (!settings_->segmentor)
         throw common::KitError("error while running segmentation on an engine without segmentor");
     if (settings_->debug)
@@ -632,8 +650,9 @@ void AlphabetOrientationRecognizer::decode(const float* values, int frames, int 
                                            AlphabetAndOrientationRNNResult& result) const
 {
     if (labels != labels_per_frame)
-        throw common::KitError("the network gave " + std::to_string(labels) + " values a frame instead of " +
-                               std::to_string(labels_per_frame));
+        throw ocr::RnnError(ocr::RnnFailure::ModelUnusable,
+            "the network gave " + std::to_string(labels) + " values a frame instead of "
+                + std::to_string(labels_per_frame));
     const int blank = labels - 1;
     auto best = [&](int t, bool without_blank) {
         const float* row = values + size_t(t) * size_t(labels);

@@ -1,5 +1,6 @@
 // The nearest-neighbour segmentor's page pipeline and its lines, words and blobs.
 #include "nearest_neighbor_segmentor.h"
+#include "rnn_error.h"
 
 #include "atom_extractor.h"
 #include "atom_re_extractor.h"
@@ -263,7 +264,7 @@ SegmentedText* NearestNeighborSegmentor::segment(const common::Image& grey, cons
         throw common::KitError("the NearestNeighborSegmentor has no area weight: call init with the folder of " +
                                file_fast_invert_x_power_y.string() + " before segment");
     if (binarized.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("the NearestNeighborSegmentor needs a binary page");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the NearestNeighborSegmentor needs a binary page");
     const LanguageTag language = static_cast<LanguageTag>(int(language_enum.value));
     text.clear();
     text.binarized_image = &binarized;

@@ -1,4 +1,5 @@
 #include "projection_line_segmentor.h"
+#include "rnn_error.h"
 
 #include "histogram_of_sccs.h"
 
@@ -78,7 +79,8 @@ ocr_rnn::SegmentedText* ProjectionLineSegmentor::segment(const common::Image& gr
     if (!std::isfinite(in_line_ratio))
         throw common::KitError("the ProjectionLineSegmentor's in_line_ratio is not a finite number");
     if (grey.width() != binarized.width() || grey.height() != binarized.height())
-        throw common::KitError("the grey and binarized pages given to the ProjectionLineSegmentor differ in size");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused,
+            "the grey and binarized pages given to the ProjectionLineSegmentor differ in size");
     lines.clear();
     text.clear();
     components.reset();

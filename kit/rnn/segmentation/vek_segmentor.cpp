@@ -1,4 +1,5 @@
 #include "vek_segmentor.h"
+#include "rnn_error.h"
 
 #include "vek_resources.h"
 
@@ -222,13 +223,14 @@ void VekSegmentor::check_pages(const common::Image& grey, const common::Image& b
     if (!is_ready())
         throw common::KitError("the VekSegmentor cannot segment before init: it has no classic engine environment");
     if (binarized.type() != common::IMAGE_TYPE_BINARY)
-        throw common::KitError("the VekSegmentor needs a binary page as binarization");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the VekSegmentor needs a binary page as binarization");
     if (binarized.width() <= 0 || binarized.height() <= 0)
-        throw common::KitError("the VekSegmentor was given an empty page");
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the VekSegmentor was given an empty page");
     const bool colour = grey.type() == common::IMAGE_TYPE_RGB;
     const bool has_grey = colour || grey.type() == common::IMAGE_TYPE_GREY;
     if (has_grey && (grey.width() != binarized.width() || grey.height() != binarized.height()))
-        throw common::KitError("the VekSegmentor's grey and binarized pages differ in size");
+        throw ocr::RnnError(
+            ocr::RnnFailure::InputRefused, "the VekSegmentor's grey and binarized pages differ in size");
 }
 
 // The page, its resolution and options, and its grey or colour rows handed to the engine, which

@@ -51,6 +51,41 @@ class SweepTest(unittest.TestCase):
             self.assertIn("s/a", text.split("worse")[0])
             self.assertIn("s/b", text.split("worse")[1])
 
+    def test_same_tells_other_bytes_and_other_words(self):
+        # (page, first run's text, second run's text, second run's log, the same bytes, the same words)
+        pages = [
+            ("a", "one two\n\nthree\n", "one two\n\nthree\n", "", True, True),
+            ("b", "one two\nthree\n", "one\ttwo\n\nthree\n\n", "", False, True),
+            ("c", "one two\n", "one too\n", "", False, False),
+            ("d", "one two\n", "two one\n", "", False, False),
+            # The program's road told a photograph: its reading is the --find-page one's.
+            ("p", "flat reading\n", "found page\n", "qune15_road: photograph, declared 72 dpi\n", False, True),
+            ("p--find-page", "found page\n", "found page\n", "", True, True),
+            # Not told a photograph: no such reading stands for it.
+            ("q", "flat reading\n", "found page\n", "qune15_road: flat page\n", False, False),
+            ("q--find-page", "found page\n", "found page\n", "", True, True),
+        ]
+        with tempfile.TemporaryDirectory() as work:
+            for side in ("a", "b"):
+                os.makedirs(os.path.join(work, side, "s"))
+                with open(os.path.join(work, side, "pages.tsv"), "w", encoding="utf-8") as f:
+                    f.write("set\tpage\tstatus\tseconds\tcharacters\terrors\tmatched\ttruth_words\tread_words\tkeys\n")
+                    for page, first, second, log, _, _ in pages:
+                        f.write("s\t%s\t0\t0.1\t10\t0\t1\t1\t1\ts/all\n" % page)
+                        with open(os.path.join(work, side, "s", page + ".txt"), "w", encoding="utf-8") as t:
+                            t.write(first if side == "a" else second)
+                        with open(os.path.join(work, side, "s", page + ".log"), "w", encoding="utf-8") as t:
+                            t.write("" if side == "a" else log)
+            for words in (False, True):
+                out = io.StringIO()
+                with contextlib.redirect_stdout(out):
+                    status = sweep.same(SimpleNamespace(a=os.path.join(work, "a"), b=os.path.join(work, "b"),
+                                                        words=words, top=100))
+                listed = {line.split()[0] for line in out.getvalue().splitlines()[1:]}
+                expected = {"s/" + p[0] for p in pages if not p[5 if words else 4]}
+                self.assertEqual(listed, expected, words)
+                self.assertEqual(status, 1 if expected else 0)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -110,6 +110,8 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
     const std::string png = slurp(picture_);
     std::ofstream(dir_ / "cut.png", std::ios::binary) << png.substr(0, png.size() / 3);
     std::ofstream(dir_ / "empty.jpg", std::ios::binary) << "";
+    fs::create_directories(dir_ / "folder.png");
+    fs::create_directories(dir_ / "folder");
 
     struct Case {
         const char* what;
@@ -120,8 +122,10 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
     const Case cases[] = {
         {"no picture", quote((dir_ / "missing.png").string()), 3, "no picture"},
         {"text named .png", quote((dir_ / "words.png").string()), 3, "cannot read the picture"},
-        {"PNG cut short", quote((dir_ / "cut.png").string()), 3, "cannot read the picture"},
-        {"empty JPEG", quote((dir_ / "empty.jpg").string()), 3, "cannot read the picture"},
+        {"PNG cut short", quote((dir_ / "cut.png").string()), 3, "cut.png is cut short: the file ends before its picture does"},
+        {"empty JPEG", quote((dir_ / "empty.jpg").string()), 3, "empty.jpg is empty: it holds no picture"},
+        {"a folder named .png", quote((dir_ / "folder.png").string()), 3, "folder.png is a folder, not a picture"},
+        {"a folder", quote((dir_ / "folder").string()), 3, "folder is a folder, not a picture"},
         {"16000 x 16000 PNG", quote((dir_ / "huge.png").string()), 3,
          "huge.png: the picture is 16000 x 16000 pixels, larger than can be read"},
         {"PNG wider than a page can be", quote((dir_ / "long.png").string()), 3,
@@ -164,6 +168,63 @@ TEST_F(QuneOcr, WrongInputGivesItsErrorAndStatus)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos);
     }
+}
+
+// Pictures a scanner, a print shop or a screenshot hands over read as pages: a CMYK JPEG in the
+// colours its inks make (said once, if at all: nothing of the decoder's own), a page whose ink is
+// in its alpha channel alone on a transparent ground, every page of a TIFF (a form feed between
+// the texts, an ocr_page each in hOCR; the XML holds one page, and says so).
+TEST_F(QuneOcr, CmykTransparentAndManyPagedPicturesRead)
+{
+    const auto words_found = [&](const std::string& text) {
+        int found = 0;
+        for (const char* word : {"harbour", "boats", "market", "teacher", "children", "question"})
+            found += text.find(word) != std::string::npos;
+        return found;
+    };
+    const Result plain = run(quote(picture_));
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const int expected = words_found(plain.out);
+    ASSERT_GE(expected, 1) << plain.out;
+    const std::string cmyk = (dir_ / "cmyk.jpg").string(), alpha = (dir_ / "alpha.png").string(),
+                      pages = (dir_ / "pages.tif").string();
+    ASSERT_EQ(std::system(("convert " + quote(picture_) + " -colorspace CMYK -quality 95 " + quote(cmyk)).c_str()), 0);
+    ASSERT_EQ(std::system(("identify -format %[colorspace] " + quote(cmyk) + " | grep -q CMYK").c_str()), 0);
+    // The page's darkness as alpha over black: the colours are all black, the ground transparent.
+    ASSERT_EQ(std::system(("convert " + quote(picture_) + " -negate -alpha copy -fill black -colorize 100 " +
+                           "-define png:color-type=6 " + quote(alpha)).c_str()),
+              0);
+    ASSERT_EQ(std::system(("convert " + quote(picture_) + " -size 400x300 xc:white " + quote(picture_) + " -depth 8 " +
+                           quote(pages)).c_str()),
+              0);
+    for (const std::string& picture : {cmyk, alpha}) {
+        SCOPED_TRACE(picture);
+        const Result r = run(quote(picture));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(words_found(r.out), expected) << r.out;
+    }
+    const Result text = run(quote(pages));
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(std::count(text.out.begin(), text.out.end(), '\f'), 2) << text.out;
+    const size_t first = text.out.find('\f'), last = text.out.rfind('\f');
+    EXPECT_EQ(words_found(text.out.substr(0, first)), expected);
+    EXPECT_EQ(words_found(text.out.substr(last)), expected);
+    EXPECT_EQ(text.out.substr(first + 1, last - first - 1).find_first_not_of("\n"), std::string::npos)
+        << "the blank page reads as no text";
+    const fs::path hocr = dir_ / "pages.hocr";
+    const Result boxes = run("--format hocr " + quote(pages) + " " + quote(hocr.string()));
+    ASSERT_EQ(boxes.status, 0) << boxes.err;
+    const std::string h = slurp(hocr);
+    for (const char* page : {"id=\"page_1\"", "id=\"page_2\"", "id=\"page_3\""})
+        EXPECT_NE(h.find(page), std::string::npos) << page;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote(hocr.string())).c_str()), 0);
+    const Result xml = run("--format xml " + quote(pages) + " " + quote((dir_ / "pages.xml").string()));
+    EXPECT_EQ(xml.status, 0) << xml.err;
+    EXPECT_NE(xml.err.find("pages.tif holds 3 pages: the XML output holds one, so only the first is read"),
+              std::string::npos)
+        << xml.err;
+    EXPECT_EQ(std::system(("xmllint --noout " + quote((dir_ / "pages.xml").string())).c_str()), 0);
 }
 
 TEST_F(QuneOcr, PageReadAsTextBoxesAndXml)

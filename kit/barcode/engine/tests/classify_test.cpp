@@ -148,13 +148,14 @@ TEST(Solver, CompletePivoting)
 
 namespace {
 
-// Bars of a symbol written as element letters (n narrow, W wide; bar first), 10 units a module.
+// Bars of a symbol written as element letters (n narrow, W wide, G a space of four narrow
+// ones; bar first), 10 units a module.
 std::vector<find_ha_bar> bars_of(const std::string& elements)
 {
     std::vector<find_ha_bar> bars;
     int at = 100;
     for (size_t i = 0; i < elements.size(); ++i) {
-        const int w = elements[i] == 'W' ? 30 : 10;
+        const int w = elements[i] == 'W' ? 30 : elements[i] == 'G' ? 40 : 10;
         if (i % 2 == 0)
             bars.push_back({at, w});
         at += w;
@@ -189,6 +190,11 @@ TEST(Decoders, CodabarTableAndStructure)
     slot.s->type = 9;
     int r = 0;
     EXPECT_EQ(decode(qbc::codabar_code, bars_of(a + "n" + one + "n" + two + "n" + b), slot.s, &r), "A12B");
+    // a gap between characters as wide as a wide element still reads; one of four narrow
+    // elements says the characters were found in stripes, not in a symbol
+    EXPECT_EQ(decode(qbc::codabar_code, bars_of(a + "W" + one + "n" + two + "W" + b), slot.s, &r), "A12B");
+    EXPECT_EQ(decode(qbc::codabar_code, bars_of(a + "n" + one + "G" + two + "n" + b), slot.s, &r), "");
+    EXPECT_EQ(r, -14);
     // without its start character only the relaxed checks read it
     EXPECT_EQ(decode(qbc::codabar_code, bars_of(one + "n" + two + "n" + b), slot.s, &r), "");
     EXPECT_EQ(r, -14);

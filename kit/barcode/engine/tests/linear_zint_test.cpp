@@ -79,6 +79,9 @@ TEST(LinearZint, EveryDecoderReadsWhatZintDraws)
         {"-b EXCODE39", punctuation, 13, -1, punctuation},
         {"-b HIBC_39", "A123BJC5D6E71", 14, -1, "A123BJC5D6E71"},
         {"-b CODE93", punctuation, 15, -1, punctuation},
+        // control characters and delete, from the ($) and (%) pairs of both Full ASCII forms
+        {"-b EXCODE39 --esc", "Tab\\there\\r\\x01\\x1b\\x1f\\x7f end", 13, -1, "Tab\there\r\x01\x1b\x1f\x7f end"},
+        {"-b CODE93 --esc", "A\\rB\\x1bc\\x7f{\\x1a", 15, -1, "A\rB\x1b" "c\x7f{\x1a"},
         {"-b EANX", "590123412345", 1, 1, "590123412345"},
         {"-b UPCA", "72527273070", 7, -1, "72527273070"},
         {"-b UPCA", "72527273070", 1, 0, "0725272730706"},

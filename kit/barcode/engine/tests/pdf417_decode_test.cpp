@@ -191,8 +191,9 @@ TEST(Pdf417Fsm, CompactionModesLatchesAndShifts)
         {{5, tc(27, 0), 925, 3, 1}, u32("aAB")},
         {{6, 926, 1, 2, tc(0, 1), 1}, u32("ABAB")},
         {{6, 928, 1, 2, 900, 1}, u32("AB")},
-        {{4, 921, 1, 900, 1}, {}}, // n = 4: the last data codeword is outside
-        {{5, 921, 1, 900, 1}, u32("AB")},
+        // reader initialisation flags the symbol; its data is read in the mode in force
+        {{4, 921, 1, 900, 1}, u32("AB")}, // n = 4: the last data codeword is outside
+        {{5, 921, 1, 900, 1}, u32("ABAB")},
         // byte shift: one byte, text resumes in the sub-mode it was in
         {{5, tc(27, 0), 913, 0xE9, tc(1, 2)}, {'a', 0xE9, 'b', 'c'}},
         // punctuation shift taken by the second character just before 913 is dropped

@@ -4,6 +4,7 @@
 #include "pdf417.h"
 #include "qunebarcode.h"
 #include "synth.h"
+#include "base/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -107,10 +108,12 @@ int codeword_at(const std::vector<int>& modules, size_t from, int cluster)
     return it == t.end() ? -1 : it->second;
 }
 
-// The codeword matrix of a symbol from zint's hexadecimal module dump.
-bool zint_matrix(const std::string& args, const std::string& input, ZintSymbol& s)
+// The codeword matrix of a symbol from zint's hexadecimal module dump; the data from the file
+// `input`, or `input` itself on the command line where segments follow (zint reads them so only).
+bool zint_matrix(const std::string& args, const std::string& input, ZintSymbol& s, bool data_inline = false)
 {
-    const std::string dump = synth::run("zint -b PDF417 " + args + " -i '" + input + "' --dump 2>/dev/null");
+    const std::string data = data_inline ? " -d '" + input + "'" : " -i '" + input + "'";
+    const std::string dump = synth::run("zint -b PDF417 " + args + data + " --dump 2>/dev/null");
     std::istringstream lines(dump);
     std::vector<std::vector<int>> rows;
     for (std::string line; std::getline(lines, line);) {
@@ -282,15 +285,107 @@ TEST(Pdf417Zint, ByteAndNumericCompactionRoundTrips)
     std::filesystem::remove_all(dir);
 }
 
+synth::Gray zint_gray(const std::filesystem::path& dir, const std::string& args, const std::string& data);
+
+// What a symbol carries beside its text: ECI designators (one or several, each segment's bytes
+// read in its own character set), the reader initialisation flag and macro control blocks
+// (segment index, file id, the segment count among the optional fields). The text comes out as
+// zint was given it; the flags and blocks add nothing to it and take nothing from it.
+TEST(Pdf417Zint, DesignatorsFlagsAndMacroBlocks)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    struct Carried {
+        const char* name;
+        const char* args; // segment 0's data comes from the input file
+        std::string data, expected;
+        int mode;         // a codeword the symbol must hold
+    };
+    const Carried cases[] = {
+        {"init", "--init --secure=2", "Reader init text", "Reader init text", 921},
+        {"init_lower_digits", "--init --secure=3", "after init: abc 12345678901234", "after init: abc 12345678901234",
+         921},
+        {"init_bytes", "--init --binary --secure=2", "\xE9t\xE9 \xC0 Paris", "\xC3\xA9t\xC3\xA9 \xC3\x80 Paris", 921},
+        {"eci_two", "--eci=9 --seg1=7,\xD0\x96\xD1\x83\xD0\xBA --secure=2", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1",
+         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1\xD0\x96\xD1\x83\xD0\xBA", 927},
+        {"eci_three", "--eci=3 --seg1=20,\xE6\x9D\xB1\xE4\xBA\xAC --seg2=3,na\xC3\xAFve --secure=3", "caf\xC3\xA9 ",
+         "caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC" "na\xC3\xAFve", 927},
+        {"eci_lower_across", "--eci=3 --seg1=4,def\xC5\x82 --secure=2", "abc\xC3\xA9", "abc\xC3\xA9" "def\xC5\x82", 927},
+        {"eci_utf16", "--eci=25 --secure=2", "\xCE\xA9mega 12", "\xCE\xA9mega 12", 927},
+        {"eci_init", "--init --eci=7 --secure=2", "\xD0\x96\xD1\x83\xD0\xBA", "\xD0\x96\xD1\x83\xD0\xBA", 921},
+        {"macro_index", "--structapp=1,3 --secure=2", "first of three", "first of three", 928},
+        {"macro_file_id", "--structapp=2,5,123 --secure=2", "second of five", "second of five", 928},
+        {"macro_last", "--structapp=4,4,77 --secure=3", "the last one", "the last one", 922},
+        {"macro_init_eci", "--structapp=3,9,5 --init --eci=7 --secure=2", "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8",
+         "\xD0\x96\xD1\x83\xD0\xBA \xD0\xB8", 928},
+    };
+    for (const Carried& c : cases) {
+        const Case file{c.name, c.args, c.data, "", 0};
+        const bool segments = std::string(c.args).find("--seg") != std::string::npos;
+        ZintSymbol s;
+        ASSERT_TRUE(zint_matrix(c.args, segments ? c.data : write_input(dir, file), s, segments)) << c.name;
+        EXPECT_NE(std::find(s.codewords.begin() + 1, s.codewords.begin() + s.codewords[0], c.mode),
+                  s.codewords.begin() + s.codewords[0])
+            << c.name << " holds no " << c.mode;
+        ASSERT_EQ(do_ecp(s.codewords.data(), int(s.codewords.size()), s.level, 0), 0) << c.name;
+        std::vector<uint32_t> chars(kPdf417MaxChars);
+        const int n = pdf417_fsm(s.codewords.data(), s.codewords[0], chars.data());
+        std::wstring text;
+        for (int i = 0; i < n; ++i)
+            text += wchar_t(chars[size_t(i)]);
+        EXPECT_EQ(common::encode_utf8(text), c.expected) << c.name;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A decoder handle of one PDF417 slot at the largest work depth.
+find_ha_barcode_handle* pdf417_handle()
+{
+    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
+    find_ha_barcode_set_type(h, 0, 17);
+    find_ha_barcode_set_work_depth(h, 100);
+    return h;
+}
+
+// A page of a symbol, padded and turned 180 degrees or not, thresholded and read by the exported
+// finder: its text (UTF-8 of the 32-bit characters when the handle's text unit is 2, the bytes
+// otherwise) and orientation.
+struct FinderRead {
+    std::string text;
+    int orientation = -1;
+};
+
+FinderRead read_through_finder(find_ha_barcode_handle* h, const synth::Gray& g, bool turned)
+{
+    synth::Gray p = synth::pad(g, 20);
+    if (turned)
+        p = synth::rotate(p, 180);
+    const synth::Bits b = synth::threshold(p);
+    find_ha_idescr d;
+    d.pixels = const_cast<uint8_t*>(b.bits.data());
+    d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
+    FinderRead r;
+    uint32_t units[512] = {};
+    const int n = find_ha_oriented_pdf417(h, &d, units, 511, 0, &r.orientation);
+    if (find_ha_barcode_get_option(h, 1) == 2) {
+        std::wstring text;
+        for (int i = 0; i < n; ++i)
+            text += wchar_t(units[i]);
+        r.text = common::encode_utf8(text);
+    } else {
+        r.text.assign(reinterpret_cast<const char*>(units), size_t(std::max(n, 0)));
+    }
+    return r;
+}
+
 // A few of the same symbols drawn by zint and read by the exported finder, upright and turned.
 TEST(Pdf417Zint, ImagesThroughTheFinder)
 {
     if (!zint_present())
         GTEST_SKIP() << "zint missing";
     const auto dir = temp_dir();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
-    find_ha_barcode_set_type(h, 0, 17);
-    find_ha_barcode_set_work_depth(h, 100);
+    find_ha_barcode_handle* h = pdf417_handle();
     for (const char* name : {"text_submodes", "byte_shift_913", "numeric_902", "eci_latin1", "macro"}) {
         const Case& c = *std::find_if(std::begin(kCases), std::end(kCases),
                                       [&](const Case& k) { return std::string(k.name) == name; });
@@ -301,19 +396,44 @@ TEST(Pdf417Zint, ImagesThroughTheFinder)
         synth::Gray g;
         ASSERT_TRUE(synth::read_bmp(bmp, g)) << name;
         for (bool turned : {false, true}) {
-            synth::Gray p = synth::pad(g, 20);
-            if (turned)
-                p = synth::rotate(p, 180);
-            const synth::Bits b = synth::threshold(p);
-            find_ha_idescr d;
-            d.pixels = const_cast<uint8_t*>(b.bits.data());
-            d.width = int16_t(b.width), d.height = int16_t(b.height), d.pitch = int16_t(b.stride);
-            char text[512] = {};
-            int orientation = -1;
-            const int n = find_ha_oriented_pdf417(h, &d, text, 511, 0, &orientation);
-            const std::string expected = c.expected.empty() ? c.data : c.expected;
-            EXPECT_EQ(std::string(text, size_t(std::max(n, 0))), expected) << name << " turned " << turned;
-            EXPECT_EQ(orientation, turned ? 180 : 0) << name;
+            const FinderRead r = read_through_finder(h, g, turned);
+            EXPECT_EQ(r.text, c.expected.empty() ? c.data : c.expected) << name << " turned " << turned;
+            EXPECT_EQ(r.orientation, turned ? 180 : 0) << name;
+        }
+    }
+    find_ha_barcode_handle_destroy(h);
+    std::filesystem::remove_all(dir);
+}
+
+// Compact PDF417 (no right row indicator, a one-module bar for the stop pattern) through the
+// finder, upright and turned: a single column's rows hold the indicator and one codeword only;
+// and a cluster-6 row whose last codeword is the stop pattern's first eight widths reads, with
+// the end bar, as a stop pattern (the Greek text with ECI 9 in two columns has three such rows).
+TEST(Pdf417Zint, CompactSymbolsThroughTheFinder)
+{
+    if (!zint_present())
+        GTEST_SKIP() << "zint missing";
+    const auto dir = temp_dir();
+    find_ha_barcode_handle* h = pdf417_handle();
+    find_ha_barcode_set_option(h, 1, 2); // 32-bit characters: the ECI's Greek comes out whole
+    struct Compact {
+        const char* args;
+        std::string data, expected;
+    };
+    const Compact cases[] = {
+        {"--cols=1", "compact", "compact"},
+        {"--cols=1", "a longer compact text 1234", "a longer compact text 1234"},
+        {"--cols=2", "two columns here", "two columns here"},
+        {"--cols=2 --eci=9", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"},
+        {"--cols=3 --secure=3", "three columns of compact text", "three columns of compact text"},
+        {"--cols=4 --secure=4", "four columns, level 4 correction", "four columns, level 4 correction"},
+    };
+    for (const Compact& c : cases) {
+        const synth::Gray g = zint_gray(dir, std::string("-b PDF417COMP --scale=1.5 ") + c.args, c.data);
+        for (bool turned : {false, true}) {
+            const FinderRead r = read_through_finder(h, g, turned);
+            EXPECT_EQ(r.text, c.expected) << c.args << " turned " << turned;
+            EXPECT_EQ(r.orientation, turned ? 180 : 0) << c.args;
         }
     }
     find_ha_barcode_handle_destroy(h);
@@ -329,9 +449,7 @@ TEST(Pdf417Zint, NoisyPagesAtThreePixelsPerModule)
     if (!zint_present())
         GTEST_SKIP() << "zint missing";
     const auto dir = temp_dir();
-    find_ha_barcode_handle* h = find_ha_barcode_handle_new(1);
-    find_ha_barcode_set_type(h, 0, 17);
-    find_ha_barcode_set_work_depth(h, 100);
+    find_ha_barcode_handle* h = pdf417_handle();
     const std::string data = "Hello world, a longer line of text for a wider PDF417 symbol 12345";
     const std::string bmp = (dir / "noisy.bmp").string();
     ASSERT_EQ(std::system(("zint -b PDF417 --scale=1.5 -d '" + data + "' -o '" + bmp + "' >/dev/null 2>&1").c_str()), 0);

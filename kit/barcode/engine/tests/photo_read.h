@@ -29,9 +29,10 @@ inline int32_t on_engine_text(void* user, const void* text, int32_t length, int3
 inline std::vector<std::string> engine_read(const cv::Mat& g, int* set_status = nullptr, int* read_status = nullptr,
                                             const char* log_dir = nullptr)
 {
-    // The engine plug-in's decoder types and check settings (type, verify).
+    // The engine plug-in's decoder types and check settings (type, verify); Code 39 as Full
+    // ASCII (type 13), which reads plain Code 39 as it stands and Full ASCII pairs decoded.
     static const int kTypes[][2] = {{1, 1}, {2, 1}, {7, 1}, {8, 0},  {9, 0},  {10, 0},
-                                    {12, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
+                                    {13, 0}, {15, 1}, {16, 1}, {17, 1}, {28, 1}};
     EngineTexts t;
     dtct_handle* ctx = dtct_initialize();
     if (log_dir) {

@@ -4,6 +4,7 @@
 // qrencode through tests/photo.h.
 #include "photo.h"
 #include "photo_read.h"
+#include "decoders.h"
 #include "qunebarcode.h"
 
 #include "image/wide_paths.h"
@@ -27,10 +28,20 @@ std::vector<std::string> read_grey(const cv::Mat& g)
 
 // A reading of the expected text as the readers show it (UPC-E without its number system,
 // Codabar without its start and stop characters).
+// The symbols' Code 39 is plain and read as Full ASCII (photo_read.h): a text whose shift
+// characters all stand in pairs is read with the pairs decoded, as the symbol cannot tell.
+std::string as_full_ascii(std::string text)
+{
+    text.push_back(0);
+    text.resize(size_t(qbc::c39_full_ascii(text.data(), text.size() - 1)));
+    return text;
+}
+
 bool matches(const std::string& text, const std::string& family, const std::string& expected)
 {
     return text == expected || (family == "upce" && text == expected.substr(1)) ||
-           (family == "codabar" && expected.size() > 2 && text == expected.substr(1, expected.size() - 2));
+           (family == "codabar" && expected.size() > 2 && text == expected.substr(1, expected.size() - 2)) ||
+           (family == "code39" && text == as_full_ascii(expected));
 }
 
 std::filesystem::path scratch()
@@ -155,6 +166,11 @@ TEST(GreyPictures, CasesOfCameraPictures)
                  if (row % 3 != 1)
                      l.wipe.push_back({0, 3.0 * row, 17, 3}), l.wipe.push_back({-18, 3.0 * row, 18, 3});
          }},
+        // rows that converge: straight rows at one slope cross from row to row
+        {"PDF417 in 40% perspective", kMidPdf417,
+         [](photo::Look& l) { l.module = 2.6, l.angle = 2, l.keystone = 0.4, l.keystone_dir = 0; }},
+        {"PDF417 in 30% perspective, turned", kMidPdf417,
+         [](photo::Look& l) { l.module = 2.4, l.angle = 176, l.keystone = 0.3, l.keystone_dir = 20; }},
     };
     uint32_t seed = 1;
     for (const Case& c : cases) {
@@ -164,6 +180,31 @@ TEST(GreyPictures, CasesOfCameraPictures)
         expect_reads(take({c.symbol}, l, ++seed, c.border), {c.symbol});
     }
     std::filesystem::remove_all(scratch());
+}
+
+// PDF417 pictures of the photo corpus's tune part (tools/barcode_photos), cut to the symbol:
+// rows converging in perspective, a small camera's picture scaled up, a compact symbol of a
+// pixel and a half a module under heavy JPEG. Straight rows at one slope through the
+// binarized crop miss the first and the last; rows laid along the symbol's rows in the grey
+// levels read all three.
+TEST(GreyPictures, Pdf417AlongItsRowsInTheGreyLevels)
+{
+    struct Case {
+        const char* file;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"pdf417_046.png", "item SL7S39DRO 2024-05-17 2024-05-17 #42 AVSNZUY QNLY A/B 67CXTYR A/B LIR1 A/B ID: UOE8 "
+                           "serial FA0V07CV No. box Order Total 2OS1B ID: 2FRZ9YPQF #42 EUR invoice 0AD TYV3E "
+                           "invoice 6UT Total lot A/B item invoice weight #42"},
+        {"pdf417_008.png", "ship to No. 066QN 6X4P9 QKA Order FHFY7474 ship to serial ite"},
+        {"pdf417_050.png", "kg 99C i"},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat g = cv::imread(std::string(QBC_PHOTOS_DIR) + "/" + c.file, cv::IMREAD_GRAYSCALE);
+        ASSERT_FALSE(g.empty()) << c.file;
+        EXPECT_EQ(photo::engine_read(g), std::vector<std::string>{c.expected}) << c.file;
+    }
 }
 
 // Every symbology, turned through the circle, under light and blur a camera gives; two or
@@ -218,7 +259,7 @@ TEST(GreyPictures, NoPdf417CropWithoutItsPatterns)
 {
     const auto dir = scratch() / "log";
     std::filesystem::create_directories(dir);
-    // The regions the PDF417 search cut out, from the search's trace.
+    // The regions the PDF417 search read, from the search's trace: along grey rows or cut out.
     auto crops = [&](const cv::Mat& g, std::vector<std::string>& texts) {
         std::filesystem::remove(dir / "search.log");
         int set = 0, read = 0;
@@ -226,7 +267,7 @@ TEST(GreyPictures, NoPdf417CropWithoutItsPatterns)
         std::ifstream log(dir / "search.log");
         int n = 0;
         for (std::string line; std::getline(log, line);)
-            n += line.rfind("PDF417 region ", 0) == 0;
+            n += line.rfind("PDF417 region ", 0) == 0 || line.rfind("PDF417 grey rows ", 0) == 0;
         return n;
     };
     std::vector<std::string> texts;
@@ -239,7 +280,7 @@ TEST(GreyPictures, NoPdf417CropWithoutItsPatterns)
         photo::Rng r(photo::seed_of("test", "text-crops", i));
         EXPECT_EQ(crops(cv::imdecode(photo::make_nocode_picture(0, r), cv::IMREAD_GRAYSCALE), texts), 0) << "text page " << i;
     }
-    // A PDF417 symbol is still cut out, and read.
+    // A PDF417 symbol is still looked at, and read.
     photo::Look l = fair();
     EXPECT_EQ(crops(take({kSmallPdf417}, l, 7), texts), 1);
     EXPECT_EQ(texts, std::vector<std::string>{"This is PDF417"});
@@ -312,6 +353,65 @@ TEST(GreyPictures, QuietZonesPastFaintLines)
             column -= cv::Scalar(c.darker);
         }
         expect_reads(g, {itf});
+    }
+    std::filesystem::remove_all(scratch());
+}
+
+// A label cut close to its bars and lying on a dark package: six modules of paper beside the
+// bars, then the package's dark. A long reading of a symbology without a check stands with
+// that much paper; a short one wants the standard's ten modules (bars of print or of a texture
+// fall into a few characters now and then).
+TEST(GreyPictures, LongSymbolsOnDarkPackages)
+{
+    struct Case {
+        photo::SymbolSpec symbol;
+        bool read;
+    };
+    const Case cases[] = {
+        {spec("codabar", "-b CODABAR", "A223.1-56:B", "A223.1-56:B"), true},
+        {spec("itf", "-b C25INTER", "30712345000010", "30712345000010"), true},
+        {spec("code39", "-b CODE39", "LOT-42.7 AB", "LOT-42.7 AB"), true},
+        {spec("codabar", "-b CODABAR", "A12B", "A12B"), false},
+    };
+    uint32_t seed = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol.expected);
+        photo::Look l = fair();
+        l.module = 3, l.margin = 6;
+        cv::Mat g = take({c.symbol}, l, ++seed);
+        ASSERT_FALSE(g.empty());
+        cv::copyMakeBorder(g, g, 60, 60, 60, 60, cv::BORDER_CONSTANT, cv::Scalar(45));
+        if (c.read)
+            expect_reads(g, {c.symbol});
+        else
+            EXPECT_TRUE(photo::engine_read(g).empty());
+    }
+    std::filesystem::remove_all(scratch());
+}
+
+// A label with a frame printed round it, a few modules from the bars, or a word printed beside
+// them: the frame's line or the word's letters stand closer than a quiet zone, so the
+// stretch between quiet zones holds them too and reads as nothing; its part between the gaps
+// reads. An EAN-13 so framed reads as it did (its guards find it among extra bars; parts of a
+// stretch are not read as EAN or UPC, whose halves read as UPC-E).
+TEST(GreyPictures, SymbolsFramedCloseToTheirBars)
+{
+    const photo::SymbolSpec cases[] = {
+        spec("code128", "-b CODE128", "05606312888665", "05606312888665"),
+        spec("code128", "-b CODE128", "Frame-128/xy", "Frame-128/xy"),
+        spec("code93", "-b CODE93", "FRAMED93", "FRAMED93"),
+        kEan13,
+    };
+    uint32_t seed = 80;
+    for (const photo::SymbolSpec& symbol : cases) {
+        SCOPED_TRACE(symbol.expected);
+        photo::Look l = fair();
+        l.module = 3, l.margin = 5;
+        cv::Mat g = take({symbol}, l, ++seed, 40);
+        ASSERT_FALSE(g.empty());
+        // the frame: a line of two pixels round the label, at the edge of its paper
+        cv::rectangle(g, cv::Point(40, 40), cv::Point(g.cols - 41, g.rows - 41), cv::Scalar(30), 2);
+        expect_reads(g, {symbol});
     }
     std::filesystem::remove_all(scratch());
 }

@@ -1,4 +1,5 @@
 #include "base/basic_exception.h"
+#include "base/median.h"
 #include "base/resource_check.h"
 #include "base/resource_paths.h"
 #include "base/system_dependent.h"
@@ -288,4 +289,27 @@ TEST(ResourceCheck, LongResourcesCarryZlibsCrc32)
                   "qune resource check 1\nsize " + std::to_string(size) + "\ncrc32 " + crc + "\n")
             << size;
     }
+}
+
+// The median of measures: the middle of an odd count, the upper middle of an even one, whatever
+// their order; the caller's list is left as it was.
+TEST(UpperMedian, MiddleOrUpperMiddleInSortedOrder)
+{
+    struct Case {
+        std::vector<double> values;
+        double median;
+    } cases[] = {
+        { { 7 }, 7 },
+        { { 3, 1, 2 }, 2 },
+        { { 4, 1, 3, 2 }, 3 },
+        { { -5, 10, -5, 10 }, 10 },
+        { { 2, 2, 2, 9, 1 }, 2 },
+        { { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 }, 5 },
+    };
+    for (const Case& c : cases) {
+        const std::vector<double> before = c.values;
+        EXPECT_EQ(common::upper_median(c.values), c.median);
+        EXPECT_EQ(c.values, before);
+    }
+    EXPECT_EQ(common::upper_median(std::vector<int> { 30, 10, 20, 40 }), 30);
 }

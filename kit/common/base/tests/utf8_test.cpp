@@ -72,6 +72,31 @@ TEST(Utf8, SixteenBitTextEncodesAsUtf8LikeItsWideText)
     }
 }
 
+// UTF-16 text comes out well-formed whatever its surrogates: a pair is one four-byte character,
+// a half without its partner the replacement character, and the output checks as UTF-8.
+TEST(Utf8, Utf16TextEncodesItsPairsAndReplacesLoneHalves)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::string expected;
+    } cases[] = {
+        { "plain text", u"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC" },
+        { "a pair", u"a\U0001D49Cb", "a\xF0\x9D\x92\x9C" "b" },
+        { "the last pair of the planes", std::u16string{ char16_t(0xDBFF), char16_t(0xDFFF) }, "\xF4\x8F\xBF\xBF" },
+        { "a high half alone", std::u16string(u"zq") + char16_t(0xD800), "zq\xEF\xBF\xBD" },
+        { "a low half first", std::u16string{ char16_t(0xDC00), u'x' }, "\xEF\xBF\xBDx" },
+        { "two high halves", std::u16string{ char16_t(0xD800), char16_t(0xD801), char16_t(0xDC00) },
+            "\xEF\xBF\xBD\xF0\x90\x90\x80" },
+        { "empty", u"", "" },
+    };
+    for (const Case& c : cases) {
+        const std::string out = encode_utf8(c.text);
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_TRUE(check_is_utf_8(out.c_str())) << c.what;
+    }
+}
+
 TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
 {
     struct Case {
@@ -178,4 +203,42 @@ TEST(Utf8, RotatedKeywordForm)
         EXPECT_STREQ(e.what(), "error : unmatched parenthesis while reading string : arotated(bc");
     }
     EXPECT_THROW(to_extended_string(L"rotated(b"), common::DocumentError);
+}
+
+// One character of any plane, held to the standard's well-formed sequences: every length at its
+// bounds, and each way a sequence can be ill-formed.
+TEST(Utf8, CharacterOfAnyPlaneOrNoneWhenIllFormed)
+{
+    struct Case {
+        const char* bytes;
+        size_t available;
+        int length;
+        uint32_t code;
+    } cases[] = {
+        { "A", 1, 1, 0x41 },
+        { "\xC2\x80", 2, 2, 0x80 },
+        { "\xDF\xBF", 2, 2, 0x7FF },
+        { "\xE0\xA0\x80", 3, 3, 0x800 },
+        { "\xEF\xBF\xBD", 3, 3, 0xFFFD },
+        { "\xF0\x90\x80\x80", 4, 4, 0x10000 },
+        { "\xF4\x8F\xBF\xBF", 4, 4, 0x10FFFF },
+        { "\xC1\xBF", 2, 0, 0 }, // overlong
+        { "\xE0\x9F\xBF", 3, 0, 0 }, // overlong
+        { "\xF0\x8F\xBF\xBF", 4, 0, 0 }, // overlong
+        { "\xED\xA0\x80", 3, 0, 0 }, // a surrogate
+        { "\xF4\x90\x80\x80", 4, 0, 0 }, // past U+10FFFF
+        { "\xE2\x82", 2, 0, 0 }, // truncated
+        { "\xE2\x82\xAC", 2, 0, 0 }, // more than the bytes available
+        { "\xE2\x41\xAC", 3, 0, 0 }, // not a continuation
+        { "\x80", 1, 0, 0 }, // a continuation alone
+        { "\xF8\x88\x80\x80\x80", 5, 0, 0 },
+        { "", 0, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        uint32_t code = 0;
+        EXPECT_EQ(common::utf8_character(c.bytes, c.available, code), c.length) << testing::PrintToString(c.bytes);
+        if (c.length > 0) {
+            EXPECT_EQ(code, c.code) << testing::PrintToString(c.bytes);
+        }
+    }
 }

@@ -206,13 +206,15 @@ TEST(ImageFile, PngsMadeByImageMagickAreReadRight)
     run(CONVERT + " -size 30x20 gradient:white-black " + base);
     BasicImage ref = read_image(base);
     ASSERT_EQ(ref.type(), IMAGE_TYPE_GREY);
+    // A half transparent picture is laid over white paper: each grey half way to white.
     struct Case {
         std::string name, options;
         ImageType type;
         int tolerance;
+        bool half_transparent = false;
     } cases[] = {{"deep.png", "-depth 16", IMAGE_TYPE_GREY, 1},
                  {"alpha.png", "-alpha set -channel A -evaluate set 50% +channel -define png:color-type=4",
-                  IMAGE_TYPE_GREY, 1},
+                  IMAGE_TYPE_GREY, 1, true},
                  {"rgba.png", "-type TrueColorAlpha PNG32:", IMAGE_TYPE_RGB, 1},
                  {"pal.png", "-colors 8 PNG8:", IMAGE_TYPE_GREY, 255}};
     for (const auto& c : cases) {
@@ -231,7 +233,8 @@ TEST(ImageFile, PngsMadeByImageMagickAreReadRight)
         if (c.tolerance < 255)
             for (int y = 0; y < 20; ++y) {
                 unsigned v = back.get_pixel(5, y) & 0xFF;
-                EXPECT_LE(std::abs(int(v) - int(ref.get_pixel(5, y))), c.tolerance) << c.name << " row " << y;
+                const int expected = c.half_transparent ? (int(ref.get_pixel(5, y)) + 255) / 2 : int(ref.get_pixel(5, y));
+                EXPECT_LE(std::abs(int(v) - expected), c.tolerance) << c.name << " row " << y;
             }
     }
     // A palette page of black and white reads as grey values 0 and 255 where the page has them.
@@ -250,7 +253,17 @@ TEST(ImageFile, PngsMadeByImageMagickAreReadRight)
     EXPECT_EQ(bits.type(), IMAGE_TYPE_BINARY);
     EXPECT_EQ(bits.get_pixel(1, 1), 1u);
     EXPECT_EQ(bits.nb_black_pixels(), 1);
-    EXPECT_EQ(bits.x_resolution(), 301);
+    EXPECT_EQ(bits.x_resolution(), 300); // 118.12 dots a centimetre are 300.02 an inch
+    // The resolutions screenshots, exports and scanners declare read back as they were written
+    // (a PNG holds them in dots a metre, which pngcheck tells).
+    for (const int dpi : {72, 96, 150, 200, 300, 600}) {
+        const std::string name = t / ("dpi" + std::to_string(dpi) + ".png");
+        run(CONVERT + " -size 8x8 xc:white -units PixelsPerInch -density " + std::to_string(dpi) + " " + name);
+        ASSERT_TRUE(contains(run("pngcheck -v " + name), "pixels/meter (" + std::to_string(dpi) + " dpi)")) << dpi;
+        const BasicImage image = read_image(name);
+        EXPECT_EQ(image.x_resolution(), dpi);
+        EXPECT_EQ(image.y_resolution(), dpi);
+    }
 }
 
 TEST(ImageFile, NetpbmWritersJudgedByPamfile)
@@ -347,8 +360,17 @@ TEST(ImageFile, JpegDensityAndColour)
         EXPECT_EQ(image.x_resolution(), c.resolution) << c.options;
         EXPECT_EQ(image.width(), 16);
     }
+    // A CMYK picture reads in the colours ImageMagick makes of its inks.
     run(CONVERT + " -size 16x8 xc:orange -colorspace CMYK " + t / "cmyk.jpg");
-    EXPECT_FALSE(any_failure([&] { read_image(t / "cmyk.jpg"); }).empty()); // no CMYK conversion in libjpeg
+    const BasicImage cmyk = read_image(t / "cmyk.jpg");
+    ASSERT_EQ(cmyk.type(), IMAGE_TYPE_RGB);
+    unsigned judged[3] = {};
+    ASSERT_EQ(std::sscanf(run(CONVERT + " " + t / "cmyk.jpg" + " -colorspace sRGB -format '%[pixel:p{3,3}]' info:").c_str(),
+                          "srgb(%u,%u,%u)", &judged[0], &judged[1], &judged[2]),
+              3);
+    const unsigned char* px = cmyk.get_nth_line(3) + 3 * 3;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(int(px[k]), int(judged[k]), 3) << "channel " << k;
     EXPECT_EQ(thrown<common::KitError>([&] {
         write_image(BasicImage({ 2, 2 }, IMAGE_TYPE_RGB, 300, 300), t / "x.jpg");
     }),
@@ -366,7 +388,8 @@ TEST(ImageFile, ExtensionsAndMissingFiles)
         std::string("error while writing image, extension is not supported"));
     std::ofstream(t / "noext") << "x";
     EXPECT_EQ(thrown<common::KitError>([&] { read_image(t / "noext"); }),
-        "Image : file " + t / "noext" + " has an unknown extension: ");
+        "Image : file " + t / "noext" + " has an unknown extension: \"\" (pictures are read as .tif, .tiff, .jpg, "
+                                        ".jpeg, .png or .pgm)");
     EXPECT_EQ(
         thrown<common::KitError>([&] { read_image(t / "gone.png"); }), "The file " + t / "gone.png" + " doesnt exist");
     const std::string missing = "qune-surely-missing.png";
@@ -409,6 +432,82 @@ TEST(ImageFile, DamagedFilesAreRefused)
     }
     EXPECT_EQ(thrown<common::KitError>([&] { read_pgm(t / "max.pgm"); }),
         std::string("We only manages Grey_levels images with each pixel encoded on one byte."));
+}
+
+// What is no picture, or a picture broken off, is told as such: the file named and what is wrong.
+TEST(ImageFile, WhatIsWrongIsSaid)
+{
+    TempFolder t;
+    write_image(test_page(40, 50, IMAGE_TYPE_GREY), t / "good.png");
+    run(CONVERT + " -size 64x48 plasma:fractal -seed 3 " + t / "good.jpg");
+    const auto cut = [&](const std::string& from, const std::string& to) {
+        std::ifstream in(t / from, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::ofstream(t / to, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size() / 2));
+    };
+    cut("good.png", "cut.png");
+    cut("good.jpg", "cut.jpg");
+    fs::create_directories(t / "folder.png");
+    fs::create_directories(t / "folder");
+    std::ofstream(t / "empty.png").close();
+    std::ofstream(t / "text.png") << "not a picture at all";
+    struct Case {
+        const char* name;
+        std::string said;
+    } cases[] = {
+        {"folder.png", " is a folder, not a picture"},
+        {"folder", " is a folder, not a picture"},
+        {"empty.png", " is empty: it holds no picture"},
+        {"cut.png", " is cut short: the file ends before its picture does"},
+        {"cut.jpg", " is cut short: the file ends before its picture does"},
+        {"text.png", " is no PNG picture: it does not begin as one"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(thrown<common::KitError>([&] { read_image(t / c.name); }), t / c.name + c.said) << c.name;
+}
+
+// Ink drawn in the alpha channel alone (a screenshot's, an exported figure's) on a ground of
+// transparent black reads as black on white, in every format that holds an alpha channel.
+TEST(ImageFile, ATransparentGroundIsWhitePaper)
+{
+    TempFolder t;
+    const std::string draw = " -size 40x20 xc:none -fill black -draw \"rectangle 10,5 29,14\" ";
+    run(CONVERT + draw + "-define png:color-type=4 " + t / "grey-alpha.png");
+    run(CONVERT + draw + "PNG32:" + t / "rgba.png");
+    run(CONVERT + draw + "-alpha on -depth 8 " + t / "grey-alpha.tif");
+    run(CONVERT + draw + "-alpha on -depth 8 -type TrueColorAlpha " + t / "rgba.tif");
+    for (const char* name : {"grey-alpha.png", "rgba.png", "grey-alpha.tif", "rgba.tif"}) {
+        ASSERT_TRUE(contains(run("identify -format '%A' " + t / name), "True")) << name << ": no alpha channel made";
+        BasicImage image;
+        ASSERT_EQ(any_failure([&] { image = read_image(t / name); }), "") << name;
+        const auto grey = [&](int x, int y) {
+            const unsigned v = image.get_pixel(x, y);
+            return image.type() == IMAGE_TYPE_RGB ? int(v & 0xFF) : int(v);
+        };
+        EXPECT_EQ(grey(2, 2), 255) << name << ": the transparent ground";
+        EXPECT_EQ(grey(20, 10), 0) << name << ": the ink";
+    }
+}
+
+// Every page of a TIFF is read, each alone; a page past the last is refused.
+TEST(ImageFile, EveryPageOfATiff)
+{
+    TempFolder t;
+    run(CONVERT + " -size 30x10 xc:white xc:gray50 -size 20x12 xc:black " + t / "three.tif");
+    ASSERT_TRUE(contains(run("tiffinfo " + t / "three.tif"), "TIFF directory 2"));
+    EXPECT_EQ(image_file_pages(t / "three.tif"), 3);
+    const int expected[][3] = {{30, 10, 255}, {30, 10, 127}, {20, 12, 0}};
+    for (int page = 0; page < 3; ++page) {
+        const BasicImage image = read_image(t / "three.tif", page);
+        EXPECT_EQ(image.width(), expected[page][0]) << page;
+        EXPECT_EQ(image.height(), expected[page][1]) << page;
+        EXPECT_NEAR(int(image.get_pixel(1, 1) & 0xFF), expected[page][2], 1) << page;
+    }
+    EXPECT_EQ(thrown<common::KitError>([&] { read_image(t / "three.tif", 3); }), t / "three.tif" + " has no page 4");
+    write_image(test_page(4, 9, IMAGE_TYPE_GREY), t / "one.png");
+    EXPECT_EQ(image_file_pages(t / "one.png"), 1);
+    EXPECT_EQ(thrown<common::KitError>([&] { read_image(t / "one.png", 1); }),
+              t / "one.png" + " holds one picture: there is no page 2");
 }
 
 TEST(ImageFile, SampleFilesH4AndS4)

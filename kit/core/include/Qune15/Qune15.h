@@ -47,8 +47,9 @@ enum QUNE_EXPORT_TYPE : int32_t { QUNE_EXPORT_TYPE_PAGE = 2 };
 enum QUNE_IMAGE_FILE_FORMAT : int32_t { QUNE_IMAGE_FILE_FORMAT_JPEG = 0, QUNE_IMAGE_FILE_FORMAT_PNG = 1 };
 using FileFormat = QUNE_IMAGE_FILE_FORMAT;
 // CImageSource::GetSourceType: a flat page (a scan, a screenshot or an already straightened
-// document: paper up to its edges, whatever resolution it declares) or a photograph (taken by a
-// camera, or a page with something else around it) that may need its corners.
+// document: paper up to its edges, whatever resolution it declares; any picture of one bit a
+// pixel, which no camera takes) or a photograph (taken by a camera, or a page with something else
+// around it) that may need its corners.
 enum QUNE_SOURCE_TYPE : int32_t { QUNE_SOURCE_PHOTO = 0, QUNE_SOURCE_FLAT_PAGE = 1 };
 
 // A rectangle in pixels of the page, y downwards; right and bottom excluded.
@@ -207,8 +208,8 @@ class QUNE15_API CPageRecognition : public CHandle {
     void SetBinarizationOptions(const CBinarizeOptions& options);
     void SetLanguageDetection(int on);
     // Both 1: a page fed sideways or upside down is turned upright before it is read, where the
-    // script-and-orientation engine finds it turned and upright once turned (its line profiles
-    // judge where the engine's model is missing). Off by default.
+    // script-and-orientation engine finds it turned and upright once turned (without the engine's
+    // model the page is read as it lies). Off by default.
     void SetOrientationDetection(int on, int turnPage);
     // 1: the pages are a camera's pictures (a document camera's capture, straightened): where
     // their letters measure under 200 dpi, the recurrent re-reading of a line is taken whenever it holds more
@@ -216,10 +217,12 @@ class QUNE15_API CPageRecognition : public CHandle {
     // scans, where only letters under 150 dpi are read so.
     void SetCameraPicture(int on);
     // Recognizes the page (within the zone rectangle when given); the page then holds its text.
-    // The page is first made readable, always: a fax's rows stretched to square pixels, a dithered
-    // 1-bit page smoothed to grey, a page of light letters on a dark ground made its negative, a
-    // page skewed by four degrees or more levelled (and turned upright, as above). A page so made
-    // stands so (its picture and its text's boxes alike); a page only turned keeps its colour.
+    // The page is first made readable by the kit's page road, as the command-line reader makes
+    // it: a fax's rows stretched to square pixels, a dithered 1-bit page smoothed to grey, a page
+    // of light letters on a dark ground made its negative, a page skewed by four degrees or more
+    // levelled (and turned upright, as above). A page so made stands so (its picture and its
+    // text's boxes alike); a page only turned keeps its colour. A picture of one text line is read
+    // whole by the recurrent reader first, its line's words sharing the picture's width.
     void RecognizePage(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keepLayout);
     // As RecognizePage, with language detection when it is on; returns the layout result.
     CLayoutAnalysisResult RecognizePageEx(CPage& page, QUNE_ENGINE engine, const QUNE_RECT* zone, int keepLayout);
@@ -278,7 +281,9 @@ class QUNE15_API CDeskew : public CHandle {
     QUNE15_HANDLE(CDeskew, CHandle)
     CDeskew() = default;
     static CDeskew Create(const CQUNE& engine);
-    // Straightens the page in place; returns the skew corrected, in 1/512 of the tangent.
+    // Straightens the page in place as the page road levels a page: a skew of four degrees or more
+    // is taken out, a smaller one left to the engine, which follows a slanted line. Returns the
+    // skew corrected, in 1/512 of the tangent (0 when the page was left as it is).
     int Deskew(CPage& page);
 
 };

@@ -9,8 +9,10 @@
 
 #include "aes_stream.h"
 #include "image/boxed_image.h"
+#include "nn_common.h"
 #include "result/basic_ocr_result.h"
 #include "text/Classification.h"
+#include "text/ProgressMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -875,6 +877,8 @@ TEST_F(LineRecognizer, BrokenModelsAreRefusedAndLeaveNoEngine)
         const int status = handle.init(c.model ? folder / c.model : tuned.model, { folder }, nullptr);
         ocr::set_rnn_model_cipher_key({});
         EXPECT_EQ(status, c.code) << c.what << ": " << handle.get_last_error();
+        EXPECT_EQ(handle.get_last_failure(), ocr::RnnFailure::ModelUnusable)
+            << c.what << ": " << handle.get_last_error();
         EXPECT_FALSE(handle.get_engine()) << c.what;
         EXPECT_FALSE(handle.get_last_error().empty()) << c.what;
     }
@@ -884,6 +888,82 @@ TEST_F(LineRecognizer, BrokenModelsAreRefusedAndLeaveNoEngine)
     ocr::RnnOcrStopError handle;
     EXPECT_EQ(handle.init(keyed.model, { folder }, nullptr), 0) << handle.get_last_error();
     ocr::set_rnn_model_cipher_key({});
+}
+
+// Each kind of failure a caller acts on, caught where the C interfaces catch them: its kind, its
+// text kept, and the status it becomes for a read (which reports the codes failures carry) and
+// for a setting (which has its own code alone).
+TEST(RnnFailures, EachKindBecomesItsStatusInOnePlace)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        ocr::RnnFailure kind;
+        const char* text;
+        int read_status;
+    };
+    const std::vector<Case> cases {
+        { "a refused model", [] { throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "no Softmax", -10003); },
+            ocr::RnnFailure::ModelUnusable, "no Softmax", -10003 },
+        { "a document that does not read",
+            [] { throw ocr::RnnError(ocr::RnnFailure::ModelUnusable, "truncated", ocr::RNN_LOAD_READ_FAILED); },
+            ocr::RnnFailure::ModelUnusable, "truncated", ocr::RNN_LOAD_READ_FAILED },
+        { "an image refused", [] { throw ocr::RnnError(ocr::RnnFailure::InputRefused, "unusable image size 0 x 4"); },
+            ocr::RnnFailure::InputRefused, "unusable image size 0 x 4", ocr::ROVIV_READ_FAILED },
+        { "a blob's memory", [] { throw caffe::OutOfMemory("blob memory of 9 elements could not be allocated"); },
+            ocr::RnnFailure::OutOfMemory, "blob memory of 9 elements could not be allocated", ocr::ROVIV_READ_FAILED },
+        { "memory", [] { throw std::bad_alloc(); }, ocr::RnnFailure::OutOfMemory, "std::bad_alloc",
+            ocr::ROVIV_READ_FAILED },
+        { "a stop", [] { throw common::ProgressMonitorStop(); }, ocr::RnnFailure::Stopped,
+            "Processing has been canceled", ocr::ROVIV_READ_FAILED },
+        { "a plain failure", [] { throw common::KitError("the segmentor gave no segmented text"); },
+            ocr::RnnFailure::Failed, "the segmentor gave no segmented text", ocr::ROVIV_READ_FAILED },
+        { "anything else", [] { throw 42; }, ocr::RnnFailure::Failed, "unknown failure", ocr::ROVIV_READ_FAILED },
+    };
+    for (const Case& c : cases) {
+        try {
+            c.fail();
+            ADD_FAILURE() << c.what << " did not fail";
+        } catch (...) {
+            const ocr::CaughtFailure failure = ocr::caught_failure();
+            EXPECT_EQ(failure.kind, c.kind) << c.what;
+            EXPECT_EQ(failure.text, c.text) << c.what;
+            EXPECT_EQ(ocr::status_of(failure, ocr::ROVIV_READ_FAILED, true), c.read_status) << c.what;
+            EXPECT_EQ(ocr::status_of(failure, ocr::ROVIV_SETTING_FAILED, false), ocr::ROVIV_SETTING_FAILED) << c.what;
+        }
+    }
+}
+
+// Reads refused for their input leave the handle usable and say so; the model's refusal says
+// the model is unusable.
+TEST_F(LineRecognizer, RefusedInputsAreToldApartFromAnUnusableModel)
+{
+    ocr::RnnOcrStopError handle;
+    ASSERT_EQ(handle.init(files.model, { folder }, nullptr), 0) << handle.get_last_error();
+    boost::shared_ptr<ocr::OCRResult> result;
+    const uint8_t bits[8] = {};
+    const ocr::RovivBox outside { 10, 5000, 0, 10 };
+    struct Case {
+        const char* what;
+        std::function<int()> read;
+        const char* says;
+    };
+    const std::vector<Case> cases {
+        { "a negative width", [&] { return handle.read_one_line(result, bits, nullptr, -5, 8, 1, 300, 300, nullptr); },
+            "unusable image size -5 x 8" },
+        { "rows shorter than the width",
+            [&] { return handle.read_one_line(result, bits, nullptr, 64, 8, 1, 300, 300, nullptr); },
+            "the black-and-white rows are shorter than the width" },
+        { "a region outside the line",
+            [&] { return handle.read_one_line(result, bits, nullptr, 8, 8, 1, 300, 300, &outside); },
+            "the reading region does not lie inside the page" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.read(), ocr::ROVIV_READ_FAILED) << c.what;
+        EXPECT_EQ(handle.get_last_failure(), ocr::RnnFailure::InputRefused) << c.what;
+        EXPECT_EQ(handle.get_last_error(), c.says) << c.what;
+    }
+    EXPECT_TRUE(handle.get_engine());
 }
 
 TEST_F(LineRecognizer, HandleWithoutEngineRefusesEverything)

@@ -8,11 +8,16 @@
 
 #include <array>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
+#include <spawn.h>
 #include <string>
-#include <vector>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = boost::filesystem;
 
@@ -124,6 +129,92 @@ TEST_F(QuneOcrRnn, ReadsALineWithTheModelOfTheResources)
     EXPECT_EQ(status, 0);
     const std::string help = run("--help", status);
     EXPECT_NE(help.find("--decoder best|beam"), std::string::npos) << help;
+}
+
+// qune-ocr run with `args`, its output (both streams) in `out`; returns its exit status and sets
+// `peak_kb` to the most memory it held (resident, in kilobytes).
+int run_measured(const std::vector<std::string>& args, const fs::path& out, long& peak_kb)
+{
+    std::vector<std::string> all { QUNE_OCR_TOOL };
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        return -1;
+    peak_kb = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A model whose network asks for sizes no line needs, or does not end in the probabilities of
+// its alphabet, is refused as the model loads, the layer or what is wrong named, and without
+// taking the memory its description asks for: no more than reading with the model as it should
+// be takes.
+TEST_F(QuneOcrRnn, ModelsNoLineCanReadAreRefusedAtLoadBeforeTheirMemoryIsTaken)
+{
+    const fs::path picture = folder / "line.png";
+    common::write_image(tiny::bars_line(4), picture);
+    const std::string good = tiny::net_text(int(tiny::kAlphabet.size()) + 1);
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string net = good;
+        const size_t at = net.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? net : net.replace(at, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string net;
+        int status;
+        std::string says;
+    };
+    const std::vector<Case> cases {
+        { "as it should be", good, 0, "\xC3\x89\xC3\x89\xC3\x89\xC3\x89\n" },
+        { "a scores layer of millions of outputs", with("num_output: 6", "num_output: 2500000"), 4,
+            "layer 'ip' (InnerProduct): a blob of 2500000 x 32 (80000000 elements) is larger than the" },
+        { "an input of millions of columns", with("dim: 32 dim: 8 }", "dim: 32 dim: 20000000 }"), 4,
+            "layer 'in' (Input): a blob of 1 x 1 x 32 x 20000000 (640000000 elements) is larger than the" },
+        { "an input of 25000 x 25000", with("dim: 1 dim: 1 dim: 32 dim: 8 }", "dim: 1 dim: 1 dim: 25000 dim: 25000 }"),
+            4, "layer 'in' (Input): a blob of 1 x 1 x 25000 x 25000" },
+        { "no Softmax",
+            with("layer { name: \"sm\" type: \"Softmax\" bottom: \"s\" top: \"p\" softmax_param { axis: 1 } }\n", ""),
+            4, "does not end in probabilities: its output 's' comes from layer 'ip' (InnerProduct), not a Softmax" },
+        { "a Softmax over the steps", with("softmax_param { axis: 1 }", "softmax_param { axis: 0 }"), 4,
+            "ends in a Softmax over axis 0 of its output 'p', not over its last axis, the labels" },
+    };
+    long good_peak_kb = 0;
+    for (const Case& c : cases) {
+        const fs::path resources = folder / "resources";
+        fs::remove_all(resources);
+        fs::create_directories(resources / "rnn");
+        std::ofstream((resources / "rnn" / "tiny_net.prototxt").string()) << c.net;
+        fs::copy_file(folder / "tiny.caffemodel", resources / "rnn" / "tiny.caffemodel");
+        fs::copy_file(folder / "tiny.rnn", resources / "rnn" / "lgc.rnn");
+        long peak_kb = 0;
+        const fs::path out = folder / "out.txt";
+        const int status = run_measured({ "--engine", "rnn", "--layout", "line", "--lang", "fra", "--resources",
+                                            resources.string(), picture.string() },
+            out, peak_kb);
+        std::ifstream in(out.string());
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(status, c.status) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        if (c.status == 0)
+            good_peak_kb = peak_kb;
+        else
+            EXPECT_LT(peak_kb, good_peak_kb + 32 * 1024) << c.what << ": " << said;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "engines.h"
 #include "io.h"
+#include "kit_layers.h"
 #include "model_files.h"
 #include "net.h"
 
@@ -48,6 +49,7 @@ inline caffe::NetParameter weights(int labels, int features = 32)
 {
     caffe::NetParameter description;
     google::protobuf::TextFormat::ParseFromString(net_text(labels, features), &description);
+    caffe::register_kit_layers();
     caffe::Net<float> net(description);
     auto& blobs = net.layer_by_name("ip")->blobs();
     float* w = blobs[0]->mutable_cpu_data();

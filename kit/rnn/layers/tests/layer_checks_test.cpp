@@ -2,7 +2,7 @@
 #include "layer_factory.h"
 #include "lstm_layer.h"
 #include "lstm_unit_layer.h"
-#include "softmax_layer.h"
+#include "math_functions.h"
 #include "test_util.h"
 
 #include <algorithm>
@@ -138,7 +138,7 @@ TEST(LayerChecks, BadSettingsAndShapesAreRefusedWithClearErrors)
             layer { name: "i" type: "InfogainLoss" bottom: "x" bottom: "t" bottom: "H" top: "l" infogain_loss_param { axis: 2 } })",
             "axis 2 out of range" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 100000 dim: 100000 } } })",
-            "blob size exceeds" },
+            "a blob of 100000 x 100000 is larger than the 2147483647 elements a blob holds" },
         { R"(layer { name: "in" type: "Input" top: "x" input_param { shape { dim: 4 dim: 4 } } }
             layer { name: "l" type: "InnerProduct" bottom: "x" top: "x" inner_product_param { num_output: 9 } })",
             "Layer l of type InnerProduct does not allow in-place computation." },
@@ -249,7 +249,7 @@ TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
     for (double x = -1200; x <= 0; x += 0.5)
         v.push_back(float(x));
     std::vector<float> e = v;
-    caffe::exp_all_elements_sse(e.data(), int(e.size()));
+    caffe::caffe_exp_in_place(caffe::Activations::Fast, int(e.size()), e.data());
     for (size_t i = 1; i < e.size(); ++i)
         ASSERT_GE(e[i], e[i - 1]) << "at " << v[i];
     struct Case {
@@ -258,11 +258,11 @@ TEST(FastActivations, SoftmaxExponentialStaysMonotoneBelowMinus256)
     for (const Case& c : cases) {
         // Aligned groups of four take the vector path.
         alignas(16) float four[4] = { c.in, c.in, c.in, c.in };
-        caffe::exp_all_elements_sse(four, 4);
+        caffe::caffe_exp_in_place(caffe::Activations::Fast, 4, four);
         EXPECT_EQ(four[0], c.out) << c.in;
     }
     alignas(16) float minus_one[4] = { -1.f, -1.f, -1.f, -1.f };
-    caffe::exp_all_elements_sse(minus_one, 4);
+    caffe::caffe_exp_in_place(caffe::Activations::Fast, 4, minus_one);
     EXPECT_NEAR(minus_one[0], 0.36715966f, 1e-7f);
 }
 
@@ -287,7 +287,7 @@ std::vector<float> reference_softmax(const std::vector<float>& b, int outer, int
             for (int n = 0; n < dim; ++n)
                 out[n] = std::exp(out[n]);
         else
-            caffe::exp_all_elements_sse(out, dim);
+            caffe::caffe_exp_in_place(caffe::Activations::Fast, dim, out);
         for (int k = 0; k < inner; ++k) {
             float sum = 0;
             for (int j = 0; j < channels; ++j)
@@ -353,10 +353,10 @@ TEST(FastActivations, LstmFastPassKeepsExactGatesOnLeftoverUnits)
         nn_test::fill(x, { 0.3, -1.2, 2.0, 0.7, -0.1 });
         std::vector<caffe::Blob<float>*> bottom { &x }, top_fast { &h_fast }, top_exact { &h_exact };
         layer->SetUp(bottom, top_fast);
-        layer->Forward_cpu_sse_optimized(bottom, top_fast);
+        layer->Forward_with(caffe::Activations::Fast, bottom, top_fast);
         const std::vector<float> fast(h_fast.cpu_data(), h_fast.cpu_data() + h_fast.count());
         layer->Reshape(bottom, top_exact);
-        layer->Forward_cpu_regular(bottom, top_exact);
+        layer->Forward_with(caffe::Activations::Exact, bottom, top_exact);
         double worst = 0;
         for (int i = 0; i < h_exact.count(); ++i)
             worst = std::max(worst, double(std::fabs(fast[size_t(i)] - h_exact.cpu_data()[i])));
@@ -553,8 +553,8 @@ TEST(AccurateActivations, TheFloatLstmFollowsTheDoubleOne)
         for (size_t b = 0; b < f->blobs().size(); ++b)
             for (int i = 0; i < f->blobs()[b]->count(); ++i)
                 d->blobs()[b]->mutable_cpu_data()[i] = double(f->blobs()[b]->cpu_data()[i]);
-        f->Forward_cpu_regular(bf, tf);
-        d->Forward_cpu_regular(bd, td);
+        f->Forward_with(caffe::Activations::Exact, bf, tf);
+        d->Forward_with(caffe::Activations::Exact, bd, td);
         ASSERT_EQ(hf.count(), hd.count());
         double worst = 0;
         for (int i = 0; i < hf.count(); ++i)

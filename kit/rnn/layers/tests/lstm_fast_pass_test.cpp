@@ -163,9 +163,9 @@ TEST(LstmFastPass, MatchesTheStraightforwardStepsBitForBit)
                 for (int i = 0; i < flags.count(); ++i)
                     flags.mutable_cpu_data()[i] = (call == 0 && i < s.N) || rng() % 5 == 0 ? 0.f : 1.f;
                 if (exact)
-                    layer->Forward_cpu_regular(bottom, top);
+                    layer->Forward_with(caffe::Activations::Exact, bottom, top);
                 else
-                    layer->Forward_cpu_sse_optimized(bottom, top);
+                    layer->Forward_with(caffe::Activations::Fast, bottom, top);
                 std::vector<float> out, cell;
                 reference_forward(s, w, input, s.cont ? flags.cpu_data() : nullptr, state, out, cell, exact);
                 const std::string where = std::string(exact ? "exact" : "fast") + " T " + std::to_string(s.T) + " N "

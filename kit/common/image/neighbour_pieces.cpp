@@ -1,0 +1,193 @@
+#include "image/neighbour_pieces.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace common {
+
+namespace {
+
+// The paper and the darkest ink: these percentiles of the picture's greys.
+constexpr double PAPER_SHARE = 0.9;
+constexpr double DARK_SHARE = 0.02;
+// A picture whose ink lies fewer grey levels under its paper is left as it is (no ink to part).
+constexpr int MIN_CONTRAST = 48;
+// Ink: darker than this share of the way from the paper to the darkest ink.
+constexpr double INK_LEVEL = 0.5;
+// An edge's pieces are a neighbour's when they cover this share of the columns of the line's own
+// ink, or when at least NEIGHBOUR_PIECES of them reach from one to the other along that share (a
+// neighbouring line runs along the edge, its descenders and feet thin and apart; a line's own
+// accents or underscore cut by a tight crop lie over a letter or two).
+constexpr double NEIGHBOUR_SPAN = 0.3;
+constexpr size_t NEIGHBOUR_PIECES = 3;
+// The line's letters' top and foot: these shares into the sorted tops and feet of its letters
+// (a few tall brackets or capitals reach higher, a few descenders lower).
+constexpr double LETTER_EDGE_SHARE = 0.2;
+// Pieces that count as a neighbour's: at least this many pixels, and at least a square of an
+// eighth of the line's letters' height (grain and specks of the paper are smaller).
+constexpr size_t MIN_PIECE_PIXELS = 4;
+constexpr size_t PIECE_SIDE_PER_LETTER = 8;
+
+int grey_at_share(const uint8_t* grey, size_t n, double share)
+{
+    std::array<size_t, 256> counts {};
+    for (size_t i = 0; i < n; ++i)
+        ++counts[grey[i]];
+    const size_t wanted = size_t(share * double(n));
+    size_t seen = 0;
+    for (int v = 0; v < 256; ++v) {
+        seen += counts[size_t(v)];
+        if (seen > wanted)
+            return v;
+    }
+    return 255;
+}
+
+struct Piece {
+    int left = 0, right = 0, top = 0, bottom = 0; // inclusive
+    std::vector<size_t> pixels;
+};
+
+std::vector<Piece> ink_pieces(const std::vector<char>& ink, int width, int height, std::vector<int>& label)
+{
+    std::vector<Piece> pieces;
+    label.assign(ink.size(), -1);
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            if (!ink[at] || label[at] >= 0)
+                continue;
+            Piece p;
+            p.left = p.right = x, p.top = p.bottom = y;
+            const int id = int(pieces.size());
+            label[at] = id;
+            todo.assign(1, { x, y });
+            while (!todo.empty()) {
+                const auto [cx, cy] = todo.back();
+                todo.pop_back();
+                p.pixels.push_back(size_t(cy) * size_t(width) + size_t(cx));
+                p.left = std::min(p.left, cx), p.right = std::max(p.right, cx);
+                p.top = std::min(p.top, cy), p.bottom = std::max(p.bottom, cy);
+                for (int ny = std::max(0, cy - 1); ny <= std::min(height - 1, cy + 1); ++ny)
+                    for (int nx = std::max(0, cx - 1); nx <= std::min(width - 1, cx + 1); ++nx) {
+                        const size_t n = size_t(ny) * size_t(width) + size_t(nx);
+                        if (ink[n] && label[n] < 0) {
+                            label[n] = id;
+                            todo.push_back({ nx, ny });
+                        }
+                    }
+            }
+            pieces.push_back(std::move(p));
+        }
+    return pieces;
+}
+
+// Whether the pieces along an edge are a neighbouring line's, by the columns [from, to] of the
+// line's own ink, counting the pieces of fewest_pixels or more.
+bool neighbours_along(const std::vector<const Piece*>& all, int from, int to, size_t fewest_pixels)
+{
+    // The paper's grain and specks are no neighbour: only pieces of some size count.
+    std::vector<const Piece*> pieces;
+    for (const Piece* p : all)
+        if (p->pixels.size() >= fewest_pixels)
+            pieces.push_back(p);
+    if (pieces.empty())
+        return false;
+    const double span = NEIGHBOUR_SPAN * double(to - from + 1);
+    std::vector<char> covered(size_t(std::max(0, to - from + 1)), 0);
+    int first = to + 1, last = from - 1;
+    for (const Piece* p : pieces) {
+        for (int x = std::max(from, p->left); x <= std::min(to, p->right); ++x)
+            covered[size_t(x - from)] = 1;
+        first = std::min(first, std::max(from, p->left)), last = std::max(last, std::min(to, p->right));
+    }
+    if (double(std::count(covered.begin(), covered.end(), 1)) >= span)
+        return true;
+    return pieces.size() >= NEIGHBOUR_PIECES && double(last - first + 1) >= span;
+}
+
+} // namespace
+
+bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
+{
+    if (!grey || width < 3 || height < 3)
+        return false;
+    const size_t n = size_t(width) * size_t(height);
+    const int paper = grey_at_share(grey, n, PAPER_SHARE);
+    const int dark = grey_at_share(grey, n, DARK_SHARE);
+    if (paper - dark < MIN_CONTRAST)
+        return false;
+    const double level = double(paper) - INK_LEVEL * double(paper - dark);
+    std::vector<char> ink(n);
+    for (size_t i = 0; i < n; ++i)
+        ink[i] = double(grey[i]) < level;
+    std::vector<int> label;
+    const std::vector<Piece> pieces = ink_pieces(ink, width, height, label);
+    std::vector<const Piece*> top, bottom, own;
+    for (const Piece& p : pieces) {
+        if (p.top == 0 && 2 * (p.bottom + 1) <= height)
+            top.push_back(&p);
+        else if (p.bottom == height - 1 && 2 * p.top >= height)
+            bottom.push_back(&p);
+        else if (p.pixels.size() >= 2)
+            own.push_back(&p);
+    }
+    if (own.empty())
+        return false; // nothing of the line's own between the edges
+    int own_left = width, own_right = -1;
+    for (const Piece* p : own)
+        own_left = std::min(own_left, p->left), own_right = std::max(own_right, p->right);
+    // The line's letters: its pieces at least as tall as their median (the dots, accents and
+    // stops are shorter), their tops and their feet.
+    std::vector<int> heights;
+    for (const Piece* p : own)
+        heights.push_back(p->bottom - p->top + 1);
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    const int letter_height = heights[heights.size() / 2];
+    std::vector<int> tops, feet;
+    for (const Piece* p : own)
+        if (p->bottom - p->top + 1 >= letter_height)
+            tops.push_back(p->top), feet.push_back(p->bottom);
+    std::sort(tops.begin(), tops.end());
+    std::sort(feet.begin(), feet.end());
+    const int letters_top = tops[size_t(LETTER_EDGE_SHARE * double(tops.size() - 1))];
+    const int letters_foot = feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))];
+    // A neighbour's pieces lie wholly outside the line's letters: above their tops, below their
+    // feet (a line's own i dots, accents and commas reach into them).
+    const auto outside = [&](std::vector<const Piece*>& side, bool above) {
+        side.erase(std::remove_if(side.begin(), side.end(), [&](const Piece* p) {
+            return above ? p->bottom >= letters_top : p->top <= letters_foot;
+        }), side.end());
+    };
+    outside(top, true);
+    outside(bottom, false);
+    const size_t fewest = std::max(MIN_PIECE_PIXELS, size_t(letter_height * letter_height) / PIECE_SIDE_PER_LETTER /
+        PIECE_SIDE_PER_LETTER);
+    std::vector<const Piece*> leave;
+    for (const auto* side : { &top, &bottom })
+        if (neighbours_along(*side, own_left, own_right, fewest))
+            leave.insert(leave.end(), side->begin(), side->end());
+    if (leave.empty())
+        return false;
+    // The pieces and their rims: the pixels around them that belong to no other piece.
+    std::vector<char> gone(pieces.size(), 0);
+    for (const Piece* p : leave)
+        gone[size_t(p - pieces.data())] = 1;
+    for (const Piece* p : leave)
+        for (const size_t at : p->pixels) {
+            const int x = int(at % size_t(width)), y = int(at / size_t(width));
+            for (int ny = std::max(0, y - 1); ny <= std::min(height - 1, y + 1); ++ny)
+                for (int nx = std::max(0, x - 1); nx <= std::min(width - 1, x + 1); ++nx) {
+                    const size_t m = size_t(ny) * size_t(width) + size_t(nx);
+                    if (label[m] < 0 || gone[size_t(label[m])])
+                        grey[m] = uint8_t(std::max(int(grey[m]), paper));
+                }
+        }
+    return true;
+}
+
+} // namespace common

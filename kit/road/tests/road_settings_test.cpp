@@ -1,0 +1,261 @@
+// The page road's choices told apart on small pictures made here: the languages' dictionary,
+// models and alphabets, the picture as the road takes it from each kind of rows, the engine's
+// settings of a prepared page, and the one call of the script-and-orientation engine, every
+// resource released on every path.
+#include "page_road.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace road;
+
+namespace {
+
+TEST(RoadLanguages, EachLanguageBringsItsDictionaryLexiconModelsAndAlphabets)
+{
+    struct Case {
+        std::vector<common::LanguageE> languages;
+        const char* dictionary;
+        const char* model;
+        bool camera;
+        std::vector<int> alphabets;
+    } cases[] = {
+        {{common::ENGLISH}, "latin.ocr", "latin.rnn", false, {common::LATIN_ALPHABET, common::GREEK_ALPHABET}},
+        // A camera's small soft letters are read as Greek only in Greek.
+        {{common::ENGLISH, common::FRENCH}, "latin.ocr", "latin.rnn", true, {common::LATIN_ALPHABET}},
+        {{common::GREEK}, "greek.ocr", "greek.rnn", true, {common::LATIN_ALPHABET, common::GREEK_ALPHABET}},
+        {{common::RUSSIAN}, "cyrillic.ocr", "cyrillic.rnn", false,
+         {common::LATIN_ALPHABET, common::GREEK_ALPHABET, common::CYRILLIC_ALPHABET}},
+        {{common::RUSSIAN}, "cyrillic.ocr", "cyrillic.rnn", true, {common::LATIN_ALPHABET, common::CYRILLIC_ALPHABET}},
+    };
+    for (const Case& c : cases) {
+        const Script script = one_script(c.languages);
+        EXPECT_STREQ(dictionary_of(script), c.dictionary);
+        EXPECT_STREQ(models_of(script)[0], c.model);
+        EXPECT_STREQ(models_of(script)[1], "lgc.rnn"); // the combined model where the script has none
+        EXPECT_EQ(page_alphabets(c.languages, c.camera), c.alphabets) << c.dictionary << " camera " << c.camera;
+    }
+    for (const KitLanguage& l : kKitLanguages) {
+        EXPECT_EQ(kit_language_named(l.code), &l);
+        EXPECT_EQ(kit_language(l.language), &l);
+        EXPECT_EQ(engine_number(l.language), int64_t(l.language));
+    }
+    EXPECT_EQ(kit_language_named("xyz"), nullptr);
+    EXPECT_EQ(kit_language(common::DANISH), nullptr);
+    const ScriptOf mixed = script_of({common::ENGLISH, common::FRENCH, common::GREEK});
+    EXPECT_FALSE(mixed.script);
+    EXPECT_EQ(mixed.other, 2u);
+    try {
+        one_script({common::RUSSIAN, common::ENGLISH});
+        ADD_FAILURE() << "two scripts taken";
+    } catch (const RoadError& e) {
+        EXPECT_EQ(e.fault(), Fault::Usage);
+        EXPECT_STREQ(e.what(), "the languages rus and eng are of different alphabets");
+    }
+}
+
+// Four pixels of every kind of rows: black, dark grey, light grey, white.
+TEST(RoadPicture, EveryKindOfRowsIsTakenAsTheSamePage)
+{
+    const std::vector<uint8_t> grey = {0, 60, 200, 255};
+    const std::vector<uint8_t> rgb = {0, 0, 0, 60, 60, 60, 200, 200, 200, 255, 255, 255};
+    const std::vector<uint8_t> rgba = {0, 0, 0, 9, 60, 60, 60, 9, 200, 200, 200, 9, 255, 255, 255, 9};
+    const std::vector<uint8_t> coloured = {10, 20, 30, 30, 20, 10}; // a BGR pixel is its RGB reversed
+    using Kind = PictureRows::Kind;
+    for (const auto& [kind, rows] : {std::pair{Kind::Grey, &grey}, {Kind::Rgb, &rgb}, {Kind::Rgba, &rgba}}) {
+        const Picture p = take_picture({kind, 4, 1, rows->data(), rows->size(), 0, 0}, 0, Notes{});
+        EXPECT_FALSE(p.bilevel);
+        EXPECT_EQ(p.pixels, grey) << int(kind);
+        EXPECT_EQ(p.dpi, kDefaultDpi);
+        EXPECT_EQ(p.declared, 0);
+    }
+    const Picture rgbPixel = take_picture({Kind::Rgb, 1, 1, coloured.data(), 3, 0, 0}, 0, Notes{});
+    const Picture bgrPixel = take_picture({Kind::Bgr, 1, 1, coloured.data() + 3, 3, 0, 0}, 0, Notes{});
+    EXPECT_EQ(rgbPixel.pixels, bgrPixel.pixels);
+    EXPECT_EQ(rgbPixel.pixels[0], grey_of(10, 20, 30));
+    // A 1-bit page from its bits or from its grey of black and white: the same bits, those past a
+    // row's last pixel white.
+    const std::vector<uint8_t> bits = {0x9F, 0xFF}; // black, white, white, black, then past the row
+    const Picture fromBits = take_picture({Kind::Bits, 4, 1, bits.data(), 2, 200, 200}, 0, Notes{});
+    const std::vector<uint8_t> blackAndWhite = {0, 255, 255, 0};
+    const Picture fromGrey = take_picture({Kind::BlackAndWhite, 4, 1, blackAndWhite.data(), 4, 200, 200}, 0, Notes{});
+    EXPECT_TRUE(fromBits.bilevel);
+    EXPECT_EQ(fromBits.pixels, fromGrey.pixels);
+    EXPECT_EQ(fromBits.pixels[0], 0x90);
+    EXPECT_EQ(fromBits.dpi, 200);
+    EXPECT_EQ(fromBits.declared, 200);
+    // A fax's 200 x 100 dpi is stretched to square pixels, unless a resolution is given.
+    const std::vector<uint8_t> fax(8, 255);
+    const Picture square = take_picture({Kind::Grey, 4, 2, fax.data(), 4, 200, 100}, 0, Notes{});
+    EXPECT_EQ(square.height, 4);
+    EXPECT_TRUE(square.stretched && square.remade);
+    EXPECT_EQ(take_picture({Kind::Grey, 4, 2, fax.data(), 4, 200, 100}, 300, Notes{}).height, 2);
+    EXPECT_THROW(take_picture({Kind::Grey, 0, 0, fax.data(), 4, 0, 0}, 0, Notes{}), RoadError);
+}
+
+// A prepared page of `kind` at `dpi`, read at its own size or enlarged, a camera's or not.
+PreparedPage prepared(bool bilevel, bool camera, bool faint)
+{
+    PreparedPage p;
+    p.read.width = p.read.height = 8, p.read.dpi = 300;
+    p.read.bilevel = bilevel;
+    p.read.camera_picture = camera;
+    p.read.scanned = camera && faint;
+    if (camera)
+        p.read.soft.assign(64, 200);
+    return p;
+}
+
+TEST(RoadSettings, ThePreparedPageSaysHowItIsHandedOverAndRead)
+{
+    using Handover = EngineSettings::Handover;
+    struct Case {
+        const char* what;
+        PreparedPage page;
+        ReadingChoice choice;
+        bool rereader;
+        Handover handover;
+        bool analyse_in_grey;
+        int camera;
+        Accuracy accuracy;
+        bool reread, searches;
+    };
+    ReadingChoice plain, noRereading, fast, zones, bestPath;
+    noRereading.rereading_depth = 0;
+    fast.rereading_depth = 0, fast.best = false;
+    zones.zones = true;
+    bestPath.rereading_searches_lexicons = false;
+    const Case cases[] = {
+        {"a grey scan, re-read", prepared(false, false, false), plain, true, Handover::Grey, true, 0, Accuracy::Fast, true, true},
+        {"a 1-bit scan", prepared(true, false, false), plain, true, Handover::Bits, false, 0, Accuracy::Fast, true, true},
+        {"a camera's faint page", prepared(false, true, false), plain, true, Handover::CutWithSoftGrey, false, 1,
+         Accuracy::Fast, true, true},
+        {"a scan's faint letters", prepared(false, true, true), plain, true, Handover::CutWithSoftGrey, false, 2,
+         Accuracy::Fast, true, true},
+        {"no model: the best-accuracy pass", prepared(false, false, false), plain, false, Handover::Grey, true, 0,
+         Accuracy::Lines, false, false},
+        {"no re-reading asked", prepared(false, false, false), noRereading, true, Handover::Grey, true, 0,
+         Accuracy::Lines, false, false},
+        {"neither", prepared(false, false, false), fast, true, Handover::Grey, true, 0, Accuracy::Fast, false, false},
+        {"zones read whole", prepared(false, false, false), zones, false, Handover::Grey, true, 0, Accuracy::Zones, true,
+         true},
+        {"the best path, a scan", prepared(false, false, false), bestPath, true, Handover::Grey, true, 0, Accuracy::Fast,
+         true, false},
+        {"the best path, a camera's page searches all the same", prepared(false, true, false), bestPath, true,
+         Handover::CutWithSoftGrey, false, 1, Accuracy::Fast, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EngineSettings s = engine_settings(c.page, c.choice, c.rereader);
+        EXPECT_STREQ(s.dictionary, "latin.ocr");
+        EXPECT_EQ(s.languages, std::vector<int64_t>{1});
+        ASSERT_EQ(s.lexicons.size(), 1u);
+        EXPECT_STREQ(s.lexicons[0], "eng.zlex");
+        EXPECT_EQ(s.handover, c.handover);
+        EXPECT_EQ(s.analyse_in_grey, c.analyse_in_grey);
+        EXPECT_EQ(s.camera_picture, c.camera);
+        EXPECT_EQ(s.camera_lines, c.camera);
+        EXPECT_EQ(s.accuracy, c.accuracy);
+        EXPECT_EQ(s.reread, c.reread);
+        EXPECT_EQ(s.rereader_searches_lexicons, c.searches);
+        EXPECT_EQ(s.dpi, 300);
+    }
+    EXPECT_EQ(rereading_depth_at_work_depth(100), kDefaultRereadingDepth);
+    EXPECT_EQ(rereading_depth_at_work_depth(255), kDefaultRereadingDepth);
+    EXPECT_EQ(rereading_depth_at_work_depth(50), kDefaultRereadingDepth / 2);
+    EXPECT_EQ(rereading_depth_at_work_depth(0), 0);
+}
+
+// The engine's entries as a log of what was asked, each step able to fail.
+struct FakeEngine {
+    std::vector<std::string> calls;
+    std::string failing; // the step that fails
+    OrientationRecord answer{3, 1, 0.8, 0.1};
+    int library = 1, engine = 2;
+    stt_infos* env = reinterpret_cast<stt_infos*>(&engine + 1);
+    OrientationEntries entries()
+    {
+        OrientationEntries e;
+        e.open_library = [this]() -> void* { return step("open library") ? &library : nullptr; };
+        e.close_library = [this](void*) { calls.push_back("close library"); };
+        e.load_engine = [this](void*, const char* model) -> void* {
+            return step(std::string("load ") + model) ? &engine : nullptr;
+        };
+        e.destroy_engine = [this](void*) { calls.push_back("destroy engine"); };
+        e.create_environment = [this]() { return step("create environment") ? env : nullptr; };
+        e.destroy_environment = [this](stt_infos*) { calls.push_back("destroy environment"); };
+        e.set_image = [this](stt_infos*, uint8_t*, uint64_t, uint64_t, uint64_t) { return step("set image") ? 0 : -1; };
+        e.attach = [this](stt_infos*, void*) { return step("attach") ? 0 : -1; };
+        e.recognize = [this](stt_infos*, OrientationRecord* r, int) {
+            *r = answer;
+            return step("recognize") ? 0 : -1;
+        };
+        e.last_message = [] { return std::string(": the engine's reason"); };
+        return e;
+    }
+    bool step(const std::string& name)
+    {
+        calls.push_back(name);
+        return name.rfind(failing, 0) != 0 || failing.empty();
+    }
+};
+
+TEST(RoadOrientation, TheEngineIsAskedOnceAndLetGoOfOnEveryPath)
+{
+    const std::vector<uint8_t> bits(4 * 10, 0);
+    FakeEngine fine;
+    const FoundOrientation found = find_orientation(fine.entries(), "m.xml", bits, 32, 10, 4);
+    EXPECT_EQ(found.alphabet, 3);
+    EXPECT_EQ(found.turned, 1);
+    EXPECT_DOUBLE_EQ(found.confidence, 0.8);
+    EXPECT_EQ(fine.calls, (std::vector<std::string>{"open library", "load m.xml", "create environment", "set image",
+                                                     "attach", "recognize", "destroy environment", "destroy engine",
+                                                     "close library"}));
+    struct Case {
+        const char* failing;
+        Fault fault;
+        const char* said;
+        std::vector<std::string> released;
+    } cases[] = {
+        {"open library", Fault::Recognition, "the engine's recurrent-network library cannot start: the engine's reason", {}},
+        {"load", Fault::Resources, "the script-and-orientation model m.xml cannot be used: the engine's reason",
+         {"close library"}},
+        {"set image", Fault::Recognition, "the page cannot be handed to the engine: the engine's reason",
+         {"destroy environment", "destroy engine", "close library"}},
+        {"recognize", Fault::Recognition, "the script-and-orientation step failed: the engine's reason",
+         {"destroy environment", "destroy engine", "close library"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        FakeEngine engine;
+        engine.failing = c.failing;
+        try {
+            find_orientation(engine.entries(), "m.xml", bits, 32, 10, 4);
+            ADD_FAILURE() << "no failure";
+        } catch (const RoadError& e) {
+            EXPECT_EQ(e.fault(), c.fault);
+            EXPECT_STREQ(e.what(), c.said);
+        }
+        const std::vector<std::string> last(engine.calls.end() - long(c.released.size()), engine.calls.end());
+        EXPECT_EQ(last, c.released);
+    }
+    // Answers outside the engine's codes are no finding.
+    FakeEngine odd;
+    odd.answer = {42, 7, 0.9, 0};
+    const FoundOrientation none = find_orientation(odd.entries(), "m.xml", bits, 32, 10, 4);
+    EXPECT_EQ(none.alphabet, 0);
+    EXPECT_EQ(none.turned, 0);
+    // Without a model the page is not asked about at all.
+    FakeEngine unused;
+    EngineEntries entries;
+    entries.orientation = unused.entries();
+    common::PagePixels page;
+    page.width = page.height = 600, page.dpi = 300;
+    page.pixels.assign(600 * 600, 255);
+    EXPECT_EQ(turn_page_upright(page, {common::ENGLISH}, entries, Notes{}), 0);
+    EXPECT_TRUE(unused.calls.empty());
+}
+
+} // namespace

@@ -1,0 +1,433 @@
+"""Texts and looks of shop receipts for the line models' training and judging lines (make_lines.py
+draws them; this module holds what needs no renderer).
+
+Texts: the fields a receipt's line finder cuts (a shop's name and address, item names in columns with
+wide gaps, quantities, prices, totals, dates, times, codes, card numbers, a footer), item and street
+names drawn from Debian's word lists (/usr/share/dict, wamerican and the other languages' lists),
+one word in ten (the first byte of its SHA-1 modulo 10 is 0) held back for judging.
+
+Looks, on a grey picture (float, 0 black .. 1 white):
+- dot_grid: a line printed by a print head through a grid of dots (dot-matrix pins, a thermal head's
+  elements): each pixel of a small bitmap of the line becomes a round dot, some dots dropped, their
+  ink uneven;
+- thermal_fade: a thermal print greying out toward one side (the head's pressure or the paper's
+  age), with pale streaks down the feed direction where elements fail;
+- faded: ink brought close to the paper, unevenly along the line;
+- scan: a scanner's copy at a given scale (72 to 300 dpi of the receipt), blurred, noisy, JPEG;
+- loose: the line cut loosely, carrying the feet of the line above, the tops of the line below, a bit
+  of a rule or of a stamp.
+"""
+import hashlib
+import io
+import math
+import os
+import re
+
+import numpy
+from PIL import Image, ImageFilter
+
+WORD_LISTS = {"eng": ["american-english", "british-english"], "fra": ["french"], "deu": ["ngerman"],
+              "spa": ["spanish"], "ita": ["italian"], "por": ["portuguese"], "nld": ["dutch"],
+              "swe": ["swedish"]}
+DICT_DIR = "/usr/share/dict"
+# Receipts' languages: English most, the other Latin languages of the model now and then.
+RECEIPT_LANGUAGES = [("eng", 0.7), ("fra", 0.05), ("deu", 0.05), ("spa", 0.04), ("ita", 0.04), ("por", 0.04),
+                     ("nld", 0.04), ("swe", 0.04)]
+CAPITALS = 0.65           # receipt lines set all in capitals
+CURRENCIES = ["", "", "", "$", "RM", "EUR", "€", "£", "USD", "GBP", "S$", "kr", "CHF"]
+COMPANY = ["LTD", "LIMITED", "INC", "SDN BHD", "GMBH", "S.A.", "B.V.", "AB", "SRL", "CO.", "& SONS", "PLC",
+           "ENTERPRISE", "TRADING", "MART", "STORE", "SUPERMARKET", "RESTAURANT", "CAFE", "BAKERY",
+           "HARDWARE", "PHARMACY", "STATIONERY", "MINI MARKET"]
+STREETS = ["STREET", "ST", "ROAD", "RD", "AVENUE", "AVE", "JALAN", "JLN", "LANE", "DRIVE", "RUE", "STRASSE",
+           "VIA", "CALLE", "RUA", "STRAAT", "GATAN", "BOULEVARD", "PLAZA", "TAMAN", "LORONG"]
+LABELS = ["DATE", "TIME", "CASHIER", "MEMBER", "TOTAL", "SUBTOTAL", "SUB TOTAL", "AMOUNT", "QTY", "PRICE",
+          "DISC", "DISCOUNT", "TAX", "GST", "VAT", "SST", "CASH", "CHANGE", "CHANGE DUE", "BALANCE", "ROUNDING",
+          "ROUNDING ADJ", "NET TOTAL", "GRAND TOTAL", "TOTAL SALES", "ITEM", "ITEMS", "DESCRIPTION",
+          "CODE/DESC", "UNIT PRICE", "TABLE", "PAX", "SERVER", "INVOICE NO", "RECEIPT NO", "BILL NO",
+          "DOC NO", "REF", "TERMINAL", "COUNTER", "SALESPERSON", "CUSTOMER", "TEL", "FAX", "ROUND",
+          "VISA", "MASTERCARD", "DEBIT", "CREDIT CARD", "APPROVAL CODE", "AUTH", "CARD NO", "TENDER",
+          "PAYMENT", "DEPOSIT", "SERVICE CHARGE", "TOTAL QTY", "TOTAL INCL. GST", "TOTAL EXCL. TAX"]
+HEADINGS = ["TAX INVOICE", "SIMPLIFIED TAX INVOICE", "CASH BILL", "CASH SALE", "RECEIPT", "OFFICIAL RECEIPT",
+            "INVOICE", "CUSTOMER COPY", "MERCHANT COPY", "DUPLICATE", "SALES RECEIPT", "REPRINT"]
+FOOTERS = ["THANK YOU", "THANK YOU. PLEASE COME AGAIN", "THANK YOU FOR SHOPPING WITH US", "PLEASE COME AGAIN",
+           "GOODS SOLD ARE NOT RETURNABLE", "GOODS SOLD ARE NOT REFUNDABLE", "KEEP THIS RECEIPT",
+           "NO REFUND", "HAVE A NICE DAY", "PRICES INCLUDE TAX", "E. & O.E.", "SERVICE TAX INCLUDED",
+           "EXCHANGE WITHIN {n} DAYS WITH RECEIPT", "RETURNS TO THE SAME STORE WITHIN {w}({n}) DAYS",
+           "VALID FOR {n} DAYS", "POINTS EARNED: {n}", "YOU SAVED {p}", "{n} ITEM(S) SOLD"]
+NUMBER_WORDS = ["one", "two", "three", "five", "seven", "ten", "fourteen", "fifteen", "twenty", "thirty",
+                "sixty", "ninety"]
+NUMBER_OF = {"one": 1, "two": 2, "three": 3, "five": 5, "seven": 7, "ten": 10, "fourteen": 14, "fifteen": 15,
+             "twenty": 20, "thirty": 30, "sixty": 60, "ninety": 90}
+UNITS = ["KG", "G", "PC", "PCS", "EA", "L", "ML", "PKT", "BTL", "BOX", "CTN", "M", "X"]
+KINDS = [("item", 0.3), ("label", 0.12), ("number", 0.12), ("datetime", 0.1), ("code", 0.1), ("address", 0.1),
+         ("heading", 0.06), ("footer", 0.1)]
+
+_WORDS = {}
+
+
+def held_back_word(word):
+    return hashlib.sha1(word.encode("utf-8")).digest()[0] % 10 == 0
+
+
+def words_of(language, held):
+    """The word list of the language (words of 3 to 12 letters), the held-back tenth or the rest."""
+    key = (language, held)
+    if key not in _WORDS:
+        out = set()
+        for name in WORD_LISTS.get(language, WORD_LISTS["eng"]):
+            path = os.path.join(DICT_DIR, name)
+            if not os.path.exists(path):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for w in f:
+                    w = w.strip()
+                    if 3 <= len(w) <= 12 and re.fullmatch(r"[^\W\d_]+", w):
+                        out.add(w)
+        if not out:
+            raise RuntimeError("no word list for %s in %s (the wordlist packages)" % (language, DICT_DIR))
+        _WORDS[key] = sorted(w for w in out if held_back_word(w) == held)
+    return _WORDS[key]
+
+
+def price(rng, currency=None):
+    r = rng.random()
+    v = rng.randint(0, 999) + rng.choice([0, 0, 5, 10, 20, 25, 50, 75, 90, 95, 99, rng.randint(0, 99)]) / 100.0
+    if r < 0.1:
+        v = rng.randint(1000, 99999) + rng.randint(0, 99) / 100.0
+    s = "%.2f" % v
+    if v >= 1000 and rng.random() < 0.5:
+        s = "{:,.2f}".format(v)
+    if rng.random() < 0.15:
+        s = s.replace(".", ",") if "," not in s else s
+    if rng.random() < 0.06:
+        s = "-" + s
+    c = rng.choice(CURRENCIES) if currency is None else currency
+    if c:
+        s = (c + rng.choice(["", " "]) + s) if rng.random() < 0.8 else (s + " " + c)
+    if rng.random() < 0.12:
+        s += rng.choice([" SR", " ZR", " S", " Z", " T", " A", " *", " E"])
+    return s
+
+
+def date(rng):
+    d, m, y = rng.randint(1, 28), rng.randint(1, 12), rng.randint(1995, 2030)
+    r = rng.random()
+    if r < 0.15:
+        return "%04d-%02d-%02d" % (y, m, d)
+    if r < 0.3:
+        return "%02d/%02d/%02d" % (d, m, y % 100)
+    if r < 0.4:
+        return "%02d %s %04d" % (d, ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV",
+                                      "DEC"][m - 1], y)
+    return rng.choice(["%02d/%02d/%04d", "%02d-%02d-%04d", "%02d.%02d.%04d"]) % (d, m, y)
+
+
+def clock(rng):
+    h, m, s = rng.randint(0, 23), rng.randint(0, 59), rng.randint(0, 59)
+    r = rng.random()
+    if r < 0.35:
+        return "%02d:%02d" % (h, m)
+    if r < 0.7:
+        return "%02d:%02d:%02d" % (h, m, s)
+    return "%d:%02d:%02d %s" % ((h % 12) or 12, m, s, "PM" if h >= 12 else "AM")
+
+
+def code(rng):
+    letters = "ABCDEFGHJKLMNPQRSTUVWXYZ"
+    r = rng.randrange(8)
+    if r == 0:
+        return "".join(rng.choice(letters) for _ in range(rng.randint(1, 3))) + "%0*d" % (rng.randint(5, 10), rng.randint(0, 10 ** 9))
+    if r == 1:
+        return "%d-%s" % (rng.randint(1000, 9999999), rng.choice(letters))
+    if r == 2:
+        return "".join(rng.choice("0123456789") for _ in range(rng.choice([8, 12, 13])))
+    if r == 3:  # a card's number, masked
+        mask = rng.choice("*X*x#")
+        groups = [mask * 4] * rng.choice([1, 2, 3]) + ["%04d" % rng.randint(0, 9999)]
+        return rng.choice(["", " "]).join(groups)
+    if r == 4:
+        return "#%d" % rng.randint(1, 99999)
+    if r == 5:
+        return "(%0*d-%s)" % (rng.randint(6, 9), rng.randint(0, 10 ** 8), rng.choice(letters))
+    if r == 6:
+        return "%s%02d %04d" % (rng.choice(["POS", "REG", "T", "C", "S"]), rng.randint(1, 20), rng.randint(0, 9999))
+    return "%03d-%03d %04d" % (rng.randint(1, 999), rng.randint(100, 999), rng.randint(0, 9999))
+
+
+def phone(rng):
+    return rng.choice(["%02d-%03d %04d", "(%02d) %03d-%04d", "+%d %03d %04d", "%03d-%d-%04d"]) % (
+        rng.randint(1, 99), rng.randint(100, 999), rng.randint(0, 9999))
+
+
+def item_name(rng, words):
+    n = rng.choice([1, 1, 2, 2, 2, 3, 3, 4])
+    parts = [rng.choice(words) for _ in range(n)]
+    r = rng.random()
+    if r < 0.25:
+        parts.append("%d%s" % (rng.choice([1, 2, 5, 10, 12, 100, 250, 330, 500, 750, 1000]), rng.choice(
+            ["G", "ML", "KG", "L", "S", "PCS", "'S", "OZ"])))
+    elif r < 0.35:
+        parts.insert(0, "%d" % rng.randint(1, 9999))  # the item's number in the shop's list
+    if rng.random() < 0.1:
+        i = rng.randrange(len(parts))
+        parts[i] = parts[i][:rng.randint(2, max(2, len(parts[i]) - 1))] + "."
+    return " ".join(parts)
+
+
+def gap(rng):
+    """Spaces between a receipt's columns (shown; the label keeps one)."""
+    return " " * rng.choice([1, 2, 3, 4, 6, 8, 10, 14])
+
+
+def receipt_text(rng, language, sentences, held):
+    """(shown, label) of one receipt field or line: shown may hold runs of spaces (the columns'
+    wide gaps), the label has one space for each."""
+    words = words_of(language, held)
+    kind = rng.choices([k for k, _ in KINDS], [w for _, w in KINDS])[0]
+    cur = rng.choice(CURRENCIES)
+    if kind == "item":
+        parts = [item_name(rng, words)]
+        r = rng.random()
+        if r < 0.3:
+            parts.append(price(rng, cur))
+        elif r < 0.6:
+            q = rng.choice(["%d" % rng.randint(1, 12), "%d X" % rng.randint(1, 12), "%.3f" % (rng.randint(1, 3000) / 1000.0),
+                            "%d @" % rng.randint(1, 9)])
+            parts += [q, price(rng, cur)] + ([price(rng, cur)] if rng.random() < 0.6 else [])
+        elif r < 0.7:
+            parts = [code(rng)] + parts
+        out = parts[0]
+        for p in parts[1:]:
+            out += gap(rng) + p
+        text = out
+    elif kind == "label":
+        text = rng.choice(LABELS) + rng.choice(["", ":", " :", ".", " #", ":"])
+        if rng.random() < 0.5:
+            text += gap(rng) + rng.choice([price(rng, cur), clock(rng), date(rng), code(rng), "%d" % rng.randint(1, 99),
+                                           rng.choice(words)])
+    elif kind == "number":
+        r = rng.random()
+        if r < 0.4:
+            text = price(rng, cur)
+        elif r < 0.6:
+            text = "%d X %s" % (rng.randint(1, 12), price(rng, ""))
+        elif r < 0.8:
+            text = "%.3f %s @ %s" % (rng.randint(1, 5000) / 1000.0, rng.choice(UNITS), price(rng, cur)) + (
+                "/" + rng.choice(UNITS) if rng.random() < 0.4 else "")
+        else:
+            text = "%d%s" % (rng.randint(0, 25), rng.choice(["%", " %", ".00%"]))
+    elif kind == "datetime":
+        r = rng.random()
+        text = date(rng) if r < 0.35 else clock(rng) if r < 0.5 else date(rng) + gap(rng) + clock(rng)
+        if rng.random() < 0.3:
+            text = rng.choice(["DATE", "DATE/TIME", "TIME", "DATE :", "DT"]) + rng.choice([": ", " ", "   "]) + text
+    elif kind == "code":
+        text = code(rng)
+        if rng.random() < 0.6:
+            text = rng.choice(LABELS) + rng.choice([": ", " : ", " NO: ", " # ", " "]) + text
+    elif kind == "address":
+        r = rng.random()
+        if r < 0.4:
+            text = "%s%d%s, %s %s" % (rng.choice(["NO.", "NO. ", "", "LOT ", "UNIT "]), rng.randint(1, 999),
+                                      rng.choice(["", "A", "-1", ", %d" % rng.randint(1, 99)]),
+                                      rng.choice(STREETS) if rng.random() < 0.5 else rng.choice(words),
+                                      rng.choice(words) + (" %d" % rng.randint(1, 30) if rng.random() < 0.3 else ""))
+        elif r < 0.6:
+            text = "%05d %s%s" % (rng.randint(1000, 99999), rng.choice(words), rng.choice(["", ",", "."]))
+        elif r < 0.8:
+            text = rng.choice(["TEL", "TEL:", "TEL NO:", "PHONE", "FAX:", "H/P:"]) + " " + phone(rng)
+        else:
+            text = rng.choice(["www.%s.com", "%s.com", "www.%s.%s", "%s@%s.com"]).replace("%s", rng.choice(words).lower(), 1) \
+                .replace("%s", rng.choice(["my", "de", "fr", "net", "co.uk", "com"]), 1)
+    elif kind == "heading":
+        text = rng.choice(HEADINGS) if rng.random() < 0.4 else \
+            " ".join(rng.choice(words) for _ in range(rng.randint(1, 3))) + " " + rng.choice(COMPANY)
+    else:
+        if rng.random() < 0.3 and sentences:
+            s = rng.choice(sentences).split()
+            start = rng.randrange(len(s))
+            text = " ".join(s[start:start + rng.randint(2, 8)])
+        else:
+            w = rng.choice(NUMBER_WORDS)
+            footer = rng.choice(FOOTERS)
+            n = NUMBER_OF[w] if "{w}" in footer else rng.randint(1, 999)
+            text = footer.format(n=n, w=w, p=price(rng, cur))
+            if rng.random() < 0.5:
+                text = text.capitalize() if rng.random() < 0.5 else text.title()
+    if rng.random() < CAPITALS:
+        text = text.upper()
+    elif kind == "item" and rng.random() < 0.5:
+        text = text.title()
+    text = text.strip() or "TOTAL"
+    return text, re.sub(r"\s+", " ", text)
+
+
+# ---------------------------------------------------------------------------------------------
+# Looks
+
+def paper_level(grey):
+    return float(numpy.percentile(grey, 90))
+
+
+def dot_grid(rng, bitmap, pitch, ink, paper):
+    """A print head's line: every set pixel of the bitmap (bool, the line at the head's resolution)
+    printed as a round dot pitch pixels apart, a share of dots dropped, each dot's ink a little
+    uneven, now and then a pin that never fires (a row of the grid left out)."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = bitmap.shape
+    on = bitmap.copy()
+    on &= nprng.random(on.shape) >= rng.uniform(0.0, 0.08)
+    if rng.random() < 0.1 and h > 4:
+        on[rng.randrange(h)] = False
+    strength = numpy.clip(nprng.normal(1.0, rng.uniform(0.02, 0.2), on.shape), 0.3, 1.0) * on
+    radius = pitch * rng.uniform(0.32, 0.6)
+    size = pitch
+    yy, xx = numpy.mgrid[0:size, 0:size].astype(numpy.float32) + 0.5 - size / 2.0
+    disc = numpy.clip(radius + 0.5 - numpy.sqrt(yy * yy + xx * xx), 0, 1)
+    cover = numpy.kron(strength, disc)
+    if radius * 2 > pitch:  # dots that overlap their neighbours
+        spread = Image.fromarray((cover * 255).astype(numpy.uint8), "L").filter(ImageFilter.MaxFilter(3))
+        cover = numpy.maximum(cover, 0.8 * numpy.asarray(spread, numpy.float32) / 255.0)
+    return (paper + (ink - paper) * cover).astype(numpy.float32)
+
+
+def thermal_fade(rng, grey):
+    """Thermal print greying out toward one side: the ink's density falls along the line (or across
+    it), printed pixels pale in specks where it is thin, and pale streaks run down the feed
+    direction where elements fail."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = grey.shape
+    paper = paper_level(grey)
+    lo = float(grey.min())
+    cover = numpy.clip((paper - grey) / max(paper - lo, 1e-3), 0, 1)
+    ramp = numpy.linspace(0, 1, w, dtype=numpy.float32)
+    if rng.random() < 0.5:
+        ramp = ramp[::-1]
+    density = 1.0 - rng.uniform(0.2, 0.85) * ramp ** rng.uniform(0.5, 2.0)
+    density = numpy.broadcast_to(density, (h, w)).copy()
+    if rng.random() < 0.3:
+        density *= 1.0 - rng.uniform(0.1, 0.4) * numpy.linspace(0, 1, h, dtype=numpy.float32)[:, None]
+    # Where the ink is thin a few of its pixels print paler still (the grey-out's speckle).
+    pale = nprng.random((h, w)) < rng.uniform(0.0, 0.5) * (1.0 - density)
+    cover = cover * numpy.where(pale, density * 0.5, density)
+    if rng.random() < 0.4:
+        for _ in range(rng.randint(1, 4)):
+            x = rng.randrange(w)
+            cover[:, x:x + rng.randint(1, 2)] *= rng.uniform(0.0, 0.4)
+    ink = rng.uniform(0.0, 0.3)
+    return (paper + (ink - paper) * cover).astype(numpy.float32)
+
+
+def faded(rng, grey):
+    """Ink brought close to the paper (a faded ribbon or an old thermal print), unevenly along the line."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = grey.shape
+    paper = paper_level(grey)
+    lo = float(grey.min())
+    cover = numpy.clip((paper - grey) / max(paper - lo, 1e-3), 0, 1)
+    knots = nprng.uniform(0.3, 1.0, max(2, w // max(8, h) + 2)).astype(numpy.float32)
+    along = numpy.interp(numpy.linspace(0, len(knots) - 1, w), numpy.arange(len(knots)), knots).astype(numpy.float32)
+    contrast = rng.uniform(0.3, 0.65) * along
+    new_paper = rng.uniform(0.75, 1.0)
+    return (new_paper - contrast[None, :] * cover * new_paper).astype(numpy.float32)
+
+
+def jpeg(grey, quality):
+    buf = io.BytesIO()
+    Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L").save(buf, "JPEG", quality=quality)
+    return numpy.asarray(Image.open(buf), numpy.float32) / 255.0
+
+
+def scan(rng, grey, scale, min_rows=8):
+    """The scanner's copy at scale times the picture's resolution (area-averaged, never below
+    min_rows rows), with a little blur, noise and on most lines JPEG."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = grey.shape
+    scale = max(scale, min_rows / max(h, 1))
+    image = Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+    if rng.random() < 0.5:
+        image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.3, 1.0) / max(scale, 0.1)))
+    if scale < 1.0:
+        image = image.resize((max(8, int(round(w * scale))), max(4, int(round(h * scale)))), Image.BOX)
+    g = numpy.asarray(image, numpy.float32) / 255.0
+    if rng.random() < 0.6:
+        g = g + nprng.normal(0, rng.uniform(0.005, 0.05), g.shape).astype(numpy.float32)
+    if rng.random() < 0.75:
+        g = jpeg(g, rng.randint(25, 90))
+    return numpy.clip(g, 0, 1).astype(numpy.float32)
+
+
+def fit_width(rows, w, paper, rng):
+    """rows set to width w: shifted by a random offset and padded with paper, or cut."""
+    h, rw = rows.shape
+    out = numpy.full((h, w), paper, numpy.float32)
+    shift = rng.randint(-max(1, rw // 3), max(1, w // 3))
+    src0, dst0 = max(0, -shift), max(0, shift)
+    n = min(rw - src0, w - dst0)
+    if n > 0:
+        out[:, dst0:dst0 + n] = rows[:, src0:src0 + n]
+    return out
+
+
+def rule(rng, w, h, paper, ink):
+    """A receipt's rule, solid, dashed or of = signs, a line's height band of paper around it."""
+    band = numpy.full((max(2, h), w), paper, numpy.float32)
+    thick = max(1, int(h * rng.uniform(0.05, 0.15)))
+    y = rng.randrange(0, max(1, band.shape[0] - thick))
+    r = rng.random()
+    if r < 0.4:
+        band[y:y + thick] = ink
+    else:
+        period = max(3, int(h * rng.uniform(0.3, 0.7)))
+        on = max(1, int(period * rng.uniform(0.4, 0.8)))
+        cols = (numpy.arange(w) % period) < on
+        band[y:y + thick, cols] = ink
+        if r > 0.75 and y + 3 * thick < band.shape[0]:
+            band[y + 2 * thick:y + 3 * thick, cols] = ink
+    return band
+
+
+def stamp(rng, grey):
+    """Part of a rubber stamp's ring over the line, in a paler ink."""
+    h, w = grey.shape
+    r = rng.uniform(1.0, 4.0) * h
+    cy = rng.uniform(-r, h + r)
+    cx = rng.uniform(0, w)
+    yy, xx = numpy.mgrid[0:h, 0:w].astype(numpy.float32)
+    d = numpy.sqrt((yy - cy) ** 2 + (xx - cx) ** 2)
+    thick = max(1.0, h * rng.uniform(0.05, 0.12))
+    ring = numpy.clip(thick / 2 + 0.5 - numpy.abs(d - r), 0, 1)
+    level = rng.uniform(0.35, 0.7)
+    return numpy.minimum(grey, 1.0 - ring * (1.0 - level)).astype(numpy.float32)
+
+
+def loose(rng, grey, render_other, rule_share=0.2, stamp_share=0.1):
+    """The line cut loosely from its receipt: above it the feet of the line above, below it the
+    tops of the line below (each on most lines, 15 to 50 % of that line's height, after a gap of
+    paper), now and then a rule in place of one of them, and a bit of a stamp over it."""
+    h, w = grey.shape
+    paper = paper_level(grey)
+    ink = float(grey.min())
+    parts = [grey]
+    for edge in ("top", "bottom"):
+        if rng.random() >= 0.8:
+            continue
+        gap_rows = numpy.full((int(h * rng.uniform(0.0, 0.3)), w), paper, numpy.float32)
+        if rng.random() < rule_share:
+            band = rule(rng, w, int(h * rng.uniform(0.2, 0.5)), paper, ink)
+        else:
+            other = render_other()
+            if other is None:
+                continue
+            og, (ox, oy, ow, oh) = other
+            take = max(1, int(oh * rng.uniform(0.15, 0.5)))
+            rows = og[oy + oh - take:oy + oh] if edge == "top" else og[oy:oy + take]
+            band = fit_width(rows[:, max(0, ox - int(h * 0.3)):], w, paper, rng)
+        if edge == "top":
+            parts = [band, gap_rows] + parts
+        else:
+            parts = parts + [gap_rows, band]
+    out = numpy.concatenate(parts, axis=0)
+    if rng.random() < stamp_share:
+        out = stamp(rng, out)
+    return out

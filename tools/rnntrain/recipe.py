@@ -1,0 +1,455 @@
+#!/usr/bin/python3
+"""Makes a line model from a recipe (a TOML file in tools/rnntrain/recipes/): the data with their
+seeds, the training stages with their schedules, the choice of a checkpoint, the export and the
+check figures, in one command that goes on where it stopped when run again.
+
+usage:
+  recipe.py run RECIPE --work DIR [--build BUILD_DIR] [--until STEP_NAME]
+      runs every step of the recipe not yet done in DIR: DIR/data (shards), DIR/run (checkpoints),
+      DIR/model (the exported model and its card, CARD.md), DIR/state.json (the steps done, their
+      wall time), DIR/recipe.log (every command and its output).
+  recipe.py show RECIPE
+      the commands the recipe runs, in order, without running them.
+
+A recipe's tables (see recipes/*.toml):
+  name, model           the model's name (its files NAME.rnn, NAME_net.prototxt, NAME.caffemodel)
+  [start]               where the weights come from: from = a model folder the kit reads (the
+                        committed model, imported with export.read_kit), step = its step; no
+                        [start] trains from random weights
+  [[data]]              one data command each, in order: split (train, val, or a judging split),
+                        shards "A:B" (train), flag (val: old-book, fraktur, ... ; none for val-00000),
+                        lines, procs, dir ("data" by default: the training folder; "check/NAME" for
+                        judging sets). Every line's draws are a function of the split, shard and line
+                        number (make_lines.py), so the same recipe makes the same lines.
+  [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
+                        lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
+                        repeat_from/repeat as train.py takes them
+  [average]             weights = shares of the chosen checkpoint (the rest the start model's),
+                        keep = validation shards, tolerance = CER: the model is the largest share
+                        whose every keep shard reads within tolerance of the start model
+                        (average.py; 1 is the checkpoint itself); the smallest share otherwise
+  [export]              document_from = a model folder of the tree whose NAME.rnn document the
+                        export takes (a fine-tune that keeps the alphabet and the network: the
+                        committed document names the page segmentor)
+  [choose]              shards = the validation shards; the checkpoint kept is the one of lowest
+                        error over all their characters (validate.py's "all")
+  [[check]]             the check figures of the card: kind = "validate" (the validation shards
+                        for the chosen checkpoint and the start model) or "lines" (eval_lines.py on
+                        a judging folder of the work folder, rendered = folder, real = a folder of the shared material,
+                        real_every = N, args = eval_lines.py's other options)
+
+A stage that stopped (the session ended, the machine went down) is resumed from DIR/run/last.pt
+with the stage's own schedule, which train.py keeps in its checkpoints; a data command skips the
+shards already written.
+"""
+import argparse
+import datetime
+import glob
+import json
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+import time
+import tomllib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
+PYTHON = "/usr/bin/python3"
+MAX_WORKERS = 6
+
+
+def shared_path(path):
+    """A path of the shared material ("shared/data/..."): beside the tree, or beside the folder of
+    worktrees that holds it."""
+    if os.path.isabs(path):
+        return path
+    for base in (os.path.dirname(TREE), os.path.dirname(os.path.dirname(TREE))):
+        if os.path.exists(os.path.join(base, path)):
+            return os.path.join(base, path)
+    raise RuntimeError("%s is neither beside the tree nor beside its folder" % path)
+
+
+def load(path):
+    with open(path, "rb") as f:
+        recipe = tomllib.load(f)
+    for key in ("name", "model", "stage", "choose"):
+        if key not in recipe:
+            raise ValueError("%s: the recipe has no %r" % (path, key))
+    for stage in recipe["stage"]:
+        if stage.get("workers", 4) > MAX_WORKERS:
+            raise ValueError("%s: at most %d workers a stage" % (path, MAX_WORKERS))
+    return recipe
+
+
+def start_step(recipe):
+    return int(recipe.get("start", {}).get("step", 0))
+
+
+def data_command(item, work, build):
+    tools = os.path.join(build, "tools", "rnntrain")
+    out = os.path.join(work, item.get("dir", "data"))
+    cmd = [PYTHON, os.path.join(HERE, "make_lines.py"), item["split"], out]
+    if item["split"] in ("train", "val"):
+        cmd += ["--rnnfeatures", os.path.join(tools, "rnnfeatures")]
+    if item["split"] == "train":
+        cmd += ["--kitlines", os.path.join(tools, "kitlines"), "--shards", item["shards"]]
+    if item.get("flag"):
+        cmd += ["--" + item["flag"]]
+    if item.get("lines"):
+        cmd += ["--lines", str(item["lines"])]
+    cmd += ["--procs", str(item.get("procs", 2))]
+    return cmd
+
+
+def stage_ends(recipe):
+    """The step each stage ends at, counted on from the start model's step."""
+    step, ends = start_step(recipe), []
+    for stage in recipe["stage"]:
+        step += int(stage["steps"])
+        ends.append(step)
+    return ends
+
+
+def stage_command(recipe, k, work, resume, new_schedule):
+    stage, end = recipe["stage"][k], stage_ends(recipe)[k]
+    cmd = [PYTHON, os.path.join(HERE, "train.py"), "--data", os.path.join(work, "data"),
+           "--run", os.path.join(work, "run"), "--model", recipe.get("alphabet", "lgc"),
+           "--workers", str(stage.get("workers", 4)), "--port", str(stage.get("port", 29600)),
+           "--steps", str(end), "--max-columns", str(stage.get("max_columns", 8000)),
+           "--save-steps", str(stage.get("save_steps", 150)), "--keep", "0"]
+    if resume:
+        cmd += ["--resume"]
+    else:
+        start = recipe.get("start")
+        if start:
+            cmd += ["--init-from", os.path.join(TREE, start["from"]), "--init-name", start.get("name", recipe["model"]),
+                    "--init-step", str(start_step(recipe))]
+    if new_schedule:
+        cmd += ["--lr", str(stage["lr"])]
+        if stage.get("schedule"):
+            cmd += ["--schedule", stage["schedule"]]
+            if stage["schedule"] != "constant":
+                cmd += ["--decay-steps", str(stage.get("decay_steps", stage["steps"])),
+                        "--lr-min", str(stage.get("lr_min", 1e-5))]
+    if stage.get("repeat_from") is not None:
+        cmd += ["--repeat-from", str(stage["repeat_from"]), "--repeat", str(stage.get("repeat", 1))]
+    return cmd
+
+
+class Work:
+    """The work folder's state: the steps done and the wall time each took."""
+
+    def __init__(self, folder):
+        """folder None: a state in memory alone (show)."""
+        self.folder = folder
+        self.path = os.path.join(folder, "state.json") if folder else None
+        self.state = {"done": {}, "started": {}}
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+        if self.path and os.path.exists(self.path):
+            with open(self.path, encoding="utf-8") as f:
+                self.state = json.load(f)
+
+    def save(self):
+        if not self.path:
+            return
+        tmp = self.path + ".tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(self.state, f, indent=1, sort_keys=True)
+        os.replace(tmp, self.path)
+
+    def done(self, key):
+        return key in self.state["done"]
+
+    def mark(self, key, seconds, **more):
+        self.state["done"][key] = dict(seconds=round(self.state["started"].pop(key, 0.0) + seconds, 1), **more)
+        self.save()
+
+    def add_time(self, key, seconds):
+        """Wall time of a step that did not finish, kept for its card."""
+        self.state["started"][key] = round(self.state["started"].get(key, 0.0) + seconds, 1)
+        self.save()
+
+
+def run(cmd, log, capture=False):
+    """Runs cmd, its output appended to the log (and returned when capture); raises on failure."""
+    with open(log, "a", encoding="utf-8") as f:
+        f.write("\n$ %s\n" % " ".join(shlex.quote(c) for c in cmd))
+        f.flush()
+        if capture:
+            r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=f, text=True)
+            f.write(r.stdout)
+        else:
+            r = subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        raise RuntimeError("%s failed (exit status %d): see %s" % (os.path.basename(cmd[1]), r.returncode, log))
+    return r.stdout if capture else None
+
+
+def run_all(cmds, log):
+    """Runs the commands at once, their output appended to the log; raises if one failed."""
+    with open(log, "a", encoding="utf-8") as f:
+        procs = []
+        for cmd in cmds:
+            f.write("\n$ %s &\n" % " ".join(shlex.quote(c) for c in cmd))
+            f.flush()
+            procs.append(subprocess.Popen(cmd, stdout=f, stderr=subprocess.STDOUT))
+        codes = [p.wait() for p in procs]
+    for cmd, code in zip(cmds, codes):
+        if code != 0:
+            raise RuntimeError("%s failed (exit status %d): see %s" % (" ".join(cmd[2:4]), code, log))
+
+
+def last_step(work):
+    path = os.path.join(work, "run", "last.pt")
+    if not os.path.exists(path):
+        return None
+    import torch
+    return int(torch.load(path, map_location="cpu", weights_only=False)["step"])
+
+
+def checkpoints(work):
+    return sorted(glob.glob(os.path.join(work, "run", "step-*.pt")))
+
+
+def table_rows(text):
+    """(name, step, [figures], all) of validate.py's table rows."""
+    rows = []
+    for line in text.splitlines():
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) >= 3 and re.fullmatch(r"\d+\.\d+", cells[-1] or ""):
+            rows.append((cells[0], cells[1], cells[2:-1], float(cells[-1])))
+    return rows
+
+
+def steps_of(recipe, work, build):
+    """(key, description, function) of every step of the recipe, in order."""
+    log = os.path.join(work, "recipe.log")
+    steps = []
+    items = recipe.get("data", [])
+    k = 0
+    while k < len(items):
+        # Consecutive data commands of one group run at once (their processes counted together).
+        group = [k]
+        while items[k].get("group") is not None and group[-1] + 1 < len(items) and \
+                items[group[-1] + 1].get("group") == items[k].get("group"):
+            group.append(group[-1] + 1)
+        cmds = [data_command(items[j], work, build) for j in group]
+        key = "data-%d" % k if len(group) == 1 else "data-%d-%d" % (group[0], group[-1])
+        steps.append((key, [" & ".join(" ".join(c) for c in cmds)], lambda cmds=cmds: run_all(cmds, log)))
+        k = group[-1] + 1
+    ends = stage_ends(recipe)
+    for k, stage in enumerate(recipe["stage"]):
+        def train(k=k):
+            at = last_step(work)
+            if at is not None and at >= ends[k]:
+                return
+            # The stage's schedule is stored in its first checkpoint: given again only until then.
+            begun = at is not None and at > (ends[k - 1] if k else start_step(recipe))
+            run(stage_command(recipe, k, work, resume=at is not None, new_schedule=not begun), log)
+        steps.append(("stage-%d" % k, stage_command(recipe, k, work, k > 0, True), train))
+    choose = recipe["choose"]
+    vshards = ",".join(choose["shards"])
+    model_dir = os.path.join(work, "model")
+
+    def pick():
+        out = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"), "--shards",
+                   vshards] + checkpoints(work)[-choose.get("last", 8):], log, capture=True)
+        rows = table_rows(out)
+        if not rows:
+            raise RuntimeError("validate.py measured no checkpoint: see %s" % log)
+        best = min(rows, key=lambda r: r[3])
+        WORK.state["chosen"] = dict(checkpoint=best[0], step=int(best[1]), table=out)
+        WORK.save()
+    steps.append(("choose", ["validate.py", "--shards", vshards, "(the last checkpoints)"], pick))
+
+    rnnmodel = os.path.join(build, "tools", "rnntrain", "rnnmodel")
+    averaging = recipe.get("average")
+
+    def average():
+        chosen = os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])
+        start = os.path.join(TREE, recipe["start"]["from"])
+        folders = []
+        for w in averaging["weights"]:
+            folder = os.path.join(work, "average", "w-%g" % w)
+            if w >= 1.0:
+                run([PYTHON, os.path.join(HERE, "export.py"), chosen, folder, "--name", recipe["model"],
+                     "--rnnmodel", rnnmodel], log)
+            else:
+                run([PYTHON, os.path.join(HERE, "average.py"), "--rnnmodel", rnnmodel, "--name", recipe["model"],
+                     "--weights", "%g,%g" % (1.0 - w, w), folder, start, chosen], log)
+            folders.append(folder)
+        out = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"), "--shards",
+                   vshards] + folders + [start], log, capture=True)
+        rows = table_rows(out)
+        names = choose["shards"]
+        base = dict(zip(names, (float(c) for c in rows[-1][2])))
+        keep = averaging.get("keep", names)
+        tolerance = float(averaging.get("tolerance", 0.0))
+        picked = len(folders) - 1  # the lightest share of the fine-tune when none keeps every shard
+        for k, row in enumerate(rows[:len(folders)]):
+            figures = dict(zip(names, (float(c) for c in row[2])))
+            if all(figures[n] <= base[n] + tolerance for n in keep):
+                picked = k
+                break
+        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out)
+        WORK.save()
+    if averaging:
+        if not recipe.get("start"):
+            raise ValueError("[average] needs a [start] model to average with")
+        steps.append(("average", ["average.py", "(the chosen checkpoint and the start model)"] +
+                      ["%g" % w for w in averaging["weights"]], average))
+
+    def export():
+        chosen = os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])
+        os.makedirs(model_dir, exist_ok=True)
+        if averaging:
+            folder = WORK.state["averaged"]["folder"]
+            for suffix in (".rnn", "_net.prototxt", ".caffemodel"):
+                shutil.copyfile(os.path.join(folder, recipe["model"] + suffix),
+                                os.path.join(model_dir, recipe["model"] + suffix))
+        else:
+            run([PYTHON, os.path.join(HERE, "export.py"), chosen, model_dir, "--name", recipe["model"],
+                 "--rnnmodel", rnnmodel], log)
+        document = recipe.get("export", {}).get("document_from")
+        if document:
+            # The start model's document (its page segmentor and settings), for a fine-tune that
+            # keeps the alphabet and the network's shape.
+            shutil.copyfile(os.path.join(TREE, document, recipe["model"] + ".rnn"),
+                            os.path.join(model_dir, recipe["model"] + ".rnn"))
+    steps.append(("export", ["export.py", "(the chosen checkpoint)", model_dir], export))
+    for k, check in enumerate(recipe.get("check", [])):
+        def measure(check=check, k=k):
+            out = os.path.join(model_dir, "check-%d.md" % k)
+            if check["kind"] == "validate":
+                start = recipe.get("start")
+                sources = [model_dir if averaging else os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])]
+                if start:
+                    sources.append(os.path.join(TREE, start["from"]))
+                text = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"),
+                            "--shards", ",".join(check["shards"])] + sources, log, capture=True)
+                with open(out, "w", encoding="utf-8") as f:
+                    f.write(text)
+                return
+            cmd = [PYTHON, os.path.join(HERE, "eval_lines.py"), "--model", os.path.join(model_dir, recipe["model"] + ".rnn"),
+                   "--qune-nn", os.path.join(build, "tools", "qune-nn", "qune-nn"),
+                   "--rnnfeatures", os.path.join(build, "tools", "rnntrain", "rnnfeatures"), "--out", out]
+            if check.get("rendered"):
+                name = check["rendered"]
+                cmd += ["--rendered", name if os.path.isabs(name) else os.path.join(work, name)]
+            if check.get("real"):
+                cmd += ["--real", shared_path(check["real"]), "--real-every", str(check.get("real_every", 1))]
+            cmd += check.get("args", [])
+            run(cmd, log)
+        steps.append(("check-%d" % k, ["check", check["kind"]], measure))
+    steps.append(("card", ["write", os.path.join(model_dir, "CARD.md")], lambda: write_card(recipe, work)))
+    return steps
+
+
+def write_card(recipe, work):
+    model_dir = os.path.join(work, "model")
+    done = WORK.state["done"]
+    lines = ["# Model card: %s (recipe %s)" % (recipe["model"], recipe["name"]), "",
+             "Made by `tools/rnntrain/recipe.py run %s --work DIR` from the tree; written %s." % (
+                 RECIPE_PATH, datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")), ""]
+    start = recipe.get("start")
+    lines.append("Start: " + ("the model in `%s` at step %d (imported from the kit's files)" % (
+        start["from"], start_step(recipe)) if start else "random weights") + ".")
+    lines += ["", "## Data", "", "| step | command | wall time |", "|---|---|---|"]
+    for k, item in enumerate(recipe.get("data", [])):
+        what = "%s %s%s" % (item["split"], item.get("shards", ""), (" --" + item["flag"]) if item.get("flag") else "")
+        key = [d for d in done if d == "data-%d" % k or re.fullmatch(r"data-(\d+)-(\d+)", d) and
+               int(d.split("-")[1]) <= k <= int(d.split("-")[2])]
+        lines.append("| data-%d | make_lines.py %s (%s lines, into %s, %d processes) | %s |" % (
+            k, what, item.get("lines", "default"), item.get("dir", "data"), item.get("procs", 2),
+            _time(done.get(key[0])) + (" (group %s)" % item["group"] if item.get("group") is not None else "")
+            if key else "-"))
+    shards = sorted(glob.glob(os.path.join(work, "data", "train-*.npz")))
+    lines += ["", "%d training shards in `data/`." % len(shards), "", "## Stages", "",
+              "| stage | steps | to step | rate | schedule | workers | wall time |", "|---|---|---|---|---|---|---|"]
+    for k, (stage, end) in enumerate(zip(recipe["stage"], stage_ends(recipe))):
+        lines.append("| %d | %d | %d | %g .. %g | %s | %d | %s |" % (
+            k, stage["steps"], end, stage["lr"], stage.get("lr_min", stage["lr"]), stage.get("schedule", "constant"),
+            stage.get("workers", 4), _time(done.get("stage-%d" % k))))
+    chosen = WORK.state.get("chosen", {})
+    lines += ["", "## Chosen checkpoint", "", "`%s` (step %s), the lowest error over all characters of %s:" % (
+        chosen.get("checkpoint"), chosen.get("step"), ", ".join(recipe["choose"]["shards"])), "",
+        chosen.get("table", "").strip(), ""]
+    averaged = WORK.state.get("averaged")
+    if averaged:
+        lines += ["## Averaged with the start model", "",
+                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): the largest "
+                  "share of the fine-tune of %s whose every validation shard of %s reads within %g of the start "
+                  "model's error (the start model is the table's last row):" % (
+                      averaged["weight"], 1.0 - averaged["weight"], ", ".join("%g" % w for w in recipe["average"]["weights"]),
+                      ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"])),
+                      float(recipe["average"].get("tolerance", 0.0))), "", averaged["table"].strip(), ""]
+    for k, check in enumerate(recipe.get("check", [])):
+        path = os.path.join(model_dir, "check-%d.md" % k)
+        lines += ["## Check %d: %s" % (k, check.get("title", check["kind"])), ""]
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                lines.append(f.read().strip())
+        lines.append("")
+    total = sum(v.get("seconds", 0) for v in done.values())
+    lines += ["Wall time of all steps: %s." % _time({"seconds": total}), ""]
+    with open(os.path.join(model_dir, "CARD.md"), "w", encoding="utf-8") as f:
+        f.write("\n".join(lines))
+
+
+def _time(entry):
+    if not entry:
+        return "-"
+    s = int(entry.get("seconds", 0))
+    return "%d h %02d min" % (s // 3600, (s % 3600) // 60)
+
+
+WORK = None
+RECIPE_PATH = None
+
+
+def main():
+    global WORK, RECIPE_PATH
+    p = argparse.ArgumentParser()
+    p.add_argument("action", choices=["run", "show"])
+    p.add_argument("recipe")
+    p.add_argument("--work")
+    p.add_argument("--build", default=os.path.join(TREE, "build-release"))
+    p.add_argument("--until", help="stop after this step (data-N, stage-N, choose, export, check-N, card)")
+    a = p.parse_args()
+    try:
+        recipe = load(a.recipe)
+    except (OSError, ValueError, tomllib.TOMLDecodeError) as e:
+        sys.exit("recipe.py: %s" % e)
+    RECIPE_PATH = os.path.relpath(os.path.abspath(a.recipe), TREE)
+    if a.action == "show":
+        WORK = Work(None)
+        for key, cmd, _ in steps_of(recipe, a.work or "WORK", a.build):
+            print("%s: %s" % (key, " ".join(shlex.quote(c) for c in cmd)))
+        return
+    if not a.work:
+        sys.exit("recipe.py: run needs --work DIR")
+    WORK = Work(a.work)
+    for key, cmd, step in steps_of(recipe, a.work, a.build):
+        if WORK.done(key):
+            continue
+        print("%s: %s" % (key, " ".join(shlex.quote(c) for c in cmd)), flush=True)
+        began = time.time()
+        try:
+            step()
+        except (RuntimeError, OSError) as e:
+            WORK.add_time(key, time.time() - began)
+            sys.exit("recipe.py: %s: %s" % (key, e))
+        except KeyboardInterrupt:
+            WORK.add_time(key, time.time() - began)
+            raise
+        WORK.mark(key, time.time() - began)
+        if a.until == key:
+            break
+
+
+if __name__ == "__main__":
+    main()

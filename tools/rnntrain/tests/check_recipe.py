@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""recipe.py on a small recipe: a recipe that asks more workers than the machine's share is refused;
+a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
+the first one's last step with its own schedule), the steps done are not run again, the model is
+exported with the start model's document, and the card names the data, the stages and the choice.
+
+usage: check_recipe.py BUILD_DIR WORKDIR
+Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy  # noqa: F401
+    import torch
+    import gi  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+BUILD, WORK = sys.argv[1:3]
+HERE = os.path.dirname(os.path.abspath(__file__))
+RECIPE_PY = os.path.join(os.path.dirname(HERE), "recipe.py")
+TREE = os.path.normpath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, HERE)
+from checks import check, exit_status  # noqa: E402
+
+RECIPE = '''name = "tiny"
+model = "lgc"
+[start]
+from = "resources/kit/rnn"
+step = 37300
+[[data]]
+split = "train"
+shards = "600:601"
+lines = 12
+procs = 1
+group = "a"
+[[data]]
+split = "val"
+lines = 8
+procs = 1
+group = "a"
+[[data]]
+split = "val"
+flag = "receipt"
+lines = 8
+procs = 1
+[[stage]]
+steps = 4
+lr = 0.00001
+schedule = "cosine"
+lr_min = 0.000001
+workers = 1
+max_columns = 3000
+save_steps = 2
+port = 29677
+[[stage]]
+steps = 2
+lr = 0.000005
+schedule = "constant"
+workers = 1
+max_columns = 3000
+save_steps = 2
+port = 29677
+[choose]
+shards = ["val-00000", "val-00006"]
+last = 3
+[average]
+weights = [1.0, 0.5]
+keep = ["val-00000"]
+tolerance = 1.0
+[export]
+document_from = "resources/kit/rnn"
+[[check]]
+kind = "validate"
+title = "validation"
+shards = ["val-00000", "val-00006"]
+'''
+
+
+def recipe(folder, text):
+    path = os.path.join(folder, "tiny.toml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def run(*args):
+    return subprocess.run([sys.executable, RECIPE_PY] + list(args), capture_output=True, text=True)
+
+
+def step_of(path):
+    return int(torch.load(path, map_location="cpu", weights_only=False)["step"])
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    greedy = recipe(WORK, RECIPE.replace("workers = 1\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]",
+                                         "workers = 7\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]"))
+    r = run("show", greedy)
+    check(r.returncode != 0 and "at most 6 workers" in r.stderr, "a stage of more than 6 workers is refused")
+    path = recipe(WORK, RECIPE)
+    work = os.path.join(WORK, "work")
+    build = ["--work", work, "--build", BUILD]
+    r = run("run", path, "--until", "stage-0", *build)
+    check(r.returncode == 0, "the run up to the first stage ends well (%s)" % r.stderr.strip()[-300:])
+    last = os.path.join(work, "run", "last.pt")
+    check(os.path.exists(last) and step_of(last) == 37304, "the first stage trains from the start model's step to 37304")
+    check(not os.path.exists(os.path.join(work, "model")), "a run stopped after a stage exports nothing")
+    r = run("run", path, *build)
+    check(r.returncode == 0, "the run goes on to its end (%s)" % r.stderr.strip()[-300:])
+    check("data-" not in r.stdout and "stage-0" not in r.stdout, "the data and the first stage are not made again")
+    check(os.path.exists(last) and step_of(last) == 37306, "the second stage resumes from the first one's checkpoint")
+    with open(os.path.join(work, "run", "train.log"), encoding="utf-8") as f:
+        log = f.read()
+    check("resumed at step 37304" in log and '"kind": "constant"' in log,
+          "the second stage resumes at step 37304 with its own schedule")
+    model = os.path.join(work, "model")
+    for suffix in (".rnn", "_net.prototxt", ".caffemodel"):
+        check(os.path.exists(os.path.join(model, "lgc" + suffix)), "the model's lgc%s is written" % suffix)
+    with open(os.path.join(model, "lgc.rnn"), "rb") as a, open(os.path.join(TREE, "resources/kit/rnn/lgc.rnn"), "rb") as b:
+        check(a.read() == b.read(), "the model keeps the start model's document")
+    card_path = os.path.join(model, "CARD.md")
+    card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
+    check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "train 600:601" in card,
+          "the card names the recipe, the stages and the data")
+    check("The model is 1 of the chosen checkpoint" in card and "## Check 0: validation" in card,
+          "the card names the averaging and the check figures")
+    r = run("run", path, *build)
+    check(r.returncode == 0 and r.stdout.strip() == "", "a finished run does nothing again")
+    return exit_status()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
