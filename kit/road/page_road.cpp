@@ -35,6 +35,8 @@ void Notes::reach(Stage stage) const
 
 namespace {
 
+constexpr int kHalfTurn = 2; // a page standing on its head, in quarter turns
+
 std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string printed(const char* format, ...)
 {
@@ -277,6 +279,13 @@ int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE
             return true;
         }
         found = find_orientation(entries.orientation, entries.orientation_model, bits, w, h, bpr);
+        // Whether a page stands on its head the engine tells from its letters' shapes alone (a
+        // quarter turn shows in its lines' direction too): found in a script other than the one
+        // the page's languages are written in, those shapes were misjudged, and the half turn with
+        // them (a receipt's capitals and figures taken for Cyrillic upside down). Such a finding
+        // names no script a turn is taken from.
+        if (!languages.empty() && alphabet != 0 && found.alphabet != alphabet && found.turned == kHalfTurn)
+            found.alphabet = 0;
         return true;
     };
     // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.
