@@ -16,6 +16,11 @@ as well there as one read line by line).
 
 Texts are compared case folded, runs of white space as one space.
 """
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import sweep  # noqa: E402
 
 PIECE_ERRORS = 0.25   # edits allowed a piece found in a line, over its characters
 LEAST_PIECE = 3       # pieces shorter than this (an asterisk, "RM") are found anywhere: not judged
@@ -41,33 +46,11 @@ def order_matched(truth_words, read_words):
 
 def substring_distance(pattern, text):
     """The fewest edits that make `pattern` a substring of `text`, and where in `text` the best
-    such substring ends (its last character's index + 1; 0 when none of the pattern is kept).
-    Bit-parallel columns (Myers' approximate search)."""
-    m = len(pattern)
-    if not m:
+    such substring ends (its last character's index + 1; 0 when none of the pattern is kept)."""
+    if not pattern:
         return 0, 0
-    peq = {}
-    for i, c in enumerate(pattern):
-        peq[c] = peq.get(c, 0) | (1 << i)
-    mask = (1 << m) - 1
-    high = 1 << (m - 1)
-    pv, mv, score = mask, 0, m
-    best, where = m, 0
-    for k, c in enumerate(text, 1):
-        eq = peq.get(c, 0)
-        xv = eq | mv
-        xh = (((eq & pv) + pv) ^ pv) | eq
-        ph = mv | (~(xh | pv) & mask)
-        mh = pv & xh
-        if ph & high:
-            score += 1
-        elif mh & high:
-            score -= 1
-        # The search may start anywhere in the text: no edit carried in from above the first row.
-        ph = (ph << 1) & mask
-        mh = (mh << 1) & mask
-        pv = mh | (~(xv | ph) & mask)
-        mv = ph & xv
+    best, where = len(pattern), 0
+    for k, score in enumerate(sweep.edit_columns(pattern, text, search=True), 1):
         if score < best:
             best, where = score, k
     return best, where
