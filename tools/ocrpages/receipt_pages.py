@@ -78,6 +78,13 @@ def money(v):
     return "%.2f" % v
 
 
+def purchase(rng):
+    """An item's quantity, its price and their amount."""
+    qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
+    price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
+    return qty, price, qty * price
+
+
 def receipt_lines(rng):
     """The receipt's lines: (kind, parts) in print order. kind is heading, centre, pair, columns,
     rule or barcode; parts are the texts (a pair's left and right, a columns row's cells)."""
@@ -114,9 +121,7 @@ def receipt_lines(rng):
     lines.append(("rule", []))
     total = 0.0
     for _ in range(rng.randint(2, 9)):
-        qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
-        price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
-        amount = qty * price
+        qty, price, amount = purchase(rng)
         total += amount
         name = item_name(rng)
         if wide:
@@ -183,9 +188,7 @@ def till_lines(rng):
     lines.append(("rule", []))
     total = 0.0
     for _ in range(rng.randint(2, 9)):
-        qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
-        price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
-        amount = qty * price
+        qty, price, amount = purchase(rng)
         total += amount
         code = rng.choice(TAX_CODES[:2])
         name = item_name(rng)
