@@ -6,11 +6,12 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does. OUT/pages.tsv lists picture, truth
-(the printed lines in reading order; stamps and handwriting are no text), part and look.
+(the printed lines in reading order, a line's pieces set apart on the strip (an item and its
+price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
 """
 import argparse
@@ -77,6 +78,13 @@ def money(v):
     return "%.2f" % v
 
 
+def purchase(rng):
+    """An item's quantity, its price and their amount."""
+    qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
+    price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
+    return qty, price, qty * price
+
+
 def receipt_lines(rng):
     """The receipt's lines: (kind, parts) in print order. kind is heading, centre, pair, columns,
     rule or barcode; parts are the texts (a pair's left and right, a columns row's cells)."""
@@ -113,9 +121,7 @@ def receipt_lines(rng):
     lines.append(("rule", []))
     total = 0.0
     for _ in range(rng.randint(2, 9)):
-        qty = rng.choice((1, 1, 1, 2, 3, 4, 6, 10))
-        price = rng.choice((0.5, 1.2, 2.9, 3.5, 4.8, 6.9, 9.9, 12.5, 15.0, 23.9, 45.0, 88.0)) * rng.choice((1, 1, 2))
-        amount = qty * price
+        qty, price, amount = purchase(rng)
         total += amount
         name = item_name(rng)
         if wide:
@@ -145,6 +151,78 @@ def receipt_lines(rng):
     return lines
 
 
+TAX_CODES = ("SR", "ZR", "S", "Z", "T")
+TILL_TITLES = ("TAX INVOICE", "CASH SALES", "SIMPLIFIED TAX INVOICE", "RECEIPT", "CASH BILL")
+TILL_LABELS = (("Invoice No", lambda rng: "%s%06d" % (rng.choice(("CS", "INV", "T", "")), rng.randint(1, 999999))),
+               ("Cashier", lambda rng: rng.choice(WORDS).upper()),
+               ("Counter", lambda rng: "C%02d" % rng.randint(1, 12)),
+               ("Table", lambda rng: "%d" % rng.randint(1, 40)),
+               ("Member", lambda rng: "%010d" % rng.randint(1, 10 ** 9)))
+
+
+def till_lines(rng):
+    """A till's receipt, lines as receipt_lines gives them: labels and values at a tab stop
+    ("tab"), items whose names run on to a second line, amounts with their tax codes, totals
+    with their labels' colons, a tax summary in columns; set close (see Strip)."""
+    lines = []
+    colon = rng.choice((" :", ":", " : "))
+    lines.append(("heading", ["%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(),
+                                         rng.choice(SHOP_KINDS))]))
+    lines.append(("centre", ["%s (%d-%s)" % (rng.choice(SUFFIXES[:4]), rng.randint(10000, 999999),
+                                             rng.choice("AKPTVWX"))]))
+    lines.append(("centre", ["LOT %d, JALAN %s %d/%d," % (rng.randint(1, 200), rng.choice(WORDS).upper(),
+                                                          rng.randint(1, 40), rng.randint(1, 9))]))
+    lines.append(("centre", ["%05d %s" % (rng.randint(10000, 99999), rng.choice(TOWNS))]))
+    lines.append(("centre", ["TEL: 0%d-%d %d" % (rng.randint(3, 9), rng.randint(1000, 9999), rng.randint(1000, 9999))]))
+    lines.append(("centre", ["GST ID: %012d" % rng.randint(1, 10 ** 11)]))
+    lines.append(("heading", [rng.choice(TILL_TITLES)]))
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    labels = [("Date", lambda rng: day + " " + time)] + rng.sample(TILL_LABELS, rng.randint(1, 3))
+    rng.shuffle(labels)
+    for label, value in labels:
+        lines.append(("tab", [label + colon, value(rng)]))
+    lines.append(("rule", []))
+    lines.append(("columns", rng.choice((["Description", "Qty", "Price", "Amount"], ["Item", "Qty", "U/Price", "Total"],
+                                          ["Description", "", "", "RM"]))))
+    lines.append(("rule", []))
+    total = 0.0
+    for _ in range(rng.randint(2, 9)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        code = rng.choice(TAX_CODES[:2])
+        name = item_name(rng)
+        style = rng.random()
+        if style < 0.35:
+            lines.append(("pair", [name, "%s %s" % (money(amount), code)]))
+        elif style < 0.7:
+            lines.append(("pair", ["%d %s" % (rng.randint(10 ** 11, 10 ** 12), name), ""]))
+            lines.append(("columns", ["", "%d" % qty, money(price), "%s %s" % (money(amount), code)]))
+        else:
+            # A long name runs on to a second line under its first.
+            more = " ".join(rng.choice(WORDS) for _ in range(rng.choice((2, 3)))).upper()
+            lines.append(("pair", [name, "%s %s" % (money(amount), code)]))
+            lines.append(("pair", [more, ""]))
+    tax = round(total * 0.06, 2)
+    rounding = round(round((total + tax) * 20) / 20 - (total + tax), 2)
+    lines.append(("rule", []))
+    lines.append(("pair", ["Total Sales (Excluding GST)" + colon, money(total)]))
+    lines.append(("pair", ["Total GST @6%" + colon, money(tax)]))
+    lines.append(("pair", ["Rounding" + colon, money(rounding)]))
+    lines.append(("total", ["Total Amount" + colon, money(total + tax + rounding)]))
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    lines.append(("pair", ["Cash" + colon, money(paid)]))
+    lines.append(("pair", ["Change" + colon, money(paid - total - tax - rounding)]))
+    lines.append(("rule", []))
+    if rng.random() < 0.6:
+        lines.append(("columns", ["GST Summary", "", "Amount", "Tax"]))
+        lines.append(("columns", ["SR @ 6%", "", money(total), money(tax)]))
+        lines.append(("columns", ["ZR @ 0%", "", "0.00", "0.00"]))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 3)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def face_size(rng, face, width_mm):
     """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
     narrow = width_mm < 70
@@ -156,13 +234,16 @@ class Strip:
     """One receipt strip being drawn: print, stamps and handwriting on their own layers (ink
     coverage 0..1, at PRINT_DPI)."""
 
-    def __init__(self, rng, faces):
+    def __init__(self, rng, faces, till=False):
         self.rng = rng
         self.width_mm = rng.choice((58.0, 80.0, 80.0))
         self.face = rng.choice(faces)
         self.size = face_size(rng, self.face, self.width_mm)
         self.margin = rng.uniform(2.5, 5.0) * MM
         self.width = int(self.width_mm * MM)
+        # A till sets its lines close, and its values at a tab stop.
+        self.till = till
+        self.tab_stop = rng.uniform(0.28, 0.42) if till else 0.0
 
     def font(self, scale=1.0, bold=False):
         fd = Pango.FontDescription.from_string(self.face)
@@ -179,7 +260,7 @@ class Strip:
         ctx.set_source_rgba(0, 0, 0, 1)
         layout = PangoCairo.create_layout(ctx)
         y = self.rng.uniform(4, 10) * MM
-        spacing = self.rng.uniform(1.15, 1.6)
+        spacing = self.rng.uniform(0.95, 1.15) if self.till else self.rng.uniform(1.15, 1.6)
         texts = []
         inner = self.width - 2 * self.margin
 
@@ -243,8 +324,16 @@ class Strip:
                 if right:
                     pieces.append((right, self.width - self.margin - rw, f))
                 line_height = max(line_height, measure("Hg", f)[1])
+            elif kind == "tab":
+                label, value = parts
+                lw = measure(label, font)[0]
+                pieces.append((label, self.margin, font))
+                pieces.append((value, max(self.margin + self.tab_stop * inner, self.margin + lw + measure(" ", font)[0]),
+                               font))
             elif kind == "columns":
                 stops = (0.0, 0.38, 0.62, 1.0)
+                space = measure(" ", font)[0]
+                end = self.margin  # where the cell before ends: a printer never prints over it
                 for k, cell in enumerate(parts):
                     if not cell:
                         continue
@@ -252,7 +341,9 @@ class Strip:
                     x = self.margin + stops[k] * inner - (w if k else 0)
                     if k == 1:
                         x = self.margin + stops[k] * inner
-                    pieces.append((cell, max(self.margin, x), font))
+                    x = max(self.margin, x, end + space if pieces else end)
+                    pieces.append((cell, x, font))
+                    end = x + w
             words = []
             x0 = x1 = None
             for text, x, f in pieces:
@@ -263,7 +354,8 @@ class Strip:
                 x0 = x if x0 is None else min(x0, x)
                 x1 = x + w if x1 is None else max(x1, x + w)
             if words:
-                texts.append((int(x0), int(y), int(x1), int(y + line_height), " ".join(words)))
+                # The pieces of a line (an item and its price) apart by a tab: one printed line.
+                texts.append((int(x0), int(y), int(x1), int(y + line_height), "\t".join(words)))
             y += line_height * spacing
         height = int(y + self.rng.uniform(6, 14) * MM)
         ink = np.ndarray((surface.get_height(), surface.get_stride()), dtype=np.uint8,
@@ -379,9 +471,11 @@ def handwriting(shape, rng, kind):
     return cover.astype(np.float32) / 255.0
 
 
-def render_receipt(seed, faces, look=None):
+def render_receipt(seed, faces, look=None, marks=True, layout="strip"):
     """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
-    (a list) and its width in mm."""
+    (a list; "stamped" and "handwritten" when it has such marks) and its width in mm. Without
+    `marks` the same strip is drawn without its stamps and pen strokes. `layout` "till" draws a
+    till's receipt (till_lines) in place of the strip's."""
     rng = random.Random(seed)
     looks = look if look is not None else []
     if look is None:
@@ -390,8 +484,8 @@ def render_receipt(seed, faces, look=None):
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces)
-    lines = receipt_lines(rng)
+    strip = Strip(rng, faces, till=layout == "till")
+    lines = till_lines(rng) if layout == "till" else receipt_lines(rng)
     ink, texts = strip.draw(lines)
     h, w = ink.shape
     white = rng.uniform(236, 252)
@@ -414,20 +508,25 @@ def render_receipt(seed, faces, look=None):
                                  dtype=np.float32) / 255.0
             ink = ink * np.clip(along * (0.6 + 0.6 * patches), 0.12, 1.0)
     image = paper[None, None, :] * (1 - ink[..., None]) + colour[None, None, :] * ink[..., None]
-    # Stamps and pen over the print.
+    # Stamps and pen over the print (drawn without marks too: the rest comes out the same).
     for _ in range(rng.choice((0, 0, 1, 1, 2))):
         cover, (sx, sy) = stamp((h, w), rng)
         ink_colour = np.array(rng.choice(((40, 60, 170), (180, 40, 50), (110, 50, 150))), dtype=np.float32)
         y0, x0 = max(0, sy), max(0, sx)
         y1, x1 = min(h, sy + cover.shape[0]), min(w, sx + cover.shape[1])
-        if y1 > y0 and x1 > x0:
+        if y1 > y0 and x1 > x0 and marks:
             c = cover[y0 - sy:y1 - sy, x0 - sx:x1 - sx][..., None]
             image[y0:y1, x0:x1] = image[y0:y1, x0:x1] * (1 - c) + ink_colour * c * 0.6 + \
                 image[y0:y1, x0:x1] * c * 0.4 * ink_colour / 255.0
+            if "stamped" not in looks:
+                looks.append("stamped")
     for kind in rng.sample(("signature", "note", "ring"), rng.choice((0, 0, 1, 1, 2))):
         cover = handwriting((h, w), rng, kind)[..., None]
         pen = np.array(rng.choice(((20, 30, 120), (20, 20, 25), (30, 60, 160))), dtype=np.float32)
-        image = image * (1 - cover) + pen * cover
+        if marks:
+            image = image * (1 - cover) + pen * cover
+            if "handwritten" not in looks:
+                looks.append("handwritten")
     return np.clip(image, 0, 255).astype(np.uint8), texts, looks, strip.width_mm
 
 
@@ -462,6 +561,10 @@ def main():
     p.add_argument("out")
     p.add_argument("--count", type=int, default=40)
     p.add_argument("--parts", default="tune,check")
+    p.add_argument("--without-marks", action="store_true",
+                   help="the same receipts without their stamps and pen strokes")
+    p.add_argument("--layout", choices=("strip", "till"), default="strip",
+                   help="till: tills' receipts, set close, values at a tab stop, names on two lines")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
     rows = []
@@ -471,7 +574,7 @@ def main():
         for k in range(1, a.count + 1):
             seed = base + k
             rng = random.Random(seed * 7919)
-            strip, texts, looks, _ = render_receipt(seed, faces)
+            strip, texts, looks, _ = render_receipt(seed, faces, marks=not a.without_marks, layout=a.layout)
             if rng.random() < 0.25:
                 looks.append("loose cut")
             data, _ = scan(strip, rng, looks, seed)

@@ -1,20 +1,25 @@
 #!/usr/bin/python3
 """Receipts read as pages by qune-ocr and by Tesseract (--psm 3) in one run, one thread each: the
 page's order-free word F1 (words as a multiset, case folded) of both engines and their processor
-seconds, by receipt look.
+seconds, by receipt look; beside it whether the printed lines came out whole and in reading order
+(reading_order.py): the word F1 of the words matched in order, the share of the joints between a
+line's pieces (an item and its price) kept in one line, and the share of the prices (words
+ending in a decimal point and two digits) found.
 
 usage: receipts_f1.py run --qune QUNE_OCR [--resources DIR] [--out DIR] [--procs N]
                           [--scanned DIR] [--corpus DIR ...] [--option=OPTION ...] [--tesseract-from DIR]
-       receipts_f1.py table DIR
+       receipts_f1.py table [--rescore] DIR
        receipts_f1.py looks [--scanned DIR]
 
 --scanned is the folder of scanned receipts (NNN.jpg with NNN.csv: eight corner coordinates, then
-the line's text), ../shared/data/receipts-scanned by default; --corpus a folder drawn by
-receipt_pages.py (pages.tsv: picture, truth, part, look), whose tune and check parts are reported
-apart. run keeps every reading in DIR (a temporary folder by default) and prints the table;
+the line's text; boxes standing level are one printed line), ../shared/data/receipts-scanned by
+default; --corpus a folder drawn by receipt_pages.py (pages.tsv: picture, truth, part, look; a
+truth line's pieces apart by tabs), whose tune and check parts are reported apart. run keeps
+every reading and truth in DIR (a temporary folder by default) and prints the table;
 --tesseract-from takes Tesseract's readings of an earlier run's DIR instead of reading again
 (the same pictures: the peer's seconds then come from that run). table prints a kept run's table
-again; looks lists the scanned receipts' looks and the measures they come from.
+again (--rescore measures its kept readings again first); looks lists the scanned receipts'
+looks and the measures they come from.
 
 Looks of a scanned receipt, measured on its picture within its line boxes (a receipt may have
 several): "dot-matrix", letters made of dots (more than 1.8 pieces of ink a character, specks not
@@ -27,6 +32,7 @@ import concurrent.futures
 import csv
 import glob
 import os
+import re
 import sys
 import tempfile
 
@@ -35,6 +41,7 @@ from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import ocr_compare  # noqa: E402
+import reading_order  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
@@ -160,7 +167,8 @@ def scanned_items(folder):
         lines = read_csv_lines(csv_path)
         _, looks = measure_looks(picture, lines)
         keys = ["scanned/all"] + ["scanned/look:" + k for k in looks]
-        items.append(("scanned-" + stem, picture, "\n".join(t for _, t in lines), keys))
+        printed = reading_order.printed_lines([box + (text,) for box, text in lines])
+        items.append(("scanned-" + stem, picture, "\n".join("\t".join(p) for p in printed), keys))
     return items
 
 
@@ -186,6 +194,25 @@ def folded_words(text):
 
 def score(text, truth):
     return ocr_compare.matched_words(folded_words(truth), folded_words(text))
+
+
+PRICE = re.compile(r"\d[.,]\d\d$")
+
+
+def line_scores(text, truth):
+    """The measures of printed lines kept whole and in reading order, of one reading: words matched
+    in order, joints judged and kept, prices in the truth and found (order-free)."""
+    truth_words, read_words = folded_words(truth).split(), folded_words(text).split()
+    judged, kept = reading_order.joints([line.split("\t") for line in truth.split("\n")], text.split("\n"))
+    prices = [w for w in truth_words if PRICE.search(w)]
+    counts = ocr_compare.word_counts(" ".join(read_words))
+    found = 0
+    for w in prices:
+        if counts.get(w, 0) > 0:
+            counts[w] -= 1
+            found += 1
+    return {"in_order": reading_order.order_matched(truth_words, read_words), "joints": judged, "kept": kept,
+            "prices": len(prices), "prices_found": found}
 
 
 def read_both(args, items, out):
@@ -221,6 +248,9 @@ def read_both(args, items, out):
             matched, truth_words, read_words = score(text, truth)
             row.update({who + "_status": result.returncode, who + "_seconds": "%.3f" % seconds,
                         who + "_matched": matched, who + "_read_words": read_words, "truth_words": truth_words})
+        with open(os.path.join(out, key + ".truth.txt"), "w", encoding="utf-8") as f:
+            f.write(truth)
+        add_line_scores(row, out)
         return row
 
     rows = []
@@ -229,8 +259,28 @@ def read_both(args, items, out):
             rows.append(row)
             if int(row["ours_status"]) != 0:
                 print("%s: qune-ocr status %s" % (row["page"], row["ours_status"]), file=sys.stderr)
+    write_rows(out, rows)
+
+
+LINE_FIELDS = ("in_order", "joints", "kept", "prices_found")
+
+
+def add_line_scores(row, out):
+    """The printed-line measures of a row's two readings, from the readings and truth kept in out."""
+    key = row["page"]
+    with open(os.path.join(out, key + ".truth.txt"), encoding="utf-8") as f:
+        truth = f.read()
+    for who in ("ours", "tesseract"):
+        with open(os.path.join(out, "%s.%s.txt" % (key, who)), encoding="utf-8") as f:
+            scores = line_scores(f.read(), truth)
+        row.update({"%s_%s" % (who, k): scores[k] for k in LINE_FIELDS})
+        row["prices"] = scores["prices"]
+
+
+def write_rows(out, rows):
     fields = ["page", "ours_status", "ours_seconds", "ours_matched", "ours_read_words", "tesseract_status",
-              "tesseract_seconds", "tesseract_matched", "tesseract_read_words", "truth_words", "keys"]
+              "tesseract_seconds", "tesseract_matched", "tesseract_read_words", "truth_words", "prices"]
+    fields += ["%s_%s" % (who, k) for who in ("ours", "tesseract") for k in LINE_FIELDS] + ["keys"]
     with open(os.path.join(out, "receipts.tsv"), "w", encoding="utf-8", newline="") as f:
         w = csv.DictWriter(f, fields, delimiter="\t", lineterminator="\n")
         w.writeheader()
@@ -242,29 +292,44 @@ def load(folder):
         return {r["page"]: r for r in csv.DictReader(f, delimiter="\t")}
 
 
+def share(part, whole, of=False):
+    if not whole:
+        return "-"
+    return "%.1f %%" % (100.0 * part / whole) + (" of %d" % whole if of else "")
+
+
 def print_table(folder):
     rows = load(folder)
     groups = {}
+    summed = ["truth_words", "prices"] + ["%s_%s" % (who, k) for who in ("ours", "tesseract")
+                                          for k in ("matched", "read_words", "seconds") + LINE_FIELDS]
     for r in rows.values():
         for g in r["keys"].split("|"):
-            s = groups.setdefault(g, [0] * 8)
-            s[0] += 1
-            s[1] += int(r["truth_words"])
-            s[2] += int(r["ours_matched"])
-            s[3] += int(r["ours_read_words"])
-            s[4] += float(r["ours_seconds"])
-            s[5] += int(r["tesseract_matched"])
-            s[6] += int(r["tesseract_read_words"])
-            s[7] += float(r["tesseract_seconds"])
-    print("| group | receipts | words | word F1 ours | word F1 Tesseract | s/receipt ours | s/receipt Tesseract "
-          "| time ratio |")
-    print("|---|---|---|---|---|---|---|---|")
+            s = groups.setdefault(g, dict.fromkeys(summed + ["n"], 0))
+            s["n"] += 1
+            for k in summed:
+                s[k] += float(r[k])
+    print("| group | receipts | words | word F1 ours | word F1 Tesseract | in-order F1 ours | in-order F1 Tesseract "
+          "| joints kept ours | joints kept Tesseract | prices | prices found ours | prices found Tesseract "
+          "| s/receipt ours | s/receipt Tesseract | time ratio |")
+    print("|---" * 15 + "|")
     for g in sorted(groups, key=lambda k: (k.split("/")[0], not k.endswith("/all"), k)):
         s = groups[g]
-        ours, theirs = ocr_compare.word_f1(s[2], s[1], s[3]), ocr_compare.word_f1(s[5], s[1], s[6])
-        print("| %s%s | %d | %d | %.1f %% | %.1f %% | %.2f | %.2f | %.2f |" % (
-            g, " **" if ours < theirs else "", s[0], s[1], 100 * ours, 100 * theirs, s[4] / s[0], s[7] / s[0],
-            s[4] / s[7] if s[7] else 0.0))
+
+        def f1(who, matched):
+            return 100 * ocr_compare.word_f1(s["%s_%s" % (who, matched)], s["truth_words"], s[who + "_read_words"])
+
+        ours, theirs = f1("ours", "matched"), f1("tesseract", "matched")
+        print("| %s%s | %d | %d | %.1f %% | %.1f %% | %.1f %% | %.1f %% | %s | %s | %d | %s | %s "
+              "| %.2f | %.2f | %.2f |" % (
+                  g, " **" if ours < theirs else "", s["n"], s["truth_words"], ours, theirs,
+                  f1("ours", "in_order"), f1("tesseract", "in_order"),
+                  share(s["ours_kept"], s["ours_joints"], True),
+                  share(s["tesseract_kept"], s["tesseract_joints"], True),
+                  s["prices"], share(s["ours_prices_found"], s["prices"]),
+                  share(s["tesseract_prices_found"], s["prices"]), s["ours_seconds"] / s["n"],
+                  s["tesseract_seconds"] / s["n"],
+                  s["ours_seconds"] / s["tesseract_seconds"] if s["tesseract_seconds"] else 0.0))
     failed = sorted(k for k, r in rows.items() if int(r["ours_status"]) != 0)
     if failed:
         print("qune-ocr failed on: " + ", ".join(failed))
@@ -310,12 +375,18 @@ def main():
     r.add_argument("--tesseract-from")
     t = sub.add_parser("table")
     t.add_argument("dir")
+    t.add_argument("--rescore", action="store_true")
     lk = sub.add_parser("looks")
     lk.add_argument("--scanned")
     a = parser.parse_args()
     if a.verb == "run":
         cmd_run(a)
     elif a.verb == "table":
+        if a.rescore:
+            rows = list(load(a.dir).values())
+            for row in rows:
+                add_line_scores(row, a.dir)
+            write_rows(a.dir, rows)
         print_table(a.dir)
     else:
         cmd_looks(a)

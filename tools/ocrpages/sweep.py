@@ -53,21 +53,19 @@ RECEIPTS = "receipts"
 ALL_SETS = tuple(GENERATORS) + REAL
 
 
-def levenshtein(a, b):
-    """Edit distance by bit-parallel rows (Hyyro's form of Myers' algorithm): a whole page in
-    milliseconds where the table of ocr_compare.edit_distance takes seconds."""
-    if len(a) < len(b):
-        a, b = b, a
-    if not b:
-        return len(a)
-    m = len(b)
+def edit_columns(pattern, text, search=False):
+    """The edits between `pattern` and the text read so far, after each character of `text`, by
+    bit-parallel columns (Myers' algorithm). With `search` the pattern may start anywhere in the
+    text (no edit carried in above the first row): the edits that make it a substring ending there."""
+    m = len(pattern)
     peq = {}
-    for i, c in enumerate(b):
+    for i, c in enumerate(pattern):
         peq[c] = peq.get(c, 0) | (1 << i)
     mask = (1 << m) - 1
     high = 1 << (m - 1)
+    carry = 0 if search else 1
     pv, mv, score = mask, 0, m
-    for c in a:
+    for c in text:
         eq = peq.get(c, 0)
         xv = eq | mv
         xh = (((eq & pv) + pv) ^ pv) | eq
@@ -77,10 +75,23 @@ def levenshtein(a, b):
             score += 1
         elif mh & high:
             score -= 1
-        ph = ((ph << 1) | 1) & mask
+        ph = ((ph << 1) | carry) & mask
         mh = (mh << 1) & mask
         pv = mh | (~(xv | ph) & mask)
         mv = ph & xv
+        yield score
+
+
+def levenshtein(a, b):
+    """Edit distance by bit-parallel rows (Hyyro's form of Myers' algorithm): a whole page in
+    milliseconds where the table of ocr_compare.edit_distance takes seconds."""
+    if len(a) < len(b):
+        a, b = b, a
+    if not b:
+        return len(a)
+    score = len(b)
+    for score in edit_columns(b, a):
+        pass
     return score
 
 

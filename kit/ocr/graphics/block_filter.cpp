@@ -8,6 +8,7 @@
 #include "vek_stages.h"
 #include "zones.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +43,13 @@ constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BUL
 // alone (its ink under a tenth of its box, a stroke under a thirtieth of its width) is no letter
 // either: the thinnest type's bowl that large has strokes several times heavier.
 constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3, OUTLINE_FILL_DEN = 10;
+// A row of print running on beside a stamp or a pen stroke: this many letters off the graphics.
+constexpr int PRINT_ROW_LETTERS = 3;
+
+struct PrintRows {
+    std::vector<int> middles; // the rows' middles
+    int height = 0;           // their letters' height
+};
 
 // Both gaps at most 0: the rectangles overlap or touch.
 bool meets(const stt_block& a, const stt_block& b)
@@ -613,17 +621,83 @@ private:
         return sum;
     }
 
+    // The rows of letters of block i that run on off the graphics of `mask`: rows of at least
+    // PRINT_ROW_LETTERS boxes of one letter height that meet no graphics, and that height. A
+    // stamp or a pen stroke laid over a receipt's lines covers a few of their letters; the rest
+    // of each line runs on beside it in its row, and so do the letters under the ink.
+    PrintRows print_rows(int i, const stt_image* mask) const
+    {
+        std::vector<const stt_cbox*> off;
+        for (int k : chain(blocks_, boxes_, i))
+            if (!gb::touches(R_, boxes_[k], mask))
+                off.push_back(&boxes_[k]);
+        PrintRows rows;
+        if (off.size() < size_t(PRINT_ROW_LETTERS))
+            return rows;
+        std::vector<int> heights;
+        for (const stt_cbox* b : off)
+            heights.push_back(b->y1 - b->y0);
+        std::nth_element(heights.begin(), heights.begin() + long(heights.size() / 2), heights.end());
+        const int h = std::max(1, heights[heights.size() / 2]);
+        std::vector<int> middles;
+        for (const stt_cbox* b : off)
+            if (2 * (b->y1 - b->y0) >= h && b->y1 - b->y0 <= 2 * h && b->x1 - b->x0 <= 2 * h)
+                middles.push_back((b->y0 + b->y1) / 2);
+        std::sort(middles.begin(), middles.end());
+        for (size_t start = 0, k = 1; k <= middles.size(); ++k)
+            if (k == middles.size() || 2 * (middles[k] - middles[k - 1]) > h) {
+                if (k - start >= size_t(PRINT_ROW_LETTERS))
+                    rows.middles.push_back(middles[(start + k - 1) / 2]);
+                start = k;
+            }
+        rows.height = h;
+        return rows;
+    }
+
+    // A box standing as a letter in one of the rows: no taller than the row's letters by a half,
+    // no wider than two of them, its middle within a third of their height of the row's.
+    static bool on_print_row(const stt_cbox& b, const PrintRows& rows)
+    {
+        const int h = rows.height, bh = b.y1 - b.y0, middle = (b.y0 + b.y1) / 2;
+        if (2 * bh > 3 * h || b.x1 - b.x0 > 2 * h)
+            return false;
+        return std::any_of(rows.middles.begin(), rows.middles.end(),
+            [&](int row) { return 3 * std::abs(middle - row) <= h; });
+    }
+
+    // Block i keeps the letters of its print rows that meet `mask` and gives up its other boxes
+    // there; false when it has no such rows.
+    bool keep_print_rows(int i, const stt_image* mask)
+    {
+        const PrintRows rows = print_rows(i, mask);
+        if (rows.middles.empty())
+            return false;
+        for (int k : chain(blocks_, boxes_, i))
+            if (gb::touches(R_, boxes_[k], mask) && !on_print_row(boxes_[k], rows))
+                give_up(R_, i, k, blocks_, boxes_, A_);
+        log_.line("block", i, " keeps its ", rows.middles.size(), " rows of print beside the graphics");
+        if (blocks_[i].child_count == 0)
+            drop_block(i, blocks_);
+        return true;
+    }
+
     // Text blocks mixed with graphics: those mostly on mask 1 give their boxes that meet mask 2
     // (all of them when the block is small) and lose the rest when what stays is small; then
-    // small blocks mostly on mask 2, and small blocks lying on a graphic block, go whole.
+    // small blocks mostly on mask 2, and small blocks lying on a graphic block, go whole. Rows of
+    // print that run on beside the graphics keep their letters.
     void drop_text_mixed_with_graphics()
     {
         const long T = long(u(128)) * u(256);
+        std::vector<int> kept; // blocks that keep their rows of print
         for (int i : text_blocks(blocks_)) {
             log_.line("considering text block ", i);
             if (!(blocks_[i].npix < 8 * touching(i, A_)))
                 continue;
             log_.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 1");
+            if (keep_print_rows(i, A_)) {
+                kept.push_back(i);
+                continue;
+            }
             const bool small = area(blocks_[i]) < T;
             for (int k : chain(blocks_, boxes_, i))
                 if (small || gb::touches(R_, boxes_[k], C_))
@@ -644,12 +718,13 @@ private:
                 drop_block(i, blocks_);
         }
         for (int i : text_blocks(blocks_)) {
-            if (area(blocks_[i]) >= T)
+            if (area(blocks_[i]) >= T || std::count(kept.begin(), kept.end(), i))
                 continue;
             if (!(blocks_[i].npix < 8 * touching(i, C_)))
                 continue;
             log_.line("block", i, " is graphic: more than 1/8 of its pixels are 'positive' with the graphical mask 2");
-            block_to_graphics(i);
+            if (!keep_print_rows(i, C_))
+                block_to_graphics(i);
         }
         drop_small_text_on_graphic_blocks();
     }

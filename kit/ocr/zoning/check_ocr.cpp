@@ -60,6 +60,9 @@ constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 constexpr int DRAWING_SIDE = 128;
+// Print under a stamp: lines reaching into the painted region or up to it and running on four
+// letter heights out of it, two lines or more.
+constexpr int MARK_RUN = 4, MARK_LINES = 2;
 // A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
 // both ways and at most twice as long one way as the other, before the words it names.
 constexpr long SWATCH_FILL_NUM = 9, SWATCH_FILL_DEN = 10, SWATCH_ASPECT = 2;
@@ -203,6 +206,7 @@ public:
 private:
     int to_graphic(int z);
     std::vector<int> text_zones() const;
+    std::vector<vek_rect> text_lines(const std::vector<int>& texts) const;
     int significant_boxes(int l) const;
     int geometry();
     int doubtful(std::vector<int>& listed);
@@ -582,6 +586,16 @@ int CheckOcr::line_art(std::vector<vek_rect>& drawn)
     return 0;
 }
 
+// The lines of the text zones `texts`.
+std::vector<vek_rect> CheckOcr::text_lines(const std::vector<int>& texts) const
+{
+    std::vector<vek_rect> out;
+    for (int z : texts)
+        for (int l : zn_chain_lines(zones_[z].first_child, lines_))
+            out.push_back(lines_[l].rect);
+    return out;
+}
+
 // The painted regions of a W x H page about its text zones, the drawings the graphics filter took
 // out of the text, and the line art `drawn`; without the tints with words printed on them.
 std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<int>& texts,
@@ -605,6 +619,12 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
     // narrow receipt's), not a printed one: the prices beside it are no labels.
     figures.erase(std::remove_if(figures.begin(), figures.end(),
                                  [&](const vek_rect& f) { return zn_scan_ground(f, W, H); }),
+                  figures.end());
+    // A stamp or a pen stroke laid over the print (a receipt's) is painted too, but lines of print
+    // run through it or up to it and on out of it, where a chart's labels stand beside it a few
+    // figures wide. What stands beside it is the page's.
+    const std::vector<vek_rect> lines = text_lines(texts);
+    figures.erase(std::remove_if(figures.begin(), figures.end(), [&](const vek_rect& f) { return zn_over_print(f, lines); }),
                   figures.end());
     // A tint with words printed on it is a box of text (a sidebar's, a form's shaded field): what
     // stands beside it is the page's, not a figure's.
@@ -1140,6 +1160,16 @@ bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& p
     const long w = s.x1 - s.x0, h = s.y1 - s.y0, row = foot - top;
     const bool filled = long(pixels[first]) * SWATCH_FILL_DEN >= w * h * SWATCH_FILL_NUM;
     return filled && 2 * w >= row && 2 * h >= row && w <= SWATCH_ASPECT * h && h <= SWATCH_ASPECT * w;
+}
+
+bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines)
+{
+    const long through = std::count_if(lines.begin(), lines.end(), [&](const vek_rect& r) {
+        const int h = std::max(1, r.y1 - r.y0), middle = (r.y0 + r.y1) / 2;
+        return middle >= f.y0 - h && middle <= f.y1 + h && zn::gx(r, f) <= h
+            && std::max(f.x0 - r.x0, r.x1 - f.x1) >= MARK_RUN * h;
+    });
+    return through >= MARK_LINES;
 }
 
 int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures)

@@ -24,6 +24,11 @@ constexpr long NARROW_CHARS = 8;      // an amount, a price or a count is narrow
 constexpr long LABEL_CHARS = 16;      // a form's labels narrower than this
 constexpr long LEDGER_GAP_CHARS = 3;  // a ledger's amounts stand further from their items than a gutter,
 constexpr long LEDGER_REACH_CHARS = 40; // and nearer than the other side of a page
+constexpr long VALUE_GAP_CHARS = 2;   // a label's value stands further from it than a word space
+constexpr long COLUMN_ROWS = 3;       // character heights over and under a row where a column shows
+constexpr long RAGGED_PARTS = 4;      // a label's row ends a quarter of its block's width short
+constexpr int VALUE_ROWS = 6;         // a receipt's labels with their values: the date, the cashier, ...
+constexpr long AMOUNT_ROWS = 2;       // a column of amounts: one beside a line is a word of the next column
 
 bool is_group(const stt_block& b) { return b.flags == zn::BK_GROUP; }
 bool is_text(const stt_block& b) { return b.flags == zn::BK_TEXT; }
@@ -544,8 +549,29 @@ bool give_up_group(BlockList& blocks, CBoxList& boxes, int g, const std::vector<
     return joined;
 }
 
+// The columns of a group's leaves holding two leaves or more, the columns being runs of leaves
+// whose spans overlap side to side.
+int full_columns(const BlockList& blocks, const std::vector<int>& members)
+{
+    std::vector<std::pair<int, int>> spans;
+    for (int m : members)
+        spans.emplace_back(blocks[m].x0, blocks[m].x1);
+    std::sort(spans.begin(), spans.end());
+    int full = 0, count = 0, reach = -32768;
+    for (const auto& [x0, x1] : spans) {
+        if (x0 >= reach) {
+            full += count >= 2;
+            count = 0;
+        }
+        ++count;
+        reach = std::max(reach, x1);
+    }
+    return full + (count >= 2);
+}
+
 // A root group that holds: its leaves are a table unless they are columns of prose or lines of
-// text cut at their spaces. True when pieces of lines were joined.
+// text cut at their spaces, or a single column (a receipt's prices stacked closer to each other
+// than to their items, a currency sign beside one of them). True when pieces of lines were joined.
 bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList& vbars, CBoxList& boxes, int g)
 {
     const auto [c, H, s1, s2, s3] = scores_of(blocks[g]);
@@ -557,7 +583,7 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     for (int m : members)
         log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1, ", ",
                  blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
-    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3;
+    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && full_columns(blocks, members) >= 2;
     const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
     const std::vector<int> pieces = table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
     const bool cut = !pieces.empty();
@@ -773,6 +799,42 @@ bool label_beside(const stt_block& label, const stt_block& value, bool on_line, 
         && gap <= LEDGER_REACH_CHARS * c;
 }
 
+// A receipt's label and its value, one printed line: each piece one row, level with the other,
+// in the same size of type, and set apart by a gap at least as wide as the shorter piece (a date
+// or a cashier's name set flush right across the strip from "Date:" or "Cashier:", neither of
+// them narrow as an amount is). The gutter between two columns of prose is narrower than the
+// columns' lines; a heading over a column is no value (the column under it starts where it
+// starts, which the caller asks). Labels stacked over each other, their values at a tab stop
+// beside them, are blocks no wider than a form's label, of one row or of rows ending wandering
+// (`ragged`: the lines of a column of prose run on to its edge), a letter height and more before
+// values of a few rows (a column of prose beside a word is many); the caller asks that their rows
+// and the values' stand level one for one.
+bool value_across(const stt_block& label, const stt_block& value, int label_rows, int value_rows, int label_letters,
+                  int value_letters, bool ragged)
+{
+    const long cl = std::max(1, int(zn::char_height(label))), cv = std::max(1, int(zn::char_height(value)));
+    const long ll = std::max(1, label_letters), lv = std::max(1, value_letters);
+    const long c = std::max(cl, cv), gap = value.x0 - label.x1;
+    const long shorter = std::min(label.x1 - label.x0, value.x1 - value.x0);
+    const bool alike = 2 * c <= 3 * std::min(cl, cv) || 2 * std::max(ll, lv) <= 3 * std::min(ll, lv);
+    if (label.child_count < 2 || value.child_count < 2 || !alike || gap > LEDGER_REACH_CHARS * c)
+        return false;
+    if (label_rows == 1 && value_rows == 1)
+        return gap >= std::max(VALUE_GAP_CHARS * c, shorter);
+    return (label_rows == 1 || ragged) && value_rows <= VALUE_ROWS && label.x1 - label.x0 < LABEL_CHARS * c && gap >= c;
+}
+
+// The rows of a block end wandering: it has two or more, and half of them or more end a quarter
+// of its width or more short of its right edge.
+bool ragged_ends(const stt_block& B, const std::vector<ZnRowSpan>& rows)
+{
+    const long w = B.x1 - B.x0;
+    const long short_rows = std::count_if(rows.begin(), rows.end(), [&](const ZnRowSpan& r) {
+        return RAGGED_PARTS * long(B.x1 - r.x1) >= w;
+    });
+    return rows.size() >= 2 && 2 * short_rows >= long(rows.size());
+}
+
 } // namespace
 
 int vek_zn_letters_height(const stt_block& B, const CBoxList& boxes) { return letters_height(B, boxes, true); }
@@ -794,6 +856,118 @@ std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxe
     return rows;
 }
 
+std::vector<ZnRowSpan> vek_zn_block_row_spans(const BlockList& blocks, const CBoxList& boxes, int b)
+{
+    const int c = std::max(1, vek_zn_letters_height(blocks[b], boxes));
+    std::vector<const stt_cbox*> letters;
+    for (int k : zn_chain_boxes(blocks[b].first_child, boxes))
+        if (2 * (boxes[k].y1 - boxes[k].y0) >= c)
+            letters.push_back(&boxes[k]);
+    std::sort(letters.begin(), letters.end(),
+              [](const stt_cbox* p, const stt_cbox* q) { return p->y0 + p->y1 < q->y0 + q->y1; });
+    std::vector<ZnRowSpan> rows;
+    int last = 0;
+    for (const stt_cbox* k : letters) {
+        const int middle = (k->y0 + k->y1) / 2;
+        if (rows.empty() || middle - last > c)
+            rows.push_back({middle, k->x0, k->x1});
+        rows.back().x0 = std::min<int>(rows.back().x0, k->x0);
+        rows.back().x1 = std::max<int>(rows.back().x1, k->x1);
+        last = middle;
+    }
+    return rows;
+}
+
+int vek_zn_join_amount_columns(BlockList& blocks, CBoxList& boxes)
+{
+    struct Text {
+        int b;
+        std::vector<ZnRowSpan> rows;
+        bool amounts;
+        int letters;
+    };
+    std::vector<Text> text;
+    for (int b : zn::members(blocks))
+        if (is_text(blocks[b]) && is_free(blocks[b]) && blocks[b].child_count >= 2) {
+            std::vector<ZnRowSpan> rows = vek_zn_block_row_spans(blocks, boxes, b);
+            if (!rows.empty())
+                text.push_back({b, std::move(rows), holds_amounts(blocks[b], boxes),
+                                vek_zn_letters_height(blocks[b], boxes)});
+        }
+    // The amounts' column runs on down: no block that is no amount starts where it starts just
+    // under it, nor over it running on wider (a column of prose beside the items).
+    const auto in_prose = [&](const Text& a) {
+        const stt_block& A = blocks[a.b];
+        const long c = std::max(1, a.letters);
+        return std::any_of(text.begin(), text.end(), [&](const Text& o) {
+            const stt_block& O = blocks[o.b];
+            if (o.b == a.b || o.amounts || std::abs(O.x0 - A.x0) > c)
+                return false;
+            const bool below = O.y0 >= A.y1 && O.y0 - A.y1 < 2 * c;
+            const bool above = O.y1 <= A.y0 && A.y0 - O.y1 < 2 * c && O.x1 > A.x1 + c;
+            return below || above;
+        });
+    };
+    // Another block's row level with `row` in the white [x0, x1) beside it.
+    const auto between = [&](int a, int b, int middle, int x0, int x1, long c) {
+        return std::any_of(text.begin(), text.end(), [&](const Text& o) {
+            return o.b != a && o.b != b && std::any_of(o.rows.begin(), o.rows.end(), [&](const ZnRowSpan& r) {
+                       return 2 * std::abs(r.middle - middle) <= c && r.x1 > x0 && r.x0 < x1;
+                   });
+        });
+    };
+    std::vector<bool> gone(text.size(), false);
+    int joined = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Text& A = text[i];
+        if (gone[i] || A.amounts || A.rows.size() < 2)
+            continue;
+        std::vector<bool> covered(A.rows.size(), false);
+        std::vector<size_t> beside;
+        for (size_t j = 0; j < text.size(); ++j) {
+            const Text& B = text[j];
+            // The amounts stand right of every row of the items: a block of text whose rows run
+            // on past a narrow piece beside its short rows is justified text cut at its wide spaces.
+            if (j == i || gone[j] || !B.amounts || blocks[B.b].x0 < blocks[A.b].x1)
+                continue;
+            const long c = std::max(std::max(1, A.letters), B.letters);
+            if (2 * c > 3 * std::min(std::max(1, A.letters), std::max(1, B.letters)))
+                continue;
+            std::vector<size_t> at;
+            std::vector<long> gaps;
+            for (const ZnRowSpan& rb : B.rows) {
+                size_t k = 0;
+                while (k < A.rows.size() && 2 * std::abs(A.rows[k].middle - rb.middle) > c)
+                    ++k;
+                const long gap = k < A.rows.size() ? rb.x0 - A.rows[k].x1 : 0;
+                if (k == A.rows.size() || 2 * gap < c || gap > LEDGER_REACH_CHARS * c
+                    || between(A.b, B.b, rb.middle, A.rows[k].x1, rb.x0, c))
+                    break;
+                at.push_back(k);
+                gaps.push_back(gap);
+            }
+            if (at.size() != B.rows.size() || in_prose(B))
+                continue;
+            // A label's long words may run up to its amount on one row; the rest stand further off.
+            std::nth_element(gaps.begin(), gaps.begin() + long(gaps.size() / 2), gaps.end());
+            if (gaps[gaps.size() / 2] < c)
+                continue;
+            for (size_t k : at)
+                covered[k] = true;
+            beside.push_back(j);
+        }
+        const long n = std::count(covered.begin(), covered.end(), true);
+        if (n < AMOUNT_ROWS || 2 * n < long(A.rows.size()))
+            continue;
+        for (size_t j : beside) {
+            vek_zn_join_text_blocks(blocks, boxes, A.b, text[j].b);
+            gone[j] = true;
+            ++joined;
+        }
+    }
+    return joined;
+}
+
 int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
 {
     std::vector<int> text;
@@ -803,11 +977,13 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
     std::vector<int> letters;  // the height of its letters
     std::vector<Edges> edges;
     std::vector<bool> led; // every row of it ends in a leader
+    std::vector<bool> ragged; // its rows end wandering
     for (int b : zn::members(blocks))
         if (is_text(blocks[b]) && is_free(blocks[b])) {
             std::vector<int> r = vek_zn_block_rows(blocks, boxes, b);
             if (r.empty())
                 continue;
+            ragged.push_back(ragged_ends(blocks[b], vek_zn_block_row_spans(blocks, boxes, b)));
             text.push_back(b), rows.push_back(std::move(r));
             amounts.push_back(holds_amounts(blocks[b], boxes));
             edges.push_back(edges_of(blocks[b], boxes));
@@ -838,6 +1014,33 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
             return below || above;
         });
     };
+    // A column of text runs between a and b (a left of b): a line a few rows over or under their
+    // row stands in the gap between them, level with lines left and right of it. The last lines
+    // of a page's first and third columns, level across the second that ended above them, are no
+    // label and value; the headings and rules of a receipt stand alone in their rows.
+    const auto column_between = [&](int a, int b) {
+        const stt_block &A = blocks[a], &B = blocks[b];
+        const long c = std::max(1, std::max(letters[at(a)], letters[at(b)]));
+        const auto level_with = [&](int o, int p) {
+            for (int yo : rows_of(o))
+                for (int yp : rows_of(p))
+                    if (2 * std::abs(yo - yp) <= c)
+                        return true;
+            return false;
+        };
+        return std::any_of(text.begin(), text.end(), [&](int o) {
+            const stt_block& O = blocks[o];
+            if (o == a || o == b || O.x0 < A.x1 || O.x1 > B.x0 || O.y0 > std::max(A.y1, B.y1) + COLUMN_ROWS * c
+                || O.y1 < std::min(A.y0, B.y0) - COLUMN_ROWS * c)
+                return false;
+            bool left = false, right = false;
+            for (int p : text) {
+                left = left || (p != o && blocks[p].x1 <= O.x0 && level_with(o, p));
+                right = right || (p != o && blocks[p].x0 >= O.x1 && level_with(o, p));
+            }
+            return left && right;
+        });
+    };
     std::vector<int> done;
     int joined = 0;
     for (int n : text) {
@@ -859,12 +1062,18 @@ int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes)
                 const size_t m = at(S[i]), l = at(o);
                 const bool over
                     = O.x0 < M.x1 && M.x0 < O.x1 && O.x1 - O.x0 < LABEL_CHARS * std::max(1, int(zn::char_height(O)));
+                const auto rows_count = [&](size_t k) { return int(rows[k].size()); };
                 const bool left = O.x1 <= M.x0
-                    && ((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
+                    && (((amount_beside(O, M, amounts[m], edges[l], edges[m], letters[l], letters[m], led[l])
+                             || (value_across(O, M, rows_count(l), rows_count(m), letters[l], letters[m], ragged[l])
+                                 && !column_between(o, S[i])))
                             && !in_prose(S[i]))
                         || label_beside(O, M, lined[m], letters[l], letters[m]));
                 const bool right = M.x1 <= O.x0
-                    && ((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m]) && !in_prose(o))
+                    && (((amount_beside(M, O, amounts[l], edges[m], edges[l], letters[m], letters[l], led[m])
+                             || (value_across(M, O, rows_count(m), rows_count(l), letters[m], letters[l], ragged[m])
+                                 && !column_between(S[i], o)))
+                            && !in_prose(o))
                         || label_beside(M, O, lined[l], letters[m], letters[l]));
                 if (over || left || right)
                     S.push_back(o);
@@ -931,6 +1140,9 @@ int vek_zn_mergt(const VekError* e, stt_param* param, int, BlockList& blocks, Tb
     }
     // Ledgers no table took: each item's line and its amount read as one line.
     if (vek_zn_join_ledgers(blocks, boxes) > 0)
+        joined = true;
+    // A column of amounts beside items of which some rows hold none (a name run on to a second line).
+    if (vek_zn_join_amount_columns(blocks, boxes) > 0)
         joined = true;
     if (joined && vek_zn_blocks_sort(e, blocks) < 0)
         return zn::fail(e, zn::CODE_BLOCK_SORT);

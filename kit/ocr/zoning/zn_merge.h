@@ -53,6 +53,20 @@ std::vector<int> vek_zn_block_rows(const BlockList& blocks, const CBoxList& boxe
 // block between them, become one block, so that each item is read on one line with its amount
 // and each label with its value. Returns how many were joined.
 int vek_zn_join_ledgers(BlockList& blocks, CBoxList& boxes);
+// A block's rows of letters (boxes half its letters' height and more, their middles within a
+// letter height of each other), top down: each row's middle and its first and last columns.
+struct ZnRowSpan {
+    int middle, x0, x1;
+};
+std::vector<ZnRowSpan> vek_zn_block_row_spans(const BlockList& blocks, const CBoxList& boxes, int b);
+// A column of amounts beside a block of items that holds rows of no amount (a name run on to a
+// second line, a name over its quantity's row): blocks of amounts each of whose rows stands
+// beside a row of the items (half a letter height and more right of its end, a letter height and
+// more in the middle of the rows, within a ledger's reach, nothing between them) and right of all
+// the items' rows (justified text cut at its wide spaces runs on past its pieces), in the items'
+// size of type and not the head of a column of prose, join the items' block when they stand
+// beside two of its rows or more and half of them or more. The number of blocks joined.
+int vek_zn_join_amount_columns(BlockList& blocks, CBoxList& boxes);
 // Whether they are pieces of text lines cut at wide spaces (justified, fixed-pitch text) instead.
 bool vek_zn_mergt_cut_lines(const BlockList& blocks, const std::vector<int>& members);
 // When they are, the pieces of the same lines: for each member, the index (into `members`) of the

@@ -68,6 +68,12 @@ bool zn_tint_edge(const uint8_t* grey, int width, int height, const vek_rect& bo
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.
 int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures);
+// Whether the painted region f is a mark laid over the print (a stamp or a pen stroke on a
+// receipt), no figure: two `lines` of print or more, their middles within a letter height of its
+// rows, reach into it or end within a letter height of it and run on four of their heights out of
+// it. The print under a stamp is often lost with the strokes it touches, and what is left of its
+// lines ends at the stamp's edge; a chart's scale beside it is a few figures wide.
+bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`

@@ -476,6 +476,36 @@ TEST_F(Filter, LargeBlockGivesUpOnlyTheBoxesOnTheGraphics)
     EXPECT_EQ(boxes.count, 1);
 }
 
+// A stamp laid over a receipt's line: the line's letters run on beside it in their row and keep
+// their place in the text, the ones under the stamp too; a piece of the stamp off the row (its
+// ring's letter turned, a stroke's end) goes to the graphics. A row of letters wholly on the
+// graphics has no print running on beside it, and goes whole.
+TEST_F(Filter, RowOfPrintUnderAGraphicKeepsItsLetters)
+{
+    settings.graphics_filter = 1;
+    for (bool runs_on : { true, false }) {
+        SCOPED_TRACE(runs_on);
+        blocks.clear(), boxes.clear(), graphics.clear();
+        std::fill(mask->storage.begin(), mask->storage.end(), 0);
+        fill(mask, 20, 60, 20, 60); // page pixels 80..240 both ways
+        std::vector<std::array<int, 5>> members;
+        for (int x = runs_on ? 40 : 100; x + 20 <= (runs_on ? 480 : 230); x += 30)
+            members.push_back({ x, x + 20, 200, 230, 300 });
+        members.push_back({ 120, 150, 130, 175, 600 }); // the stamp's piece above the row
+        const int b = add_block(BLOCK_TEXT, members);
+        const int letters = int(members.size()) - 1;
+        ASSERT_EQ(filter(), 0);
+        ASSERT_EQ(graphics.count, 1);
+        EXPECT_EQ(blocks.live(b), runs_on);
+        if (!runs_on)
+            continue;
+        EXPECT_EQ(blocks[b].child_count, letters);
+        int guard = boxes.slots();
+        for (int k = blocks[b].first_child; boxes.live(k) && guard-- > 0; k = boxes[k].next_in_block)
+            EXPECT_EQ(boxes[k].y0, 200) << "box at " << boxes[k].x0;
+    }
+}
+
 TEST_F(Filter, SmallTextBlockOnAGraphicBlockIsAbsorbedUnlessABigBlockMeetsIt)
 {
     settings.graphics_filter = 1;

@@ -431,4 +431,30 @@ TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
     EXPECT_EQ(zn_label_rows({rect(282, 296, 388, 412)}, {}), 1) << "no figure: every row counts";
 }
 
+// A painted region at [300, 500) x [200, 400), lines of print 30 high about it.
+TEST(OverPrint, IsPrintRunningThroughAMarkNotAChartsLabels)
+{
+    const vek_rect mark = rect(300, 500, 200, 400);
+    struct Case {
+        const char* name;
+        std::vector<vek_rect> lines;
+        bool over_print;
+    };
+    const std::vector<Case> cases = {
+        {"a receipt's lines through a stamp", {rect(40, 900, 220, 250), rect(40, 900, 300, 330)}, true},
+        {"lines ending at its left edge, the rest lost with its strokes",
+         {rect(40, 310, 190, 220), rect(40, 290, 300, 330)},
+         true},
+        {"prices beside it on its right", {rect(490, 700, 250, 280), rect(510, 700, 350, 380)}, true},
+        {"one line only", {rect(40, 900, 220, 250)}, false},
+        {"a chart's scale up its left side", {rect(230, 290, 210, 240), rect(230, 290, 300, 330), rect(230, 290, 370, 400)},
+         false},
+        {"the years under the chart", {rect(300, 500, 405, 435), rect(300, 500, 440, 470)}, false},
+        {"a column of text a gutter away", {rect(40, 250, 220, 250), rect(40, 250, 300, 330)}, false},
+        {"lines above and below its rows", {rect(40, 900, 100, 130), rect(40, 900, 450, 480)}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_over_print(mark, c.lines), c.over_print) << c.name;
+}
+
 } // namespace

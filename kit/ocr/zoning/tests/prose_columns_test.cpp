@@ -265,6 +265,12 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
                column(900, 1200, {{100, 190}, {250, 340}, {400, 490}})}),
          9},
         {"two columns of three rows", grid(2, 3), 0},
+        // A receipt's prices stacked nearer each other than their items, a currency sign beside one.
+        {"one column of amounts",
+         join({column(600, 700, {{100, 130}, {160, 190}, {220, 250}, {280, 310}, {340, 370}, {400, 430},
+                                 {460, 490}, {520, 550}, {580, 610}, {640, 670}, {700, 730}, {760, 790}}),
+               column(500, 540, {{700, 730}})}),
+         0},
         {"staggered paragraphs",
          join({column(100, 400, {{100, 250}, {280, 520}, {550, 700}}),
                column(500, 800, {{100, 190}, {220, 430}, {460, 700}}),
@@ -518,6 +524,21 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         {"items as near their amounts with no leaders",
          {{100, 300, {100, 140, 180}}, {336, 390, {100, 140, 180}}},
          2},
+        {"a receipt's label and its value set flush right across the strip",
+         {{100, 220, {100}}, {700, 1000, {100}}},
+         1},
+        {"labels stacked with their rows ending wandering, their values at a tab stop",
+         {{100, 250, {100, 140, 180}, false, {}, 0, 0, {{100, 250}, {100, 160}, {100, 190}}},
+          {400, 700, {100, 140, 180}}},
+         1},
+        {"a column of prose with its rows ending wandering beside a narrow column",
+         {{100, 600, {100, 140, 180}, false, {}, 0, 0, {{100, 600}, {100, 400}, {100, 450}}},
+          {700, 1000, {100, 140, 180}}},
+         2},
+        {"the last lines of a page's first and third columns, level across the second",
+         {{100, 400, {100, 140, 180}}, {100, 220, {220}}, {500, 800, {100, 140, 180}}, {900, 1200, {100, 140, 180}},
+          {900, 1190, {220}}},
+         5},
     };
     for (const LedgerCase& c : cases) {
         BlockList blocks;
@@ -529,5 +550,62 @@ TEST(Ledgers, AmountsJoinTheirItemsWhenTheirRowsRunAcross)
         for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
             ++left;
         EXPECT_EQ(left, c.left) << c.name;
+    }
+}
+
+// A column of amounts beside items of which some rows hold no amount (a name run on to a second
+// line, a name over its quantity's row) joins the items when it stands beside two of their rows
+// or more and half of them or more, nothing between, right of all the items' rows; each row of
+// the items keeps its amount after the ledgers' own joining left them apart.
+TEST(Ledgers, AColumnOfAmountsJoinsItemsWithRowsOfNoAmount)
+{
+    struct AmountsCase {
+        const char* name;
+        std::vector<LedgerBlock> blocks;
+        int ledgers; // text blocks after the ledgers' joining
+        int left;    // and after the amounts' columns'
+    };
+    const std::vector<AmountsCase> cases = {
+        {"a name run on to a second line under its first",
+         {{100, 400, {100, 140, 180, 220}, false, {}, 0, 0, {{100, 400}, {100, 300}, {100, 400}, {100, 370}}},
+          {700, 780, {100}}, {700, 780, {180, 220}}},
+         3, 1},
+        {"names over their quantities' rows, the amounts at the second row of each",
+         {{100, 400, {100, 140, 180, 220}}, {700, 780, {140}}, {700, 780, {220}}},
+         3, 1},
+        {"justified text cut at its wide spaces: a line's last word beside the short rows",
+         {{100, 700, {100, 140, 180, 220}, false, {}, 0, 0, {{100, 700}, {100, 560}, {100, 700}, {100, 560}}},
+          {610, 700, {140}}, {610, 700, {220}}},
+         3, 3},
+        {"one amount beside a paragraph", {{100, 400, {100, 140, 180}}, {700, 780, {100}}}, 2, 2},
+        {"amounts beside a third of the rows",
+         {{100, 400, {100, 140, 180, 220, 260, 300}}, {700, 780, {100}}, {700, 780, {300}}},
+         3, 3},
+        {"amounts with a block standing between them and the items",
+         {{100, 300, {100, 140, 180, 220}}, {450, 520, {100}}, {450, 520, {180}}, {700, 780, {100}}, {700, 780, {180}}},
+         5, 3},
+        {"the head of a column of prose beside the items",
+         {{100, 400, {100, 140, 180, 220}}, {700, 780, {100}}, {700, 780, {180}}, {700, 1100, {220, 260, 300}}},
+         4, 4},
+        {"amounts in a larger type",
+         {{100, 400, {100, 140, 180, 220}}, {700, 780, {100}, false, {}, 0, 0, {}, 0, 0, false, false, 48},
+          {700, 780, {180}, false, {}, 0, 0, {}, 0, 0, false, false, 48}},
+         3, 3},
+    };
+    for (const AmountsCase& c : cases) {
+        BlockList blocks;
+        CBoxList boxes;
+        for (const LedgerBlock& d : c.blocks)
+            ASSERT_TRUE(add_ledger_block(d, blocks, boxes)) << c.name;
+        const auto count = [&] {
+            int n = 0;
+            for (int b = blocks.first; blocks.live(b); b = blocks.next(b))
+                ++n;
+            return n;
+        };
+        vek_zn_join_ledgers(blocks, boxes);
+        EXPECT_EQ(count(), c.ledgers) << c.name;
+        vek_zn_join_amount_columns(blocks, boxes);
+        EXPECT_EQ(count(), c.left) << c.name;
     }
 }

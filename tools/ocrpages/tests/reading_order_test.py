@@ -1,0 +1,96 @@
+"""The printed-line measures: the bit-parallel search agrees with the plain table, a receipt read
+column by column keeps no joint while one read line by line keeps them all, and scanned line
+boxes group into the printed lines they stand on."""
+import os
+import random
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import reading_order  # noqa: E402
+
+
+def plain_substring_distance(pattern, text):
+    """The table: the pattern's rows, the text's columns, the first row free (a start anywhere)."""
+    previous = [0] * (len(text) + 1)
+    for i, c in enumerate(pattern, 1):
+        current = [i]
+        for j, t in enumerate(text, 1):
+            current.append(min(previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (c != t)))
+        previous = current
+    return min(previous)
+
+
+def plain_lcs(a, b):
+    if not a or not b:
+        return 0
+    if a[0] == b[0]:
+        return 1 + plain_lcs(a[1:], b[1:])
+    return max(plain_lcs(a[1:], b), plain_lcs(a, b[1:]))
+
+
+class ReadingOrderTest(unittest.TestCase):
+    def test_search_is_the_tables(self):
+        cases = [("", "abc"), ("abc", ""), ("abc", "xxabcxx"), ("4.80", "inciting teemed 480"),
+                 ("a" * 70, "b" * 5 + "a" * 69 + "c")]
+        rng = random.Random(3)
+        for _ in range(300):
+            cases.append(("".join(rng.choice("ab. ") for _ in range(rng.randint(1, 12))),
+                          "".join(rng.choice("abc. ") for _ in range(rng.randint(0, 40)))))
+        for pattern, text in cases:
+            distance, end = reading_order.substring_distance(pattern, text)
+            self.assertEqual(distance, plain_substring_distance(pattern, text), (pattern, text))
+            if pattern and distance < len(pattern):
+                # The substring ending there is as near as the distance says.
+                self.assertEqual(min(plain_substring_distance(pattern, text[k:end]) for k in range(end + 1)),
+                                 distance, (pattern, text))
+
+    def test_order_matched_is_the_longest_common_subsequence(self):
+        rng = random.Random(5)
+        for _ in range(200):
+            a = [rng.choice("abcd") for _ in range(rng.randint(0, 8))]
+            b = [rng.choice("abcde") for _ in range(rng.randint(0, 8))]
+            self.assertEqual(reading_order.order_matched(a, b), plain_lcs(a, b), (a, b))
+
+    def test_joints(self):
+        truth = [["TOTAL", "RM 552.40"], ["CASH", "570.00"], ["CHANGE", "17.60"], ["Have a nice day"],
+                 ["Date:", "09/02/2023", "17:41:59"]]
+        cases = [
+            ("line by line", ["Total RM 552.40", "CASH 570.0O", "CHANGE 17.60", "Have a nice day",
+                              "Date: 09/02/2023 17:41:59"], (5, 5)),
+            ("items, then prices", ["TOTAL", "CASH", "CHANGE", "Date:", "RM 552.40", "570.00", "17.60",
+                                    "09/02/2023 17:41:59"], (5, 1)),
+            ("price before its item", ["RM 552.40 TOTAL", "570.00 CASH", "17.60 CHANGE",
+                                       "Date: 09/02/2023 17:41:59"], (5, 2)),
+            # A piece not read at all is no judge of where the line was cut.
+            ("prices lost", ["TOTAL", "CASH", "CHANGE", "Date: 09/02/2023"], (1, 1)),
+            ("nothing read", [], (0, 0)),
+        ]
+        for name, read, expected in cases:
+            self.assertEqual(reading_order.joints(truth, read), expected, name)
+
+    def test_a_repeated_piece_is_found_after_the_first(self):
+        truth = [["1 PC", "3.50", "3.50"]]
+        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50 3.50"]), (2, 2))
+        # Found in two lines, the price tells nothing.
+        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50", "3.50"]), (0, 0))
+        self.assertEqual(reading_order.joints(truth, ["1 pc 3.50", "9.99"]), (2, 1))
+
+    def test_short_pieces_are_not_judged(self):
+        self.assertEqual(reading_order.joints([["*", "9.00"], ["RM", "QTY"]], ["9.00", "*", "RM", "QTY"]), (0, 0))
+
+    def test_printed_lines_of_scanned_boxes(self):
+        boxes = [(50, 372, 96, 390, "DATE:"), (165, 372, 342, 389, "25/12/2018 8:13:39 PM"),
+                 (245, 639, 293, 658, "TOTAL:"), (190, 864, 309, 880, "EXCHANGEABLE"),
+                 (97, 845, 401, 860, "GOODS SOLD ARE NOT RETURNABLE OR"),
+                 (412, 639, 442, 654, "9.00"), (48, 396, 117, 415, "CASHIER:"), (164, 397, 215, 413, "MANIS"),
+                 # A line a little turned: its right end stands higher than its left.
+                 (20, 1000, 80, 1020, "SUB"), (300, 994, 360, 1014, "12.00")]
+        self.assertEqual(reading_order.printed_lines(boxes),
+                         [["DATE:", "25/12/2018 8:13:39 PM"], ["CASHIER:", "MANIS"], ["TOTAL:", "9.00"],
+                          ["GOODS SOLD ARE NOT RETURNABLE OR"], ["EXCHANGEABLE"], ["SUB", "12.00"]])
+
+
+if __name__ == "__main__":
+    unittest.main()
