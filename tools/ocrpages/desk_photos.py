@@ -461,6 +461,13 @@ def finish(image, rng, seed):
     return out.getvalue()
 
 
+def lie_tags(corners):
+    """How the paper lies in the photo, told by its top side (corners 0 to 1 in the photo)."""
+    top = corners[1] - corners[0]
+    if abs(top[1]) > abs(top[0]):
+        return ["sideways"]
+    return ["upside down"] if top[0] < 0 else []
+
 def make_photo(seed, kind, out_dir, part, shares=None):
     global SHARES
     if shares:
@@ -555,11 +562,7 @@ def make_photo(seed, kind, out_dir, part, shares=None):
     corners3 = world.copy()
     corners3[:, 2] = paper.height(corners_mm[:, 0], corners_mm[:, 1])
     corners = camera.project(corners3)
-    top = corners[1] - corners[0]
-    if abs(top[1]) > abs(top[0]):
-        tags.append("sideways")
-    elif top[0] < 0:
-        tags.append("upside down")
+    tags += lie_tags(corners)
     data = finish(image, rng, seed)
     name = "%s-%s-%04d" % (part, kind, seed)
     with open(os.path.join(out_dir, name + ".jpg"), "wb") as fh:

@@ -354,11 +354,7 @@ def make_photo(seed, out_dir, part, shares):
     image = np.asarray(canvas, np.float32)
     image = lens_and_light(image, camera, rng, nrng)
     corners = camera.project(corners3)
-    top = corners[1] - corners[0]
-    if abs(top[1]) > abs(top[0]):
-        tags.append("sideways")
-    elif top[0] < 0:
-        tags.append("upside down")
+    tags += desk_photos.lie_tags(corners)
     out = io.BytesIO()
     Image.fromarray(image).save(out, "JPEG", quality=rng.choice((80, 88, 92, 95)))
     name = "%s-receipt-%04d" % (part, seed)
