@@ -14,7 +14,7 @@ seeds: work on the tune part, and only ever report the check part.
   OUT/judge.tsv                     each symbol's clean drawing read by ZXingReader beside the
                                     text the encoder was given: where they differ, and why
 
-Usage: make_photos.py OUT [--scale N] [--seed S] [--procs P]
+Usage: make_photos.py OUT [--scale N] [--seed S] [--procs P] [--only CONDITION]
 (--scale multiplies the pictures per family; 1 makes about 500 pictures a part.)
 """
 import argparse
@@ -674,8 +674,8 @@ def symbol_and_label(r, rng, family, look, scratch, decorate=True):
 
 def make_one(job):
     """One picture: (part, name, family, index, seed, out dir) -> manifest rows, judge rows."""
-    part, name, family, index, seed, out = job
-    r, rng = seeded(seed, part, family, index)
+    part, name, family, index, seed, out, only = job
+    r, rng = seeded(seed, part, family, index) if only is None else seeded(seed, part, family, index, only)
     scratch = tempfile.mkdtemp(prefix="bcphotos_")
     try:
         rows, clean = [], []
@@ -717,6 +717,8 @@ def make_one(job):
             return rows, judged(clean, part, file)
         conds = CONDITIONS[:-1] if family in ("pdf417", "qr") else CONDITIONS
         condition = conds[index % len(conds)] if index < 2 * len(conds) else r.choice(conds)
+        if only is not None:
+            condition = only
         look = random_look(r, condition, family)
         s, label, png = symbol_and_label(r, rng, family, look, scratch)
         w, h = picture_size(r)
@@ -785,15 +787,20 @@ def main():
     ap.add_argument("--seed", type=int, default=114)
     ap.add_argument("--procs", type=int, default=4)
     ap.add_argument("--parts", default="tune,check")
+    ap.add_argument("--only", choices=CONDITIONS,
+                    help="every single-symbol picture made under this condition (no groups, no pictures "
+                         "without a symbol): more material for one condition")
     a = ap.parse_args()
+    if a.only in ("cut",):
+        ap.error("--only cut: the cut condition leaves 2D symbols out")
     jobs = []
     for part in a.parts.split(","):
         os.makedirs(os.path.join(a.out, part), exist_ok=True)
         # the check part's seeds are their own: no picture of one part has a twin in the other
-        counts = dict(PER_FAMILY, multi=MULTI, nocode=NOCODE)
+        counts = dict(PER_FAMILY, multi=MULTI, nocode=NOCODE) if a.only is None else dict(PER_FAMILY)
         for family, n in counts.items():
             for i in range(max(1, int(round(n * a.scale)))):
-                jobs.append((part, "%s_%03d" % (family, i), family, i, a.seed, a.out))
+                jobs.append((part, "%s_%03d" % (family, i), family, i, a.seed, a.out, a.only))
     with Pool(a.procs) as pool:
         results = pool.map(make_one, jobs, chunksize=4)
     with open(os.path.join(a.out, "manifest.tsv"), "w", encoding="utf-8") as m:

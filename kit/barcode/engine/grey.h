@@ -72,7 +72,7 @@ struct GreyLineScratch {
         int at;      // sample index of the slope's peak
         float slope; // signed: negative light to dark
     };
-    std::vector<float> profile, slope, magnitude;
+    std::vector<float> profile, slope, magnitude, smoothed;
     std::vector<Peak> peaks, edges;
     std::vector<size_t> window;
     std::vector<int> columns;
@@ -80,9 +80,12 @@ struct GreyLineScratch {
 
 // The bars of a line (start and width in 1/16 pixel along the line): dark stretches between
 // the falling and rising edges of the grey profile, each edge placed where the profile crosses
-// halfway between the levels on either side. `step` is the sampling step in pixels.
+// halfway between the levels on either side. `step` is the sampling step in pixels. With
+// `smooth` (pixels) the profile is first smoothed along the line by a Gaussian of that
+// deviation: a symbol shown on a display has the dark gaps between the display's pixels in
+// its light modules, narrower than any element, which would otherwise be read as bars.
 void grey_line_bars(const GreyView& grey, const GreyLine& line, double step, std::vector<find_ha_bar>& bars,
-                    GreyLineScratch& scratch);
+                    GreyLineScratch& scratch, double smooth = 0);
 
 // ---- crops ----
 

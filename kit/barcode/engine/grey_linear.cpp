@@ -41,6 +41,11 @@ constexpr double kTurns[] = {0.0, 5.0, -5.0, 10.0, -10.0};
 // are tried only where the edges are nearly all parallel, as bars are.
 constexpr double kMinCoherence = 0.55;
 constexpr double kTurnCoherence = 0.8;
+// The smoothing (Gaussian deviation, pixels) of a region's lines read once more when it read
+// nothing: the gaps between a display's pixels; only where the smoothed narrow element is
+// kScreenMinNarrow pixels or wider, which the smoothing leaves standing.
+constexpr double kScreenSmooth = 1.0;
+constexpr double kScreenMinNarrow = 2.0;
 // A line within this many degrees of an axis is read as straight.
 constexpr double kStraightDegrees = 2.0;
 // Without slanted search only directions this close to an axis are read.
@@ -117,12 +122,14 @@ public:
     int part_hits() const { return part_hits_; }
     void reset_part_hits() { part_hits_ = 0; }
     void set_step(double step) { step_ = step; }
+    // Profiles smoothed by a Gaussian of this deviation in pixels (0: as sampled).
+    void set_smooth(double smooth) { smooth_ = smooth; }
 
     // The narrow element width along a line (the fifth of its elements from the narrowest),
     // in pixels; 0 without elements enough.
     double narrow_width(const GreyLine& line)
     {
-        grey_line_bars(grey_, line, kFineStep, bars_, profile_);
+        grey_line_bars(grey_, line, kFineStep, bars_, profile_, smooth_);
         std::vector<int>& w = widths_;
         w.clear();
         for (size_t i = 0; i < bars_.size(); ++i) {
@@ -141,7 +148,7 @@ public:
     // With `parts`, the stretches that read nothing are read in parts (read_parts).
     int read(const GreyLine& line, std::vector<Hit>& hits, bool parts = false)
     {
-        grey_line_bars(grey_, line, step_, bars_, profile_);
+        grey_line_bars(grey_, line, step_, bars_, profile_, smooth_);
         depths_.assign(bars_.size(), kUnknownDepth);
         candidates_of(bars_, min_bars_, cands_, marks_);
         if (cands_.empty())
@@ -301,6 +308,7 @@ private:
     GreyView grey_;
     int min_bars_ = 7;
     double step_ = kFineStep;
+    double smooth_ = 0;
     // Parts of a stretch are being read: only the slots reads_parts names count there.
     bool parts_ = false;
     int part_hits_ = 0;
@@ -566,6 +574,7 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
     for (const GreyRegion& r : regions) {
         if (r.coherence < kMinCoherence)
             continue;
+        const size_t region_first = hits.size();
         for (size_t d = 0; d < r.directions.size(); ++d) {
             const double direction = r.directions[d];
             const double degrees = direction * 180 / M_PI;
@@ -593,6 +602,24 @@ void read_grey_linear(dtct_handle* ctx, find_ha_barcode_handle* handle, const Gr
                 if (stretches == 0 || !any_angle || r.coherence < kTurnCoherence)
                     break;
             }
+        }
+        // A symbol on a display: the dark gaps between its pixels cut the light modules into
+        // bars narrower than any element. The region's strongest direction once more, its
+        // profiles smoothed over the gaps.
+        if (hits.size() == region_first && !r.directions.empty()) {
+            reader.set_smooth(kScreenSmooth);
+            const double direction = r.directions.front();
+            const RegionLines across(r, direction);
+            const double narrow = reader.narrow_width(across.at((across.v0() + across.v1()) / 2));
+            double theta = direction;
+            if (!any_angle)
+                theta = std::round(direction / (M_PI / 2)) * (M_PI / 2);
+            if (narrow >= kScreenMinNarrow) {
+                const int stretches = read_region(reader, r, theta, narrow, false, hits);
+                log(ctx, 6, "Smoothed linear lines of region (%d, %d) (%d, %d): %d stretches, %d readings\n", r.x0,
+                    r.y0, r.x1, r.y1, stretches, int(hits.size() - region_first));
+            }
+            reader.set_smooth(0);
         }
     }
     std::vector<Cluster> clusters = cluster_hits(hits);

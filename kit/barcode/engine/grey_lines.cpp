@@ -27,6 +27,9 @@ constexpr double kNoiseSlopes = 4.0;
 constexpr double kQuietShare = 0.2;
 constexpr double kMinSlope = 5.0; // grey levels over two pixels
 constexpr int kFraction = 16;     // fixed-point bits of the sampling positions
+// A smoothing kernel reaches this many deviations each side, at most kMaxSmoothReach samples.
+constexpr double kSmoothReach = 2.5;
+constexpr int kMaxSmoothReach = 16;
 
 #if defined(__x86_64__)
 // Eight samples at a time of a line whose three strands lie inside the picture throughout
@@ -278,6 +281,34 @@ void sample_profile(const GreyView& grey, const GreyLine& line, double step, int
     fill_off_picture(grey, L, i0, i1, s.profile.data());
 }
 
+// The profile smoothed by a Gaussian of `sigma` samples (its ends held at the end samples).
+void smooth_profile(double sigma, GreyLineScratch& s)
+{
+    const int n = int(s.profile.size());
+    const int reach = std::max(1, int(std::ceil(kSmoothReach * sigma)));
+    float weights[2 * kMaxSmoothReach + 1];
+    const int r = std::min(reach, kMaxSmoothReach);
+    float total = 0;
+    for (int k = -r; k <= r; ++k)
+        total += weights[k + r] = float(std::exp(-0.5 * k * k / (sigma * sigma)));
+    for (int k = 0; k <= 2 * r; ++k)
+        weights[k] /= total;
+    s.smoothed.resize(size_t(n));
+    const float* p = s.profile.data();
+    for (int i = 0; i < n; ++i) {
+        float sum = 0;
+        if (i >= r && i + r < n) {
+            for (int k = -r; k <= r; ++k)
+                sum += weights[k + r] * p[i + k];
+        } else {
+            for (int k = -r; k <= r; ++k)
+                sum += weights[k + r] * p[std::clamp(i + k, 0, n - 1)];
+        }
+        s.smoothed[size_t(i)] = sum;
+    }
+    s.profile.swap(s.smoothed);
+}
+
 // The peaks of the profile's slope that stand out of the noise and of their neighbours'
 // ringing, alternating in direction, into s.edges.
 void find_edges(int n, double step, GreyLineScratch& s)
@@ -436,13 +467,15 @@ double edge_position(int n, int reach, int k, const GreyLineScratch& s, float be
 } // namespace
 
 void grey_line_bars(const GreyView& grey, const GreyLine& line, double step, std::vector<find_ha_bar>& bars,
-                    GreyLineScratch& s)
+                    GreyLineScratch& s, double smooth)
 {
     bars.clear();
     const int n = int(line.length / step);
     if (n < 8)
         return;
     sample_profile(grey, line, step, n, s);
+    if (smooth > 0)
+        smooth_profile(smooth / step, s);
     find_edges(n, step, s);
     const int reach = int(kLocalReach / step);
     double start = -1;

@@ -145,4 +145,73 @@ TEST(GreyLines, WideAndPlainLoopsFindTheSameBars)
     }
 }
 
+// A symbol on a display: each light module crossed by the dark gap between the display's
+// pixels (one or two display pixels a module), seen through a little blur. The gaps read as
+// bars from the sampled profile; smoothed over them, the line keeps the symbol's own bars.
+TEST(GreyLines, SmoothingReadsADisplaysSymbolWithoutItsPixelGaps)
+{
+    struct Screen {
+        double module, pixels_per_module, fill;
+    };
+    const Screen screens[] = {{3.0, 2, 0.7}, {4.5, 3, 0.8}, {3.0, 1, 0.85}, {2.6, 2, 0.6}, {3.6, 3, 0.6}};
+    for (const Screen& sc : screens) {
+        std::mt19937 rng(11);
+        std::vector<int> elements; // module counts, bar first
+        for (int i = 0; i < 31; ++i)
+            elements.push_back(1 + int(rng() % 4));
+        const int w = int(std::ceil(sc.module * 90)) + 80, h = 20;
+        constexpr int kSuper = 8;
+        // Light (1) or dark (0) at a point of the picture, supersampled.
+        std::vector<double> level(size_t(w) * kSuper, 1.0);
+        const double x0 = 40;
+        double x = x0;
+        std::vector<std::pair<double, double>> want; // bar start, width in pixels
+        for (size_t i = 0; i < elements.size(); ++i) {
+            const double width = elements[i] * sc.module;
+            if (i % 2 == 0)
+                want.push_back({x, width});
+            x += width;
+        }
+        const double pitch = sc.module / sc.pixels_per_module;
+        for (int k = 0; k < w * kSuper; ++k) {
+            const double at = (k + 0.5) / kSuper;
+            bool dark = false;
+            for (const auto& [a, width] : want)
+                dark = dark || (at >= a && at < a + width);
+            // the gap straddles the border of two display pixels
+            const bool gap = std::fabs(std::fmod(at - x0 + 8 * pitch, pitch) / pitch - 0.5) > sc.fill / 2;
+            level[size_t(k)] = dark ? 0.08 : gap ? 0.02 : 0.9;
+        }
+        // Box-averaged into pixels, then a blur of about half a pixel.
+        std::vector<double> row(static_cast<size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            double sum = 0;
+            for (int k = 0; k < kSuper; ++k)
+                sum += level[size_t(i * kSuper + k)];
+            row[size_t(i)] = sum / kSuper;
+        }
+        std::vector<uint8_t> pixels(size_t(w) * size_t(h));
+        for (int i = 0; i < w; ++i) {
+            const double v = 0.25 * row[size_t(std::max(0, i - 1))] + 0.5 * row[size_t(i)] +
+                             0.25 * row[size_t(std::min(w - 1, i + 1))];
+            for (int y = 0; y < h; ++y)
+                pixels[size_t(y) * size_t(w) + size_t(i)] = uint8_t(std::lround(20 + 200 * v));
+        }
+        const GreyView g{pixels.data(), w, h, w};
+        GreyLine line;
+        line.x0 = 0, line.y0 = h / 2.0, line.length = w - 1, line.dx = 1, line.dy = 0;
+        std::vector<find_ha_bar> bars;
+        qbc::GreyLineScratch scratch;
+        qbc::grey_line_bars(g, line, 0.5, bars, scratch);
+        EXPECT_GT(bars.size(), want.size() + 4) << sc.module << ": the gaps read as bars";
+        qbc::grey_line_bars(g, line, 0.5, bars, scratch, 1.0);
+        ASSERT_EQ(bars.size(), want.size()) << sc.module;
+        // The gaps beside a bar widen it as ink spread does: the decoders go by the distances
+        // from a bar's start to the next one's, which stay.
+        for (size_t i = 0; i + 1 < bars.size(); ++i)
+            EXPECT_NEAR((bars[i + 1].start - bars[i].start) / 16.0, want[i + 1].first - want[i].first, 0.4 * sc.module)
+                << sc.module << " bar " << i;
+    }
+}
+
 } // namespace
