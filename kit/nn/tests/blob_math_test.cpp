@@ -1,4 +1,3 @@
-#include "ctc_loss_layer.h"
 #include "layer_factory.h"
 #include "math_functions.h"
 #include "test_util.h"
