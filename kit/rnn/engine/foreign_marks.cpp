@@ -107,7 +107,7 @@ ForeignMarks quoted_twins(const std::wstring& alphabet, common::AlphabetE langua
         if (uint32_t(c) > 0xFFFF)
             continue;
         const common::AlphabetE own = common::alphabet_of(char16_t(c));
-        if (own != common::GREEK_ALPHABET && own != common::CYRILLIC_ALPHABET)
+        if ((own != common::GREEK_ALPHABET && own != common::CYRILLIC_ALPHABET) || !Commom::is_capital(uint32_t(c)))
             continue;
         const char16_t latin = common::fold_to(std::u16string(1, char16_t(c)), common::LATIN_ALPHABET)[0];
         const size_t twin = latin == char16_t(c) ? std::wstring::npos : alphabet.find(wchar_t(latin));

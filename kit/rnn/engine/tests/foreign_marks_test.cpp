@@ -156,10 +156,11 @@ TEST(ForeignMarks, QuotationMarksTheLanguagesSetTheOtherWay)
 
 } // namespace
 
-// A line of Latin languages reads a Greek or Cyrillic look-alike as its Latin twin unless the
-// network is a hundred times surer of it; letters no Latin one looks like, and every letter of a
-// line whose languages are not all written in Latin, stay as the network reads them.
-TEST(QuotedTwins, ALookAlikeOfAnotherAlphabetIsReadAsItsLatinTwin)
+// A line of Latin languages reads a Greek or Cyrillic capital look-alike as its Latin twin unless
+// the network is a hundred times surer of it; small letters, letters no Latin one looks like, and
+// every letter of a line whose languages are not all written in Latin, stay as the network reads
+// them.
+TEST(QuotedTwins, ACapitalLookAlikeOfAnotherAlphabetIsReadAsItsLatinTwin)
 {
     const std::wstring alphabet = L"\uFFFD XxOoKEΧχΟοΚλΣХхОК";
     struct Case {
@@ -170,7 +171,7 @@ TEST(QuotedTwins, ALookAlikeOfAnotherAlphabetIsReadAsItsLatinTwin)
     };
     const std::vector<Case> cases = {
         { "a capital chi ten times likelier than X", common::LATIN_ALPHABET, { { L'Χ', 0.8f }, { L'X', 0.08f } }, L'X' },
-        { "a small Greek omicron", common::LATIN_ALPHABET, { { L'ο', 0.6f }, { L'o', 0.3f } }, L'o' },
+        { "a small Greek omicron stays", common::LATIN_ALPHABET, { { L'ο', 0.6f }, { L'o', 0.3f } }, L'ο' },
         { "a Cyrillic capital ka", common::LATIN_ALPHABET, { { L'К', 0.7f }, { L'K', 0.1f } }, L'K' },
         { "a Greek letter the network is sure of", common::LATIN_ALPHABET, { { L'Χ', 0.99f }, { L'X', 0.005f } },
             L'Χ' },
