@@ -5,10 +5,12 @@ A folder depends on another when one of its files includes a file of the other, 
 its build targets links (or otherwise depends on) a target defined in the other. A `tests/` or
 `fuzz/` folder (with everything below it) is a folder of its own: nothing but tests uses it, and
 the tests beside a library may exercise it together with the layers that use it. A `tables/`
-folder is data of the folder that holds it. A build target belongs to the folder of the
+folder is data of the folder that holds it. With --depth N, a folder deeper than N names counts
+as its ancestor of N names (kit/rnn/bridge for kit/rnn/bridge/same_proba), so that the folders at
+that depth are checked as whole layers; tests folders stay folders of their own. A build target belongs to the folder of the
 CMakeLists that defines it, or to the tests folder holding all of its own sources.
 
-    check_layers.py [--source DIR] [--no-targets] [--graph] [--whole TREE ...] ROOT [ROOT ...]
+    check_layers.py [--source DIR] [--no-targets] [--graph] [--whole TREE ...] [--depth N] ROOT [ROOT ...]
 
 ROOTs are folders relative to --source (default: the repository holding this script), e.g.
 `kit` or `app`. Only dependencies between folders under the given roots are checked. With
@@ -35,6 +37,8 @@ TEST_FOLDERS = {"tests", "fuzz"}
 # Data folders that belong to the folder holding them.
 DATA_FOLDERS = {"tables"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
+# Set by --depth: the number of names a layer folder keeps (None: every folder is a layer).
+FOLD_DEPTH = None
 
 
 def folder_of(rel_path):
@@ -45,7 +49,9 @@ def folder_of(rel_path):
             break
         kept.append(part)
         if part in TEST_FOLDERS:
-            break
+            return "/".join(kept)
+    if FOLD_DEPTH:
+        kept = kept[:FOLD_DEPTH]
     return "/".join(kept)
 
 
@@ -373,7 +379,13 @@ def main(argv):
     parser.add_argument("--graph", action="store_true", help="print every folder dependency")
     parser.add_argument("--whole", action="append", default=[], metavar="TREE",
                         help="check the includes again with each folder of TREE (a root) taken whole")
+    parser.add_argument("--depth", type=int, help="count each folder as its ancestor of this many names")
     args = parser.parse_args(argv)
+    if args.depth is not None and args.depth < 1:
+        print("check_layers: --depth must be at least 1", file=sys.stderr)
+        return 2
+    global FOLD_DEPTH
+    FOLD_DEPTH = args.depth
 
     source = os.path.abspath(args.source)
     roots = [r.strip("/") for r in args.roots]

@@ -119,6 +119,24 @@ class IncludeGraph(unittest.TestCase):
                 else:
                     self.assertIn("no include cycles between the folders of tools taken whole", result.stdout)
 
+    def test_depth_checks_folders_as_whole_layers(self):
+        # The engine's folder holds a part that the stages below it use: no two leaf folders
+        # tangle, but the two-level folders kit/ocr/engine and kit/ocr/stages do.
+        nested = {**SOUND,
+                  "kit/ocr/engine/lines/lines.h": "#pragma once\n",
+                  "kit/ocr/stages/uses_lines.cpp": '#include "lines/lines.h"\n',
+                  "kit/ocr/graphics/tests/deep/helper.h": '#include "engine/engine.cpp"\n'}
+        make_tree(self.top, nested)
+        self.assertEqual(run_check(self.top, "kit").returncode, 0)
+        result = run_check(self.top, "--depth", "3", "kit")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("cycle between folders", result.stdout)
+        self.assertIn("kit/ocr/stages -> kit/ocr/engine: kit/ocr/stages/uses_lines.cpp includes", result.stdout)
+        # A tests folder stays a folder of its own at any depth: tests using the layers above the
+        # one they test make no cycle.
+        self.assertNotIn("tests", result.stdout)
+        self.assertEqual(run_check(self.top, "--depth", "0", "kit").returncode, 2)
+
 
 class TargetGraph(unittest.TestCase):
     """Libraries that include nothing of each other but depend on each other as build targets."""

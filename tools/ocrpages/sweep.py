@@ -222,12 +222,17 @@ def read_all(args, command_of):
 ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
 
 
+def resources_of(qune, resources):
+    """The resource folder given, else the build's beside qune-ocr (build/resources/kit), else none."""
+    if resources:
+        return resources
+    guess = os.path.join(os.path.dirname(qune), "..", "..", "resources", "kit")
+    return os.path.abspath(guess) if os.path.isdir(guess) else None
+
+
 def run(args):
     qune = os.path.abspath(args.qune)
-    resources = args.resources
-    if not resources:
-        guess = os.path.join(os.path.dirname(qune), "..", "..", "resources", "kit")
-        resources = os.path.abspath(guess) if os.path.isdir(guess) else None
+    resources = resources_of(qune, args.resources)
 
     def command_of(picture, language, options):
         command = [qune] + (["--resources", resources] if resources else []) + list(args.option) + list(options)

@@ -39,6 +39,9 @@ std::string encode_utf8(const wchar_t& c);
 std::string encode_utf8(const std::string& text);
 // A zero-terminated string of 16-bit codes (the engine's text form); a null pointer is empty text.
 std::string encode_utf8(const unsigned short* zero_terminated);
+// UTF-16 text as well-formed UTF-8 (debug files, logs, XML): a surrogate pair is its one
+// character of four bytes, an unpaired surrogate U+FFFD.
+std::string encode_utf8(const std::u16string& text);
 
 // One character from at most `available` bytes: its length (1..4), or 0 when malformed,
 // truncated or overlong. A 4-byte lead yields U+FFFD and claims 4 bytes without reading them.

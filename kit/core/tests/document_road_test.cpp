@@ -158,45 +158,53 @@ TEST(DocumentRoad, AShadowedScanIsAFlatPageAndAPageOnADeskAPhotograph)
 }
 
 // The look sweep's pages of two columns in a shadow, faxed and photographed (drawn by Pango, not
-// by the kit) read through the road as the command-line reader reads them.
-TEST(DocumentRoad, ReadsTheLooksOfAPageAsTheCommandLineReaderDoes)
+// by the kit) read through the road as the command-line reader reads them. One test a page: each
+// reads its page twice, which under the sanitizers takes a minute.
+struct LookPage {
+    int number;               // in the look sweep
+    QUNE_LANGUAGE language;   // the road's
+    const char* tongue;       // the command-line reader's
+    std::vector<std::string> toolOptions;
+    const char* name;
+};
+
+void PrintTo(const LookPage& page, std::ostream* out) { *out << "look sweep page " << page.number; }
+
+class DocumentRoadLooks : public ::testing::TestWithParam<LookPage> {};
+
+TEST_P(DocumentRoadLooks, ReadsThePageAsTheCommandLineReaderDoes)
 {
+    const LookPage& c = GetParam();
     CQUNESetup::SetResourceFolder(QUNE_RESOURCES);
-    struct Case {
-        int number;               // in the look sweep
-        QUNE_LANGUAGE language;   // the road's
-        const char* tongue;       // the command-line reader's
-        std::vector<std::string> toolOptions;
-    };
-    constexpr QUNE_LANGUAGE kEnglish = 0, kGerman = 1, kFrench = 2, kRussian = 77;
-    const Case cases[] = {
-        {47, kRussian, "rus", {}},                // two columns, a vignette and a shadow band
-        {51, kRussian, "rus", {}},                // two columns faxed at 200 x 100 dpi
-        {61, kGerman, "deu", {"--find-page"}},    // two columns photographed small on a desk
-        {13, kGerman, "deu", {}},                 // skewed 5.5 degrees (levelled by both)
-        {20, kEnglish, "eng", {}},                // upside down (turned upright by both)
-        {30, kFrench, "fra", {}},                 // white on black
-        {52, kEnglish, "eng", {}},                // dithered black and white
-    };
-    for (const Case& c : cases) {
-        TempFolder folder;
-        const SweepPage page = sweepPage(folder, c.number);
-        ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
-        const std::string roadText = readThroughRoad(page.picture, c.language, false, true);
-        const double road = characterErrorRate(page.truth, roadText);
-        std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
-        tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
-        tool.push_back(page.picture);
-        const ToolOutput read = runTool(tool);
-        ASSERT_EQ(read.exitCode, 0) << c.number;
-        const double reader = characterErrorRate(page.truth, read.out);
-        std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
-        EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
-        // One road: the same words in the same order, whatever the layout of lines and cells.
-        EXPECT_EQ(wordsOf(roadText), wordsOf(read.out)) << c.number;
-    }
+    TempFolder folder;
+    const SweepPage page = sweepPage(folder, c.number);
+    ASSERT_FALSE(page.picture.empty()) << "look sweep page " << c.number << " not drawn";
+    const std::string roadText = readThroughRoad(page.picture, c.language, false, true);
+    const double road = characterErrorRate(page.truth, roadText);
+    std::vector<std::string> tool = {QUNE_OCR, "--resources", QUNE_RESOURCES, "--lang", c.tongue};
+    tool.insert(tool.end(), c.toolOptions.begin(), c.toolOptions.end());
+    tool.push_back(page.picture);
+    const ToolOutput read = runTool(tool);
+    ASSERT_EQ(read.exitCode, 0) << c.number;
+    const double reader = characterErrorRate(page.truth, read.out);
+    std::printf("look sweep page %d: road %.2f %%, command-line reader %.2f %%\n", c.number, 100 * road, 100 * reader);
+    EXPECT_LE(reader, 0.05) << c.number << ": the page itself is misread";
+    // One road: the same words in the same order, whatever the layout of lines and cells.
+    EXPECT_EQ(wordsOf(roadText), wordsOf(read.out)) << c.number;
     CQUNESetup::SetResourceFolder("");
 }
+
+constexpr QUNE_LANGUAGE kLookEnglish = 0, kLookGerman = 1, kLookFrench = 2, kLookRussian = 77;
+INSTANTIATE_TEST_SUITE_P(
+    Looks, DocumentRoadLooks,
+    ::testing::Values(LookPage{47, kLookRussian, "rus", {}, "VignetteAndShadowBand"},
+                      LookPage{51, kLookRussian, "rus", {}, "FaxedAt200x100Dpi"},
+                      LookPage{61, kLookGerman, "deu", {"--find-page"}, "PhotographedSmallOnADesk"},
+                      LookPage{13, kLookGerman, "deu", {}, "SkewedFiveAndAHalfDegrees"},
+                      LookPage{20, kLookEnglish, "eng", {}, "UpsideDown"},
+                      LookPage{30, kLookFrench, "fra", {}, "WhiteOnBlack"},
+                      LookPage{52, kLookEnglish, "eng", {}, "DitheredBlackAndWhite"}),
+    [](const ::testing::TestParamInfo<LookPage>& info) { return std::string(info.param.name); });
 
 // A picture of one text line (read whole by the recurrent reader before the classic engine) and a
 // page whose ink is in its alpha channel alone, on a transparent ground, read through the road as

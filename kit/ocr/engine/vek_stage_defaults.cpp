@@ -46,12 +46,12 @@
 #include <new>
 
 int vek_asian_bundle_language(void* library, void* engine);
-// The recurrent re-reading of doubtful lines lives with the recurrent engine (kit/rnn/bridge) and
-// is linked into the module only; a program of the engine's objects alone keeps the entry empty.
+// The recurrent re-reading of doubtful lines lives above the recurrent engine (kit/rnn/rereading)
+// and is linked into the module only; a program of the engine's objects alone keeps the entry empty.
 __attribute__((weak)) void vek_install_rereading(VekStages& stages);
 
-// The recurrent-network engine's wrappers (kit/rnn/bridge), present in the module and absent from
-// programs that link the engine's objects alone: their recurrent entries then stay empty.
+// The recurrent-network engine's wrappers (kit/rnn/classic_wrappers), present in the module and
+// absent from programs that link the engine's objects alone: their recurrent entries then stay empty.
 extern "C" __attribute__((weak, visibility("hidden"))) void vek_install_recurrent_engine(VekStages* stages);
 
 // Seams between the drivers' calling conventions and the binarization and graphics libraries.

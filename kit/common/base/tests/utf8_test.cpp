@@ -72,6 +72,31 @@ TEST(Utf8, SixteenBitTextEncodesAsUtf8LikeItsWideText)
     }
 }
 
+// UTF-16 text comes out well-formed whatever its surrogates: a pair is one four-byte character,
+// a half without its partner the replacement character, and the output checks as UTF-8.
+TEST(Utf8, Utf16TextEncodesItsPairsAndReplacesLoneHalves)
+{
+    struct Case {
+        const char* what;
+        std::u16string text;
+        std::string expected;
+    } cases[] = {
+        { "plain text", u"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC" },
+        { "a pair", u"a\U0001D49Cb", "a\xF0\x9D\x92\x9C" "b" },
+        { "the last pair of the planes", std::u16string{ char16_t(0xDBFF), char16_t(0xDFFF) }, "\xF4\x8F\xBF\xBF" },
+        { "a high half alone", std::u16string(u"zq") + char16_t(0xD800), "zq\xEF\xBF\xBD" },
+        { "a low half first", std::u16string{ char16_t(0xDC00), u'x' }, "\xEF\xBF\xBDx" },
+        { "two high halves", std::u16string{ char16_t(0xD800), char16_t(0xD801), char16_t(0xDC00) },
+            "\xEF\xBF\xBD\xF0\x90\x90\x80" },
+        { "empty", u"", "" },
+    };
+    for (const Case& c : cases) {
+        const std::string out = encode_utf8(c.text);
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_TRUE(check_is_utf_8(out.c_str())) << c.what;
+    }
+}
+
 TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
 {
     struct Case {
