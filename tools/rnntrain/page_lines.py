@@ -33,7 +33,6 @@ import glob
 import hashlib
 import io
 import json
-import math
 import random
 import re
 import shutil
@@ -47,6 +46,7 @@ from PIL import Image, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_lines as ml  # noqa: E402
+from dump_resources import dumping_resources  # noqa: E402
 
 from gi.repository import Pango, PangoCairo  # noqa: E402
 import cairo  # noqa: E402
@@ -501,32 +501,6 @@ def features(rnnfeatures, pictures, work):
     return out
 
 
-def dumping_resources(resources, out_dir):
-    """A copy of the resources folder whose line model writes each line it reads, normalized, into
-    the re-reading's debug folders."""
-    res = os.path.join(out_dir, "resources-dump")
-    if os.path.isdir(res):
-        return res
-    tmp = res + ".tmp%d" % os.getpid()
-    shutil.rmtree(tmp, ignore_errors=True)
-    os.makedirs(os.path.join(tmp, "rnn"))
-    for entry in os.listdir(resources):
-        if entry != "rnn":
-            os.symlink(os.path.abspath(os.path.join(resources, entry)), os.path.join(tmp, entry))
-    for entry in os.listdir(os.path.join(resources, "rnn")):
-        if entry != "lgc.rnn":
-            os.symlink(os.path.abspath(os.path.join(resources, "rnn", entry)), os.path.join(tmp, "rnn", entry))
-    with open(os.path.join(resources, "rnn", "lgc.rnn"), encoding="utf-8") as f:
-        text = f.read()
-    text, n = re.subn(r"<print_normalized_image>0<", "<print_normalized_image>1<", text)
-    if n != 1:
-        sys.exit("page_lines.py: %s/rnn/lgc.rnn has no normalized-picture setting to turn on" % resources)
-    with open(os.path.join(tmp, "rnn", "lgc.rnn"), "w", encoding="utf-8") as f:
-        f.write(text)
-    os.replace(tmp, res)
-    return res
-
-
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("out")
@@ -545,7 +519,10 @@ def main():
     os.makedirs(ml.CACHE, exist_ok=True)
     for language in ml.LANGUAGES:  # the corpus caches made once, before the workers read them
         ml.corpus(language, ml.CACHE)
-    resources = dumping_resources(a.resources, a.out)
+    try:
+        resources = dumping_resources(a.resources, os.path.join(a.out, "resources-dump"))
+    except ValueError as e:
+        sys.exit("page_lines.py: %s" % e)
     first, last = (int(x) for x in a.shards.split(":"))
     jobs = [(k, a.pages, a.out, os.path.abspath(a.qune_ocr), resources, os.path.abspath(a.rnnfeatures), a.keep_pages)
             for k in range(first, last)]
