@@ -1866,7 +1866,7 @@ def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
     elif loose_cut:
         look += "-loose"
     return dict(text=label, language=language, look=look, family=family, face=face, points=round(points, 1),
-                dpi=int(dpi), renderer="pango", picture=to_image(grey))
+                dpi=int(dpi), renderer="pango", picture=to_image(grey), kind="receipt")
 
 
 def make_line(split, shard, number, tmp=None):
@@ -2032,8 +2032,9 @@ def write_shard(job):
     keep = [(m, f) for m, f in zip(made, feats) if f is not None and f.shape[0] >= 2 * len(m["text"]) + 2]
     lengths = numpy.array([f.shape[0] for _, f in keep], numpy.int32)
     grey = numpy.concatenate([f for _, f in keep], axis=0) if keep else numpy.zeros((0, 32), numpy.uint8)
-    meta = [{k: m[k] for k in ("text", "language", "look", "family", "face", "points", "dpi", "renderer")}
-            for m, _ in keep]
+    # "kind" names the lines of a new kind (receipt) apart from those drawn as earlier mixes drew theirs.
+    meta = [{k: m[k] for k in ("text", "language", "look", "family", "face", "points", "dpi", "renderer", "kind")
+             if k in m} for m, _ in keep]
     tmp_path = path + ".tmp.npz"
     numpy.savez_compressed(tmp_path, grey=grey, lengths=lengths, meta=numpy.array(json.dumps(meta, ensure_ascii=False)))
     os.replace(tmp_path, path)

@@ -23,7 +23,9 @@ A recipe's tables (see recipes/*.toml):
                         number (make_lines.py), so the same recipe makes the same lines.
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
-                        repeat_from/repeat as train.py takes them
+                        repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
+                        the kinds of lines left out, ["receipt"] by default): every other line held
+                        to the start model's readings (train.py --distill-from)
   [average]             weights = shares of the chosen checkpoint (the rest the start model's),
                         keep = validation shards, tolerance = CER: the model is the largest share
                         whose every keep shard reads within tolerance of the start model
@@ -136,6 +138,14 @@ def stage_command(recipe, k, work, resume, new_schedule):
                         "--lr-min", str(stage.get("lr_min", 1e-5))]
     if stage.get("repeat_from") is not None:
         cmd += ["--repeat-from", str(stage["repeat_from"]), "--repeat", str(stage.get("repeat", 1))]
+    if stage.get("distill_weight"):
+        # Held to the start model's readings (train.py --distill-from), the lines of the kinds
+        # named learning from their labels alone.
+        start = recipe.get("start")
+        if not start:
+            raise ValueError("a stage's distill_weight needs a [start] model to hold the readings to")
+        cmd += ["--distill-from", os.path.join(TREE, start["from"]), "--distill-weight", str(stage["distill_weight"]),
+                "--distill-skip", ",".join(stage.get("distill_skip", ["receipt"]))]
     return cmd
 
 

@@ -79,7 +79,7 @@ def main():
                 shard = train.Shards("lgc")
                 shard.load(os.path.join(a.data, name + ".npz"))
                 lines = shard.lines[::a.every]
-                jobs = [(a.qune_nn, models, grey, a.exact, work) for grey, _ in lines]
+                jobs = [(a.qune_nn, models, line[0], a.exact, work) for line in lines]
                 for k, (first, second, diff) in enumerate(pool.map(forward, jobs, chunksize=8)):
                     worst = max(worst, diff)
                     count += 1

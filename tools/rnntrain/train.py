@@ -5,6 +5,7 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
                 [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME --init-step N]
                 [--save-steps N] [--keep N] [--carried-from MODEL_DIR --carried-rate F]
+                [--distill-from MODEL_DIR --distill-weight W [--distill-skip KIND,...]]
 
 --data     folder of train-*.npz shards (read again as new shards appear) and val-00000.npz
 --run      checkpoint folder (default /work/rnntrain-run/ckpt): last.pt after every save,
@@ -28,6 +29,15 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
            a run from a model that widen.py widened from MODEL_DIR moves the weights carried over
            from it at F times the rate (0 keeps them: only the new maps and units learn, and what
            the model read is not lost while they do); kept in the checkpoints
+--distill-from MODEL_DIR --distill-weight W
+           each line's frames are also held to what the model in MODEL_DIR (NAME --init-name,
+           usually the model the run starts from) reads there: W times the Kullback-Leibler
+           divergence of its per-frame label distributions from the student's, summed over the
+           frames and taken over the lines' characters as the CTC loss is, is added to the loss.
+           A fine-tune for new looks so keeps the old looks' readings and their confidence, which
+           the page road's acceptance of a re-read line weighs, instead of letting them drift.
+           Lines whose shard meta names a kind of --distill-skip (default: receipt) learn from
+           their labels alone. Kept in the checkpoints.
 
 The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
 """
@@ -62,13 +72,14 @@ from ocr_compare import edit_distance  # noqa: E402
 class Shards:
     """Lines of the shards in memory: uint8 grey values (frames x F) and their labels."""
 
-    def __init__(self, model, mine=lambda path: True, max_width=0, repeat=lambda path: 1):
+    def __init__(self, model, mine=lambda path: True, max_width=0, repeat=lambda path: 1, untaught=()):
         self.model = model
         self.mine = mine
         self.max_width = max_width
         self.repeat = repeat
+        self.untaught = set(untaught)
         self.loaded = set()
-        self.lines = []  # (grey, labels)
+        self.lines = []  # (grey, labels, taught: held to the teacher's reading when distilling)
 
     def load(self, path):
         d = numpy.load(path)
@@ -82,7 +93,7 @@ class Shards:
             if self.max_width and n > self.max_width:
                 continue
             if labels and netdef.frames(n) >= 2 * len(labels) + 1:
-                self.lines.extend([(g, labels)] * self.repeat(path))
+                self.lines.extend([(g, labels, m.get("kind") not in self.untaught)] * self.repeat(path))
         self.loaded.add(path)
 
     def refresh(self, folder):
@@ -98,16 +109,30 @@ class Shards:
 
 def batch_of(lines):
     """(B, F, T) float features 1 - g/128 (padded with white), lengths, targets, target lengths."""
-    width = max(g.shape[0] for g, _ in lines)
+    width = max(line[0].shape[0] for line in lines)
     features = lines[0][0].shape[1]
     x = numpy.full((len(lines), width, features), 255, numpy.uint8)
-    for i, (g, _) in enumerate(lines):
-        x[i, :g.shape[0]] = g
+    for i, line in enumerate(lines):
+        x[i, :line[0].shape[0]] = line[0]
     x = 1.0 - torch.from_numpy(x).float().permute(0, 2, 1) / 128.0
-    lengths = [g.shape[0] for g, _ in lines]
-    targets = torch.tensor([l for _, labels in lines for l in labels], dtype=torch.long)
-    target_lengths = torch.tensor([len(labels) for _, labels in lines], dtype=torch.long)
+    lengths = [line[0].shape[0] for line in lines]
+    targets = torch.tensor([l for line in lines for l in line[1]], dtype=torch.long)
+    target_lengths = torch.tensor([len(line[1]) for line in lines], dtype=torch.long)
     return x, lengths, targets, target_lengths
+
+
+def distillation(student_logits, teacher_logits, n, taught, target_lengths):
+    """The divergence of the teacher's per-frame label distributions from the student's, summed
+    over the frames of the taught lines and taken over their characters (as the CTC loss takes
+    each line's), a line's padding frames left out; 0 when no line is taught."""
+    if not any(taught):
+        return student_logits.sum() * 0.0
+    frames = torch.arange(student_logits.shape[0]).unsqueeze(1)
+    mask = (frames < n.unsqueeze(0)) & torch.tensor(taught).unsqueeze(0)  # T, B
+    p = torch.softmax(teacher_logits, -1)
+    kl = (p * (torch.log_softmax(teacher_logits, -1) - torch.log_softmax(student_logits, -1))).sum(-1)
+    chars = float(sum(int(k) for k, t in zip(target_lengths, taught) if t))
+    return (kl * mask).sum() / max(chars, 1.0)
 
 
 def batches(lines, rng, max_columns):
@@ -149,7 +174,8 @@ def validate(net, val, blank, max_columns):
             lines = [val[i] for i in idx]
             x, lengths, _, _ = batch_of(lines)
             logits, n = net(x, lengths)
-            for seq, (_, labels) in zip(greedy(logits, n, blank), lines):
+            for seq, line in zip(greedy(logits, n, blank), lines):
+                labels = line[1]
                 errors += edit_distance(seq, labels)
                 total += len(labels)
     net.train()
@@ -214,6 +240,24 @@ def carried_rates(a, net, stored):
     return {name: (mask, float(setting["rate"])) for name, mask in masks.items()}, setting
 
 
+def distill_setting(a, stored):
+    """The teacher's setting of this run: --distill-from's, else the checkpoint's (None: no teacher)."""
+    if a.distill_from:
+        return dict(folder=os.path.abspath(a.distill_from), name=a.init_name, weight=a.distill_weight,
+                    skip=[k for k in a.distill_skip.split(",") if k])
+    return stored
+
+
+def teacher_of(setting):
+    if not setting or setting["weight"] <= 0:
+        return None
+    net, _ = read_model_folder(setting["folder"], setting["name"], "--distill-from")
+    net.eval()
+    for q in net.parameters():
+        q.requires_grad_(False)
+    return net
+
+
 def save(path, state):
     tmp = path + ".tmp"
     torch.save(state, tmp)
@@ -251,7 +295,7 @@ def worker(rank, a):
     torch.manual_seed(a.seed)
     net = netdef.LineNet(32, labels, a.maps, a.hidden, a.layers)
     optimizer = torch.optim.Adam(net.parameters(), lr=1e-3)
-    step, best, stored, stored_carried = 0, float("inf"), None, None
+    step, best, stored, stored_carried, stored_distill = 0, float("inf"), None, None, None
     last = os.path.join(a.run, "last.pt")
     if a.resume and os.path.exists(last):
         state = torch.load(last)
@@ -261,6 +305,7 @@ def worker(rank, a):
         optimizer.load_state_dict(state["optimizer"])
         step, best, stored = state["step"], state["best"], state.get("schedule")
         stored_carried = state.get("carried")
+        stored_distill = state.get("distill")
         say("resumed at step %d (best validation CER %.4f)" % (step, best))
     elif a.init_from:
         net, _ = init_net(a)
@@ -273,6 +318,11 @@ def worker(rank, a):
     if carried:
         say("weights carried over from a %d-map, %d-unit network move at %g times the rate" % (
             carried["config"]["maps"], carried["config"]["hidden"], carried["rate"]))
+    distill = distill_setting(a, stored_distill)
+    teacher = teacher_of(distill)
+    if teacher is not None:
+        say("held to the model %s in %s at %g times its divergence (lines of kinds %s learn from labels alone)" % (
+            distill["name"], distill["folder"], distill["weight"], ", ".join(distill["skip"]) or "none"))
     params = dict(net.named_parameters())
     say("learning rate: %s" % json.dumps(schedule, sort_keys=True))
 
@@ -294,7 +344,7 @@ def worker(rank, a):
     def repeat(path):
         return a.repeat if a.repeat_from is not None and number(path) >= a.repeat_from else 1
 
-    data = Shards(a.model, mine, a.max_width, repeat)
+    data = Shards(a.model, mine, a.max_width, repeat, distill["skip"] if distill else ())
     data.refresh(a.data)
     val = Shards(a.model)
     val_path = os.path.join(a.data, "val-00000.npz")
@@ -305,12 +355,18 @@ def worker(rank, a):
     rng = random.Random(a.seed * 1000003 + rank * 7919 + step)
     lines_stream = stream(data, rng, a.max_columns)
     start = time.time()
-    running = None
+    running = held = None
     while True:
         lines = next(lines_stream)
         x, lengths, targets, target_lengths = batch_of(lines)
         logits, n = net(x, lengths)
         loss = ctc(logits.log_softmax(-1), targets, n, target_lengths)
+        if teacher is not None:
+            with torch.no_grad():
+                taught_logits, _ = teacher(x, lengths)
+            kl = distillation(logits, taught_logits, n, [line[2] for line in lines], target_lengths)
+            held = float(kl) if held is None else 0.98 * held + 0.02 * float(kl)
+            loss = loss + distill["weight"] * kl
         optimizer.zero_grad()
         loss.backward()
         if world > 1:
@@ -332,8 +388,9 @@ def worker(rank, a):
         step += 1
         running = float(loss) if running is None else 0.98 * running + 0.02 * float(loss)
         if step % 25 == 0:
-            say("step %d loss %.4f lr %.6f (worker 0: %d lines, %.1f s a step)" % (
-                step, running, lr, len(data.lines), (time.time() - start) / 25))
+            say("step %d loss %.4f%s lr %.6f (worker 0: %d lines, %.1f s a step)" % (
+                step, running, "" if held is None else " (divergence %.4f)" % held, lr, len(data.lines),
+                (time.time() - start) / 25))
             start = time.time()
         done = bool(a.steps and step >= a.steps)
         if step % a.save_steps == 0 or done:
@@ -343,7 +400,7 @@ def worker(rank, a):
                     best = cer
                 state = dict(config=net.config, model=a.model, net=net.state_dict(),
                              optimizer=optimizer.state_dict(), step=step, best=best, val_cer=cer,
-                             schedule=schedule, carried=carried)
+                             schedule=schedule, carried=carried, distill=distill)
                 save(last, state)
                 if cer == best:
                     save(os.path.join(a.run, "best.pt"), state)
@@ -396,12 +453,19 @@ def main():
     p.add_argument("--carried-from", default=None,
                    help="the model widen.py widened into --init-from: its weights move at --carried-rate")
     p.add_argument("--carried-rate", type=float, default=1.0)
+    p.add_argument("--distill-from", default=None,
+                   help="a model folder (NAME --init-name) whose per-frame readings each line is held to")
+    p.add_argument("--distill-weight", type=float, default=1.0)
+    p.add_argument("--distill-skip", default="receipt",
+                   help="kinds of lines (their shard meta's kind) that learn from their labels alone")
     a = p.parse_args()
     if a.workers > 6:
         sys.exit("at most 6 workers")
     os.makedirs(a.run, exist_ok=True)
     if a.init_from:
         init_net(a)  # refuse a missing or foreign model before the workers start
+    if a.distill_from:
+        read_model_folder(a.distill_from, a.init_name, "--distill-from")
     if a.workers == 1:
         worker(0, a)
     else:

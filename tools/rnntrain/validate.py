@@ -41,7 +41,7 @@ def main():
         sets.append((name, shard))
     # The whole: every shard's errors over all their characters, so that a checkpoint is chosen on
     # all kinds of lines at once rather than on the modern faces alone.
-    chars = [sum(len(labels) for _, labels in shard.lines) for _, shard in sets]
+    chars = [sum(len(line[1]) for line in shard.lines) for _, shard in sets]
     print("| checkpoint | step | " + " | ".join(name for name, _ in sets) + " | all |")
     print("|---|---|" + "---|" * (len(sets) + 1))
     pb = None

@@ -4,6 +4,7 @@
 #include "text/Classification.h"
 #include "text/LanguageLetters.h"
 #include "text/Languages.h"
+#include "text/LookAlikes.h"
 
 #include "lex_text.h"
 
@@ -94,6 +95,26 @@ ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>&
             marks.labels.push_back(std::move(mark));
     }
     return marks;
+}
+
+ForeignMarks quoted_twins(const std::wstring& alphabet, common::AlphabetE languages)
+{
+    ForeignMarks twins;
+    if (languages != common::LATIN_ALPHABET)
+        return twins;
+    for (size_t k = 0; k < alphabet.size(); ++k) {
+        const wchar_t c = alphabet[k];
+        if (uint32_t(c) > 0xFFFF)
+            continue;
+        const common::AlphabetE own = common::alphabet_of(char16_t(c));
+        if ((own != common::GREEK_ALPHABET && own != common::CYRILLIC_ALPHABET) || !Commom::is_capital(uint32_t(c)))
+            continue;
+        const char16_t latin = common::fold_to(std::u16string(1, char16_t(c)), common::LATIN_ALPHABET)[0];
+        const size_t twin = latin == char16_t(c) ? std::wstring::npos : alphabet.find(wchar_t(latin));
+        if (twin != std::wstring::npos)
+            twins.labels.push_back(ForeignMark { int(k), { int(twin) } });
+    }
+    return twins;
 }
 
 void hand_foreign_marks_to_languages(float* data, int frames, int labels, const ForeignMarks& marks, double sure)

@@ -3,6 +3,8 @@
 // quotation mark they set only the other way round (“ on a Swedish line) as the one they set.
 #pragma once
 
+#include "text/Languages.h"
+
 #include <string>
 #include <vector>
 
@@ -37,6 +39,22 @@ ForeignMarks foreign_marks(const std::wstring& alphabet, const std::vector<int>&
 // its letter, while the marks it doubts (an á read beside å, ä and a, at most eighteen times their
 // sum on the tuning lines) are the languages'.
 constexpr double kSureForeignLetter = 100.0;
+
+// For each label of a Greek or Cyrillic capital drawn as a Latin one (Χ and X, Κ and K: LookAlikes)
+// where every one of the line's languages is written in Latin letters (`languages`, the alphabet
+// they name), that Latin capital as its kin. A Latin page allows Greek letters, which learned books
+// quote; but the picture cannot tell a look-alike's alphabet, and the network, trained on all
+// three, reads a run of Latin capitals (a masked card number's XXXX) as Greek as readily as not.
+// The small look-alikes (ο, ν, ρ) stay the network's: books quote Greek in small letters, and a
+// word of them is made one alphabet by its telling letters afterwards (handed to Latin, the
+// scanned books' lines with Greek read worse, 13.37 to 13.73 % CER). Empty for languages of
+// another or of no one alphabet.
+ForeignMarks quoted_twins(const std::wstring& alphabet, common::AlphabetE languages);
+
+// How many times surer of a quoted letter than of its Latin twin the network must be for it to
+// stay: a capital Χ read alone in a Latin line's XXXX is some ten times likelier than X, a clear
+// reading stays.
+constexpr double kSureQuotedLetter = 100.0;
 
 // In each frame of the activations (`frames` rows of `labels`, the alphabet's characters then the
 // blank), every foreign label's probability is spread over its kin in the proportions the network

@@ -7,10 +7,27 @@
 #include "base/basic_exception.h"
 
 #include <boost/filesystem/fstream.hpp>
+#include <boost/make_shared.hpp>
 
 #include <cstring>
 
 namespace ocr {
+
+namespace {
+
+// The feature columns of out.normalized, by the recognizer's extractor.
+void extract_features(LineFeatures& out, int column_height)
+{
+    const SimpleFeatureExtractor3 extractor(column_height);
+    common::NormalizationWarnings warnings;
+    extractor.extract(*out.normalized, out.values, &warnings);
+    if (warnings.line_too_narrow || out.values.empty())
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the line is too narrow to read");
+    out.height = column_height;
+    out.frames = int(out.values.size() / size_t(column_height));
+}
+
+} // namespace
 
 LineFeatures features_of_line_picture(const common::Image& picture, int column_height, int threshold, bool use_grey)
 {
@@ -35,13 +52,27 @@ LineFeatures features_of_line_picture(const common::Image& picture, int column_h
     if (!out.normalized)
         throw ocr::RnnError(ocr::RnnFailure::InputRefused,
             "the line cannot be read: no ink, no paper, or wider than the recognizer reads");
-    const SimpleFeatureExtractor3 extractor(column_height);
-    common::NormalizationWarnings warnings;
-    extractor.extract(*out.normalized, out.values, &warnings);
-    if (warnings.line_too_narrow || out.values.empty())
-        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the line is too narrow to read");
-    out.height = column_height;
-    out.frames = int(out.values.size() / size_t(column_height));
+    extract_features(out, column_height);
+    return out;
+}
+
+LineFeatures features_of_normalized_line(const common::Image& normalized, int column_height)
+{
+    if (column_height < 1 || column_height > 1024)
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "the feature column height must lie between 1 and 1024");
+    if (normalized.height() != kNormalizedLineHeight || normalized.width() <= 0)
+        throw ocr::RnnError(ocr::RnnFailure::InputRefused, "a normalized line is " + std::to_string(kNormalizedLineHeight)
+                                                               + " rows high, not " + std::to_string(normalized.height()));
+    LineFeatures out;
+    switch (normalized.type()) {
+    case common::IMAGE_TYPE_GREY: out.normalized = boost::make_shared<common::BasicImage>(normalized); break;
+    case common::IMAGE_TYPE_BINARY:
+        out.normalized = boost::make_shared<common::BasicImage>();
+        out.normalized->create_grey_level_from_binary(normalized);
+        break;
+    default: throw ocr::RnnError(ocr::RnnFailure::InputRefused, "a normalized line is grey or binary");
+    }
+    extract_features(out, column_height);
     return out;
 }
 

@@ -22,6 +22,12 @@ struct LineFeatures {
 // normalized binary line. Throws KitError when the line cannot be read.
 LineFeatures features_of_line_picture(const common::Image& picture, int column_height, int threshold, bool use_grey);
 
+// The features of a line the recognizer has normalized already (the picture its debug output
+// writes of each line it reads: the page road's re-read lines, cut from their page as only the
+// page road cuts them): the extractor alone. Throws KitError when the picture is no grey or
+// binary line of the normalized height.
+LineFeatures features_of_normalized_line(const common::Image& normalized, int column_height);
+
 // A float32 array of frames x height in the .npy format, version 1.0, C order.
 void write_npy(const boost::filesystem::path& path, const LineFeatures& features);
 

@@ -641,6 +641,7 @@ void RnnLineRecognizer::update_foreign_marks()
     for (const auto& language : languages)
         numbers.push_back(int(common::LanguageE(language)));
     foreign_marks_ = numbers.empty() ? ForeignMarks {} : foreign_marks(defaultWalphabet, numbers);
+    quoted_twins_ = quoted_twins(defaultWalphabet, alphabet_of_languages(languages));
 }
 
 void RnnLineRecognizer::set_lexicon_file(const common::Language& language, const boost::filesystem::path& file)
@@ -784,6 +785,7 @@ boost::shared_ptr<OCREngine> RnnLineRecognizer::clone(bool for_other_thread) con
     copy->alphabet_charset_ = alphabet_charset_;
     copy->out_of_charset_substitutions_ = out_of_charset_substitutions_;
     copy->foreign_marks_ = foreign_marks_;
+    copy->quoted_twins_ = quoted_twins_;
     copy->lexicons_ = lexicons_;
     copy->camera_lines_ = camera_lines_;
     copy->captured_lines_ = captured_lines_;
@@ -1040,6 +1042,7 @@ common::ID<BasicLine> RnnLineRecognizer::run_one_line_ocr(BasicOCRResult& result
     check_output_matches_alphabet(matrix, defaultWalphabet);
     set_proba_out_of_charset_to_zero_and_renormalize(out->mutable_cpu_data(), matrix.frames, L);
     hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, foreign_marks_);
+    hand_foreign_marks_to_languages(out->mutable_cpu_data(), matrix.frames, L, quoted_twins_, kSureQuotedLetter);
     // The decisions below read the best path one after another: it is found once and each keeps it
     // the best path of what it leaves.
     std::vector<LabelAndDico> best_path = best_path_of(matrix.data, matrix.frames, L);

@@ -227,6 +227,8 @@ private:
     common::CharacterSet alphabet_charset_ = common::CharacterSet(true);
     std::vector<std::vector<int32_t>> out_of_charset_substitutions_;
     ForeignMarks foreign_marks_;
+    // The Greek and Cyrillic look-alikes of a line of Latin languages, with their Latin twins.
+    ForeignMarks quoted_twins_;
     std::vector<std::shared_ptr<void>> lexicons_;
     bool camera_lines_ = false;
     bool captured_lines_ = false;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -111,6 +113,54 @@ TEST(QuneOcrMarks, LinesGivenAloneReadWithAnyMarginAndInNegative)
             ASSERT_EQ(r.status, 0) << c.font << look << ": " << r.err;
             EXPECT_EQ(r.out, std::string(c.text) + "\n") << c.font << " " << look;
         }
+    fs::remove_all(dir);
+}
+
+// A line of a Latin language read by the line road writes its look-alikes in Latin letters: a
+// masked card number's capitals were read as Greek chi (the network, trained on three alphabets,
+// takes a run of X for Greek some ten times to one). A Greek word with letters of its own stays
+// Greek, as learned books quote it.
+struct AlphabetCase {
+    const char* font;
+    int points;
+    const char* lang;
+    const char* text;
+    bool latin;          // no Greek or Cyrillic letter in the reading
+    const char* kept;    // what the reading holds
+};
+
+const AlphabetCase ALPHABET_CASES[] = {
+    { "Liberation Mono", 12, "eng", "XXXX XXXX XXXX 4821", true, "4821" },
+    { "DejaVu Sans", 12, "eng", "XXXXXXXX", true, "XXXXXXX" },
+    { "DejaVu Sans Mono", 10, "eng", "CARD NO: XXXXXXXXXXXX1234", true, "XXXXXXXXXXXX1234" },
+    { "DejaVu Serif", 11, "deu", "Das Wort λόγος heißt Rede.", false, "λόγος" },
+};
+
+// Whether UTF-8 text holds a letter of the Greek or Cyrillic blocks (lead bytes 0xCD to 0xD3).
+bool has_greek_or_cyrillic(const std::string& text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 0xCD && b <= 0xD3;
+    });
+}
+
+TEST(QuneOcrMarks, LatinLinesWriteLookAlikesInLatinLetters)
+{
+    const fs::path dir = fs::temp_directory_path() / ("qune-ocr-alphabet-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const AlphabetCase& c : ALPHABET_CASES) {
+        const fs::path picture = dir / "line.png";
+        const std::string draw = "/usr/bin/python3 " + quote(PANGO_LINE) + " " + quote(picture.string()) + " "
+            + quote(c.font) + " " + std::to_string(c.points) + " 300 " + quote(c.text);
+        ASSERT_EQ(std::system(draw.c_str()), 0) << c.text << ": " << draw;
+        const Result r = qune_ocr_test::run_program(
+            QUNE_OCR, std::string("--engine rnn --layout line --lang ") + c.lang + " " + quote(picture.string()), dir);
+        ASSERT_EQ(r.status, 0) << c.text << ": " << r.err;
+        EXPECT_NE(r.out.find(c.kept), std::string::npos) << c.text << ": read \"" << r.out << "\"";
+        if (c.latin)
+            EXPECT_FALSE(has_greek_or_cyrillic(r.out)) << c.text << ": read \"" << r.out << "\"";
+    }
     fs::remove_all(dir);
 }
 

@@ -1,4 +1,6 @@
-"""numpy judges the .npy arrays rnnfeatures writes for real scanned lines; bad inputs fail cleanly."""
+"""numpy judges the .npy arrays rnnfeatures writes for real scanned lines; the normalized pictures it
+writes give, read back with --from-normalized, the same features (the page road's re-read lines are
+taken so from the recognizer's debug output); bad inputs fail cleanly."""
 import pathlib
 import struct
 import subprocess
@@ -44,6 +46,19 @@ def main():
             assert a.max() > 0.0, p
             width, height = png_size(out.with_suffix(".png"))
             assert height == 32 and width == a.shape[0], (p, width, height, a.shape)
+
+        # A normalized picture read back gives the features it was made with, value for value; a
+        # picture of another height is no normalized line.
+        again = [tool, "--from-normalized"]
+        for out in outputs:
+            again += [str(out.with_suffix(".png")), str(out.with_suffix(".again.npy"))]
+        run = subprocess.run(again, capture_output=True, text=True, timeout=100)
+        assert run.returncode == 0, run.stderr
+        for out in outputs:
+            assert np.array_equal(np.load(out), np.load(out.with_suffix(".again.npy"))), out
+        run = subprocess.run([tool, "--from-normalized", str(picked[0]), str(tmp / "tall.npy")],
+                             capture_output=True, text=True, timeout=30)
+        assert run.returncode == 1 and "32 rows" in run.stderr, (run.returncode, run.stderr)
 
         # Unreadable inputs are reported and the others still written.
         junk = tmp / "junk.png"

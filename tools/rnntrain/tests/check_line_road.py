@@ -19,7 +19,6 @@ RESOURCES is the engine resources folder whose rnn/ holds lgc.rnn. Exit 0 on suc
 failure, 77 when numpy or PIL is missing.
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -35,27 +34,8 @@ QUNE_OCR, RNNFEATURES, RESOURCES, LINES, WORK = sys.argv[1:6]
 LANGUAGE = {"test-00005": "por", "test-00008": "ell", "test-00009": "rus", "test-00013": "spa",
             "test-00019": "rus", "test-00021": "fra", "test-00026": "nld", "test-00029": "rus"}
 from checks import check, exit_status  # noqa: E402
-
-
-def dumping_resources(dump):
-    """A resources folder whose line model dumps every normalized line into `dump`."""
-    res = os.path.join(WORK, "resources")
-    shutil.rmtree(res, ignore_errors=True)
-    os.makedirs(os.path.join(res, "rnn"))
-    for entry in os.listdir(RESOURCES):
-        if entry != "rnn":
-            os.symlink(os.path.abspath(os.path.join(RESOURCES, entry)), os.path.join(res, entry))
-    for entry in os.listdir(os.path.join(RESOURCES, "rnn")):
-        if entry != "lgc.rnn":
-            os.symlink(os.path.abspath(os.path.join(RESOURCES, "rnn", entry)), os.path.join(res, "rnn", entry))
-    text = open(os.path.join(RESOURCES, "rnn", "lgc.rnn"), encoding="utf-8").read()
-    text, n = re.subn(r"<print_normalized_image>0<", "<print_normalized_image>1<", text)
-    text, m = re.subn(r"(<debug_log_dir>\s*<path>)[^<]*(</path>)", r"\g<1>%s\g<2>" % dump, text)
-    if n != 1 or m != 1:
-        sys.exit("lgc.rnn has no dump settings to turn on")
-    with open(os.path.join(res, "rnn", "lgc.rnn"), "w", encoding="utf-8") as f:
-        f.write(text)
-    return res
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from dump_resources import dumping_resources  # noqa: E402
 
 
 INK = 128  # the models' ink level
@@ -230,7 +210,7 @@ def faint_line(res, kit):
 def main():
     os.makedirs(WORK, exist_ok=True)
     dump = os.path.join(WORK, "dump")
-    res = dumping_resources(dump)
+    res = dumping_resources(RESOURCES, os.path.join(WORK, "resources"), dump)
     fixed = sorted(f[:-4] for f in os.listdir(LINES) if f.endswith(".png"))
     cases = [(n, os.path.join(LINES, n + ".png"), LANGUAGE.get(n, "eng")) for n in fixed]
     cases += made_pictures(os.path.join(LINES, "test-00000.png"))

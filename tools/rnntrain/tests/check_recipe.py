@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """recipe.py on a small recipe: a recipe that asks more workers than the machine's share is refused;
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
-the first one's last step with its own schedule), the steps done are not run again, the model is
+the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
 exported with the start model's document, and the card names the data, the stages and the choice.
 
 usage: check_recipe.py BUILD_DIR WORKDIR
@@ -65,6 +65,7 @@ workers = 1
 max_columns = 3000
 save_steps = 2
 port = 29677
+distill_weight = 0.5
 [choose]
 shards = ["val-00000", "val-00006"]
 last = 3
@@ -119,6 +120,8 @@ def main():
         log = f.read()
     check("resumed at step 37304" in log and '"kind": "constant"' in log,
           "the second stage resumes at step 37304 with its own schedule")
+    check("held to the model lgc in %s at 0.5 times" % os.path.join(TREE, "resources/kit/rnn") in log
+          and log.count("held to the model") == 1, "the second stage alone is held to the start model's readings")
     model = os.path.join(work, "model")
     for suffix in (".rnn", "_net.prototxt", ".caffemodel"):
         check(os.path.exists(os.path.join(model, "lgc" + suffix)), "the model's lgc%s is written" % suffix)

@@ -95,7 +95,7 @@ def repeat_rules():
     number = lambda path: int(os.path.basename(path).split("-")[1].split(".")[0])  # noqa: E731
     data = train.Shards("lgc", repeat=lambda path: 3 if number(path) >= 7 else 1)
     data.refresh(folder)
-    got = sorted(len(labels) for _, labels in data.lines)
+    got = sorted(len(line[1]) for line in data.lines)
     check(got == [2] * 7 + [3] * 7, "lines of shards 3, 7 and 8 with shards from 7 read 3 times: %s" % got)
 
 
@@ -221,11 +221,66 @@ def import_rules():
     check(r.returncode != 0 and "--init-from" in r.stderr, "a missing model is refused: %s" % r.stderr[-300:])
 
 
+def distill_rules():
+    """The divergence from a teacher: none where the student reads as it does, none from lines of an
+    untaught kind or from a line's padding frames, the sum over frames taken over the taught lines'
+    characters; a run held to a teacher keeps it in its checkpoints and on resuming."""
+    torch.manual_seed(11)
+    student, teacher = torch.randn(6, 2, 5), torch.randn(6, 2, 5)
+    n, lengths = torch.tensor([6, 3]), torch.tensor([2, 4])
+    same = float(train.distillation(student, student, n, [True, True], lengths))
+    check(abs(same) < 1e-6, "a student that reads as its teacher diverges by nothing (%.3g)" % same)
+    check(float(train.distillation(student, teacher, n, [False, False], lengths)) == 0.0, "untaught lines add nothing")
+
+    def by_hand(b, frames):
+        p = torch.softmax(teacher[:frames, b], -1)
+        return float((p * (torch.log(p) - torch.log_softmax(student[:frames, b], -1))).sum())
+    got = float(train.distillation(student, teacher, n, [True, True], lengths))
+    want = (by_hand(0, 6) + by_hand(1, 3)) / 6.0
+    check(abs(got - want) < 1e-5, "both lines, the second's padding left out: %.6f (by hand %.6f)" % (got, want))
+    got = float(train.distillation(student, teacher, n, [False, True], lengths))
+    check(abs(got - by_hand(1, 3) / 4.0) < 1e-5, "the taught line alone, over its 4 characters: %.6f" % got)
+
+    import json
+    data = os.path.join(WORK, "distill-shards")
+    os.makedirs(data, exist_ok=True)
+    grey = numpy.random.default_rng(2).integers(0, 256, (160, 32)).astype(numpy.uint8)
+    numpy.savez(os.path.join(data, "train-00000.npz"), grey=grey, lengths=numpy.array([40] * 4, numpy.int32),
+                meta=numpy.array(json.dumps([{"text": "ab", "kind": "receipt"}, {"text": "cd"}, {"text": "ef"},
+                                             {"text": "gh", "kind": "receipt"}])))
+    lines = train.Shards("lgc", untaught=["receipt"])
+    lines.refresh(data)
+    check([line[2] for line in lines.lines] == [False, True, True, False], "receipt lines are not taught: %s" % (
+        [line[2] for line in lines.lines]))
+    run = os.path.join(WORK, "distill-run")
+    for old in (os.path.join(run, f) for f in (os.listdir(run) if os.path.isdir(run) else [])):
+        os.remove(old)
+    model = os.path.join(WORK, "import")
+    common = [sys.executable, os.path.join(os.path.dirname(HERE), "train.py"), "--data", data, "--run", run,
+              "--workers", "1", "--init-name", "m", "--save-steps", "1", "--max-columns", "200"]
+    r = subprocess.run(common + ["--init-from", model, "--init-step", "10", "--steps", "12", "--lr", "0.01",
+                                 "--distill-from", model, "--distill-weight", "2"], capture_output=True, text=True)
+    check(r.returncode == 0, "train.py --distill-from ran: %s" % r.stderr[-500:])
+    last = os.path.join(run, "last.pt")
+    if os.path.exists(last):
+        setting = torch.load(last, weights_only=False).get("distill") or {}
+        check(setting.get("weight") == 2.0 and setting.get("skip") == ["receipt"]
+              and setting.get("folder") == os.path.abspath(model), "the teacher is kept in the checkpoint: %s" % setting)
+    r = subprocess.run(common + ["--resume", "--steps", "13"], capture_output=True, text=True)
+    log = open(os.path.join(run, "train.log")).read() if os.path.exists(os.path.join(run, "train.log")) else ""
+    check(r.returncode == 0 and log.count("held to the model m") == 2,
+          "a resumed run is held to the stored teacher: %s" % (r.stderr[-300:] or log[-300:]))
+    r = subprocess.run(common + ["--distill-from", os.path.join(WORK, "none"), "--steps", "1"], capture_output=True,
+                       text=True)
+    check(r.returncode != 0 and "--distill-from" in r.stderr, "a missing teacher is refused: %s" % r.stderr[-300:])
+
+
 def main():
     alphabet_rules()
     schedule_rules()
     repeat_rules()
     import_rules()
+    distill_rules()
     # 6 units leave two for the fast pass's one-at-a-time path; widths 2 and 3 give one frame.
     parity("one layer, 6 units", 4, 6, 1, [2, 3, 7, 40])
     parity("two layers, 16 units", 8, 16, 2, [5, 64])

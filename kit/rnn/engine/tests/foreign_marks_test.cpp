@@ -155,3 +155,46 @@ TEST(ForeignMarks, QuotationMarksTheLanguagesSetTheOtherWay)
 }
 
 } // namespace
+
+// A line of Latin languages reads a Greek or Cyrillic capital look-alike as its Latin twin unless
+// the network is a hundred times surer of it; small letters, letters no Latin one looks like, and
+// every letter of a line whose languages are not all written in Latin, stay as the network reads
+// them.
+TEST(QuotedTwins, ACapitalLookAlikeOfAnotherAlphabetIsReadAsItsLatinTwin)
+{
+    const std::wstring alphabet = L"\uFFFD XxOoKEΧχΟοΚλΣХхОК";
+    struct Case {
+        const char* what;
+        common::AlphabetE languages;
+        std::map<wchar_t, float> frame;
+        wchar_t read;
+    };
+    const std::vector<Case> cases = {
+        { "a capital chi ten times likelier than X", common::LATIN_ALPHABET, { { L'Χ', 0.8f }, { L'X', 0.08f } }, L'X' },
+        { "a small Greek omicron stays", common::LATIN_ALPHABET, { { L'ο', 0.6f }, { L'o', 0.3f } }, L'ο' },
+        { "a Cyrillic capital ka", common::LATIN_ALPHABET, { { L'К', 0.7f }, { L'K', 0.1f } }, L'K' },
+        { "a Greek letter the network is sure of", common::LATIN_ALPHABET, { { L'Χ', 0.99f }, { L'X', 0.005f } },
+            L'Χ' },
+        { "a Greek letter no Latin one looks like", common::LATIN_ALPHABET, { { L'λ', 0.6f }, { L'X', 0.2f } }, L'λ' },
+        { "a sigma, though the Latin E is near", common::LATIN_ALPHABET, { { L'Σ', 0.6f }, { L'E', 0.2f } }, L'Σ' },
+        { "a Greek line keeps its chi", common::GREEK_ALPHABET, { { L'Χ', 0.8f }, { L'X', 0.08f } }, L'Χ' },
+        { "languages of two alphabets", common::UNKNOWN_ALPHABET, { { L'Χ', 0.8f }, { L'X', 0.08f } }, L'Χ' },
+    };
+    for (const auto& c : cases) {
+        const ForeignMarks twins = quoted_twins(alphabet, c.languages);
+        std::vector<float> row(alphabet.size() + 1, 0.0f);
+        float rest = 1.0f;
+        for (const auto& [ch, p] : c.frame) {
+            const size_t k = alphabet.find(ch);
+            ASSERT_NE(k, std::wstring::npos) << c.what;
+            row[k] = p;
+            rest -= p;
+        }
+        row.back() = rest;
+        const float sum = std::accumulate(row.begin(), row.end(), 0.0f);
+        hand_foreign_marks_to_languages(row.data(), 1, int(row.size()), twins, kSureQuotedLetter);
+        const auto best = size_t(std::max_element(row.begin(), row.end()) - row.begin());
+        EXPECT_EQ(best < alphabet.size() ? alphabet[best] : L'_', c.read) << c.what;
+        EXPECT_FLOAT_EQ(std::accumulate(row.begin(), row.end(), 0.0f), sum) << c.what;
+    }
+}
