@@ -368,6 +368,17 @@ TEST(PageRoad, PlainlyUprightReadsOnlyThePagesOwnBits)
     EXPECT_FALSE(plainly_upright_latin(p.pixels, 0, p.height, p.bytes_per_row));
 }
 
+// A grey lined page 900 x 1200 with a mark in its top left corner: where the mark lies tells a
+// made-up engine how the page lies.
+PagePixels marked_page(int dpi)
+{
+    PagePixels p = lined_page(900, 1200, dpi);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 40; ++x)
+            p.pixels[size_t(y) * 900 + size_t(x)] = 0;
+    return p;
+}
+
 // A page scanned at 150 dpi whose turn the engine finds unsurely is judged again at twice its
 // size (grey or bits, the ink doubled each way), and turned where the engine is sure there; a
 // page at 300 dpi with the same unsure finding is left as it is, asked once.
@@ -382,10 +393,7 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
     };
     for (const bool bits : {false, true}) {
         for (const int dpi : {150, 300}) {
-            PagePixels p = lined_page(900, 1200, dpi);
-            for (int y = 0; y < 12; ++y)
-                for (int x = 0; x < 40; ++x)
-                    p.pixels[size_t(y) * 900 + size_t(x)] = 0; // a mark at the top left, at the top right once turned
+            PagePixels p = marked_page(dpi); // its mark at the top right once turned
             if (bits)
                 p = bilevel_of(p);
             std::vector<std::pair<int, int>> sizes;
@@ -441,10 +449,7 @@ TEST(PageRoad, APageOfSmallLettersIsJudgedDoubledToo)
         {"the sense untold, the page turned upright by chance", 120, 3, {1, 1, 0.9}, {1, 0, 0.9}, 0, true},
     };
     for (const Case& c : cases) {
-        PagePixels p = lined_page(900, 1200, 300);
-        for (int y = 0; y < 12; ++y)
-            for (int x = 0; x < 40; ++x)
-                p.pixels[size_t(y) * 900 + size_t(x)] = 0; // a mark at the top left tells how the page lies
+        PagePixels p = marked_page(300);
         common::turn_clockwise(p, c.lying);
         int asked = 0;
         const OrientationFinder find = [&](const std::vector<uint8_t>& b, int w, int h, int bpr, FoundOrientation& f) {
@@ -489,10 +494,7 @@ TEST(PageRoad, AnUnsureTurnIsTakenWhereTheTurnedPagePlainlyStandsUpright)
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + (bits ? ", bits" : ", grey");
             const auto drawn = [&] {
-                PagePixels p = lined_page(900, 1200, 300);
-                for (int y = 0; y < 12; ++y)
-                    for (int x = 0; x < 40; ++x)
-                        p.pixels[size_t(y) * 900 + size_t(x)] = 0;
+                PagePixels p = marked_page(300);
                 return bits ? bilevel_of(p) : p;
             };
             int asked = 0, judged = 0;
