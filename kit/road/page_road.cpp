@@ -257,6 +257,21 @@ bool read_bits_as_grey(const common::PagePixels& p)
     return read_bits_as_grey(p.bilevel, p.stretched, p.dpi) && p.width > 0 && p.height > 0;
 }
 
+namespace {
+
+// The letters' resolution as the module estimates it, of the page as it lies or, where it tells
+// none so (it measures none on a 720p camera's page lying on its side), turned a quarter.
+int letters_resolution_either_way(const common::PagePixels& p, const EngineEntries& entries)
+{
+    if (const int dpi = estimated_resolution(p, entries); dpi > 0)
+        return dpi;
+    common::PagePixels turned = p;
+    common::turn_clockwise(turned, 1);
+    return estimated_resolution(turned, entries);
+}
+
+} // namespace
+
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
                       const EngineEntries& entries, const Notes& notes)
 {
@@ -293,7 +308,8 @@ int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE
         return true;
     };
     // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.
-    const int quarters = turn_upright(p, find, plain);
+    // The page is small or not by its letters' resolution, not the one it declares.
+    const int quarters = turn_upright(p, find, plain, letters_resolution_either_way(p, entries));
     if (quarters)
         notes.say(printed("the page is turned %d degrees counter-clockwise: read turned upright", 90 * quarters));
     return quarters;

@@ -492,19 +492,44 @@ PagePixels doubled(const PagePixels& p)
     return out;
 }
 
-// The engine's finding; on a small page where it finds a turn but is unsure, or finds no script
-// the kit reads, its finding on the page's pixels doubled.
-bool judged_orientation(const PagePixels& p, const OrientationFinder& find, FoundOrientation& found)
+bool small_letters(int dpi)
+{
+    return dpi > 0 && dpi <= kSmallPageDpi;
+}
+
+// The engine's finding; on a small page (its letters at `dpi`) its finding on the page's pixels
+// doubled too, taken where the engine finds a turn at its own size but is unsure, or finds no
+// script the kit reads, or where doubled it finds another turn surely and more surely than at its
+// own size: at the letters of a 720p camera's page (about 120 dpi) the engine found the page lying
+// on either side upright (at 0.32 and 0.38), and the same page doubled turned a quarter (at 0.84
+// and 0.50), its right turn.
+bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& find, FoundOrientation& found)
 {
     if (!orientation_of(p, find, found))
         return false;
-    const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
-    if (!unsure || p.dpi <= 0 || p.dpi > kSmallPageDpi)
+    if (!small_letters(dpi))
         return true;
+    const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
     FoundOrientation larger;
-    if (orientation_of(doubled(p), find, larger))
+    if (!orientation_of(doubled(p), find, larger))
+        return true;
+    const bool surer = larger.turned != found.turned && trusted_orientation(larger) &&
+                       larger.confidence > found.confidence;
+    if (unsure || surer)
         found = larger;
     return true;
+}
+
+// Whether the engine tells the page found upright from the same page upside down: at small letters
+// it may tell only the axis of the lines, finding a page upright either way up (an A4 page seen by
+// a 720p camera lying upside down was found on its side, and upright both once turned so and
+// turned a half turn further: it was read turned a quarter).
+bool tells_the_two_senses(const PagePixels& upright, int dpi, const OrientationFinder& find)
+{
+    PagePixels upside_down = upright;
+    turn_clockwise(upside_down, 2);
+    FoundOrientation found;
+    return judged_orientation(upside_down, dpi, find, found) && !(found.turned == 0 && trusted_orientation(found));
 }
 
 } // namespace
@@ -532,14 +557,15 @@ bool one_line_picture(const PagePixels& p)
 
 } // namespace
 
-int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain)
+int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain, int letters_dpi)
 {
     // A picture of one line is never turned: the engine finds a lone line upside down too readily
     // (real lines of old books, found upside down surely), where two lines and more settle it.
     if (!find || p.width <= 0 || p.height <= 0 || one_line_picture(p))
         return 0;
+    const int dpi = letters_dpi > 0 ? letters_dpi : p.dpi;
     FoundOrientation found;
-    if (!judged_orientation(p, find, found) || found.turned == 0 || !kit_script(found.alphabet))
+    if (!judged_orientation(p, dpi, find, found) || found.turned == 0 || !kit_script(found.alphabet))
         return 0;
     const bool sure = trusted_orientation(found);
     if (!sure && !plain)
@@ -555,7 +581,9 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
     FoundOrientation again;
     // Sure both ways: a turned page the engine finds upright only unsurely may lie turned still
     // (real receipts lying sideways were turned the wrong way round on such a finding).
-    if (!judged_orientation(turned, find, again) || again.turned != 0 || !trusted_orientation(again))
+    if (!judged_orientation(turned, dpi, find, again) || again.turned != 0 || !trusted_orientation(again))
+        return 0;
+    if (small_letters(dpi) && !tells_the_two_senses(turned, dpi, find))
         return 0;
     p = std::move(turned);
     return found.turned;

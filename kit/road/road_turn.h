@@ -40,8 +40,11 @@ bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int h
 // The quarter turns clockwise that set the page upright as the engine finds it (0 for none);
 // the page is turned so. `plain`, where given, tells without the engine whether a black and white
 // page plainly stands upright by its lines: an unsure finding is taken where the page turned so
-// does.
+// does. `letters_dpi`, where known (above 0), is the resolution the page's letters have, which
+// tells a small page in place of its declared resolution (a camera's picture declares none that
+// its letters have).
 using PlainlyUpright = std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)>;
-int turn_upright(common::PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain = nullptr);
+int turn_upright(common::PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain = nullptr,
+                 int letters_dpi = 0);
 
 } // namespace road

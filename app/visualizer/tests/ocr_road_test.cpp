@@ -384,23 +384,14 @@ TEST(OcrRoad, WordExcelAndTextOfTheCapturedSceneReadBack)
     }
 }
 
-// A page straightened from a 720p picture has ascenders a pixel or two high, and was once taken
-// for upside down and saved so. The turn is the script-and-orientation engine's: a printed page
-// lying turned is set upright; a capture at 1280 x 720 or 1920 x 1080 whose letters the engine
-// cannot tell (it names no script of the kit's on them) is left as it lies, and no capture, at any
-// size, is ever turned otherwise than upright.
+// At every camera size: a page straightened from a 720p picture has ascenders a pixel or two
+// high, and was once taken for upside down and saved so; lying on its side it was read as it lay
+// (at letters that small the engine found it upright, and only the page doubled told its turn).
 TEST(OcrRoad, PagesLyingOnTheirSideOrUpsideDownAreTurnedUpright)
 {
     TempFolder dir;
     OcrPipeline p;
-    struct Size {
-        cv::Mat page;
-        bool turned; // the engine tells the turn of its letters
-    };
-    const Size sizes[] = {{capturedScenePage(), true}, {capturedScenePageAt(1280, 720), false},
-                          {capturedScenePageAt(1920, 1080), false}};
-    for (const Size& size : sizes) {
-        const cv::Mat& page = size.page;
+    for (const cv::Mat& page : {capturedScenePage(), capturedScenePageAt(1280, 720), capturedScenePageAt(1920, 1080)}) {
         for (int turn : {0, 90, 180, 270}) {
             SCOPED_TRACE(std::to_string(turn) + " degrees, page " + std::to_string(page.cols) + " pixels wide");
             cv::Mat lying = page.clone();
@@ -421,10 +412,6 @@ TEST(OcrRoad, PagesLyingOnTheirSideOrUpsideDownAreTurnedUpright)
             }
             p.OcrPipelineRelease();
             const cv::Mat upright = cv::imread(file.string());
-            if (!size.turned && angle == 0) {
-                EXPECT_EQ(upright.size(), lying.size()) << "left as it lies";
-                continue;
-            }
             ASSERT_EQ(upright.size(), page.size()) << "turned otherwise than upright";
             cv::Mat a, b;
             cv::absdiff(upright, page, a);

@@ -368,6 +368,17 @@ TEST(PageRoad, PlainlyUprightReadsOnlyThePagesOwnBits)
     EXPECT_FALSE(plainly_upright_latin(p.pixels, 0, p.height, p.bytes_per_row));
 }
 
+// A grey lined page 900 x 1200 with a mark in its top left corner: where the mark lies tells a
+// made-up engine how the page lies.
+PagePixels marked_page(int dpi)
+{
+    PagePixels p = lined_page(900, 1200, dpi);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 40; ++x)
+            p.pixels[size_t(y) * 900 + size_t(x)] = 0;
+    return p;
+}
+
 // A page scanned at 150 dpi whose turn the engine finds unsurely is judged again at twice its
 // size (grey or bits, the ink doubled each way), and turned where the engine is sure there; a
 // page at 300 dpi with the same unsure finding is left as it is, asked once.
@@ -382,7 +393,7 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
     };
     for (const bool bits : {false, true}) {
         for (const int dpi : {150, 300}) {
-            PagePixels p = lined_page(900, 1200, dpi);
+            PagePixels p = marked_page(dpi); // its mark at the top right once turned
             if (bits)
                 p = bilevel_of(p);
             std::vector<std::pair<int, int>> sizes;
@@ -391,7 +402,9 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
                 sizes.push_back({ w, h });
                 ink.push_back(black_count(b, w, h, bpr));
                 const bool large = w >= 1800 || h >= 1800, turned = w > h;
-                f = turned ? FoundOrientation { 1, 0, 0.9 } : large ? FoundOrientation { 1, 1, 0.9 } : FoundOrientation { 1, 1, 0.2 };
+                const bool upright = turned && black_at(b, bpr, w - 4, 3);
+                f = upright ? FoundOrientation { 1, 0, 0.9 } : turned ? FoundOrientation { 1, 2, 0.9 }
+                    : large ? FoundOrientation { 1, 1, 0.9 } : FoundOrientation { 1, 1, 0.2 };
                 return true;
             };
             const int quarters = turn_upright(p, find);
@@ -407,6 +420,54 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
             EXPECT_EQ(ink[1], 4 * ink[0]) << what;
             EXPECT_EQ(p.width, 1200) << what;
         }
+    }
+}
+
+// A page is small by its letters' resolution where that is known, whatever it declares (a
+// camera's page declares 300 dpi, its letters about 120): there the engine's finding on the page
+// doubled is taken where it names another turn surely and more surely than at the page's own
+// size, and a turn is taken only where the engine tells the page upright from upside down.
+TEST(PageRoad, APageOfSmallLettersIsJudgedDoubledToo)
+{
+    struct Case {
+        const char* what;
+        int letters_dpi;
+        int lying; // quarter turns clockwise the drawn page is given
+        FoundOrientation own; // the finding on the page as it lies, at its own size
+        FoundOrientation doubled; // alphabet and confidence of the finding doubled (its turn the page's)
+        int turned;
+        bool axis_only = false; // the engine tells lines across from lines down, not their sense
+    } cases[] = {
+        {"small letters found upright, doubled on their side", 120, 1, {1, 0, 0.32}, {1, 0, 0.69}, 3},
+        {"small letters found upright, doubled upside down", 120, 2, {1, 0, 0.32}, {1, 0, 0.69}, 2},
+        {"letters of a scan at 300 dpi", 300, 1, {1, 0, 0.32}, {1, 0, 0.69}, 0},
+        {"letters unknown: the declared 300 dpi holds", 0, 1, {1, 0, 0.32}, {1, 0, 0.69}, 0},
+        {"doubled less sure", 120, 1, {1, 0, 0.9}, {1, 0, 0.6}, 0},
+        {"doubled unsure", 120, 1, {1, 0, 0.32}, {1, 0, 0.1}, 0},
+        {"doubled in a script the kit does not read", 120, 1, {1, 0, 0.32}, {4, 0, 0.9}, 0},
+        {"the sense untold, the page turned to its head", 120, 1, {1, 1, 0.9}, {1, 0, 0.9}, 0, true},
+        {"the sense untold, the page turned upright by chance", 120, 3, {1, 1, 0.9}, {1, 0, 0.9}, 0, true},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = marked_page(300);
+        common::turn_clockwise(p, c.lying);
+        int asked = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int w, int h, int bpr, FoundOrientation& f) {
+            // The quarter turns clockwise that bring the mark to the top left.
+            const int need = black_at(b, bpr, 3, 3) ? 0 : black_at(b, bpr, w - 4, 3) ? 3 : black_at(b, bpr, w - 4, h - 4) ? 2 : 1;
+            const bool large = std::max(w, h) > 1200;
+            if (asked++ == 0)
+                f = c.own;
+            else if (c.axis_only)
+                f = {1, need % 2, 0.9};
+            else if (large)
+                f = {c.doubled.alphabet, need, c.doubled.confidence};
+            else
+                f = {1, need, 0.9};
+            return true;
+        };
+        EXPECT_EQ(turn_upright(p, find, nullptr, c.letters_dpi), c.turned) << c.what;
+        EXPECT_EQ(p.width, (c.lying + c.turned) % 2 ? 1200 : 900) << c.what;
     }
 }
 
@@ -433,10 +494,7 @@ TEST(PageRoad, AnUnsureTurnIsTakenWhereTheTurnedPagePlainlyStandsUpright)
         for (const Case& c : cases) {
             const std::string what = std::string(c.what) + (bits ? ", bits" : ", grey");
             const auto drawn = [&] {
-                PagePixels p = lined_page(900, 1200, 300);
-                for (int y = 0; y < 12; ++y)
-                    for (int x = 0; x < 40; ++x)
-                        p.pixels[size_t(y) * 900 + size_t(x)] = 0;
+                PagePixels p = marked_page(300);
                 return bits ? bilevel_of(p) : p;
             };
             int asked = 0, judged = 0;

@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""The page corpus's A4 pages as a document camera captures them, and the page road's turn of them.
+
+A page filling the frame of a 1280 x 720 camera spans about 470 pixels across, of a 1920 x 1080
+one about 710; the capture straightens it at twice that. Each A4 page of a drawn part
+(`page_corpus.py draw`, 300 dpi) is brought down to that span (a box filter and a slight blur,
+the camera's optics), straightened at twice the span (bicubic), saved as JPEG without a
+resolution, and turned 0, 90, 180 and 270 degrees clockwise.
+
+    camera_pages.py draw CORPUS OUT [--part check]
+    camera_pages.py judge QUNE_OCR OUT [--resources DIR]
+
+judge reads every picture with qune-ocr as a user would and counts, by camera size and turn, the
+pictures the page road turned upright, left as they lie, or turned to a wrong side.
+"""
+import argparse
+import collections
+import glob
+import os
+import re
+import subprocess
+import sys
+
+from PIL import Image, ImageFilter
+
+SPANS = {"720": 470, "1080": 710}
+TRANSPOSE = {0: None, 90: Image.Transpose.ROTATE_270, 180: Image.Transpose.ROTATE_180, 270: Image.Transpose.ROTATE_90}
+LANGUAGE = {"latin": "eng", "greek": "ell", "cyrillic": "rus"}
+CAMERA_BLUR = 0.5
+
+
+def draw(corpus, out, part):
+    os.makedirs(out, exist_ok=True)
+    pages = sorted(glob.glob(os.path.join(corpus, part, "*_page_*_000.png")))
+    if not pages:
+        sys.exit("no A4 pages in %s" % os.path.join(corpus, part))
+    for f in pages:
+        base = os.path.basename(f)[: -len("_000.png")]
+        page = Image.open(f).convert("L")
+        for size, span in SPANS.items():
+            high = round(page.height * span / page.width)
+            seen = page.resize((span, high), Image.Resampling.BOX).filter(ImageFilter.GaussianBlur(CAMERA_BLUR))
+            straightened = seen.resize((2 * span, 2 * high), Image.Resampling.BICUBIC)
+            for turn, how in TRANSPOSE.items():
+                q = straightened if how is None else straightened.transpose(how)
+                q.save(os.path.join(out, "%s_%s_%03d.jpg" % (base, size, turn)), quality=92)
+    print("%d pictures in %s" % (len(pages) * len(SPANS) * len(TRANSPOSE), out))
+
+
+def judge(qune, out, resources):
+    extra = ["--resources", resources] if resources else []
+    tally = collections.Counter()
+    for f in sorted(glob.glob(os.path.join(out, "*.jpg"))):
+        name = os.path.basename(f)[:-4]
+        fields = name.split("_")
+        script, size, turn = fields[0], fields[-2], int(fields[-1])
+        p = subprocess.run([qune] + extra + ["--lang", LANGUAGE[script], f], capture_output=True, text=True,
+                           timeout=600, env=dict(os.environ, OMP_NUM_THREADS="1", OMP_THREAD_LIMIT="1"))
+        m = re.search(r"the page is turned (\d+) degrees counter-clockwise", p.stderr)
+        told = int(m.group(1)) if m else 0
+        upright = (360 - turn) % 360  # turned clockwise, set upright counter-clockwise
+        verdict = "upright" if told == upright else "as it lies" if told == 0 else "wrong side"
+        tally[(int(size), turn, verdict)] += 1
+        print(name, told, verdict, flush=True)
+    print("| camera | turn | upright | as it lies | wrong side |")
+    print("|---|---|---|---|---|")
+    for size in sorted({k[0] for k in tally}):
+        for turn in TRANSPOSE:
+            print("| %dp | %d | %d | %d | %d |" % (size, turn, tally[(size, turn, "upright")],
+                                                  tally[(size, turn, "as it lies")], tally[(size, turn, "wrong side")]))
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = ap.add_subparsers(dest="command", required=True)
+    d = sub.add_parser("draw")
+    d.add_argument("corpus")
+    d.add_argument("out")
+    d.add_argument("--part", default="check")
+    j = sub.add_parser("judge")
+    j.add_argument("qune_ocr")
+    j.add_argument("out")
+    j.add_argument("--resources")
+    a = ap.parse_args()
+    if a.command == "draw":
+        draw(a.corpus, a.out, a.part)
+    else:
+        judge(a.qune_ocr, a.out, a.resources)
+
+
+if __name__ == "__main__":
+    main()
