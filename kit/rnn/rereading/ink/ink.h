@@ -135,6 +135,12 @@ struct SkewedCore {
 // "tt"): its shape tells nothing of the letter's.
 constexpr int JOINED_WIDTH_NUM = 3, JOINED_WIDTH_DEN = 2;
 
+// Whether the blot is a letter's own: found, and not joined to a neighbour as above.
+inline bool blot_apart(const Blot& b, const RnnBox& box)
+{
+    return b.right >= b.left && JOINED_WIDTH_DEN * b.width() <= JOINED_WIDTH_NUM * (box.right - box.left + 1);
+}
+
 // Each picture is read as it is, with its letters a quarter wider and made upright from two
 // slants: a swash capital's tail runs under its neighbour, which the wider or upright picture
 // parts from it.

@@ -154,7 +154,7 @@ Blot standing_within_small_letters(const std::vector<Blot>& blots, const RnnBox&
     constexpr int OFF_IN_X_HEIGHT = 6, MIN_X_HEIGHT = 6;
     const int xh = core.height();
     const Blot b = largest_blot_in(blots, box);
-    if (xh < MIN_X_HEIGHT || b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (xh < MIN_X_HEIGHT || !blot_apart(b, box)
         || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
         return Blot {};
     return b;

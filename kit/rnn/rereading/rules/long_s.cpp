@@ -699,7 +699,7 @@ std::vector<StemOwner> stem_owners(RnnWord& w)
 // one over the other, the upper one's rows all over the lower one's; an a closes one, its bowl.
 bool closes_two_stacked_counters(const LineImage& image, const Blot& b, const RnnBox& box)
 {
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+    if (!blot_apart(b, box))
         return false;
     const std::vector<Blot> counters = counters_of(image, b);
     if (counters.size() != 2)

@@ -68,7 +68,7 @@ Likeness stem_top(const LineImage& image, const std::vector<Blot>& blots, const 
     // column in four rows at most.
     constexpr int MIN_RISE = 5, LEAN_ROWS_A_COLUMN = 4;
     const Blot b = largest_blot_in(blots, box);
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1))
+    if (!blot_apart(b, box))
         return Likeness::Unknown;
     const auto spread = [&](int y) {
         const auto [lo, hi] = ink_edges(image, y, y + 1, b.left, b.right);
@@ -126,7 +126,7 @@ Likeness tail_under(const LineImage& image, const std::vector<Blot>& blots, cons
 {
     constexpr int MIN_BOWL = 3; // columns of a bowl to measure a tail against
     const Blot b = largest_blot_in(blots, box);
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1) || core.baseline >= b.bottom)
+    if (!blot_apart(b, box) || core.baseline >= b.bottom)
         return Likeness::Unknown;
     const auto [bowlLeft, bowlRight] = ink_edges(image, std::max(b.top, core.top), core.baseline + 1, b.left, b.right);
     if (bowlRight - bowlLeft + 1 < MIN_BOWL)
@@ -181,7 +181,7 @@ int foot_gap(const LineImage& image, const std::vector<Blot>& blots, const RnnBo
     constexpr int ASCENDER_IN_X_HEIGHT = 3;
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || b.bottom < core.baseline - 1)
         return -1;
     // The blot's own pixels: a neighbour's kerned ink within its box is none of its shape. Each
@@ -290,7 +290,7 @@ Likeness body_taper(const LineImage& image, const std::vector<Blot>& blots, cons
     constexpr int TOP_OFF_IN_X_HEIGHT = 5;
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || TAIL_IN_X_HEIGHT * (b.bottom - core.baseline) < xh || xh < 2 * BAND_IN_X_HEIGHT
         || TOP_OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh)
         return Likeness::Unknown;
@@ -317,7 +317,7 @@ Likeness stem_reach(const LineImage& image, const std::vector<Blot>& blots, cons
     constexpr int DOT_REACH_NUM = 3, DOT_REACH_DEN = 4;
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || std::abs(b.bottom - core.baseline) * SMALL_IN_X_HEIGHT > xh || 2 * b.width() > xh
         || xh < SMALL_IN_X_HEIGHT)
         return Likeness::Unknown;
@@ -342,7 +342,7 @@ Likeness middle_bar(const LineImage& image, const std::vector<Blot>& blots, cons
     constexpr int OFF_IN_X_HEIGHT = 5; // its top and foot within a fifth of the small letters' height
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || b.width() < MIN_SIZE || b.height() < MIN_SIZE || OFF_IN_X_HEIGHT * std::abs(b.top - core.top) > xh
         || OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
         return Likeness::Unknown;
@@ -374,7 +374,7 @@ Likeness cross_bar(const LineImage& image, const std::vector<Blot>& blots, const
     constexpr int OVER_IN_X_HEIGHT = 6, UNDER_IN_X_HEIGHT = 4;
     const Blot b = largest_blot_in(blots, box);
     const int xh = core.height();
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || ASCENDER_IN_X_HEIGHT * (core.top - b.top) < xh || FOOT_OFF_IN_X_HEIGHT * std::abs(b.bottom - core.baseline) > xh)
         return Likeness::Unknown;
     // The stem: the middle edges of the rows of the small letters' lower half, their foot aside
@@ -547,7 +547,7 @@ Likeness leg_under(const LineImage& image, const std::vector<Blot>& blots, const
 {
     const int xh = core.height();
     const Blot b = largest_blot_in(blots, box);
-    if (b.right < b.left || JOINED_WIDTH_DEN * b.width() > JOINED_WIDTH_NUM * (box.right - box.left + 1)
+    if (!blot_apart(b, box)
         || b.bottom < core.baseline - xh / 6 || b.top > core.top)
         return Likeness::Unknown;
     int two = 0, one = 0, rows = 0, thinnest = 1 << 30, widest = 0;

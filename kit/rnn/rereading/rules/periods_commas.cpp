@@ -906,12 +906,21 @@ int settle_commas(RnnReading& reading, const LineImage& image)
         });
 }
 
+namespace {
+
+// The page's commas a third taller than its periods at least: their sizes tell them apart.
+bool commas_taller_than_periods(const PageStops& page)
+{
+    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
+    return page.period > 0 && TALLER_DEN * page.comma >= TALLER_NUM * page.period;
+}
+
+} // namespace
+
 int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, const PageStops& page,
     const std::function<bool(const std::u16string&)>& opens_sentence, const std::u16string& following)
 {
-    // The page's commas a third taller than its periods at least: their sizes tell them apart.
-    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
-    if (page.period <= 0 || TALLER_DEN * page.comma < TALLER_NUM * page.period)
+    if (!commas_taller_than_periods(page))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
@@ -951,10 +960,7 @@ int settle_sentence_commas_by_page(RnnReading& reading, const LineImage& image, 
 
 int settle_semicolons_by_page(RnnReading& reading, const LineImage& image, const PageStops& page)
 {
-    // The page's commas a third taller than its periods at least, as settle_sentence_commas_by_page
-    // asks.
-    constexpr int TALLER_NUM = 4, TALLER_DEN = 3;
-    if (page.period <= 0 || TALLER_DEN * page.comma < TALLER_NUM * page.period)
+    if (!commas_taller_than_periods(page))
         return 0;
     const Core line = measured_core(image);
     if (line.baseline < 0)
