@@ -3,8 +3,9 @@
 // and warpPerspective, on the photographs of tools/ocrpages/desk_photos.py (receipts and pages
 // on desks, with their true corners), one thread each, in the same run:
 //
-//   desk_photos_bench PHOTOS_DIR [--repeat N] [-v]
+//   desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only]
 //
+// (--ours-only runs the corner search alone, for a profiler: no OpenCV, no warp, no tables.)
 // Corners count as found when every corner lies within 1 % of the photo's diagonal of the true
 // one (the quadrilaterals matched over their four turns and both directions); photos of pages
 // running off the frame have no four corners to find and are told apart. Times are processor
@@ -136,16 +137,18 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: desk_photos_bench PHOTOS_DIR [--repeat N] [-v]\n");
+        std::fprintf(stderr, "usage: desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only]\n");
         return 2;
     }
     int repeat = 3;
-    bool verbose = false;
+    bool verbose = false, ours_only = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "-v"))
             verbose = true;
+        else if (!std::strcmp(argv[i], "--ours-only"))
+            ours_only = true;
     }
     cv::setNumThreads(1);
     const std::vector<Photo> photos = read_photos(argv[1]);
@@ -170,6 +173,10 @@ int main(int argc, char** argv)
         ControlPointCorners c{};
         int code = 0;
         const double ours_ms = timed(repeat, [&] { code = perform_corner_searching(engine, &record, &c); });
+        if (ours_only) {
+            std::printf("%s code %d ms %.1f\n", p.file.c_str(), code, ours_ms);
+            continue;
+        }
         opencv_peer::Quad quad{};
         bool found = false;
         const double peer_ms = timed(repeat, [&] { found = opencv_peer::page_corners(bgr, quad); });

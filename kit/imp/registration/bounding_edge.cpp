@@ -27,6 +27,8 @@ constexpr double kSidesHeld = 0.7;
 // soft shading across the paper would cut its inside in two.
 constexpr float kOutlineEdgeStrength = 2.0f;
 constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
+// The share of its quadrilateral a region fills above which it has no print in it.
+constexpr double kBlankRegion = 0.95;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -427,7 +429,7 @@ int OperationalBoundingEdgeRegistration::implement_line(const common::Image& ima
     return 1;
 }
 
-int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners)
+int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners, double* filled)
 {
     common::BasicImage edges;
     bool smoothed = false;
@@ -438,7 +440,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
         common::BasicImage regions;
         regions.copy_from(edges);
         regions.fast_invert_binary();
-        if (largest_closed_outline(regions, corners))
+        if (largest_closed_outline(regions, corners, filled))
             return 1;
         if (thickened == kOutlineThickenings)
             return -1;
@@ -449,7 +451,8 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
     }
 }
 
-bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners)
+bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners,
+                                                                  double* filled)
 {
     constexpr float kLeastArea = 0.004f;       // of the picture
     constexpr double kTolerance = 0.02;        // of the outline's length
@@ -485,6 +488,8 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
         if (CornerExaminer::is_convex(quad) && double(area) > largest) {
             largest = double(area);
             corners = order_corners_clockwise_from_top_left(quad);
+            if (filled)
+                *filled = double(blob->count_pixel()) / std::max(1.0, double(area));
         }
     }
     return largest > 0;
@@ -512,17 +517,23 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         if (step == LINE && best_held >= 0 && method == BINARY_EDGE_LINE)
             break;
         corners = given;
+        double filled = 0;
         const int r = step == BINARY ? implement_binary(image, corners)
                       : step == EDGE ? implement_edge(image, corners)
                       : step == LINE ? implement_line(image, corners)
-                                     : implement_outline(image, corners);
+                                     : implement_outline(image, corners, &filled);
         if (r != 1)
             continue;
         const double held = weakest_side_on_edges(image, corners);
         if (held >= kSidesHeld)
             return 1;
-        // The outline step is there for what the others miss: its quadrilateral off edges is none.
-        if (held > best_held && step != OUTLINE)
+        // An outline closed all round is a paper even when a side of it lies on little grey step (a
+        // curled end's soft shading, a desk of the paper's grey, a cutting mat's grid beside it):
+        // it competes with the others' quadrilaterals, and stands in for the slow line step. Not
+        // so a region without holes: a paper's print leaves them, a patch of desk or of noise none.
+        if (step == OUTLINE && filled >= kBlankRegion)
+            continue;
+        if (held > best_held)
             best = corners, best_wrapper = wrapper, best_held = held;
     }
     if (best_held < 0) {

@@ -481,3 +481,109 @@ TEST(CornerSearch, OutlineStepFindsAPaperACableOfItsWhiteTouches)
         }
     }
 }
+
+namespace {
+
+// A receipt with its print on a desk of the grey `desk` (a cutting mat's grid of grey `lines`
+// when they differ), its sides bowed outward by `bow` pixels at their middles as a curled
+// receipt's are, in a 1920 x 1080 frame.
+cv::Mat bowed_receipt_on_a_desk(const std::array<cv::Point2f, 4>& strip, int desk, int lines, float bow, bool print)
+{
+    constexpr int kWidth = 1920, kHeight = 1080, kPitch = 46, kSteps = 24;
+    cv::Mat picture(kHeight, kWidth, CV_8UC1, cv::Scalar(desk));
+    if (lines != desk) {
+        for (int x = 13; x < kWidth; x += kPitch)
+            cv::line(picture, {x, 0}, {x + 140, kHeight - 1}, cv::Scalar(lines), 3, cv::LINE_AA);
+        for (int y = 7; y < kHeight; y += kPitch)
+            cv::line(picture, {0, y}, {kWidth - 1, y - 120}, cv::Scalar(lines), 3, cv::LINE_AA);
+    }
+    cv::Point2f middle(0, 0);
+    for (const cv::Point2f& p : strip)
+        middle += 0.25f * p;
+    std::vector<cv::Point> outline;
+    for (size_t s = 0; s < 4; ++s) {
+        const cv::Point2f p = strip[s], q = strip[(s + 1) % 4], along = q - p;
+        cv::Point2f out(along.y, -along.x);
+        out *= 1.0f / float(cv::norm(out));
+        if (out.dot(p - middle) < 0)
+            out = -out;
+        for (int k = 0; k < kSteps; ++k) {
+            const float t = float(k) / kSteps;
+            const cv::Point2f v = p + t * along + 4.0f * t * (1 - t) * bow * out;
+            outline.push_back(cv::Point(int(std::lround(v.x * 256)), int(std::lround(v.y * 256))));
+        }
+    }
+    cv::fillPoly(picture, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(214), cv::LINE_AA, 8);
+    if (print) {
+        static const char* const kItems[] = {"COFFEE 2.40", "BREAD 1.95", "MILK 1L 0.89", "SOAP 3.10", "TOTAL 8.34"};
+        for (int row = 0; row < 16; ++row) {
+            const float t = (row + 1.5f) / 18.0f;
+            const cv::Point2f left = strip[0] + t * (strip[3] - strip[0]), right = strip[1] + t * (strip[2] - strip[1]);
+            const cv::Point2f at = left + 0.12f * (right - left);
+            cv::putText(picture, kItems[row % 5], cv::Point(int(at.x), int(at.y)), cv::FONT_HERSHEY_SIMPLEX, 0.9,
+                        cv::Scalar(50), 2, cv::LINE_AA);
+        }
+    }
+    cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
+    cv::Mat noise(picture.size(), CV_8UC1);
+    cv::randn(noise, cv::Scalar(0), cv::Scalar(3));
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
+} // namespace
+
+// Where the other steps find no quadrilateral on edges (a curled receipt's bowed sides, a mat's
+// grid beside them), the outline closed all round the printed receipt is the answer; the share of
+// its quadrilateral a region fills tells a printed paper from a blank patch.
+TEST(CornerSearch, ClosedOutlineOfAPrintedReceiptOnAGridMat)
+{
+    const std::array<cv::Point2f, 4> strip = {cv::Point2f(802.4f, 180.2f), cv::Point2f(1101.7f, 201.5f),
+                                              cv::Point2f(1060.3f, 930.9f), cv::Point2f(760.1f, 905.6f)};
+    struct Case {
+        const char* what;
+        int desk, lines;
+        float bow;
+    };
+    const Case cases[] = {
+        {"bowed 6 on a dark desk", 80, 80, 6},
+        {"bowed 10 on a dark desk", 80, 80, 10},
+        {"bowed 6 on a dark mat", 80, 170, 6},
+        {"bowed 10 on a dark mat", 80, 170, 10},
+        {"bowed 6 on a grey mat", 150, 110, 6},
+        {"bowed 10 on a grey mat", 150, 110, 10},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat picture = bowed_receipt_on_a_desk(strip, c.desk, c.lines, c.bow, true);
+        ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, picture.data};
+        void* engine = create_corner_search_enginee(6);
+        ControlPointCorners corners{};
+        EXPECT_EQ(perform_corner_searching(engine, &record, &corners), 1) << c.what;
+        destroy_corner_search_enginee(engine);
+        // Within a hundredth of the frame's diagonal, as a photo's corners are judged.
+        const std::array<cv::Point2f, 4> found = imp_test::corners_of(corners);
+        const double diagonal = std::hypot(double(picture.cols), double(picture.rows));
+        const double own = std::max(cv::norm(strip[0] - strip[2]), cv::norm(strip[1] - strip[3]));
+        EXPECT_LE(imp_test::corner_error(found, strip) * own, kTolerance * diagonal)
+            << c.what;
+    }
+    struct Fill {
+        const char* what;
+        bool print;
+        double least, most;
+    };
+    const Fill fills[] = {{"the printed receipt", true, 0.5, 0.94}, {"a blank paper", false, 0.95, 1.1}};
+    for (const Fill& f : fills) {
+        const cv::Mat picture = bowed_receipt_on_a_desk(strip, 80, 80, 0, f.print);
+        cv::Mat working;
+        cv::resize(picture, working, {960, 540}, 0, 0, cv::INTER_AREA);
+        common::BasicImage grey(working.data, {working.cols, working.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+        geometric_test::Corners corners;
+        double filled = 0;
+        ASSERT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(grey, corners, &filled), 1)
+            << f.what;
+        EXPECT_GE(filled, f.least) << f.what;
+        EXPECT_LE(filled, f.most) << f.what;
+    }
+}
