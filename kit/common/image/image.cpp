@@ -9,6 +9,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace common {
 
 const char* const IMAGE_TOO_LARGE = "error, image size out of range: negative or too large for one buffer";
@@ -725,9 +729,41 @@ __attribute__((always_inline)) inline void luma_row_plain(
 }
 
 #if defined(__x86_64__)
+// Eight pixels a step: two 16-byte loads of four pixels each (and four bytes beyond them), their
+// red and green paired into 16 bits and blue beside them for the multiply-adds, the sum's
+// thousandths taken as (sum + 0.5) / 1000 in single precision, which truncates to the same whole
+// number for every sum of three bytes' weights (exact below 2^24, off by far less than the 0.0005
+// that parts a sum's thousandths from the next whole number).
 __attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* s, unsigned char* d, int w)
 {
-    luma_row_plain(s, d, w);
+    constexpr int kPixels = 8;
+    constexpr int kOverread = 4; // bytes each load reads past its four pixels
+    const __m256i red_green = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1,
+                                               3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
+    const __m256i blue = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
+                                          5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
+    const __m256i red_green_weights = _mm256_setr_epi16(299, 587, 299, 587, 299, 587, 299, 587, 299, 587, 299, 587,
+                                                        299, 587, 299, 587);
+    const __m256i blue_weight = _mm256_set1_epi32(114);
+    const __m256 half = _mm256_set1_ps(0.5f), thousandth = _mm256_set1_ps(0.001f);
+    int x = 0;
+    for (; (x + kPixels) * 3 + kOverread <= w * 3; x += kPixels) {
+        const unsigned char* p = s + 3 * x;
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, red_green), red_green_weights),
+                                             _mm256_mullo_epi32(_mm256_shuffle_epi8(v, blue), blue_weight));
+        const __m256i luma =
+            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sum), half), thousandth));
+        // Eight 32-bit values to eight bytes: the lanes' four each, packed, then put side by side.
+        const __m256i words = _mm256_packus_epi32(luma, luma);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const uint32_t low = uint32_t(_mm256_extract_epi32(bytes, 0)), high = uint32_t(_mm256_extract_epi32(bytes, 4));
+        std::memcpy(d + x, &low, 4);
+        std::memcpy(d + x + 4, &high, 4);
+    }
+    luma_row_plain(s + 3 * x, d + x, w - x);
 }
 #endif
 

@@ -20,22 +20,26 @@ void block_mean(const common::Image& source, common::BasicImage& destination, in
     const int ow = n > 0 ? w / n : 0, oh = n > 0 ? h / n : 0;
     common::BasicImage out({ow, oh}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const unsigned char* p = source.get_nth_line(0);
-    std::vector<uint32_t> sums(size_t(std::max(ow, 0)));
+    // The n rows of a block row summed down each column first (a loop the compiler vectorizes),
+    // then n columns of those sums across: the same sums as block by block.
+    std::vector<uint32_t> columns(size_t(std::max(ow, 0)) * size_t(std::max(n, 0)));
+    const size_t used = columns.size();
     for (int y = 0; y < oh; ++y) {
-        std::fill(sums.begin(), sums.end(), 0);
+        std::fill(columns.begin(), columns.end(), 0);
         for (int r = 0; r < n; ++r) {
-            const unsigned char* row = p + ptrdiff_t(y * n + r) * w;
-            for (int x = 0; x < ow; ++x) {
-                const unsigned char* b = row + x * n;
-                uint32_t s = 0;
-                for (int c = 0; c < n; ++c)
-                    s += b[c];
-                sums[size_t(x)] += s;
-            }
+            const unsigned char* __restrict row = p + ptrdiff_t(y * n + r) * w;
+            uint32_t* __restrict c = columns.data();
+            for (size_t x = 0; x < used; ++x)
+                c[x] += row[x];
         }
         unsigned char* o = out.get_nth_line(y);
-        for (int x = 0; x < ow; ++x)
-            o[x] = uint8_t(sums[size_t(x)] / uint32_t(n * n));
+        for (int x = 0; x < ow; ++x) {
+            const uint32_t* b = columns.data() + size_t(x) * size_t(n);
+            uint32_t sum = 0;
+            for (int c = 0; c < n; ++c)
+                sum += b[c];
+            o[x] = uint8_t(sum / uint32_t(n * n));
+        }
     }
     destination = std::move(out);
 }

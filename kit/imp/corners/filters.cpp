@@ -1,13 +1,19 @@
 #include "corners/filters.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "image/wide_paths.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace geometric {
@@ -273,15 +279,128 @@ void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed 
     }
 }
 
+// n / m truncated toward zero, as C++ divides, for |n| < 2^23 and m in 1..255: the multiplier
+// ceil(2^40 / m) errs by less than m in 2^40, which no such n brings up to a whole unit. A
+// multiply instead of a division at each of the many candidates of a faint photo's edges.
+constexpr int kReciprocalBits = 40;
+const uint64_t* magnitude_reciprocals()
+{
+    static const std::array<uint64_t, 256> table = [] {
+        std::array<uint64_t, 256> t{};
+        for (uint64_t m = 1; m < t.size(); ++m)
+            t[m] = ((uint64_t(1) << kReciprocalBits) + m - 1) / m;
+        return t;
+    }();
+    return table.data();
+}
+
+inline int divided_by_magnitude(int n, int m, const uint64_t* reciprocals)
+{
+    const int q = int((uint64_t(n < 0 ? -n : n) * reciprocals[m]) >> kReciprocalBits);
+    return n < 0 ? -q : q;
+}
+
+#if defined(__x86_64__)
+#define QUNE_AVX2 __attribute__((target("avx2"), always_inline)) inline
+QUNE_AVX2 __m256i eight_bytes(const unsigned char* p)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+QUNE_AVX2 __m256i eight_signed(const signed char* p)
+{
+    return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+// (g * 65536) / divisor truncated, lane by lane.
+QUNE_AVX2 __m256i eight_quotients(__m256i g, __m256i divisor)
+{
+    const __m256i n = _mm256_slli_epi32(g, 16);
+    const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)),
+                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)));
+    const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
+                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+}
+// The value of the gradient's quadrant: gx >= 0 and gy >= 0 (pp), gy < 0 (pn); gx < 0 (np, nn).
+QUNE_AVX2 __m256i by_quadrant(__m256i pp, __m256i pn, __m256i np, __m256i nn, __m256i gx_neg, __m256i gy_neg)
+{
+    return _mm256_blendv_epi8(_mm256_blendv_epi8(pp, pn, gy_neg), _mm256_blendv_epi8(np, nn, gy_neg), gx_neg);
+}
+#undef QUNE_AVX2
+
+// Eight pixels of a row at once from `i`, the same test as the plain loop below: each lane's
+// four neighbour differences chosen by its gradient's octant, the products in 32 bits wrapping
+// as the plain loop's do, and the gradient's 65536ths over the magnitude truncated from a double
+// division (exact to far better than the 1/255 that parts such a quotient from the next whole
+// number). Returns the candidates' count; writes kCandidate or 0 for each of the eight.
+__attribute__((target("avx2"))) int suppress_eight_avx2(const unsigned char* mag, const signed char* gxs,
+                                                        const signed char* gys, ptrdiff_t i, int cols, int least,
+                                                        unsigned char* map)
+{
+    const __m256i m = eight_bytes(mag + i), N = eight_bytes(mag + i - cols), S = eight_bytes(mag + i + cols);
+    const __m256i W = eight_bytes(mag + i - 1), E = eight_bytes(mag + i + 1);
+    const __m256i NW = eight_bytes(mag + i - cols - 1), NE = eight_bytes(mag + i - cols + 1);
+    const __m256i SW = eight_bytes(mag + i + cols - 1), SE = eight_bytes(mag + i + cols + 1);
+    const __m256i gx = eight_signed(gxs + i), gy = eight_signed(gys + i);
+    const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+    const __m256i strong = _mm256_cmpgt_epi32(m, _mm256_set1_epi32(least - 1));
+    // The quotients, the weak lanes' divisor made 1 (their result is thrown away).
+    const __m256i divisor = _mm256_blendv_epi8(one, m, strong);
+    const __m256i xp = _mm256_sub_epi32(zero, eight_quotients(gx, divisor)), yp = eight_quotients(gy, divisor);
+    // The octant: the quadrant, and which of |gx|, |gy| is larger, with the plain loop's ties.
+    const __m256i gx_neg = _mm256_cmpgt_epi32(zero, gx), gy_neg = _mm256_cmpgt_epi32(zero, gy);
+    const __m256i ax = _mm256_abs_epi32(gx), ay = _mm256_abs_epi32(gy);
+    // The first rule of each quadrant: |gx| >= |gy|, strictly greater where both are negative.
+    const __m256i tie = _mm256_cmpeq_epi32(ax, ay);
+    const __m256i first = _mm256_andnot_si256(_mm256_and_si256(_mm256_and_si256(gx_neg, gy_neg), tie),
+                                              _mm256_or_si256(_mm256_cmpgt_epi32(ax, ay), tie));
+#define QUNE_SUB(a, b) _mm256_sub_epi32(a, b)
+#define QUNE_PICK(pp, pn, np, nn) by_quadrant(pp, pn, np, nn, gx_neg, gy_neg)
+    // The coefficients of xp and yp in t1 and t2 for each quadrant, second rule then first.
+    const __m256i a1 = _mm256_blendv_epi8(QUNE_PICK(QUNE_SUB(N, NW), QUNE_SUB(S, SW), QUNE_SUB(NE, N), QUNE_SUB(SE, S)),
+                                          QUNE_PICK(QUNE_SUB(m, W), QUNE_SUB(m, W), QUNE_SUB(E, m), QUNE_SUB(E, m)), first);
+    const __m256i b1 = _mm256_blendv_epi8(QUNE_PICK(QUNE_SUB(N, m), QUNE_SUB(m, S), QUNE_SUB(N, m), QUNE_SUB(m, S)),
+                                          QUNE_PICK(QUNE_SUB(NW, W), QUNE_SUB(W, SW), QUNE_SUB(NE, E), QUNE_SUB(E, SE)),
+                                          first);
+    const __m256i a2 = _mm256_blendv_epi8(QUNE_PICK(QUNE_SUB(S, SE), QUNE_SUB(N, NE), QUNE_SUB(SW, S), QUNE_SUB(NW, N)),
+                                          QUNE_PICK(QUNE_SUB(m, E), QUNE_SUB(m, E), QUNE_SUB(W, m), QUNE_SUB(W, m)), first);
+    const __m256i b2 = _mm256_blendv_epi8(QUNE_PICK(QUNE_SUB(S, m), QUNE_SUB(m, N), QUNE_SUB(S, m), QUNE_SUB(m, N)),
+                                          QUNE_PICK(QUNE_SUB(SE, E), QUNE_SUB(E, NE), QUNE_SUB(SW, W), QUNE_SUB(W, NW)),
+                                          first);
+#undef QUNE_PICK
+#undef QUNE_SUB
+    const __m256i t1 = _mm256_add_epi32(_mm256_mullo_epi32(a1, xp), _mm256_mullo_epi32(b1, yp));
+    const __m256i t2 = _mm256_add_epi32(_mm256_mullo_epi32(a2, xp), _mm256_mullo_epi32(b2, yp));
+    const __m256i peak = _mm256_and_si256(_mm256_andnot_si256(_mm256_cmpgt_epi32(t1, zero), _mm256_cmpgt_epi32(zero, t2)),
+                                          strong);
+    const int lanes = _mm256_movemask_ps(_mm256_castsi256_ps(peak));
+    for (int k = 0; k < 8; ++k)
+        map[i + k] = (lanes >> k) & 1 ? kCandidate : 0;
+    return __builtin_popcount(unsigned(lanes));
+}
+#endif
+
 int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, const std::vector<signed char>& gys,
              int rows, int cols, int low, unsigned char* map)
 {
+    const uint64_t* reciprocals = magnitude_reciprocals();
     int count = 0;
     // Pixels weaker than this are no edge; most of a photo is, and is passed a block at a time.
     const int least = std::max(low, 1);
+#if defined(__x86_64__)
+    constexpr int kEight = 8;
+    const bool wide = common::wide_paths() && least <= 255;
+#endif
     for (int r = 1; r <= rows - 3; ++r)
         for (int c = 1; c <= cols - 3; ++c) {
             const ptrdiff_t i = ptrdiff_t(r) * cols + c;
+#if defined(__x86_64__)
+            // (The eight's neighbours to the right reach column c + 8, within the row.)
+            if (wide && c + kEight <= cols - 2 && (c + kBlock > cols - 2 || any_at_least(mag + i, least))) {
+                count += suppress_eight_avx2(mag, gxs.data(), gys.data(), i, cols, least, map);
+                c += kEight - 1;
+                continue;
+            }
+#endif
             if (c + kBlock <= cols - 2 && !any_at_least(mag + i, least)) {
                 std::memset(map + i, 0, kBlock);
                 c += kBlock - 1;
@@ -293,7 +412,8 @@ int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, cons
                 continue;
             }
             const int gx = gxs[size_t(i)], gy = gys[size_t(i)];
-            const int xp = -((gx * 65536) / m), yp = (gy * 65536) / m;
+            const int xp = -divided_by_magnitude(gx * 65536, m, reciprocals);
+            const int yp = divided_by_magnitude(gy * 65536, m, reciprocals);
             const int N = mag[i - cols], S = mag[i + cols], W = mag[i - 1], E = mag[i + 1];
             const int NW = mag[i - cols - 1], NE = mag[i - cols + 1], SW = mag[i + cols - 1], SE = mag[i + cols + 1];
             int t1, t2;
@@ -381,7 +501,48 @@ void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols
         map[i] = map[i] < kEdge ? 0 : map[i];
 }
 
+#if defined(__x86_64__)
+// Eight magnitudes at once: the square root of gx² + gy² (at most 2 · 127²) rounded, in single
+// precision, which rounds as the table does (no such sum's root lies within 0.0007 of a half,
+// and single precision errs by less than 0.00002 there).
+__attribute__((target("avx2"))) void magnitudes_avx2(const signed char* gx, const signed char* gy, unsigned char* mag,
+                                                     size_t n)
+{
+    constexpr size_t kEight = 8;
+    const __m256 half = _mm256_set1_ps(0.5f);
+    size_t i = 0;
+    for (; i + kEight <= n; i += kEight) {
+        const __m256i x = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gx + i)));
+        const __m256i y = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(gy + i)));
+        const __m256i sum = _mm256_add_epi32(_mm256_mullo_epi32(x, x), _mm256_mullo_epi32(y, y));
+        const __m256i root = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_sqrt_ps(_mm256_cvtepi32_ps(sum)), half));
+        const __m256i words = _mm256_packus_epi32(root, root);
+        const __m256i bytes = _mm256_packus_epi16(words, words);
+        const uint32_t low = uint32_t(_mm256_extract_epi32(bytes, 0)), high = uint32_t(_mm256_extract_epi32(bytes, 4));
+        std::memcpy(mag + i, &low, 4);
+        std::memcpy(mag + i + 4, &high, 4);
+    }
+    const unsigned char* table = magnitude_table();
+    for (; i < n; ++i)
+        mag[i] = table[int(gx[i]) * gx[i] + int(gy[i]) * gy[i]];
+}
+#endif
+
+void magnitudes(const signed char* gx, const signed char* gy, unsigned char* mag, size_t n)
+{
+#if defined(__x86_64__)
+    if (common::wide_paths()) {
+        magnitudes_avx2(gx, gy, mag, n);
+        return;
+    }
+#endif
+    const unsigned char* table = magnitude_table();
+    for (size_t i = 0; i < n; ++i)
+        mag[i] = table[int(gx[i]) * gx[i] + int(gy[i]) * gy[i]];
+}
+
 } // namespace
+
 
 int canny(canny_allocate allocate, canny_release release, const unsigned char* pixels, int rows, int cols, int low,
           int high, unsigned char** result, int* candidates)
@@ -397,9 +558,7 @@ int canny(canny_allocate allocate, canny_release release, const unsigned char* p
             std::vector<signed char> gx(n), gy(n);
             std::vector<unsigned char> mag(n);
             derivatives(pixels, rows, cols, gx, gy);
-            const unsigned char* table = magnitude_table();
-            for (size_t i = 0; i < n; ++i)
-                mag[i] = table[int(gx[i]) * gx[i] + int(gy[i]) * gy[i]];
+            magnitudes(gx.data(), gy.data(), mag.data(), n);
             count = suppress(mag.data(), gx, gy, rows, cols, low, map);
             hysteresis(mag.data(), map, rows, cols, low, high);
         } catch (...) {

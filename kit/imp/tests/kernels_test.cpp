@@ -5,6 +5,7 @@
 // has and by the narrow one.
 #include "binarization/binarization.h"
 #include "binarization/morphology.h"
+#include "binarization/pixel_tools.h"
 #include "corners/filters.h"
 #include "image/wide_paths.h"
 
@@ -392,4 +393,66 @@ TEST(SauvolaKernels, SmoothingAsThePixelByPixelMeans)
             quick.smoothing(grey.data(), w, h, c);
             EXPECT_EQ(grey, expected) << w << " x " << h << " weight " << c << (paper ? " on paper" : "");
         }
+}
+
+// The working picture of a large photo: each n x n block's mean, truncated, the columns and rows
+// left over at the right and bottom dropped; white, black and random blocks.
+TEST(CornerKernels, BlockMeanDownSamplingIsEachBlocksTruncatedMean)
+{
+    struct Case {
+        int w, h, n, fill;
+    };
+    const Case cases[] = {{8, 6, 2, -1},   {9, 7, 2, -1},    {3840, 6, 3, -1}, {100, 31, 3, 255},
+                          {101, 32, 3, -1}, {65, 17, 4, -1}, {64, 19, 5, 0},   {3, 3, 3, -1}};
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        const BasicImage g = grey_picture(c.w, c.h, rng, c.fill);
+        BasicImage reduced;
+        geometric::ImageIntegerDownSampling::DownSamplingCombined(g, reduced, c.n);
+        ASSERT_EQ(reduced.width(), c.w / c.n);
+        ASSERT_EQ(reduced.height(), c.h / c.n);
+        for (int y = 0; y < c.h / c.n; ++y)
+            for (int x = 0; x < c.w / c.n; ++x) {
+                int sum = 0;
+                for (int j = 0; j < c.n; ++j)
+                    for (int i = 0; i < c.n; ++i)
+                        sum += g.get_nth_line(y * c.n + j)[x * c.n + i];
+                ASSERT_EQ(reduced.get_nth_line(y)[x], sum / (c.n * c.n))
+                    << c.w << "x" << c.h << " by " << c.n << " at " << x << "," << y;
+            }
+    }
+}
+
+// Canny's edges, its non-maximum suppression eight pixels at a time or one by one, are the same
+// bytes: on noise (every gradient direction and its ties), on soft shapes, at thresholds from
+// the faint edge step's lowest to the outline step's, on widths around the blocks.
+TEST(CornerKernels, CannyEdgesAreTheSameOnBothPaths)
+{
+    struct Case {
+        int w, h, low, high;
+        bool smooth;
+    };
+    const Case cases[] = {{960, 540, 1, 2, false}, {960, 540, 3, 6, true},  {97, 61, 0, 1, false},
+                          {33, 17, 12, 24, true},  {17, 9, 2, 5, false},    {540, 96, 30, 60, true},
+                          {8, 8, 1, 3, false},     {200, 150, 255, 300, false}};
+    std::mt19937 rng(23);
+    for (const Case& c : cases) {
+        BasicImage g = grey_picture(c.w, c.h, rng, -1);
+        if (c.smooth) {
+            BasicImage soft;
+            geometric::AverageFiltering::use_opencv_algorithm(g, soft, 5, 5);
+            g = std::move(soft);
+        }
+        std::vector<std::vector<uint8_t>> maps;
+        on_both_paths([&] {
+            BasicImage edges;
+            geometric::CannyEdgeDetector::perform_edge_detect(c.low, c.high, g, edges);
+            maps.emplace_back(edges.get_nth_line(0), edges.get_nth_line(0) + size_t(c.w) * size_t(c.h));
+        });
+        ASSERT_EQ(maps.size(), 2u);
+        size_t differ = 0;
+        for (size_t i = 0; i < maps[0].size(); ++i)
+            differ += maps[0][i] != maps[1][i];
+        EXPECT_EQ(differ, 0u) << c.w << "x" << c.h << " thresholds " << c.low << ", " << c.high;
+    }
 }

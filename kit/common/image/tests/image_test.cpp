@@ -157,6 +157,36 @@ TEST(BasicImage, LumaOfColourRowsIsTheFormulaOnEveryPath)
     use_wide_paths(true);
 }
 
+// Every colour the three bytes can make, by the widest path and by the plain one, has the
+// formula's luma: the vector path's thousandths in single precision truncate the same way at
+// every sum, those just under, on and over a multiple of a thousand among them.
+TEST(BasicImage, LumaOfEveryColourIsTheFormula)
+{
+    constexpr int kGreens = 256, kReds = 256;
+    std::vector<unsigned char> rgb(size_t(kGreens) * kReds * 3);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "widest path" : "plain path");
+        use_wide_paths(wide);
+        for (int b = 0; b < 256; ++b) {
+            // A row of every red and green with this blue.
+            for (int g = 0; g < kGreens; ++g)
+                for (int r = 0; r < kReds; ++r) {
+                    unsigned char* p = &rgb[(size_t(g) * kReds + size_t(r)) * 3];
+                    p[0] = uint8_t(r), p[1] = uint8_t(g), p[2] = uint8_t(b);
+                }
+            BasicImage colour(rgb.data(), {kGreens * kReds, 1}, IMAGE_TYPE_RGB, 300, 300);
+            BasicImage grey;
+            grey.create_normalized_grey_level_from_rgb(colour);
+            const unsigned char* row = grey.get_nth_line(0);
+            for (int i = 0; i < kGreens * kReds; ++i) {
+                const int r = i % kReds, g = i / kReds;
+                ASSERT_EQ(row[i], (299 * r + 587 * g + 114 * b) / 1000) << r << " " << g << " " << b;
+            }
+        }
+    }
+    use_wide_paths(true);
+}
+
 // Every row conversion gives the same pixels into another image and in place, at the target's
 // type and row width.
 TEST(BasicImage, RowConversionsInPlaceMatchIntoAnother)
