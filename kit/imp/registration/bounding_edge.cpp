@@ -96,6 +96,46 @@ std::vector<Geocoordinate<int>> simplified_ring(const std::vector<Geocoordinate<
     return out;
 }
 
+// The convex hull of the points (Andrew's monotone chain), counter-clockwise as the picture's
+// rows run down, without collinear points.
+std::vector<Geocoordinate<int>> convex_hull(std::vector<Geocoordinate<int>> points)
+{
+    std::sort(points.begin(), points.end(), [](const auto& u, const auto& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+    points.erase(std::unique(points.begin(), points.end(), [](const auto& u, const auto& v) { return u.x == v.x && u.y == v.y; }),
+                 points.end());
+    if (points.size() < 3)
+        return points;
+    const auto turn = [](const auto& o, const auto& a, const auto& b) {
+        return (long long)(a.x - o.x) * (b.y - o.y) - (long long)(a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<Geocoordinate<int>> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+// The length of a closed ring.
+double ring_length(const std::vector<Geocoordinate<int>>& ring)
+{
+    double length = 0;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const auto& a = ring[i];
+        const auto& b = ring[(i + 1) % ring.size()];
+        length += std::hypot(double(b.x - a.x), double(b.y - a.y));
+    }
+    return length;
+}
+
 // Four corners in the searches' order: top left first, then on round as the picture shows them
 // (top right, bottom right, bottom left for an upright quadrilateral).
 Corners order_corners_clockwise_from_top_left(Corners quad)
@@ -477,12 +517,21 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
             if (i)
                 perimeter += std::hypot(double(xs[i] - xs[i - 1]), double(ys[i] - ys[i - 1]));
         }
-        const std::vector<Geocoordinate<int>> poly = simplified_ring(ring, kTolerance * perimeter);
-        if (poly.size() != 4)
-            continue;
+        std::vector<Geocoordinate<int>> poly = simplified_ring(ring, kTolerance * perimeter);
         Corners quad;
         for (const auto& p : poly)
             quad.push_back({float(p.x), float(p.y)});
+        if (poly.size() != 4 || !CornerExaminer::is_convex(quad)) {
+            // Print touching the paper's edge from inside bites into its region's outline; the
+            // region's convex hull still has the paper's four corners.
+            const std::vector<Geocoordinate<int>> hull = convex_hull(ring);
+            poly = hull.size() >= 4 ? simplified_ring(hull, kTolerance * ring_length(hull)) : hull;
+            if (poly.size() != 4)
+                continue;
+            quad.clear();
+            for (const auto& p : poly)
+                quad.push_back({float(p.x), float(p.y)});
+        }
         float area = 0;
         BoundingLines::obtain_quadrangle_area(quad, area);
         if (CornerExaminer::is_convex(quad) && double(area) > largest) {

@@ -587,3 +587,32 @@ TEST(CornerSearch, ClosedOutlineOfAPrintedReceiptOnAGridMat)
         EXPECT_LE(filled, f.most) << f.what;
     }
 }
+
+// A small receipt far from the camera whose print runs out to its sides (the edges of the print
+// and of the paper's side one): its inside region's outline is bitten by the print, and the
+// outline step takes the region's convex hull, the paper's four corners.
+TEST(CornerSearch, OutlineStepFindsAFarReceiptWhosePrintTouchesItsSides)
+{
+    const std::array<cv::Point2f, 4> strip = {cv::Point2f(400.4f, 200.2f), cv::Point2f(500.7f, 206.5f),
+                                              cv::Point2f(488.3f, 420.9f), cv::Point2f(388.1f, 414.6f)};
+    cv::Mat picture = paper_on_ground(strip, 960, 540);
+    // Lines of print, some from the left side, some out to the right side.
+    for (int row = 0; row < 12; ++row) {
+        const float t = (row + 1.0f) / 13.0f;
+        const cv::Point2f left = strip[0] + t * (strip[3] - strip[0]), right = strip[1] + t * (strip[2] - strip[1]);
+        const float from = row % 3 == 0 ? 0.0f : 0.2f, to = row % 3 == 1 ? 1.0f : 0.75f;
+        cv::line(picture, left + from * (right - left), left + to * (right - left), cv::Scalar(40), 4, cv::LINE_8);
+    }
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::Corners corners;
+    double filled = 1;
+    ASSERT_EQ(geometric_test::OperationalBoundingEdgeRegistration::implement_outline(grey, corners, &filled), 1);
+    ASSERT_EQ(corners.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        double nearest = 1e9;
+        for (const cv::Point2f& p : strip)
+            nearest = std::min(nearest, double(std::hypot(corners[k].x - p.x, corners[k].y - p.y)));
+        EXPECT_LE(nearest, 5.0) << "corner " << k;
+    }
+    EXPECT_LT(filled, 0.95);
+}
