@@ -284,6 +284,16 @@ TEST(Quadrangle, ShapesNoPageCanHaveAreDegenerate)
 namespace {
 
 // A grey paper quadrilateral (200) on a darker ground (60) with noise, drawn by OpenCV.
+// The picture with Gaussian sensor noise of the given deviation added, saturated.
+cv::Mat with_noise(const cv::Mat& picture, double sigma)
+{
+    cv::Mat noise(picture.size(), CV_8UC1);
+    cv::randn(noise, cv::Scalar(0), cv::Scalar(sigma));
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
 cv::Mat paper_on_ground(const std::array<cv::Point2f, 4>& quad, int width, int height)
 {
     cv::Mat picture(height, width, CV_8UC1, cv::Scalar(60));
@@ -292,11 +302,7 @@ cv::Mat paper_on_ground(const std::array<cv::Point2f, 4>& quad, int width, int h
     for (size_t k = 0; k < 4; ++k)
         points[k] = cv::Point(int(std::lround(quad[k].x * 256)), int(std::lround(quad[k].y * 256)));
     cv::fillConvexPoly(picture, points.data(), 4, cv::Scalar(200), cv::LINE_AA, 8);
-    cv::Mat noise(height, width, CV_8UC1);
-    cv::randn(noise, cv::Scalar(0), cv::Scalar(4));
-    cv::Mat noisy;
-    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
-    return noisy;
+    return with_noise(picture, 4);
 }
 
 } // namespace
@@ -525,11 +531,7 @@ cv::Mat bowed_receipt_on_a_desk(const std::array<cv::Point2f, 4>& strip, int des
         }
     }
     cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
-    cv::Mat noise(picture.size(), CV_8UC1);
-    cv::randn(noise, cv::Scalar(0), cv::Scalar(3));
-    cv::Mat noisy;
-    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
-    return noisy;
+    return with_noise(picture, 3);
 }
 
 } // namespace
