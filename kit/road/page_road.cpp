@@ -325,7 +325,13 @@ int estimated_resolution(const common::PagePixels& p, const EngineEntries& entri
     if (p.bilevel)
         grey = grey_of_bits(p);
     const unsigned char* rows = p.bilevel ? grey.data() : p.pixels.data();
-    const int dpi = entries.estimate_resolution(rows, p.width, p.height);
+    int dpi = entries.estimate_resolution(rows, p.width, p.height);
+    // Letters measured smaller than the page's figure says may be letters in pieces (where they
+    // measure no smaller, nothing more is measured).
+    if (dpi > 0 && dpi < p.dpi) {
+        const std::vector<unsigned char> thick = thickened_ink(rows, p.width, p.height, p.width);
+        dpi = estimate_of_letters_in_pieces(dpi, entries.estimate_resolution(thick.data(), p.width, p.height));
+    }
     // A picture of one line: its letters are its band of ink, whatever specks the module measured.
     return estimate_for_line_picture(dpi, one_line_band(rows, p.width, p.height, p.width));
 }
