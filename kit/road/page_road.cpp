@@ -326,9 +326,11 @@ int estimated_resolution(const common::PagePixels& p, const EngineEntries& entri
         grey = grey_of_bits(p);
     const unsigned char* rows = p.bilevel ? grey.data() : p.pixels.data();
     int dpi = entries.estimate_resolution(rows, p.width, p.height);
-    // Letters measured smaller than the page's figure says may be letters in pieces (where they
-    // measure no smaller, nothing more is measured).
-    if (dpi > 0 && dpi < p.dpi) {
+    constexpr int kPiecesBelow = 2;
+    // Letters measured under half the size the page's figure says may be letters in pieces;
+    // elsewhere nothing more is measured (a second estimate costs a twentieth of a receipt's
+    // reading, and small print measured a little under its page's figure is whole).
+    if (dpi > 0 && long(kPiecesBelow) * dpi < p.dpi) {
         const std::vector<unsigned char> thick = thickened_ink(rows, p.width, p.height, p.width);
         dpi = estimate_of_letters_in_pieces(dpi, entries.estimate_resolution(thick.data(), p.width, p.height));
     }
