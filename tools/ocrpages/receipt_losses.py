@@ -49,22 +49,8 @@ ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
 def printed_line_boxes(lines):
     """[(box, text)] of a receipt's printed lines: its boxes grouped as reading_order groups them,
     each line's box the union of its boxes', its text their texts left to right."""
-    boxes = [box + (text,) for box, text in lines]
-    groups = []  # [sum of middles, boxes, least height], as reading_order.printed_lines
-    for box in sorted(boxes, key=lambda b: (b[1] + b[3]) / 2.0):
-        middle, height = (box[1] + box[3]) / 2.0, max(1, box[3] - box[1])
-        for g in groups:
-            if abs(g[0] / len(g[1]) - middle) < reading_order.LEVEL * min(height, g[2]):
-                g[0] += middle
-                g[1].append(box)
-                g[2] = min(g[2], height)
-                break
-        else:
-            groups.append([middle, [box], height])
-    groups.sort(key=lambda g: g[0] / len(g[1]))
     out = []
-    for g in groups:
-        bs = sorted(g[1], key=lambda b: b[0])
+    for bs in reading_order.printed_line_groups([box + (text,) for box, text in lines]):
         union = (min(b[0] for b in bs), min(b[1] for b in bs), max(b[2] for b in bs), max(b[3] for b in bs))
         out.append((union, " ".join(b[4] for b in bs)))
     return out
