@@ -261,9 +261,12 @@ namespace {
 
 // The letters' resolution as the module estimates it, of the page as it lies or, where it tells
 // none so (it measures none on a 720p camera's page lying on its side), turned a quarter.
-int letters_resolution_either_way(const common::PagePixels& p, const EngineEntries& entries)
+int letters_resolution_either_way(const common::PagePixels& p, const EngineEntries& entries, int* as_it_lies)
 {
-    if (const int dpi = estimated_resolution(p, entries); dpi > 0)
+    const int dpi = estimated_resolution(p, entries);
+    if (as_it_lies)
+        *as_it_lies = std::max(0, dpi);
+    if (dpi > 0)
         return dpi;
     common::PagePixels turned = p;
     common::turn_clockwise(turned, 1);
@@ -273,8 +276,10 @@ int letters_resolution_either_way(const common::PagePixels& p, const EngineEntri
 } // namespace
 
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
-                      const EngineEntries& entries, const Notes& notes)
+                      const EngineEntries& entries, const Notes& notes, int* measured)
 {
+    if (measured)
+        *measured = 0;
     if (entries.orientation_model.empty())
         return 0;
     // Loaded before the page is looked at, so that an unusable model is told whatever the page;
@@ -309,7 +314,9 @@ int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE
     };
     // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.
     // The page is small or not by its letters' resolution, not the one it declares.
-    const int quarters = turn_upright(p, find, plain, letters_resolution_either_way(p, entries));
+    const int quarters = turn_upright(p, find, plain, letters_resolution_either_way(p, entries, measured));
+    if (quarters && measured)
+        *measured = 0; // of the page as it lay, no longer as it lies
     if (quarters)
         notes.say(printed("the page is turned %d degrees counter-clockwise: read turned upright", 90 * quarters));
     return quarters;
@@ -325,15 +332,23 @@ int estimated_resolution(const common::PagePixels& p, const EngineEntries& entri
     if (p.bilevel)
         grey = grey_of_bits(p);
     const unsigned char* rows = p.bilevel ? grey.data() : p.pixels.data();
-    const int dpi = entries.estimate_resolution(rows, p.width, p.height);
+    int dpi = entries.estimate_resolution(rows, p.width, p.height);
+    constexpr int kPiecesBelow = 2;
+    // Letters measured under half the size the page's figure says may be letters in pieces;
+    // elsewhere nothing more is measured (a second estimate costs a twentieth of a receipt's
+    // reading, and small print measured a little under its page's figure is whole).
+    if (dpi > 0 && long(kPiecesBelow) * dpi < p.dpi) {
+        const std::vector<unsigned char> thick = thickened_ink(rows, p.width, p.height, p.width);
+        dpi = estimate_of_letters_in_pieces(dpi, entries.estimate_resolution(thick.data(), p.width, p.height));
+    }
     // A picture of one line: its letters are its band of ink, whatever specks the module measured.
     return estimate_for_line_picture(dpi, one_line_band(rows, p.width, p.height, p.width));
 }
 
-int fit_resolution(Picture& p, const EngineEntries& entries, const Notes& notes)
+int fit_resolution(Picture& p, const EngineEntries& entries, const Notes& notes, int measured)
 {
     const int declared = p.dpi;
-    const int estimate = estimated_resolution(p, entries);
+    const int estimate = measured > 0 ? measured : estimated_resolution(p, entries);
     const int fitted = fitted_resolution(declared, estimate);
     notes.tell(printed("the letters' resolution estimate is %d dpi", estimate));
     if (fitted != declared) {
@@ -391,12 +406,17 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& o, const EngineEnt
     // Faint ink is a scan's (a faded receipt's): a camera's lamp-lit page is no such page.
     if (!p.loaded.camera_picture && stretch_faint_ink(p.loaded))
         notes.tell("the page's ink is faint: read with its grey stretched");
+    // The letters' estimate the turn made of the page stands for the fit while the page's
+    // pixels are the same (neither turned nor levelled): one estimate a page, not two.
+    int measured = 0;
     if (o.turn)
-        p.turned = turn_page_upright(p.loaded, o.languages, entries, notes);
+        p.turned = turn_page_upright(p.loaded, o.languages, entries, notes, &measured);
     p.levelled = level_large_skew(p.loaded);
-    if (p.levelled)
+    if (p.levelled) {
         notes.say(printed("the page is skewed %.1f degrees: read levelled", p.levelled));
-    p.letters = o.given_dpi ? o.given_dpi : fit_resolution(p.loaded, entries, notes);
+        measured = 0;
+    }
+    p.letters = o.given_dpi ? o.given_dpi : fit_resolution(p.loaded, entries, notes, measured);
     notes.reach(Notes::Stage::Resolution);
     notes.tell(printed("read at %d dpi", p.loaded.dpi));
     p.read = picture_to_read(p.loaded, p.letters, &p.factor, notes);

@@ -174,12 +174,14 @@ double level_large_skew(common::PagePixels& p, const common::PageLimits& limits 
 // usable model is given (told). A turn the engine finds unsurely is taken where the page turned
 // so plainly stands upright: in languages of the Latin script by its lines (the ink over their
 // small letters outweighing that under them on most), in any script by its marks over its lines.
+// `measured`, when given, receives the letters' estimate of the page as it lay (0: none made).
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
-                      const EngineEntries& entries, const Notes& notes);
+                      const EngineEntries& entries, const Notes& notes, int* measured = nullptr);
 // The resolution to read at: the declared one unless the letters contradict it (then the scanner
 // resolution nearest theirs, told). Returns the resolution the letters measure: the estimate,
-// else the one the page is read at.
-int fit_resolution(Picture& p, const EngineEntries& entries, const Notes& notes);
+// else the one the page is read at. `measured` above 0 is the estimate of these very pixels,
+// made before: it is taken instead of measuring again.
+int fit_resolution(Picture& p, const EngineEntries& entries, const Notes& notes, int measured = 0);
 // The image-geometry module's estimate of a page's resolution from the height of its letters (a
 // 1-bit page measured as its grey), 0 when it has none; a picture of one line measures its band.
 int estimated_resolution(const common::PagePixels& p, const EngineEntries& entries);

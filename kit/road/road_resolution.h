@@ -98,5 +98,41 @@ inline int estimate_for_line_picture(int estimated, int band)
     return 72L * band > kLargestLinePoints * estimated ? 0 : estimated;
 }
 
+// Print in pieces (a dot-matrix head's dots, faded thermal strokes broken up) measures as
+// letters the size of its pieces: the estimate is taken again of the page with its ink thickened
+// a pixel each way, which joins a letter's dots and leaves whole letters a little taller (solid
+// print measured so comes out a tenth or so higher; dotted print two to three times). Where the
+// thickened page measures twice the plain one's resolution or more, its letters were in pieces
+// and the thickened estimate stands.
+inline int estimate_of_letters_in_pieces(int plain, int thickened)
+{
+    constexpr long kPiecesRatio = 2;
+    if (plain <= 0 || thickened <= 0)
+        return plain;
+    return long(thickened) >= kPiecesRatio * plain ? thickened : plain;
+}
+
+// The grey picture with its ink (the dark) spread a pixel each way: each pixel the darkest of
+// the 3 x 3 around it, the picture's edges repeated.
+inline std::vector<unsigned char> thickened_ink(const unsigned char* grey, int width, int height, long stride)
+{
+    std::vector<unsigned char> across(size_t(width) * size_t(height)), out(across.size());
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = grey + long(y) * stride;
+        unsigned char* to = across.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            to[x] = std::min({row[std::max(0, x - 1)], row[x], row[std::min(width - 1, x + 1)]});
+    }
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* up = across.data() + size_t(std::max(0, y - 1)) * size_t(width);
+        const unsigned char* at = across.data() + size_t(y) * size_t(width);
+        const unsigned char* down = across.data() + size_t(std::min(height - 1, y + 1)) * size_t(width);
+        unsigned char* to = out.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            to[x] = std::min({up[x], at[x], down[x]});
+    }
+    return out;
+}
+
 } // namespace road
 

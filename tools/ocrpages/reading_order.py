@@ -88,9 +88,9 @@ def joints(truth_lines, read_lines):
     return judged, kept
 
 
-def printed_lines(boxes):
+def printed_line_groups(boxes):
     """Boxes (left, top, right, bottom, text) grouped into printed lines: a list of lines top to
-    bottom, each the texts of its boxes left to right."""
+    bottom, each its boxes left to right."""
     lines = []  # [sum of middles, boxes, least height]
     for box in sorted(boxes, key=lambda b: (b[1] + b[3]) / 2.0):
         middle, height = (box[1] + box[3]) / 2.0, max(1, box[3] - box[1])
@@ -103,4 +103,10 @@ def printed_lines(boxes):
         else:
             lines.append([middle, [box], height])
     lines.sort(key=lambda line: line[0] / len(line[1]))
-    return [[b[4] for b in sorted(line[1], key=lambda b: b[0])] for line in lines]
+    return [sorted(line[1], key=lambda b: b[0]) for line in lines]
+
+
+def printed_lines(boxes):
+    """Boxes (left, top, right, bottom, text) grouped into printed lines: a list of lines top to
+    bottom, each the texts of its boxes left to right."""
+    return [[b[4] for b in line] for line in printed_line_groups(boxes)]

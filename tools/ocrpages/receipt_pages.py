@@ -9,7 +9,8 @@ larger scanned sheet, and scans at 72 to 300 dpi.
 usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
-and the check part also uses faces the tune part never does. OUT/pages.tsv lists picture, truth
+and the check part also uses faces the tune part never does; --parts fresh draws a check part of
+seeds 2001..2000+N (the check part's faces) for judging a change once, after it is made. OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
@@ -19,6 +20,7 @@ import io
 import math
 import os
 import random
+import sys
 
 import cairo
 import gi
@@ -35,6 +37,8 @@ TUNE_FACES = ("DejaVu Sans Mono", "Liberation Mono", "DejaVu Sans", "Liberation 
 CHECK_FACES = TUNE_FACES + ("FreeMono", "Nimbus Mono PS", "FreeSans", "Carlito", "Liberation Sans Narrow")
 MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS")
 CHECK_SEED_BASE = 1000
+# A fresh check part, seeds no change was ever tried on: the check part's faces, seeds 2001 on.
+PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -569,7 +573,9 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     rows = []
     for part in a.parts.split(","):
-        base = 0 if part == "tune" else CHECK_SEED_BASE
+        if part not in PART_SEEDS:
+            sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
+        base = PART_SEEDS[part]
         faces = TUNE_FACES if part == "tune" else CHECK_FACES
         for k in range(1, a.count + 1):
             seed = base + k

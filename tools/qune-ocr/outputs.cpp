@@ -56,9 +56,10 @@ bool reads_text(stt_infos* env, int zone)
     return vek_get_zone_type(env, zone, &type) == 0 && (type == ZONE_TEXT || type == ZONE_TABLE);
 }
 
-// The lines of a zone in reading order: a text zone's own, a table's cell by cell (each cell's
-// lines together), so that text the engine laid out as a table is written too.
-std::vector<int> zone_lines(stt_infos* env, int zone)
+// The lines of a zone in reading order, each written line the engine's lines it holds: a text
+// zone's lines one by one, a table's lines standing level across its cells together (so that
+// text the engine laid out as a table is written too, row by row as it is printed).
+std::vector<std::vector<int>> zone_lines(stt_infos* env, int zone)
 {
     std::vector<int> lines;
     int type = -1;
@@ -67,14 +68,25 @@ std::vector<int> zone_lines(stt_infos* env, int zone)
         for (int l = first; l >= 0 && lines.size() < 1000000; l = vek_get_line_next_in_parent(env, l))
             lines.push_back(l);
     };
-    if (type == ZONE_TABLE) {
-        size_t cells = 0;
-        for (int c = vek_get_zone_topleft_cell(env, zone); c >= 0 && ++cells < 100000; c = vek_get_cell_next_in_zone(env, c))
-            chain(vek_get_cell_first_line(env, c));
-    } else {
+    if (type != ZONE_TABLE) {
         chain(vek_get_zone_first_child(env, zone));
+        std::vector<std::vector<int>> out;
+        for (int l : lines)
+            out.push_back({l});
+        return out;
     }
-    return lines;
+    std::vector<CellLine> placed;
+    size_t cells = 0;
+    for (int c = vek_get_zone_topleft_cell(env, zone); c >= 0 && ++cells < 100000; c = vek_get_cell_next_in_zone(env, c)) {
+        const size_t from = lines.size();
+        chain(vek_get_cell_first_line(env, c));
+        for (size_t i = from; i < lines.size(); ++i) {
+            CellLine p{lines[i], c, 0, 0, 0, 0};
+            vek_get_line_coordinates(env, lines[i], &p.x0, &p.x1, &p.y0, &p.y1);
+            placed.push_back(p);
+        }
+    }
+    return level_rows(placed);
 }
 
 } // namespace
@@ -106,9 +118,16 @@ std::string plain_text(stt_infos* env)
         if (!reads_text(env, z))
             continue;
         std::string zone;
-        for (int l : zone_lines(env, z)) {
-            buffer[0] = 0;
-            zone += utf8(without_rejects(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer))) + "\n";
+        for (const std::vector<int>& row : zone_lines(env, z)) {
+            std::string written;
+            for (int l : row) {
+                buffer[0] = 0;
+                const std::string text =
+                    utf8(without_rejects(text_of(vek_get_line_solution(env, l, buffer.data(), TEXT_BUFFER), buffer)));
+                if (!text.empty())
+                    written += (written.empty() ? "" : " ") + text;
+            }
+            zone += written + "\n";
         }
         if (!zone.empty())
             out += zone + "\n";
@@ -163,22 +182,24 @@ std::string hocr_page(stt_infos* env, const road::Picture& picture, double facto
         int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         vek_get_zone_coordinates(env, z, &x0, &x1, &y0, &y1);
         o << " <div class=\"ocr_carea\" id=\"block_" << ++ids.area << "\" title=\"" << box(x0, x1, y0, y1) << "\">\n";
-        for (int l : zone_lines(env, z)) {
-            vek_get_line_coordinates(env, l, &x0, &x1, &y0, &y1);
-            o << "  <span class=\"ocr_line\" id=\"line_" << ++ids.line << "\" title=\"" << box(x0, x1, y0, y1) << "\">";
-            for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
-                buffer[0] = 0;
-                const std::string text =
-                    utf8(without_rejects(text_of(vek_get_word_solution(env, w, buffer.data(), TEXT_BUFFER), buffer)));
-                if (text.empty()) // a speck with no reading is no word
-                    continue;
-                if (vek_get_word_coordinates(env, w, &x0, &x1, &y0, &y1) != 0)
-                    x0 = x1 = y0 = y1 = 0;
-                o << "<span class=\"ocrx_word\" id=\"word_" << ++ids.word << "\" title=\"" << box(x0, x1, y0, y1)
-                  << "\">" << escape(text) << "</span> ";
+        // Each line its own box, a table's cells' lines too: the box tells where its row is.
+        for (const std::vector<int>& row : zone_lines(env, z))
+            for (int l : row) {
+                vek_get_line_coordinates(env, l, &x0, &x1, &y0, &y1);
+                o << "  <span class=\"ocr_line\" id=\"line_" << ++ids.line << "\" title=\"" << box(x0, x1, y0, y1) << "\">";
+                for (int w = vek_get_line_first_word(env, l); w >= 0; w = vek_get_word_next_in_line(env, w)) {
+                    buffer[0] = 0;
+                    const std::string text =
+                        utf8(without_rejects(text_of(vek_get_word_solution(env, w, buffer.data(), TEXT_BUFFER), buffer)));
+                    if (text.empty()) // a speck with no reading is no word
+                        continue;
+                    if (vek_get_word_coordinates(env, w, &x0, &x1, &y0, &y1) != 0)
+                        x0 = x1 = y0 = y1 = 0;
+                    o << "<span class=\"ocrx_word\" id=\"word_" << ++ids.word << "\" title=\"" << box(x0, x1, y0, y1)
+                      << "\">" << escape(text) << "</span> ";
+                }
+                o << "</span>\n";
             }
-            o << "</span>\n";
-        }
         o << " </div>\n";
     }
     o << "</div>\n";

@@ -4,6 +4,7 @@
 // would otherwise leave gaps in its run).
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,55 @@ inline std::wstring without_rejects(const std::wstring& text)
             out += L' ';
         out += kept;
         first = false;
+    }
+    return out;
+}
+
+// A line of a table's cell as the text writer sees it: its engine line, its cell and its box (y0
+// the top).
+struct CellLine {
+    int line;
+    int cell;
+    int x0, x1, y0, y1;
+};
+
+// The lines of a table, given in its cells' order, written as its reader reads them: lines
+// standing level (each one's middle within the other's height, the other being the first of its
+// row) and side by side (no two of one cell, none over another) on one written line, left to
+// right, the written lines in the order of their first lines. A receipt's item and its price are
+// cells of one row and stay on one line, as they are printed; the lines of one cell stay apart,
+// and so do a skewed page's words that stand no longer level, in the cells' order (a turned
+// line's upright box is tall: the lines over and under it may stand level with it).
+inline std::vector<std::vector<int>> level_rows(const std::vector<CellLine>& lines)
+{
+    std::vector<std::vector<CellLine>> rows;
+    for (const CellLine& l : lines) {
+        std::vector<CellLine>* home = nullptr;
+        for (auto& row : rows) {
+            const CellLine& first = row.front();
+            const auto within = [](const CellLine& a, const CellLine& b) {
+                const int twice_middle = a.y0 + a.y1;
+                return twice_middle >= 2 * b.y0 && twice_middle <= 2 * b.y1;
+            };
+            const bool beside = std::none_of(row.begin(), row.end(), [&](const CellLine& o) {
+                return o.cell == l.cell || (o.x0 < l.x1 && l.x0 < o.x1);
+            });
+            if (beside && within(l, first) && within(first, l)) {
+                home = &row;
+                break;
+            }
+        }
+        if (home)
+            home->push_back(l);
+        else
+            rows.push_back({l});
+    }
+    std::vector<std::vector<int>> out;
+    for (auto& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const CellLine& a, const CellLine& b) { return a.x0 < b.x0; });
+        out.emplace_back();
+        for (const CellLine& l : row)
+            out.back().push_back(l.line);
     }
     return out;
 }

@@ -142,3 +142,38 @@ TEST(LinePictureResolution, InkBandSameAsMeasuredPixelByPixel)
     }
     EXPECT_GT(bands, 30); // the pictures' lines are measured, not all refused
 }
+
+// Dotted print measures as letters the size of its dots: the estimate of the page with its ink
+// thickened stands where it is twice the plain one or more (a dot-matrix receipt measured 81 dpi
+// plain and 231 thickened, a solid one 313 and 354), and no estimate is made up where there was none.
+TEST(LettersInPieces, AThickenedEstimateTwiceThePlainOneStands)
+{
+    const struct {
+        int plain, thickened, taken;
+    } cases[] = {
+        {81, 231, 231}, {100, 200, 200}, {100, 199, 100}, {313, 354, 313},
+        {163, 286, 163}, {0, 231, 0}, {150, 0, 150}, {-1, 300, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(road::estimate_of_letters_in_pieces(c.plain, c.thickened), c.taken) << c.plain << " " << c.thickened;
+}
+
+// Thickening spreads each dark pixel to the 3 x 3 around it: two dots two pixels apart join,
+// the picture's edges are repeated (no dark frame appears), and a page without ink stays as it was.
+TEST(LettersInPieces, ThickenedInkJoinsDotsAPixelApart)
+{
+    Grey g(7, 5);
+    g.fill(1, 2, 2, 3, 0);   // a dot at (1, 2)
+    g.fill(3, 4, 2, 3, 40);  // one at (3, 2), lighter
+    const std::vector<unsigned char> t = road::thickened_ink(g.pixels.data(), g.width, g.height, g.width);
+    const auto at = [&](int x, int y) { return int(t[size_t(y) * size_t(g.width) + size_t(x)]); };
+    EXPECT_EQ(at(0, 1), 0);   // the first dot spread to its corner
+    EXPECT_EQ(at(2, 2), 0);   // the gap between the dots is ink: the darker one's
+    EXPECT_EQ(at(4, 3), 40);  // the second's spread keeps its grey
+    EXPECT_EQ(at(5, 2), 230); // two pixels off is paper
+    EXPECT_EQ(at(6, 4), 230); // and so is the far corner
+    EXPECT_EQ(at(0, 4), 230);
+    Grey white(4, 3);
+    const std::vector<unsigned char> w = road::thickened_ink(white.pixels.data(), 4, 3, 4);
+    EXPECT_EQ(std::count(w.begin(), w.end(), 230), 12);
+}

@@ -316,4 +316,39 @@ TEST(RoadOrientation, APageIsAskedOfOneLoadedEngineAndAnUnusableModelLeavesItAsI
     }
 }
 
+// The letters' resolution is estimated once a page: the turn's estimate of the page as it lay
+// stands for the fit when the page was neither turned nor levelled (and with it the estimate of
+// its ink thickened, where its letters measured under half its figure).
+TEST(RoadResolution, APageUnturnedIsMeasuredOnce)
+{
+    const struct {
+        const char* what;
+        bool turn;
+        int estimate;
+        int calls;
+    } cases[] = {
+        {"the turn asked, the page upright", true, 300, 1},
+        {"no turn asked", false, 300, 1},
+        {"letters measured small: measured thickened too, once", true, 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeEngine engine;
+        engine.answer = {1, 0, 0.9, 0}; // Latin, upright
+        EngineEntries entries;
+        entries.orientation = engine.entries();
+        entries.orientation_model = "m.xml";
+        int calls = 0;
+        entries.estimate_resolution = [&](const uint8_t*, int, int) { return ++calls, c.estimate; };
+        Picture page;
+        page.width = page.height = 600, page.dpi = 300;
+        page.pixels.assign(600 * 600, 255);
+        ReadingOptions o;
+        o.turn = c.turn;
+        const PreparedPage prepared = prepare_page(page, o, entries, Notes{});
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(prepared.letters, c.estimate);
+    }
+}
+
 } // namespace

@@ -6,6 +6,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
@@ -76,6 +77,34 @@ class FormFieldsTest(unittest.TestCase):
                     lines = read(s, folder, "ledger-%d-%s" % (dpi, face.replace(" ", "")))
                     for item, amount in ITEMS:
                         self.assertIn(item + " " + amount, lines)
+
+    def test_a_table_of_columns_is_read_row_by_row(self):
+        # A receipt's items in columns (a code, its quantity, price, amount and tax code) that the
+        # zoning takes for a table without rules: each row is written as one line of the text, its
+        # cells left to right, as the row is printed; the hOCR keeps each cell's line its own box,
+        # in the same order.
+        rows = [("ITEM", "QTY", "PRICE", "AMOUNT", "TAX"), ("100140", "4", "24.00", "96.00", "SR"),
+                ("100152", "2", "13.50", "27.00", "SR"), ("100217", "10", "3.20", "32.00", "ZR"),
+                ("100398", "6", "8.75", "52.50", "SR"), ("100425", "3", "5.10", "15.30", "SR")]
+        stops = [0.0, 1.1, 1.7, 2.5, 3.3]
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, face in [(200, "Liberation Mono"), (300, "DejaVu Sans")]:
+                with self.subTest(dpi=dpi, face=face):
+                    s = sheet(dpi, face, 10)
+                    _, h, _ = s.line_of("Hg")[1:]
+                    y = s.margin
+                    for row in rows:
+                        for k, cell in enumerate(row):
+                            s.text(s.margin + stops[k] * dpi, y, cell)
+                        y += 1.3 * h
+                    name = "columns-%d-%s" % (dpi, face.replace(" ", ""))
+                    self.assertEqual(read(s, folder, name), [" ".join(row) for row in rows])
+                    run = subprocess.run([QUNE, "--lang", "eng", "--format", "hocr", os.path.join(folder, name + ".png")],
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300, check=True)
+                    root = xml.etree.ElementTree.fromstring(run.stdout)
+                    lines = [" ".join("".join(w.itertext()) for w in line.iter() if w.get("class") == "ocrx_word")
+                             for line in root.iter() if line.get("class") == "ocr_line"]
+                    self.assertEqual(lines, [cell for row in rows for cell in row])
 
     def test_tick_boxes_are_no_text(self):
         # Empty and ticked squares before each choice vanish; the choices' square-looking

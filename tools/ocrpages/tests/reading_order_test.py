@@ -1,6 +1,7 @@
 """The printed-line measures: the bit-parallel search agrees with the plain table, a receipt read
-column by column keeps no joint while one read line by line keeps them all, and scanned line
-boxes group into the printed lines they stand on."""
+column by column keeps no joint while one read line by line keeps them all, scanned line
+boxes group into the printed lines they stand on, and where receipt_losses.py finds a printed
+line in a page's reading."""
 import os
 import random
 import sys
@@ -9,6 +10,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import reading_order  # noqa: E402
+import receipt_losses  # noqa: E402
 
 
 def plain_substring_distance(pattern, text):
@@ -90,6 +92,39 @@ class ReadingOrderTest(unittest.TestCase):
         self.assertEqual(reading_order.printed_lines(boxes),
                          [["DATE:", "25/12/2018 8:13:39 PM"], ["CASHIER:", "MANIS"], ["TOTAL:", "9.00"],
                           ["GOODS SOLD ARE NOT RETURNABLE OR"], ["EXCHANGEABLE"], ["SUB", "12.00"]])
+
+
+class ReceiptLossesTest(unittest.TestCase):
+    """Where a printed line is found in a page's reading: the words read within its box (a
+    neighbour's word reaching in costs nothing, one missing costs its letters), the one line of
+    the reading holding it, and a line split over two lines held by none."""
+    HOCR = (b'<?xml version="1.0" encoding="UTF-8"?><html xmlns="http://www.w3.org/1999/xhtml"><body>'
+            b'<div class="ocr_page"><div class="ocr_carea">'
+            b'<span class="ocr_line" title="bbox 10 10 200 30"><span class="ocrx_word" title="bbox 10 10 60 30">'
+            b'CASH</span> <span class="ocrx_word" title="bbox 300 12 360 30">20.00</span></span>'
+            b'<span class="ocr_line" title="bbox 10 40 200 60"><span class="ocrx_word" title="bbox 10 40 90 60">'
+            b'CHANGE</span></span></div>'
+            b'<div class="ocr_carea"><span class="ocr_textfloat" title="bbox 300 40 360 60">'
+            b'<span class="ocrx_word" title="bbox 300 40 360 60">5.90</span></span></div></div></body></html>')
+
+    def test_words_at_a_lines_place_and_its_reading_line(self):
+        lines = receipt_losses.hocr_lines(self.HOCR)
+        self.assertEqual([[w for w, _ in words] for words in lines], [["CASH", "20.00"], ["CHANGE"], ["5.90"]])
+        self.assertEqual(receipt_losses.at_place((0, 8, 400, 32), lines), "CASH 20.00")
+        self.assertEqual(receipt_losses.at_place((0, 38, 400, 62), lines), "CHANGE 5.90")
+        self.assertEqual(receipt_losses.at_place((0, 100, 400, 120), lines), "")
+        reading = ["cash 20.00", "change", "5.90"]
+        cases = [("held whole", "CASH 20.00", 0, 0, 0), ("split over two lines", "CHANGE 5.90", 5, 1, 0),
+                 ("a letter wrong", "CASH 20.08", 1, 0, 1)]
+        for name, text, whole, where, anywhere in cases:
+            with self.subTest(name):
+                line = receipt_losses.fold(text)
+                self.assertEqual(receipt_losses.whole_and_anywhere(line, reading), (whole, where, anywhere))
+
+    def test_a_receipts_boxes_make_its_printed_lines(self):
+        lines = [((50, 372, 96, 390), "DATE:"), ((165, 372, 342, 389), "25/12/2018"), ((48, 396, 117, 415), "CASHIER:")]
+        self.assertEqual(receipt_losses.printed_line_boxes(lines),
+                         [((50, 372, 342, 390), "DATE: 25/12/2018"), ((48, 396, 117, 415), "CASHIER:")])
 
 
 if __name__ == "__main__":
