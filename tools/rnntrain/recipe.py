@@ -316,13 +316,14 @@ def steps_of(recipe, work, build):
         base = dict(zip(names, (float(c) for c in rows[-1][2])))
         keep = averaging.get("keep", names)
         tolerance = float(averaging.get("tolerance", 0.0))
-        picked = len(folders) - 1  # the lightest share of the fine-tune when none keeps every shard
+        picked, kept = len(folders) - 1, False  # the lightest share of the fine-tune when none keeps every shard
         for k, row in enumerate(rows[:len(folders)]):
             figures = dict(zip(names, (float(c) for c in row[2])))
             if all(figures[n] <= base[n] + tolerance for n in keep):
-                picked = k
+                picked, kept = k, True
                 break
-        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out)
+        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out,
+                                      kept=kept)
         WORK.save()
     if averaging:
         if not recipe.get("start"):
@@ -390,9 +391,9 @@ def write_card(recipe, work):
         if item.get("tool") == "page_lines":
             what = "page_lines.py %s (%d pages a shard" % (item["shards"], item.get("pages", 24))
         else:
-            what = "make_lines.py %s %s%s (%s lines" % (item["split"], item.get("shards", ""),
-                                                     (" --" + item["flag"]) if item.get("flag") else "",
-                                                     item.get("lines", "default"))
+            what = "make_lines.py %s (%s lines" % (" ".join(filter(None, (
+                item["split"], item.get("shards"), ("--" + item["flag"]) if item.get("flag") else None))),
+                item.get("lines", "default"))
         key = [d for d in done if d == "data-%d" % k or re.fullmatch(r"data-(\d+)-(\d+)", d) and
                int(d.split("-")[1]) <= k <= int(d.split("-")[2])]
         lines.append("| data-%d | %s, into %s, %d processes) | %s |" % (
@@ -412,13 +413,19 @@ def write_card(recipe, work):
         chosen.get("table", "").strip(), ""]
     averaged = WORK.state.get("averaged")
     if averaged:
+        shares = ", ".join("%g" % w for w in recipe["average"]["weights"])
+        keep = ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"]))
+        tolerance = float(recipe["average"].get("tolerance", 0.0))
+        if averaged.get("kept", True):
+            why = ("the largest share of the fine-tune of %s whose every validation shard of %s reads within %g of "
+                   "the start model's error" % (shares, keep, tolerance))
+        else:
+            why = ("no share of the fine-tune of %s read every validation shard of %s within %g of the start "
+                   "model's error, so the smallest share was taken" % (shares, keep, tolerance))
         lines += ["## Averaged with the start model", "",
-                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): the largest "
-                  "share of the fine-tune of %s whose every validation shard of %s reads within %g of the start "
-                  "model's error (the start model is the table's last row):" % (
-                      averaged["weight"], 1.0 - averaged["weight"], ", ".join("%g" % w for w in recipe["average"]["weights"]),
-                      ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"])),
-                      float(recipe["average"].get("tolerance", 0.0))), "", averaged["table"].strip(), ""]
+                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): %s (the start "
+                  "model is the table's last row):" % (averaged["weight"], 1.0 - averaged["weight"], why), "",
+                  averaged["table"].strip(), ""]
     for k, check in enumerate(recipe.get("check", [])):
         path = os.path.join(model_dir, "check-%d.md" % k)
         lines += ["## Check %d: %s" % (k, check.get("title", check["kind"])), ""]

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """recipe.py on a small recipe: a recipe that asks more workers than the machine's share is refused,
-a data item of the page road's own lines runs page_lines.py and a data item of an unknown tool is refused;
+a data item of the page road's own lines runs page_lines.py and a data item of an unknown tool is refused,
+the card tells a share that kept the validation shards from the smallest share taken when none did;
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
 the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
 exported with the start model's document, and the card names the data, the stages and the choice.
@@ -98,9 +99,31 @@ def step_of(path):
     return int(torch.load(path, map_location="cpu", weights_only=False)["step"])
 
 
+def card_of_averaging(kept):
+    """The card recipe.py writes for a run whose averaging kept (or did not keep) every shard."""
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r
+    import tomllib
+    folder = os.path.join(WORK, "card-%s" % kept)
+    os.makedirs(os.path.join(folder, "model"), exist_ok=True)
+    r.WORK, r.RECIPE_PATH = r.Work(folder), "tiny.toml"
+    r.WORK.state["averaged"] = dict(weight=0.5, folder=folder, table="| w |", kept=kept)
+    r.write_card(tomllib.loads(RECIPE), folder)
+    with open(os.path.join(folder, "model", "CARD.md"), encoding="utf-8") as f:
+        return f.read()
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
+    # The card tells a share that kept the validation shards from the smallest share taken when none did.
+    card = card_of_averaging(True)
+    check("the largest share of the fine-tune of 1, 0.5" in card and "no share" not in card,
+          "the card names the largest share that kept every shard")
+    card = card_of_averaging(False)
+    check("no share of the fine-tune of 1, 0.5 read every validation shard of val-00000 within 1" in card
+          and "the smallest share was taken" in card and "the largest share" not in card,
+          "the card says so when no share kept every shard and the smallest was taken")
     greedy = recipe(WORK, RECIPE.replace("workers = 1\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]",
                                          "workers = 7\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]"))
     r = run("show", greedy)
@@ -145,7 +168,7 @@ def main():
         check(a.read() == b.read(), "the model keeps the start model's document")
     card_path = os.path.join(model, "CARD.md")
     card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
-    check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "make_lines.py train 600:601" in card,
+    check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "make_lines.py train 600:601 (12 lines" in card and "make_lines.py val --receipt (8 lines" in card,
           "the card names the recipe, the stages and the data")
     check("The model is 1 of the chosen checkpoint" in card and "## Check 0: validation" in card,
           "the card names the averaging and the check figures")
