@@ -58,6 +58,7 @@ from PIL import Image, ImageFilter  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import alphabet as alpha  # noqa: E402
+import page_habits as habits  # noqa: E402
 import receipt_lines as receipt  # noqa: E402
 
 MODEL = "lgc"
@@ -299,6 +300,26 @@ RECEIPT_TEST_LOOKS = ["thermal", "dotmatrix", "faded", "lowres", "loose"]
 # the others 14 to 45.
 RECEIPT_LOW_ROWS = (9, 16)
 RECEIPT_ROWS = (14, 45)
+
+# Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
+# receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
+# receipts' habits are not carried onto pages: letter-spaced words, a fax's squeezed and
+# bilevel rows, Greek and Cyrillic codes of capitals and figures, leader dots, URLs and
+# addresses, codes with "l" beside "1", and running text in the training faces' condensed
+# widths (tightened by a little negative tracking, as condensed pages are set).
+FIRST_HABIT_SHARD = 664
+HABIT_VAL_SHARD = 7
+HABIT_MIX = [("spaced", 0.2), ("fax", 0.15), ("script-code", 0.15), ("leaders", 0.15), ("urls", 0.12),
+             ("l1-codes", 0.1), ("condensed", 0.13)]
+HABIT_LOOKS = [("clean", 0.45), ("degraded", 0.25), ("camera", 0.1), ("book", 0.1), ("bitonal", 0.1)]
+HABIT_TRACKING = (0.15, 1.0)   # letter spacing of the spaced words, in em
+URL_TRACKING = (0.0, 0.12)
+CONDENSED_FAMILIES = ["Liberation Sans Narrow", "Nimbus Sans Narrow", "TeX Gyre Heros Cn", "BetecknaGSCondensed"]
+CONDENSED_FACES_OF = ["DejaVu Sans", "DejaVu Serif"]  # their "Condensed" faces
+CONDENSED_TRACKING = (-0.06, 0.0)
+FAX_DPI = 200
+FAX_LEVEL = 140.0 / 255.0
+FAX_RESTORED = 0.5        # fax lines brought back to square pixels (rows doubled), the rest left squeezed
 
 # ---------------------------------------------------------------------------------------------
 # Texts
@@ -1703,17 +1724,18 @@ def line_size(rng, look, kind, later):
 
 
 def draw_line(rng, split, shard, text, language, look, kind, drawn_face, points, dpi, pool, whole_ink, later, tmp,
-              cut_line=crop):
+              cut_line=crop, spans=None):
     """The line's picture, rendered in drawn_face (family, face, description), cut by cut_line and
-    given its look; None when it could not be drawn or its look left too little of its ink."""
+    given its look; None when it could not be drawn or its look left too little of its ink. spans:
+    Pango attributes of stretches of the text (render's), set by Pango alone."""
     family, face, description = drawn_face
     if rng.random() < 0.75:
         ink, paper = rng.uniform(0.0, 0.2), rng.uniform(0.85, 1.0)
     else:
         ink, paper = rng.uniform(0.1, 0.4), rng.uniform(0.6, 0.9)
     renderer = "pango"
-    if look == "camera720" or kind == "numbers":  # Pango's grey outlines only
-        rendered = render(text, description, points, dpi, ink, paper)
+    if look == "camera720" or kind == "numbers" or spans:  # Pango's grey outlines only
+        rendered = render(text, description, points, dpi, ink, paper, spans=spans)
     elif split == "train" and shard >= FIRST_KIT_SHARD and KITLINES and rng.random() < KIT_SHARE:
         renderer = "kit"
         rendered = render_kit(text, family, face, points, dpi, ink, paper, tmp)
@@ -1869,6 +1891,115 @@ def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
                 dpi=int(dpi), renderer="pango", picture=to_image(grey), kind="receipt")
 
 
+def fax_rows(rng, grey):
+    """A fax's picture of the line: two rows of the scan averaged into one and cut to black and
+    white; brought back to square pixels (each row doubled) on FAX_RESTORED of the lines."""
+    h = grey.shape[0] // 2 * 2
+    if h < 4:
+        return grey
+    rows = grey[:h].reshape(h // 2, 2, grey.shape[1]).mean(axis=1)
+    rows = numpy.where(rows < FAX_LEVEL, 0.0, 1.0).astype(numpy.float32)
+    if rng.random() < FAX_RESTORED:
+        rows = numpy.repeat(rows, 2, axis=0)
+    return rows
+
+
+def tracking(text, spans, em_px, share_range, rng):
+    """Pango letter-spacing attributes of the character spans, share_range em (one share a line)."""
+    share = rng.uniform(*share_range)
+    units = int(share * em_px * Pango.SCALE)
+    byte_spans = [habits.byte_span(text, span) for span in spans]
+
+    def attributes():
+        out = []
+        for start, end in byte_spans:
+            attr = Pango.attr_letter_spacing_new(units)
+            attr.start_index, attr.end_index = start, end
+            out.append(attr)
+        return out
+    return attributes
+
+
+def habit_text(rng, kind, language, pool):
+    """(text drawn, label, language) of a habit line (HABIT_MIX's kind)."""
+    text = make_text(rng, language, pool)
+    if kind == "script-code":
+        codes = [habits.script_code(rng, language, text.split()) for _ in range(rng.randint(1, 2))]
+        text = habits.insert_tokens(rng, text, codes)
+    elif kind == "urls":
+        words = ascii_words_of(text)
+        tokens = [special_token_of(rng, language, words, rng.choice([5, 6, 7])) for _ in range(rng.randint(1, 2))]
+        text = habits.insert_tokens(rng, " ".join(text.split()[:rng.randint(2, 8)]), tokens)
+    elif kind == "l1-codes":
+        text = habits.insert_tokens(rng, text, [habits.l1_code(rng) for _ in range(rng.randint(1, 3))])
+    elif kind == "leaders":
+        name, figure = habits.leader_entry(rng, text.split())
+        return "%s %s %s" % (name, habits.leader_dots(rng.randint(4, 40)), figure), "%s %s" % (name, figure), language
+    return text, text, language
+
+
+def ascii_words_of(text):
+    return [w for w in re.findall(r"[A-Za-z]{3,}", text)] or ["debian", "page"]
+
+
+def special_token_of(rng, language, words, kind):
+    """special_token's token of the kind asked (a URL, a site or an address)."""
+    for _ in range(50):
+        state = rng.getstate()
+        if rng.randrange(12) == kind:
+            rng.setstate(state)
+            return special_token(rng, language, words)
+    return "www.%s.%s" % (ascii_word(rng, words), rng.choice(TLDS))
+
+
+def make_habit_line(split, shard, rng, tmp):
+    """One line of HABIT_MIX (see FIRST_HABIT_SHARD), in the training faces and texts."""
+    kind = rng.choices([k for k, _ in HABIT_MIX], [w for _, w in HABIT_MIX])[0]
+    if kind == "script-code":
+        language = rng.choice(["ell", "rus"])
+    elif kind == "fax":
+        language = LANGUAGES[rng.randrange(len(LANGUAGES))] if rng.random() < 0.6 else rng.choice(["ell", "rus"])
+    else:
+        language = LANGUAGES[rng.randrange(len(LANGUAGES))]
+    pool = corpus(language, CACHE)["train"]
+    text, label, language = habit_text(rng, kind, language, pool)
+    if not _usable(label):
+        return None
+    if kind == "condensed":
+        condensed = [f for f in faces(CONDENSED_FACES_OF) if "Condensed" in f[1]]
+        if language not in ("ell", "rus"):
+            condensed += faces(CONDENSED_FAMILIES)
+        else:
+            condensed += faces(["Liberation Sans Narrow", "Nimbus Sans Narrow"])
+        face_list = condensed
+    elif kind == "urls" and rng.random() < 0.3:
+        face_list = faces(RECEIPT_MONO[:4])
+    else:
+        face_list = train_faces(language, shard if split == "train" else FIRST_HABIT_SHARD)
+    drawn_face = face_list[rng.randrange(len(face_list))]
+    look = "clean" if kind == "fax" else rng.choices([k for k, _ in HABIT_LOOKS], [w for _, w in HABIT_LOOKS])[0]
+    points, dpi = line_size(rng, look, "clean-text", True)
+    if kind == "fax":
+        dpi = FAX_DPI
+    em_px = points * dpi / 72.0
+    spans = None
+    if kind == "spaced" or (kind == "fax" and rng.random() < 0.5):
+        spans = tracking(text, habits.letter_spaced_words(rng, text), em_px, HABIT_TRACKING, rng)
+    elif kind == "urls":
+        spans = tracking(text, [(0, len(text))], em_px, URL_TRACKING, rng)
+    elif kind == "condensed" and rng.random() < 0.6:
+        spans = tracking(text, [(0, len(text))], em_px, CONDENSED_TRACKING, rng)
+    cut_line = tight_crop if rng.random() < 0.5 else crop
+    line = draw_line(rng, split, shard, text, language, look, "clean-text", drawn_face, points, dpi, pool,
+                     True, True, tmp, cut_line, spans)
+    if line is None:
+        return None
+    if kind == "fax":
+        line["picture"] = to_image(fax_rows(rng, from_image(line["picture"])))
+    line.update(text=label, look="habit-%s-%s" % (kind, look), kind="habit")
+    return line
+
+
 def make_line(split, shard, number, tmp=None):
     """(text, language, look, face, points, dpi, picture) of one line."""
     seed = int.from_bytes(hashlib.sha1(("%s/%d/%d" % (split, shard, number)).encode()).digest()[:8], "little")
@@ -1887,6 +2018,8 @@ def make_line(split, shard, number, tmp=None):
         if look == "loose":
             return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
         return make_receipt_line(split, shard, rng, True, look, False)
+    if (split == "train" and shard >= FIRST_HABIT_SHARD) or (split == "val" and shard == HABIT_VAL_SHARD):
+        return make_habit_line(split, shard, rng, tmp)
     if (split == "train" and shard >= FIRST_RECEIPT_SHARD) or (split == "val" and shard == RECEIPT_VAL_SHARD):
         if split == "val" or rng.random() >= RECEIPT_REHEARSAL:
             return make_receipt_line(split, shard, rng, False)
@@ -2078,6 +2211,8 @@ def main():
                    help="val: the validation shard of the accent mix (val-%05d)" % ACCENT_VAL_SHARD)
     p.add_argument("--receipt", action="store_true",
                    help="val: the validation shard of receipt lines (val-%05d)" % RECEIPT_VAL_SHARD)
+    p.add_argument("--habit", action="store_true",
+                   help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -2116,7 +2251,8 @@ def main():
     if a.split == "val":
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
-                 else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt else 0)
+                 else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
+                 else HABIT_VAL_SHARD if a.habit else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -21,6 +21,9 @@ A recipe's tables (see recipes/*.toml):
                         lines, procs, dir ("data" by default: the training folder; "check/NAME" for
                         judging sets). Every line's draws are a function of the split, shard and line
                         number (make_lines.py), so the same recipe makes the same lines.
+                        tool = "page_lines": training shards "A:B" of lines cut from drawn pages as
+                        the page road cuts them (page_lines.py, pages = pages a shard, procs), read
+                        by the build's qune-ocr and resources; no split.
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
@@ -61,6 +64,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
+DATA_TOOLS = ("make_lines", "page_lines")
 
 
 def shared_path(path):
@@ -80,6 +84,11 @@ def load(path):
     for key in ("name", "model", "stage", "choose"):
         if key not in recipe:
             raise ValueError("%s: the recipe has no %r" % (path, key))
+    for item in recipe.get("data", []):
+        if item.get("tool", "make_lines") not in DATA_TOOLS:
+            raise ValueError("%s: a data item's tool is one of %s, not %r" % (path, ", ".join(DATA_TOOLS), item["tool"]))
+        if item.get("tool") == "page_lines" and "shards" not in item:
+            raise ValueError("%s: a page_lines item needs its shards" % path)
     for stage in recipe["stage"]:
         if stage.get("workers", 4) > MAX_WORKERS:
             raise ValueError("%s: at most %d workers a stage" % (path, MAX_WORKERS))
@@ -93,6 +102,14 @@ def start_step(recipe):
 def data_command(item, work, build):
     tools = os.path.join(build, "tools", "rnntrain")
     out = os.path.join(work, item.get("dir", "data"))
+    if item.get("tool") == "page_lines":
+        # Lines cut from drawn pages as the page road's re-reading cuts them (page_lines.py), read
+        # by the build's qune-ocr with the build's resources.
+        return [PYTHON, os.path.join(HERE, "page_lines.py"), out,
+                "--qune-ocr", os.path.join(build, "tools", "qune-ocr", "qune-ocr"),
+                "--resources", os.path.join(build, "resources", "kit"),
+                "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--shards", item["shards"],
+                "--pages", str(item.get("pages", 24)), "--procs", str(item.get("procs", 2))]
     cmd = [PYTHON, os.path.join(HERE, "make_lines.py"), item["split"], out]
     if item["split"] in ("train", "val"):
         cmd += ["--rnnfeatures", os.path.join(tools, "rnnfeatures")]
@@ -299,13 +316,14 @@ def steps_of(recipe, work, build):
         base = dict(zip(names, (float(c) for c in rows[-1][2])))
         keep = averaging.get("keep", names)
         tolerance = float(averaging.get("tolerance", 0.0))
-        picked = len(folders) - 1  # the lightest share of the fine-tune when none keeps every shard
+        picked, kept = len(folders) - 1, False  # the lightest share of the fine-tune when none keeps every shard
         for k, row in enumerate(rows[:len(folders)]):
             figures = dict(zip(names, (float(c) for c in row[2])))
             if all(figures[n] <= base[n] + tolerance for n in keep):
-                picked = k
+                picked, kept = k, True
                 break
-        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out)
+        WORK.state["averaged"] = dict(weight=averaging["weights"][picked], folder=folders[picked], table=out,
+                                      kept=kept)
         WORK.save()
     if averaging:
         if not recipe.get("start"):
@@ -370,11 +388,16 @@ def write_card(recipe, work):
         start["from"], start_step(recipe)) if start else "random weights") + ".")
     lines += ["", "## Data", "", "| step | command | wall time |", "|---|---|---|"]
     for k, item in enumerate(recipe.get("data", [])):
-        what = "%s %s%s" % (item["split"], item.get("shards", ""), (" --" + item["flag"]) if item.get("flag") else "")
+        if item.get("tool") == "page_lines":
+            what = "page_lines.py %s (%d pages a shard" % (item["shards"], item.get("pages", 24))
+        else:
+            what = "make_lines.py %s (%s lines" % (" ".join(filter(None, (
+                item["split"], item.get("shards"), ("--" + item["flag"]) if item.get("flag") else None))),
+                item.get("lines", "default"))
         key = [d for d in done if d == "data-%d" % k or re.fullmatch(r"data-(\d+)-(\d+)", d) and
                int(d.split("-")[1]) <= k <= int(d.split("-")[2])]
-        lines.append("| data-%d | make_lines.py %s (%s lines, into %s, %d processes) | %s |" % (
-            k, what, item.get("lines", "default"), item.get("dir", "data"), item.get("procs", 2),
+        lines.append("| data-%d | %s, into %s, %d processes) | %s |" % (
+            k, what, item.get("dir", "data"), item.get("procs", 2),
             _time(done.get(key[0])) + (" (group %s)" % item["group"] if item.get("group") is not None else "")
             if key else "-"))
     shards = sorted(glob.glob(os.path.join(work, "data", "train-*.npz")))
@@ -390,13 +413,19 @@ def write_card(recipe, work):
         chosen.get("table", "").strip(), ""]
     averaged = WORK.state.get("averaged")
     if averaged:
+        shares = ", ".join("%g" % w for w in recipe["average"]["weights"])
+        keep = ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"]))
+        tolerance = float(recipe["average"].get("tolerance", 0.0))
+        if averaged.get("kept", True):
+            why = ("the largest share of the fine-tune of %s whose every validation shard of %s reads within %g of "
+                   "the start model's error" % (shares, keep, tolerance))
+        else:
+            why = ("no share of the fine-tune of %s read every validation shard of %s within %g of the start "
+                   "model's error, so the smallest share was taken" % (shares, keep, tolerance))
         lines += ["## Averaged with the start model", "",
-                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): the largest "
-                  "share of the fine-tune of %s whose every validation shard of %s reads within %g of the start "
-                  "model's error (the start model is the table's last row):" % (
-                      averaged["weight"], 1.0 - averaged["weight"], ", ".join("%g" % w for w in recipe["average"]["weights"]),
-                      ", ".join(recipe["average"].get("keep", recipe["choose"]["shards"])),
-                      float(recipe["average"].get("tolerance", 0.0))), "", averaged["table"].strip(), ""]
+                  "The model is %g of the chosen checkpoint and %g of the start model (`average.py`): %s (the start "
+                  "model is the table's last row):" % (averaged["weight"], 1.0 - averaged["weight"], why), "",
+                  averaged["table"].strip(), ""]
     for k, check in enumerate(recipe.get("check", [])):
         path = os.path.join(model_dir, "check-%d.md" % k)
         lines += ["## Check %d: %s" % (k, check.get("title", check["kind"])), ""]

@@ -1,5 +1,7 @@
 #!/usr/bin/python3
-"""recipe.py on a small recipe: a recipe that asks more workers than the machine's share is refused;
+"""recipe.py on a small recipe: a recipe that asks more workers than the machine's share is refused,
+a data item of the page road's own lines runs page_lines.py and a data item of an unknown tool is refused,
+the card tells a share that kept the validation shards from the smallest share taken when none did;
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
 the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
 exported with the start model's document, and the card names the data, the stages and the choice.
@@ -97,13 +99,50 @@ def step_of(path):
     return int(torch.load(path, map_location="cpu", weights_only=False)["step"])
 
 
+def card_of_averaging(kept):
+    """The card recipe.py writes for a run whose averaging kept (or did not keep) every shard."""
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r
+    import tomllib
+    folder = os.path.join(WORK, "card-%s" % kept)
+    os.makedirs(os.path.join(folder, "model"), exist_ok=True)
+    r.WORK, r.RECIPE_PATH = r.Work(folder), "tiny.toml"
+    r.WORK.state["averaged"] = dict(weight=0.5, folder=folder, table="| w |", kept=kept)
+    r.write_card(tomllib.loads(RECIPE), folder)
+    with open(os.path.join(folder, "model", "CARD.md"), encoding="utf-8") as f:
+        return f.read()
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
+    # The card tells a share that kept the validation shards from the smallest share taken when none did.
+    card = card_of_averaging(True)
+    check("the largest share of the fine-tune of 1, 0.5" in card and "no share" not in card,
+          "the card names the largest share that kept every shard")
+    card = card_of_averaging(False)
+    check("no share of the fine-tune of 1, 0.5 read every validation shard of val-00000 within 1" in card
+          and "the smallest share was taken" in card and "the largest share" not in card,
+          "the card says so when no share kept every shard and the smallest was taken")
     greedy = recipe(WORK, RECIPE.replace("workers = 1\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]",
                                          "workers = 7\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]"))
     r = run("show", greedy)
     check(r.returncode != 0 and "at most 6 workers" in r.stderr, "a stage of more than 6 workers is refused")
+    # Data items of the page road's own lines: page_lines.py with the build's reader and resources;
+    # a tool the recipe does not know, or page lines without their shards, are refused.
+    pages = RECIPE.replace('[[stage]]', '[[data]]\ntool = "page_lines"\nshards = "900:902"\npages = 3\nprocs = 1\n'
+                           '[[stage]]', 1)
+    r = run("show", recipe(WORK, pages), "--work", "W", "--build", "B")
+    shown = [line for line in r.stdout.splitlines() if "page_lines.py" in line]
+    check(r.returncode == 0 and len(shown) == 1 and all(
+        piece in shown[0] for piece in ("page_lines.py W/data", "--qune-ocr B/tools/qune-ocr/qune-ocr",
+                                        "--resources B/resources/kit", "--rnnfeatures B/tools/rnntrain/rnnfeatures",
+                                        "--shards 900:902", "--pages 3", "--procs 1")) and "make_lines.py train W/data" in r.stdout,
+          "a page_lines item runs page_lines.py on the build's reader into the training folder (%s)" % r.stdout[-400:])
+    for bad, why in ((pages.replace('tool = "page_lines"', 'tool = "pagelines"'), "is one of make_lines, page_lines"),
+                     (pages.replace('shards = "900:902"\n', ''), "needs its shards")):
+        r = run("show", recipe(WORK, bad))
+        check(r.returncode != 0 and why in r.stderr, "a recipe whose data item %s is refused (%s)" % (why, r.stderr.strip()[-200:]))
     path = recipe(WORK, RECIPE)
     work = os.path.join(WORK, "work")
     build = ["--work", work, "--build", BUILD]
@@ -129,7 +168,7 @@ def main():
         check(a.read() == b.read(), "the model keeps the start model's document")
     card_path = os.path.join(model, "CARD.md")
     card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
-    check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "train 600:601" in card,
+    check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "make_lines.py train 600:601 (12 lines" in card and "make_lines.py val --receipt (8 lines" in card,
           "the card names the recipe, the stages and the data")
     check("The model is 1 of the chosen checkpoint" in card and "## Check 0: validation" in card,
           "the card names the averaging and the check figures")
