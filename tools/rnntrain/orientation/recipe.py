@@ -99,7 +99,8 @@ def check_commands(check, work, build):
     if check["kind"] == "camera":
         out = os.path.join(work, "checks", "camera-" + check["part"])
         cmds.append([PYTHON, os.path.join(HERE, "camera_pages.py"), "draw", corpus, out, "--part", check["part"]])
-        cmds.append([PYTHON, os.path.join(HERE, "camera_pages.py"), "judge", qune, out, "--resources", resources])
+        cmds.append([PYTHON, os.path.join(HERE, "camera_pages.py"), "judge", qune, out, "--resources", resources,
+                     "--procs", str(min(MAX_PROCS, check.get("procs", 3)))])
     else:
         cmds.append([PYTHON, os.path.join(HERE, "page_corpus.py"), "judge", qune, corpus, "--parts", check["parts"],
                      "--procs", str(min(MAX_PROCS, check.get("procs", 3))), "--road", "--resources", resources,
