@@ -212,8 +212,12 @@ def checks(recipe, work, state, build, log):
         out = ""
         for cmd in check_commands(check, work, build):
             out = run(cmd, log, env={"OMP_NUM_THREADS": "1"})
-        table = [line for line in out.splitlines() if line.startswith("|") or line.startswith("all") or "%" in line]
-        state.mark(key, time.time() - t0, command=" ".join(shlex.quote(c) for c in cmd), table=table[-60:])
+        if check["kind"] == "camera":
+            table = [line for line in out.splitlines() if line.startswith("|")]
+        else:  # each part's line of all its pictures, and the times
+            header = next((line for line in out.splitlines() if line.startswith("| group")), "")
+            table = [header] + [line for line in out.splitlines() if line.startswith(("### ", "| all", "seconds"))]
+        state.mark(key, time.time() - t0, command=" ".join(shlex.quote(c) for c in cmd), table=table)
 
 
 def card(recipe, path, work, state):
