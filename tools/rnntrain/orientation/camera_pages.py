@@ -8,10 +8,12 @@ the camera's optics), straightened at twice the span (bicubic), saved as JPEG wi
 resolution, and turned 0, 90, 180 and 270 degrees clockwise.
 
     camera_pages.py draw CORPUS OUT [--part check]
-    camera_pages.py judge QUNE_OCR OUT [--resources DIR]
+    camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract]
 
 judge reads every picture with qune-ocr as a user would and counts, by camera size and turn, the
-pictures the page road turned upright, left as they lie, or turned to a wrong side.
+pictures the page road turned upright, left as they lie, or turned to a wrong side; with
+--tesseract, in the same run, what `tesseract --psm 0` (one thread, no resolution given, as the
+pictures carry none) would turn them by.
 """
 import argparse
 import collections
@@ -20,6 +22,7 @@ import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 from PIL import Image, ImageFilter
 
@@ -47,27 +50,58 @@ def draw(corpus, out, part):
     print("%d pictures in %s" % (len(pages) * len(SPANS) * len(TRANSPOSE), out))
 
 
-def judge(qune, out, resources):
+ONE_THREAD = dict(os.environ, OMP_NUM_THREADS="1", OMP_THREAD_LIMIT="1")
+
+
+def verdict(told, turn):
+    upright = (360 - turn) % 360  # turned clockwise, set upright counter-clockwise
+    return "upright" if told == upright else "as it lies" if told == 0 else "wrong side"
+
+
+def ours(qune, extra, f, script):
+    p = subprocess.run([qune] + extra + ["--lang", LANGUAGE[script], f], capture_output=True, text=True,
+                       timeout=600, env=ONE_THREAD)
+    m = re.search(r"the page is turned (\d+) degrees counter-clockwise", p.stderr)
+    return int(m.group(1)) if m else 0
+
+
+def tesseract(f):
+    """The counter-clockwise turn Tesseract finds the picture in (its "Rotate", the clockwise turn
+    that sets it upright); 0 where it finds none."""
+    p = subprocess.run(["tesseract", f, "-", "--psm", "0"], capture_output=True, text=True, timeout=600,
+                       env=ONE_THREAD)
+    m = re.search(r"Rotate: (\d+)", p.stdout)
+    return int(m.group(1)) if p.returncode == 0 and m else 0
+
+
+def judge(qune, out, resources, procs=1, with_tesseract=False):
     extra = ["--resources", resources] if resources else []
-    tally = collections.Counter()
-    for f in sorted(glob.glob(os.path.join(out, "*.jpg"))):
+    files = sorted(glob.glob(os.path.join(out, "*.jpg")))
+
+    def one(f):
         name = os.path.basename(f)[:-4]
         fields = name.split("_")
-        script, size, turn = fields[0], fields[-2], int(fields[-1])
-        p = subprocess.run([qune] + extra + ["--lang", LANGUAGE[script], f], capture_output=True, text=True,
-                           timeout=600, env=dict(os.environ, OMP_NUM_THREADS="1", OMP_THREAD_LIMIT="1"))
-        m = re.search(r"the page is turned (\d+) degrees counter-clockwise", p.stderr)
-        told = int(m.group(1)) if m else 0
-        upright = (360 - turn) % 360  # turned clockwise, set upright counter-clockwise
-        verdict = "upright" if told == upright else "as it lies" if told == 0 else "wrong side"
-        tally[(int(size), turn, verdict)] += 1
-        print(name, told, verdict, flush=True)
-    print("| camera | turn | upright | as it lies | wrong side |")
-    print("|---|---|---|---|---|")
+        told = ours(qune, extra, f, fields[0])
+        return name, int(fields[-2]), int(fields[-1]), told, tesseract(f) if with_tesseract else None
+
+    tally, peer = collections.Counter(), collections.Counter()
+    with ThreadPoolExecutor(procs) as pool:
+        for name, size, turn, told, tess in pool.map(one, files):
+            tally[(size, turn, verdict(told, turn))] += 1
+            if tess is not None:
+                peer[(size, turn, verdict(tess, turn))] += 1
+            print(name, told, verdict(told, turn), "" if tess is None else "tesseract %d %s" % (tess, verdict(tess, turn)),
+                  flush=True)
+    kinds = ("upright", "as it lies", "wrong side")
+    print("| camera | turn | upright | as it lies | wrong side |" + (" tesseract: upright / as it lies / wrong side |"
+                                                                 if with_tesseract else ""))
+    print("|---|---|---|---|---|" + ("---|" if with_tesseract else ""))
     for size in sorted({k[0] for k in tally}):
         for turn in TRANSPOSE:
-            print("| %dp | %d | %d | %d | %d |" % (size, turn, tally[(size, turn, "upright")],
-                                                  tally[(size, turn, "as it lies")], tally[(size, turn, "wrong side")]))
+            row = "| %dp | %d | " % (size, turn) + " | ".join(str(tally[(size, turn, k)]) for k in kinds) + " |"
+            if with_tesseract:
+                row += " " + " / ".join(str(peer[(size, turn, k)]) for k in kinds) + " |"
+            print(row)
 
 
 def main():
@@ -81,11 +115,13 @@ def main():
     j.add_argument("qune_ocr")
     j.add_argument("out")
     j.add_argument("--resources")
+    j.add_argument("--procs", type=int, default=1)
+    j.add_argument("--tesseract", action="store_true", help="and tesseract --psm 0 in the same run")
     a = ap.parse_args()
     if a.command == "draw":
         draw(a.corpus, a.out, a.part)
     else:
-        judge(a.qune_ocr, a.out, a.resources)
+        judge(a.qune_ocr, a.out, a.resources, a.procs, a.tesseract)
 
 
 if __name__ == "__main__":

@@ -15,13 +15,16 @@ engine meets when it reads the columns of a CJK page or the wrong axis of a turn
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
-                     [--more-faces]
+                     [--more-faces] [--camera SHARE]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
 tables and receipts are read by them. --upper writes that share of the Latin, Greek and Cyrillic
 lines in capitals (receipts and headings are). --more-faces adds the faces of
-script_text.MORE_FACES.
+script_text.MORE_FACES. --camera draws that share of the lines as a document camera captures a
+page: body text of 8 to 14 points drawn at a page's 300 dpi, brought down to letters of 50 to 120
+pixels an inch, blurred, straightened at about twice that and kept as JPEG (render.camera); the
+page road meets such pages at letters far smaller and softer than any scan.
 
 The same command writes the same files.
 """
@@ -39,6 +42,9 @@ import script_text as st  # noqa: E402
 
 TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", "CYRILLIC", "HEBREW"]
 
+
+# The body text of a page a document camera captures, in points (render.camera brings it down).
+CAMERA_POINTS = (8.0, 14.0)
 
 SIDEWAYS_MORE = {"CHINESE", "JAPANESE", "KOREAN"}
 
@@ -103,6 +109,8 @@ def main():
                          "uniformly from 0.08 to it): a table's columns read as lines stand a line's spacing apart")
     ap.add_argument("--more-faces", action="store_true",
                     help="draw Latin, Greek and Cyrillic in the further training faces too (script_text.MORE_FACES)")
+    ap.add_argument("--camera", type=float, default=0.0,
+                    help="share of the lines drawn as a document camera captures a page (render.camera)")
     a = ap.parse_args()
     os.makedirs(os.path.join(a.out, "png"), exist_ok=True)
     os.makedirs(os.path.join(a.out, "npy"), exist_ok=True)
@@ -139,15 +147,24 @@ def main():
                     face += " Bold"
                 elif style < 0.2 + a.italic and script not in SIDEWAYS_MORE:
                     face += " Italic"
-                px = float(rng.uniform(12, 56))
-                margin = int(rng.integers(2, 12))
+                camera = a.camera > 0 and rng.random() < a.camera
+                if camera:
+                    px = float(rng.uniform(*CAMERA_POINTS)) / 72.0 * render.PAGE_DPI
+                    margin = int(rng.integers(8, 40))
+                else:
+                    px = float(rng.uniform(12, 56))
+                    margin = int(rng.integers(2, 12))
                 if k in (0, 2):
                     grey = render.draw(face, px, text, margin=margin)
                 else:
                     gap = 0.08 if a.sideways_gap <= 0.08 else float(rng.uniform(0.08, a.sideways_gap))
                     grey = render.sideways(face, px, text, 90 * k, margin=margin, gap_ratio=gap)
-                grey = render.degrade(rng, grey)
-                grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
+                if camera:
+                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 6, 12])))
+                    grey = render.camera(rng, grey)
+                else:
+                    grey = render.degrade(rng, grey)
+                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
                 if k == 2:
                     grey = render.turn(grey, 180)
                 name = "%s_%d_%04d" % (script.lower(), k, n)

@@ -8,7 +8,8 @@ to choose its page rules: `script_text.FACES`), by Pango/Cairo (the training's r
 FreeType through PIL (another one), regular, bold or italic, clean or roughened, each turned 0, 90, 180 and 270 degrees
 counter-clockwise. Two parts: "tune" (seed 1, its own unseen faces) may be looked at while
 mending; "check" (seed 2, other unseen faces) is only measured; "recheck" (seed 3, the check
-part's faces), drawn when asked, judges a change chosen on what the check part showed. The real scanned receipts of
+part's faces), drawn when asked, judges a change chosen on what the check part showed; "fresh"
+(seed 4, the check part's faces) likewise, drawn to judge the camera-trained model. The real scanned receipts of
 ../shared/data (upright as scanned) turned the same four ways are a third part, "real".
 
 Texts: English from Debian's common licences, French, German and Spanish, Greek and Russian from
@@ -69,7 +70,10 @@ MONO = {"Liberation Mono", "DejaVu Sans Mono", "Hack", "Courier Prime", "Anonymo
 # "recheck" (seed 3, the check part's faces, other texts, styles and looks): drawn once a change
 # had been chosen on what the check part showed, to judge that change on pages it was not made from.
 UNSEEN["recheck"] = UNSEEN["check"]
-SEEDS = {"tune": 1, "check": 2, "recheck": 3}
+# "fresh" (seed 4, the check part's faces): drawn once the model was trained for camera captures,
+# to judge it (camera_pages.py) on pages none of its choices saw.
+UNSEEN["fresh"] = UNSEEN["check"]
+SEEDS = {"tune": 1, "check": 2, "recheck": 3, "fresh": 4}
 KINDS = ["line1", "lines2", "lines3", "paragraph", "page", "table", "figures", "receipt"]
 LGC_KINDS = ["lines3", "paragraph", "page"]
 # Pictures of each (kind, face group, renderer) in a part.

@@ -104,3 +104,30 @@ def degrade(rng, grey):
     elif kind == "skew":
         img = img.rotate(float(rng.uniform(-2.5, 2.5)), resample=Image.BILINEAR, expand=True, fillcolor=255)
     return np.asarray(img, np.uint8).copy()
+
+
+# A page as a document camera captures it: its letters at 50 to 120 pixels an inch in the frame
+# (a whole A4 page at 720p is some 57, a part of it or 1080p more), the lens's slight blur, the
+# capture straightened at about twice the frame's span (bicubic), then kept as JPEG.
+CAMERA_PPI = (50.0, 120.0)
+CAMERA_BLUR = (0.35, 0.7)
+CAMERA_STRAIGHTENED = (1.6, 2.4)
+CAMERA_JPEG = (70, 95)
+PAGE_DPI = 300.0
+
+
+def camera(rng, grey):
+    """The picture (drawn at a page's 300 dpi) as a document camera's straightened capture shows it."""
+    import io
+    from PIL import Image, ImageFilter
+    img = Image.fromarray(grey)
+    seen = float(rng.uniform(*CAMERA_PPI)) / PAGE_DPI
+    small = img.resize((max(1, round(img.width * seen)), max(1, round(img.height * seen))), Image.Resampling.BOX)
+    small = small.filter(ImageFilter.GaussianBlur(float(rng.uniform(*CAMERA_BLUR))))
+    up = float(rng.uniform(*CAMERA_STRAIGHTENED))
+    straightened = small.resize((max(1, round(small.width * up)), max(1, round(small.height * up))),
+                                Image.Resampling.BICUBIC)
+    buf = io.BytesIO()
+    straightened.save(buf, "JPEG", quality=int(rng.integers(CAMERA_JPEG[0], CAMERA_JPEG[1] + 1)))
+    buf.seek(0)
+    return np.asarray(Image.open(buf).convert("L"), np.uint8).copy()

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""orientation/recipe.py on a small recipe: a stage of more threads than the machine's share, or
+training on a set the recipe does not draw, is refused; a run stopped after its data goes on with
+the stages (the second from the first one's weights), a finished run runs nothing again, the
+model's files are written and the card names the sets, their options and the stages' epochs.
+The camera look of make_lines.py --camera: a line drawn at 300 dpi comes out at 50 to 120 pixels
+an inch straightened at 1.6 to 2.4 times, softened.
+
+usage: check_orientation_recipe.py BUILD_DIR WORKDIR
+Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy as np
+    import torch  # noqa: F401
+    import gi  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+
+BUILD, WORK = sys.argv[1:3]
+HERE = os.path.dirname(os.path.abspath(__file__))
+ORIENTATION = os.path.join(os.path.dirname(HERE), "orientation")
+RECIPE_PY = os.path.join(ORIENTATION, "recipe.py")
+sys.path.insert(0, HERE)
+sys.path.insert(0, ORIENTATION)
+from checks import check, exit_status  # noqa: E402
+
+RECIPE = '''name = "tiny-orientation"
+[start]
+model = "resources/kit/rnn"
+[[data]]
+set = "A"
+args = ["--per-class", 3, "--sideways", 1, "--seed", 7, "--scripts", "LATIN,GREEK", "--camera", 1.0]
+group = "a"
+[[data]]
+set = "B"
+args = ["--per-class", 3, "--sideways", 1, "--seed", 8, "--scripts", "CYRILLIC"]
+group = "a"
+[[stage]]
+name = "one"
+sets = ["A", "B"]
+epochs = 1
+lr = 1e-5
+batch = 4
+threads = 1
+[[stage]]
+name = "two"
+sets = ["A", "A", "B"]
+epochs = 1
+lr = 1e-5
+batch = 4
+threads = 1
+'''
+
+
+def recipe(text):
+    path = os.path.join(WORK, "tiny.toml")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def run(*args):
+    return subprocess.run([sys.executable, RECIPE_PY] + list(args), capture_output=True, text=True)
+
+
+def camera_look():
+    import render
+    rng = np.random.default_rng(3)
+    line = render.draw("DejaVu Sans", 50, "Camera look of a line", margin=20)
+    looks = [render.camera(rng, line) for _ in range(20)]
+    check(all(seen.dtype == np.uint8 and seen.ndim == 2 for seen in looks), "a camera look is a grey picture")
+    sizes = [seen.shape[1] / line.shape[1] for seen in looks]
+    low = render.CAMERA_PPI[0] / render.PAGE_DPI * render.CAMERA_STRAIGHTENED[0]
+    high = render.CAMERA_PPI[1] / render.PAGE_DPI * render.CAMERA_STRAIGHTENED[1]
+    check(all(low * 0.97 <= s <= high * 1.03 for s in sizes) and max(sizes) - min(sizes) > 0.1,
+          "a camera look brings a 300-dpi line to 50-120 pixels an inch at 1.6-2.4 times, sizes drawn apart "
+          "(%.2f to %.2f)" % (min(sizes), max(sizes)))
+    check((line == 0).mean() > 3 * (render.camera(rng, line) == 0).mean(), "a camera look softens the strokes")
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    r = run("show", recipe(RECIPE.replace("threads = 1\n[[stage]]", "threads = 5\n[[stage]]")))
+    check(r.returncode != 0 and "at most 4 threads" in r.stderr, "a stage of more than 4 threads is refused")
+    r = run("show", recipe(RECIPE.replace('sets = ["A", "A", "B"]', 'sets = ["A", "C"]')))
+    check(r.returncode != 0 and "does not draw: C" in r.stderr, "a stage on a set the recipe does not draw is refused")
+    path = recipe(RECIPE)
+    work = os.path.join(WORK, "work")
+    build = ["--work", work, "--build", BUILD]
+    r = run("run", path, "--until", "data", *build)
+    check(r.returncode == 0, "the run of the data ends well (%s)" % r.stderr.strip()[-300:])
+    check(all(os.path.exists(os.path.join(work, "data", s, "labels.tsv")) for s in "AB"), "both sets are drawn")
+    check(not os.path.exists(os.path.join(work, "one")), "a run stopped after the data trains nothing")
+    r = run("run", path, "--until", "train", *build)
+    check(r.returncode == 0, "the run goes on to its end (%s)" % r.stderr.strip()[-300:])
+    with open(os.path.join(work, "recipe.log"), encoding="utf-8") as f:
+        log = f.read()
+    check(log.count("make_lines.py") == 2, "the sets are drawn once")
+    check("--init-model" in log and "--init %s" % os.path.join(work, "one", "orientation_torch.pt") in log,
+          "the first stage starts from the start model, the second from the first")
+    for name in ("orientation_net.prototxt", "orientation_weights.caffemodel"):
+        check(os.path.exists(os.path.join(work, "model", name)), "the model's %s is written" % name)
+    check(os.path.exists(os.path.join(work, "resources", "rnn", "orientation_weights.caffemodel.check")),
+          "the checks' resources hold the model with its check file")
+    card_path = os.path.join(work, "model", "CARD.md")
+    card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
+    check("# tiny-orientation" in card and "--camera 1.0" in card and "one: sets A,B, 1 epochs" in card
+          and "two: sets A,A,B" in card and "epoch 0 loss" in card, "the card names the sets, the stages and their epochs")
+    r = run("run", path, "--until", "train", *build)
+    with open(os.path.join(work, "recipe.log"), encoding="utf-8") as f:
+        again = f.read()
+    check(r.returncode == 0 and again == log, "a finished run runs nothing again")
+    camera_look()
+    return exit_status()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
