@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
 
 namespace geometric {
 
@@ -286,81 +285,9 @@ namespace {
 
 // A blob at least twice as wide as it is tall lies flat: a dash, a piece of a rule, a bar of an
 // equals sign, or letters run together.
-bool lies_flat(int width, int height)
+bool lies_flat(const Geobox<int>& box)
 {
-    return width >= 2 * height;
-}
-
-// The rows (or columns) between the page's first and last blob: the share no blob covers (across
-// the lines, the gaps between them; along them hardly any) and the bands the blobs cover (across
-// the lines, the lines, each a letter's height; along one line, its letters or words; along a
-// page of columns, its columns).
-struct Coverage {
-    double uncovered = 0.0;
-    int bands = 0;
-    double band_width = 0.0;  // the mean
-};
-
-Coverage coverage_of(const std::list<TextBlob>& blobs, int extent, bool rows)
-{
-    Coverage c;
-    if (extent <= 0)
-        return c;
-    std::vector<int> starts(size_t(extent) + 1, 0);
-    int first = extent, last = -1;
-    for (auto& b : blobs) {
-        const int lo = std::clamp(rows ? b.box.y_min : b.box.x_min, 0, extent - 1);
-        const int hi = std::clamp(rows ? b.box.y_max : b.box.x_max, 0, extent - 1);
-        ++starts[size_t(lo)];
-        --starts[size_t(hi) + 1];
-        first = std::min(first, lo);
-        last = std::max(last, hi);
-    }
-    if (last <= first)
-        return c;
-    int covering = 0, uncovered = 0, bands = 0;
-    bool in_band = false;
-    for (int i = 0; i <= last; ++i) {
-        covering += starts[size_t(i)];
-        if (i < first)
-            continue;
-        uncovered += covering == 0 ? 1 : 0;
-        bands += covering > 0 && !in_band ? 1 : 0;
-        in_band = covering > 0;
-    }
-    const int span = last - first + 1;
-    c.uncovered = double(uncovered) / double(span);
-    c.bands = bands;
-    c.band_width = double(span - uncovered) / double(std::max(1, bands));
-    return c;
-}
-
-// Letters run together into words stand upright on a page whose lines run down it (a page lying
-// on its side at a camera's resolution): then the letters' height is the blobs' width. Blobs
-// twice as tall as wide are such runs, or tall narrow letters (l, i, 1, the condensed capitals
-// of a receipt). The lines run down where such blobs are a fair share of the page's and the
-// columns, not the rows, part the lines: many columns uncovered, between more bands than the
-// rows hold, each about a blob wide and of many blobs (a line; the bands of one line lying
-// across are its letters, a blob each; those of an upright page of columns, far wider).
-bool lines_run_down(const std::list<TextBlob>& blobs, int width, int height)
-{
-    constexpr long long kLeastShareOfRuns = 8;  // one blob in eight at least
-    constexpr double kGapsAcrossOverAlong = 2.0;
-    constexpr double kLeastGaps = 0.05;
-    constexpr long long kLeastBlobsALine = 4;
-    constexpr double kMostLineOverBlobWidth = 2.5;
-    long long standing = 0, widths = 0;
-    for (auto& b : blobs) {
-        standing += lies_flat(b.box.height(), b.box.width()) ? 1 : 0;
-        widths += b.box.width();
-    }
-    if (standing == 0 || kLeastShareOfRuns * standing < (long long)blobs.size())
-        return false;
-    const Coverage columns = coverage_of(blobs, width, false), rows = coverage_of(blobs, height, true);
-    return columns.uncovered >= kLeastGaps && columns.uncovered >= kGapsAcrossOverAlong * rows.uncovered &&
-           columns.bands >= kGapsAcrossOverAlong * rows.bands &&
-           (long long)blobs.size() >= kLeastBlobsALine * columns.bands &&
-           columns.band_width * double(blobs.size()) <= kMostLineOverBlobWidth * double(widths);
+    return box.width() >= 2 * box.height();
 }
 
 } // namespace
@@ -368,24 +295,19 @@ bool lines_run_down(const std::list<TextBlob>& blobs, int width, int height)
 // A flat blob under half the height of the upright ones is a stroke lying down (a dash, a piece
 // of a rule, a bar of an equals sign) and tells nothing of the letters' height: a receipt's rows
 // of dashes and equals signs, a third of its blobs, measured its 10-point letters as small print.
-// Letters run together (flat, but of the letters' height) vote as letters. Heights are taken
-// across the lines: a small-lettered page lying on its side, its words run together into tall
-// blobs, measured 60-pixel-an-inch letters as 600 dpi.
+// Letters run together (flat, but of the letters' height) vote as letters.
 int Pageanalysis::obtain_spatial_resolution() const
 {
-    const bool across = lines_run_down(blob_filter.regular_blobs, blob_filter.image_width, blob_filter.image_height);
-    const auto height_of = [across](const Geobox<int>& box) { return across ? box.width() : box.height(); };
-    const auto length_of = [across](const Geobox<int>& box) { return across ? box.height() : box.width(); };
     int upright = 0, uprights = 0;
     for (auto& b : blob_filter.regular_blobs)
-        if (!lies_flat(length_of(b.box), height_of(b.box))) {
-            upright += height_of(b.box);
+        if (!lies_flat(b.box)) {
+            upright += b.box.height();
             ++uprights;
         }
     int sum = 0, count = 0;
     for (auto& b : blob_filter.regular_blobs)
-        if (!lies_flat(length_of(b.box), height_of(b.box)) || 2 * height_of(b.box) * uprights >= upright) {
-            sum += height_of(b.box);
+        if (!lies_flat(b.box) || 2 * b.box.height() * uprights >= upright) {
+            sum += b.box.height();
             ++count;
         }
     const float h = count == 0 ? 0.0f : float(sum / count);

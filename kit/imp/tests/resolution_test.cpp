@@ -4,7 +4,6 @@
 #include "photographed_pages.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -77,54 +76,6 @@ TEST(ResolutionEstimate, BiLevelPageIsEstimatedWithoutChangingIt)
     destroy_corrector(corrector);
     EXPECT_GT(dpi, 0);
     EXPECT_EQ(bits, before);
-}
-
-// A page as a document camera captures it: printed at 300 dpi, seen at `seen_dpi` (the lens's
-// slight blur), straightened at twice that.
-cv::Mat captured(const cv::Mat& printed, int seen_dpi)
-{
-    cv::Mat seen, soft, straightened;
-    cv::resize(printed, seen, cv::Size(), seen_dpi / 300.0, seen_dpi / 300.0, cv::INTER_AREA);
-    cv::GaussianBlur(seen, soft, cv::Size(0, 0), 0.5);
-    cv::resize(soft, straightened, cv::Size(), 2.0, 2.0, cv::INTER_CUBIC);
-    return straightened;
-}
-
-// Letters measured across their lines whichever way the page lies: a page of small letters (a
-// 720p camera's whole page, some 60 pixels an inch) lying on its side has its words run together
-// into tall blobs, which measured it at twice and more its resolution. The same page upright,
-// and an upright page of two columns (its gutter parts the columns, not the lines), are
-// measured as before.
-TEST(ResolutionEstimate, PageLyingOnItsSideIsMeasuredAcrossItsLines)
-{
-    constexpr int kPrinted = 300;
-    const cv::Mat printed = imp_test::render_printed_page(int(4.5 * kPrinted), int(4 * kPrinted), kPrinted, 10.5,
-                                                          kSerif, 5);
-    ASSERT_FALSE(printed.empty()) << kSerif;
-    cv::Mat two_columns;
-    {
-        const cv::Mat left = printed(cv::Rect(0, 0, printed.cols / 2, printed.rows)).clone();
-        cv::Mat gutter(printed.rows, kPrinted / 3, CV_8UC1, cv::Scalar(255));
-        cv::hconcat(std::vector<cv::Mat>{left, gutter, left}, two_columns);
-    }
-    struct Case {
-        const cv::Mat* page;
-        int seen_dpi;
-    };
-    for (const Case& c : {Case{&printed, 57}, Case{&printed, 80}, Case{&two_columns, 57}, Case{&two_columns, 80}}) {
-        const cv::Mat upright = captured(*c.page, c.seen_dpi);
-        cv::Mat lying, upside_down;
-        cv::rotate(upright, lying, cv::ROTATE_90_CLOCKWISE);
-        cv::rotate(upright, upside_down, cv::ROTATE_180);
-        cv::Mat measured = upright.clone();
-        const int picture = 2 * c.seen_dpi, up = estimate(measured), side = estimate(lying),
-                  down = estimate(upside_down);
-        std::printf("%s seen at %d dpi (the picture %d dpi): upright %d, lying %d, upside down %d dpi\n",
-                    c.page == &printed ? "page" : "two columns", c.seen_dpi, picture, up, side, down);
-        EXPECT_LE(std::abs(up - picture), 0.25 * picture) << c.seen_dpi;
-        EXPECT_LE(std::abs(side - up), 0.1 * up) << c.seen_dpi;
-        EXPECT_LE(std::abs(down - up), 0.1 * up) << c.seen_dpi;
-    }
 }
 
 } // namespace
