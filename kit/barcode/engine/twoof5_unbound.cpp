@@ -1,5 +1,6 @@
 // The 2 of 5 decoders that no decoder type binds (Standard/Industrial, IATA, Datalogic):
 // reachable only by a direct call, kept beside the bound Interleaved 2 of 5 decoder.
+#include "base/median.h"
 #include "widths.h"
 
 #include <algorithm>
@@ -51,13 +52,7 @@ int finish(std::string s, bool partial, char* text, int* text_length, find_ha_ty
     return int(s.size());
 }
 
-int median(std::vector<int> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+int median(std::vector<int> v) { return common::upper_median_or(std::move(v), 0); }
 
 bool narrow_ok(int w, int narrow)
 {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace common
@@ -15,6 +16,12 @@ template <class T> T upper_median(std::vector<T> values)
     const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
     return *middle;
+}
+
+// The same, `none` when there are no values.
+template <class T> T upper_median_or(std::vector<T> values, T none)
+{
+    return values.empty() ? none : upper_median(std::move(values));
 }
 
 } // namespace common

@@ -5,6 +5,7 @@
 // page's own letters, not in pixels: an enlarged 150-dpi page turns a one-pixel dot into a blob of
 // several pixels, larger than any fixed speck size. No state of its own: the segmentation driver
 // calls these steps for one zone at a time, before its lines are read.
+#include "base/median.h"
 #include "sg_segment.h"
 
 #include "zn_lines.h"
@@ -51,15 +52,6 @@ constexpr int TALL_RISE_ROWS = 2, TALL_RISE_SHARE = 5;
 constexpr int CRUMB_SHARE = 4;
 constexpr size_t TALL_QUARTER_NUM = 3, TALL_QUARTER_DEN = 4;
 
-// The middle of the values (the upper one of an even count); `none` when there are none.
-int median_or(std::vector<int> values, int none)
-{
-    if (values.empty())
-        return none;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
 
 // The value under which lies half of the weight, of (value, weight) pairs.
 int weighted_median(std::vector<std::pair<int, int>>& values)
@@ -121,7 +113,7 @@ bool scattered(std::vector<int> chain, const BoxList& boxes, int height)
     std::vector<int> steps;
     for (size_t i = 1; i < chain.size(); ++i)
         steps.push_back(std::abs(boxes[chain[i]].rect.y1 - boxes[chain[i - 1]].rect.y1));
-    return SCATTER_SHARE * median_or(std::move(steps), 0) > height;
+    return SCATTER_SHARE * common::upper_median_or(std::move(steps), 0) > height;
 }
 
 // Whether the line's boxes are a row of print in letters of two heights, as small and tall
@@ -151,8 +143,8 @@ bool small_print(const std::vector<int>& chain, const BoxList& boxes)
     }
     if (ink.empty())
         return false;
-    const int rise = median_or(tops, 0) - *std::min_element(tops.begin(), tops.end());
-    return rise >= std::max(TALL_RISE_ROWS, median_or(heights, 0) / TALL_RISE_SHARE) && zn_printed_row(ink);
+    const int rise = common::upper_median_or(tops, 0) - *std::min_element(tops.begin(), tops.end());
+    return rise >= std::max(TALL_RISE_ROWS, common::upper_median_or(heights, 0) / TALL_RISE_SHARE) && zn_printed_row(ink);
 }
 
 bool made_of_specks(const line& L, const BoxList& boxes, LetterSize letter)
@@ -178,7 +170,7 @@ int letter_height(const std::vector<int>& chain, const BoxList& boxes, int lette
     for (int b : chain)
         if (DOT_SHARE * boxes[b].stats[2] >= letter)
             heights.push_back(boxes[b].rect.y1 - boxes[b].rect.y0);
-    return median_or(std::move(heights), 0);
+    return common::upper_median_or(std::move(heights), 0);
 }
 
 // The dots of the line's two ends, with what lies beyond them, leave the box chain. The chain
@@ -525,7 +517,7 @@ int base_line(const std::vector<int>& chain, const BoxList& boxes, LetterSize si
     for (int b : chain)
         if (!mark_sized(boxes[b], size))
             bottoms.push_back(boxes[b].rect.y1);
-    return median_or(std::move(bottoms), -1);
+    return common::upper_median_or(std::move(bottoms), -1);
 }
 
 // The median top of the chain's boxes that are not marks (the small letters' top); the chain's
@@ -536,7 +528,7 @@ int small_letters_top(const std::vector<int>& chain, const BoxList& boxes, Lette
     for (int b : chain)
         if (!mark_sized(boxes[b], size))
             tops.push_back(boxes[b].rect.y0);
-    return median_or(std::move(tops), -1);
+    return common::upper_median_or(std::move(tops), -1);
 }
 
 // Whether the mark hangs from a box of its own line over it: one reaching down to it, or a
@@ -817,7 +809,7 @@ int descender_bottom(const std::vector<int>& chain, int not_this, int base, cons
         if (b != not_this && !mark_sized(boxes[b], size)
             && DEPTH_SHARE_OF_LETTER * (boxes[b].rect.y1 - base) > size.height)
             bottoms.push_back(boxes[b].rect.y1);
-    return median_or(std::move(bottoms), -1);
+    return common::upper_median_or(std::move(bottoms), -1);
 }
 
 // Whether a mark-sized box of letter B's own line stands over it (its accent or dot is there).

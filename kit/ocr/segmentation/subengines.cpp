@@ -7,6 +7,7 @@
 #include "sg_skew.h"
 #include "zn_boxes.h"
 
+#include "base/median.h"
 #include "text/AllFontMetrics.h"
 #include "text/Languages.h"
 
@@ -438,13 +439,7 @@ bool lone_letter(const ZoneWord& w)
     return w.chars.size() == 1 && w.chars[0].text.size() == 1 && is_letter_text(w.chars[0].text);
 }
 
-int median(std::vector<int> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+int median(std::vector<int> v) { return common::upper_median_or(std::move(v), 0); }
 
 void merge_into(ZoneWord& into, ZoneWord&& from)
 {

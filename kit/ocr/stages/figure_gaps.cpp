@@ -1,5 +1,7 @@
 #include "figure_gaps.h"
 
+#include "base/median.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -23,11 +25,7 @@ bool lone_currency(const sblob& b)
 }
 int centre2(const sblob& b) { return b.rect.x0 + b.rect.x1; }
 
-int median(std::vector<int>& v)
-{
-    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
+int median(std::vector<int> v) { return common::upper_median_or(std::move(v), 0); }
 
 } // namespace
 

@@ -312,4 +312,7 @@ TEST(UpperMedian, MiddleOrUpperMiddleInSortedOrder)
         EXPECT_EQ(c.values, before);
     }
     EXPECT_EQ(common::upper_median(std::vector<int> { 30, 10, 20, 40 }), 30);
+    // No values: the caller's stand-in, never a read past the end.
+    EXPECT_EQ(common::upper_median_or(std::vector<int> {}, -1), -1);
+    EXPECT_EQ(common::upper_median_or(std::vector<int> { 30, 10, 20, 40 }, -1), 30);
 }

@@ -3,6 +3,7 @@
 
 #include "reading/reading.h"
 
+#include "base/median.h"
 #include "text/EditDistance.h"
 
 #include <algorithm>
@@ -184,11 +185,7 @@ bool begins_with_small(const std::u16string& w);
 template <typename T>
 T median_of(std::vector<T> v)
 {
-    if (v.empty())
-        return T();
-    const auto middle = v.begin() + std::ptrdiff_t(v.size() / 2);
-    std::nth_element(v.begin(), middle, v.end());
-    return *middle;
+    return common::upper_median_or(std::move(v), T());
 }
 
 // The least number of letters put in, taken out or changed that make `a` into `b`.
