@@ -2,6 +2,7 @@
 // engine's shared resources, fed with the page's grey picture; the result walkers' zones, lines
 // and words become the page's layout. Orientation is found from the picture itself.
 #include "engine.h"
+#include "base/Utf8.h"
 #include "image/page_enlargement.h"
 #include "image/page_pixels.h"
 #include "page_road.h"
@@ -46,23 +47,12 @@ std::string utf8(const wchar_t* text)
 {
     std::string out;
     for (; *text; ++text) {
-        uint32_t c = uint32_t(*text);
+        const auto c = uint32_t(*text);
         // The engine's reject mark and other control characters are no text of the page: an
         // Excel cell would show them escaped ("_x001F_") and a text file would carry them raw.
         if (c < 0x20 || (c >= 0x7f && c < 0xa0))
             continue;
-        if (c > 0x10ffff || (c >= 0xd800 && c < 0xe000))
-            c = 0xfffd;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xc0 | c >> 6), out += char(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            out += char(0xe0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3f)), out += char(0x80 | (c & 0x3f));
-        } else {
-            out += char(0xf0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3f)), out += char(0x80 | (c >> 6 & 0x3f));
-            out += char(0x80 | (c & 0x3f));
-        }
+        common::append_utf8(c, out);
     }
     return out;
 }

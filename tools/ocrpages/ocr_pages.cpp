@@ -3,6 +3,7 @@
 #include "page_texts.h"
 
 #include "image/font_face.h"
+#include "base/Utf8.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -57,15 +58,8 @@ std::u32string decode(const std::string& s)
 std::string encode(const std::u32string& s)
 {
     std::string out;
-    for (char32_t u : s) {
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6)), out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12)), out += char(0x80 | ((u >> 6) & 0x3F)), out += char(0x80 | (u & 0x3F));
-        }
-    }
+    for (char32_t u : s)
+        common::append_utf8(u, out);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "image/page_enlargement.h"
 #include "quneocr.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -94,19 +95,8 @@ std::vector<std::vector<int>> zone_lines(stt_infos* env, int zone)
 std::string utf8(const std::wstring& w)
 {
     std::string s;
-    for (wchar_t c : w) {
-        const auto u = uint32_t(c);
-        if (u < 0x80) {
-            s += char(u);
-        } else if (u < 0x800) {
-            s += char(0xC0 | (u >> 6)), s += char(0x80 | (u & 0x3F));
-        } else if (u < 0x10000) {
-            s += char(0xE0 | (u >> 12)), s += char(0x80 | ((u >> 6) & 0x3F)), s += char(0x80 | (u & 0x3F));
-        } else {
-            s += char(0xF0 | (u >> 18)), s += char(0x80 | ((u >> 12) & 0x3F)), s += char(0x80 | ((u >> 6) & 0x3F));
-            s += char(0x80 | (u & 0x3F));
-        }
-    }
+    for (wchar_t c : w)
+        common::append_utf8(char32_t(c), s);
     return s;
 }
 

@@ -79,27 +79,39 @@ std::string encode_utf8(const unsigned short* zero_terminated)
     return out;
 }
 
+void append_utf8(char32_t code, std::string& out)
+{
+    constexpr char32_t REPLACEMENT = 0xFFFD, LAST = 0x10FFFF;
+    if (code > LAST || (code >= 0xD800 && code < 0xE000))
+        code = REPLACEMENT;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
 std::string encode_utf8(const std::u16string& text)
 {
-    constexpr char32_t REPLACEMENT = 0xFFFD;
     const auto high = [](char32_t c) { return c >= 0xD800 && c < 0xDC00; };
     const auto low = [](char32_t c) { return c >= 0xDC00 && c < 0xE000; };
     std::string out;
     out.reserve(text.size());
-    char scratch[4];
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (high(c) && i + 1 < text.size() && low(text[i + 1])) {
+        if (high(c) && i + 1 < text.size() && low(text[i + 1]))
             c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00);
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-            continue;
-        }
-        if (high(c) || low(c))
-            c = REPLACEMENT;
-        out.append(scratch, size_t(encode_utf8(wchar_t(c), scratch)));
+        append_utf8(c, out);
     }
     return out;
 }

@@ -39,6 +39,9 @@ std::string encode_utf8(const wchar_t& c);
 std::string encode_utf8(const std::string& text);
 // A zero-terminated string of 16-bit codes (the engine's text form); a null pointer is empty text.
 std::string encode_utf8(const unsigned short* zero_terminated);
+// One code point of any plane appended as well-formed UTF-8: a surrogate or a value past
+// U+10FFFF is written as U+FFFD.
+void append_utf8(char32_t code, std::string& out);
 // UTF-16 text as well-formed UTF-8 (debug files, logs, XML): a surrogate pair is its one
 // character of four bytes, an unpaired surrogate U+FFFD.
 std::string encode_utf8(const std::u16string& text);

@@ -1,5 +1,6 @@
 #include "base/resource_paths.h"
 #include "base/basic_exception.h"
+#include "base/Utf8.h"
 
 #include <boost/filesystem/operations.hpp>
 
@@ -34,26 +35,8 @@ const fs::path& initial_folder()
 std::string utf8_of(const std::wstring& text)
 {
     std::string out;
-    for (wchar_t wc : text) {
-        auto c = uint32_t(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (wchar_t wc : text)
+        append_utf8(char32_t(wc), out);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "alloc/alloc_hooks.h"
 #include "dec_chars.h"
 #include "lexicon.h"
+#include "base/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -91,21 +92,7 @@ int vek_lex_weight_of_length(int length)
     return LEX_NOT_FOUND_WEIGHT - LENGTH_CREDIT[size_t(length - 1)];
 }
 
-int vek_encode_utf8(uint16_t code, char* out)
-{
-    auto* o = reinterpret_cast<unsigned char*>(out);
-    if (code < 0x80) {
-        o[0] = uint8_t(code), o[1] = 0;
-        return 1;
-    }
-    if (code < 0x800) {
-        o[0] = uint8_t(0xC0 | (code >> 6)), o[1] = uint8_t(0x80 | (code & 0x3F)), o[2] = 0;
-        return 2;
-    }
-    o[0] = uint8_t(0xE0 | (code >> 12)), o[1] = uint8_t(0x80 | ((code >> 6) & 0x3F));
-    o[2] = uint8_t(0x80 | (code & 0x3F)), o[3] = 0;
-    return 3;
-}
+int vek_encode_utf8(uint16_t code, char* out) { return common::encode_utf8(wchar_t(code), out); }
 
 int vek_decode_utf8(const char* in, uint16_t* code)
 {

@@ -11,6 +11,7 @@
 #include "zn_sides.h"
 #include "zn_zones.h"
 #include "zn_sides.h"
+#include "base/Utf8.h"
 
 #include <cmath>
 
@@ -180,16 +181,7 @@ int run_zones(Run& r, ZoneList& zones, Lists& L, std::string& text, AutoLangResu
 
 } // namespace
 
-void sg_append_utf8(uint16_t c, std::string& text)
-{
-    if (c < 0x80) {
-        text += char(c);
-    } else if (c < 0x800) {
-        text += char(0xC0 | (c >> 6)), text += char(0x80 | (c & 0x3F));
-    } else {
-        text += char(0xE0 | (c >> 12)), text += char(0x80 | ((c >> 6) & 0x3F)), text += char(0x80 | (c & 0x3F));
-    }
-}
+void sg_append_utf8(uint16_t c, std::string& text) { common::append_utf8(c, text); }
 
 int vek_sg_autolang_read_blob_for_chinese_ambiguity(const VekError*, const sblob& blob, const uint8_t* charset,
                                                     std::string& text)

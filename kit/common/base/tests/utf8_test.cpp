@@ -97,6 +97,31 @@ TEST(Utf8, Utf16TextEncodesItsPairsAndReplacesLoneHalves)
     }
 }
 
+// One code point of any plane, appended well-formed: what text files, logs and the C interface
+// write, where a surrogate or a value past the last plane must not reach a reader.
+TEST(Utf8, CodePointAppendsWellFormedUtf8OfAnyPlane)
+{
+    struct Case {
+        char32_t code;
+        std::string expected;
+    } cases[] = {
+        { 0x41, "A" },
+        { 0x7FF, bytes({ 0xDF, 0xBF }) },
+        { 0xFFFF, bytes({ 0xEF, 0xBF, 0xBF }) },
+        { 0x10000, bytes({ 0xF0, 0x90, 0x80, 0x80 }) },
+        { 0x10FFFF, bytes({ 0xF4, 0x8F, 0xBF, 0xBF }) },
+        { 0xD800, "\xEF\xBF\xBD" },  // a surrogate alone is no character
+        { 0xDFFF, "\xEF\xBF\xBD" },
+        { 0x110000, "\xEF\xBF\xBD" }, // past the last plane
+    };
+    for (const Case& c : cases) {
+        std::string out = "x";
+        append_utf8(c.code, out);
+        EXPECT_EQ(out, "x" + c.expected) << std::hex << static_cast<unsigned>(c.code);
+        EXPECT_TRUE(check_is_utf_8(out.c_str()));
+    }
+}
+
 TEST(Utf8, StringDecoderRefusesMalformedInputAndKeepsWhatCameBefore)
 {
     struct Case {
