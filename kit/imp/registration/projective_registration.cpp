@@ -523,7 +523,12 @@ std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, co
     const double step = step_share * length;
     int sign = 0, lost = 0;
     const int most = int((0.5 + kBeyond) / step_share);
+    const double right = double(grey.width() - 1), bottom = double(grey.height() - 1);
     for (int i = 0; i < most && lost <= lost_steps; ++i) {
+        // Past the picture's border its last row or column repeats: an edge crossing it would
+        // seem to run on for ever.
+        if (x < 0 || y < 0 || x > right || y > bottom)
+            break;
         const double nx = -uy, ny = ux;
         double best = 0, at = 0;
         int best_sign = 0;

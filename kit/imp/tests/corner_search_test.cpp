@@ -373,6 +373,43 @@ TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
         EXPECT_TRUE(corners[k].x == before[k].x && corners[k].y == before[k].y) << "corner " << k;
 }
 
+// A corner a few steps from the picture's border: the edge followed along a side toward it runs
+// past the paper's end and out of the picture, where the border row repeats. Whatever that row
+// holds (a cable's bright end lined up with the side), the corner is where the sides end, not
+// left where the search's straight sides met (a curled receipt's end flares beyond them).
+TEST(CornerRefinement, ACornerNearThePicturesBorderIsWhereItsEdgesEnd)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(215.2f, 64.4f), cv::Point2f(812.3f, 49.1f),
+                                              cv::Point2f(845.6f, 1864.2f), cv::Point2f(270.4f, 1876.3f)};
+    // The search's corners: the bottom left one on the bottom side, inside the flared end.
+    const std::array<cv::Point2f, 4> searched = {cv::Point2f(216.0f, 65.0f), cv::Point2f(811.0f, 50.0f),
+                                                 cv::Point2f(844.0f, 1862.0f), cv::Point2f(297.0f, 1868.0f)};
+    struct Case {
+        const char* what;
+        int bright_rows; // of a bright patch at the bottom border, from the left side's line on
+    };
+    const Case cases[] = {{"plain desk below", 0}, {"a bright cable's end in the border rows", 2},
+                          {"a bright patch in the last six rows", 6}};
+    constexpr int kWidth = 1080, kHeight = 1920;
+    for (const Case& c : cases) {
+        cv::Mat picture = paper_on_ground(paper, kWidth, kHeight);
+        if (c.bright_rows > 0) {
+            // The left side's line carried on to the bottom border.
+            const double t = (double(kHeight - 1) - paper[3].y) / (paper[3].y - paper[0].y);
+            const int x = int(std::lround(paper[3].x + t * (paper[3].x - paper[0].x)));
+            picture(cv::Rect(x, kHeight - c.bright_rows, 60, c.bright_rows)).setTo(cv::Scalar(200));
+        }
+        common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+        geometric_test::Corners corners;
+        for (const auto& p : searched)
+            corners.push_back({p.x, p.y});
+        geometric_test::refine_corners_near_them(grey, corners, 0.08f * std::sqrt(float(kWidth) * float(kHeight)));
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_LE(std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y), 2.5)
+                << c.what << ", corner " << k << " at " << corners[k].x << " " << corners[k].y;
+    }
+}
+
 // How much of a quadrilateral's weakest side lies on the paper's edge: all of it for the paper's
 // own outline, little for one with a side moved onto the paper's inside or out onto the ground,
 // and a side along the picture's border (the paper running off the photo) counts as held.
