@@ -170,13 +170,7 @@ def draw_desk(rng, size_px, ppm, kind, paper_grey, keep_out):
         gap = rng.uniform(3, 50) * ppm
 
         def beside(ow, oh):
-            if side == "left":
-                return x0 - gap - ow, rng.uniform(y0 - oh / 2, y1 - oh / 2)
-            if side == "right":
-                return x1 + gap, rng.uniform(y0 - oh / 2, y1 - oh / 2)
-            if side == "top":
-                return rng.uniform(x0 - ow / 2, x1 - ow / 2), y0 - gap - oh
-            return rng.uniform(x0 - ow / 2, x1 - ow / 2), y1 + gap
+            return desk_photos.place_beside(rng, side, keep_out, gap, ow, oh)
 
         off = rng.uniform(3, 9) * ppm
         if name == "laptop":

@@ -373,6 +373,22 @@ TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
         EXPECT_TRUE(corners[k].x == before[k].x && corners[k].y == before[k].y) << "corner " << k;
 }
 
+namespace {
+
+// The corners refined as the search refines a photo's (reach 8 % of the picture's geometric mean
+// side) each within 2.5 pixels of the paper's.
+void expect_corners_refined_onto(const cv::Mat& picture, geometric_test::Corners corners,
+                                 const std::array<cv::Point2f, 4>& paper, const char* what)
+{
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::refine_corners_near_them(grey, corners, 0.08f * std::sqrt(float(picture.cols) * float(picture.rows)));
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_LE(std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y), 2.5)
+            << what << ", corner " << k << " at " << corners[k].x << " " << corners[k].y;
+}
+
+} // namespace
+
 // A corner a few steps from the picture's border: the edge followed along a side toward it runs
 // past the paper's end and out of the picture, where the border row repeats. Whatever that row
 // holds (a cable's bright end lined up with the side), the corner is where the sides end, not
@@ -399,14 +415,10 @@ TEST(CornerRefinement, ACornerNearThePicturesBorderIsWhereItsEdgesEnd)
             const int x = int(std::lround(paper[3].x + t * (paper[3].x - paper[0].x)));
             picture(cv::Rect(x, kHeight - c.bright_rows, 60, c.bright_rows)).setTo(cv::Scalar(200));
         }
-        common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
         geometric_test::Corners corners;
         for (const auto& p : searched)
             corners.push_back({p.x, p.y});
-        geometric_test::refine_corners_near_them(grey, corners, 0.08f * std::sqrt(float(kWidth) * float(kHeight)));
-        for (size_t k = 0; k < 4; ++k)
-            EXPECT_LE(std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y), 2.5)
-                << c.what << ", corner " << k << " at " << corners[k].x << " " << corners[k].y;
+        expect_corners_refined_onto(picture, corners, paper, c.what);
     }
 }
 
@@ -446,17 +458,13 @@ TEST(CornerRefinement, CornersOfAFaintOrHeldReceiptComeToItsEdges)
         }
         cv::GaussianBlur(picture, picture, {0, 0}, c.blur);
         picture = with_noise(picture, 1.5);
-        common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
         // The search's corners, a hundredth of the diagonal inside the paper.
         geometric_test::Corners corners;
         for (const auto& p : paper) {
             const cv::Point2f in = middle - p;
             corners.push_back({p.x + 22.0f * in.x / float(cv::norm(in)), p.y + 22.0f * in.y / float(cv::norm(in))});
         }
-        geometric_test::refine_corners_near_them(grey, corners, 0.08f * std::sqrt(float(kWidth) * float(kHeight)));
-        for (size_t k = 0; k < 4; ++k)
-            EXPECT_LE(std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y), 2.5)
-                << c.what << ", corner " << k << " at " << corners[k].x << " " << corners[k].y;
+        expect_corners_refined_onto(picture, corners, paper, c.what);
     }
 }
 
