@@ -87,6 +87,19 @@ def desk_texture(rng, kind, paper_grey):
     return np.clip(base[None, None, :] * tone[..., None], 0, 255)
 
 
+def place_beside(rng, side, box, gap, ow, oh):
+    """The top left corner of an object ow x oh lying `gap` beyond the `side` ("left", "right",
+    "top", "bottom") of box (x0, y0, x1, y1), somewhere along it."""
+    x0, y0, x1, y1 = box
+    if side == "left":
+        return x0 - gap - ow, rng.uniform(y0 - oh / 2, y1 - oh / 2)
+    if side == "right":
+        return x1 + gap, rng.uniform(y0 - oh / 2, y1 - oh / 2)
+    if side == "top":
+        return rng.uniform(x0 - ow / 2, x1 - ow / 2), y0 - gap - oh
+    return rng.uniform(x0 - ow / 2, x1 - ow / 2), y1 + gap
+
+
 def draw_objects(rng, desk, keep_out, count):
     """A laptop, a mouse, cables, a pen or a mug on the desk (with soft shadows), away from the
     paper's box `keep_out` (x0, y0, x1, y1 in desk pixels, the paper's own area may be crossed by a
@@ -97,20 +110,13 @@ def draw_objects(rng, desk, keep_out, count):
     ctx, sctx = cairo.Context(surface), cairo.Context(shadow)
     s = DESK_PX_PER_MM
     laid = []
-    kx0, ky0, kx1, ky1 = keep_out
     choices = ["laptop", "mouse", "cable", "pen", "mug", "cable"]
     for name in rng.sample(choices, min(count, len(choices))):
         side = rng.choice(("left", "right", "top", "bottom"))
         margin = rng.uniform(5, 40) * s
 
         def beside(ow, oh):
-            if side == "left":
-                return kx0 - margin - ow, rng.uniform(ky0 - oh / 2, ky1 - oh / 2)
-            if side == "right":
-                return kx1 + margin, rng.uniform(ky0 - oh / 2, ky1 - oh / 2)
-            if side == "top":
-                return rng.uniform(kx0 - ow / 2, kx1 - ow / 2), ky0 - margin - oh
-            return rng.uniform(kx0 - ow / 2, kx1 - ow / 2), ky1 + margin
+            return place_beside(rng, side, keep_out, margin, ow, oh)
 
         for c in (ctx, sctx):
             c.save()

@@ -499,14 +499,19 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
 
 namespace {
 
-// The edge along side s of the quadrilateral (from corner s to s + 1) followed from its middle
-// toward its end `end` (0: corner s, 1: corner s + 1), step by step, each step searched across the
+// The edge along side s of the quadrilateral (from corner s to s + 1) followed from `start` of the
+// way from its other end (a half: its middle) toward its end `end` (0: corner s, 1: corner s + 1),
+// step by step, each step searched across the
 // edge's way so far: the points it passes, last one nearest the corner. A curled paper's sides
 // bend as they near its corners; the edge is followed where it bends.
 std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, const Corners& corners, size_t s,
-                                                   int end, double step_share, double across, int lost_steps)
+                                                   int end, double step_share, double across, int lost_steps,
+                                                   double start)
 {
     constexpr double kClearStep = 10;
+    constexpr double kFaintStep = 5;
+    constexpr double kFaintestStep = 4;
+    constexpr double kFading = 0.5;
     constexpr double kOffsetStep = 0.5;
     constexpr double kBeyond = 0.15;   // of the side past the corner found by the search
     constexpr size_t kDirectionPoints = 6;
@@ -519,11 +524,18 @@ std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, co
     if (!std::isfinite(length) || length < 1)
         return points;
     double ux = (end ? dx : -dx) / length, uy = (end ? dy : -dy) / length; // toward the corner
-    double x = p.x + 0.5 * dx, y = p.y + 0.5 * dy;
+    const double from = end ? start : 1 - start; // of the way from corner s
+    double x = p.x + from * dx, y = p.y + from * dy;
     const double step = step_share * length;
     int sign = 0, lost = 0;
-    const int most = int((0.5 + kBeyond) / step_share);
+    double first_best = 0;
+    const int most = int((1 - start + kBeyond) / step_share);
+    const double right = double(grey.width() - 1), bottom = double(grey.height() - 1);
     for (int i = 0; i < most && lost <= lost_steps; ++i) {
+        // Past the picture's border its last row or column repeats: an edge crossing it would
+        // seem to run on for ever.
+        if (x < 0 || y < 0 || x > right || y > bottom)
+            break;
         const double nx = -uy, ny = ux;
         double best = 0, at = 0;
         int best_sign = 0;
@@ -537,9 +549,13 @@ std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, co
             if (std::fabs(g) > best && (sign == 0 || gs == sign))
                 best = std::fabs(g), at = o, best_sign = gs;
         }
-        if (best >= kClearStep) {
+        // On a desk of nearly the paper's grey, blurred, the paper's edge is a faint step: it is
+        // taken from a faint step on, and followed where it fades to half of it.
+        const double clear =
+            points.empty() ? kFaintStep : std::min(kClearStep, std::max(kFaintestStep, kFading * first_best));
+        if (best >= clear) {
             if (sign == 0)
-                sign = best_sign;
+                sign = best_sign, first_best = best;
             x += at * nx, y += at * ny;
             points.emplace_back(x, y);
             lost = 0;
@@ -568,6 +584,7 @@ void refine_corners_near_them(const common::Image& grey, Corners& corners, float
     constexpr size_t kFitPoints = 8;        // the points nearest the corner a line is fitted to
     constexpr double kNearEnd = 8;          // steps from where each edge ended
     constexpr double kShortestSide = 60;    // pixels
+    constexpr std::array<double, 2> kFollowStarts = {0.5, 0.65}; // of the way from the far corner
     if (corners.size() < 4 || grey.type() != common::IMAGE_TYPE_GREY || grey.width() < 2 || grey.height() < 2 ||
         !(reach > 0))
         return;
@@ -585,8 +602,14 @@ void refine_corners_near_them(const common::Image& grey, Corners& corners, float
         double x = 0, y = 0, step = 0;
     };
     const auto near_line = [&](size_t s, int end) {
-        std::vector<std::pair<double, double>> points =
-            follow_edge(grey, corners, s, end, kStepShare, double(reach) / 4, kLostSteps);
+        // From the side's middle, or, where a finger holding the paper down or a cable across it
+        // hides the edge there, from nearer the corner.
+        std::vector<std::pair<double, double>> points;
+        for (double start : kFollowStarts) {
+            points = follow_edge(grey, corners, s, end, kStepShare, double(reach) / 4, kLostSteps, start);
+            if (points.size() >= 2 * kFitPoints)
+                break;
+        }
         EdgeEnd e;
         if (points.size() < 2 * kFitPoints)
             return e;

@@ -373,6 +373,101 @@ TEST(CornerRefinement, CornersComeBackOntoThePapersSides)
         EXPECT_TRUE(corners[k].x == before[k].x && corners[k].y == before[k].y) << "corner " << k;
 }
 
+namespace {
+
+// The corners refined as the search refines a photo's (reach 8 % of the picture's geometric mean
+// side) each within 2.5 pixels of the paper's.
+void expect_corners_refined_onto(const cv::Mat& picture, geometric_test::Corners corners,
+                                 const std::array<cv::Point2f, 4>& paper, const char* what)
+{
+    common::BasicImage grey(picture.data, {picture.cols, picture.rows}, common::IMAGE_TYPE_GREY, 300, 300);
+    geometric_test::refine_corners_near_them(grey, corners, 0.08f * std::sqrt(float(picture.cols) * float(picture.rows)));
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_LE(std::hypot(corners[k].x - paper[k].x, corners[k].y - paper[k].y), 2.5)
+            << what << ", corner " << k << " at " << corners[k].x << " " << corners[k].y;
+}
+
+} // namespace
+
+// A corner a few steps from the picture's border: the edge followed along a side toward it runs
+// past the paper's end and out of the picture, where the border row repeats. Whatever that row
+// holds (a cable's bright end lined up with the side), the corner is where the sides end, not
+// left where the search's straight sides met (a curled receipt's end flares beyond them).
+TEST(CornerRefinement, ACornerNearThePicturesBorderIsWhereItsEdgesEnd)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(215.2f, 64.4f), cv::Point2f(812.3f, 49.1f),
+                                              cv::Point2f(845.6f, 1864.2f), cv::Point2f(270.4f, 1876.3f)};
+    // The search's corners: the bottom left one on the bottom side, inside the flared end.
+    const std::array<cv::Point2f, 4> searched = {cv::Point2f(216.0f, 65.0f), cv::Point2f(811.0f, 50.0f),
+                                                 cv::Point2f(844.0f, 1862.0f), cv::Point2f(297.0f, 1868.0f)};
+    struct Case {
+        const char* what;
+        int bright_rows; // of a bright patch at the bottom border, from the left side's line on
+    };
+    const Case cases[] = {{"plain desk below", 0}, {"a bright cable's end in the border rows", 2},
+                          {"a bright patch in the last six rows", 6}};
+    constexpr int kWidth = 1080, kHeight = 1920;
+    for (const Case& c : cases) {
+        cv::Mat picture = paper_on_ground(paper, kWidth, kHeight);
+        if (c.bright_rows > 0) {
+            // The left side's line carried on to the bottom border.
+            const double t = (double(kHeight - 1) - paper[3].y) / (paper[3].y - paper[0].y);
+            const int x = int(std::lround(paper[3].x + t * (paper[3].x - paper[0].x)));
+            picture(cv::Rect(x, kHeight - c.bright_rows, 60, c.bright_rows)).setTo(cv::Scalar(200));
+        }
+        geometric_test::Corners corners;
+        for (const auto& p : searched)
+            corners.push_back({p.x, p.y});
+        expect_corners_refined_onto(picture, corners, paper, c.what);
+    }
+}
+
+// Where the search's straight sides put the corners inside a receipt's ends, each corner comes to
+// where the paper's edges run: also on a desk of nearly the paper's grey, where the blurred edge
+// steps by a few grey levels a pixel, and where a finger holding the receipt down lies across the
+// middle of a side, where the edge is first looked for.
+TEST(CornerRefinement, CornersOfAFaintOrHeldReceiptComeToItsEdges)
+{
+    const std::array<cv::Point2f, 4> paper = {cv::Point2f(300.4f, 180.2f), cv::Point2f(760.6f, 200.7f),
+                                              cv::Point2f(730.3f, 1650.5f), cv::Point2f(270.8f, 1620.4f)};
+    struct Case {
+        const char* what;
+        int desk;     // grey level; the paper's is 200
+        double blur;  // the lens's, sigma in pixels
+        bool finger;  // across the middle of the right side
+    };
+    const Case cases[] = {{"a dark desk", 60, 0.8, false},
+                          {"a desk 25 levels under the paper, blurred", 175, 1.5, false},
+                          {"a finger across a side's middle", 60, 0.8, true},
+                          {"a finger on a faint receipt", 175, 1.5, true}};
+    constexpr int kWidth = 1080, kHeight = 1920;
+    cv::Point2f middle(0, 0);
+    for (const auto& p : paper)
+        middle += 0.25f * p;
+    for (const Case& c : cases) {
+        cv::Mat picture(kHeight, kWidth, CV_8UC1, cv::Scalar(c.desk));
+        std::array<cv::Point, 4> points;
+        for (size_t k = 0; k < 4; ++k)
+            points[k] = cv::Point(int(std::lround(paper[k].x * 256)), int(std::lround(paper[k].y * 256)));
+        cv::fillConvexPoly(picture, points.data(), 4, cv::Scalar(200), cv::LINE_AA, 8);
+        if (c.finger) {
+            const cv::Point2f side_middle = 0.5f * (paper[1] + paper[2]);
+            // Two fingers side by side, their tips a little inside the paper.
+            cv::line(picture, cv::Point(side_middle - cv::Point2f(12, 0)), cv::Point(side_middle + cv::Point2f(320, 40)),
+                     cv::Scalar(150), 64);
+        }
+        cv::GaussianBlur(picture, picture, {0, 0}, c.blur);
+        picture = with_noise(picture, 1.5);
+        // The search's corners, a hundredth of the diagonal inside the paper.
+        geometric_test::Corners corners;
+        for (const auto& p : paper) {
+            const cv::Point2f in = middle - p;
+            corners.push_back({p.x + 22.0f * in.x / float(cv::norm(in)), p.y + 22.0f * in.y / float(cv::norm(in))});
+        }
+        expect_corners_refined_onto(picture, corners, paper, c.what);
+    }
+}
+
 // How much of a quadrilateral's weakest side lies on the paper's edge: all of it for the paper's
 // own outline, little for one with a side moved onto the paper's inside or out onto the ground,
 // and a side along the picture's border (the paper running off the photo) counts as held.
