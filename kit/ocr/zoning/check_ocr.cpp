@@ -440,6 +440,14 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     }
     if (listed.empty())
         return 0;
+    // A camera's picture of small soft letters: the trial's templates read its lines as fragments
+    // and marks whatever they hold (the re-reading reads them again), so a bad score says nothing
+    // of text or picture there (dropped as pictures, a page's zones took its whole text with them),
+    // and its zones are not read for a score at all.
+    if (camera_) {
+        log_.line("keeping ", listed.size(), " dubious zones as text unread: a camera's soft letters");
+        return 0;
+    }
     log_.line("checking score of ", listed.size(), "dubious zones ");
     ZoneList trial_zones;
     LineList trial_lines;
@@ -488,14 +496,6 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
         const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
         if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols >= s.weight + P)
             continue;
-        // A camera's picture of small soft letters: the trial's templates read its lines as
-        // fragments and marks whatever they hold (the re-reading reads them again), so a bad score
-        // says nothing of text or picture there. Dropped as pictures, a page's zones took its whole
-        // text with them.
-        if (camera_) {
-            log_.line("keeping zone ", order[i], " as text: a camera's soft letters, which the trial reads as fragments");
-            continue;
-        }
         // A trial reads an unknown face badly, a heading's face more so; rows of letters on a
         // baseline are text all the same, so that they are read rather than dropped as a picture.
         if (!favour_ && printed_rows(order[i])) {

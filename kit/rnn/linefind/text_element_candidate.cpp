@@ -1,4 +1,6 @@
 #include "text_element_candidate.h"
+#include "math/PopCount.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ostream>
@@ -226,55 +228,87 @@ bool TextElementCandidate::check_line_stats() const
 // ---- stroke width by erosion ----
 
 namespace {
+// A component's box, a bit a pixel: bit i of word k of a row is the pixel at x = 32 k + i. Bits
+// past the width stay clear, so that a shift brings paper in at both ends of a row. A byte a
+// pixel, the erosions of a receipt's dotted letters took a line finder's whole time.
 struct Grid {
-    int w = 0, h = 0;
-    std::vector<uint8_t> px;
-    uint8_t at(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h ? px[size_t(y) * size_t(w) + size_t(x)] : 0; }
+    int w = 0, h = 0, stride = 0;
+    std::vector<uint32_t> bits;
+
+    void reset(int width, int height)
+    {
+        w = std::max(0, width), h = std::max(0, height), stride = (w + 31) / 32;
+        bits.assign(size_t(stride) * size_t(h), 0);
+    }
+    uint32_t* row(int y) { return bits.data() + size_t(y) * size_t(stride); }
+    const uint32_t* row(int y) const { return bits.data() + size_t(y) * size_t(stride); }
+    int count() const { return common::popcount_words(bits.data(), bits.size()); }
+    // Pixels from..to of row y, both included.
+    void set_run(int y, int from, int to)
+    {
+        uint32_t* r = row(y);
+        for (int k = from / 32; k <= to / 32; ++k) {
+            const int lo = std::max(from, 32 * k) - 32 * k, hi = std::min(to, 32 * k + 31) - 32 * k;
+            r[k] |= (hi == 31 ? ~uint32_t(0) : (uint32_t(1) << (hi + 1)) - 1) & ~((uint32_t(1) << lo) - 1);
+        }
+    }
 };
 
 // One 3 x 3 erosion step, done as a 3-wide pass along rows into `across` then a 3-high pass
-// along columns into `out`; the number of pixels left. Both passes write every pixel, the
-// borders included, so the two buffers serve every step of a measure without being cleared
-// (a component's measure made and zeroed two grids a step, a receipt's most frequent memset).
-int erode(Grid& g, std::vector<uint8_t>& across, std::vector<uint8_t>& out)
+// along columns into `out`; the number of pixels left. Both passes write every word, the
+// borders included, so the two buffers serve every step of a measure without being cleared.
+int erode(Grid& g, std::vector<uint32_t>& across, std::vector<uint32_t>& out)
 {
-    const size_t w = size_t(g.w), h = size_t(g.h);
-    across.resize(g.px.size());
-    out.resize(g.px.size());
-    if (w == 0 || h == 0)
+    const size_t n = g.bits.size();
+    across.resize(n);
+    out.resize(n);
+    if (g.w == 0 || g.h == 0)
         return 0;
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* r = &g.px[y * w];
-        uint8_t* o = &across[y * w];
-        o[0] = o[w - 1] = 0;
-        for (size_t x = 1; x + 1 < w; ++x)
-            o[x] = r[x - 1] & r[x] & r[x + 1];
-    }
-    std::fill_n(out.begin(), w, uint8_t(0));
-    std::fill_n(out.begin() + ptrdiff_t((h - 1) * w), w, uint8_t(0));
-    int after = 0;
-    for (size_t y = 1; y + 1 < h; ++y) {
-        const uint8_t* a = &across[(y - 1) * w];
-        const uint8_t* b = &across[y * w];
-        const uint8_t* c = &across[(y + 1) * w];
-        uint8_t* o = &out[y * w];
-        for (size_t x = 0; x < w; ++x) {
-            o[x] = a[x] & b[x] & c[x];
-            after += o[x];
+    const int s = g.stride;
+    for (int y = 0; y < g.h; ++y) {
+        const uint32_t* r = g.row(y);
+        uint32_t* o = across.data() + size_t(y) * size_t(s);
+        for (int k = 0; k < s; ++k) {
+            const uint32_t before = (r[k] << 1) | (k > 0 ? r[k - 1] >> 31 : 0);       // the pixel at x - 1
+            const uint32_t after = (r[k] >> 1) | (k + 1 < s ? r[k + 1] << 31 : 0);    // the pixel at x + 1
+            o[k] = r[k] & before & after;
         }
     }
-    g.px.swap(out);
-    return after;
+    std::fill_n(out.begin(), s, 0u);
+    std::fill_n(out.begin() + ptrdiff_t(g.h - 1) * s, s, 0u);
+    for (int y = 1; y + 1 < g.h; ++y) {
+        const uint32_t* a = across.data() + size_t(y - 1) * size_t(s);
+        uint32_t* o = out.data() + size_t(y) * size_t(s);
+        for (int k = 0; k < s; ++k)
+            o[k] = a[k] & a[k + s] & a[k + 2 * s];
+    }
+    g.bits.swap(out);
+    return g.count();
 }
 
-// Keeps one row in two and halves the columns, so that deep erosions stay cheap.
+// The even bits of a word, packed into its low half.
+uint32_t even_bits(uint32_t x)
+{
+    x &= 0x55555555u;
+    x = (x | (x >> 1)) & 0x33333333u;
+    x = (x | (x >> 2)) & 0x0F0F0F0Fu;
+    x = (x | (x >> 4)) & 0x00FF00FFu;
+    return (x | (x >> 8)) & 0x0000FFFFu;
+}
+
+// Keeps one row in two (the odd ones) and halves the columns (a pixel set where either of its
+// two is), so that deep erosions stay cheap.
 void zoom_by_factor_2(Grid& g)
 {
-    Grid out{std::max(1, (g.w + 1) / 2), std::max(1, g.h / 2), {}};
-    out.px.assign(size_t(out.w) * size_t(out.h), 0);
-    for (int y = 0; y < out.h; ++y)
-        for (int x = 0; x < out.w; ++x)
-            out.px[size_t(y) * size_t(out.w) + size_t(x)] = g.at(2 * x, 2 * y + 1) | g.at(2 * x + 1, 2 * y + 1);
+    Grid out;
+    out.reset(std::max(1, (g.w + 1) / 2), std::max(1, g.h / 2));
+    for (int y = 0; y < out.h && 2 * y + 1 < g.h; ++y) {
+        const uint32_t* r = g.row(2 * y + 1);
+        uint32_t* o = out.row(y);
+        // A pair of pixels lies in one word: its first at an even bit.
+        for (int k = 0; k < g.stride; ++k)
+            o[k / 2] |= even_bits(r[k] | (r[k] >> 1)) << (16 * (k % 2));
+    }
     g = std::move(out);
 }
 } // namespace
@@ -282,28 +316,20 @@ void zoom_by_factor_2(Grid& g)
 void TextElementCandidate::compute_average_stroke_width() const
 {
     const auto& b = local_statistics.box;
-    Grid g{int(b.max_corner.x - b.min_corner.x), int(b.max_corner.y - b.min_corner.y), {}};
-    g.px.assign(size_t(g.w) * size_t(g.h), 0);
-    // Each run's pixels inside the box set at once, those not set before counted.
-    int black = 0;
+    Grid g;
+    g.reset(int(b.max_corner.x - b.min_corner.x), int(b.max_corner.y - b.min_corner.y));
     const int left = int(b.min_corner.x), top = int(b.min_corner.y);
     for (const auto& r : runs_in_reading_order(*component)) {
         const int gy = r.line_coord - top;
         const int from = std::max(0, r.run.start - left), to = std::min(g.w - 1, r.run.end - left);
-        if (gy < 0 || gy >= g.h || from > to)
-            continue;
-        uint8_t* row = g.px.data() + size_t(gy) * size_t(g.w);
-        int fresh = 0;
-        for (int x = from; x <= to; ++x) {
-            fresh += 1 - row[x];
-            row[x] = 1;
-        }
-        black += fresh;
+        if (gy >= 0 && gy < g.h && from <= to)
+            g.set_run(gy, from, to);
     }
+    int black = g.count();
     int zoom = 1, previous = 0;
     int64_t d = 0, weight_total = 0;
     total_eroded = 0, weighted_depth_sum = 0, weighted_square_depth_sum = 0;
-    std::vector<uint8_t> across, eroded;
+    std::vector<uint32_t> across, eroded;
     for (int step = 1; black > 0; ++step) {
         // `black` is the grid's count of pixels set: what the step took is what it left less.
         const int nb = black - erode(g, across, eroded);
@@ -319,7 +345,7 @@ void TextElementCandidate::compute_average_stroke_width() const
         if (step % 3 == 0) {
             zoom *= 2;
             zoom_by_factor_2(g);
-            black = int(std::count(g.px.begin(), g.px.end(), uint8_t(1)));
+            black = g.count();
         }
         d += z;
         weight_total += w;

@@ -202,6 +202,40 @@ PlainWidth plain_stroke_width(const TextElementCandidate& e, const common::Conne
     return out;
 }
 
+// A picture of W x H of random pieces: rectangles, rings, ragged edges and specks.
+BasicImage random_shapes(std::mt19937& rng, int W, int H)
+{
+    BasicImage img = blank(W, H);
+    const int pieces = 1 + int(rng() % 6);
+    for (int k = 0; k < pieces; ++k) {
+        const int x0 = int(rng() % unsigned(W)), y0 = int(rng() % unsigned(H));
+        const int x1 = std::min(W, x0 + 1 + int(rng() % unsigned(W))), y1 = std::min(H, y0 + 1 + int(rng() % unsigned(H)));
+        fill(img, x0, y0, x1, y1, 1);
+        if (rng() % 3 == 0 && x1 - x0 > 4 && y1 - y0 > 4)
+            fill(img, x0 + 2, y0 + 2, x1 - 2, y1 - 2, 0); // a ring
+    }
+    for (int n = int(rng() % 200); n > 0; --n) // ragged edges and specks
+        img.set_pixel(int(rng() % unsigned(W)), int(rng() % unsigned(H)), rng() % 2);
+    return img;
+}
+
+// Every component of the picture measures as the plain erosion measures it, to the bit; the
+// number of components measured.
+int expect_plain_measures(const BasicImage& img, const std::string& what)
+{
+    common::ConnectedComponentsOfImage ccs(img, true);
+    int measured = 0;
+    for (const auto& c : ccs.components()) {
+        TextElementCandidate e(*c, 0);
+        const PlainWidth want = plain_stroke_width(e, *c);
+        EXPECT_EQ(e.get_local__average_stroke_width(), want.width) << what;
+        EXPECT_EQ(e.get_stroke_width_variance(), want.variance) << what;
+        EXPECT_EQ(e.total_pixels_eroded(), want.eroded) << what;
+        ++measured;
+    }
+    return measured;
+}
+
 // Shapes of every kind (strokes one pixel wide, blobs deep enough to be halved twice, rings,
 // ragged edges, single pixels): the measure is the plain one to the bit.
 TEST(StrokeWidth, RandomShapesMeasureAsThePlainErosion)
@@ -210,28 +244,24 @@ TEST(StrokeWidth, RandomShapesMeasureAsThePlainErosion)
     int measured = 0;
     for (int round = 0; round < 60; ++round) {
         const int W = 8 + int(rng() % 90), H = 8 + int(rng() % 70);
-        BasicImage img = blank(W, H);
-        const int pieces = 1 + int(rng() % 6);
-        for (int k = 0; k < pieces; ++k) {
-            const int x0 = int(rng() % unsigned(W)), y0 = int(rng() % unsigned(H));
-            const int x1 = std::min(W, x0 + 1 + int(rng() % unsigned(W))), y1 = std::min(H, y0 + 1 + int(rng() % unsigned(H)));
-            fill(img, x0, y0, x1, y1, 1);
-            if (rng() % 3 == 0 && x1 - x0 > 4 && y1 - y0 > 4)
-                fill(img, x0 + 2, y0 + 2, x1 - 2, y1 - 2, 0); // a ring
-        }
-        for (int n = int(rng() % 200); n > 0; --n) // ragged edges and specks
-            img.set_pixel(int(rng() % unsigned(W)), int(rng() % unsigned(H)), rng() % 2);
-        common::ConnectedComponentsOfImage ccs(img, true);
-        for (const auto& c : ccs.components()) {
-            TextElementCandidate e(*c, 0);
-            const PlainWidth want = plain_stroke_width(e, *c);
-            EXPECT_EQ(e.get_local__average_stroke_width(), want.width) << "round " << round;
-            EXPECT_EQ(e.get_stroke_width_variance(), want.variance) << "round " << round;
-            EXPECT_EQ(e.total_pixels_eroded(), want.eroded) << "round " << round;
-            ++measured;
-        }
+        measured += expect_plain_measures(random_shapes(rng, W, H), "round " + std::to_string(round));
     }
     EXPECT_GT(measured, 300);
+}
+
+// The measure keeps a row's pixels 32 to a word: boxes whose widths end on either side of a
+// word's edge, and solid bars that fill whole words, where a pixel's neighbours lie in the next
+// word or past the box.
+TEST(StrokeWidth, BoxesAcrossWordEdgesMeasureAsThePlainErosion)
+{
+    std::mt19937 rng(311);
+    for (const int W : {31, 32, 33, 34, 63, 64, 65, 66, 95, 96, 97, 129}) {
+        for (int round = 0; round < 4; ++round)
+            expect_plain_measures(random_shapes(rng, W, 12 + int(rng() % 40)), "width " + std::to_string(W));
+        BasicImage bar = blank(W, 30);
+        fill(bar, 0, 4, W, 26, 1);
+        EXPECT_EQ(expect_plain_measures(bar, "bar " + std::to_string(W)), 1);
+    }
 }
 
 // Components of a row of small squares, left to right, with ids in creation order.
