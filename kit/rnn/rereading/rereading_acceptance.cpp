@@ -2009,10 +2009,12 @@ bool accept_rereading(const AcceptanceInput& in)
     // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
     // lexicon knows fewer of its words or more unknown.
     // So a classic reading mostly of marks where the reader reads letters and figures (a price's
-    // dotted figures read as colons and brackets): figures count as text on both sides.
+    // dotted figures read as colons and brackets): figures count as text on both sides, and where
+    // the marks spell no word at all, a word the lexicon does not know is no loss.
     const bool lettersForFragments = ((reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent))
                                       || (reads_as_marks(in.classic) && !reads_as_marks(in.recurrent)))
-        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+        && (lexiconKnowsNoLess || (in.classicLex.words == 0 && reads_as_marks(in.classic)))
+        && in.mean_proba >= FRAGMENTS_MEAN;
     if (!least_character_likely(in, doubted, lettersForFragments, leastAsked) || breaks_classic_text(in))
         return false;
     return wins_by_lexicon(in, doubted, lettersForFragments, leastAsked);
