@@ -6,7 +6,7 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till] [--boxes]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does; --parts fresh draws a check part of
@@ -14,6 +14,9 @@ seeds 2001..2000+N (the check part's faces) for judging a change once, after it 
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
+--boxes also writes NAME.csv beside each receipt not cut loose, its printed lines' boxes in the
+scanned receipts' form (four corners in the picture's pixels, then the text), so that
+receipt_losses.py --scanned OUT reads each line alone beside the page.
 """
 import argparse
 import io
@@ -560,6 +563,17 @@ def scan(strip, rng, looks, seed):
     return out.getvalue(), dpi
 
 
+def write_boxes(path, texts, shape, dpi):
+    """The printed lines' boxes (at PRINT_DPI on a strip of `shape`) in the picture scan() made of
+    it at `dpi`: left, top, right, top, right, bottom, left, bottom, then the text."""
+    h, w = shape[:2]
+    sx, sy = max(1, int(w * dpi / PRINT_DPI)) / w, max(1, int(h * dpi / PRINT_DPI)) / h
+    with open(path, "w", encoding="utf-8") as f:
+        for x0, y0, x1, y1, text in texts:
+            l, t, r, b = int(x0 * sx), int(y0 * sy), int(math.ceil(x1 * sx)), int(math.ceil(y1 * sy))
+            f.write("%d,%d,%d,%d,%d,%d,%d,%d,%s\n" % (l, t, r, t, r, b, l, b, text.replace("\t", " ")))
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("out")
@@ -569,6 +583,8 @@ def main():
                    help="the same receipts without their stamps and pen strokes")
     p.add_argument("--layout", choices=("strip", "till"), default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines")
+    p.add_argument("--boxes", action="store_true",
+                   help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
     rows = []
@@ -583,12 +599,14 @@ def main():
             strip, texts, looks, _ = render_receipt(seed, faces, marks=not a.without_marks, layout=a.layout)
             if rng.random() < 0.25:
                 looks.append("loose cut")
-            data, _ = scan(strip, rng, looks, seed)
+            data, dpi = scan(strip, rng, looks, seed)
             name = "%s-%04d" % (part, seed)
             with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
                 f.write(data)
             with open(os.path.join(a.out, name + ".txt"), "w", encoding="utf-8") as f:
                 f.write("\n".join(t[4] for t in texts) + "\n")
+            if a.boxes and "loose cut" not in looks:
+                write_boxes(os.path.join(a.out, name + ".csv"), texts, strip.shape, dpi)
             rows.append((name + ".jpg", name + ".txt", part, ",".join(looks)))
     with open(os.path.join(a.out, "pages.tsv"), "w", encoding="utf-8") as f:
         f.write("picture\ttruth\tpart\tlook\n")

@@ -40,6 +40,11 @@ constexpr int ROW_LETTERS = 8;
 // A shorter row (a running head's short title, a word in italics) is one only when its letters
 // come in both heights, small and tall, as a word's do and a row of like marks' do not.
 constexpr int SHORT_ROW_LETTERS = 5;
+// A barcode's row: twelve boxes at least, nine in ten of them bars (a quarter of their height
+// wide at most) of one height (within an eighth of the row's middle height). Letters are wider
+// and come in two heights; an "l" or "I" stands among letters.
+constexpr int BAR_ROW_BARS = 12, BAR_SLENDER = 4, BAR_HEIGHT_SLACK = 8;
+constexpr long BAR_SHARE_NUM = 9, BAR_SHARE_DEN = 10;
 // A row of fewer boxes, all of the printed rows' letter height and at least as wide as high (a
 // paragraph's short last line, its words run together in heavy print), neither makes the zone a
 // picture nor counts as text once this many rows of it are printed.
@@ -61,8 +66,10 @@ constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
 constexpr int DRAWING_SIDE = 128;
 // Print under a stamp: lines reaching into the painted region or up to it and running on four
-// letter heights out of it, two lines or more.
-constexpr int MARK_RUN = 4, MARK_LINES = 2;
+// letter heights out of it, or lines of three heights or more standing in its rows nine tenths
+// inside it (a stamp over a rule spans the strip); two lines or more.
+constexpr int MARK_RUN = 4, MARK_LINES = 2, MARK_HELD = 3;
+constexpr long MARK_INSIDE_NUM = 9, MARK_INSIDE_DEN = 10;
 // A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
 // both ways and at most twice as long one way as the other, before the words it names.
 constexpr long SWATCH_FILL_NUM = 9, SWATCH_FILL_DEN = 10, SWATCH_ASPECT = 2;
@@ -216,6 +223,8 @@ private:
     bool printed_rows(int z, std::vector<int>* slivers = nullptr) const;
     // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
     int keep_rows(int z);
+    // Takes out of the text the lines that are a barcode's bars (zn_bar_row), a zone of them whole.
+    int barcodes();
     bool lettered(int z) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
@@ -256,6 +265,7 @@ private:
     zn::TextLog log_;
     bool favour_ = false;
     bool camera_ = false; // a camera's picture of small soft letters (vek_set_camera_picture 1)
+    std::vector<vek_rect> barcodes_; // the barcodes taken out of the text: pictures, no figures
 };
 
 int CheckOcr::to_graphic(int z)
@@ -421,6 +431,35 @@ int CheckOcr::keep_rows(int z)
         log_.line("dropping line ", l, " of zone ", z, ": a sliver beside its rows");
         if (drop_line(z, l) < 0)
             return -1;
+    }
+    return 0;
+}
+
+// A barcode's bars stand on one baseline at one height, so they pass for a printed row, and the
+// engine reads them as a line of l's and I's. They are a picture.
+int CheckOcr::barcodes()
+{
+    for (int z : text_zones()) {
+        const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+        std::vector<int> bars;
+        for (int l : chain)
+            if (zn_bar_row(line_ink(l)))
+                bars.push_back(l);
+        if (bars.empty())
+            continue;
+        for (int l : bars)
+            barcodes_.push_back(lines_[l].rect);
+        if (bars.size() == chain.size()) {
+            log_.line("changing zone ", z, " to graphic: its lines are a barcode's bars");
+            if (to_graphic(z) < 0)
+                return -1;
+            continue;
+        }
+        for (int l : bars) {
+            log_.line("taking line ", l, " out of zone ", z, ": a barcode's bars");
+            if (drop_line(z, l) < 0)
+                return -1;
+        }
     }
     return 0;
 }
@@ -601,7 +640,9 @@ std::vector<vek_rect> CheckOcr::text_lines(const std::vector<int>& texts) const
 std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<int>& texts,
                                                 const std::vector<vek_rect>& drawn) const
 {
-    std::vector<vek_rect> text_rects;
+    // A barcode's bars are black, not a tone, as letters are: its rows count as text's here, and
+    // what stands beside it (the shop's footer) is no figure's label.
+    std::vector<vek_rect> text_rects = barcodes_;
     for (int z : texts)
         text_rects.push_back(zones_[z].rect);
     std::vector<vek_rect> figures = zn_painted_regions(grey_, W, H, page_->data, page_->bytes_per_row, text_rects,
@@ -611,8 +652,11 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
     const int drawing = zn::U(param_, DRAWING_SIDE);
     for (int g : zn::members(graphics_)) {
         const stt_block& b = graphics_[g];
-        if (zn_drawing_figure({b.x0, b.x1, b.y0, b.y1}, drawing))
-            figures.push_back({b.x0, b.x1, b.y0, b.y1});
+        const vek_rect r{b.x0, b.x1, b.y0, b.y1};
+        const bool barcode = std::any_of(barcodes_.begin(), barcodes_.end(),
+                                         [&](const vek_rect& c) { return 2 * rect_overlap(c, r) >= rect_area(r); });
+        if (!barcode && zn_drawing_figure(r, drawing))
+            figures.push_back(r);
     }
     figures.insert(figures.end(), drawn.begin(), drawn.end());
     // A figure reaching the picture's edge is the scanner's dark ground about the paper (a torn or
@@ -870,7 +914,7 @@ int CheckOcr::run()
     const stt_segmset& s = zn::settings(param_);
     if (s.asian || s.right_to_left || !mask_ || !mask_->data || !page_ || !page_->data)
         return 0;
-    if (geometry() < 0)
+    if (geometry() < 0 || barcodes() < 0)
         return -1;
     std::vector<int> listed;
     if (doubtful(listed) < 0 || trial(listed) < 0 || figure_labels() < 0)
@@ -879,6 +923,23 @@ int CheckOcr::run()
 }
 
 } // namespace
+
+bool zn_bar_row(const std::vector<vek_rect>& boxes)
+{
+    if (long(boxes.size()) < BAR_ROW_BARS)
+        return false;
+    std::vector<int> heights;
+    for (const vek_rect& r : boxes)
+        heights.push_back(r.y1 - r.y0);
+    std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
+    const int h = heights[heights.size() / 2];
+    if (h <= 0)
+        return false;
+    const long bars = long(std::count_if(boxes.begin(), boxes.end(), [&](const vek_rect& r) {
+        return BAR_SLENDER * (r.x1 - r.x0) <= h && BAR_HEIGHT_SLACK * std::abs(r.y1 - r.y0 - h) <= h;
+    }));
+    return bars * BAR_SHARE_DEN >= long(boxes.size()) * BAR_SHARE_NUM;
+}
 
 bool zn_printed_row(const std::vector<vek_rect>& all)
 {
@@ -1166,8 +1227,12 @@ bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines)
 {
     const long through = std::count_if(lines.begin(), lines.end(), [&](const vek_rect& r) {
         const int h = std::max(1, r.y1 - r.y0), middle = (r.y0 + r.y1) / 2;
-        return middle >= f.y0 - h && middle <= f.y1 + h && zn::gx(r, f) <= h
-            && std::max(f.x0 - r.x0, r.x1 - f.x1) >= MARK_RUN * h;
+        if (middle >= f.y0 - h && middle <= f.y1 + h && zn::gx(r, f) <= h
+            && std::max(f.x0 - r.x0, r.x1 - f.x1) >= MARK_RUN * h)
+            return true;
+        const long length = r.x1 - r.x0, inside = std::min(r.x1, f.x1) - std::max(r.x0, f.x0);
+        return middle > f.y0 && middle < f.y1 && length >= MARK_HELD * h
+            && inside * MARK_INSIDE_DEN >= length * MARK_INSIDE_NUM;
     });
     return through >= MARK_LINES;
 }

@@ -29,6 +29,9 @@ int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation,
 // letters standing on one baseline, leaders between them aside (a table of contents' dots). Such a
 // line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
+// Whether a line's ink boxes are a barcode's bars, not letters: twelve at least, nine in ten of
+// them at most a quarter of the row's height wide and of that height.
+bool zn_bar_row(const std::vector<vek_rect>& boxes);
 // Whether the lines of a zone (each its boxes) are printed rows, a line of one slender box within
 // the height of a printed row beside it set aside as a sliver (its index added to `slivers`).
 bool zn_printed_rows(const std::vector<std::vector<vek_rect>>& rows, std::vector<size_t>* slivers = nullptr);
@@ -71,7 +74,8 @@ int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>
 // Whether the painted region f is a mark laid over the print (a stamp or a pen stroke on a
 // receipt), no figure: two `lines` of print or more, their middles within a letter height of its
 // rows, reach into it or end within a letter height of it and run on four of their heights out of
-// it. The print under a stamp is often lost with the strokes it touches, and what is left of its
+// it, or stand in its rows, three heights long at least and nine tenths inside it (a stamp joined
+// to a rule across the strip spans the print). The print under a stamp is often lost with the strokes it touches, and what is left of its
 // lines ends at the stamp's edge; a chart's scale beside it is a few figures wide.
 bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as

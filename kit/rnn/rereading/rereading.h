@@ -541,6 +541,9 @@ bool is_vek_string_to_be_replaced_by_rnn_string(const std::u16string& classic, c
 // Spaces aside, fewer letters than other characters: the classic templates' dots, quotes and
 // strokes for letters a few pixels high.
 bool reads_as_fragments(const std::u16string& text);
+// Spaces aside, fewer letters and digits than other characters: a line of figures read as
+// colons, brackets and quotes.
+bool reads_as_marks(const std::u16string& text);
 // A line read as marks (spaces aside, more characters neither letters nor digits than letters and
 // digits) whose ink is as tall as letters: its tallest word half the page's median (of each line's
 // tallest word) or more. The

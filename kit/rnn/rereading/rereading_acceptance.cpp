@@ -576,6 +576,15 @@ bool reads_as_fragments(const std::u16string& text)
     return letters < marks;
 }
 
+bool reads_as_marks(const std::u16string& text)
+{
+    int text_characters = 0, marks = 0;
+    for (char16_t c : text)
+        if (c != u' ')
+            ++(is_letter(c) || (c >= u'0' && c <= u'9') ? text_characters : marks);
+    return text_characters < marks;
+}
+
 bool marks_of_letter_height(const std::u16string& text, int lineHeight, int pageLineHeight)
 {
     int letters = 0, marks = 0;
@@ -1999,8 +2008,13 @@ bool accept_rereading(const AcceptanceInput& in)
     // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
     // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
     // lexicon knows fewer of its words or more unknown.
-    const bool lettersForFragments = reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent)
-        && lexiconKnowsNoLess && in.mean_proba >= FRAGMENTS_MEAN;
+    // So a classic reading mostly of marks where the reader reads letters and figures (a price's
+    // dotted figures read as colons and brackets): figures count as text on both sides, and where
+    // the marks spell no word at all, a word the lexicon does not know is no loss.
+    const bool lettersForFragments = ((reads_as_fragments(in.classic) && !reads_as_fragments(in.recurrent))
+                                      || (reads_as_marks(in.classic) && !reads_as_marks(in.recurrent)))
+        && (lexiconKnowsNoLess || (in.classicLex.words == 0 && reads_as_marks(in.classic)))
+        && in.mean_proba >= FRAGMENTS_MEAN;
     if (!least_character_likely(in, doubted, lettersForFragments, leastAsked) || breaks_classic_text(in))
         return false;
     return wins_by_lexicon(in, doubted, lettersForFragments, leastAsked);

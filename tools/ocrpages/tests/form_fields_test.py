@@ -106,6 +106,37 @@ class FormFieldsTest(unittest.TestCase):
                              for line in root.iter() if line.get("class") == "ocr_line"]
                     self.assertEqual(lines, [cell for row in rows for cell in row])
 
+    def test_a_barcode_under_the_totals_is_no_text(self):
+        # A receipt's barcode between its amounts and its footer: its bars stand on one baseline
+        # at one height, as a row of letters does, and were read as a line of l's and I's; the
+        # amounts over it and the footer under it were taken for its labels.
+        with tempfile.TemporaryDirectory(prefix="form-fields-") as folder:
+            for dpi, face in [(200, "Liberation Mono"), (300, "DejaVu Sans")]:
+                with self.subTest(dpi=dpi, face=face):
+                    s = sheet(dpi, face)
+                    y = s.margin
+                    _, h, _ = s.line_of("Hg")[1:]
+                    left, right = s.margin, s.margin + 2.8 * dpi
+                    for item, amount in ITEMS:
+                        s.text(left, y, item)
+                        s.text(right, y, amount, align="right")
+                        y += 1.4 * h
+                    x, module = left + 0.3 * dpi, max(1.0, dpi / 100.0)
+                    for k in range(60):  # bars one to three modules wide, gaps of one or two
+                        bar = module * (1 + k * 7 % 3)
+                        s.ctx.rectangle(x, y, bar, 0.35 * dpi)
+                        x += bar + module * (1 + k * 5 % 2)
+                    s.ctx.fill()
+                    y += 0.35 * dpi + h
+                    s.text(left, y, "THANK YOU PLEASE COME AGAIN")
+                    lines = read(s, folder, "barcode-%d-%s" % (dpi, face.replace(" ", "")))
+                    printed = [item + " " + amount for item, amount in ITEMS]
+                    self.assertEqual(lines[:len(printed)], printed)
+                    # Nothing else but the footer (which the page road loses under a barcode
+                    # still, as it did before).
+                    self.assertEqual([line for line in lines[len(printed):] if line != "THANK YOU PLEASE COME AGAIN"],
+                                     [])
+
     def test_tick_boxes_are_no_text(self):
         # Empty and ticked squares before each choice vanish; the choices' square-looking
         # letters and digits stay.

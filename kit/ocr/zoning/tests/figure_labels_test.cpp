@@ -452,9 +452,58 @@ TEST(OverPrint, IsPrintRunningThroughAMarkNotAChartsLabels)
         {"the years under the chart", {rect(300, 500, 405, 435), rect(300, 500, 440, 470)}, false},
         {"a column of text a gutter away", {rect(40, 250, 220, 250), rect(40, 250, 300, 330)}, false},
         {"lines above and below its rows", {rect(40, 900, 100, 130), rect(40, 900, 450, 480)}, false},
+        // A stamp over a rule that spans the strip: the prices at the strip's right edge stand
+        // inside it, the labels beside them lost with its strokes.
+        {"prices standing inside it", {rect(380, 505, 250, 280), rect(400, 505, 350, 380)}, true},
+        {"one price inside it", {rect(380, 505, 250, 280)}, false},
+        {"a chart's short value labels inside it", {rect(320, 370, 250, 280), rect(420, 470, 300, 330)}, false},
+        {"a caption under it, reaching into its foot", {rect(300, 480, 390, 420), rect(300, 480, 425, 455)}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zn_over_print(mark, c.lines), c.over_print) << c.name;
+}
+
+// Boxes 60 high standing on y = 300 from x = 100: `count` of them `width` wide, `gap` apart.
+std::vector<vek_rect> row_of(int count, int width, int gap, int height = 60)
+{
+    std::vector<vek_rect> boxes;
+    for (int i = 0; i < count; ++i)
+        boxes.push_back(rect(100 + i * (width + gap), 100 + i * (width + gap) + width, 300 - height, 300));
+    return boxes;
+}
+
+TEST(BarRow, TellsABarcodesBarsFromLetters)
+{
+    std::vector<vek_rect> barcode;
+    for (int i = 0, x = 100; i < 40; ++i) { // bars one to three modules of 4 wide
+        const int w = 4 * (1 + i * 7 % 3);
+        barcode.push_back(rect(x, x + w, 240, 300));
+        x += w + 4 * (1 + i % 2);
+    }
+    std::vector<vek_rect> letters = row_of(20, 36, 8);
+    letters[3] = letters[9] = rect(letters[3].x0, letters[3].x0 + 8, 240, 300); // an "l", an "I" among them
+    std::vector<vek_rect> small_letters = row_of(12, 30, 6, 40);
+    for (size_t i = 0; i < small_letters.size(); i += 3)
+        small_letters[i].y0 = 240;
+    std::vector<vek_rect> bars_and_digits = barcode;
+    for (int i = 0; i < 13; ++i) // the digits printed under its bars, zoned with them
+        bars_and_digits.push_back(rect(100 + 30 * i, 124 + 30 * i, 310, 340));
+    struct Case {
+        const char* name;
+        std::vector<vek_rect> boxes;
+        bool bars;
+    };
+    const std::vector<Case> cases = {
+        {"a barcode's bars", barcode, true},
+        {"eleven bars: too few to tell", row_of(11, 6, 6), false},
+        {"capitals, an l and an I among them", letters, false},
+        {"small and tall letters", small_letters, false},
+        {"a chart's bars, wide", row_of(12, 40, 40), false},
+        {"bars with the digits printed under them", bars_and_digits, false},
+        {"no boxes", {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_bar_row(c.boxes), c.bars) << c.name;
 }
 
 } // namespace

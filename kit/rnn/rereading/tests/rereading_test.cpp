@@ -347,6 +347,24 @@ TEST(RereadingRules, AcceptanceLettersForFragmentsOfAScriptFace)
     expect_acceptance(cases);
 }
 
+TEST(RereadingRules, AcceptanceFiguresForMarksOfDottedPrint)
+{
+    const AcceptanceCase cases[] = {
+        // A dot-matrix receipt's price the classic shapes read as colons and brackets: figures
+        // count as text, so the reading of figures replaces the marks.
+        {u"14:!.. 4E)", u"143.40", 64, 0.937, 0.648, 2, {0, 1}, {0, 0}, true, "figures for marks"},
+        {u"::!.. 9E)", u"23.90", 91, 0.932, 0.80, 2, {0, 1}, {0, 0}, true, "figures for marks, the line not in doubt"},
+        {u"14:!.. 4E)", u"143.40", 64, 0.75, 0.648, 2, {0, 1}, {0, 0}, false, "figures for marks, but unlikely on the mean"},
+        {u"14:!.. 4E)", u"14:.. 4)", 64, 0.937, 0.648, 2, {0, 1}, {0, 0}, false, "marks for marks"},
+        {u"143.40", u"143.48", 64, 0.937, 0.648, 1, {0, 0}, {0, 0}, false, "a classic price is no marks"},
+        // Marks that spell no word at all: a word the lexicon does not know is no loss.
+        {u".c. '].:!.r.:", u"Cshaer:", 365, 0.934, 0.813, 2, {0, 0}, {0, 1}, true, "a word for marks without a word"},
+        {u".c. '].:!.r.: ab", u"Cshaer: abz", 365, 0.934, 0.813, 3, {0, 1}, {0, 2}, false,
+         "marks with a word, the reading's words more unknown"},
+    };
+    expect_acceptance(cases);
+}
+
 TEST(RereadingRules, AcceptanceATieNeedsConfidenceAndAChangeOfItsOwn)
 {
     const AcceptanceCase cases[] = {
