@@ -9,7 +9,8 @@ FreeType through PIL (another one), regular, bold or italic, clean or roughened,
 counter-clockwise. Two parts: "tune" (seed 1, its own unseen faces) may be looked at while
 mending; "check" (seed 2, other unseen faces) is only measured; "recheck" (seed 3, the check
 part's faces), drawn when asked, judges a change chosen on what the check part showed; "fresh"
-(seed 4, the check part's faces) likewise, drawn to judge the camera-trained model. The real scanned receipts of
+(seed 4, the check part's faces) likewise, drawn to judge the camera-trained model, and "fresh2"
+(seed 5) to judge its second round. The real scanned receipts of
 ../shared/data (upright as scanned) turned the same four ways are a third part, "real".
 
 Texts: English from Debian's common licences, French, German and Spanish, Greek and Russian from
@@ -73,7 +74,10 @@ UNSEEN["recheck"] = UNSEEN["check"]
 # "fresh" (seed 4, the check part's faces): drawn once the model was trained for camera captures,
 # to judge it (camera_pages.py) on pages none of its choices saw.
 UNSEEN["fresh"] = UNSEEN["check"]
-SEEDS = {"tune": 1, "check": 2, "recheck": 3, "fresh": 4}
+# "fresh2" (seed 5, the check part's faces): drawn once the second camera-trained model was made,
+# to judge it on pages none of its choices, nor the first round's, saw.
+UNSEEN["fresh2"] = UNSEEN["check"]
+SEEDS = {"tune": 1, "check": 2, "recheck": 3, "fresh": 4, "fresh2": 5}
 KINDS = ["line1", "lines2", "lines3", "paragraph", "page", "table", "figures", "receipt"]
 LGC_KINDS = ["lines3", "paragraph", "page"]
 # Pictures of each (kind, face group, renderer) in a part.
