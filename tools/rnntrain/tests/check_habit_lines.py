@@ -6,7 +6,7 @@ unspaced, Greek and Cyrillic codes of capitals and figures kept in their own scr
 bilevel, "l" beside "1" in the codes, condensed lines in the training faces' narrow widths; every
 line in the training faces, of the habit kind, the same when drawn twice. The second mix
 (FIRST_HABIT_SHARD_2 on, val-00008) draws its own kinds, no code of look-alike capitals and no
-made-up "l"/"1" code among them.
+made-up "l"/"1" code among them; the third (FIRST_HABIT_SHARD_3 on) no leader dots either.
 
 usage: check_habit_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
@@ -140,6 +140,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check_mix("train", m.FIRST_HABIT_SHARD, m.HABIT_MIX, tmp)
     check_mix("train", m.FIRST_HABIT_SHARD_2, m.HABIT_MIX_2, tmp)
     check_mix("val", m.HABIT_VAL_SHARD_2, m.HABIT_MIX_2, tmp)
+    check_mix("train", m.FIRST_HABIT_SHARD_3, m.HABIT_MIX_3, tmp)
     a = m.make_line("train", m.FIRST_HABIT_SHARD + 3, 11, tmp)
     b = m.make_line("train", m.FIRST_HABIT_SHARD + 3, 11, tmp)
     check(a is not None and b is not None and a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes(),
