@@ -311,6 +311,19 @@ FIRST_HABIT_SHARD = 664
 HABIT_VAL_SHARD = 7
 HABIT_MIX = [("spaced", 0.2), ("fax", 0.15), ("script-code", 0.15), ("leaders", 0.15), ("urls", 0.12),
              ("l1-codes", 0.1), ("condensed", 0.13)]
+# Shards from FIRST_HABIT_SHARD_2 on (val-00008 drawn as they are) draw the habits without the
+# made-up "l"/"1" codes (pieces no page holds, read into a leader after training on them) and the
+# Greek and Cyrillic codes of capitals (they taught a Latin code in a Russian line to read as
+# Cyrillic: the page's context, not the line's picture, tells the look-alikes apart).
+FIRST_HABIT_SHARD_2 = 680
+HABIT_VAL_SHARD_2 = 8
+HABIT_MIX_2 = [("spaced", 0.26), ("fax", 0.2), ("leaders", 0.19), ("urls", 0.15), ("condensed", 0.2)]
+# Shards from FIRST_HABIT_SHARD_3 on (val-00009) draw them without the leader dots too: learnt from
+# labels that leave the dots out, the network dropped an ellipsis and dot runs a page's truth holds
+# (the page scorer folds a leader's dots, so reading them costs nothing).
+FIRST_HABIT_SHARD_3 = 696
+HABIT_VAL_SHARD_3 = 9
+HABIT_MIX_3 = [("spaced", 0.32), ("fax", 0.25), ("urls", 0.18), ("condensed", 0.25)]
 HABIT_LOOKS = [("clean", 0.45), ("degraded", 0.25), ("camera", 0.1), ("book", 0.1), ("bitonal", 0.1)]
 HABIT_TRACKING = (0.15, 1.0)   # letter spacing of the spaced words, in em
 URL_TRACKING = (0.0, 0.12)
@@ -1953,8 +1966,11 @@ def special_token_of(rng, language, words, kind):
 
 
 def make_habit_line(split, shard, rng, tmp):
-    """One line of HABIT_MIX (see FIRST_HABIT_SHARD), in the training faces and texts."""
-    kind = rng.choices([k for k, _ in HABIT_MIX], [w for _, w in HABIT_MIX])[0]
+    """One line of HABIT_MIX, HABIT_MIX_2 or HABIT_MIX_3 (see FIRST_HABIT_SHARD), in the training faces and texts."""
+    third = (split == "train" and shard >= FIRST_HABIT_SHARD_3) or (split == "val" and shard == HABIT_VAL_SHARD_3)
+    second = (split == "train" and shard >= FIRST_HABIT_SHARD_2) or (split == "val" and shard == HABIT_VAL_SHARD_2)
+    mix = HABIT_MIX_3 if third else HABIT_MIX_2 if second else HABIT_MIX
+    kind = rng.choices([k for k, _ in mix], [w for _, w in mix])[0]
     if kind == "script-code":
         language = rng.choice(["ell", "rus"])
     elif kind == "fax":
@@ -2018,7 +2034,9 @@ def make_line(split, shard, number, tmp=None):
         if look == "loose":
             return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
         return make_receipt_line(split, shard, rng, True, look, False)
-    if (split == "train" and shard >= FIRST_HABIT_SHARD) or (split == "val" and shard == HABIT_VAL_SHARD):
+    if (split == "train" and shard >= FIRST_HABIT_SHARD) or (split == "val" and shard in (HABIT_VAL_SHARD,
+                                                                                            HABIT_VAL_SHARD_2,
+                                                                                            HABIT_VAL_SHARD_3)):
         return make_habit_line(split, shard, rng, tmp)
     if (split == "train" and shard >= FIRST_RECEIPT_SHARD) or (split == "val" and shard == RECEIPT_VAL_SHARD):
         if split == "val" or rng.random() >= RECEIPT_REHEARSAL:
@@ -2213,6 +2231,10 @@ def main():
                    help="val: the validation shard of receipt lines (val-%05d)" % RECEIPT_VAL_SHARD)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
+    p.add_argument("--habit-2", action="store_true",
+                   help="val: the validation shard of the second habit mix (val-%05d)" % HABIT_VAL_SHARD_2)
+    p.add_argument("--habit-3", action="store_true",
+                   help="val: the validation shard of the third habit mix (val-%05d)" % HABIT_VAL_SHARD_3)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -2252,7 +2274,8 @@ def main():
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
-                 else HABIT_VAL_SHARD if a.habit else 0)
+                 else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
+                 else HABIT_VAL_SHARD_3 if a.habit_3 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

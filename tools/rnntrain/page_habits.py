@@ -90,6 +90,8 @@ def leader_entry(rng, words):
     """(entry, number) of a line of a table of contents or a list of amounts: a numbered heading or
     a label, and a page number or an amount set right."""
     name = " ".join(words[:rng.randint(1, 4)]) if words else "Total"
+    # An entry's own ellipsis before the leader dots would run into them: no truth writes it so.
+    name = name.rstrip(".…") or "Total"
     name = name[:1].upper() + name[1:]
     if rng.random() < 0.5:
         number = "%d" % rng.randint(1, 350)

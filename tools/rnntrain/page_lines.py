@@ -65,6 +65,13 @@ MIN_LINE_SIMILARITY = 0.55  # a classic line taken for a truth line (difflib's r
 MAX_LABEL_EDITS = 0.34      # of a stretch's characters: the reading it was found by, so far off at most
 MAX_PICTURE_EDITS = 0.4     # a picture's best path against its element's reading: the same line read
 ENDS = re.compile(r"\s+")
+# Shards from FIRST_NARROW_SHARD on set a share of their pages in narrow justified columns (two or
+# three), as newspapers and faxed forms are set: their lines stretch a few words, or one, across
+# the column, the wide gaps the re-reading cuts word groups at.
+FIRST_NARROW_SHARD = 920
+NARROW_SHARE = 0.6
+NARROW_COLUMN_IN = (1.3, 2.2)
+NARROW_COLUMNS = (2, 3)
 
 
 def page_seed(shard, number):
@@ -106,8 +113,9 @@ def page_face(rng, language, shard):
     return kind, family, face, description
 
 
-def layout_paragraph(text, description, points, dpi, width_px, justify, spacing):
-    """The paragraph laid out by Pango within width_px: (surface, [(line text, top, bottom)], height)."""
+def layout_paragraph(text, description, points, dpi, width_px, justify, spacing, break_words=False):
+    """The paragraph laid out by Pango within width_px: (surface, [(line text, top, bottom)], height).
+    break_words: a word wider than the column is broken (no hyphen), not left to run past it."""
     fd = Pango.FontDescription.from_string(description)
     fd.set_size(int(points * Pango.SCALE))
 
@@ -121,7 +129,7 @@ def layout_paragraph(text, description, points, dpi, width_px, justify, spacing)
         PangoCairo.context_set_font_options(layout.get_context(), options)
         layout.set_font_description(fd)
         layout.set_width(int(width_px * Pango.SCALE))
-        layout.set_wrap(Pango.WrapMode.WORD)
+        layout.set_wrap(Pango.WrapMode.WORD_CHAR if break_words else Pango.WrapMode.WORD)
         layout.set_justify(justify)
         layout.set_spacing(int(spacing * Pango.SCALE))
         attrs = Pango.AttrList()
@@ -164,10 +172,13 @@ def draw_page(shard, number, pool_of):
     dpi = rng.choice(DPIS)
     columns = 2 if rng.random() < 0.25 else 1
     column_in = rng.uniform(2.4, 3.4) if columns == 2 else rng.uniform(3.5, 6.5)
+    narrow = shard >= FIRST_NARROW_SHARD and rng.random() < NARROW_SHARE
+    if narrow:
+        columns, column_in = rng.choice(NARROW_COLUMNS), rng.uniform(*NARROW_COLUMN_IN)
     width = int(column_in * dpi)
     gutter = int(rng.uniform(0.25, 0.5) * dpi)
     margin = int(rng.uniform(0.3, 0.8) * dpi)
-    justify = rng.random() < 0.5
+    justify = rng.random() < 0.5 or narrow
     em = points * dpi / 72.0
     spacing = em * rng.uniform(0.05, 0.5)
     most = rng.randint(*PAGE_LINES)
@@ -180,7 +191,7 @@ def draw_page(shard, number, pool_of):
             continue
         if rng.random() < 0.08:  # a heading in capitals
             text = " ".join(text.split()[:rng.randint(2, 6)]).upper()
-        cover, lines, height = layout_paragraph(text, description, points, dpi, width, justify, spacing)
+        cover, lines, height = layout_paragraph(text, description, points, dpi, width, justify, spacing, narrow)
         blocks.append((cover, lines, height))
         count += len(lines)
     # The blocks in columns, a paragraph's gap between them.
@@ -188,8 +199,8 @@ def draw_page(shard, number, pool_of):
     per_column = max(1, (count + columns - 1) // columns)
     placed, column, y, in_column = [], 0, 0, 0
     for cover, lines, height in blocks:
-        if columns == 2 and column == 0 and in_column >= per_column:
-            column, y, in_column = 1, 0, 0
+        if column < columns - 1 and in_column >= per_column:
+            column, y, in_column = column + 1, 0, 0
         placed.append((column, y, cover, lines))
         y += height + gap
         in_column += len(lines)

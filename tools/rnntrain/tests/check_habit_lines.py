@@ -4,7 +4,9 @@ writes them: leader dots drawn and left out of the label as the page scorer fold
 spacing set over whole words (Pango's byte offsets, Greek and Cyrillic among them) with the label
 unspaced, Greek and Cyrillic codes of capitals and figures kept in their own script, a fax's rows
 bilevel, "l" beside "1" in the codes, condensed lines in the training faces' narrow widths; every
-line in the training faces, held to the start model (not a receipt kind), the same when drawn twice.
+line in the training faces, of the habit kind, the same when drawn twice. The second mix
+(FIRST_HABIT_SHARD_2 on, val-00008) draws its own kinds, no code of look-alike capitals and no
+made-up "l"/"1" code among them; the third (FIRST_HABIT_SHARD_3 on) no leader dots either.
 
 usage: check_habit_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy or PIL is missing.
@@ -79,11 +81,14 @@ def spy_render(text, description, points, dpi, ink, paper, features=None, weight
 
 m.render = spy_render
 m.CACHE = tempfile.mkdtemp(prefix="habit-corpus-")
-kinds = collections.Counter()
-with tempfile.TemporaryDirectory() as tmp:
+
+
+def check_mix(split, shard, mix, tmp):
+    """Draws LINES lines of a habit shard and checks each against its kind."""
+    kinds = collections.Counter()
     for number in range(LINES):
         drawn.clear()
-        line = m.make_line("train", m.FIRST_HABIT_SHARD, number, tmp)
+        line = m.make_line(split, shard, number, tmp)
         if line is None:
             continue
         kind = line["look"].split("-")[1] if not line["look"].startswith("habit-script-code") else "script-code"
@@ -93,7 +98,7 @@ with tempfile.TemporaryDirectory() as tmp:
         label, text = line["text"], drawn.get("text", "")
         what = "line %d (%s, %r)" % (number, line["look"], label)
         check(line.get("kind") == "habit" and line["family"] not in HELD_BACK,
-              "%s: a habit line in a training face, held to the start model" % what)
+              "%s: a habit line in a training face" % what)
         if kind == "leaders":
             check(re.search(r"(\. ){3,}\.", text) and not re.search(r"\.{2,}|(\. ){2,}", label)
                   and re.sub(r" \.(?: \.){3,} ", " ", text) == label and fold_rules(label) == label,
@@ -124,8 +129,18 @@ with tempfile.TemporaryDirectory() as tmp:
                   "%s: a condensed face (%s %s)" % (what, line["family"], line["face"]))
         if kind == "urls":
             check(re.search(r"https://|www\.|@", label), "%s: a URL or an address" % what)
-    for kind, _ in m.HABIT_MIX:
-        check(kinds[kind] >= 3, "the mix draws %s lines (%d of %d)" % (kind, kinds[kind], LINES))
+    for kind, _ in mix:
+        check(kinds[kind] >= 3, "shard %s-%d draws %s lines (%d of %d)" % (split, shard, kind, kinds[kind], LINES))
+    drawn_kinds = set(kinds)
+    check(drawn_kinds <= {kind for kind, _ in mix}, "shard %s-%d draws only its mix's kinds (%s)" % (
+        split, shard, sorted(drawn_kinds)))
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    check_mix("train", m.FIRST_HABIT_SHARD, m.HABIT_MIX, tmp)
+    check_mix("train", m.FIRST_HABIT_SHARD_2, m.HABIT_MIX_2, tmp)
+    check_mix("val", m.HABIT_VAL_SHARD_2, m.HABIT_MIX_2, tmp)
+    check_mix("train", m.FIRST_HABIT_SHARD_3, m.HABIT_MIX_3, tmp)
     a = m.make_line("train", m.FIRST_HABIT_SHARD + 3, 11, tmp)
     b = m.make_line("train", m.FIRST_HABIT_SHARD + 3, 11, tmp)
     check(a is not None and b is not None and a["text"] == b["text"] and a["picture"].tobytes() == b["picture"].tobytes(),

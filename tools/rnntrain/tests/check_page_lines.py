@@ -84,4 +84,32 @@ check(names.get(e1) == ["normalized_line.a.png", "normalized_line.b.png"],
 check(names.get(e2) == ["normalized_line.c.png", "normalized_line.d.png"],
       "the next element owns the last picture before its text and those after it: %s" % names.get(e2))
 
+# A narrow justified column: a word wider than the column is broken within it (break_words), its
+# letters all kept in the truth lines; left unbroken it runs past the column.
+NARROW_TEXT = "die Donaudampfschifffahrtsgesellschaftskapitänsmütze liegt hier"
+for break_words in (True, False):
+    cover, lines, _ = pl.layout_paragraph(NARROW_TEXT, "DejaVu Sans", 10, 300, 360, True, 2.0, break_words)
+    past = float(cover[:, 362:].max()) if cover.shape[1] > 362 else 0.0
+    joined = "".join(t.replace(" ", "") for t, _, _ in lines)
+    check(joined == NARROW_TEXT.replace(" ", ""), "break_words=%s: the truth lines keep every letter (%r)" % (
+        break_words, [t for t, _, _ in lines]))
+    check((past == 0.0) == break_words, "break_words=%s: ink past the column %s" % (
+        break_words, "none" if past == 0.0 else "%.2f" % past))
+
+# The shards from FIRST_NARROW_SHARD on set some pages in narrow justified columns; those before it
+# draw as they did, in one or two columns.
+pools = {}
+
+
+def pool_of(language):
+    return pools.setdefault(language, ["%s word %d of a running text to set in columns" % (language, k)
+                                       for k in range(200)])
+
+
+narrow_pages = [pl.draw_page(pl.FIRST_NARROW_SHARD, n, pool_of)[2]["columns"] for n in range(8)]
+before = [pl.draw_page(pl.FIRST_NARROW_SHARD - 1, n, pool_of)[2]["columns"] for n in range(8)]
+check(any(c in pl.NARROW_COLUMNS and c > 2 for c in narrow_pages) or narrow_pages.count(2) > before.count(2),
+      "narrow shards set pages in more columns (%s, before %s)" % (narrow_pages, before))
+check(all(c in (1, 2) for c in before), "the shards before them draw one or two columns (%s)" % before)
+
 sys.exit(exit_status())
