@@ -501,9 +501,9 @@ namespace {
 
 // The edge along side s of the quadrilateral (from corner s to s + 1) followed from `start` of the
 // way from its other end (a half: its middle) toward its end `end` (0: corner s, 1: corner s + 1),
-// step by step, each step searched across the
-// edge's way so far: the points it passes, last one nearest the corner. A curled paper's sides
-// bend as they near its corners; the edge is followed where it bends.
+// step by step, each step searched across the edge's way so far: the points it passes, last one
+// nearest the corner. A curled paper's sides bend as they near its corners; the edge is followed
+// where it bends.
 std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, const Corners& corners, size_t s,
                                                    int end, double step_share, double across, int lost_steps,
                                                    double start)

@@ -75,8 +75,9 @@ int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>
 // receipt), no figure: two `lines` of print or more, their middles within a letter height of its
 // rows, reach into it or end within a letter height of it and run on four of their heights out of
 // it, or stand in its rows, three heights long at least and nine tenths inside it (a stamp joined
-// to a rule across the strip spans the print). The print under a stamp is often lost with the strokes it touches, and what is left of its
-// lines ends at the stamp's edge; a chart's scale beside it is a few figures wide.
+// to a rule across the strip spans the print). The print under a stamp is often lost with the
+// strokes it touches, and what is left of its lines ends at the stamp's edge; a chart's scale
+// beside it is a few figures wide.
 bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
