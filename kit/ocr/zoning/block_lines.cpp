@@ -94,6 +94,10 @@ int vek_zn_blocks_lines(const VekError* e, stt_param* param, int h, int force_on
             return zn::fail(e, zn::CODE_MERGE_V);
         log.line("After the vertical merge ");
         dump(log, blocks);
+        if (vek_zn_merge_row_pieces(e, param, blocks, lines, boxes, graphics, mask) < 0)
+            return zn::fail(e, zn::CODE_MERGE_H);
+        log.line("After the rows' pieces joined ");
+        dump(log, blocks);
         if (zn::stopped(param))
             return 1;
     }

@@ -223,6 +223,7 @@ private:
     bool printed_rows(int z, std::vector<int>* slivers = nullptr) const;
     // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
     int keep_rows(int z);
+    int keep_printed_lines(int z);
     // Takes out of the text the lines that are a barcode's bars (zn_bar_row), a zone of them whole.
     int barcodes();
     bool lettered(int z) const;
@@ -422,6 +423,27 @@ bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
     return true;
 }
 
+// A pen's scribble or a stamp's strokes zoned with the print they cross make the trial read the
+// zone badly; its printed rows are text all the same. They stay, and its other lines leave it as
+// pictures when the printed rows are at least half its lines. 1 when the zone was kept, 0, or -1.
+int CheckOcr::keep_printed_lines(int z)
+{
+    const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
+    std::vector<int> others;
+    for (int l : chain)
+        if (!zn_printed_row(line_ink(l)))
+            others.push_back(l);
+    if (chain.empty() || others.size() == chain.size() || 2 * others.size() > chain.size())
+        return 0;
+    log_.line("keeping zone ", z, " as text: ", chain.size() - others.size(), " of its lines are printed rows");
+    for (int l : others) {
+        log_.line("taking line ", l, " out of zone ", z, ": no printed row among the zone's rows");
+        if (drop_line(z, l) < 0)
+            return -1;
+    }
+    return 1;
+}
+
 int CheckOcr::keep_rows(int z)
 {
     std::vector<int> slivers;
@@ -542,6 +564,13 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
             if (keep_rows(order[i]) < 0)
                 return -1;
             continue;
+        }
+        if (!favour_) {
+            const int kept = keep_printed_lines(order[i]);
+            if (kept < 0)
+                return -1;
+            if (kept > 0)
+                continue;
         }
         bad.push_back(order[i]);
     }

@@ -111,7 +111,7 @@ bool display_pieces(const BlockList& blocks, const LineList& lines, int h, int a
 
 constexpr int LEVEL_PARTS = 4;   // baselines of one row stand within a quarter of the lower line's height
 constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half of the lower's
-constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
+constexpr int SHORT_PIECE = 8;   // line heights: a price, a date, a label; a column's line is longer
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
@@ -135,48 +135,52 @@ bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0,
     return false;
 }
 
-// Whether the right end of line l stands at the right edge of other text within a few line
-// heights above or below it: a column of amounts set flush right, or the strip's margin.
-bool flush_right(const BlockList& blocks, int a, int b, const line& l)
+// Whether the right end of line l stands at the right end of another line of the text within a
+// few line heights above or below it: a column of amounts set flush right, or the strip's margin.
+bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
 {
     const int h = line_height(l), reach = ALIGN_REACH * h;
     for (int k : zn::members(blocks)) {
         const stt_block& K = blocks[k];
-        if (k == a || k == b || !text(K) || K.y1 < l.rect.y0 - reach || K.y0 > l.rect.y1 + reach)
+        if (!text(K) || K.y1 < l.rect.y0 - reach || K.y0 > l.rect.y1 + reach || K.x1 < l.rect.x1 - h)
             continue;
-        if (K.x0 < l.rect.x1 && std::abs(K.x1 - l.rect.x1) <= h)
-            return true;
+        for (int o : zn_chain_lines(K.first_child, lines)) {
+            const line& O = lines[o];
+            if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
+                zn::gy(O.rect, l.rect) >= 1 && std::abs(O.rect.x1 - l.rect.x1) <= h)
+                return true;
+        }
     }
     return false;
 }
 
-// A and B (B right of A, across a gap wider than the word spaces) are pieces of the same printed
-// rows: an item and its price, a label and its value. Each line of B that shares rows with a line
-// of A stands level with it (lines of two columns on different grids cross), one such pair at
-// least; nothing of the text stands in the gap between them; in each pair one piece is short, so
-// two columns of prose are no pair; and the right piece ends flush with other text, where the
-// heading of a second column ends ragged short of its column's edge.
+// A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
+// and its price, a label and its value (a block of items may hold the price of one row and the
+// label of the next). Each line of one that shares rows with a line of the other stands level with
+// it, beside it, one such pair at least; nothing of the text stands in the gap between them; in
+// each pair one piece is short, so two columns of prose are no pair; and the right piece ends
+// flush with other text, where the heading of a second column ends ragged short of its column's
+// edge.
 bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
 {
-    const stt_block &A = blocks[a], &B = blocks[b];
-    if (B.x0 <= A.x1 || zn::gy(A, B) >= 1)
+    if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
     int pairs = 0;
-    for (int la : zn_chain_lines(A.first_child, lines))
-        for (int lb : zn_chain_lines(B.first_child, lines)) {
-            const line &LA = lines[la], &LB = lines[lb];
-            if (zn::gy(LA.rect, LB.rect) >= 1)
+    for (int la : zn_chain_lines(blocks[a].first_child, lines))
+        for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
+            const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
+            const line &L = lines[a_left ? la : lb], &R = lines[a_left ? lb : la];
+            if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
-            if (!level(LA, LB))
+            if (!level(L, R) || R.rect.x0 <= L.rect.x1)
                 return false;
-            const int h = std::min(line_height(LA), line_height(LB));
-            const int shorter = std::min(LA.rect.x1 - LA.rect.x0, LB.rect.x1 - LB.rect.x0);
-            if (shorter >= SHORT_PIECE * h || LB.rect.x0 <= LA.rect.x1)
+            const int h = std::min(line_height(L), line_height(R));
+            if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
-            if (text_between(blocks, a, b, LA.rect.x1, LB.rect.x0, std::max(LA.rect.y0, LB.rect.y0),
-                             std::min(LA.rect.y1, LB.rect.y1)))
+            if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
+                             std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (!flush_right(blocks, a, b, LB))
+            if (!flush_right(blocks, lines, R))
                 return false;
             ++pairs;
         }
@@ -334,9 +338,20 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int h, BlockList& blocks, 
     // columns cuts the headline there.
     if (pass([&](int a, int b) { return display_pieces(blocks, lines, h, a, b); }) < 0)
         return -1;
-    // 8. Pieces of printed rows across a wide gap: a receipt's items and their prices, a form's
-    // labels and their values, read as one line each rather than as two columns.
-    if (pass([&](int a, int b) { return row_pieces(blocks, lines, a, b); }) < 0)
+    vek_zn_mergh_delete_empty(blocks);
+    return 0;
+}
+
+// Pieces of printed rows across a wide gap: a receipt's items and their prices, a form's labels
+// and their values, read as one line each rather than as two columns. After the vertical merges,
+// when the lines of a column of prose stand in one block and pair with the next column's whole.
+int vek_zn_merge_row_pieces(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes,
+                            BlockList* graphics, stt_image* mask)
+{
+    if (vek_zn_horiz_sort(e, lines) < 0)
+        return zn::fail(e, zn::CODE_HORIZ_SORT);
+    if (merge_pass(e, param, blocks, lines, boxes, graphics, mask,
+                   [&](int a, int b) { return row_pieces(blocks, lines, a, b); }) < 0)
         return -1;
     vek_zn_mergh_delete_empty(blocks);
     return 0;

@@ -23,6 +23,8 @@ int vek_zn_mergh(const VekError* e, stt_param* param, int char_height, BlockList
 int vek_zn_mergh_underscore(const VekError* e, stt_param* param, int char_height, BlockList& blocks, LineList& lines,
                             CBoxList& boxes);
 int vek_zn_mergh_delete_empty(BlockList& blocks);
+int vek_zn_merge_row_pieces(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines, CBoxList& boxes,
+                            BlockList* graphics, stt_image* mask);
 int vek_zn_merge_blocks_lines(const VekError* e, stt_param* param, BlockList& blocks, LineList& lines,
                               CBoxList& boxes);
 int vek_zn_divide_block_row(const VekError* e, int char_height, BlockList& blocks, LineList& lines);
