@@ -124,14 +124,18 @@ bool level(const line& x, const line& y)
         && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
 }
 
-// Whether a text block other than a and b lies in rows [y0, y1) between columns x0 and x1.
-bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0, int y1)
+// Whether a text block other than a and b, or a drawing the graphics filter took out of the text,
+// lies in rows [y0, y1) between columns x0 and x1: a chart between a paragraph and its legend.
+bool ink_between(const BlockList& blocks, const BlockList* graphics, int a, int b, int x0, int x1, int y0, int y1)
 {
-    for (int k : zn::members(blocks)) {
-        const stt_block& K = blocks[k];
-        if (k != a && k != b && text(K) && K.x0 < x1 && K.x1 > x0 && K.y0 < y1 && K.y1 > y0)
+    const auto in_gap = [&](const stt_block& K) { return K.x0 < x1 && K.x1 > x0 && K.y0 < y1 && K.y1 > y0; };
+    for (int k : zn::members(blocks))
+        if (k != a && k != b && text(blocks[k]) && in_gap(blocks[k]))
             return true;
-    }
+    if (graphics)
+        for (int g : zn::members(*graphics))
+            if (in_gap((*graphics)[g]))
+                return true;
     return false;
 }
 
@@ -154,6 +158,25 @@ bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
     return false;
 }
 
+// Whether line l of block k is a line of a column of prose: long, with two lines of its block or
+// more within a few line heights ending about where it ends (the column's edge, ragged by a
+// word or so). A receipt's items end wherever their names do.
+bool column_line(const BlockList& blocks, const LineList& lines, int k, const line& l)
+{
+    constexpr int RAGGED = 2; // line heights
+    const int h = line_height(l), reach = ALIGN_REACH * h;
+    if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
+        return false;
+    int level_ends = 0;
+    for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
+        const line& O = lines[o];
+        if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
+            std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h)
+            ++level_ends;
+    }
+    return level_ends >= 2;
+}
+
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
 // and its price, a label and its value (a block of items may hold the price of one row and the
 // label of the next). Each line of one that shares rows with a line of the other stands level with
@@ -161,7 +184,7 @@ bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
 // each pair one piece is short, so two columns of prose are no pair; and the right piece ends
 // flush with other text, where the heading of a second column ends ragged short of its column's
 // edge.
-bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
+bool row_pieces(const BlockList& blocks, const BlockList* graphics, const LineList& lines, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
@@ -177,10 +200,10 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
             const int h = std::min(line_height(L), line_height(R));
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
-            if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
-                             std::min(L.rect.y1, R.rect.y1)))
+            if (ink_between(blocks, graphics, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
+                            std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (!flush_right(blocks, lines, R))
+            if (!flush_right(blocks, lines, R) || column_line(blocks, lines, a_left ? a : b, L))
                 return false;
             ++pairs;
         }
@@ -351,7 +374,7 @@ int vek_zn_merge_row_pieces(const VekError* e, stt_param* param, BlockList& bloc
     if (vek_zn_horiz_sort(e, lines) < 0)
         return zn::fail(e, zn::CODE_HORIZ_SORT);
     if (merge_pass(e, param, blocks, lines, boxes, graphics, mask,
-                   [&](int a, int b) { return row_pieces(blocks, lines, a, b); }) < 0)
+                   [&](int a, int b) { return row_pieces(blocks, graphics, lines, a, b); }) < 0)
         return -1;
     vek_zn_mergh_delete_empty(blocks);
     return 0;
