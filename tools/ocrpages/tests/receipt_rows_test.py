@@ -1,0 +1,61 @@
+"""Drawn receipts read as pages by qune-ocr: an item and its price, a label and its value, across
+the strip's wide gap come out on one line of the text, and the print beside a pen's loops is read
+rather than dropped with them. QUNE_OCR names the program."""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import reading_order  # noqa: E402
+import receipt_pages  # noqa: E402
+
+QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
+
+
+def drawn(seed, folder):
+    """The receipt of `seed` drawn and scanned as receipt_pages.py draws its tune part: its picture's
+    path and its truth lines, each a list of the pieces set apart on the strip."""
+    rng = random.Random(seed * 7919)
+    strip, texts, looks, _ = receipt_pages.render_receipt(seed, receipt_pages.TUNE_FACES)
+    if rng.random() < 0.25:
+        looks.append("loose cut")
+    data, _ = receipt_pages.scan(strip, rng, looks, seed)
+    path = os.path.join(folder, "receipt-%04d.jpg" % seed)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path, [t[4].split("\t") for t in texts]
+
+
+def read(path):
+    run = subprocess.run([QUNE, "--lang", "eng", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
+    if run.returncode != 0:
+        raise AssertionError("qune-ocr status %d: %s" % (run.returncode, run.stderr.decode(errors="replace")))
+    return [line for line in run.stdout.decode("utf-8").split("\n") if line.strip()]
+
+
+class ReceiptRowsTest(unittest.TestCase):
+    def test_rows_across_the_gap_and_print_beside_a_pen(self):
+        # seed 8: a dot-matrix strip whose values beside the date, the cashier and the totals
+        # stand in blocks of two rows each, beside labels of one row (read as a column of labels,
+        # then a column of values); seed 38: a signature's loops over the footer's first line,
+        # zoned with it, so that the footer and the line under it were dropped as a picture.
+        cases = [(8, 3, None), (38, 8, "Exchange within 7 days with receipt")]
+        with tempfile.TemporaryDirectory(prefix="receipt-rows-") as folder:
+            for seed, least_joints, kept_line in cases:
+                with self.subTest(seed=seed):
+                    path, truth = drawn(seed, folder)
+                    lines = read(path)
+                    judged, kept = reading_order.joints(truth, lines)
+                    self.assertGreaterEqual(judged, least_joints, lines)
+                    self.assertEqual(kept, judged, lines)
+                    if kept_line:
+                        self.assertIsNotNone(reading_order.find_piece(reading_order.fold(kept_line),
+                                                                      reading_order.fold(" ".join(lines))), lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
