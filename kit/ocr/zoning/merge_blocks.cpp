@@ -111,31 +111,31 @@ bool display_pieces(const BlockList& blocks, const LineList& lines, int h, int a
 
 constexpr int LEVEL_PARTS = 4;   // baselines of one row stand within a quarter of the lower line's height
 constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half of the lower's
-constexpr int SHORT_PIECE = 8;   // line heights: a price, a date, a label; a column's line is longer
+constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
-// Two lines stand on one baseline at one height: pieces of one printed row.
+// Two lines stand on one baseline at one height: pieces of one printed row. The baseline is the
+// foot of the central band, or of the ink where no letter descends (a band of capitals and small
+// letters may settle on the small letters' middle).
 bool level(const line& x, const line& y)
 {
     const int hx = line_height(x), hy = line_height(y), lower = std::min(hx, hy);
-    return LEVEL_PARTS * std::abs(x.band_bottom - y.band_bottom) <= lower
-        && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
+    const bool base = LEVEL_PARTS * std::abs(x.band_bottom - y.band_bottom) <= lower
+        || LEVEL_PARTS * std::abs(x.rect.y1 - y.rect.y1) <= lower;
+    return base && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
 }
 
-// Whether a text block other than a and b, or a drawing the graphics filter took out of the text,
-// lies in rows [y0, y1) between columns x0 and x1: a chart between a paragraph and its legend.
-bool ink_between(const BlockList& blocks, const BlockList* graphics, int a, int b, int x0, int x1, int y0, int y1)
+// Whether a text block other than a and b lies in rows [y0, y1) between columns x0 and x1. A
+// stamp or a pen stroke there does not part the row: it lies over the print.
+bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0, int y1)
 {
-    const auto in_gap = [&](const stt_block& K) { return K.x0 < x1 && K.x1 > x0 && K.y0 < y1 && K.y1 > y0; };
-    for (int k : zn::members(blocks))
-        if (k != a && k != b && text(blocks[k]) && in_gap(blocks[k]))
+    for (int k : zn::members(blocks)) {
+        const stt_block& K = blocks[k];
+        if (k != a && k != b && text(K) && K.x0 < x1 && K.x1 > x0 && K.y0 < y1 && K.y1 > y0)
             return true;
-    if (graphics)
-        for (int g : zn::members(*graphics))
-            if (in_gap((*graphics)[g]))
-                return true;
+    }
     return false;
 }
 
@@ -181,10 +181,11 @@ bool column_line(const BlockList& blocks, const LineList& lines, int k, const li
 // and its price, a label and its value (a block of items may hold the price of one row and the
 // label of the next). Each line of one that shares rows with a line of the other stands level with
 // it, beside it, one such pair at least; nothing of the text stands in the gap between them; in
-// each pair one piece is short, so two columns of prose are no pair; and the right piece ends
-// flush with other text, where the heading of a second column ends ragged short of its column's
-// edge.
-bool row_pieces(const BlockList& blocks, const BlockList* graphics, const LineList& lines, int a, int b)
+// each pair one piece is short, so two columns of prose are no pair, and the left one is no line
+// of a column of prose (a chart's legend stands beside the text running round the chart); and the
+// right piece ends flush with other text, where the heading of a second column ends ragged short
+// of its column's edge.
+bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
@@ -200,8 +201,8 @@ bool row_pieces(const BlockList& blocks, const BlockList* graphics, const LineLi
             const int h = std::min(line_height(L), line_height(R));
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
-            if (ink_between(blocks, graphics, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
-                            std::min(L.rect.y1, R.rect.y1)))
+            if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
+                             std::min(L.rect.y1, R.rect.y1)))
                 return false;
             if (!flush_right(blocks, lines, R) || column_line(blocks, lines, a_left ? a : b, L))
                 return false;
@@ -374,7 +375,7 @@ int vek_zn_merge_row_pieces(const VekError* e, stt_param* param, BlockList& bloc
     if (vek_zn_horiz_sort(e, lines) < 0)
         return zn::fail(e, zn::CODE_HORIZ_SORT);
     if (merge_pass(e, param, blocks, lines, boxes, graphics, mask,
-                   [&](int a, int b) { return row_pieces(blocks, graphics, lines, a, b); }) < 0)
+                   [&](int a, int b) { return row_pieces(blocks, lines, a, b); }) < 0)
         return -1;
     vek_zn_mergh_delete_empty(blocks);
     return 0;
