@@ -113,6 +113,7 @@ constexpr int LEVEL_PARTS = 4;   // baselines of one row stand within a quarter 
 constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half of the lower's
 constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
+constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between columns is narrower
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -158,6 +159,29 @@ bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
     return false;
 }
 
+// Whether line l starts a column set flush left: two lines or more within a few line heights above
+// or below it start where it starts and end elsewhere (a column of prose, ragged right). A
+// receipt's values are set flush right.
+bool flush_left_column(const BlockList& blocks, const LineList& lines, const line& l)
+{
+    constexpr int EDGE_PARTS = 4; // starts within a quarter of a line height
+    const int h = line_height(l), reach = ALIGN_REACH * h;
+    int starts = 0;
+    for (int k : zn::members(blocks)) {
+        const stt_block& K = blocks[k];
+        if (!text(K) || K.y1 < l.rect.y0 - reach || K.y0 > l.rect.y1 + reach || K.x0 > l.rect.x0 + h)
+            continue;
+        for (int o : zn_chain_lines(K.first_child, lines)) {
+            const line& O = lines[o];
+            if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
+                zn::gy(O.rect, l.rect) >= 1 && EDGE_PARTS * std::abs(O.rect.x0 - l.rect.x0) <= h &&
+                std::abs(O.rect.x1 - l.rect.x1) > h)
+                ++starts;
+        }
+    }
+    return starts >= 2;
+}
+
 // Whether line l of block k is a line of a column of prose: long, with two lines of its block or
 // more within a few line heights ending about where it ends (the column's edge, ragged by a
 // word or so). A receipt's items end wherever their names do.
@@ -181,10 +205,11 @@ bool column_line(const BlockList& blocks, const LineList& lines, int k, const li
 // and its price, a label and its value (a block of items may hold the price of one row and the
 // label of the next). Each line of one that shares rows with a line of the other stands level with
 // it, beside it, one such pair at least; nothing of the text stands in the gap between them; in
-// each pair one piece is short, so two columns of prose are no pair, and the left one is no line
-// of a column of prose (a chart's legend stands beside the text running round the chart); and the
-// right piece ends flush with other text, where the heading of a second column ends ragged short
-// of its column's edge.
+// each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
+// column of prose (a paragraph's short last line stands level with the next column's lines, a
+// chart's legend beside the text running round the chart); and the right piece ends flush with
+// other text, where the heading of a second column ends ragged short of its column's edge, and
+// does not start a column set flush left, as the lines of a narrow column of prose do.
 bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
@@ -196,15 +221,17 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
             const line &L = lines[a_left ? la : lb], &R = lines[a_left ? lb : la];
             if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
-            if (!level(L, R) || R.rect.x0 <= L.rect.x1)
-                return false;
             const int h = std::min(line_height(L), line_height(R));
+            if (!level(L, R) || R.rect.x0 - L.rect.x1 < WIDE_GAP * h)
+                return false;
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (!flush_right(blocks, lines, R) || column_line(blocks, lines, a_left ? a : b, L))
+            if (!flush_right(blocks, lines, R) || flush_left_column(blocks, lines, R) ||
+                column_line(blocks, lines, a_left ? a : b, L) ||
+                column_line(blocks, lines, a_left ? b : a, R))
                 return false;
             ++pairs;
         }
