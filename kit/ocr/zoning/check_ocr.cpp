@@ -59,6 +59,7 @@ constexpr size_t LETTERED_SECOND = 3;
 // A row of figures (a scale, years) or capitals: five boxes at least (a short word of small
 // letters is one height too), nine in ten of them of one height.
 constexpr long FIGURE_ROW_NUM = 9, FIGURE_ROW_DEN = 10;
+constexpr int TALL_LETTER_NUM = 7, TALL_LETTER_DEN = 6; // a capital over small letters: a sixth taller
 // A figure's labels: zones of up to two lines, within three of their line heights of a painted
 // region and not on it (over half their area on it: text printed on a tint is the tint's; a row
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
@@ -1148,7 +1149,20 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const int h = sizes[sizes.size() / 2], slack = std::max(1, h / BASELINE_SLACK);
     const auto most = widest_cluster(sizes, slack);
     const long n = long(sizes.size()), held = long(most.second - most.first);
-    return held * FIGURE_ROW_DEN >= n * FIGURE_ROW_NUM && !zn_lettered_row(boxes);
+    if (held * FIGURE_ROW_DEN < n * FIGURE_ROW_NUM || zn_lettered_row(boxes))
+        return false;
+    // Small letters are of one height too, as figures are; a capital or an ascender standing on
+    // their baseline, taller than they are, makes them words ("Have a nice day").
+    std::vector<int> bottoms;
+    for (const vek_rect& r : boxes)
+        if (std::abs(r.y1 - r.y0 - h) <= slack)
+            bottoms.push_back(r.y1);
+    std::nth_element(bottoms.begin(), bottoms.begin() + ptrdiff_t(bottoms.size() / 2), bottoms.end());
+    const int base = bottoms[bottoms.size() / 2];
+    return std::none_of(boxes.begin(), boxes.end(), [&](const vek_rect& r) {
+        const int t = r.y1 - r.y0;
+        return std::abs(r.y1 - base) <= slack && t - h > slack && TALL_LETTER_DEN * t >= TALL_LETTER_NUM * h && t <= 2 * h;
+    });
 }
 
 bool zn_drawing_figure(const vek_rect& drawing, int side)
