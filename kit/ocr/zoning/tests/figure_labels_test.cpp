@@ -208,6 +208,10 @@ std::vector<vek_rect> row(const std::string& shape)
             out.push_back(rect(x, x + 14, 80, 100));
         else if (c == 'T')
             out.push_back(rect(x, x + 14, 72, 100));
+        else if (c == 'H') // a capital of a face whose small letters are tall
+            out.push_back(rect(x, x + 14, 76, 100));
+        else if (c == 'y') // a small letter or a figure a pixel taller than its neighbours
+            out.push_back(rect(x, x + 14, 79, 100));
         else if (c == 'g')
             out.push_back(rect(x, x + 14, 80, 108));
     }
@@ -252,7 +256,8 @@ TEST(LetteredRow, TellsWordsFromFiguresAndCapitals)
 }
 
 // Rows of one height (a scale, the years under a chart) are figures' rows; words, a short word
-// of two letter heights ending a caption and a short word of small letters only are not.
+// of two letter heights ending a caption, small letters after a capital on their baseline and a
+// short word of small letters only are not.
 TEST(FigureRow, TellsRowsOfFiguresFromWords)
 {
     struct Case {
@@ -266,6 +271,8 @@ TEST(FigureRow, TellsRowsOfFiguresFromWords)
         {"a caption's words", "Txxxx T Txxxxxxx xxg", false},
         {"a caption's last word", "xTxxgxxTT", false},
         {"a short word of small letters", "xxxx", false},
+        {"small letters after a capital a fifth taller (\"Have a nice\")", "Hxxx x xxxx", false},
+        {"figures, one a pixel taller", "xxxxyxxxxx", true},
         {"one figure", "T", false},
     };
     for (const Case& c : cases)
