@@ -564,6 +564,17 @@ def scan(strip, rng, looks, seed):
     return out.getvalue(), dpi
 
 
+def scanned_receipt(seed, faces, marks=True, layout="strip"):
+    """The receipt of `seed` drawn and scanned as a part's receipt: the JPEG's bytes, its dpi, the
+    strip, its text lines (render_receipt's) and its looks."""
+    rng = random.Random(seed * 7919)
+    strip, texts, looks, _ = render_receipt(seed, faces, marks=marks, layout=layout)
+    if rng.random() < 0.25:
+        looks.append("loose cut")
+    data, dpi = scan(strip, rng, looks, seed)
+    return data, dpi, strip, texts, looks
+
+
 def write_boxes(path, texts, shape, dpi):
     """The printed lines' boxes (at PRINT_DPI on a strip of `shape`) in the picture scan() made of
     it at `dpi`: left, top, right, top, right, bottom, left, bottom, then the text."""
@@ -596,11 +607,7 @@ def main():
         faces = TUNE_FACES if part == "tune" else CHECK_FACES
         for k in range(1, a.count + 1):
             seed = base + k
-            rng = random.Random(seed * 7919)
-            strip, texts, looks, _ = render_receipt(seed, faces, marks=not a.without_marks, layout=a.layout)
-            if rng.random() < 0.25:
-                looks.append("loose cut")
-            data, dpi = scan(strip, rng, looks, seed)
+            data, dpi, strip, texts, looks = scanned_receipt(seed, faces, marks=not a.without_marks, layout=a.layout)
             name = "%s-%04d" % (part, seed)
             with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
                 f.write(data)

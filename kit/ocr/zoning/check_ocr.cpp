@@ -224,6 +224,7 @@ private:
     bool printed_rows(int z, std::vector<int>* slivers = nullptr) const;
     // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
     int keep_rows(int z);
+    // Keeps as text a zone read badly whose lines are mostly printed rows, without the others.
     int keep_printed_lines(int z);
     // Takes out of the text the lines that are a barcode's bars (zn_bar_row), a zone of them whole.
     int barcodes();
@@ -1161,7 +1162,8 @@ bool zn_figure_row(const std::vector<vek_rect>& boxes)
     const int base = bottoms[bottoms.size() / 2];
     return std::none_of(boxes.begin(), boxes.end(), [&](const vek_rect& r) {
         const int t = r.y1 - r.y0;
-        return std::abs(r.y1 - base) <= slack && t - h > slack && TALL_LETTER_DEN * t >= TALL_LETTER_NUM * h && t <= 2 * h;
+        return std::abs(r.y1 - base) <= slack && t - h > slack && TALL_LETTER_DEN * t >= TALL_LETTER_NUM * h
+            && t <= 2 * h;
     });
 }
 

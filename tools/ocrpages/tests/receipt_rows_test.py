@@ -2,7 +2,6 @@
 the strip's wide gap come out on one line of the text, and the print beside a pen's loops is read
 rather than dropped with them. QUNE_OCR names the program."""
 import os
-import random
 import subprocess
 import sys
 import tempfile
@@ -17,13 +16,9 @@ QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
 
 
 def drawn(seed, folder):
-    """The receipt of `seed` drawn and scanned as receipt_pages.py draws its tune part: its picture's
-    path and its truth lines, each a list of the pieces set apart on the strip."""
-    rng = random.Random(seed * 7919)
-    strip, texts, looks, _ = receipt_pages.render_receipt(seed, receipt_pages.TUNE_FACES)
-    if rng.random() < 0.25:
-        looks.append("loose cut")
-    data, _ = receipt_pages.scan(strip, rng, looks, seed)
+    """The tune part's receipt of `seed`: its picture's path and its truth lines, each a list of
+    the pieces set apart on the strip."""
+    data, _, _, texts, _ = receipt_pages.scanned_receipt(seed, receipt_pages.TUNE_FACES)
     path = os.path.join(folder, "receipt-%04d.jpg" % seed)
     with open(path, "wb") as f:
         f.write(data)
