@@ -319,11 +319,13 @@ float ImageOperator::mean(const common::BasicImage& image)
     const size_t n = size_t(std::max(0, image.buffer_size()));
     if (n == 0)
         return 0.0f;
-    double sum = 0.0;
+    // Summed as integers: exact, as the sum of doubles was (below 2^53), and free of its chain of
+    // dependent additions.
+    uint64_t sum = 0;
     const unsigned char* p = image.image();
     for (size_t i = 0; i < n; ++i)
         sum += p[i];
-    return float(sum / double(n));
+    return float(double(sum) / double(n));
 }
 
 bool ImageOperator::is_complete_background(const common::BasicImage& image)

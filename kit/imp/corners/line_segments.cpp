@@ -498,6 +498,9 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
         return;
     double largest = 0.0;
     size_t defined = 0;
+    // The defined pixels of each column, counted here and listed below, so that the pixel list
+    // takes them column by column (its order) while every pass runs along the rows.
+    std::vector<uint32_t> in_column(size_t(xs) + 1, 0);
     for (uint32_t y = 0; y + 1 < ys; ++y)
         for (uint32_t x = 0; x + 1 < xs; ++x) {
             const double A = double(in.at(x, y)), B = double(in.at(x + 1, y)), C = double(in.at(x, y + 1)),
@@ -511,6 +514,7 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
                 angles.at(x, y) = std::atan2(gx, -gy);
                 largest = std::max(largest, norm);
                 ++defined;
+                ++in_column[x + 1];
             }
         }
     // With no defined angle anywhere the picture has no segment: the list stays empty.
@@ -518,20 +522,30 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
         return;
     nodes.resize(defined);
     std::vector<LinkedCoordinateComponent*> heads(size_t(bin_count), nullptr), tails(size_t(bin_count), nullptr);
-    size_t used = 0;
     const double factor = double(bin_count) / largest;
     // Pixels without a defined angle are never grown from, so they stay out of the list; the
-    // others keep their order.
+    // others keep their order: down each column, the columns from left to right.
+    for (uint32_t x = 1; x <= xs; ++x)
+        in_column[x] += in_column[x - 1];
+    std::vector<uint32_t> ys_of(defined);
+    std::vector<double> norms_of(defined);
+    for (uint32_t y = 0; y + 1 < ys; ++y)
+        for (uint32_t x = 0; x + 1 < xs; ++x)
+            if (angles.at(x, y) != kUndefinedAngle) {
+                norms_of[in_column[x]] = gradient.at(x, y);
+                ys_of[in_column[x]++] = y;
+            }
+    // (Each column's count now ends where the next one's list starts.)
+    size_t used = 0;
     for (uint32_t x = 0; x + 1 < xs; ++x)
-        for (uint32_t y = 0; y + 1 < ys; ++y) {
-            if (angles.at(x, y) == kUndefinedAngle)
-                continue;
-            int bin = int(gradient.at(x, y) * factor);
+        for (; used < in_column[x]; ++used) {
+            const uint32_t y = ys_of[used];
+            int bin = int(norms_of[used] * factor);
             if (bin >= bin_count)
                 bin = bin_count - 1;
             if (bin < 0)
                 bin = 0;
-            LinkedCoordinateComponent* node = &nodes[used++];
+            LinkedCoordinateComponent* node = &nodes[used];
             *node = {int(x), int(y), nullptr};
             if (!heads[size_t(bin)])
                 heads[size_t(bin)] = node;
