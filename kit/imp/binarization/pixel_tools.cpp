@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geometric {
 
 namespace {
@@ -323,7 +327,15 @@ float ImageOperator::mean(const common::BasicImage& image)
     // dependent additions.
     uint64_t sum = 0;
     const unsigned char* p = image.image();
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each half summed into its own 64-bit lane.
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_setzero_si128()));
+    sum = uint64_t(_mm_cvtsi128_si64(lanes)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+    for (; i < n; ++i)
         sum += p[i];
     return float(double(sum) / double(n));
 }

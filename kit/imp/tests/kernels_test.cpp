@@ -503,3 +503,19 @@ TEST(CornerKernels, OutlinePointsWithinABoxAreThoseOfTheWholeScan)
     geometric_test::OutlinePointGrid().points_within(0, 0, 10, 10, none);
     EXPECT_TRUE(none.empty());
 }
+
+// The picture's mean grey is its pixels' sum over their number, on sizes around the sixteen bytes
+// summed at once, white, black and random.
+TEST(CornerKernels, MeanGreyIsTheSumOverTheCount)
+{
+    std::mt19937 rng(3);
+    for (int w : {1, 15, 16, 17, 33, 250})
+        for (int fill : {-1, 0, 255}) {
+            const BasicImage g = grey_picture(w, 7, rng, fill);
+            double sum = 0;
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < w; ++x)
+                    sum += g.get_nth_line(y)[x];
+            EXPECT_EQ(geometric::ImageOperator::mean(g), float(sum / double(w * 7))) << w << " wide, fill " << fill;
+        }
+}
