@@ -443,7 +443,22 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     for (int y = 0; y < ys; ++y) {
         const T* row = &in.at(0, uint32_t(y));
         double* target = &aux.at(0, uint32_t(y));
-        for (int x = 0; x < N; ++x) {
+        int x = 0;
+        // Four columns side by side: each sum keeps its own order, and the four chains of
+        // additions overlap instead of waiting on one another.
+        for (; x + 4 <= N; x += 4) {
+            const double* k = &kernels[size_t(x) * size_t(n)];
+            const uint32_t* c = &columns[size_t(x) * size_t(n)];
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int i = 0; i < n; ++i) {
+                s0 += double(row[c[i]]) * k[i];
+                s1 += double(row[c[n + i]]) * k[n + i];
+                s2 += double(row[c[2 * n + i]]) * k[2 * n + i];
+                s3 += double(row[c[3 * n + i]]) * k[3 * n + i];
+            }
+            target[x] = s0, target[x + 1] = s1, target[x + 2] = s2, target[x + 3] = s3;
+        }
+        for (; x < N; ++x) {
             const double* k = &kernels[size_t(x) * size_t(n)];
             const uint32_t* c = &columns[size_t(x) * size_t(n)];
             double s = 0;
