@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -783,6 +784,9 @@ int LineSegmentGenerator::generate_line_segments(const ImageObject<unsigned char
         gaussian_sampler(input, scale, sigma_scale, sampled);
         create_anglar_image(sampled, bin_count, threshold, angles, gradient, nodes, first);
     }
+    if (largest_defined_share < 1.0 && angles.xsize > 0 &&
+        double(nodes.size()) > largest_defined_share * double(angles.xsize) * double(angles.ysize))
+        return 0;
     const double precision = kPi * angle_tolerance / 180.0;
     const double probability = angle_tolerance / 180.0;
     std::vector<LineSegmentRect> found;
@@ -807,6 +811,24 @@ int LineSegmentGenerator::generate_line_segments(const ImageObject<unsigned char
         if (clip_to_picture(r, double(input.xsize), double(input.ysize)))
             output.push_back(r);
     return 0;
+}
+
+double* segment_block(const std::vector<LineSegmentRect>& segments)
+{
+    auto* block = static_cast<double*>(std::malloc(std::max<size_t>(1, segments.size()) * kSegmentValues * sizeof(double)));
+    if (!block)
+        return nullptr;
+    double* p = block;
+    for (const auto& s : segments) {
+        *p++ = s.x1;
+        *p++ = s.y1;
+        *p++ = s.x2;
+        *p++ = s.y2;
+        *p++ = s.width;
+        *p++ = s.probability;
+        *p++ = s.log_nfa;
+    }
+    return block;
 }
 
 // ---- uniting -------------------------------------------------------------------------------
