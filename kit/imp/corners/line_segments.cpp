@@ -1,4 +1,5 @@
 #include "corners/line_segments.h"
+#include "image/wide_paths.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -7,7 +8,12 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace geometric {
 
@@ -488,6 +494,31 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     }
 }
 
+#if defined(__x86_64__)
+// The gradient norms of four pixels of a row, as the narrow loop computes them (the same doubles:
+// each a product, a sum and a correctly rounded root, no fused step).
+__attribute__((target("avx2"))) void gradient_norms_avx2(const double* upper, const double* lower, double* gx,
+                                                          double* gy, double* norm, int n)
+{
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256d a = _mm256_loadu_pd(upper + x), b = _mm256_loadu_pd(upper + x + 1),
+                      c = _mm256_loadu_pd(lower + x), d = _mm256_loadu_pd(lower + x + 1);
+        const __m256d com1 = _mm256_sub_pd(d, a), com2 = _mm256_sub_pd(b, c);
+        const __m256d u = _mm256_add_pd(com1, com2), v = _mm256_sub_pd(com1, com2);
+        _mm256_storeu_pd(gx + x, u);
+        _mm256_storeu_pd(gy + x, v);
+        _mm256_storeu_pd(norm + x, _mm256_sqrt_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v)), quarter)));
+    }
+    for (; x < n; ++x) {
+        const double com1 = lower[x + 1] - upper[x], com2 = upper[x + 1] - lower[x];
+        gx[x] = com1 + com2, gy[x] = com1 - com2;
+        norm[x] = std::sqrt((gx[x] * gx[x] + gy[x] * gy[x]) * 0.25);
+    }
+}
+#endif
+
 // Angles, norms and the pixel list from the strongest gradient bin to the weakest.
 template <class T>
 void create_anglar_image(const ImageObject<T>& in, int bin_count, double threshold, ImageObject<double>& angles,
@@ -517,7 +548,32 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
     // The defined pixels of each column, counted here and listed below, so that the pixel list
     // takes them column by column (its order) while every pass runs along the rows.
     std::vector<uint32_t> in_column(size_t(xs) + 1, 0);
-    for (uint32_t y = 0; y + 1 < ys; ++y)
+    bool wide = false;
+#if defined(__x86_64__)
+    // A sampled picture's rows of doubles: their norms four at a time, then each pixel as below.
+    if constexpr (std::is_same_v<T, double>) {
+        wide = common::wide_paths();
+        if (wide) {
+            std::vector<double> gxs(xs), gys(xs);
+            for (uint32_t y = 0; y + 1 < ys; ++y) {
+                double* norms = &gradient.at(0, y);
+                gradient_norms_avx2(&in.at(0, y), &in.at(0, y + 1), gxs.data(), gys.data(), norms, int(xs) - 1);
+                for (uint32_t x = 0; x + 1 < xs; ++x) {
+                    const double norm = norms[x];
+                    if (norm <= threshold) {
+                        angles.at(x, y) = kUndefinedAngle;
+                    } else {
+                        angles.at(x, y) = std::atan2(gxs[x], -gys[x]);
+                        largest = std::max(largest, norm);
+                        ++defined;
+                        ++in_column[x + 1];
+                    }
+                }
+            }
+        }
+    }
+#endif
+    for (uint32_t y = 0; !wide && y + 1 < ys; ++y)
         for (uint32_t x = 0; x + 1 < xs; ++x) {
             const double A = double(in.at(x, y)), B = double(in.at(x + 1, y)), C = double(in.at(x, y + 1)),
                          D = double(in.at(x + 1, y + 1));

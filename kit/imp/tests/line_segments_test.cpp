@@ -3,6 +3,7 @@
 // that OpenCV's line-segment detector finds in the same picture.
 #include "photographed_pages.h"
 #include "corners/line_segments.h"
+#include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -361,6 +362,34 @@ TEST(LineSegments, TextureBeyondTheDefinedShareHasNoSegments)
     }
     EXPECT_GT(find(grain, 1.0).size(), 100u);
     EXPECT_TRUE(find(grain, 1.0 / 3).empty());
+}
+
+// The widest path the processor has finds the same segments, to the last bit, as the narrow one:
+// on photographed pages of odd and even widths.
+TEST(LineSegments, WideAndNarrowPathsFindTheSameSegments)
+{
+    for (int width : {640, 963}) {
+        imp_test::PageOptions options;
+        options.width = width;
+        options.height = 481;
+        cv::Mat grey;
+        cv::cvtColor(imp_test::make_photographed_page(5, options).rgb, grey, cv::COLOR_RGB2GRAY);
+        std::vector<geometric::LineSegmentRect> found[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            common::use_wide_paths(wide == 1);
+            geometric::LineSegmentGenerator().generate_line_segments(
+                geometric::ImageObject<unsigned char>(grey.data, uint32_t(grey.cols), uint32_t(grey.rows)), found[wide]);
+        }
+        common::use_wide_paths(true);
+        ASSERT_GE(found[0].size(), 4u) << width;
+        ASSERT_EQ(found[0].size(), found[1].size()) << width;
+        for (size_t i = 0; i < found[0].size(); ++i) {
+            const auto &a = found[0][i], &b = found[1][i];
+            EXPECT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width &&
+                        a.log_nfa == b.log_nfa)
+                << width << " wide, segment " << i;
+        }
+    }
 }
 
 } // namespace
