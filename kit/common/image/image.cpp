@@ -853,13 +853,40 @@ void BasicImage::from_grey_to_binary(int threshold)
     swap(t);
 }
 
+namespace {
+
+// The byte with its bits in the other order: a mask of sixteen pixels has the first one lowest, a
+// packed row the first one highest.
+constexpr std::array<uint8_t, 256> make_reversed_bits()
+{
+    std::array<uint8_t, 256> t{};
+    for (int n = 0; n < 256; ++n)
+        for (int b = 0; b < 8; ++b)
+            t[size_t(n)] = uint8_t(t[size_t(n)] | (((n >> b) & 1) << (7 - b)));
+    return t;
+}
+constexpr std::array<uint8_t, 256> reversed_bits = make_reversed_bits();
+
+} // namespace
+
 void BasicImage::from_gray_to_binary_by_setting_non_zero_values()
 {
     BasicImage t({ width_, height_ }, IMAGE_TYPE_BINARY, x_res_, y_res_);
     for (int y = 0; y < height_; ++y) {
         const unsigned char* s = get_nth_line(y);
         unsigned char* d = t.get_nth_line(y);
-        for (int x = 0; x < width_; ++x)
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels at a time: their non-zero mask, two bytes of the packed row.
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 16 <= width_; x += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+            const unsigned set = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
+            d[x >> 3] = reversed_bits[set & 0xFFu];
+            d[(x >> 3) + 1] = reversed_bits[set >> 8];
+        }
+#endif
+        for (; x < width_; ++x)
             if (s[x] != 0)
                 d[x >> 3] |= one_at_nth_position_in_byte[x & 7];
     }

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace geometric {
 
 namespace {
@@ -319,11 +323,21 @@ float ImageOperator::mean(const common::BasicImage& image)
     const size_t n = size_t(std::max(0, image.buffer_size()));
     if (n == 0)
         return 0.0f;
-    double sum = 0.0;
+    // Summed as integers: exact, as the sum of doubles was (below 2^53), and free of its chain of
+    // dependent additions.
+    uint64_t sum = 0;
     const unsigned char* p = image.image();
-    for (size_t i = 0; i < n; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each half summed into its own 64-bit lane.
+    __m128i lanes = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16)
+        lanes = _mm_add_epi64(lanes, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), _mm_setzero_si128()));
+    sum = uint64_t(_mm_cvtsi128_si64(lanes)) + uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(lanes, lanes)));
+#endif
+    for (; i < n; ++i)
         sum += p[i];
-    return float(sum / double(n));
+    return float(double(sum) / double(n));
 }
 
 bool ImageOperator::is_complete_background(const common::BasicImage& image)

@@ -9,7 +9,6 @@ namespace geometric_test {
 
 using namespace geometric;
 namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
 
 namespace {
 
@@ -49,6 +48,62 @@ double polyline(const GeolineBasePoints<int>& l)
 
 } // namespace
 
+// ---- outline points by cells ---------------------------------------------------------------
+
+namespace {
+constexpr int kGridCell = 16; // pixels
+} // namespace
+
+OutlinePointGrid::OutlinePointGrid(const IntLineString& outline) : outline_(&outline)
+{
+    if (outline.empty())
+        return;
+    int x_max = outline[0].x(), y_max = outline[0].y();
+    x_min_ = x_max, y_min_ = y_max;
+    for (const IntPoint& p : outline) {
+        x_min_ = std::min(x_min_, p.x()), x_max = std::max(x_max, p.x());
+        y_min_ = std::min(y_min_, p.y()), y_max = std::max(y_max, p.y());
+    }
+    columns_ = (x_max - x_min_) / kGridCell + 1;
+    rows_ = (y_max - y_min_) / kGridCell + 1;
+    starts_.assign(size_t(columns_) * size_t(rows_) + 1, 0);
+    for (const IntPoint& p : outline)
+        ++starts_[size_t(cell(p.x(), p.y())) + 1];
+    for (size_t c = 1; c < starts_.size(); ++c)
+        starts_[c] += starts_[c - 1];
+    std::vector<int> next(starts_.begin(), starts_.end() - 1);
+    indices_.resize(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i)
+        indices_[size_t(next[size_t(cell(outline[i].x(), outline[i].y()))]++)] = int(i);
+}
+
+int OutlinePointGrid::cell(int x, int y) const
+{
+    return ((y - y_min_) / kGridCell) * columns_ + (x - x_min_) / kGridCell;
+}
+
+void OutlinePointGrid::points_within(int x0, int y0, int x1, int y1, std::vector<int>& found) const
+{
+    found.clear();
+    if (!outline_ || outline_->empty())
+        return;
+    const int c0 = std::max(0, (std::max(x0, x_min_) - x_min_) / kGridCell);
+    const int r0 = std::max(0, (std::max(y0, y_min_) - y_min_) / kGridCell);
+    const int c1 = std::min(columns_ - 1, (x1 - x_min_) / kGridCell), r1 = std::min(rows_ - 1, (y1 - y_min_) / kGridCell);
+    if (x1 < x_min_ || y1 < y_min_)
+        return;
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const size_t k = size_t(r) * size_t(columns_) + size_t(c);
+            for (int j = starts_[k]; j < starts_[k + 1]; ++j) {
+                const IntPoint& p = (*outline_)[size_t(indices_[size_t(j)])];
+                if (p.x() >= x0 && p.x() <= x1 && p.y() >= y0 && p.y() <= y1)
+                    found.push_back(indices_[size_t(j)]);
+            }
+        }
+    std::sort(found.begin(), found.end());
+}
+
 // ---- line of one outline segment -----------------------------------------------------------
 
 void SimpliedLineGenerator::operator()(const Geocoordinate<int>& p, const Geocoordinate<int>& q) const
@@ -58,14 +113,12 @@ void SimpliedLineGenerator::operator()(const Geocoordinate<int>& p, const Geocoo
         return;
     // The box around the segment holds every point that can be near it; the exact distance decides.
     const int reach = distance_threshold;
-    const bg::model::box<IntPoint> area(IntPoint(std::min(p.x, q.x) - reach, std::min(p.y, q.y) - reach),
-                                        IntPoint(std::max(p.x, q.x) + reach, std::max(p.y, q.y) + reach));
-    std::vector<IndexedPoint> found;
-    point_index.query(bgi::intersects(area), std::back_inserter(found));
-    std::sort(found.begin(), found.end(), [](const IndexedPoint& a, const IndexedPoint& b) { return a.second < b.second; });
+    std::vector<int> found;
+    point_index.points_within(std::min(p.x, q.x) - reach, std::min(p.y, q.y) - reach, std::max(p.x, q.x) + reach,
+                              std::max(p.y, q.y) + reach, found);
     std::vector<Geocoordinate<int>> near;
-    for (auto& f : found) {
-        const int x = f.first.x(), y = f.first.y();
+    for (int i : found) {
+        const int x = (*outline)[size_t(i)].x(), y = (*outline)[size_t(i)].y();
         if (segment_distance(p, q, x, y) < double(distance_threshold))
             near.push_back({x, y});
     }
@@ -109,11 +162,7 @@ bool BoundarySimplifier::retrieve_plygon_boundaries(const BlobBoundaryEstimator:
     generator.minimum_length = int(float(std::min(image_width, image_height)) * thickness_ratio);
     generator.outline = &outline;
     generator.distance_threshold = simplify_tolerance;
-    std::vector<IndexedPoint> entries;
-    entries.reserve(outline.size());
-    for (size_t i = 0; i < outline.size(); ++i)
-        entries.emplace_back(outline[i], int(i));
-    generator.point_index = PointIndex(entries);
+    generator.point_index = OutlinePointGrid(outline);
     for (size_t i = 1; i < simplified.size(); ++i)
         generator({simplified[i - 1].x(), simplified[i - 1].y()}, {simplified[i].x(), simplified[i].y()});
     return !lines.empty();

@@ -9,7 +9,6 @@
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/index/rtree.hpp>
 
 #include <unordered_set>
 
@@ -20,8 +19,21 @@ using Contour = std::vector<Geocoordinate<int>>;
 
 using IntPoint = boost::geometry::model::d2::point_xy<int>;
 using IntLineString = boost::geometry::model::linestring<IntPoint>;
-using IndexedPoint = std::pair<IntPoint, int>;
-using PointIndex = boost::geometry::index::rtree<IndexedPoint, boost::geometry::index::quadratic<16, 4>>;
+
+// The points of an outline by square cells, for the points within a box in their outline order.
+class OutlinePointGrid {
+public:
+    OutlinePointGrid() = default;
+    explicit OutlinePointGrid(const IntLineString& outline);
+    // The indices of the points within [x0, x1] x [y0, y1], bounds included, in increasing order.
+    void points_within(int x0, int y0, int x1, int y1, std::vector<int>& found) const;
+
+private:
+    int cell(int x, int y) const;
+    const IntLineString* outline_ = nullptr;
+    int x_min_ = 0, y_min_ = 0, columns_ = 0, rows_ = 0;
+    std::vector<int> starts_, indices_; // the points of cell c: indices_[starts_[c] .. starts_[c + 1])
+};
 
 // The line of one segment of a simplified outline, refitted to the outline points near it.
 class SimpliedLineGenerator {
@@ -31,7 +43,7 @@ public:
     int minimum_length = 0;
     const IntLineString* outline = nullptr;
     int distance_threshold = 3;
-    PointIndex point_index;
+    OutlinePointGrid point_index;
 };
 
 class BlobBoundaryEstimator {

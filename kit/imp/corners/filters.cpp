@@ -84,9 +84,48 @@ void prefix_sums(const uint32_t* v, int n, uint32_t* out)
     }
 }
 
+#if defined(__x86_64__)
+// The column sums moved down a row, eight columns at a time (the same sums modulo 2^32).
+__attribute__((target("avx2"))) void move_columns_avx2(uint32_t* columns, const unsigned char* enter,
+                                                        const unsigned char* leave, int n)
+{
+    int c = 0;
+    for (; c + 8 <= n; c += 8) {
+        const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(enter + c)));
+        const __m256i out = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(leave + c)));
+        __m256i* at = reinterpret_cast<__m256i*>(columns + c);
+        _mm256_storeu_si256(at, _mm256_add_epi32(_mm256_loadu_si256(at), _mm256_sub_epi32(in, out)));
+    }
+    for (; c < n; ++c)
+        columns[c] += uint32_t(enter[c]) - uint32_t(leave[c]);
+}
+
+// The rounded means of a row's window sums, eight at a time: the same single-precision division.
+__attribute__((target("avx2"))) void window_means_avx2(const uint32_t* lo, const uint32_t* hi, unsigned char* o,
+                                                        int n, uint32_t count, float divisor)
+{
+    const __m256i base = _mm256_set1_epi32(int32_t(count));
+    const __m256 d = _mm256_set1_ps(divisor);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i sum = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(hi + x)),
+                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lo + x)));
+        const __m256i numerator = _mm256_add_epi32(base, _mm256_add_epi32(sum, sum));
+        const __m256i mean = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(numerator), d));
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(mean), _mm256_extracti128_si256(mean, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(words, words));
+    }
+    for (; x < n; ++x)
+        o[x] = uint8_t(int(float(int32_t(count + 2 * (hi[x] - lo[x]))) / divisor));
+}
+#endif
+
 // Running column sums over ky rows; each row's window sums from the prefix sums of the columns.
 void box_core(const unsigned char* e, int ew, unsigned char* out, int ow, int oh, int kx, int ky)
 {
+#if defined(__x86_64__)
+    const bool wide = common::wide_paths();
+#endif
     const uint32_t n = uint32_t(kx) * uint32_t(ky);
     std::vector<uint32_t> columns(size_t(ew), 0), prefix(size_t(ew) + 1, 0);
     for (int r = 0; r < ky; ++r) {
@@ -99,13 +138,24 @@ void box_core(const unsigned char* e, int ew, unsigned char* out, int ow, int oh
         if (y > 0) {
             const unsigned char* enter = e + ptrdiff_t(y + ky - 1) * ew;
             const unsigned char* leave = e + ptrdiff_t(y - 1) * ew;
-            for (int c = 0; c < ew; ++c)
-                columns[size_t(c)] += uint32_t(enter[c]) - uint32_t(leave[c]);
+#if defined(__x86_64__)
+            if (wide)
+                move_columns_avx2(columns.data(), enter, leave, ew);
+            else
+#endif
+                for (int c = 0; c < ew; ++c)
+                    columns[size_t(c)] += uint32_t(enter[c]) - uint32_t(leave[c]);
         }
         prefix_sums(columns.data(), ew, prefix.data() + 1);
         const uint32_t* lo = prefix.data();
         const uint32_t* hi = prefix.data() + kx;
         unsigned char* o = out + ptrdiff_t(y) * ow;
+#if defined(__x86_64__)
+        if (wide && n < kFloatWindow) {
+            window_means_avx2(lo, hi, o, ow, n, divisor);
+            continue;
+        }
+#endif
         if (n < kFloatWindow) {
             for (int x = 0; x < ow; ++x)
                 o[x] = uint8_t(int(float(int32_t(n + 2 * (hi[x] - lo[x]))) / divisor));

@@ -36,21 +36,9 @@ double* search_for_line_segments(void* handle, const ImageCApi* record, int* cou
                                                             uint32_t(record->height));
         std::vector<geometric::LineSegmentRect> segments;
         detector->generate_line_segments(picture, segments);
-        auto* block =
-            static_cast<double*>(std::malloc(std::max<size_t>(1, segments.size()) * geometric::kSegmentValues *
-                                             sizeof(double)));
+        double* block = geometric::segment_block(segments);
         if (!block)
             return nullptr;
-        double* p = block;
-        for (auto& s : segments) {
-            *p++ = s.x1;
-            *p++ = s.y1;
-            *p++ = s.x2;
-            *p++ = s.y2;
-            *p++ = s.width;
-            *p++ = s.probability;
-            *p++ = s.log_nfa;
-        }
         *count = int(segments.size());
         return block;
     } catch (...) {

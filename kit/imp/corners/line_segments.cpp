@@ -1,12 +1,19 @@
 #include "corners/line_segments.h"
+#include "image/wide_paths.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace geometric {
 
@@ -443,7 +450,22 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     for (int y = 0; y < ys; ++y) {
         const T* row = &in.at(0, uint32_t(y));
         double* target = &aux.at(0, uint32_t(y));
-        for (int x = 0; x < N; ++x) {
+        int x = 0;
+        // Four columns side by side: each sum keeps its own order, and the four chains of
+        // additions overlap instead of waiting on one another.
+        for (; x + 4 <= N; x += 4) {
+            const double* k = &kernels[size_t(x) * size_t(n)];
+            const uint32_t* c = &columns[size_t(x) * size_t(n)];
+            double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+            for (int i = 0; i < n; ++i) {
+                s0 += double(row[c[i]]) * k[i];
+                s1 += double(row[c[n + i]]) * k[n + i];
+                s2 += double(row[c[2 * n + i]]) * k[2 * n + i];
+                s3 += double(row[c[3 * n + i]]) * k[3 * n + i];
+            }
+            target[x] = s0, target[x + 1] = s1, target[x + 2] = s2, target[x + 3] = s3;
+        }
+        for (; x < N; ++x) {
             const double* k = &kernels[size_t(x) * size_t(n)];
             const uint32_t* c = &columns[size_t(x) * size_t(n)];
             double s = 0;
@@ -472,6 +494,31 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     }
 }
 
+#if defined(__x86_64__)
+// The gradient norms of four pixels of a row, as the narrow loop computes them (the same doubles:
+// each a product, a sum and a correctly rounded root, no fused step).
+__attribute__((target("avx2"))) void gradient_norms_avx2(const double* upper, const double* lower, double* gx,
+                                                          double* gy, double* norm, int n)
+{
+    const __m256d quarter = _mm256_set1_pd(0.25);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m256d a = _mm256_loadu_pd(upper + x), b = _mm256_loadu_pd(upper + x + 1),
+                      c = _mm256_loadu_pd(lower + x), d = _mm256_loadu_pd(lower + x + 1);
+        const __m256d com1 = _mm256_sub_pd(d, a), com2 = _mm256_sub_pd(b, c);
+        const __m256d u = _mm256_add_pd(com1, com2), v = _mm256_sub_pd(com1, com2);
+        _mm256_storeu_pd(gx + x, u);
+        _mm256_storeu_pd(gy + x, v);
+        _mm256_storeu_pd(norm + x, _mm256_sqrt_pd(_mm256_mul_pd(_mm256_add_pd(_mm256_mul_pd(u, u), _mm256_mul_pd(v, v)), quarter)));
+    }
+    for (; x < n; ++x) {
+        const double com1 = lower[x + 1] - upper[x], com2 = upper[x + 1] - lower[x];
+        gx[x] = com1 + com2, gy[x] = com1 - com2;
+        norm[x] = std::sqrt((gx[x] * gx[x] + gy[x] * gy[x]) * 0.25);
+    }
+}
+#endif
+
 // Angles, norms and the pixel list from the strongest gradient bin to the weakest.
 template <class T>
 void create_anglar_image(const ImageObject<T>& in, int bin_count, double threshold, ImageObject<double>& angles,
@@ -498,7 +545,35 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
         return;
     double largest = 0.0;
     size_t defined = 0;
-    for (uint32_t y = 0; y + 1 < ys; ++y)
+    // The defined pixels of each column, counted here and listed below, so that the pixel list
+    // takes them column by column (its order) while every pass runs along the rows.
+    std::vector<uint32_t> in_column(size_t(xs) + 1, 0);
+    bool wide = false;
+#if defined(__x86_64__)
+    // A sampled picture's rows of doubles: their norms four at a time, then each pixel as below.
+    if constexpr (std::is_same_v<T, double>) {
+        wide = common::wide_paths();
+        if (wide) {
+            std::vector<double> gxs(xs), gys(xs);
+            for (uint32_t y = 0; y + 1 < ys; ++y) {
+                double* norms = &gradient.at(0, y);
+                gradient_norms_avx2(&in.at(0, y), &in.at(0, y + 1), gxs.data(), gys.data(), norms, int(xs) - 1);
+                for (uint32_t x = 0; x + 1 < xs; ++x) {
+                    const double norm = norms[x];
+                    if (norm <= threshold) {
+                        angles.at(x, y) = kUndefinedAngle;
+                    } else {
+                        angles.at(x, y) = std::atan2(gxs[x], -gys[x]);
+                        largest = std::max(largest, norm);
+                        ++defined;
+                        ++in_column[x + 1];
+                    }
+                }
+            }
+        }
+    }
+#endif
+    for (uint32_t y = 0; !wide && y + 1 < ys; ++y)
         for (uint32_t x = 0; x + 1 < xs; ++x) {
             const double A = double(in.at(x, y)), B = double(in.at(x + 1, y)), C = double(in.at(x, y + 1)),
                          D = double(in.at(x + 1, y + 1));
@@ -511,6 +586,7 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
                 angles.at(x, y) = std::atan2(gx, -gy);
                 largest = std::max(largest, norm);
                 ++defined;
+                ++in_column[x + 1];
             }
         }
     // With no defined angle anywhere the picture has no segment: the list stays empty.
@@ -518,20 +594,30 @@ void create_anglar_image(const ImageObject<T>& in, int bin_count, double thresho
         return;
     nodes.resize(defined);
     std::vector<LinkedCoordinateComponent*> heads(size_t(bin_count), nullptr), tails(size_t(bin_count), nullptr);
-    size_t used = 0;
     const double factor = double(bin_count) / largest;
     // Pixels without a defined angle are never grown from, so they stay out of the list; the
-    // others keep their order.
+    // others keep their order: down each column, the columns from left to right.
+    for (uint32_t x = 1; x <= xs; ++x)
+        in_column[x] += in_column[x - 1];
+    std::vector<uint32_t> ys_of(defined);
+    std::vector<double> norms_of(defined);
+    for (uint32_t y = 0; y + 1 < ys; ++y)
+        for (uint32_t x = 0; x + 1 < xs; ++x)
+            if (angles.at(x, y) != kUndefinedAngle) {
+                norms_of[in_column[x]] = gradient.at(x, y);
+                ys_of[in_column[x]++] = y;
+            }
+    // (Each column's count now ends where the next one's list starts.)
+    size_t used = 0;
     for (uint32_t x = 0; x + 1 < xs; ++x)
-        for (uint32_t y = 0; y + 1 < ys; ++y) {
-            if (angles.at(x, y) == kUndefinedAngle)
-                continue;
-            int bin = int(gradient.at(x, y) * factor);
+        for (; used < in_column[x]; ++used) {
+            const uint32_t y = ys_of[used];
+            int bin = int(norms_of[used] * factor);
             if (bin >= bin_count)
                 bin = bin_count - 1;
             if (bin < 0)
                 bin = 0;
-            LinkedCoordinateComponent* node = &nodes[used++];
+            LinkedCoordinateComponent* node = &nodes[used];
             *node = {int(x), int(y), nullptr};
             if (!heads[size_t(bin)])
                 heads[size_t(bin)] = node;
@@ -754,6 +840,9 @@ int LineSegmentGenerator::generate_line_segments(const ImageObject<unsigned char
         gaussian_sampler(input, scale, sigma_scale, sampled);
         create_anglar_image(sampled, bin_count, threshold, angles, gradient, nodes, first);
     }
+    if (largest_defined_share < 1.0 && angles.xsize > 0 &&
+        double(nodes.size()) > largest_defined_share * double(angles.xsize) * double(angles.ysize))
+        return 0;
     const double precision = kPi * angle_tolerance / 180.0;
     const double probability = angle_tolerance / 180.0;
     std::vector<LineSegmentRect> found;
@@ -778,6 +867,24 @@ int LineSegmentGenerator::generate_line_segments(const ImageObject<unsigned char
         if (clip_to_picture(r, double(input.xsize), double(input.ysize)))
             output.push_back(r);
     return 0;
+}
+
+double* segment_block(const std::vector<LineSegmentRect>& segments)
+{
+    auto* block = static_cast<double*>(std::malloc(std::max<size_t>(1, segments.size()) * kSegmentValues * sizeof(double)));
+    if (!block)
+        return nullptr;
+    double* p = block;
+    for (const auto& s : segments) {
+        *p++ = s.x1;
+        *p++ = s.y1;
+        *p++ = s.x2;
+        *p++ = s.y2;
+        *p++ = s.width;
+        *p++ = s.probability;
+        *p++ = s.log_nfa;
+    }
+    return block;
 }
 
 // ---- uniting -------------------------------------------------------------------------------

@@ -85,6 +85,11 @@ class LineSegmentGenerator : public LineSegmentGeneratorPara {
 public:
     int generate_line_segments(const ImageObject<unsigned char>& input, std::vector<LineSegmentRect>& output) const;
 
+    // A picture more of whose pixels than this share have a level-line angle is texture to the
+    // caller (wood grain, a woven mat): no segment is sought there, as growing regions over it is
+    // by far the detector's slowest work. All pictures are searched by default.
+    double largest_defined_share = 1.0;
+
     bool unite_segments = true;
     double union_angle_tolerance = 7.0;
     bool union_nfa_check = true;
@@ -128,5 +133,9 @@ public:
 
 // The seven values a segment carries at the C interface.
 constexpr int kSegmentValues = 7;
+
+// The segments as the C interface's block (x1, y1, x2, y2, width, probability, log NFA each),
+// released with std::free; null when it cannot be allocated.
+double* segment_block(const std::vector<LineSegmentRect>& segments);
 
 } // namespace geometric

@@ -19,6 +19,12 @@ constexpr int kHorizontalFamily = 10;
 constexpr int kVerticalFamily = 21;
 constexpr int kSeparatePeaks = 44;
 constexpr double kTrustedScore = 50.0;
+// A picture a third of whose pixels have a level-line angle is texture (wood grain, a woven mat):
+// its segments are the texture's, and seeking them there costs the line step 40 to 55 ms of a
+// 1080p photo against 3 to 10 elsewhere. (On the tune photos the line step ran on such a picture
+// only where its answer was wrong or none; the pages filling the frame that it serves have a
+// tenth to a quarter.)
+constexpr double kTextureShare = 1.0 / 3.0;
 
 RansacVanishingPointConstrains lsd_constraints()
 {
@@ -219,9 +225,21 @@ void CornerDetectorViaLsd::generate_line_segements()
         return;
     ImageCApi record{};
     zelkimp::ImageCApiTransformer::transform_image_to_c_api_image(*image, record);
-    void* detector = lsd_create();
-    manager.segments = search_for_line_segments(detector, &record, &manager.segment_count);
-    destroy_lsd(detector);
+    // The detector itself rather than its C interface, so that it gives up on texture.
+    if (zelkimp::is_valid_record(&record) && zelkimp::record_image_type(record) == common::IMAGE_TYPE_GREY) {
+        try {
+            LineSegmentGenerator detector;
+            detector.largest_defined_share = kTextureShare;
+            std::vector<LineSegmentRect> found;
+            detector.generate_line_segments(
+                ImageObject<unsigned char>(record.pixels, uint32_t(record.width), uint32_t(record.height)), found);
+            manager.segments = segment_block(found);
+            manager.segment_count = manager.segments ? int(found.size()) : 0;
+        } catch (...) {
+            manager.segments = nullptr;
+            manager.segment_count = 0;
+        }
+    }
     manager.width = image->width();
     manager.height = image->height();
     manager.x_min = manager.margin;

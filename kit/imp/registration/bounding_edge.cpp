@@ -565,6 +565,11 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         // running off the frame, a paper without a closed outline).
         if (step == LINE && best_held >= 0 && method == BINARY_EDGE_LINE)
             break;
+        // Nor where they found no side at all: the line step completes and corrects the sides of a
+        // paper (a page running off the frame shows some of them); with none, its segments are the
+        // desk's (wood grain, a cutting mat's grid), the slowest pictures it meets.
+        if (step == LINE && method == BINARY_EDGE_LINE && (!wrapper || wrapper->calculate_valid_boundary_number() == 0))
+            break;
         corners = given;
         double filled = 0;
         const int r = step == BINARY ? implement_binary(image, corners)

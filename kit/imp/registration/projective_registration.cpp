@@ -217,17 +217,30 @@ constexpr int kSnapPasses = 2;
 // How far from the search's corner the edges followed to it may put it, of the picture's mean side.
 constexpr float kNearReach = 0.08f;
 
+// A grey picture's rows, read without a call a pixel: the refinements sample it millions of times.
+struct GreyRows {
+    explicit GreyRows(const common::Image& g)
+        : base(g.get_nth_line(0)), stride(g.height() > 1 ? g.get_nth_line(1) - g.get_nth_line(0) : 0), w(g.width()),
+          h(g.height())
+    {
+    }
+    const unsigned char* row(int y) const { return base + ptrdiff_t(y) * stride; }
+    const unsigned char* base;
+    ptrdiff_t stride;
+    int w, h;
+};
+
 // The grey level at a point between pixels (bilinear), the nearest edge pixel's outside.
-double grey_at(const common::Image& g, double x, double y)
+double grey_at(const GreyRows& g, double x, double y)
 {
-    const int w = g.width(), h = g.height();
+    const int w = g.w, h = g.h;
     x = std::clamp(x, 0.0, double(w - 1));
     y = std::clamp(y, 0.0, double(h - 1));
     const int x0 = std::min(int(x), w - 2 < 0 ? 0 : w - 2), y0 = std::min(int(y), h - 2 < 0 ? 0 : h - 2);
     const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
     const double fx = x - x0, fy = y - y0;
-    const unsigned char* a = g.get_nth_line(y0);
-    const unsigned char* b = g.get_nth_line(y1);
+    const unsigned char* a = g.row(y0);
+    const unsigned char* b = g.row(y1);
     return (1 - fy) * ((1 - fx) * a[x0] + fx * a[x1]) + fy * ((1 - fx) * b[x0] + fx * b[x1]);
 }
 
@@ -271,6 +284,7 @@ SideLine fit_side(const std::vector<std::pair<double, double>>& points)
 
 double weakest_side_on_edges(const common::Image& grey, const Corners& corners)
 {
+    const GreyRows pixels(grey);
     constexpr int kSamples = 40;
     constexpr double kMeasuredShare = 0.8;  // of each side, about its middle
     constexpr double kStepAcross = 1.0;     // pixels each side of a trial edge
@@ -301,8 +315,8 @@ double weakest_side_on_edges(const common::Image& grey, const Corners& corners)
             }
             for (int o = -kWithin; o <= kWithin; ++o) {
                 const double x = px + o * nx, y = py + o * ny;
-                if (std::fabs(grey_at(grey, x + kStepAcross * nx, y + kStepAcross * ny) -
-                              grey_at(grey, x - kStepAcross * nx, y - kStepAcross * ny)) >= kClearStep) {
+                if (std::fabs(grey_at(pixels, x + kStepAcross * nx, y + kStepAcross * ny) -
+                              grey_at(pixels, x - kStepAcross * nx, y - kStepAcross * ny)) >= kClearStep) {
                     ++held;
                     break;
                 }
@@ -349,6 +363,7 @@ int marks_held(const std::vector<std::vector<EdgeMark>>& marks, const std::vecto
 
 void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, float reach)
 {
+    const GreyRows pixels(grey);
     constexpr int kSamples = 24;             // along each half of a side
     constexpr double kStepAcross = 1.5;      // pixels each side of a trial edge
     constexpr double kClearStep = 8;         // grey levels across an edge
@@ -389,8 +404,8 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
                 const double tk = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
                 const double px = p.x + tk * dx, py = p.y + tk * dy;
                 for (double o = -kOnLine; o <= kOnLine; o += 1.0)
-                    if (std::fabs(grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
-                                  grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b)) >=
+                    if (std::fabs(grey_at(pixels, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                                  grey_at(pixels, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b)) >=
                         kClearStep) {
                         ++on_edge;
                         break;
@@ -405,8 +420,8 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
                 const double px = p.x + t[size_t(k)] * dx, py = p.y + t[size_t(k)] * dy;
                 for (int o = -steps; o <= steps; ++o)
                     step[size_t(o + steps)] =
-                        grey_at(grey, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
-                        grey_at(grey, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b);
+                        grey_at(pixels, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
+                        grey_at(pixels, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b);
                 std::vector<std::pair<double, EdgeMark>> found;
                 for (int o = -steps + 1; o < steps; ++o) {
                     const double v = step[size_t(o + steps)];
@@ -457,11 +472,11 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
                     const double tk = t[size_t(k)], o = best.a + best.b * tk;
                     const double px = p.x + tk * dx, py = p.y + tk * dy;
                     const double toward = o > 0 ? -1.0 : 1.0; // from the new line toward the band
-                    const double band = grey_at(grey, px + 0.5 * o * side.a, py + 0.5 * o * side.b);
+                    const double band = grey_at(pixels, px + 0.5 * o * side.a, py + 0.5 * o * side.b);
                     const double near =
-                        grey_at(grey, px + (o + toward * kBeside) * side.a, py + (o + toward * kBeside) * side.b);
+                        grey_at(pixels, px + (o + toward * kBeside) * side.a, py + (o + toward * kBeside) * side.b);
                     const double far =
-                        grey_at(grey, px + (o - toward * kBeside) * side.a, py + (o - toward * kBeside) * side.b);
+                        grey_at(pixels, px + (o - toward * kBeside) * side.a, py + (o - toward * kBeside) * side.b);
                     near_sum += std::fabs(band - near), far_sum += std::fabs(band - far);
                 }
                 if (!(2 * near_sum < far_sum))
@@ -508,6 +523,7 @@ std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, co
                                                    int end, double step_share, double across, int lost_steps,
                                                    double start)
 {
+    const GreyRows pixels(grey);
     constexpr double kClearStep = 10;
     constexpr double kFaintStep = 5;
     constexpr double kFaintestStep = 4;
@@ -543,8 +559,8 @@ std::vector<std::pair<double, double>> follow_edge(const common::Image& grey, co
         // turn onto the next side.
         const double window = points.empty() ? across : std::max(kLeastWindow, kBend * step);
         for (double o = -window; o <= window; o += kOffsetStep) {
-            const double g = grey_at(grey, x + (o + 0.5) * nx, y + (o + 0.5) * ny) -
-                             grey_at(grey, x + (o - 0.5) * nx, y + (o - 0.5) * ny);
+            const double g = grey_at(pixels, x + (o + 0.5) * nx, y + (o + 0.5) * ny) -
+                             grey_at(pixels, x + (o - 0.5) * nx, y + (o - 0.5) * ny);
             const int gs = g > 0 ? 1 : -1;
             if (std::fabs(g) > best && (sign == 0 || gs == sign))
                 best = std::fabs(g), at = o, best_sign = gs;
@@ -645,6 +661,7 @@ void refine_corners_near_them(const common::Image& grey, Corners& corners, float
 
 void refine_corners_at_full_size(const common::Image& grey, Corners& corners, float reach, float outward)
 {
+    const GreyRows pixels(grey);
     constexpr double kMeasuredShare = 0.8;  // of each side, about its middle
     constexpr double kClearStep = 10;        // grey levels from one pixel to the next across the side
     constexpr double kShortestSide = 20;     // pixels
@@ -668,8 +685,8 @@ void refine_corners_at_full_size(const common::Image& grey, Corners& corners, fl
             const double px = p.x + t * dx, py = p.y + t * dy;
             double best = 0, at = 0;
             for (double o = -double(reach); o <= double(reach); o += kOffsetStep) {
-                const double step = std::fabs(grey_at(grey, px + (o + 0.5) * nx, py + (o + 0.5) * ny) -
-                                              grey_at(grey, px + (o - 0.5) * nx, py + (o - 0.5) * ny));
+                const double step = std::fabs(grey_at(pixels, px + (o + 0.5) * nx, py + (o + 0.5) * ny) -
+                                              grey_at(pixels, px + (o - 0.5) * nx, py + (o - 0.5) * ny));
                 if (step > best)
                     best = step, at = o;
             }

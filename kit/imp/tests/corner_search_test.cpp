@@ -126,6 +126,40 @@ TEST(CornerSearch, RegistrationCornersOfNoNumberAreNoneFound)
 }
 
 // The corrector finds the page, straightens it, and the result is the flat page.
+// A desk of wood grain with no paper on it: no step finds a side of a paper there, and the line
+// step, whose segments would all be the grain's, is not tried. It answered an implausible
+// quadrilateral of the grain before (and took seventy milliseconds on it); now none is found and
+// the caller's corners stay those of the whole frame.
+TEST(CornerSearch, GrainWithoutAPaperHasNoCorners)
+{
+    struct Grain {
+        double period, degrees, amplitude, noise;
+    };
+    for (const Grain& g : {Grain{14, 120, 30, 6}, Grain{20, 10, 35, 5}}) {
+        cv::Mat desk(540, 960, CV_8UC3);
+        cv::RNG rng(7);
+        const double a = g.degrees * M_PI / 180;
+        for (int y = 0; y < desk.rows; ++y)
+            for (int x = 0; x < desk.cols; ++x) {
+                const double wave = std::sin(2 * M_PI * (x * std::cos(a) + y * std::sin(a)) / g.period);
+                const double v = 140 + 0.5 * g.amplitude * ((wave > 0) - (wave < 0)) + 0.5 * g.amplitude * wave +
+                                 rng.gaussian(g.noise);
+                desk.at<cv::Vec3b>(y, x) = cv::Vec3b(cv::saturate_cast<uint8_t>(0.45 * v), cv::saturate_cast<uint8_t>(0.8 * v),
+                                                     cv::saturate_cast<uint8_t>(v));
+            }
+        ImageCApi record = imp_test::record_of(desk);
+        void* engine = create_corner_search_enginee(6);
+        ControlPointCorners corners{};
+        EXPECT_EQ(perform_corner_searching(engine, &record, &corners), -1) << "period " << g.period;
+        destroy_corner_search_enginee(engine);
+        const std::array<int32_t, 4> xs = {0, desk.cols - 1, desk.cols - 1, 0}, ys = {0, 0, desk.rows - 1, desk.rows - 1};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(corners.x[i], xs[size_t(i)]) << "period " << g.period << " corner " << i;
+            EXPECT_EQ(corners.y[i], ys[size_t(i)]) << "period " << g.period << " corner " << i;
+        }
+    }
+}
+
 TEST(Corrector, StraightensAPhotographedPage)
 {
     imp_test::PageOptions options;

@@ -6,12 +6,14 @@
 #include "binarization/binarization.h"
 #include "binarization/morphology.h"
 #include "binarization/pixel_tools.h"
+#include "boundary/blob_boundaries.h"
 #include "corners/filters.h"
 #include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -455,4 +457,65 @@ TEST(CornerKernels, CannyEdgesAreTheSameOnBothPaths)
             differ += maps[0][i] != maps[1][i];
         EXPECT_EQ(differ, 0u) << c.w << "x" << c.h << " thresholds " << c.low << ", " << c.high;
     }
+}
+
+// The outline's points within a box, by cells, are those a scan of the whole outline keeps, in the
+// outline's order: on a paper's ragged outline and on one crossing itself, for boxes inside it,
+// around it, beyond each of its sides, a pixel wide, on its extreme points and on the cells' bounds.
+TEST(CornerKernels, OutlinePointsWithinABoxAreThoseOfTheWholeScan)
+{
+    std::mt19937 rng(11);
+    std::vector<geometric_test::IntLineString> outlines(2);
+    for (int i = 0; i < 900; ++i) {
+        const double t = 2 * M_PI * i / 900;
+        outlines[0].push_back({int(300 + 220 * std::cos(t) + int(rng() % 5)), int(200 + 150 * std::sin(t) + int(rng() % 5))});
+        outlines[1].push_back({int(rng() % 97) - 40, int(rng() % 61) + 3}); // points anywhere, repeated
+    }
+    for (const auto& outline : outlines) {
+        const geometric_test::OutlinePointGrid grid(outline);
+        int x_min = outline[0].x(), x_max = x_min, y_min = outline[0].y(), y_max = y_min;
+        for (const auto& p : outline)
+            x_min = std::min(x_min, p.x()), x_max = std::max(x_max, p.x()), y_min = std::min(y_min, p.y()),
+            y_max = std::max(y_max, p.y());
+        std::vector<std::array<int, 4>> boxes = {{x_min, y_min, x_max, y_max},
+                                                 {x_min - 50, y_min - 50, x_max + 50, y_max + 50},
+                                                 {x_max + 1, y_min, x_max + 30, y_max},
+                                                 {x_min - 30, y_min, x_min - 1, y_max},
+                                                 {x_min, y_max + 1, x_max, y_max + 9},
+                                                 {x_min, y_min - 9, x_max, y_min - 1},
+                                                 {x_min, y_min, x_min, y_min},
+                                                 {x_min + 16, y_min + 15, x_min + 31, y_min + 32}};
+        for (int k = 0; k < 300; ++k) {
+            const int x0 = x_min - 20 + int(rng() % uint32_t(x_max - x_min + 40));
+            const int y0 = y_min - 20 + int(rng() % uint32_t(y_max - y_min + 40));
+            boxes.push_back({x0, y0, x0 + int(rng() % 120), y0 + int(rng() % 120)});
+        }
+        for (const auto& b : boxes) {
+            std::vector<int> want, got;
+            for (size_t i = 0; i < outline.size(); ++i)
+                if (outline[i].x() >= b[0] && outline[i].x() <= b[2] && outline[i].y() >= b[1] && outline[i].y() <= b[3])
+                    want.push_back(int(i));
+            grid.points_within(b[0], b[1], b[2], b[3], got);
+            EXPECT_EQ(got, want) << b[0] << "," << b[1] << " - " << b[2] << "," << b[3];
+        }
+    }
+    std::vector<int> none{7};
+    geometric_test::OutlinePointGrid().points_within(0, 0, 10, 10, none);
+    EXPECT_TRUE(none.empty());
+}
+
+// The picture's mean grey is its pixels' sum over their number, on sizes around the sixteen bytes
+// summed at once, white, black and random.
+TEST(CornerKernels, MeanGreyIsTheSumOverTheCount)
+{
+    std::mt19937 rng(3);
+    for (int w : {1, 15, 16, 17, 33, 250})
+        for (int fill : {-1, 0, 255}) {
+            const BasicImage g = grey_picture(w, 7, rng, fill);
+            double sum = 0;
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < w; ++x)
+                    sum += g.get_nth_line(y)[x];
+            EXPECT_EQ(geometric::ImageOperator::mean(g), float(sum / double(w * 7))) << w << " wide, fill " << fill;
+        }
 }

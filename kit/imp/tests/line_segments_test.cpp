@@ -3,6 +3,7 @@
 // that OpenCV's line-segment detector finds in the same picture.
 #include "photographed_pages.h"
 #include "corners/line_segments.h"
+#include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -328,6 +329,67 @@ TEST(LineSegments, FlatPictureHasNoSegments)
     EXPECT_TRUE(our_segments(flat).empty());
     cv::Mat tiny(1, 1, CV_8UC1, cv::Scalar(0));
     EXPECT_TRUE(our_segments(tiny).empty());
+}
+
+// A limit on the share of pixels with a level-line angle leaves a picture of a few strong edges
+// searched as before, segment for segment, and finds nothing in wood grain, where without it the
+// grain's segments are found by the hundred.
+TEST(LineSegments, TextureBeyondTheDefinedShareHasNoSegments)
+{
+    cv::Mat edges(400, 600, CV_8UC1, cv::Scalar(70));
+    cv::rectangle(edges, cv::Point(120, 80), cv::Point(470, 330), cv::Scalar(200), cv::FILLED);
+    cv::line(edges, cv::Point(20, 370), cv::Point(580, 350), cv::Scalar(10), 3);
+    cv::Mat grain(400, 600, CV_8UC1);
+    cv::RNG rng(5);
+    for (int y = 0; y < grain.rows; ++y)
+        for (int x = 0; x < grain.cols; ++x)
+            grain.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(
+                120 + 30 * std::sin(2 * M_PI * (0.8 * x + 0.6 * y) / 11.0) + rng.gaussian(5));
+    const auto find = [](cv::Mat& m, double share) {
+        geometric::LineSegmentGenerator detector;
+        detector.largest_defined_share = share;
+        std::vector<geometric::LineSegmentRect> found;
+        detector.generate_line_segments(geometric::ImageObject<unsigned char>(m.data, uint32_t(m.cols), uint32_t(m.rows)),
+                                        found);
+        return found;
+    };
+    const auto all = find(edges, 1.0), limited = find(edges, 1.0 / 3);
+    ASSERT_GE(all.size(), 5u);
+    ASSERT_EQ(limited.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(limited[i].x1, all[i].x1) << i;
+        EXPECT_EQ(limited[i].y2, all[i].y2) << i;
+    }
+    EXPECT_GT(find(grain, 1.0).size(), 100u);
+    EXPECT_TRUE(find(grain, 1.0 / 3).empty());
+}
+
+// The widest path the processor has finds the same segments, to the last bit, as the narrow one:
+// on photographed pages of odd and even widths.
+TEST(LineSegments, WideAndNarrowPathsFindTheSameSegments)
+{
+    for (int width : {640, 963}) {
+        imp_test::PageOptions options;
+        options.width = width;
+        options.height = 481;
+        cv::Mat grey;
+        cv::cvtColor(imp_test::make_photographed_page(5, options).rgb, grey, cv::COLOR_RGB2GRAY);
+        std::vector<geometric::LineSegmentRect> found[2];
+        for (int wide = 0; wide < 2; ++wide) {
+            common::use_wide_paths(wide == 1);
+            geometric::LineSegmentGenerator().generate_line_segments(
+                geometric::ImageObject<unsigned char>(grey.data, uint32_t(grey.cols), uint32_t(grey.rows)), found[wide]);
+        }
+        common::use_wide_paths(true);
+        ASSERT_GE(found[0].size(), 4u) << width;
+        ASSERT_EQ(found[0].size(), found[1].size()) << width;
+        for (size_t i = 0; i < found[0].size(); ++i) {
+            const auto &a = found[0][i], &b = found[1][i];
+            EXPECT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width &&
+                        a.log_nfa == b.log_nfa)
+                << width << " wide, segment " << i;
+        }
+    }
 }
 
 } // namespace

@@ -93,6 +93,29 @@ TEST(BasicImage, ResolutionRangeAndBaseFailures)
     EXPECT_EQ(image.x_resolution(), 600);
 }
 
+// Every non-zero grey pixel becomes a black bit and every zero a white one, on rows shorter and
+// longer than the sixteen pixels packed at once, the padding bits after a row's last pixel clear.
+TEST(BasicImage, NonZeroPixelsPackToTheirBits)
+{
+    std::mt19937 rng(5);
+    for (int w : { 1, 7, 15, 16, 17, 31, 32, 33, 100 }) {
+        BasicImage grey({ w, 3 }, IMAGE_TYPE_GREY, 300, 300);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < w; ++x)
+                grey.set_pixel(x, y, rng() % 3 == 0 ? 0u : unsigned(1 + rng() % 255));
+        BasicImage packed = grey.copy();
+        packed.from_gray_to_binary_by_setting_non_zero_values();
+        ASSERT_EQ(packed.type(), IMAGE_TYPE_BINARY);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < w; ++x)
+                EXPECT_EQ(packed.get_pixel(x, y), grey.get_pixel(x, y) != 0 ? 1u : 0u) << w << " wide, " << x << "," << y;
+            if (w % 8) {
+                EXPECT_EQ(packed.get_nth_line(y)[w / 8] & (0xFF >> (w % 8)), 0) << w << " wide, row " << y;
+            }
+        }
+    }
+}
+
 TEST(BasicImage, GreyThresholdsAndConversions)
 {
     BasicImage grey({ 3, 1 }, IMAGE_TYPE_GREY, 200, 200);
