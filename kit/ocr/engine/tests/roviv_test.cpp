@@ -428,9 +428,14 @@ TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
         return 1;
     };
     fakes::Installed stages(table);
-    LogCapture log;
-    VekLogger* logger = vekE_logger_create(capture, &log);
-    stt_infos* env = vekE_create_vek(logger);
+    // An environment with its log, let go of at the test's end whatever it asserted.
+    struct Environment {
+        LogCapture log;
+        VekLogger* logger = vekE_logger_create(capture, &log);
+        stt_infos* env = vekE_create_vek(logger);
+        ~Environment() { vekD_destroy_vek(env), vekE_logger_destroy(logger); }
+    } vek;
+    stt_infos* env = vek.env;
     ASSERT_NE(env, nullptr);
     int storage = 1;
     roviv_engine* engine = reinterpret_cast<roviv_engine*>(&storage);
@@ -470,6 +475,4 @@ TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
         EXPECT_TRUE(inked(12, 28)) << r.what << ": the line's own letters";
         EXPECT_EQ(grey[0 * W + 10], 20) << r.what << ": the caller's picture is left as it was";
     }
-    vekD_destroy_vek(env);
-    vekE_logger_destroy(logger);
 }
