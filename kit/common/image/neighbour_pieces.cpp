@@ -23,13 +23,15 @@ constexpr double INK_LEVEL = 0.5;
 // accents or underscore cut by a tight crop lie over a letter or two).
 constexpr double NEIGHBOUR_SPAN = 0.3;
 constexpr size_t NEIGHBOUR_PIECES = 3;
-// The line's letters' top and foot: these shares into the sorted tops and feet of its letters
-// (a few tall brackets or capitals reach higher, a few descenders lower).
-constexpr double LETTER_EDGE_SHARE = 0.2;
 // Pieces that count as a neighbour's: at least this many pixels, and at least a square of an
 // eighth of the line's letters' height (grain and specks of the paper are smaller).
 constexpr size_t MIN_PIECE_PIXELS = 4;
 constexpr size_t PIECE_SIDE_PER_LETTER = 8;
+// The letters' top and foot beside a piece: these shares into their sorted tops and feet (a
+// tall bracket or a capital reaches higher, a descender lower).
+constexpr double LETTER_EDGE_SHARE = 0.2;
+// A piece is judged against the letters within a letter's height of it, or its few nearest ones.
+constexpr size_t LETTERS_BESIDE = 2;
 
 int grey_at_share(const uint8_t* grey, size_t n, double share)
 {
@@ -110,6 +112,32 @@ bool neighbours_along(const std::vector<const Piece*>& all, int from, int to, si
     return pieces.size() >= NEIGHBOUR_PIECES && double(last - first + 1) >= span;
 }
 
+// The top and the foot of the letters beside a piece (LETTER_EDGE_SHARE into their tops and feet):
+// the letters whose columns reach within a letter's height of its own, or, where fewer are, the
+// LETTERS_BESIDE nearest it.
+std::pair<int, int> letters_beside(const std::vector<const Piece*>& letters, const Piece& piece, int letter_height)
+{
+    const auto gap = [&](const Piece* p) { return std::max({ 0, p->left - piece.right, piece.left - p->right }); };
+    std::vector<const Piece*> beside;
+    for (const Piece* p : letters)
+        if (gap(p) <= letter_height)
+            beside.push_back(p);
+    if (beside.size() < LETTERS_BESIDE) {
+        beside = letters;
+        const size_t n = std::min(LETTERS_BESIDE, beside.size());
+        std::partial_sort(beside.begin(), beside.begin() + ptrdiff_t(n), beside.end(),
+                          [&](const Piece* x, const Piece* y) { return gap(x) < gap(y); });
+        beside.resize(n);
+    }
+    std::vector<int> tops, feet;
+    for (const Piece* p : beside)
+        tops.push_back(p->top), feet.push_back(p->bottom);
+    std::sort(tops.begin(), tops.end());
+    std::sort(feet.begin(), feet.end());
+    return { tops[size_t(LETTER_EDGE_SHARE * double(tops.size() - 1))],
+             feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))] };
+}
+
 } // namespace
 
 bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
@@ -148,19 +176,19 @@ bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
         heights.push_back(p->bottom - p->top + 1);
     std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
     const int letter_height = heights[heights.size() / 2];
-    std::vector<int> tops, feet;
+    std::vector<const Piece*> tall;
     for (const Piece* p : own)
         if (p->bottom - p->top + 1 >= letter_height)
-            tops.push_back(p->top), feet.push_back(p->bottom);
-    std::sort(tops.begin(), tops.end());
-    std::sort(feet.begin(), feet.end());
-    const int letters_top = tops[size_t(LETTER_EDGE_SHARE * double(tops.size() - 1))];
-    const int letters_foot = feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))];
-    // A neighbour's pieces lie wholly outside the line's letters: above their tops, below their
-    // feet (a line's own i dots, accents and commas reach into them).
+            tall.push_back(p);
+    // A neighbour's pieces lie wholly outside the line's letters beside them: above their tops,
+    // below their feet (a line's own i dots, accents and commas reach into them). Beside them, not
+    // over the whole line: a line cut from a tilted scan slopes across its picture, the
+    // neighbours' pieces with it, so that at one end the line above's feet lie lower than the
+    // line's own tops at the other.
     const auto outside = [&](std::vector<const Piece*>& side, bool above) {
         side.erase(std::remove_if(side.begin(), side.end(), [&](const Piece* p) {
-            return above ? p->bottom >= letters_top : p->top <= letters_foot;
+            const auto [top, foot] = letters_beside(tall, *p, letter_height);
+            return above ? p->bottom >= top : p->top <= foot;
         }), side.end());
     };
     outside(top, true);

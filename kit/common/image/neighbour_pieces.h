@@ -15,9 +15,9 @@ namespace common {
 // the upper half of the picture, pieces joined to the bottom row that begin in its lower half, each
 // edge's pieces only when they cover a good part of the columns of the line's own ink, or when three
 // or more of them reach along that part (a line's own accent or underscore cut by a tight crop does
-// neither; the paper's grain and specks count for nothing), when they lie wholly above the tops (below the feet) of the line's own letters (its
-// pieces at least as tall as their median: an i's dot, an accent or a comma cut by a tight crop
-// reach into them), and the line keeps ink of its own between them. The pieces' anti-aliased rims go with them. Grey: 0 black .. 255 white, rows of `width`
+// neither; the paper's grain and specks count for nothing), when they lie wholly above the tops (below the feet) of the line's own letters beside them
+// (its pieces at least as tall as their median, nearest the piece: a tilted line's neighbours slope
+// with it; an i's dot, an accent or a comma cut by a tight crop reach into them), and the line keeps ink of its own between them. The pieces' anti-aliased rims go with them. Grey: 0 black .. 255 white, rows of `width`
 // bytes. True when some pixel was made paper.
 bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height);
 

@@ -190,9 +190,13 @@ VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine,
     if (!st.vek_roviv_line_picture_first)
         return 0; // no re-reading in this module: the page road reads the picture
     try {
+        // Read first as a caller's box is read: without the neighbouring lines' pieces at its
+        // edges. The page road, if it reads the picture after all, reads it as it was given.
+        std::vector<unsigned char> own(grey, grey + width * height);
+        common::leave_out_neighbour_pieces(own.data(), int(width), int(height));
         std::u16string reading;
-        if (st.vek_roviv_line_picture_first(env->err(), engine, env->lexicon_set, grey, int(width), int(height),
-                                            int(resolution), reading) != 1)
+        if (st.vek_roviv_line_picture_first(env->err(), engine, env->lexicon_set, own.data(), int(width),
+                                            int(height), int(resolution), reading) != 1)
             return 0;
         if (int64_t(reading.size()) >= capacity)
             return 0; // too long for the caller's buffer: read by the page road, which has no limit

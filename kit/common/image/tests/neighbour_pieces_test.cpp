@@ -88,6 +88,36 @@ TEST(NeighbourPieces, EdgePiecesOfNeighbouringLinesBecomePaper)
     }
 }
 
+TEST(NeighbourPieces, ATiltedLinesNeighboursGoWhereverTheyReachAlongIt)
+{
+    // A line cut from a tilted scan by its level box: its letters climb a row every letter from
+    // left to right, and so do its neighbours' pieces, so that at the left the line above's feet
+    // reach lower than the line's own tops at the right (and the next line's tops at the right
+    // higher than its feet at the left).
+    constexpr int LETTERS = 12, GAP = 4;
+    std::vector<Block> own, above, below;
+    for (int k = 0; k < LETTERS; ++k) {
+        const int x = 10 + 9 * k, top = 16 - k, foot = top + 14;
+        own.push_back({ x, top, x + 5, foot });
+        above.push_back({ x, 0, x + 5, top - GAP });
+        below.push_back({ x, foot + GAP, x + 5, H - 1 });
+    }
+    struct Case {
+        std::string name;
+        std::vector<Block> edge;
+    };
+    for (const Case& c : { Case { "the line above's feet", above }, Case { "the next line's tops", below } }) {
+        SCOPED_TRACE(c.name);
+        std::vector<Block> all = own;
+        all.insert(all.end(), c.edge.begin(), c.edge.end());
+        std::vector<uint8_t> g = picture(all);
+        EXPECT_TRUE(common::leave_out_neighbour_pieces(g.data(), W, H));
+        for (const Block& b : c.edge)
+            EXPECT_TRUE(paper(g, { b })) << "the piece at column " << b.x0;
+        EXPECT_TRUE(inked(g, own));
+    }
+}
+
 TEST(NeighbourPieces, DotsAndAccentsOfTheLineCutByATightCropAreKept)
 {
     // Lower-case letters (rows 14 to 28) and ascenders (rows 4 to 28); the dots of three i's cut

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -405,4 +406,73 @@ TEST(Roviv, LinePictureReadAloneThroughTheInterface)
     wchar_t text[16] = L"x";
     EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, text, 16), 0);
     EXPECT_EQ(std::wstring(text), L"");
+}
+
+// A caller's line picture cut loosely, the feet of the line above along its top: read alone or
+// read first before the classic engine, the reader is handed it without them, the line's own
+// letters whole.
+TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
+{
+    constexpr int W = 120, H = 40;
+    static std::vector<uint8_t> g_seen;
+    VekStages table = fakes::all();
+    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t* grey, int w, int h, int, std::u16string& text) {
+        g_seen.assign(grey, grey + size_t(w) * size_t(h));
+        text = u"line";
+        return 1;
+    };
+    table.vek_roviv_line_picture_first = [](const VekError*, roviv_engine*, const void*, const uint8_t* grey, int w,
+                                            int h, int, std::u16string& text) {
+        g_seen.assign(grey, grey + size_t(w) * size_t(h));
+        text = u"line";
+        return 1;
+    };
+    fakes::Installed stages(table);
+    // An environment with its log, let go of at the test's end whatever it asserted.
+    struct Environment {
+        LogCapture log;
+        VekLogger* logger = vekE_logger_create(capture, &log);
+        stt_infos* env = vekE_create_vek(logger);
+        ~Environment() { vekD_destroy_vek(env), vekE_logger_destroy(logger); }
+    } vek;
+    stt_infos* env = vek.env;
+    ASSERT_NE(env, nullptr);
+    int storage = 1;
+    roviv_engine* engine = reinterpret_cast<roviv_engine*>(&storage);
+    std::vector<unsigned char> grey(size_t(W) * H, 230);
+    const auto block = [&](int x0, int y0, int x1, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                grey[size_t(y) * W + size_t(x)] = 20;
+    };
+    for (int x = 10; x + 5 <= 110; x += 9) {
+        block(x, 12, x + 5, 28); // the line's letters
+        block(x, 0, x + 5, 6);   // the line above's feet
+    }
+    const auto inked = [&](int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = 0; x < W; ++x)
+                if (g_seen[size_t(y) * W + size_t(x)] < 128)
+                    return true;
+        return false;
+    };
+    struct Road {
+        const char* what;
+        std::function<int(wchar_t*)> read;
+    };
+    const std::vector<Road> roads = {
+        { "read alone", [&](wchar_t* text) { return vek_read_line_picture(engine, grey.data(), W, H, 300, text, 16); } },
+        { "read first", [&](wchar_t* text) {
+             return vek_read_line_picture_first(env, engine, grey.data(), W, H, 300, text, 16);
+         } },
+    };
+    for (const Road& r : roads) {
+        g_seen.clear();
+        wchar_t text[16];
+        ASSERT_EQ(r.read(text), 1) << r.what;
+        ASSERT_EQ(g_seen.size(), grey.size()) << r.what;
+        EXPECT_FALSE(inked(0, 6)) << r.what << ": the line above's feet";
+        EXPECT_TRUE(inked(12, 28)) << r.what << ": the line's own letters";
+        EXPECT_EQ(grey[0 * W + 10], 20) << r.what << ": the caller's picture is left as it was";
+    }
 }
