@@ -7,7 +7,7 @@ one about 710; the capture straightens it at twice that. Each A4 page of a drawn
 the camera's optics), straightened at twice the span (bicubic), saved as JPEG without a
 resolution, and turned 0, 90, 180 and 270 degrees clockwise.
 
-    camera_pages.py draw CORPUS OUT [--part check]
+    camera_pages.py draw CORPUS OUT [--part check[,PART...]]
     camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract]
 
 judge reads every picture with qune-ocr as a user would and counts, by camera size and turn, the
@@ -32,22 +32,28 @@ LANGUAGE = {"latin": "eng", "greek": "ell", "cyrillic": "rus"}
 CAMERA_BLUR = 0.5
 
 
-def draw(corpus, out, part):
+def draw(corpus, out, parts):
+    """The camera pictures of the A4 pages of the parts (comma-separated); of several parts, each
+    picture's name holds its part (the parts draw the same names)."""
     os.makedirs(out, exist_ok=True)
-    pages = sorted(glob.glob(os.path.join(corpus, part, "*_page_*_000.png")))
-    if not pages:
-        sys.exit("no A4 pages in %s" % os.path.join(corpus, part))
-    for f in pages:
-        base = os.path.basename(f)[: -len("_000.png")]
-        page = Image.open(f).convert("L")
-        for size, span in SPANS.items():
-            high = round(page.height * span / page.width)
-            seen = page.resize((span, high), Image.Resampling.BOX).filter(ImageFilter.GaussianBlur(CAMERA_BLUR))
-            straightened = seen.resize((2 * span, 2 * high), Image.Resampling.BICUBIC)
-            for turn, how in TRANSPOSE.items():
-                q = straightened if how is None else straightened.transpose(how)
-                q.save(os.path.join(out, "%s_%s_%03d.jpg" % (base, size, turn)), quality=92)
-    print("%d pictures in %s" % (len(pages) * len(SPANS) * len(TRANSPOSE), out))
+    names = parts.split(",")
+    count = 0
+    for part in names:
+        pages = sorted(glob.glob(os.path.join(corpus, part, "*_page_*_000.png")))
+        if not pages:
+            sys.exit("no A4 pages in %s" % os.path.join(corpus, part))
+        for f in pages:
+            base = os.path.basename(f)[: -len("_000.png")] + ("_" + part if len(names) > 1 else "")
+            page = Image.open(f).convert("L")
+            for size, span in SPANS.items():
+                high = round(page.height * span / page.width)
+                seen = page.resize((span, high), Image.Resampling.BOX).filter(ImageFilter.GaussianBlur(CAMERA_BLUR))
+                straightened = seen.resize((2 * span, 2 * high), Image.Resampling.BICUBIC)
+                for turn, how in TRANSPOSE.items():
+                    q = straightened if how is None else straightened.transpose(how)
+                    q.save(os.path.join(out, "%s_%s_%03d.jpg" % (base, size, turn)), quality=92)
+                    count += 1
+    print("%d pictures in %s" % (count, out))
 
 
 ONE_THREAD = dict(os.environ, OMP_NUM_THREADS="1", OMP_THREAD_LIMIT="1")
