@@ -8,12 +8,13 @@ the camera's optics), straightened at twice the span (bicubic), saved as JPEG wi
 resolution, and turned 0, 90, 180 and 270 degrees clockwise.
 
     camera_pages.py draw CORPUS OUT [--part check[,PART...]]
-    camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract]
+    camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract] [--camera]
 
 judge reads every picture with qune-ocr as a user would and counts, by camera size and turn, the
 pictures the page road turned upright, left as they lie, or turned to a wrong side; with
 --tesseract, in the same run, what `tesseract --psm 0` (one thread, no resolution given, as the
-pictures carry none) would turn them by.
+pictures carry none) would turn them by. --camera reads them as the program's document capture
+hands its pages on (`qune-ocr --camera`: a camera's capture).
 """
 import argparse
 import collections
@@ -80,8 +81,8 @@ def tesseract(f):
     return int(m.group(1)) if p.returncode == 0 and m else 0
 
 
-def judge(qune, out, resources, procs=1, with_tesseract=False):
-    extra = ["--resources", resources] if resources else []
+def judge(qune, out, resources, procs=1, with_tesseract=False, camera=False):
+    extra = (["--resources", resources] if resources else []) + (["--camera"] if camera else [])
     files = sorted(glob.glob(os.path.join(out, "*.jpg")))
 
     def one(f):
@@ -123,11 +124,12 @@ def main():
     j.add_argument("--resources")
     j.add_argument("--procs", type=int, default=1)
     j.add_argument("--tesseract", action="store_true", help="and tesseract --psm 0 in the same run")
+    j.add_argument("--camera", action="store_true", help="read as a camera's captures (qune-ocr --camera)")
     a = ap.parse_args()
     if a.command == "draw":
         draw(a.corpus, a.out, a.part)
     else:
-        judge(a.qune_ocr, a.out, a.resources, a.procs, a.tesseract)
+        judge(a.qune_ocr, a.out, a.resources, a.procs, a.tesseract, a.camera)
 
 
 if __name__ == "__main__":
