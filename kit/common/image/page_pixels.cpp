@@ -606,19 +606,27 @@ int histogram_quantile(const uint32_t histogram[256], int from, int to, double s
     return to;
 }
 
-} // namespace
-
-std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
+// The grey rows cut at the level `level_of` finds in their histogram (all white where it finds the
+// page of one grey).
+template <typename Level>
+std::vector<uint8_t> cut_at_level_of(const PagePixels& p, Level level_of, int& bytes_per_row)
 {
     uint32_t histogram[256] = {};
     add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
     bool separable = false;
-    const uint8_t level = otsu_level(histogram, &separable);
+    const uint8_t level = level_of(histogram, &separable);
     if (!separable) {
         bytes_per_row = bilevel_bytes_per_row(p.width);
         return std::vector<uint8_t>(size_t(bytes_per_row) * size_t(p.height), 0);
     }
     return cut_at(p, level, bytes_per_row);
+}
+
+} // namespace
+
+std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
+{
+    return cut_at_level_of(p, [](const uint32_t* h, bool* s) { return otsu_level(h, s); }, bytes_per_row);
 }
 
 uint8_t ink_and_paper_middle(const uint32_t histogram[256], bool* separable)
@@ -637,15 +645,7 @@ uint8_t ink_and_paper_middle(const uint32_t histogram[256], bool* separable)
 
 std::vector<uint8_t> cut_between_ink_and_paper(const PagePixels& p, int& bytes_per_row)
 {
-    uint32_t histogram[256] = {};
-    add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
-    bool separable = false;
-    const uint8_t level = ink_and_paper_middle(histogram, &separable);
-    if (!separable) {
-        bytes_per_row = bilevel_bytes_per_row(p.width);
-        return std::vector<uint8_t>(size_t(bytes_per_row) * size_t(p.height), 0);
-    }
-    return cut_at(p, level, bytes_per_row);
+    return cut_at_level_of(p, [](const uint32_t* h, bool* s) { return ink_and_paper_middle(h, s); }, bytes_per_row);
 }
 
 } // namespace common
