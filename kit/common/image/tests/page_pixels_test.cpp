@@ -563,6 +563,23 @@ TEST(PagePixels, SkewInkMapIsThatOfEveryPixelAlone)
     }
 }
 
+namespace {
+
+// The bits of a cut, the padding of its rows included, that are not those of the grey page cut
+// pixel by pixel at `level` (black at or under it; all white where the page cannot be cut).
+int bits_not_cut_at(const std::vector<uint8_t>& got, int bpr, const PagePixels& p, int level, bool separable)
+{
+    int differing = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < 8 * bpr; ++x) {
+            const bool want = x < p.width && separable && p.pixels[size_t(y) * size_t(p.width) + size_t(x)] <= level;
+            differing += black_at(got, bpr, x, y) != want;
+        }
+    return differing;
+}
+
+} // namespace
+
 // The Otsu cut is the pixels at or under the Otsu level of the page's histogram counted pixel by
 // pixel, written bit by bit:
 // widths of a part of a byte, whole bytes and words, any grey, a page of two greys.
@@ -589,13 +606,7 @@ TEST(PagePixels, OtsuCutSameAsPixelByPixel)
         const std::vector<uint8_t> got = cut_at_otsu_level(p, bpr);
         ASSERT_EQ(bpr, bilevel_bytes_per_row(c.width));
         ASSERT_EQ(got.size(), size_t(bpr) * size_t(c.height));
-        int differing = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < 8 * bpr; ++x) {
-                const bool want = x < c.width && separable && p.pixels[size_t(y) * size_t(c.width) + size_t(x)] <= level;
-                differing += black_at(got, bpr, x, y) != want;
-            }
-        EXPECT_EQ(differing, 0) << c.width << " x " << c.height;
+        EXPECT_EQ(bits_not_cut_at(got, bpr, p, level, separable), 0) << c.width << " x " << c.height;
     }
 }
 
@@ -669,13 +680,7 @@ TEST(PagePixels, InkAndPaperCutSameAsPixelByPixel)
             const std::vector<uint8_t> got = cut_between_ink_and_paper(p, bpr);
             ASSERT_EQ(bpr, bilevel_bytes_per_row(width));
             ASSERT_EQ(got.size(), size_t(bpr) * 13);
-            int differing = 0;
-            for (int y = 0; y < 13; ++y)
-                for (int x = 0; x < 8 * bpr; ++x) {
-                    const bool want = x < width && separable && p.pixels[size_t(y) * size_t(width) + size_t(x)] <= level;
-                    differing += black_at(got, bpr, x, y) != want;
-                }
-            EXPECT_EQ(differing, 0) << width << (one_grey ? ", one grey" : "");
+            EXPECT_EQ(bits_not_cut_at(got, bpr, p, level, separable), 0) << width << (one_grey ? ", one grey" : "");
         }
     }
 }
