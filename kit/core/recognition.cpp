@@ -754,7 +754,8 @@ uint32_t detail::detectOrientation(const Page& page, const std::vector<common::L
         p.dpi = page.dpi;
         road::invert_dark_ground(p);
         road::stretch_faint_ink(p); // the turn of a faint page is judged stretched
-        angle = uint32_t(90 * road::turn_page_upright(p, languages, roadEntries(*page.core().modules), road::Notes{}));
+        angle = uint32_t(90 * road::turn_page_upright(p, languages, roadEntries(*page.core().modules), road::Notes{},
+                                                      nullptr, page.photographed));
     } catch (const road::RoadError&) {
         // Too large once square, or the engine cannot be asked: judged to stand as it lies.
     }

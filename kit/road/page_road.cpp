@@ -276,7 +276,7 @@ int letters_resolution_either_way(const common::PagePixels& p, const EngineEntri
 } // namespace
 
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
-                      const EngineEntries& entries, const Notes& notes, int* measured)
+                      const EngineEntries& entries, const Notes& notes, int* measured, bool camera)
 {
     if (measured)
         *measured = 0;
@@ -314,7 +314,7 @@ int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE
     };
     // A turn the engine finds unsurely is taken where the page turned so plainly stands upright.
     // The page is small or not by its letters' resolution, not the one it declares.
-    const int quarters = turn_upright(p, find, plain, letters_resolution_either_way(p, entries, measured));
+    const int quarters = turn_upright(p, find, plain, letters_resolution_either_way(p, entries, measured), camera);
     if (quarters && measured)
         *measured = 0; // of the page as it lay, no longer as it lies
     if (quarters)
@@ -410,7 +410,7 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& o, const EngineEnt
     // pixels are the same (neither turned nor levelled): one estimate a page, not two.
     int measured = 0;
     if (o.turn)
-        p.turned = turn_page_upright(p.loaded, o.languages, entries, notes, &measured);
+        p.turned = turn_page_upright(p.loaded, o.languages, entries, notes, &measured, p.loaded.camera_picture);
     p.levelled = level_large_skew(p.loaded);
     if (p.levelled) {
         notes.say(printed("the page is skewed %.1f degrees: read levelled", p.levelled));

@@ -175,8 +175,9 @@ double level_large_skew(common::PagePixels& p, const common::PageLimits& limits 
 // so plainly stands upright: in languages of the Latin script by its lines (the ink over their
 // small letters outweighing that under them on most), in any script by its marks over its lines.
 // `measured`, when given, receives the letters' estimate of the page as it lay (0: none made).
+// `camera`: the page is a camera's capture (turn_upright).
 int turn_page_upright(common::PagePixels& p, const std::vector<common::LanguageE>& languages,
-                      const EngineEntries& entries, const Notes& notes, int* measured = nullptr);
+                      const EngineEntries& entries, const Notes& notes, int* measured = nullptr, bool camera = false);
 // The resolution to read at: the declared one unless the letters contradict it (then the scanner
 // resolution nearest theirs, told). Returns the resolution the letters measure: the estimate,
 // else the one the page is read at. `measured` above 0 is the estimate of these very pixels,

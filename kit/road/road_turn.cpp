@@ -435,12 +435,22 @@ bool asked_of_bits(const PagePixels& p, const Test& test)
     return test(cut, p.width, p.height, bytes_per_row);
 }
 
-// The engine's finding on the page (grey pages cut at their Otsu level).
-bool orientation_of(const PagePixels& p, const OrientationFinder& find, FoundOrientation& found)
+// The engine's finding on the page. A grey page is cut at its Otsu level; a camera's capture
+// halfway between its ink and its paper (as the engine's training lines were cut), where that is
+// lower: Otsu's level of a soft capture lies near the paper and thickens its letters into blots
+// (an A4 page of 12-point type photographed upside down at 4K by a desk camera, cut at its Otsu
+// level, grey 200 of paper 237 and ink 110, was found upright Cyrillic at 0.62; cut at 150 or
+// 170, upside-down Latin at 0.97 and 0.81). A scan's faint ink is stretched before the turn and
+// stays cut at Otsu's level: the real receipts cut halfway were read upright less often.
+bool orientation_of(const PagePixels& p, const OrientationFinder& find, bool camera, FoundOrientation& found)
 {
-    return asked_of_bits(p, [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
-        return find(bits, w, h, bpr, found);
-    });
+    if (p.bilevel || !camera)
+        return asked_of_bits(p, [&](const std::vector<uint8_t>& bits, int w, int h, int bpr) {
+            return find(bits, w, h, bpr, found);
+        });
+    int bytes_per_row = 0;
+    const std::vector<uint8_t> cut = common::cut_between_ink_and_paper(p, bytes_per_row);
+    return find(cut, p.width, p.height, bytes_per_row, found);
 }
 
 } // namespace
@@ -503,15 +513,16 @@ bool small_letters(int dpi)
 // own size: at the letters of a 720p camera's page (about 120 dpi) the engine found the page lying
 // on either side upright (at 0.32 and 0.38), and the same page doubled turned a quarter (at 0.84
 // and 0.50), its right turn.
-bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& find, FoundOrientation& found)
+bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& find, bool camera,
+                        FoundOrientation& found)
 {
-    if (!orientation_of(p, find, found))
+    if (!orientation_of(p, find, camera, found))
         return false;
     if (!small_letters(dpi))
         return true;
     const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
     FoundOrientation larger;
-    if (!orientation_of(doubled(p), find, larger))
+    if (!orientation_of(doubled(p), find, camera, larger))
         return true;
     const bool surer = larger.turned != found.turned && trusted_orientation(larger) &&
                        larger.confidence > found.confidence;
@@ -524,12 +535,12 @@ bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& f
 // it may tell only the axis of the lines, finding a page upright either way up (an A4 page seen by
 // a 720p camera lying upside down was found on its side, and upright both once turned so and
 // turned a half turn further: it was read turned a quarter).
-bool tells_the_two_senses(const PagePixels& upright, int dpi, const OrientationFinder& find)
+bool tells_the_two_senses(const PagePixels& upright, int dpi, const OrientationFinder& find, bool camera)
 {
     PagePixels upside_down = upright;
     turn_clockwise(upside_down, 2);
     FoundOrientation found;
-    return judged_orientation(upside_down, dpi, find, found) && !(found.turned == 0 && trusted_orientation(found));
+    return judged_orientation(upside_down, dpi, find, camera, found) && !(found.turned == 0 && trusted_orientation(found));
 }
 
 } // namespace
@@ -557,7 +568,7 @@ bool one_line_picture(const PagePixels& p)
 
 } // namespace
 
-int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain, int letters_dpi)
+int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain, int letters_dpi, bool camera)
 {
     // A picture of one line is never turned: the engine finds a lone line upside down too readily
     // (real lines of old books, found upside down surely), where two lines and more settle it.
@@ -565,7 +576,7 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
         return 0;
     const int dpi = letters_dpi > 0 ? letters_dpi : p.dpi;
     FoundOrientation found;
-    if (!judged_orientation(p, dpi, find, found) || found.turned == 0 || !kit_script(found.alphabet))
+    if (!judged_orientation(p, dpi, find, camera, found) || found.turned == 0 || !kit_script(found.alphabet))
         return 0;
     const bool sure = trusted_orientation(found);
     if (!sure && !plain)
@@ -581,9 +592,9 @@ int turn_upright(PagePixels& p, const OrientationFinder& find, const PlainlyUpri
     FoundOrientation again;
     // Sure both ways: a turned page the engine finds upright only unsurely may lie turned still
     // (real receipts lying sideways were turned the wrong way round on such a finding).
-    if (!judged_orientation(turned, dpi, find, again) || again.turned != 0 || !trusted_orientation(again))
+    if (!judged_orientation(turned, dpi, find, camera, again) || again.turned != 0 || !trusted_orientation(again))
         return 0;
-    if (small_letters(dpi) && !tells_the_two_senses(turned, dpi, find))
+    if (small_letters(dpi) && !tells_the_two_senses(turned, dpi, find, camera))
         return 0;
     p = std::move(turned);
     return found.turned;

@@ -42,9 +42,10 @@ bool plainly_upright_by_marks(const std::vector<uint8_t>& bits, int width, int h
 // page plainly stands upright by its lines: an unsure finding is taken where the page turned so
 // does. `letters_dpi`, where known (above 0), is the resolution the page's letters have, which
 // tells a small page in place of its declared resolution (a camera's picture declares none that
-// its letters have).
+// its letters have). `camera`: the page is a camera's capture, whose grey the engine is handed cut
+// halfway between its ink and its paper (common::ink_and_paper_middle), not at its Otsu level.
 using PlainlyUpright = std::function<bool(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row)>;
 int turn_upright(common::PagePixels& p, const OrientationFinder& find, const PlainlyUpright& plain = nullptr,
-                 int letters_dpi = 0);
+                 int letters_dpi = 0, bool camera = false);
 
 } // namespace road

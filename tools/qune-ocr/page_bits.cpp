@@ -1,6 +1,7 @@
 #include "page_bits.h"
 
 #include "binarize.h"
+#include "image/page_pixels.h"
 
 #include <array>
 #include <cstring>
@@ -25,7 +26,7 @@ constexpr auto kReversedBits = [] {
 
 } // namespace
 
-common::BasicImage binary_page(const common::BasicImage& image)
+common::BasicImage binary_page(const common::BasicImage& image, GreyCut cut)
 {
     const int w = image.width(), h = image.height();
     common::BasicImage page(common::ImageSize{w, h}, common::IMAGE_TYPE_BINARY, 300, 300);
@@ -74,7 +75,8 @@ common::BasicImage binary_page(const common::BasicImage& image)
     for (int v = 0; v < 256; ++v)
         histogram[v] = partial[0][v] + partial[1][v] + partial[2][v] + partial[3][v];
     bool separable = false;
-    const uint8_t level = bi_otsu_level(histogram, &separable);
+    const uint8_t level = cut == GreyCut::Otsu ? bi_otsu_level(histogram, &separable)
+                                               : common::ink_and_paper_middle(histogram, &separable);
     page.set_all_pixels_to_white();
     if (!separable)
         return page;

@@ -29,7 +29,9 @@
 // clockwise to read it), as the script-and-orientation engine finds them. Its model is
 // rnn/orientation.xml of the resources (the folder given, $QUNE_RESOURCES, the build tree's,
 // the installed, else the source tree's resources/kit); "alphabet=UNKNOWN_ALPHABET
-// orientation=0 confidence=0" when it finds no text line.
+// orientation=0 confidence=0" when it finds no text line. A grey picture is cut at its Otsu
+// level for the engine; with --camera, as the page road cuts a camera's capture (halfway between
+// its ink and its paper where that is lower).
 // "best" (the default) reads again, as whole words, the words the lexicon does not know;
 // "fast" keeps the character pass's reading. "zones" gives every text zone the classic zoning
 // finds to the recurrent-network engine whole (the engine's best accuracy 2): its model's page

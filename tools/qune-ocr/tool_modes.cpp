@@ -48,7 +48,8 @@ int print_orientation(const Options& o)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is empty"};
     if (image.width() > road::kEngineSide || image.height() > road::kEngineSide)
         throw Failure{EXIT_PICTURE, "the picture " + o.picture + " is larger than the engine reads"};
-    const common::BasicImage page = binary_page(image);
+    // A camera's capture is cut as the page road cuts it for the engine.
+    const common::BasicImage page = binary_page(image, o.camera ? GreyCut::InkAndPaperMiddle : GreyCut::Otsu);
     int bpr = 0;
     const std::vector<uint8_t> bits = engine_rows(page, bpr);
     road::FoundOrientation best;

@@ -568,16 +568,13 @@ void turn_clockwise(PagePixels& p, int quarters)
         remap_picture(p, h, w, [&](int x, int y) { return std::pair{w - 1 - y, x}; });
 }
 
-std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
+namespace {
+
+// The grey rows at or under `level` as 1-bit rows.
+std::vector<uint8_t> cut_at(const PagePixels& p, uint8_t level, int& bytes_per_row)
 {
     bytes_per_row = bilevel_bytes_per_row(p.width);
     std::vector<uint8_t> bits(size_t(bytes_per_row) * size_t(p.height), 0);
-    uint32_t histogram[256] = {};
-    add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
-    bool separable = false;
-    const uint8_t level = otsu_level(histogram, &separable);
-    if (!separable)
-        return bits;
     // A level under 255 (Otsu's always is: its upper class is never empty) is a limit of one more.
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.width);
@@ -589,6 +586,66 @@ std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
             set_black(bits, bytes_per_row, x, y);
     }
     return bits;
+}
+
+// The grey of levels [from, to] below which `share` of their pixels lie (`from` when none).
+int histogram_quantile(const uint32_t histogram[256], int from, int to, double share)
+{
+    uint64_t n = 0;
+    for (int k = from; k <= to; ++k)
+        n += histogram[k];
+    if (n == 0)
+        return from;
+    const double wanted = share * double(n);
+    uint64_t seen = 0;
+    for (int k = from; k <= to; ++k) {
+        seen += histogram[k];
+        if (double(seen) >= wanted)
+            return k;
+    }
+    return to;
+}
+
+// The grey rows cut at the level `level_of` finds in their histogram (all white where it finds the
+// page of one grey).
+template <typename Level>
+std::vector<uint8_t> cut_at_level_of(const PagePixels& p, Level level_of, int& bytes_per_row)
+{
+    uint32_t histogram[256] = {};
+    add_byte_histogram(p.pixels.data(), p.pixels.size(), histogram);
+    bool separable = false;
+    const uint8_t level = level_of(histogram, &separable);
+    if (!separable) {
+        bytes_per_row = bilevel_bytes_per_row(p.width);
+        return std::vector<uint8_t>(size_t(bytes_per_row) * size_t(p.height), 0);
+    }
+    return cut_at(p, level, bytes_per_row);
+}
+
+} // namespace
+
+std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row)
+{
+    return cut_at_level_of(p, [](const uint32_t* h, bool* s) { return otsu_level(h, s); }, bytes_per_row);
+}
+
+uint8_t ink_and_paper_middle(const uint32_t histogram[256], bool* separable)
+{
+    constexpr double kInkQuantile = 0.05, kPaperQuantile = 0.5;
+    bool split = false;
+    const uint8_t otsu = otsu_level(histogram, &split);
+    if (separable)
+        *separable = split;
+    if (!split)
+        return otsu;
+    const int ink = histogram_quantile(histogram, 0, otsu, kInkQuantile);
+    const int paper = histogram_quantile(histogram, otsu + 1, 255, kPaperQuantile);
+    return uint8_t(std::min<int>(otsu, (ink + paper) / 2));
+}
+
+std::vector<uint8_t> cut_between_ink_and_paper(const PagePixels& p, int& bytes_per_row)
+{
+    return cut_at_level_of(p, [](const uint32_t* h, bool* s) { return ink_and_paper_middle(h, s); }, bytes_per_row);
 }
 
 } // namespace common

@@ -103,6 +103,16 @@ bool even_out_light(PagePixels& p);
 
 // The page's grey cut at its Otsu level into 1-bit rows (all white where it has one grey).
 std::vector<uint8_t> cut_at_otsu_level(const PagePixels& p, int& bytes_per_row);
+
+// The grey halfway between a page's ink and its paper, where that is under the histogram's Otsu
+// level, else Otsu's: the ink is the darkest twentieth of the pixels at or under Otsu's level
+// (its 5th percentile), the paper the median of those over it. The script-and-orientation model
+// learned its lines cut halfway between ink and paper; on a soft capture (a camera's page, its
+// letters blurred into a wide grey rim) Otsu's level lies near the paper and thickens the letters
+// into blots. A crisp page's Otsu level lies near the middle already. `separable` as otsu_level's.
+uint8_t ink_and_paper_middle(const uint32_t histogram[256], bool* separable = nullptr);
+// The page's grey cut at ink_and_paper_middle into 1-bit rows (all white where it has one grey).
+std::vector<uint8_t> cut_between_ink_and_paper(const PagePixels& p, int& bytes_per_row);
 } // namespace common
 
 #endif

@@ -622,4 +622,68 @@ TEST(PageRoad, TheEngineIsAskedBeforeTheLinesPlainTests)
     }
 }
 
+// A grey page of soft strokes, a camera's letters: cores of grey 110, rims fading to the paper's
+// 237 over eleven pixels either side, most of their pixels near the paper's grey (a blur's
+// tails), most of the page paper.
+PagePixels soft_strokes_page()
+{
+    PagePixels p;
+    p.width = 320, p.height = 240, p.dpi = 300;
+    p.pixels.assign(size_t(p.width) * size_t(p.height), 237);
+    for (int y = 0; y < p.height; ++y) {
+        if (y % 40 >= 20)
+            continue; // a line of strokes, a blank between lines
+        for (int x = 0; x < p.width; ++x) {
+            const int d = std::abs(x % 32 - 16); // a stroke's core at 15 to 17
+            if (d <= 12)
+                p.pixels[size_t(y) * size_t(p.width) + size_t(x)] =
+                    uint8_t(d <= 1 ? 110 : 110 + int(std::sqrt(double(d - 1) / 11) * 127));
+        }
+    }
+    return p;
+}
+
+// The engine is handed a camera's capture cut halfway between its ink and its paper, a scan cut
+// at its Otsu level (its faint ink stretched before), and a 1-bit page as it is, on every question
+// the turn asks of it.
+TEST(PageRoad, ACamerasCaptureIsCutForTheEngineBetweenInkAndPaper)
+{
+    const PagePixels soft = soft_strokes_page();
+    int bpr = 0;
+    const std::vector<uint8_t> otsu = cut_at_otsu_level(soft, bpr), middle = cut_between_ink_and_paper(soft, bpr);
+    const auto black = [](const std::vector<uint8_t>& bits) {
+        size_t n = 0;
+        for (uint8_t b : bits)
+            n += size_t(__builtin_popcount(b));
+        return n;
+    };
+    ASSERT_LT(4 * black(middle), 3 * black(otsu)); // most of the rims are cut off
+    PagePixels bits = soft;
+    bits.bilevel = true, bits.bytes_per_row = bpr, bits.pixels = otsu;
+    struct Case {
+        const char* what;
+        const PagePixels* page;
+        bool camera;
+        const std::vector<uint8_t>* handed;
+    } cases[] = {
+        {"a scan's grey", &soft, false, &otsu},
+        {"a camera's grey", &soft, true, &middle},
+        {"a 1-bit page", &bits, false, &otsu},
+        {"a camera's 1-bit page", &bits, true, &otsu},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = *c.page;
+        int asked = 0, other = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int, int, int, FoundOrientation& f) {
+            ++asked;
+            other += b != *c.handed;
+            f = {1, 0, 0.9};
+            return true;
+        };
+        EXPECT_EQ(turn_upright(p, find, nullptr, 300, c.camera), 0) << c.what;
+        EXPECT_GE(asked, 1) << c.what;
+        EXPECT_EQ(other, 0) << c.what;
+    }
+}
+
 } // namespace

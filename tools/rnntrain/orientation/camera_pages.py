@@ -7,13 +7,14 @@ one about 710; the capture straightens it at twice that. Each A4 page of a drawn
 the camera's optics), straightened at twice the span (bicubic), saved as JPEG without a
 resolution, and turned 0, 90, 180 and 270 degrees clockwise.
 
-    camera_pages.py draw CORPUS OUT [--part check]
-    camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract]
+    camera_pages.py draw CORPUS OUT [--part check[,PART...]]
+    camera_pages.py judge QUNE_OCR OUT [--resources DIR] [--procs N] [--tesseract] [--camera]
 
 judge reads every picture with qune-ocr as a user would and counts, by camera size and turn, the
 pictures the page road turned upright, left as they lie, or turned to a wrong side; with
 --tesseract, in the same run, what `tesseract --psm 0` (one thread, no resolution given, as the
-pictures carry none) would turn them by.
+pictures carry none) would turn them by. --camera reads them as the program's document capture
+hands its pages on (`qune-ocr --camera`: a camera's capture).
 """
 import argparse
 import collections
@@ -32,22 +33,28 @@ LANGUAGE = {"latin": "eng", "greek": "ell", "cyrillic": "rus"}
 CAMERA_BLUR = 0.5
 
 
-def draw(corpus, out, part):
+def draw(corpus, out, parts):
+    """The camera pictures of the A4 pages of the parts (comma-separated); of several parts, each
+    picture's name holds its part (the parts draw the same names)."""
     os.makedirs(out, exist_ok=True)
-    pages = sorted(glob.glob(os.path.join(corpus, part, "*_page_*_000.png")))
-    if not pages:
-        sys.exit("no A4 pages in %s" % os.path.join(corpus, part))
-    for f in pages:
-        base = os.path.basename(f)[: -len("_000.png")]
-        page = Image.open(f).convert("L")
-        for size, span in SPANS.items():
-            high = round(page.height * span / page.width)
-            seen = page.resize((span, high), Image.Resampling.BOX).filter(ImageFilter.GaussianBlur(CAMERA_BLUR))
-            straightened = seen.resize((2 * span, 2 * high), Image.Resampling.BICUBIC)
-            for turn, how in TRANSPOSE.items():
-                q = straightened if how is None else straightened.transpose(how)
-                q.save(os.path.join(out, "%s_%s_%03d.jpg" % (base, size, turn)), quality=92)
-    print("%d pictures in %s" % (len(pages) * len(SPANS) * len(TRANSPOSE), out))
+    names = parts.split(",")
+    count = 0
+    for part in names:
+        pages = sorted(glob.glob(os.path.join(corpus, part, "*_page_*_000.png")))
+        if not pages:
+            sys.exit("no A4 pages in %s" % os.path.join(corpus, part))
+        for f in pages:
+            base = os.path.basename(f)[: -len("_000.png")] + ("_" + part if len(names) > 1 else "")
+            page = Image.open(f).convert("L")
+            for size, span in SPANS.items():
+                high = round(page.height * span / page.width)
+                seen = page.resize((span, high), Image.Resampling.BOX).filter(ImageFilter.GaussianBlur(CAMERA_BLUR))
+                straightened = seen.resize((2 * span, 2 * high), Image.Resampling.BICUBIC)
+                for turn, how in TRANSPOSE.items():
+                    q = straightened if how is None else straightened.transpose(how)
+                    q.save(os.path.join(out, "%s_%s_%03d.jpg" % (base, size, turn)), quality=92)
+                    count += 1
+    print("%d pictures in %s" % (count, out))
 
 
 ONE_THREAD = dict(os.environ, OMP_NUM_THREADS="1", OMP_THREAD_LIMIT="1")
@@ -74,8 +81,8 @@ def tesseract(f):
     return int(m.group(1)) if p.returncode == 0 and m else 0
 
 
-def judge(qune, out, resources, procs=1, with_tesseract=False):
-    extra = ["--resources", resources] if resources else []
+def judge(qune, out, resources, procs=1, with_tesseract=False, camera=False):
+    extra = (["--resources", resources] if resources else []) + (["--camera"] if camera else [])
     files = sorted(glob.glob(os.path.join(out, "*.jpg")))
 
     def one(f):
@@ -117,11 +124,12 @@ def main():
     j.add_argument("--resources")
     j.add_argument("--procs", type=int, default=1)
     j.add_argument("--tesseract", action="store_true", help="and tesseract --psm 0 in the same run")
+    j.add_argument("--camera", action="store_true", help="read as a camera's captures (qune-ocr --camera)")
     a = ap.parse_args()
     if a.command == "draw":
         draw(a.corpus, a.out, a.part)
     else:
-        judge(a.qune_ocr, a.out, a.resources, a.procs, a.tesseract)
+        judge(a.qune_ocr, a.out, a.resources, a.procs, a.tesseract, a.camera)
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ engine meets when it reads the columns of a CJK page or the wrong axis of a turn
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
-                     [--more-faces] [--camera SHARE]
+                     [--more-faces] [--camera SHARE] [--faces A,B]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -24,7 +24,9 @@ lines in capitals (receipts and headings are). --more-faces adds the faces of
 script_text.MORE_FACES. --camera draws that share of the lines as a document camera captures a
 page: body text of 8 to 14 points drawn at a page's 300 dpi, brought down to letters of 50 to 120
 pixels an inch, blurred, straightened at about twice that and kept as JPEG (render.camera); the
-page road meets such pages at letters far smaller and softer than any scan.
+page road meets such pages at letters far smaller and softer than any scan. --faces draws only
+those of the script's training faces (a set of one design's faces, say serif); a judging face or
+one the page corpus keeps unseen is refused.
 
 The same command writes the same files.
 """
@@ -37,6 +39,7 @@ import numpy as np
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import page_corpus  # noqa: E402
 import render  # noqa: E402
 import script_text as st  # noqa: E402
 
@@ -47,6 +50,11 @@ TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", 
 CAMERA_POINTS = (8.0, 14.0)
 
 SIDEWAYS_MORE = {"CHINESE", "JAPANESE", "KOREAN"}
+
+# Debian serif faces with Cyrillic and Greek beside the training lists, drawn only when --faces
+# names them: designs of the serif and old-style kind (a display cut of high contrast, a chancery
+# face), none of them a judging face nor one the page corpus keeps unseen.
+EXTRA_TRAINING_FACES = ["Noto Serif Display", "DejaVu Serif Condensed", "Z003"]
 
 # Words of tables and receipts, which pages print beside their figures.
 WARES = ["MILK", "BREAD", "EGGS", "APPLES", "COFFEE", "RICE", "SUGAR", "TEA", "BUTTER", "CHEESE", "TOMATO", "SOAP",
@@ -89,6 +97,19 @@ def figure_line(rng):
     return " ".join(words) + " " * int(rng.integers(1, 8)) + "  ".join(cells[:2])
 
 
+def chosen_faces(script, faces, chosen):
+    """The chosen faces, each one of the script's training faces: a face the judges or the page
+    corpus draw would make their figures worthless."""
+    unseen = {f for part in page_corpus.UNSEEN.values() for group in part.values() for f in group}
+    for face in chosen:
+        if face in st.FACES[script]["judge"] or face in unseen:
+            sys.exit("make_lines.py: %s is a face the model is judged on" % face)
+    unknown = [f for f in chosen if f not in faces and f not in EXTRA_TRAINING_FACES]
+    if unknown:
+        sys.exit("make_lines.py: not a training face of %s: %s" % (script, ", ".join(unknown)))
+    return list(chosen)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("rnnfeatures")
@@ -111,7 +132,10 @@ def main():
                     help="draw Latin, Greek and Cyrillic in the further training faces too (script_text.MORE_FACES)")
     ap.add_argument("--camera", type=float, default=0.0,
                     help="share of the lines drawn as a document camera captures a page (render.camera)")
+    ap.add_argument("--faces", default=None,
+                    help="only these of each script's training faces (--more-faces' among them)")
     a = ap.parse_args()
+    chosen = None if a.faces is None else a.faces.split(",")
     os.makedirs(os.path.join(a.out, "png"), exist_ok=True)
     os.makedirs(os.path.join(a.out, "npy"), exist_ok=True)
     sideways = a.per_class // 2 if a.sideways is None else a.sideways
@@ -123,6 +147,8 @@ def main():
         if script != "LATIN":
             texts = [t for t in (st.without_latin(t) for t in texts) if len(t) >= 6]
         faces = st.FACES[script]["train"] + (st.MORE_FACES.get(script, []) if a.more_faces else [])
+        if chosen is not None:
+            faces = chosen_faces(script, faces, chosen)
         index = st.ALPHABETS.index(script)
         for k in (0, 1, 2, 3):
             if k in (0, 2):

@@ -14,10 +14,12 @@ usage: train.py DATA_DIR[,DATA_DIR...] OUT_DIR [--epochs N] [--hidden H] [--thre
                 [--proto CAFFE_PROTO] [--init PT | --init-model MODEL_DIR | --resume] [--blank-empty]
                 [--batch N]
 
-Each epoch's weights are exported; --resume goes on after the last finished epoch.
+Each epoch's weights are exported, and kept in OUT/epochs/N (to choose an epoch on pages the
+stage never read); --resume goes on after the last finished epoch.
 """
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -296,6 +298,15 @@ def main():
         torch.save({"model": model.state_dict(), "opt": opt.state_dict(), "sched": sched.state_dict(),
                     "epoch": epoch}, state_file)
         export_binary(a)
+        keep_epoch(a.out, epoch)
+
+
+def keep_epoch(out, epoch):
+    kept = os.path.join(out, "epochs", str(epoch))
+    os.makedirs(kept, exist_ok=True)
+    for name in ("orientation_net.prototxt", "orientation_weights.caffemodel"):
+        if os.path.exists(os.path.join(out, name)):
+            shutil.copy(os.path.join(out, name), kept)
 
 
 if __name__ == "__main__":

@@ -563,6 +563,23 @@ TEST(PagePixels, SkewInkMapIsThatOfEveryPixelAlone)
     }
 }
 
+namespace {
+
+// The bits of a cut, the padding of its rows included, that are not those of the grey page cut
+// pixel by pixel at `level` (black at or under it; all white where the page cannot be cut).
+int bits_not_cut_at(const std::vector<uint8_t>& got, int bpr, const PagePixels& p, int level, bool separable)
+{
+    int differing = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < 8 * bpr; ++x) {
+            const bool want = x < p.width && separable && p.pixels[size_t(y) * size_t(p.width) + size_t(x)] <= level;
+            differing += black_at(got, bpr, x, y) != want;
+        }
+    return differing;
+}
+
+} // namespace
+
 // The Otsu cut is the pixels at or under the Otsu level of the page's histogram counted pixel by
 // pixel, written bit by bit:
 // widths of a part of a byte, whole bytes and words, any grey, a page of two greys.
@@ -589,12 +606,81 @@ TEST(PagePixels, OtsuCutSameAsPixelByPixel)
         const std::vector<uint8_t> got = cut_at_otsu_level(p, bpr);
         ASSERT_EQ(bpr, bilevel_bytes_per_row(c.width));
         ASSERT_EQ(got.size(), size_t(bpr) * size_t(c.height));
-        int differing = 0;
-        for (int y = 0; y < c.height; ++y)
-            for (int x = 0; x < 8 * bpr; ++x) {
-                const bool want = x < c.width && separable && p.pixels[size_t(y) * size_t(c.width) + size_t(x)] <= level;
-                differing += black_at(got, bpr, x, y) != want;
-            }
-        EXPECT_EQ(differing, 0) << c.width << " x " << c.height;
+        EXPECT_EQ(bits_not_cut_at(got, bpr, p, level, separable), 0) << c.width << " x " << c.height;
+    }
+}
+
+namespace {
+
+// A histogram of `n` pixels of each grey of [from, to] added to h.
+void add_greys(uint32_t h[256], int from, int to, uint32_t n)
+{
+    for (int v = from; v <= to; ++v)
+        h[v] += n;
+}
+
+} // namespace
+
+// The level halfway between ink and paper, against Otsu's: a crisp page's Otsu level stands (it
+// lies between the two greys already); a camera's soft page, its letters' cores few beside the
+// grey rims about them, is cut halfway between the cores' grey and the paper's, where Otsu's
+// level lies near the paper; a page of one grey cannot be cut.
+TEST(PagePixels, InkAndPaperMiddleOfCrispAndSoftPages)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::array<int, 3>> greys; // from, to, pixels of each grey
+        int middle;                            // -1: Otsu's level
+        bool separable;
+    } cases[] = {
+        {"crisp: ink 20, paper 245", {{20, 20, 1000}, {245, 245, 9000}}, -1, true},
+        {"crisp, ink of some greys", {{10, 40, 40}, {240, 250, 900}}, -1, true},
+        {"soft: cores 110, rims 111 to 225, paper 234 to 240",
+         {{110, 110, 3000}, {111, 225, 150}, {234, 240, 11000}}, (110 + 237) / 2, true},
+        {"soft and faint: cores 150, rims to 215, paper 228", {{150, 150, 2000}, {151, 215, 200}, {228, 228, 60000}},
+         (150 + 228) / 2, true},
+        {"one grey", {{200, 200, 500}}, -1, false},
+    };
+    for (const Case& c : cases) {
+        uint32_t h[256] = {};
+        for (const auto& g : c.greys)
+            add_greys(h, g[0], g[1], uint32_t(g[2]));
+        bool separable = false, otsu_separable = false;
+        const int middle = ink_and_paper_middle(h, &separable), otsu = otsu_level(h, &otsu_separable);
+        EXPECT_EQ(separable, c.separable) << c.what;
+        EXPECT_EQ(separable, otsu_separable) << c.what;
+        if (c.middle < 0) {
+            EXPECT_EQ(middle, otsu) << c.what;
+        } else {
+            EXPECT_EQ(middle, c.middle) << c.what;
+            EXPECT_LT(middle, otsu) << c.what;
+        }
+    }
+}
+
+// The cut between ink and paper is the pixels at or under ink_and_paper_middle, bit by bit, at
+// widths of a part of a byte, whole bytes and words; a page of one grey is all white.
+TEST(PagePixels, InkAndPaperCutSameAsPixelByPixel)
+{
+    uint32_t seed = 11;
+    const auto next = [&] { return seed = seed * 1664525u + 1013904223u, int(seed >> 24); };
+    for (const int width : {1, 7, 33, 64, 101}) {
+        for (const bool one_grey : {false, true}) {
+            PagePixels p;
+            p.width = width, p.height = 13, p.dpi = 300;
+            p.pixels.resize(size_t(width) * 13);
+            for (uint8_t& v : p.pixels)
+                v = uint8_t(one_grey ? 230 : next() % 4 ? 200 + next() % 50 : next() % 200);
+            uint32_t histogram[256] = {};
+            for (uint8_t v : p.pixels)
+                ++histogram[v];
+            bool separable = false;
+            const int level = ink_and_paper_middle(histogram, &separable);
+            int bpr = 0;
+            const std::vector<uint8_t> got = cut_between_ink_and_paper(p, bpr);
+            ASSERT_EQ(bpr, bilevel_bytes_per_row(width));
+            ASSERT_EQ(got.size(), size_t(bpr) * 13);
+            EXPECT_EQ(bits_not_cut_at(got, bpr, p, level, separable), 0) << width << (one_grey ? ", one grey" : "");
+        }
     }
 }
