@@ -40,8 +40,9 @@ TUNE_FACES = ("DejaVu Sans Mono", "Liberation Mono", "DejaVu Sans", "Liberation 
 CHECK_FACES = TUNE_FACES + ("FreeMono", "Nimbus Mono PS", "FreeSans", "Carlito", "Liberation Sans Narrow")
 MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS")
 CHECK_SEED_BASE = 1000
-# A fresh check part, seeds no change was ever tried on: the check part's faces, seeds 2001 on.
-PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000}
+# Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001 on
+# (fresh2: 3001 on, for a change judged after the first fresh part was read).
+PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "fresh2": 3000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
