@@ -2514,6 +2514,10 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans)
     int read = 0, surer = 0;
     double gain = 0;
     for (size_t k = 0; k < n; ++k) {
+        // Once the receipt model could no longer be surer of most lines read, whatever the rest
+        // read, the rest are not read (a book page's sample mostly ends half way).
+        if (2 * surer - read + int(n - k) <= 0)
+            break;
         const Span& s = spans[k * spans.size() / n];
         LineImage img;
         int ox = 0, oy = 0;

@@ -8621,7 +8621,8 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 // A page is read with the receipt model where a sample of its doubtful lines, read with both,
 // reads surer with it on most lines and on the mean by more than a trace; a book page whose
 // sample reads surer with the general model, a trace surer with the receipt one, or too few
-// lines to judge by, is read with the general model throughout.
+// lines to judge by, is read with the general model throughout. A sample the receipt model can
+// no longer win ends there.
 TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
 {
     class ProbaReader : public LineReader
@@ -8649,7 +8650,7 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
     };
     const Case cases[] = {
         {"receipt print, surer", 8, 0.98, true, 6},
-        {"book print, less sure", 8, 0.90, false, 6},
+        {"book print, less sure", 8, 0.90, false, 3},
         {"a trace surer", 8, 0.952, false, 6},
         {"too few lines", 2, 0.98, false, 0},
     };
