@@ -1876,17 +1876,25 @@ def receipt_print(rng, shown, description, look, pitch, points, dpi):
     return g, (x * pitch, y * pitch, w * pitch, h * pitch)
 
 
-def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
-    """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
-    loose_cut fixed for the judging split."""
+def receipt_line_text(rng, held):
+    """(language, its sentences, text shown, label) of a receipt line, or None when ten draws gave
+    no usable label."""
     language = rng.choices([k for k, _ in receipt.RECEIPT_LANGUAGES], [w for _, w in receipt.RECEIPT_LANGUAGES])[0]
     pool = corpus(language, CACHE)["test" if held else "train"]
     for _ in range(10):
         shown, label = receipt.receipt_text(rng, language, pool, held)
         if _usable(label):
-            break
-    else:
+            return language, pool, shown, label
+    return None
+
+
+def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
+    """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
+    loose_cut fixed for the judging split."""
+    drawn = receipt_line_text(rng, held)
+    if drawn is None:
         return None
+    language, pool, shown, label = drawn
     if look is None:
         look = rng.choices([k for k, _ in RECEIPT_LOOKS], [w for _, w in RECEIPT_LOOKS])[0]
     if loose_cut is None:
@@ -2032,14 +2040,10 @@ def receipt_strip(rng, own, above, below):
 def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None):
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
     drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split."""
-    language = rng.choices([k for k, _ in receipt.RECEIPT_LANGUAGES], [w for _, w in receipt.RECEIPT_LANGUAGES])[0]
-    pool = corpus(language, CACHE)["test" if held else "train"]
-    for _ in range(10):
-        shown, label = receipt.receipt_text(rng, language, pool, held)
-        if _usable(label):
-            break
-    else:
+    drawn = receipt_line_text(rng, held)
+    if drawn is None:
         return None
+    language, pool, shown, label = drawn
     if look is None:
         look = rng.choices([k for k, _ in RECEIPT_SCAN_LOOKS], [w for _, w in RECEIPT_SCAN_LOOKS])[0]
     if loose_cut is None:
