@@ -327,6 +327,15 @@ RECEIPT_SCAN_LOOSE = 0.25     # lines whose box reaches into a neighbour
 RECEIPT_SCAN_RULE = 0.15      # a neighbour that is a rule of - = or * characters
 RECEIPT_SCAN_STAMP = 0.07     # a bit of a stamp's ring over the strip
 RECEIPT_SCAN_TEST_LOOKS = ["thermal", "dotmatrix", "print", "lowres", "loose"]
+# Shards from FIRST_RECEIPT_SCAN_SHARD_2 on (val-00011) add what the real receipts' lines show that
+# the first scanned shards do not draw: lines a little turned on the scan (the box an annotator draws
+# around them, taller for it), characters printed twice as high at their width (tall and narrow),
+# and a rule running into the feet of the line above it.
+FIRST_RECEIPT_SCAN_SHARD_2 = 1200
+RECEIPT_SCAN_VAL_SHARD_2 = 11
+RECEIPT_SCAN_TURNED = 0.4      # lines turned by up to RECEIPT_SCAN_TURN degrees
+RECEIPT_SCAN_TURN = 1.5
+RECEIPT_SCAN_TALL = 0.08       # lines of tall, narrow characters
 
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
@@ -2009,11 +2018,14 @@ def receipt_rule_text(rng, length):
     return rng.choice("-=-*_") * max(8, length)
 
 
-def receipt_strip(rng, own, above, below):
+def receipt_strip(rng, own, above, below, rule_above=False):
     """The line on its paper with its neighbours (each (cover, box) or None) above and below, the
-    gap between logical boxes drawn from the line's height; (cover, the line's box) on the strip."""
+    gap between logical boxes drawn from the line's height (a rule above running into the line's
+    top when rule_above); (cover, the line's box) on the strip."""
     cover, (x, y, w, h) = own
     gaps = [int(h * rng.uniform(-0.05, 0.35)) for _ in range(2)]
+    if rule_above:
+        gaps[0] = int(h * rng.uniform(-0.35, 0.0))
     placed = []  # (cover, row of its logical box's top, column of its left) on the strip
     top = 0
     if above is not None:
@@ -2037,9 +2049,10 @@ def receipt_strip(rng, own, above, below):
     return strip, (pad + indent[own_index], pad + top, w, h)
 
 
-def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None):
+def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False):
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
-    drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split."""
+    drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
+    the looks of FIRST_RECEIPT_SCAN_SHARD_2 too."""
     drawn = receipt_line_text(rng, held)
     if drawn is None:
         return None
@@ -2056,6 +2069,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     points = rng.uniform(7, 12)
     r = rng.random()
     width_scale = rng.uniform(0.7, 0.95) if r < 0.25 else rng.uniform(1.6, 2.0) if r < 0.31 else 1.0
+    if second and rng.random() < RECEIPT_SCAN_TALL:
+        width_scale = rng.uniform(0.45, 0.7)
 
     paper_dpi = rng.choice(receipt.PAPER_DPI)
 
@@ -2064,15 +2079,18 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     own = printed(shown)
     if own is None:
         return None
-    neighbours = []
+    neighbours, rules = [], []
     for _ in range(2):
+        rules.append(False)
         if rng.random() < 0.15:  # the first or last line of a receipt: paper alone on that side
             neighbours.append(None)
         elif rng.random() < RECEIPT_SCAN_RULE:
             neighbours.append(printed(receipt_rule_text(rng, rng.randint(len(shown), len(shown) + 20))))
+            rules[-1] = neighbours[-1] is not None
         else:
             neighbours.append(printed(receipt.receipt_text(rng, language, pool, held)[0]))
-    cover, box = receipt_strip(rng, own, neighbours[0], neighbours[1])
+    rule_above = second and rules[0] and rng.random() < 0.5
+    cover, box = receipt_strip(rng, own, neighbours[0], neighbours[1], rule_above)
     x, y, w, h = box
     clean_share = float((cover[y:y + h, x:x + w] > 0.5).mean())
     paper = receipt.paper_texture(rng, *cover.shape)
@@ -2088,6 +2106,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
         grey = receipt.stamp(rng, grey)
     dpi = rng.uniform(*dpi_band)
     scale = dpi / paper_dpi
+    if second and rng.random() < RECEIPT_SCAN_TURNED:
+        grey, box = receipt.turned(grey, box, rng.uniform(-RECEIPT_SCAN_TURN, RECEIPT_SCAN_TURN))
     scanned = receipt.scanner(rng, grey, scale)
     line = receipt.box_cut(rng, scanned, (int(x * scale), int(y * scale), max(1, int(w * scale)),
                                           max(1, int(h * scale))), 1.0 if loose_cut else 0.0)
@@ -2243,6 +2263,9 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_2) or (
+            split == "val" and shard == RECEIPT_SCAN_VAL_SHARD_2):
+        return make_receipt_scan_line(split, shard, rng, False, second=True)
     if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD) or (split == "val" and shard == RECEIPT_SCAN_VAL_SHARD):
         return make_receipt_scan_line(split, shard, rng, False)
     if split == "train" and shard >= FIRST_RECEIPT_ALONE_SHARD:
@@ -2444,6 +2467,8 @@ def main():
                    help="val: the validation shard of receipt lines (val-%05d)" % RECEIPT_VAL_SHARD)
     p.add_argument("--receipt-scan", action="store_true",
                    help="val: the validation shard of the scanned maker's receipt lines (val-%05d)" % RECEIPT_SCAN_VAL_SHARD)
+    p.add_argument("--receipt-scan-2", action="store_true",
+                   help="val: the validation shard of the second scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_2)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2489,7 +2514,7 @@ def main():
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
-                 else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan
+                 else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]

@@ -565,3 +565,16 @@ def box_cut(rng, grey, box, loose_share):
     y0, y1 = max(0, y - top), min(grey.shape[0], y + h + bottom)
     x0, x1 = max(0, x - left), min(grey.shape[1], x + w + right)
     return grey[y0:y1, x0:x1]
+
+
+def turned(grey, box, degrees):
+    """The strip turned by degrees about the line's centre, as it lay crooked on the scanner (the
+    corners filled with the paper's tone), and the line's box grown to hold it turned, as an
+    annotator's upright box does."""
+    x, y, w, h = box
+    paper = paper_level(grey)
+    image = Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+    image = image.rotate(degrees, resample=Image.BICUBIC, center=(x + w / 2.0, y + h / 2.0),
+                         fillcolor=int(paper * 255.0 + 0.5))
+    rise = int(math.ceil(abs(math.sin(math.radians(degrees))) * w / 2.0))
+    return numpy.asarray(image, numpy.float32) / 255.0, (x, max(0, y - rise), w, h + 2 * rise)

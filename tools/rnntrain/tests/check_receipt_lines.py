@@ -2,7 +2,8 @@
 """The receipt lines of the receipt print model's shards: the shards of receipt lines alone draw the
 receipt maker's lines and the receipt shards before them draw as they did; the scanned maker's
 lines keep the held-back faces to the judging split, come out the same when drawn twice, are as
-high as the scanner's resolution makes them (a loose box reaching into the neighbours), and carry
+high as the scanner's resolution makes them (a loose box reaching into the neighbours, a turned
+line's box holding it turned), and carry
 their labels' text (Tesseract reads the plainly printed ones at a scanner's usual resolutions).
 
 usage: check_receipt_lines.py
@@ -97,6 +98,19 @@ def main():
         loose = [d for n, d in judged if n % 5 == 4]
         taller = [d["picture"].size[1] > d["points"] / 72.0 * d["dpi"] * 1.17 * 1.1 + 2 for d in loose]
         check(all(taller), "a loose box reaches past the line into its neighbours")
+        # The second scanned mix leaves the first scanned shards' lines as they were; a line turned
+        # on the scan keeps its picture's size, its box grown to hold it turned.
+        check(m.make_line("train", m.FIRST_RECEIPT_SCAN_SHARD, 0)["text"] == "ABANDONED ENERGIZE SUPERMARKET",
+              "a scanned shard's line is drawn as before")
+        second = [d for _, d in lines("train", m.FIRST_RECEIPT_SCAN_SHARD_2, 12) if d]
+        check(len(second) >= 10 and not {d["family"] for d in second} & HELD, "the second scanned mix draws training faces")
+        strip = numpy.ones((60, 400), numpy.float32)
+        strip[25:35, 50:350] = 0.0
+        out, grown = receipt.turned(strip, (50, 25, 300, 10), 1.5)
+        rows = numpy.nonzero((out < 0.5).any(axis=1))[0]
+        check(out.shape == strip.shape and grown[1] <= rows.min() and grown[1] + grown[3] >= rows.max() + 1
+              and rows.max() - rows.min() + 1 > 10, "a turned line's box holds its turned ink (%s, rows %d..%d)"
+              % (grown, rows.min(), rows.max()))
         # The box cut: a few pixels around, loose boxes further.
         rng = m.random.Random(5)
         grey = numpy.ones((200, 300), numpy.float32)
