@@ -1885,29 +1885,32 @@ def receipt_print(rng, shown, description, look, pitch, points, dpi):
     return g, (x * pitch, y * pitch, w * pitch, h * pitch)
 
 
-def receipt_line_text(rng, held):
-    """(language, its sentences, text shown, label) of a receipt line, or None when ten draws gave
-    no usable label."""
+def receipt_line_draws(rng, held, looks, loose_share, look, loose_cut):
+    """(language, its sentences, text shown, label, look, loose_cut) of a receipt line, the look
+    drawn from looks and the loose cut at loose_share unless given; None when ten draws gave no
+    usable label."""
     language = rng.choices([k for k, _ in receipt.RECEIPT_LANGUAGES], [w for _, w in receipt.RECEIPT_LANGUAGES])[0]
     pool = corpus(language, CACHE)["test" if held else "train"]
     for _ in range(10):
         shown, label = receipt.receipt_text(rng, language, pool, held)
         if _usable(label):
-            return language, pool, shown, label
-    return None
+            break
+    else:
+        return None
+    if look is None:
+        look = rng.choices([k for k, _ in looks], [w for _, w in looks])[0]
+    if loose_cut is None:
+        loose_cut = rng.random() < loose_share
+    return language, pool, shown, label, look, loose_cut
 
 
 def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
     """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
     loose_cut fixed for the judging split."""
-    drawn = receipt_line_text(rng, held)
+    drawn = receipt_line_draws(rng, held, RECEIPT_LOOKS, RECEIPT_LOOSE, look, loose_cut)
     if drawn is None:
         return None
-    language, pool, shown, label = drawn
-    if look is None:
-        look = rng.choices([k for k, _ in RECEIPT_LOOKS], [w for _, w in RECEIPT_LOOKS])[0]
-    if loose_cut is None:
-        loose_cut = rng.random() < RECEIPT_LOOSE
+    language, pool, shown, label, look, loose_cut = drawn
     family, face, description = receipt_face(rng, language, held)
     points = rng.uniform(7, 12)
     if look == "dotmatrix":
@@ -2053,14 +2056,10 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
     drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
     the looks of FIRST_RECEIPT_SCAN_SHARD_2 too."""
-    drawn = receipt_line_text(rng, held)
+    drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_LOOSE, look, loose_cut)
     if drawn is None:
         return None
-    language, pool, shown, label = drawn
-    if look is None:
-        look = rng.choices([k for k, _ in RECEIPT_SCAN_LOOKS], [w for _, w in RECEIPT_SCAN_LOOKS])[0]
-    if loose_cut is None:
-        loose_cut = rng.random() < RECEIPT_SCAN_LOOSE
+    language, pool, shown, label, look, loose_cut = drawn
     if dpi_band is None:
         # A dot-matrix print scanned below 110 dpi keeps no letter of its dots.
         bands = RECEIPT_SCAN_DPI[1:] if look == "dotmatrix" else RECEIPT_SCAN_DPI
