@@ -2495,10 +2495,11 @@ namespace
 constexpr size_t MODEL_SAMPLE_LINES = 6;
 constexpr int LEAST_MODEL_SAMPLE_LINES = 3;
 // The receipt model reads the page where it is surer of most of the sample's lines, and on the
-// mean by this much a line: a model fine-tuned from the general one is a little surer of most
-// print, and the page sweep's book pages it would read worse are sampled at under this gain
-// nearly all (on the drawn receipts' tune part, 15 of 40 receipts are sampled above it).
-constexpr double RECEIPT_MODEL_SURER = 0.005;
+// mean by this much a line. Its confidence alone does not tell receipt print from book print:
+// it is surer of most lines on a sixth of the page sweep's book pages, on some of them by as
+// much as on receipts, and reads them worse; at this gain the sweep's tuning half reads as
+// before while a quarter of the drawn receipts' tune part is read with it.
+constexpr double RECEIPT_MODEL_SURER = 0.04;
 
 } // namespace
 

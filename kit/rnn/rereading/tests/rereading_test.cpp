@@ -8619,8 +8619,8 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 // ---- Receipt print's model beside the general one ---------------------------------------------
 
 // A page is read with the receipt model where a sample of its doubtful lines, read with both,
-// reads surer with it on most lines and on the mean by more than a trace; a book page whose
-// sample reads surer with the general model, a trace surer with the receipt one, or too few
+// reads surer with it on most lines and on the mean by more than a bound; a book page whose
+// sample reads surer with the general model, less than the bound surer with the receipt one, or too few
 // lines to judge by, is read with the general model throughout. A sample the receipt model can
 // no longer win ends there.
 TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
@@ -8649,10 +8649,11 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
         int sample; // lines read with both
     };
     const Case cases[] = {
-        {"receipt print, surer", 8, 0.98, true, 6},
+        {"receipt print, surer", 8, 0.995, true, 6},
         {"book print, less sure", 8, 0.90, false, 3},
         {"a trace surer", 8, 0.952, false, 6},
-        {"too few lines", 2, 0.98, false, 0},
+        {"surer, but under the bound", 8, 0.985, false, 6},
+        {"too few lines", 2, 0.995, false, 0},
     };
     for (const Case& c : cases) {
         Page p;
