@@ -268,7 +268,12 @@ RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
 // picture that is not one band of ink (two lines) or has no ink at the model's level (faint
 // print) is read as it is.
 // With receipt print's model beside the general one (`receipt`), the line is read with both and
-// the reading the model is surer of kept: a line alone has no page to choose a model by.
+// the receipt model's reading kept where it is surer by more than RECEIPT_LINE_SURER: a line
+// alone has no page to choose a model by.
+// The receipt model is a little surer of much book print it reads no better; at this margin
+// the tuning lines read almost as with the general model alone and receipt lines as with both.
+constexpr double RECEIPT_LINE_SURER = 0.01;
+
 std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnPagePictures& p,
                               const RnnRegionReader& reader, const common::BasicImage& page, int dpi)
 {
@@ -283,7 +288,7 @@ std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnP
         double surer = 0;
         if (vek_read_line_picture_scored(receipt->engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
                                          other.data(), int64_t(other.size()), &surer) == 1 &&
-            surer > confidence)
+            surer > confidence + RECEIPT_LINE_SURER)
             buffer.swap(other);
     }
     if (status != 1 && p.h > TALLEST_LINE_READ_AS_IS) {
