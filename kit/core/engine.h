@@ -36,7 +36,13 @@ struct Engine : Object {
     // languages' lexicons with the settings' camera lines (one recognizer a model, set of
     // alphabets and lexicons, loaded once); where it cannot search, the plain one. Null when there
     // is none. The environment takes a clone of it (attach); a reading of its own takes one too.
-    roviv_engine* rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages);
+    // `without`: what the page is read with when the model cannot be loaded (told once), null
+    // for the re-reading's own model (then read without re-reading).
+    roviv_engine* rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages,
+                           const char* without = nullptr);
+    // Receipt print's model beside the re-reader, null where the resources hold none or it cannot
+    // be loaded.
+    roviv_engine* receiptReader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages);
     // A clone of the recognizer of `plain`'s settings made to search the lexicons as `search`
     // says, as the command-line reader makes the reader of a picture of one line; the caller
     // closes it. Null when there is none.

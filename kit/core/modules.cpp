@@ -149,6 +149,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "roviv_close", ocr_.close_rnn_engine, optional);
     bind(m, "roviv_get_last_error", ocr_.rnn_last_error, optional);
     bind(m, "set_env_roviv", ocr_.attach_rnn_engine, optional);
+    bind(m, "vek_set_receipt_roviv", ocr_.attach_receipt_engine, optional);
     bind(m, "vek_set_roviv_reprocessing", ocr_.set_rereading, optional);
     bind(m, "vek_set_camera_picture", ocr_.set_camera_picture, optional);
     bind(m, "vek_set_page_analysis_color", ocr_.set_page_analysis_color, optional);

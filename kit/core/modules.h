@@ -90,6 +90,7 @@ struct OcrFunctions {
     void (*close_rnn_engine)(roviv_engine*) = nullptr;
     const char* (*rnn_last_error)(roviv_engine*) = nullptr;
     int (*attach_rnn_engine)(stt_infos*, int, roviv_engine*) = nullptr;
+    int (*attach_receipt_engine)(stt_infos*, roviv_engine*) = nullptr;
     int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
     int (*set_camera_picture)(stt_infos*, uint64_t) = nullptr;
     int (*set_page_analysis_color)(stt_infos*, uint64_t) = nullptr;

@@ -235,7 +235,17 @@ bool Engine::searchLexicons(roviv_engine* rnn, const std::vector<std::pair<int, 
     return set;
 }
 
-roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages)
+roviv_engine* Engine::receiptReader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages)
+{
+    if (!settings.receipt_model || findResource(kModelFolder + settings.receipt_model).empty())
+        return nullptr;
+    road::EngineSettings receipt = settings;
+    receipt.models = {settings.receipt_model, settings.receipt_model};
+    return rereader(receipt, languages, "receipt print is read with the general model");
+}
+
+roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::vector<common::LanguageE>& languages,
+                               const char* without)
 {
     const OcrFunctions& f = modules->ocr();
     const std::string model = modelOf(settings);
@@ -263,7 +273,11 @@ roviv_engine* Engine::rereader(const road::EngineSettings& settings, const std::
         if (rnn)
             f.close_rnn_engine(rnn);
         rereaders_[key] = nullptr;
-        withoutRereading("the recurrent-network model " + model + " cannot be loaded (" + why + ")");
+        const std::string told = "the recurrent-network model " + model + " cannot be loaded (" + why + ")";
+        if (without)
+            std::fprintf(stderr, "Qune15: %s: %s\n", told.c_str(), without); // once: the key now holds null
+        else
+            withoutRereading(told);
         return nullptr;
     }
     // The alphabets first, as the reader is made, and again once its lexicons are known (the

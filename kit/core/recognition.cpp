@@ -466,8 +466,14 @@ roviv_engine* attachRereader(const OcrFunctions& f, Engine& engine, stt_infos* e
         settings.page_alphabets = road::page_alphabets(languages, false);
         rnn = engine.rereader(settings, languages);
     }
-    if (rnn && f.attach_rnn_engine(env, 1, rnn) == 0)
+    if (rnn && f.attach_rnn_engine(env, 1, rnn) == 0) {
+        // Receipt print's model beside it, with the same lexicons and alphabets; the re-reading
+        // reads a page with it where the page's sample reads surer with it.
+        if (f.attach_receipt_engine)
+            if (roviv_engine* receipt = engine.receiptReader(settings, languages))
+                f.attach_receipt_engine(env, receipt);
         return rnn;
+    }
     settings.reread = false;
     settings.accuracy = road::Accuracy::Lines;
     return nullptr;

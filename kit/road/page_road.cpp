@@ -453,6 +453,7 @@ EngineSettings engine_settings(const PreparedPage& page, const ReadingChoice& c,
         s.lexicons.push_back(kit ? kit->lexicon : nullptr);
     }
     s.models = models_of(script);
+    s.receipt_model = receipt_model_of(script);
     const Picture& read = page.read;
     s.reread = c.zones || (c.rereading_depth > 0 && rereader);
     s.rereading_depth = c.rereading_depth;

@@ -221,6 +221,7 @@ struct EngineSettings {
     std::vector<int64_t> languages;       // their engine numbers: characters, lexicons in order
     std::vector<const char*> lexicons;    // each language's lexicon file, in the same order
     std::array<const char*, 2> models{};  // the re-reading's models, the first the resources hold
+    const char* receipt_model = nullptr;  // receipt print's model beside them (receipt_model_of), or null
     bool reread = false;                  // a re-reading asked (a model found makes it so)
     int rereading_depth = 0;
     // The re-reader's decoder searches through the lexicons, with a camera's lines setting (0

@@ -90,6 +90,8 @@ std::array<const char*, 2> models_of(Script script)
     return {"latin.rnn", "lgc.rnn"};
 }
 
+const char* receipt_model_of(Script script) { return script == Script::Latin ? "receipt.rnn" : nullptr; }
+
 std::vector<int> page_alphabets(const std::vector<common::LanguageE>& languages, bool camera_picture)
 {
     std::vector<int> alphabets{common::LATIN_ALPHABET};

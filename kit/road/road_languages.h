@@ -61,6 +61,10 @@ int classic_alphabet_of(Script script);
 // The recurrent models that read a script, the script's own first, else the one of Latin, Greek
 // and Cyrillic together ("latin.rnn", "lgc.rnn").
 std::array<const char*, 2> models_of(Script script);
+// The line model of receipt print read beside the script's where a page's lines read surer with
+// it ("receipt.rnn", of the combined model's alphabet and learnt from Latin receipts); null for a
+// script it was not made for.
+const char* receipt_model_of(Script script);
 const char* script_name(Script script); // "latin", "greek", "cyrillic"
 
 // The alphabets (the kit's common::AlphabetE values) the recurrent reader writes the letters of:

@@ -28,6 +28,7 @@ namespace fs = std::filesystem;
 // The re-reading step's entries (exported by the module, declared here).
 extern "C" {
 int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine);
+int vek_set_receipt_roviv(stt_infos* env, roviv_engine* engine);
 int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey, uint64_t width,
                                 uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
 int vek_may_be_line_picture(const unsigned char* grey, uint64_t width, uint64_t height);
@@ -82,6 +83,7 @@ struct Engine {
     stt_infos* env = nullptr;
     void* output = nullptr;
     roviv_engine* rereader = nullptr; // the environment holds its own clone
+    roviv_engine* receipt = nullptr;  // receipt print's model beside it (the same), or null
     std::vector<uint8_t> page_bits;   // a cut page handed to the engine, which reads it until the end
     RowReader rows, soft_rows;
     ~Engine()
@@ -92,6 +94,8 @@ struct Engine {
             vekD_destroy_vek(env);
         if (rereader)
             roviv_close(rereader);
+        if (receipt)
+            roviv_close(receipt);
         for (void* l : lexicons)
             vekD_destroy_lex(zelklex, l);
         if (zelklex)
@@ -123,6 +127,33 @@ void warn_about_font_metrics(const fs::path& folder, const std::string& format)
         std::fprintf(stderr, "qune-ocr: warning: %s: the XML output would not be possible\n", problem.c_str());
 }
 
+// Receipt print's model beside the re-reader, where the folder holds one for the script: the
+// re-reading reads a page with it where the page's lines read surer with it. A model that cannot
+// be loaded is told, and the pages are read with the general model alone.
+void make_receipt_reader(const Options& o, Engine& e, const fs::path& folder)
+{
+    const fs::path model = receipt_model(o, folder);
+    if (model.empty()) {
+        if (o.verbose)
+            std::fprintf(stderr, "qune-ocr: no receipt model in %s: every page is read with the general model\n",
+                         folder.c_str());
+        return;
+    }
+    const std::string folder_text = folder.string();
+    const char* paths[] = {folder_text.c_str()};
+    if (roviv_create_engine(&e.receipt, model.c_str(), paths, paths + 1, nullptr) != 0) {
+        static bool told = false; // once a run, not once a page
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "qune-ocr: warning: the receipt model %s is not usable (%s): every page is read with the "
+                             "general model\n",
+                     (folder / model).c_str(), roviv_get_last_error(e.receipt));
+        roviv_close(e.receipt);
+        e.receipt = nullptr;
+        return;
+    }
+    keep_page_alphabets(o, e.receipt, false);
+}
+
 // The recurrent reader the re-reading step uses; false, told once a run, when the resources hold
 // no usable model for the languages' script: the page is then read as without re-reading.
 bool make_rereader(const Options& o, Engine& e, bool& told)
@@ -147,6 +178,7 @@ bool make_rereader(const Options& o, Engine& e, bool& told)
         return false;
     }
     keep_page_alphabets(o, e.rereader, false); // a camera's picture narrows them once it is known
+    make_receipt_reader(o, e, folder);
     return true; // the lexicon of the run judges its readings
 }
 
@@ -169,7 +201,8 @@ void make_zone_reader(const Options& o, Engine& e)
 
 void hand_rereader(const Options& o, Engine& e)
 {
-    if (set_env_roviv(e.env, 1, e.rereader) != 0 || vek_set_roviv_reprocessing(e.env, 1) != 0 ||
+    if (set_env_roviv(e.env, 1, e.rereader) != 0 || vek_set_receipt_roviv(e.env, e.receipt) != 0 ||
+        vek_set_roviv_reprocessing(e.env, 1) != 0 ||
         vek_set_work_depth(e.env, uint64_t(o.rereading)) != 0 ||
         vek_set_nb_threads_in_roviv_reprocessing(e.env, o.threads) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the re-reading settings" + e.messages.last()};
@@ -296,10 +329,14 @@ void load_dictionary(const Options& o, const Resources& r, const road::EngineSet
 // The engine told the road's settings of the page's reading, and the debug folders asked.
 void configure_reading(const Options& o, Engine& e, const road::PreparedPage& page, const road::EngineSettings& s)
 {
-    if (s.rereader_searches_lexicons)
-        search_through_lexicons(o, e.rereader, s.camera_lines);
-    if (o.zones)
-        keep_page_alphabets(o, e.rereader, page.read.camera_picture);
+    for (roviv_engine* model : {e.rereader, e.receipt}) {
+        if (!model)
+            continue;
+        if (s.rereader_searches_lexicons)
+            search_through_lexicons(o, model, s.camera_lines);
+        if (o.zones)
+            keep_page_alphabets(o, model, page.read.camera_picture);
+    }
     if (vek_set_best_accuracy(e.env, uint64_t(s.accuracy)) != 0)
         throw Failure{EXIT_RESOURCES, "the engine refused the accuracy setting" + e.messages.last()};
     if (s.reread)

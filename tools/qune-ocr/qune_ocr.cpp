@@ -70,7 +70,9 @@
 // text line, read as the page road reads a picture of one line: made dark on light, its band of
 // ink cut out with the picture's paper around it, the next line's tips at its foot dropped, its
 // marks settled against its ink; with --layout page the kit's line finder cuts the page and each
-// line is read alone.
+// line is read alone. Where rnn/ also holds receipt print's model ("receipt.rnn", Latin script),
+// a --layout line picture is read with both and the reading the model is surer of kept, and the
+// re-reading reads each page with the one its sample of lines reads surer with.
 // The classic engine reads a --layout line picture as a page and prints its text as one line.
 // --decoder (rnn only) chooses how the network's output becomes text: "beam" searches it through
 // the lexicons of the --lang languages (lexicons/ of the resources), so that a word the best path

@@ -18,15 +18,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <shared_mutex>
 
 namespace fs = std::filesystem;
 
 // The recurrent reader's whole reading of a one-line picture, as the page road prepares and
-// settles it (exported by the module, declared here): 1 and its text, 0 when the picture is not
-// one line.
-extern "C" int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width,
-                                     uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity);
+// settles it (exported by the module, declared here): 1, its text and its mean character
+// probability, 0 when the picture is not one line.
+extern "C" int vek_read_line_picture_scored(roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                            uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity,
+                                            double* confidence);
 
 namespace qune_ocr {
 
@@ -265,14 +267,30 @@ RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
 // A one-line picture cut, padded and settled as the page road's whole reading of one is; a
 // picture that is not one band of ink (two lines) or has no ink at the model's level (faint
 // print) is read as it is.
-std::string rnn_one_line_text(const RnnEngine& e, RnnPagePictures& p, const RnnRegionReader& reader,
-                              const common::BasicImage& page, int dpi)
+// With receipt print's model beside the general one (`receipt`), the line is read with both and
+// the receipt model's reading kept where it is surer by more than RECEIPT_LINE_SURER: a line
+// alone has no page to choose a model by.
+// The receipt model is a little surer of much book print it reads no better; at this margin
+// the tuning lines read almost as with the general model alone and receipt lines as with both.
+constexpr double RECEIPT_LINE_SURER = 0.01;
+
+std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnPagePictures& p,
+                              const RnnRegionReader& reader, const common::BasicImage& page, int dpi)
 {
     std::vector<wchar_t> buffer(TEXT_BUFFER);
-    const int status = vek_read_line_picture(e.engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
-                                             buffer.data(), int64_t(buffer.size()));
+    double confidence = 0;
+    int status = vek_read_line_picture_scored(e.engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
+                                              buffer.data(), int64_t(buffer.size()), &confidence);
     if (status < 0)
         throw Failure{EXIT_RECOGNITION, "the line could not be read"};
+    if (status == 1 && receipt) {
+        std::vector<wchar_t> other(TEXT_BUFFER);
+        double surer = 0;
+        if (vek_read_line_picture_scored(receipt->engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
+                                         other.data(), int64_t(other.size()), &surer) == 1 &&
+            surer > confidence + RECEIPT_LINE_SURER)
+            buffer.swap(other);
+    }
     if (status != 1 && p.h > TALLEST_LINE_READ_AS_IS) {
         RnnPagePictures shrunk = rnn_pictures_shrunk(p, (p.h + TALLEST_LINE_READ_AS_IS - 1) / TALLEST_LINE_READ_AS_IS);
         return RnnRegionReader(e, shrunk, page, dpi).read_region(nullptr);
@@ -327,6 +345,24 @@ void open_rnn_engine(const Options& o, const fs::path& folder, const fs::path& m
         search_through_lexicons(o, e.engine);
     if (roviv_set_one_alphabet_words(e.engine, 1) != 0)
         throw Failure{EXIT_RECOGNITION, std::string("the engine refuses one-alphabet words: ") + roviv_get_last_error(e.engine)};
+}
+
+// Receipt print's model of the languages' script where the folder holds one; null without, and
+// null with a warning when it cannot be loaded (the line is then read with the general model).
+std::unique_ptr<RnnEngine> open_receipt_engine(const Options& o, const fs::path& folder)
+{
+    const fs::path model = receipt_model(o, folder);
+    if (model.empty())
+        return nullptr;
+    auto e = std::make_unique<RnnEngine>();
+    try {
+        open_rnn_engine(o, folder, model, *e);
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "qune-ocr: warning: the receipt model is not usable (%s): the line is read with the general model\n",
+                     f.text.c_str());
+        return nullptr;
+    }
+    return e;
 }
 
 // A prepared picture as the recurrent road's image, at the picture's resolution.
@@ -439,10 +475,12 @@ std::string read_page(const Options& o, const fs::path& folder, const fs::path& 
                         : road::kDefaultDpi;
     RnnEngine e;
     open_rnn_engine(o, folder, model, e);
+    std::unique_ptr<RnnEngine> receipt = o.line_layout ? open_receipt_engine(o, folder) : nullptr;
     common::BasicImage binary = binary_page(image);
     RnnPagePictures pictures = rnn_page_pictures(image, binary);
     const RnnRegionReader reader(e, pictures, binary, dpi);
-    return o.line_layout ? rnn_one_line_text(e, pictures, reader, binary, dpi) : rnn_page_text(binary, reader, dpi);
+    return o.line_layout ? rnn_one_line_text(e, receipt.get(), pictures, reader, binary, dpi)
+                         : rnn_page_text(binary, reader, dpi);
 }
 
 } // namespace

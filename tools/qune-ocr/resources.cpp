@@ -63,6 +63,15 @@ fs::path rnn_model(const Options& o, const fs::path& folder)
                                       ": neither " + (folder / own).string() + " nor " + (folder / combined).string()};
 }
 
+fs::path receipt_model(const Options& o, const fs::path& folder)
+{
+    const road::ScriptOf script = road::script_of(kit_languages(o.languages));
+    const char* name = script.script ? road::receipt_model_of(*script.script) : nullptr;
+    if (!name || !fs::exists(folder / name))
+        return {};
+    return name;
+}
+
 fs::path orientation_model(const Options& o)
 {
     std::vector<fs::path> folders;

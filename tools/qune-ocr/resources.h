@@ -19,6 +19,9 @@ std::filesystem::path lexicon_path(const std::filesystem::path& folder, const st
 // when the script has none); languages of two scripts are refused.
 std::filesystem::path rnn_folder(const Options& o);
 std::filesystem::path rnn_model(const Options& o, const std::filesystem::path& folder);
+// The receipt print's model of the languages' script in the folder (road::receipt_model_of);
+// empty where the script has none or the folder holds none.
+std::filesystem::path receipt_model(const Options& o, const std::filesystem::path& folder);
 // The folder of the script-and-orientation model (rnn/orientation.xml), also looked for in the
 // source tree's resources.
 std::filesystem::path orientation_model(const Options& o);

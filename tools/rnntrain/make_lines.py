@@ -300,6 +300,42 @@ RECEIPT_TEST_LOOKS = ["thermal", "dotmatrix", "faded", "lowres", "loose"]
 # the others 14 to 45.
 RECEIPT_LOW_ROWS = (9, 16)
 RECEIPT_ROWS = (14, 45)
+# Training shards from FIRST_RECEIPT_ALONE_SHARD on hold receipt lines alone, drawn as the receipt
+# shards draw theirs: a line model of receipt print's own, read only on receipts, need not hold the
+# pages, and beside the receipt shards (half rehearsal) they make receipts most of a step.
+FIRST_RECEIPT_ALONE_SHARD = 1000
+# Training shards from FIRST_RECEIPT_SCAN_SHARD on (val-00010 drawn as they are): receipt lines of
+# the scanned maker (make_receipt_scan_line): the line and its neighbours printed on the paper at
+# 300 to 600 dpi (a thermal head's raster, a dot-matrix head's dots or plain print), then scanned down to
+# 72 to 300 dpi and cut by their boxes a few pixels around. Faces: the printers' monospaced faces on
+# RECEIPT_SCAN_MONO_SHARE of the lines, else the proportional faces receipts are printed in (sans,
+# their narrow widths, a few serifs), bold on RECEIPT_SCAN_BOLD; the judging split "receipts2"
+# draws the held-back monospaced and proportional faces and the held-back words.
+FIRST_RECEIPT_SCAN_SHARD = 1100
+RECEIPT_SCAN_VAL_SHARD = 10
+RECEIPT_PROPORTIONAL = ["Liberation Sans", "Liberation Sans Narrow", "Nimbus Sans", "Nimbus Sans Narrow",
+                        "TeX Gyre Heros", "TeX Gyre Heros Cn", "DejaVu Sans", "FreeSans", "Noto Sans", "Carlito",
+                        "Liberation Serif", "Nimbus Roman", "FreeSerif"]
+RECEIPT_PROPORTIONAL_HELD_BACK = ["Open Sans", "Open Sans Condensed", "URW Gothic", "C059"]
+RECEIPT_SCAN_MONO_SHARE = 0.45
+RECEIPT_SCAN_BOLD = 0.3
+RECEIPT_SCAN_LOOKS = [("thermal", 0.5), ("dotmatrix", 0.15), ("print", 0.35)]
+# The scanner's resolutions (dpi) and how often each band is drawn.
+RECEIPT_SCAN_DPI = [((72, 110), 0.2), ((110, 170), 0.35), ((170, 300), 0.45)]
+RECEIPT_SCAN_LOW_DPI = (72, 110)
+RECEIPT_SCAN_LOOSE = 0.25     # lines whose box reaches into a neighbour
+RECEIPT_SCAN_RULE = 0.15      # a neighbour that is a rule of - = or * characters
+RECEIPT_SCAN_STAMP = 0.07     # a bit of a stamp's ring over the strip
+RECEIPT_SCAN_TEST_LOOKS = ["thermal", "dotmatrix", "print", "lowres", "loose"]
+# Shards from FIRST_RECEIPT_SCAN_SHARD_2 on (val-00011) add what the real receipts' lines show that
+# the first scanned shards do not draw: lines a little turned on the scan (the box an annotator draws
+# around them, taller for it), characters printed twice as high at their width (tall and narrow),
+# and a rule running into the feet of the line above it.
+FIRST_RECEIPT_SCAN_SHARD_2 = 1200
+RECEIPT_SCAN_VAL_SHARD_2 = 11
+RECEIPT_SCAN_TURNED = 0.4      # lines turned by up to RECEIPT_SCAN_TURN degrees
+RECEIPT_SCAN_TURN = 1.5
+RECEIPT_SCAN_TALL = 0.08       # lines of tall, narrow characters
 
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
@@ -1849,9 +1885,10 @@ def receipt_print(rng, shown, description, look, pitch, points, dpi):
     return g, (x * pitch, y * pitch, w * pitch, h * pitch)
 
 
-def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
-    """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
-    loose_cut fixed for the judging split."""
+def receipt_line_draws(rng, held, looks, loose_share, look, loose_cut):
+    """(language, its sentences, text shown, label, look, loose_cut) of a receipt line, the look
+    drawn from looks and the loose cut at loose_share unless given; None when ten draws gave no
+    usable label."""
     language = rng.choices([k for k, _ in receipt.RECEIPT_LANGUAGES], [w for _, w in receipt.RECEIPT_LANGUAGES])[0]
     pool = corpus(language, CACHE)["test" if held else "train"]
     for _ in range(10):
@@ -1861,9 +1898,19 @@ def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
     else:
         return None
     if look is None:
-        look = rng.choices([k for k, _ in RECEIPT_LOOKS], [w for _, w in RECEIPT_LOOKS])[0]
+        look = rng.choices([k for k, _ in looks], [w for _, w in looks])[0]
     if loose_cut is None:
-        loose_cut = rng.random() < RECEIPT_LOOSE
+        loose_cut = rng.random() < loose_share
+    return language, pool, shown, label, look, loose_cut
+
+
+def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
+    """One receipt line (see FIRST_RECEIPT_SHARD): its text, face and look drawn from rng; look and
+    loose_cut fixed for the judging split."""
+    drawn = receipt_line_draws(rng, held, RECEIPT_LOOKS, RECEIPT_LOOSE, look, loose_cut)
+    if drawn is None:
+        return None
+    language, pool, shown, label, look, loose_cut = drawn
     family, face, description = receipt_face(rng, language, held)
     points = rng.uniform(7, 12)
     if look == "dotmatrix":
@@ -1902,6 +1949,175 @@ def make_receipt_line(split, shard, rng, held, look=None, loose_cut=None):
         look += "-loose"
     return dict(text=label, language=language, look=look, family=family, face=face, points=round(points, 1),
                 dpi=int(dpi), renderer="pango", picture=to_image(grey), kind="receipt")
+
+
+def receipt_scan_face(rng, language, held):
+    """(family, face, description) of a line of the scanned maker: a printer's monospaced face or
+    a proportional one (held-back families for judging), bold now and then, italics seldom."""
+    if rng.random() < RECEIPT_SCAN_MONO_SHARE:
+        families = RECEIPT_MONO_HELD_BACK if held else RECEIPT_MONO
+    else:
+        families = RECEIPT_PROPORTIONAL_HELD_BACK if held else RECEIPT_PROPORTIONAL
+    face_list = faces([families[rng.randrange(len(families))]])
+    upright = [f for f in face_list if not re.search("Italic|Oblique", f[1])] or face_list
+    bold = [f for f in upright if re.search("Bold|Black|Heavy", f[1])]
+    plain = [f for f in upright if f not in bold] or upright
+    if bold and rng.random() < RECEIPT_SCAN_BOLD:
+        return bold[rng.randrange(len(bold))]
+    if rng.random() < RECEIPT_ITALIC / 3:
+        return face_list[rng.randrange(len(face_list))]
+    return plain[rng.randrange(len(plain))]
+
+
+def receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi):
+    """(cover, box) of one receipt line as it lies on the paper at paper_dpi: cover 0 .. 1
+    of full ink, box its logical box (x, y, w, h). Thermal: the line set as the head's raster
+    (203, 180 or 300 dpi), every dot grown and its heat spread; dot-matrix: a bitmap 11 to 16 rows
+    high struck as round dots; print: set at the paper's resolution. width_scale: a printer's
+    narrow or double-width characters."""
+    if look in ("thermal", "dotmatrix"):
+        if look == "thermal":
+            head = rng.choice([203, 203, 203, 180, 300])
+        else:
+            head = rng.uniform(11, 16) * 72.0 / (1.17 * points)
+        rendered = render(text, description, points, head, 0.0, 1.0)
+        if rendered is None:
+            return None
+        g, (x, y, w, h) = rendered
+        # A dot-matrix font's strokes are about a dot wide whatever the face: thin faces are cut
+        # bolder, bold ones thinner.
+        if look == "thermal":
+            level = rng.uniform(0.4, 0.65)
+        else:
+            level = rng.uniform(0.35, 0.55) if re.search("Bold|Black|Heavy", description) else rng.uniform(0.55, 0.75)
+        bitmap = g < level
+        if width_scale != 1.0:
+            bitmap = numpy.asarray(Image.fromarray(bitmap.astype(numpy.uint8) * 255, "L").resize(
+                (max(1, int(round(bitmap.shape[1] * width_scale))), bitmap.shape[0]), Image.NEAREST)) > 127
+            x, w = int(round(x * width_scale)), int(round(w * width_scale))
+        factor = paper_dpi / head
+        if look == "thermal":
+            cover = receipt.head_raster(bitmap, factor, rng.uniform(0.1, 0.5) * factor, rng.uniform(0.3, 0.65))
+        else:
+            pitch = max(3, int(round(factor)))
+            factor = pitch
+            dots = receipt.dot_grid(rng, bitmap, pitch, 0.0, 1.0)
+            cover = 1.0 - receipt.blur_float(dots, rng.uniform(0.3, 1.0), 0.0, 1.0)
+        return cover, (int(x * factor), int(y * factor), int(w * factor), int(h * factor))
+    rendered = render(text, description, points, paper_dpi, 0.0, 1.0)
+    if rendered is None:
+        return None
+    g, (x, y, w, h) = rendered
+    cover = 1.0 - g
+    if width_scale != 1.0:
+        cover = numpy.asarray(Image.fromarray(cover, "F").resize(
+            (max(1, int(round(cover.shape[1] * width_scale))), cover.shape[0]), Image.BICUBIC), numpy.float32)
+        x, w = int(round(x * width_scale)), int(round(w * width_scale))
+    return numpy.clip(cover, 0, 1).astype(numpy.float32), (x, y, w, h)
+
+
+def receipt_rule_text(rng, length):
+    """A receipt's rule as its printer sets it: a run of -, = or * (the label never holds it)."""
+    return rng.choice("-=-*_") * max(8, length)
+
+
+def receipt_strip(rng, own, above, below, rule_above=False):
+    """The line on its paper with its neighbours (each (cover, box) or None) above and below, the
+    gap between logical boxes drawn from the line's height (a rule above running into the line's
+    top when rule_above); (cover, the line's box) on the strip."""
+    cover, (x, y, w, h) = own
+    gaps = [int(h * rng.uniform(-0.05, 0.35)) for _ in range(2)]
+    if rule_above:
+        gaps[0] = int(h * rng.uniform(-0.35, 0.0))
+    placed = []  # (cover, row of its logical box's top, column of its left) on the strip
+    top = 0
+    if above is not None:
+        placed.append((above, 0))
+        top = above[1][3] + gaps[0]
+    placed.append((own, top))
+    if below is not None:
+        placed.append((below, top + h + gaps[1]))
+    indent = [rng.randint(0, max(1, h)) for _ in placed]
+    pad = max(c.shape[0] for (c, _), _ in placed)
+    rows = pad * 2 + max(t + b[3] for (_, b), t in placed)
+    cols = pad * 2 + max(b[2] + i for ((_, b), _), i in zip(placed, indent))
+    strip = numpy.zeros((rows, cols), numpy.float32)
+    for ((c, (bx, by, bw, bh)), t), i in zip(placed, indent):
+        r0, c0 = pad + t - by, pad + i - bx
+        r1, c1 = min(rows, r0 + c.shape[0]), min(cols, c0 + c.shape[1])
+        sr0, sc0 = max(0, -r0), max(0, -c0)
+        strip[max(0, r0):r1, max(0, c0):c1] = numpy.maximum(strip[max(0, r0):r1, max(0, c0):c1],
+                                                            c[sr0:sr0 + r1 - max(0, r0), sc0:sc0 + c1 - max(0, c0)])
+    own_index = 1 if above is not None else 0
+    return strip, (pad + indent[own_index], pad + top, w, h)
+
+
+def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False):
+    """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
+    drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
+    the looks of FIRST_RECEIPT_SCAN_SHARD_2 too."""
+    drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_LOOSE, look, loose_cut)
+    if drawn is None:
+        return None
+    language, pool, shown, label, look, loose_cut = drawn
+    if dpi_band is None:
+        # A dot-matrix print scanned below 110 dpi keeps no letter of its dots.
+        bands = RECEIPT_SCAN_DPI[1:] if look == "dotmatrix" else RECEIPT_SCAN_DPI
+        dpi_band = rng.choices([b for b, _ in bands], [w for _, w in bands])[0]
+    family, face, description = receipt_scan_face(rng, language, held)
+    points = rng.uniform(7, 12)
+    r = rng.random()
+    width_scale = rng.uniform(0.7, 0.95) if r < 0.25 else rng.uniform(1.6, 2.0) if r < 0.31 else 1.0
+    if second and rng.random() < RECEIPT_SCAN_TALL:
+        width_scale = rng.uniform(0.45, 0.7)
+
+    paper_dpi = rng.choice(receipt.PAPER_DPI)
+
+    def printed(text):
+        return receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi)
+    own = printed(shown)
+    if own is None:
+        return None
+    neighbours, rules = [], []
+    for _ in range(2):
+        rules.append(False)
+        if rng.random() < 0.15:  # the first or last line of a receipt: paper alone on that side
+            neighbours.append(None)
+        elif rng.random() < RECEIPT_SCAN_RULE:
+            neighbours.append(printed(receipt_rule_text(rng, rng.randint(len(shown), len(shown) + 20))))
+            rules[-1] = neighbours[-1] is not None
+        else:
+            neighbours.append(printed(receipt.receipt_text(rng, language, pool, held)[0]))
+    rule_above = second and rules[0] and rng.random() < 0.5
+    cover, box = receipt_strip(rng, own, neighbours[0], neighbours[1], rule_above)
+    x, y, w, h = box
+    clean_share = float((cover[y:y + h, x:x + w] > 0.5).mean())
+    paper = receipt.paper_texture(rng, *cover.shape)
+    if look == "thermal":
+        cover = cover * receipt.thermal_density(rng, cover.shape[0], cover.shape[1], paper_dpi / 203.0)
+        ink = rng.uniform(0.0, 0.35)
+    elif look == "dotmatrix":
+        ink = rng.uniform(0.1, 0.55)
+    else:
+        ink = rng.uniform(0.0, 0.25)
+    grey = paper * (1.0 - cover) + ink * cover
+    if rng.random() < RECEIPT_SCAN_STAMP:
+        grey = receipt.stamp(rng, grey)
+    dpi = rng.uniform(*dpi_band)
+    scale = dpi / paper_dpi
+    if second and rng.random() < RECEIPT_SCAN_TURNED:
+        grey, box = receipt.turned(grey, box, rng.uniform(-RECEIPT_SCAN_TURN, RECEIPT_SCAN_TURN))
+    scanned = receipt.scanner(rng, grey, scale)
+    line = receipt.box_cut(rng, scanned, (int(x * scale), int(y * scale), max(1, int(w * scale)),
+                                          max(1, int(h * scale))), 1.0 if loose_cut else 0.0)
+    if line.shape[0] < 4 or line.shape[1] < 4:
+        return None
+    if ink_share(line) < LOST_INK * clean_share:
+        return None
+    if loose_cut:
+        look += "-loose"
+    return dict(text=label, language=language, look=look, family=family, face=face, points=round(points, 1),
+                dpi=int(dpi), renderer="pango", picture=to_image(line), kind="receipt")
 
 
 def fax_rows(rng, grey):
@@ -2034,6 +2250,25 @@ def make_line(split, shard, number, tmp=None):
         if look == "loose":
             return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
         return make_receipt_line(split, shard, rng, True, look, False)
+    if split == "receipts2":
+        look = RECEIPT_SCAN_TEST_LOOKS[number % len(RECEIPT_SCAN_TEST_LOOKS)]
+        if look == "loose":
+            line = make_receipt_scan_line(split, shard, rng, True, None, True)
+        elif look == "lowres":
+            line = make_receipt_scan_line(split, shard, rng, True, rng.choice(["thermal", "print"]), False,
+                                          RECEIPT_SCAN_LOW_DPI)
+        else:
+            line = make_receipt_scan_line(split, shard, rng, True, look, False)
+        if line is not None:
+            line["look"] = "receipts2-" + look
+        return line
+    if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_2) or (
+            split == "val" and shard == RECEIPT_SCAN_VAL_SHARD_2):
+        return make_receipt_scan_line(split, shard, rng, False, second=True)
+    if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD) or (split == "val" and shard == RECEIPT_SCAN_VAL_SHARD):
+        return make_receipt_scan_line(split, shard, rng, False)
+    if split == "train" and shard >= FIRST_RECEIPT_ALONE_SHARD:
+        return make_receipt_line(split, shard, rng, False)
     if (split == "train" and shard >= FIRST_HABIT_SHARD) or (split == "val" and shard in (HABIT_VAL_SHARD,
                                                                                             HABIT_VAL_SHARD_2,
                                                                                             HABIT_VAL_SHARD_3)):
@@ -2147,7 +2382,7 @@ CACHE = "."
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
 TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers",
                  "tunefraktur": "fraktur"}
-PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts") + tuple(TUNING_SPLITS)
+PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2") + tuple(TUNING_SPLITS)
 
 
 def features(rnnfeatures, pictures, tmp):
@@ -2229,6 +2464,10 @@ def main():
                    help="val: the validation shard of the accent mix (val-%05d)" % ACCENT_VAL_SHARD)
     p.add_argument("--receipt", action="store_true",
                    help="val: the validation shard of receipt lines (val-%05d)" % RECEIPT_VAL_SHARD)
+    p.add_argument("--receipt-scan", action="store_true",
+                   help="val: the validation shard of the scanned maker's receipt lines (val-%05d)" % RECEIPT_SCAN_VAL_SHARD)
+    p.add_argument("--receipt-scan-2", action="store_true",
+                   help="val: the validation shard of the second scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_2)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2249,7 +2488,7 @@ def main():
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
-        lines = a.lines or {"receipts": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
+        lines = a.lines or {"receipts": 500, "receipts2": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
                             "tune": 1500, "tune720": 300, "tuneoldbook": 300,
                             "tunenumbers": 300, "tunefraktur": 150}[a.split]
         chunk = 50
@@ -2274,6 +2513,7 @@ def main():
         shard = (OLD_BOOK_VAL_SHARD if a.old_book else FRAKTUR_VAL_SHARD if a.fraktur
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
+                 else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]

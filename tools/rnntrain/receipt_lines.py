@@ -431,3 +431,150 @@ def loose(rng, grey, render_other, rule_share=0.2, stamp_share=0.1):
     if rng.random() < stamp_share:
         out = stamp(rng, out)
     return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Receipts printed at the paper's resolution and scanned down (the scanned maker): each line is
+# composed as it lies on the paper, with its neighbours above and below, at one of PAPER_DPI; the print
+# is a thermal head's raster, a dot-matrix head's dots or plain print, on paper of its own tone and
+# grain; the scanner's optics blur it, its sensor averages it down to 72 to 300 dpi, its levels,
+# noise, sharpening and JPEG follow; and the line is cut by its box, a few pixels around, as a
+# line finder's boxes cut it (loosely now and then, into the neighbours).
+
+PAPER_DPI = (300, 400, 600)
+
+
+def smooth_field(nprng, h, w, cell, amplitude):
+    """A smooth random field (mean 0, about +-amplitude) with features some cell pixels apart."""
+    gh, gw = max(2, int(h / cell) + 2), max(2, int(w / cell) + 2)
+    knots = nprng.normal(0.0, amplitude, (gh, gw)).astype(numpy.float32)
+    image = Image.fromarray(knots, "F").resize((w, h), Image.BICUBIC)
+    return numpy.asarray(image, numpy.float32)
+
+
+def blur_float(values, radius, lo, hi):
+    """A Gaussian blur of a float array whose values lie in lo .. hi (PIL blurs 8-bit pictures)."""
+    span = max(hi - lo, 1e-6)
+    eight = numpy.clip((numpy.asarray(values, numpy.float32) - lo) / span * 255.0 + 0.5, 0, 255).astype(numpy.uint8)
+    blurred = Image.fromarray(eight, "L").filter(ImageFilter.GaussianBlur(radius))
+    return (numpy.asarray(blurred, numpy.float32) / 255.0 * span + lo).astype(numpy.float32)
+
+
+def paper_texture(rng, h, w):
+    """The paper's tone at the paper's resolution: a base level (thermal paper is often a little
+    grey), slow blotches and a fine fibre grain."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    base = rng.uniform(0.8, 0.98)
+    tone = base + smooth_field(nprng, h, w, rng.uniform(40, 200), rng.uniform(0.0, 0.03))
+    spread = rng.uniform(0.0, 0.04)
+    grain = blur_float(nprng.normal(0.0, spread, (h, w)), rng.uniform(0.5, 1.5), -4 * spread, 4 * spread)
+    return numpy.clip(tone + grain, 0.5, 1.0).astype(numpy.float32)
+
+
+def head_raster(bitmap, factor, spread, level):
+    """A thermal head's raster (bool, one pixel an element's dot) at the paper's resolution: each
+    dot grown to factor x factor pixels, its heat spread by a blur of spread pixels and cut at
+    level (below 0.5 the dots run into each other, above they shrink apart). Cover 0 .. 1."""
+    h, w = bitmap.shape
+    up = Image.fromarray((bitmap * 255).astype(numpy.uint8), "L").resize(
+        (max(1, int(round(w * factor))), max(1, int(round(h * factor)))), Image.NEAREST)
+    if spread > 0:
+        up = up.filter(ImageFilter.GaussianBlur(spread))
+    g = numpy.asarray(up, numpy.float32) / 255.0
+    return numpy.clip((g - level) / 0.2 + 0.5, 0.0, 1.0).astype(numpy.float32)
+
+
+def thermal_density(rng, h, w, head_pitch):
+    """The density a thermal print reaches across a strip of the receipt (0 .. 1 of full ink): a
+    grey-out toward one side or across the feed, heat fade along the line, pale speckle where it is
+    thin, and streaks down the feed where elements of the head fail (every line of the strip)."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    density = numpy.ones((h, w), numpy.float32)
+    r = rng.random()
+    if r < 0.45:
+        ramp = numpy.linspace(0, 1, w, dtype=numpy.float32)
+        if rng.random() < 0.5:
+            ramp = ramp[::-1]
+        density *= 1.0 - rng.uniform(0.1, 0.8) * ramp[None, :] ** rng.uniform(0.5, 2.5)
+    elif r < 0.6:
+        ramp = numpy.linspace(0, 1, h, dtype=numpy.float32)
+        if rng.random() < 0.5:
+            ramp = ramp[::-1]
+        density *= 1.0 - rng.uniform(0.1, 0.5) * ramp[:, None]
+    if rng.random() < 0.5:  # heat fade, uneven along the line
+        density *= numpy.clip(1.0 - numpy.abs(smooth_field(nprng, h, w, rng.uniform(h * 0.5, h * 3),
+                                                           rng.uniform(0.1, 0.45))), 0.2, 1.0)
+    density = numpy.clip(density, 0.05, 1.0)
+    pale = nprng.random((h, w)) < rng.uniform(0.0, 0.6) * (1.0 - density)
+    density = numpy.where(pale, density * rng.uniform(0.2, 0.6), density)
+    if rng.random() < 0.35:
+        for _ in range(rng.randint(1, 5)):
+            x = rng.randrange(w)
+            width = max(1, int(round(head_pitch * rng.choice([1, 1, 1, 2, 3]))))
+            density[:, x:x + width] *= rng.uniform(0.0, 0.35)
+    return density.astype(numpy.float32)
+
+
+def scanner(rng, grey, scale):
+    """A flatbed scanner's or a phone scanner app's copy of the paper at scale times its
+    resolution: the optics' blur (0.3 to 1 of a scanned pixel), the sensor's area average, its
+    levels (paper brought toward white, a gamma), noise, now and then sharpening, JPEG on most (on
+    some saved twice)."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    h, w = grey.shape
+    image = Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+    image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.3, 1.0) / max(scale, 0.05)))
+    image = image.resize((max(4, int(round(w * scale))), max(4, int(round(h * scale)))), Image.BOX)
+    g = numpy.asarray(image, numpy.float32) / 255.0
+    if rng.random() < 0.55:  # the paper brought to white, the ink's level kept
+        white = float(numpy.percentile(g, 95)) * rng.uniform(0.92, 1.0)
+        g = numpy.clip(g / max(white, 0.2), 0, 1)
+    g = numpy.clip(g, 0, 1) ** rng.uniform(0.7, 1.4)
+    if rng.random() < 0.6:
+        g = g + nprng.normal(0, rng.uniform(0.004, 0.03), g.shape).astype(numpy.float32)
+    if rng.random() < 0.25:
+        sharp = Image.fromarray(numpy.clip(g * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L").filter(
+            ImageFilter.UnsharpMask(radius=rng.uniform(0.8, 2.0), percent=rng.randint(40, 160), threshold=2))
+        g = numpy.asarray(sharp, numpy.float32) / 255.0
+    if rng.random() < 0.75:
+        g = jpeg(numpy.clip(g, 0, 1), rng.randint(30, 92))
+        if rng.random() < 0.15:
+            g = jpeg(g, rng.randint(40, 90))
+    return numpy.clip(g, 0, 1).astype(numpy.float32)
+
+
+def box_cut(rng, grey, box, loose_share):
+    """The line cut by its box with 1 to 5 pixels around (a line finder's or an annotator's box):
+    on loose lines the box reaches 10 to 60 % of the line's height further up or down (or both),
+    into the neighbours' feet and tops; now and then it clips a little of the line's own top or
+    bottom. box: (x, y, w, h) in grey's pixels."""
+    x, y, w, h = box
+    top, bottom = rng.randint(1, 5), rng.randint(1, 5)
+    left, right = rng.randint(1, 5), rng.randint(1, 5)
+    if rng.random() < loose_share:
+        side = rng.random()
+        if side < 0.4 or side >= 0.7:
+            top += int(h * rng.uniform(0.1, 0.6))
+        if side >= 0.4:
+            bottom += int(h * rng.uniform(0.1, 0.6))
+    elif rng.random() < 0.1:
+        if rng.random() < 0.5:
+            top = -int(h * rng.uniform(0.0, 0.08))
+        else:
+            bottom = -int(h * rng.uniform(0.0, 0.08))
+    y0, y1 = max(0, y - top), min(grey.shape[0], y + h + bottom)
+    x0, x1 = max(0, x - left), min(grey.shape[1], x + w + right)
+    return grey[y0:y1, x0:x1]
+
+
+def turned(grey, box, degrees):
+    """The strip turned by degrees about the line's centre, as it lay crooked on the scanner (the
+    corners filled with the paper's tone), and the line's box grown to hold it turned, as an
+    annotator's upright box does."""
+    x, y, w, h = box
+    paper = paper_level(grey)
+    image = Image.fromarray(numpy.clip(grey * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+    image = image.rotate(degrees, resample=Image.BICUBIC, center=(x + w / 2.0, y + h / 2.0),
+                         fillcolor=int(paper * 255.0 + 0.5))
+    rise = int(math.ceil(abs(math.sin(math.radians(degrees))) * w / 2.0))
+    return numpy.asarray(image, numpy.float32) / 255.0, (x, max(0, y - rise), w, h + 2 * rise)

@@ -35,7 +35,9 @@ A recipe's tables (see recipes/*.toml):
                         (average.py; 1 is the checkpoint itself); the smallest share otherwise
   [export]              document_from = a model folder of the tree whose NAME.rnn document the
                         export takes (a fine-tune that keeps the alphabet and the network: the
-                        committed document names the page segmentor)
+                        committed document names the page segmentor); kit_name = the name the
+                        kit reads the model by beside NAME (KIT.rnn, NAME.rnn's document naming
+                        KIT.caffemodel, and KIT.caffemodel; the network NAME_net.prototxt shared)
   [choose]              shards = the validation shards; the checkpoint kept is the one of lowest
                         error over all their characters (validate.py's "all")
   [[check]]             the check figures of the card: kind = "validate" (the validation shards
@@ -89,6 +91,9 @@ def load(path):
             raise ValueError("%s: a data item's tool is one of %s, not %r" % (path, ", ".join(DATA_TOOLS), item["tool"]))
         if item.get("tool") == "page_lines" and "shards" not in item:
             raise ValueError("%s: a page_lines item needs its shards" % path)
+    kit_name = recipe.get("export", {}).get("kit_name")
+    if kit_name is not None and not re.fullmatch(r"[A-Za-z0-9_-]+", str(kit_name)):
+        raise ValueError("%s: the export's kit_name is a plain file name, not %r" % (path, kit_name))
     for stage in recipe["stage"]:
         if stage.get("workers", 4) > MAX_WORKERS:
             raise ValueError("%s: at most %d workers a stage" % (path, MAX_WORKERS))
@@ -164,6 +169,15 @@ def stage_command(recipe, k, work, resume, new_schedule):
         cmd += ["--distill-from", os.path.join(TREE, start["from"]), "--distill-weight", str(stage["distill_weight"]),
                 "--distill-skip", ",".join(stage.get("distill_skip", ["receipt"]))]
     return cmd
+
+
+def kit_document(document, name, kit_name):
+    """The model document NAME.rnn made to name the weights KIT.caffemodel, the network kept: the
+    kit reads a second model of the same network beside the first by this document."""
+    old, new = "<path>%s.caffemodel</path>" % name, "<path>%s.caffemodel</path>" % kit_name
+    if document.count(old) != 1:
+        raise ValueError("the document names its weights %s %d times, not once" % (old, document.count(old)))
+    return document.replace(old, new)
 
 
 class Work:
@@ -348,6 +362,14 @@ def steps_of(recipe, work, build):
             # keeps the alphabet and the network's shape.
             shutil.copyfile(os.path.join(TREE, document, recipe["model"] + ".rnn"),
                             os.path.join(model_dir, recipe["model"] + ".rnn"))
+        kit_name = recipe.get("export", {}).get("kit_name")
+        if kit_name:
+            with open(os.path.join(model_dir, recipe["model"] + ".rnn"), encoding="utf-8") as f:
+                text = kit_document(f.read(), recipe["model"], kit_name)
+            with open(os.path.join(model_dir, kit_name + ".rnn"), "w", encoding="utf-8") as f:
+                f.write(text)
+            shutil.copyfile(os.path.join(model_dir, recipe["model"] + ".caffemodel"),
+                            os.path.join(model_dir, kit_name + ".caffemodel"))
     steps.append(("export", ["export.py", "(the chosen checkpoint)", model_dir], export))
     for k, check in enumerate(recipe.get("check", [])):
         def measure(check=check, k=k):

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <map>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 using namespace Qune;
@@ -734,4 +736,53 @@ TEST(Framework, DocumentRoadReadsAPageDeclaringAWrongResolutionAsTheRightOne)
     }
     EXPECT_LE(cer[300], 0.05);
     CQUNESetup::SetResourceFolder("");
+}
+
+// Receipt print's model beside the re-reader: without it, or with its weights or document
+// damaged, the page reads as with the general model alone; a damaged one is told, never a
+// failure of the page.
+TEST(Framework, AMissingOrDamagedReceiptModelReadsWithTheGeneralModel)
+{
+    TempFolder folder;
+    const std::string picture = savedPicture(folder, renderPage(kPage).pixels, "page.png");
+    const QUNE_LANGUAGE english = 0;
+    const COcrContext context = COcrContext::Create(&english, 1, TEXT_TYPE_NORMAL, TEXT_SPACING_AUTO, 0, TEXT_DIRECTION_LEFT_TO_RIGHT);
+    // The resources copied into `name`, the receipt model's files as `change` leaves them.
+    const auto read_with = [&](const std::string& name, const std::function<void(const fs::path&)>& change) {
+        const fs::path resources = folder / name;
+        fs::copy(QUNE_RESOURCES, resources, fs::copy_options::recursive);
+        change(resources / "rnn");
+        CQUNESetup::SetResourceFolder(resources.c_str());
+        CQUNE engine = CQUNE::Create();
+        CPageRecognition recognition = CPageRecognition::Create(engine);
+        recognition.SetContext(context);
+        CPage page = CPage::Create(engine);
+        page.LoadSourceImage(picture.c_str(), 1, 0);
+        recognition.RecognizePage(page, QUNE_ENGINE_DEFAULT, nullptr, 1);
+        CQUNESetup::SetResourceFolder("");
+        return page.GetText();
+    };
+    ASSERT_TRUE(fs::exists(fs::path(QUNE_RESOURCES) / "rnn" / "receipt.rnn"));
+    const std::string without = read_with("without", [](const fs::path& rnn) {
+        fs::remove(rnn / "receipt.rnn");
+        fs::remove(rnn / "receipt.caffemodel");
+    });
+    EXPECT_NE(without.find("document"), std::string::npos) << without;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"weights cut short", [](const fs::path& rnn) { fs::resize_file(rnn / "receipt.caffemodel", 4000); }},
+        {"document garbled", [](const fs::path& rnn) { std::ofstream(rnn / "receipt.rnn") << "<zelk_serialization"; }},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        std::string text;
+        EXPECT_NO_THROW(text = read_with(std::string("damaged-") + std::to_string(&c - cases), c.damage)) << c.name;
+        const std::string told = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text, without) << c.name;
+        EXPECT_NE(told.find("receipt.rnn cannot be loaded"), std::string::npos) << c.name << ": " << told;
+        EXPECT_NE(told.find("receipt print is read with the general model"), std::string::npos) << c.name << ": " << told;
+    }
 }

@@ -304,6 +304,7 @@ void vek_fill_segocr_common(stt_infos* env, stt_segocr& c)
     c.pen_mode = env->pen_mode;
     c.spacing_mode = env->spacing_mode == 0 ? 0 : env->spacing_mode == 1 ? 1 : 2;
     c.spacing = env->spacing ? env->spacing * env->resolution / SPACING_DPI : 0;
+    c.receipt_engine = env->receipt_roviv;
 }
 
 void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)

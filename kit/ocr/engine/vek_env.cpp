@@ -199,6 +199,9 @@ void destroy(stt_infos* env)
     if (env->roviv && st.vek_rnnocr_close)
         st.vek_rnnocr_close(env->roviv);
     env->roviv = nullptr;
+    if (env->receipt_roviv && st.vek_rnnocr_close)
+        st.vek_rnnocr_close(env->receipt_roviv);
+    env->receipt_roviv = nullptr;
     vek_reset_entries(env);
     vek_reset_layouts(env);
     delete env;
@@ -225,6 +228,7 @@ int vek_clone_copy_init(const stt_infos* source, stt_infos* copy)
         copy->classifier1 = copy->classifier2 = nullptr;
         copy->lexicon_set = nullptr;
         copy->roviv = nullptr;
+        copy->receipt_roviv = nullptr;
         copy->asian_engine = nullptr;
         copy->zones.reset();
         copy->sides.reset();
@@ -265,9 +269,12 @@ int vek_clone_copy_init(const stt_infos* source, stt_infos* copy)
                 return -1;
             }
         }
-        if (source->roviv) {
-            copy->roviv = st.vek_rnnocr_clone ? st.vek_rnnocr_clone(source->roviv) : nullptr;
-            if (!copy->roviv) {
+        for (auto [from, to] : {std::pair{source->roviv, &copy->roviv},
+                                std::pair{source->receipt_roviv, &copy->receipt_roviv}}) {
+            if (!from)
+                continue;
+            *to = st.vek_rnnocr_clone ? st.vek_rnnocr_clone(from) : nullptr;
+            if (!*to) {
                 errorpath(copy->err(), vek::OWNER_API, vek::SEV_ERROR, 772);
                 return -1;
             }

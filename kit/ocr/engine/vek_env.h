@@ -102,6 +102,9 @@ struct stt_infos {
     void* asian_library = nullptr;
     void* asian_engine = nullptr;
     roviv_engine* roviv = nullptr;
+    // The line model of receipt print, beside roviv: the re-reading reads a page with it where
+    // its sample of lines reads surer with it. Null: none.
+    roviv_engine* receipt_roviv = nullptr;
     const char* barcode_directory = nullptr;
     void* lexicon_set = nullptr;
 

@@ -176,6 +176,30 @@ VEK_EXPORT int set_env_roviv(stt_infos* env, int flag, roviv_engine* engine)
     return 0;
 }
 
+// The receipt print's line model beside the environment's recurrent engine (a clone of it is
+// kept); a null engine takes the environment's away. The re-reading chooses between the two a
+// page. 0, -3 for no environment, -1 when the engine cannot be cloned.
+VEK_EXPORT int vek_set_receipt_roviv(stt_infos* env, roviv_engine* engine)
+{
+    if (!env)
+        return -3;
+    const auto& st = vek_stages();
+    if (env->receipt_roviv && st.vek_rnnocr_close)
+        st.vek_rnnocr_close(env->receipt_roviv);
+    env->receipt_roviv = nullptr;
+    if (!engine)
+        return 0;
+    roviv_engine* clone = nullptr;
+    if (!st.roviv_clone_engine || st.roviv_clone_engine(engine, &clone) != 0 || !clone) {
+        note(env->err(), vek::SEV_ERROR, 0, "VEK: could not clone the receipt model's engine. (out of memory ?)");
+        if (clone && st.vek_rnnocr_close)
+            st.vek_rnnocr_close(clone);
+        return -1;
+    }
+    env->receipt_roviv = clone;
+    return 0;
+}
+
 VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsigned char* grey,
                                            uint64_t width, uint64_t height, uint64_t resolution, wchar_t* text,
                                            int64_t capacity)
@@ -229,13 +253,16 @@ VEK_EXPORT int vek_may_be_line_picture(const unsigned char* grey, uint64_t width
     }
 }
 
-VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
-                                     uint64_t resolution, wchar_t* text, int64_t capacity)
+VEK_EXPORT int vek_read_line_picture_scored(roviv_engine* engine, const unsigned char* grey, uint64_t width,
+                                            uint64_t height, uint64_t resolution, wchar_t* text, int64_t capacity,
+                                            double* confidence)
 {
     if (!engine || !grey || !text || capacity < 1 || width == 0 || height == 0 || width > VEK_MAX_COORDINATE ||
         height > VEK_MAX_COORDINATE || resolution > 0x7FFF)
         return -3;
     text[0] = 0;
+    if (confidence)
+        *confidence = 0;
     const auto& st = vek_stages();
     if (!st.vek_roviv_line_picture)
         return 0; // no recurrent reader's line preparation in this module: the caller reads it as it is
@@ -245,17 +272,26 @@ VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* 
         std::vector<unsigned char> own(grey, grey + width * height);
         common::leave_out_neighbour_pieces(own.data(), int(width), int(height));
         std::u16string reading;
-        if (st.vek_roviv_line_picture(engine, own.data(), int(width), int(height), int(resolution), reading) != 1)
+        double mean = 0;
+        if (st.vek_roviv_line_picture(engine, own.data(), int(width), int(height), int(resolution), reading, mean) != 1)
             return 0;
         if (int64_t(reading.size()) >= capacity)
             return -2;
         for (size_t i = 0; i < reading.size(); ++i)
             text[i] = wchar_t(reading[i]);
         text[reading.size()] = 0;
+        if (confidence)
+            *confidence = mean;
         return 1;
     } catch (...) {
         return -1;
     }
+}
+
+VEK_EXPORT int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
+                                     uint64_t resolution, wchar_t* text, int64_t capacity)
+{
+    return vek_read_line_picture_scored(engine, grey, width, height, resolution, text, capacity, nullptr);
 }
 
 VEK_EXPORT int set_roviv_font_resources(stt_infos* env, roviv_engine* engine)

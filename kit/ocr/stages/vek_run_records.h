@@ -50,6 +50,7 @@ struct stt_segocr {
     void* asian_library = nullptr;
     void* asian_engine = nullptr;
     void* roviv_engine = nullptr;
+    void* receipt_engine = nullptr; // the receipt print's line model beside it (re-reading), or null
     void* reserved = nullptr;
     uint8_t roviv_post_debug = 0;
     uint8_t camera_picture = 0; // a camera's picture of small soft letters: see vek_set_camera_picture

@@ -591,9 +591,9 @@ struct VekStages {
     int (*vek_roviv_may_be_line_picture)(const uint8_t* grey, int width, int height) = nullptr;
     // A picture of one text line read whole as the line road reads it, with no classic reading to
     // judge it: 1 and the reading (prepared and settled as the one above), 0 when the picture is
-    // not one line.
+    // not one line. `confidence`: the reading's mean character probability.
     int (*vek_roviv_line_picture)(roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
-                                  std::u16string& text) = nullptr;
+                                  std::u16string& text, double& confidence) = nullptr;
     // A recurrent line's words written into engine line `line` after its word `before` (-1: at
     // its start), one blob a character, with the reader's language byte and font mark (the
     // reader's point sizes and stretching taken with it): the first new word, or -1 (the lists as

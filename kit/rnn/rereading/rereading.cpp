@@ -2374,6 +2374,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             leftLines.push_back(R.order);
         }
     }
+    choose_page_model(spans);
     widening_ = page_widening(spans);
     post_chosen_lines(spans, chosenAt, N, monitor);
 }
@@ -2484,6 +2485,65 @@ double PosprocessWithROVIV::page_widening(const std::vector<Span>& spans)
         return widened.mean_proba;
     });
     return condensed ? CONDENSED_WIDENING : 1.0;
+}
+
+namespace
+{
+
+// The lines chosen for reading again that both models read to choose the page's: spread over
+// them, as many as the widening's sample; with fewer read by both, the general model reads.
+constexpr size_t MODEL_SAMPLE_LINES = 6;
+constexpr int LEAST_MODEL_SAMPLE_LINES = 3;
+// The receipt model reads the page where it is surer of most of the sample's lines, and on the
+// mean by this much a line. Its confidence alone does not tell receipt print from book print:
+// it is surer of most lines on a sixth of the page sweep's book pages, on some of them by as
+// much as on receipts, and reads them worse; at this gain the sweep's tuning half reads as
+// before while a quarter of the drawn receipts' tune part is read with it.
+constexpr double RECEIPT_MODEL_SURER = 0.04;
+
+} // namespace
+
+void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans)
+{
+    if (reader_.models() < 2)
+        return;
+    reader_.use_model(0);
+    // Too few lines to judge by are not read twice for nothing.
+    const size_t n = std::min(spans.size(), MODEL_SAMPLE_LINES);
+    if (n < size_t(LEAST_MODEL_SAMPLE_LINES))
+        return;
+    int read = 0, surer = 0;
+    double gain = 0;
+    for (size_t k = 0; k < n; ++k) {
+        // Once the receipt model could no longer be surer of most lines read, whatever the rest
+        // read, the rest are not read (a book page's sample mostly ends half way).
+        if (2 * surer - read + int(n - k) <= 0)
+            break;
+        const Span& s = spans[k * spans.size() / n];
+        LineImage img;
+        int ox = 0, oy = 0;
+        if (!make_image(s, img, ox, oy, 0))
+            continue;
+        RnnReading general, receipt;
+        int statusGeneral = -1, statusReceipt = -1;
+        {
+            const BorrowedReader reader(*this);
+            statusGeneral = reader->read_with(0, img, general);
+            statusReceipt = reader->read_with(1, img, receipt);
+        }
+        if (statusGeneral != 0 || statusReceipt != 0 || !general.has_line || !receipt.has_line)
+            continue;
+        ++read;
+        surer += receipt.mean_proba > general.mean_proba;
+        gain += receipt.mean_proba - general.mean_proba;
+    }
+    counts_.modelSample = read;
+    counts_.modelSampleSurer = surer;
+    counts_.modelSampleGain = read > 0 ? gain / read : 0;
+    counts_.receiptModel = read >= LEAST_MODEL_SAMPLE_LINES && 2 * surer > read &&
+                           counts_.modelSampleGain > RECEIPT_MODEL_SURER;
+    if (counts_.receiptModel)
+        reader_.use_model(1);
 }
 
 bool PosprocessWithROVIV::sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading)
@@ -3060,7 +3120,13 @@ void PosprocessWithROVIV::finish()
                             std::to_string(counts_.secondViewsTaken) +
                             (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
                                                std::to_string(counts_.zoneLinesReplaced)
-                                         : std::string()));
+                                         : std::string()) +
+                            (reader_.models() > 1 ? std::string("; receipt model surer on ") +
+                                                        std::to_string(counts_.modelSampleSurer) + " of " +
+                                                        std::to_string(counts_.modelSample) + " (" +
+                                                        std::to_string(counts_.modelSampleGain) + ")" +
+                                                        (counts_.receiptModel ? ", read with it" : ", not used")
+                                                  : std::string()));
 }
 
 RereadingCounts reread_page(const VekError* error, LineReader& reader, stt_param* param, stt_image* image,

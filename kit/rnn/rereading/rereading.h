@@ -130,6 +130,34 @@ private:
     bool owned_;
 };
 
+// Two line readers, the first the general line model and the second receipt print's: every read
+// goes to the one in use (the first until use_model), which the reader and all its clones share.
+class ModelChoiceReader : public LineReader
+{
+public:
+    ModelChoiceReader(LineReader& first, LineReader& second);
+    int read(const LineImage& image, RnnReading& out) override;
+    bool activations(LineActivations& out) override;
+    std::unique_ptr<LineReader> clone() override;
+    roviv_engine* engine() override { return in_use().engine(); }
+    const VekRecurrentReader* walkers() override { return in_use().walkers(); }
+    void set_debug_folder(const std::string& utf8) override;
+    int models() const override { return 2; }
+    void use_model(int model) override { *choice_ = model == 1 ? 1 : 0; }
+    int model_in_use() const override { return *choice_; }
+    int read_with(int model, const LineImage& image, RnnReading& out) override;
+
+private:
+    ModelChoiceReader(std::unique_ptr<LineReader> first, std::unique_ptr<LineReader> second,
+                      std::shared_ptr<std::atomic<int>> choice);
+    LineReader& in_use() const { return *choice_ == 1 ? *second_ : *first_; }
+    std::unique_ptr<LineReader> ownFirst_, ownSecond_; // a clone's
+    LineReader* first_;
+    LineReader* second_;
+    LineReader* lastRead_; // whose activations tell the last read
+    std::shared_ptr<std::atomic<int>> choice_;
+};
+
 
 struct VEKBlobProperties {
     double left = 0, right = 0, top = 0, bottom = 0;
@@ -997,6 +1025,11 @@ struct RereadingCounts {
     int zoneLines = 0, zoneLinesReplaced = 0; // the zone road's model lines set against a classic line
     int secondViews = 0, secondViewsWon = 0; // refused unsure spans read in a second view; those it read better
     int secondViewsTaken = 0; // of those, the ones whose second reading the acceptance took
+    // Of a reader with a receipt model: the sample's lines read with both, those the receipt model
+    // read surer, and whether the page was then read with it.
+    int modelSample = 0, modelSampleSurer = 0;
+    double modelSampleGain = 0; // the receipt model's mean probability less the general one's, a line
+    bool receiptModel = false;
 };
 
 
@@ -1263,6 +1296,9 @@ private:
     // The widening the page's lines are read at: the first lines to be read again read as they
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);
+    // Of a reader with a receipt model: the model the page's lines are read with, the receipt
+    // model where it reads most of a sample of the lines chosen surer than the general one.
+    void choose_page_model(const std::vector<Span>& spans);
     // One line of the widening sample read at `widening` from its picture `img` (made first when
     // empty), the reading kept for the line's later reading; false when the line cannot be read.
     bool sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading);

@@ -62,6 +62,49 @@ std::unique_ptr<LineReader> RovivLineReader::clone()
     return std::make_unique<RovivLineReader>(c, true);
 }
 
+ModelChoiceReader::ModelChoiceReader(LineReader& first, LineReader& second)
+    : first_(&first), second_(&second), lastRead_(&first), choice_(std::make_shared<std::atomic<int>>(0))
+{
+}
+
+ModelChoiceReader::ModelChoiceReader(std::unique_ptr<LineReader> first, std::unique_ptr<LineReader> second,
+                                     std::shared_ptr<std::atomic<int>> choice)
+    : ownFirst_(std::move(first)), ownSecond_(std::move(second)), first_(ownFirst_.get()), second_(ownSecond_.get()),
+      lastRead_(first_), choice_(std::move(choice))
+{
+}
+
+int ModelChoiceReader::read(const LineImage& image, RnnReading& out)
+{
+    lastRead_ = &in_use();
+    return lastRead_->read(image, out);
+}
+
+int ModelChoiceReader::read_with(int model, const LineImage& image, RnnReading& out)
+{
+    if (model != 0 && model != 1)
+        return -1;
+    lastRead_ = model == 1 ? second_ : first_;
+    return lastRead_->read(image, out);
+}
+
+bool ModelChoiceReader::activations(LineActivations& out) { return lastRead_->activations(out); }
+
+std::unique_ptr<LineReader> ModelChoiceReader::clone()
+{
+    std::unique_ptr<LineReader> first = first_->clone();
+    std::unique_ptr<LineReader> second = first ? second_->clone() : nullptr;
+    if (!first || !second)
+        return nullptr;
+    return std::unique_ptr<LineReader>(new ModelChoiceReader(std::move(first), std::move(second), choice_));
+}
+
+void ModelChoiceReader::set_debug_folder(const std::string& utf8)
+{
+    first_->set_debug_folder(utf8);
+    second_->set_debug_folder(utf8);
+}
+
 namespace
 {
 
@@ -361,7 +404,15 @@ void vek_roviv_lines(const VekError* error, roviv_engine* engine, stt_param* par
     if (!engine)
         throw common::KitError("roviv reprocessing has no recurrent engine");
     RovivLineReader reader(engine, false);
-    reread_page(error, reader, param, image, grey, zones, cells, lines, words, blobs, workDepth, monitor, threads);
+    // With receipt print's model beside the general one, the page chooses between them.
+    auto* receipt = param && param->context ? static_cast<roviv_engine*>(param->context->receipt_engine) : nullptr;
+    if (!receipt) {
+        reread_page(error, reader, param, image, grey, zones, cells, lines, words, blobs, workDepth, monitor, threads);
+        return;
+    }
+    RovivLineReader receiptReader(receipt, false);
+    ModelChoiceReader choice(reader, receiptReader);
+    reread_page(error, choice, param, image, grey, zones, cells, lines, words, blobs, workDepth, monitor, threads);
 }
 
 } // namespace rereading
@@ -386,7 +437,7 @@ void vek_install_rereading(VekStages& s)
         return rereading::line_picture_rows(grey, width, height, false).rows() > 0 ? 1 : 0;
     };
     s.vek_roviv_line_picture = [](roviv_engine* engine, const uint8_t* grey, int width, int height, int resolution,
-                                  std::u16string& text) {
+                                  std::u16string& text, double& confidence) {
         if (!engine)
             throw common::KitError("roviv line picture has no recurrent engine");
         rereading::RovivLineReader reader(engine, false);
@@ -397,6 +448,7 @@ void vek_install_rereading(VekStages& s)
                 words.known ? &words : nullptr))
             return 0;
         text = reading.text;
+        confidence = reading.mean_proba;
         return 1;
     };
     if (!s.roviv_clone_engine)

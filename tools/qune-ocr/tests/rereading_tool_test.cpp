@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -207,5 +208,65 @@ TEST_F(Rereading, RefusedOptions)
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args << ": " << r.err;
         EXPECT_NE(r.err.find("usage"), std::string::npos) << args;
+    }
+}
+
+// Receipt print's model beside the general one: a page road that reads with both says how the
+// page's sample read; without the model, or with its weights or document damaged, every page and
+// line reads as with the general model alone, a damaged model told (once), never a failure.
+TEST_F(Rereading, AMissingOrDamagedReceiptModelReadsWithTheGeneralModel)
+{
+    const fs::path receipt = fs::path(SHARED_DATA) / "receipts-scanned" / "000.jpg";
+    if (!fs::exists(receipt))
+        GTEST_SKIP() << "no " << receipt;
+    ASSERT_TRUE(fs::exists(fs::path(QUNE_RESOURCES) / "rnn" / "receipt.rnn"));
+    const Result shipped = run("--report-rereading " + quote(receipt.string()));
+    ASSERT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_NE(shipped.err.find("receipt model surer on"), std::string::npos) << shipped.err;
+    // The resources with rnn/ of its own, the receipt model's files as `change` leaves them.
+    const auto resources = [&](const std::string& name, const std::function<void(const fs::path&)>& change) {
+        const fs::path folder = dir_ / name;
+        fs::create_directories(folder / "rnn");
+        for (const auto& e : fs::directory_iterator(QUNE_RESOURCES))
+            if (e.path().filename() != "rnn")
+                fs::create_symlink(e.path(), folder / e.path().filename());
+        for (const auto& e : fs::directory_iterator(fs::path(QUNE_RESOURCES) / "rnn"))
+            fs::copy_file(e.path(), folder / "rnn" / e.path().filename());
+        change(folder / "rnn");
+        return folder.string();
+    };
+    resources_ = resources("none", [](const fs::path& rnn) {
+        fs::remove(rnn / "receipt.rnn");
+        fs::remove(rnn / "receipt.caffemodel");
+    });
+    const Result without = run("--report-rereading " + quote(receipt.string()));
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(without.err.find("receipt model"), std::string::npos) << without.err;
+    const Result line_without = run("--engine rnn --layout line " + quote(receipt.string()));
+    ASSERT_EQ(line_without.status, 0) << line_without.err;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+    };
+    const Case cases[] = {
+        {"weights cut short", [](const fs::path& rnn) { fs::resize_file(rnn / "receipt.caffemodel", 4000); }},
+        {"weights missing", [](const fs::path& rnn) { fs::remove(rnn / "receipt.caffemodel"); }},
+        {"document garbled", [](const fs::path& rnn) { std::ofstream(rnn / "receipt.rnn") << "<zelk_serialization"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resources_ = resources(std::string("damaged-") + std::to_string(&c - cases), c.damage);
+        const Result damaged = run("--rereading on " + quote(receipt.string()));
+        ASSERT_EQ(damaged.status, 0) << damaged.err;
+        EXPECT_EQ(damaged.out, without.out);
+        const std::string told = "the receipt model";
+        const size_t at = damaged.err.find(told);
+        ASSERT_NE(at, std::string::npos) << damaged.err;
+        EXPECT_NE(damaged.err.find("not usable", at), std::string::npos) << damaged.err;
+        EXPECT_EQ(damaged.err.find(told, at + 1), std::string::npos) << "told more than once: " << damaged.err;
+        const Result line = run("--engine rnn --layout line " + quote(receipt.string()));
+        ASSERT_EQ(line.status, 0) << line.err;
+        EXPECT_EQ(line.out, line_without.out);
+        EXPECT_NE(line.err.find(told), std::string::npos) << line.err;
     }
 }

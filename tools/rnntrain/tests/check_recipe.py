@@ -77,6 +77,7 @@ keep = ["val-00000"]
 tolerance = 1.0
 [export]
 document_from = "resources/kit/rnn"
+kit_name = "receipt"
 [[check]]
 kind = "validate"
 title = "validation"
@@ -143,6 +144,19 @@ def main():
                      (pages.replace('shards = "900:902"\n', ''), "needs its shards")):
         r = run("show", recipe(WORK, bad))
         check(r.returncode != 0 and why in r.stderr, "a recipe whose data item %s is refused (%s)" % (why, r.stderr.strip()[-200:]))
+    # A kit name that is not a plain file name is refused; a document that does not name its weights
+    # once cannot be renamed.
+    for bad in ("../receipt", "receipt.rnn", "re ceipt"):
+        r = run("show", recipe(WORK, RECIPE.replace('kit_name = "receipt"', 'kit_name = "%s"' % bad)))
+        check(r.returncode != 0 and "kit_name is a plain file name" in r.stderr, "the kit name %r is refused" % bad)
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r_module
+    for document in ("<path>lgc_net.prototxt</path>", "<path>lgc.caffemodel</path><path>lgc.caffemodel</path>"):
+        try:
+            r_module.kit_document(document, "lgc", "receipt")
+            check(False, "a document naming its weights other than once is refused (%s)" % document)
+        except ValueError as e:
+            check("not once" in str(e), "a document naming its weights other than once is refused (%s)" % e)
     path = recipe(WORK, RECIPE)
     work = os.path.join(WORK, "work")
     build = ["--work", work, "--build", BUILD]
@@ -165,7 +179,21 @@ def main():
     for suffix in (".rnn", "_net.prototxt", ".caffemodel"):
         check(os.path.exists(os.path.join(model, "lgc" + suffix)), "the model's lgc%s is written" % suffix)
     with open(os.path.join(model, "lgc.rnn"), "rb") as a, open(os.path.join(TREE, "resources/kit/rnn/lgc.rnn"), "rb") as b:
-        check(a.read() == b.read(), "the model keeps the start model's document")
+        document = b.read()
+        check(a.read() == document, "the model keeps the start model's document")
+    # The kit's second name: the same document naming receipt.caffemodel, the same weights, the
+    # network shared (no receipt_net.prototxt).
+    kit_rnn = os.path.join(model, "receipt.rnn")
+    written = open(kit_rnn, "rb").read() if os.path.exists(kit_rnn) else b""
+    check(written == document.replace(b"<path>lgc.caffemodel</path>", b"<path>receipt.caffemodel</path>")
+          and written != document and b"<path>lgc_net.prototxt</path>" in written,
+          "receipt.rnn is the start model's document naming receipt.caffemodel and lgc_net.prototxt")
+    with open(os.path.join(model, "lgc.caffemodel"), "rb") as a:
+        weights = a.read()
+    kit_weights = os.path.join(model, "receipt.caffemodel")
+    check(os.path.exists(kit_weights) and open(kit_weights, "rb").read() == weights
+          and not os.path.exists(os.path.join(model, "receipt_net.prototxt")),
+          "receipt.caffemodel holds the model's weights and the network is shared")
     card_path = os.path.join(model, "CARD.md")
     card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
     check("recipe tiny" in card and "| 1 | 2 | 37306 |" in card and "make_lines.py train 600:601 (12 lines" in card and "make_lines.py val --receipt (8 lines" in card,

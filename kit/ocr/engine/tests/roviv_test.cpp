@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine, const unsi
 int vek_may_be_line_picture(const unsigned char* grey, uint64_t width, uint64_t height);
 int vek_read_line_picture(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
                           uint64_t resolution, wchar_t* text, int64_t capacity);
+int vek_read_line_picture_scored(roviv_engine* engine, const unsigned char* grey, uint64_t width, uint64_t height,
+                                 uint64_t resolution, wchar_t* text, int64_t capacity, double* confidence);
+int vek_set_receipt_roviv(stt_infos* env, roviv_engine* engine);
 }
 
 namespace {
@@ -180,6 +184,49 @@ TEST(Roviv, LoadAttachAndDetach)
     vekD_destroy_vek(env);
     free_roviv_library(library);
     vekE_logger_destroy(logger);
+    g_engines = nullptr;
+}
+
+// The receipt model beside the environment's engine: a clone of its own, replaced, taken away by
+// a null engine, never half set when the clone fails, and closed with the environment.
+TEST(Roviv, ReceiptModelAttachment)
+{
+    Engines engines;
+    g_engines = &engines;
+    fakes::Installed stages(roviv_stages());
+    stt_hqocrlib* library = load_roviv_library(nullptr, nullptr, nullptr);
+    roviv_engine* lgc = load_roviv(library, "/m/lgc.rnn");
+    roviv_engine* receipt = load_roviv(library, "/m/receipt.rnn");
+    ASSERT_NE(lgc, nullptr);
+    ASSERT_NE(receipt, nullptr);
+    stt_infos* env = vekD_create_vek(nullptr, nullptr);
+    EXPECT_EQ(vek_set_receipt_roviv(nullptr, receipt), -3);
+    ASSERT_EQ(set_env_roviv(env, 1, lgc), 0);
+    engines.events.clear();
+    ASSERT_EQ(vek_set_receipt_roviv(env, receipt), 0);
+    ASSERT_EQ(engines.events.size(), 1u);
+    EXPECT_EQ(engines.events[0], "clone " + std::to_string(number(receipt)));
+    ASSERT_NE(env->receipt_roviv, nullptr);
+    EXPECT_NE(env->receipt_roviv, env->roviv);
+    const int first = number(env->receipt_roviv);
+    engines.events.clear();
+    ASSERT_EQ(vek_set_receipt_roviv(env, nullptr), 0);
+    ASSERT_EQ(engines.events.size(), 1u);
+    EXPECT_EQ(engines.events[0], "close " + std::to_string(first));
+    EXPECT_EQ(env->receipt_roviv, nullptr);
+    engines.cloneStatus = -1;
+    EXPECT_EQ(vek_set_receipt_roviv(env, receipt), -1);
+    EXPECT_EQ(env->receipt_roviv, nullptr);
+    engines.cloneStatus = 0;
+    ASSERT_EQ(vek_set_receipt_roviv(env, receipt), 0);
+    const int kept = number(env->receipt_roviv);
+    engines.events.clear();
+    vekD_destroy_vek(env);
+    EXPECT_NE(std::find(engines.events.begin(), engines.events.end(), "close " + std::to_string(kept)),
+              engines.events.end());
+    EXPECT_EQ(destroy_roviv(library, lgc), 0);
+    EXPECT_EQ(destroy_roviv(library, receipt), 0);
+    free_roviv_library(library);
     g_engines = nullptr;
 }
 
@@ -359,10 +406,12 @@ TEST(Roviv, LinePictureReadAloneThroughTheInterface)
     static int g_answer = 0;
     static bool g_throw = false;
     VekStages table = fakes::all();
-    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t*, int, int, int, std::u16string& text) {
+    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t*, int, int, int, std::u16string& text,
+                                      double& confidence) {
         if (g_throw)
             throw "the reader failed";
         text = g_reading;
+        confidence = 0.75;
         return g_answer;
     };
     int storage = 1;
@@ -391,6 +440,13 @@ TEST(Roviv, LinePictureReadAloneThroughTheInterface)
             EXPECT_EQ(vek_read_line_picture(engine, grey.data(), 40, 10, 300, text.data(), c.capacity), c.status)
                 << c.what;
             EXPECT_EQ(std::wstring(text.data()), c.text) << c.what;
+            // The scored reading: the same answer, and the reading's confidence only where it read.
+            double confidence = -1;
+            EXPECT_EQ(vek_read_line_picture_scored(engine, grey.data(), 40, 10, 300, text.data(), c.capacity,
+                                                   &confidence),
+                      c.status)
+                << c.what;
+            EXPECT_EQ(confidence, c.status == 1 ? 0.75 : 0.0) << c.what;
         }
         wchar_t text[16];
         g_throw = false, g_answer = 1;

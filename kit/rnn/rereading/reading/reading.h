@@ -133,6 +133,13 @@ public:
     virtual const VekRecurrentReader* walkers() { return nullptr; }
     // Where the engine writes its own debug output from now on; nothing for a reader without it.
     virtual void set_debug_folder(const std::string& /*utf8*/) {}
+    // How many line models the reader holds (a second one: receipt print's), the one its reads
+    // use from now on (0 the first; its clones read with it too), and one read with the model
+    // `model` whichever is in use (a negative status for a model it has not).
+    virtual int models() const { return 1; }
+    virtual void use_model(int /*model*/) {}
+    virtual int model_in_use() const { return 0; }
+    virtual int read_with(int model, const LineImage& image, RnnReading& out) { return model == 0 ? read(image, out) : -1; }
 };
 
 // A classic word of a span, its box in the pixels of the span's image.

@@ -8615,3 +8615,116 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
     EXPECT_EQ(blobs[blobsOf[0][1]].alternatives[0], u'e');
     EXPECT_EQ(blobs[blobsOf[0][2]].alternatives[0], u'f');
 }
+
+// ---- Receipt print's model beside the general one ---------------------------------------------
+
+// A page is read with the receipt model where a sample of its doubtful lines, read with both,
+// reads surer with it on most lines and on the mean by more than a bound; a book page whose
+// sample reads surer with the general model, less than the bound surer with the receipt one, or too few
+// lines to judge by, is read with the general model throughout. A sample the receipt model can
+// no longer win ends there.
+TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
+{
+    class ProbaReader : public LineReader
+    {
+    public:
+        explicit ProbaReader(double proba) : proba_(proba) {}
+        int reads = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            ++reads;
+            out = reading_of(image, proba_);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        double proba_;
+    };
+    struct Case {
+        const char* name;
+        int lines;
+        double receiptProba; // the general model's is 0.95
+        bool receipt;
+        int sample; // lines read with both
+    };
+    const Case cases[] = {
+        {"receipt print, surer", 8, 0.995, true, 6},
+        {"book print, less sure", 8, 0.90, false, 3},
+        {"a trace surer", 8, 0.952, false, 6},
+        {"surer, but under the bound", 8, 0.985, false, 6},
+        {"too few lines", 2, 0.995, false, 0},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        for (int i = 0; i < c.lines; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
+            p.add_word(l, 100, 10 + 36 * i, u"jjqzx", 200);
+        }
+        ProbaReader general(0.95), receipt(c.receiptProba);
+        ModelChoiceReader reader(general, receipt);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.linesRead, c.lines) << c.name;
+        EXPECT_EQ(n.modelSample, c.sample) << c.name;
+        EXPECT_EQ(n.receiptModel, c.receipt) << c.name;
+        EXPECT_EQ(reader.model_in_use(), c.receipt ? 1 : 0) << c.name;
+        // After the sample every read goes to the model chosen alone.
+        const ProbaReader& chosen = c.receipt ? receipt : general;
+        const ProbaReader& other = c.receipt ? general : receipt;
+        EXPECT_EQ(other.reads, c.sample) << c.name;
+        EXPECT_GE(chosen.reads, c.sample + c.lines) << c.name;
+    }
+}
+
+// The choice of model is the reader's and all its clones': a clone reads with the model the
+// reader uses, whenever it was chosen; a reader with one model cannot read with a second; a
+// clone that cannot be made of either model is none.
+TEST(RereadingModels, ClonesReadWithTheModelChosen)
+{
+    class NamedReader : public LineReader
+    {
+    public:
+        NamedReader(std::vector<std::string>& log, std::string name, bool clones)
+            : log_(log), name_(std::move(name)), clones_(clones)
+        {
+        }
+        int read(const LineImage&, RnnReading& out) override
+        {
+            log_.push_back(name_);
+            out = RnnReading();
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override
+        {
+            return clones_ ? std::make_unique<NamedReader>(log_, name_ + "'", true) : nullptr;
+        }
+
+    private:
+        std::vector<std::string>& log_;
+        std::string name_;
+        bool clones_;
+    };
+    std::vector<std::string> log;
+    NamedReader general(log, "general", true), receipt(log, "receipt", true);
+    ModelChoiceReader reader(general, receipt);
+    std::unique_ptr<LineReader> clone = reader.clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->models(), 2);
+    LineImage image;
+    RnnReading out;
+    EXPECT_EQ(clone->read(image, out), 0);
+    reader.use_model(1);
+    EXPECT_EQ(clone->model_in_use(), 1);
+    EXPECT_EQ(clone->read(image, out), 0);
+    EXPECT_EQ(reader.read(image, out), 0);
+    EXPECT_EQ(reader.read_with(0, image, out), 0);
+    EXPECT_EQ(reader.read_with(2, image, out), -1);
+    EXPECT_EQ(log, (std::vector<std::string>{"general'", "receipt'", "receipt", "general"}));
+    EXPECT_EQ(general.read_with(1, image, out), -1);
+    EXPECT_EQ(general.models(), 1);
+    NamedReader lone(log, "lone", false);
+    EXPECT_EQ(ModelChoiceReader(general, lone).clone(), nullptr);
+    EXPECT_EQ(ModelChoiceReader(lone, receipt).clone(), nullptr);
+}
