@@ -472,9 +472,11 @@ TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
     constexpr int W = 120, H = 40;
     static std::vector<uint8_t> g_seen;
     VekStages table = fakes::all();
-    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t* grey, int w, int h, int, std::u16string& text) {
+    table.vek_roviv_line_picture = [](roviv_engine*, const uint8_t* grey, int w, int h, int, std::u16string& text,
+                                      double& confidence) {
         g_seen.assign(grey, grey + size_t(w) * size_t(h));
         text = u"line";
+        confidence = 1;
         return 1;
     };
     table.vek_roviv_line_picture_first = [](const VekError*, roviv_engine*, const void*, const uint8_t* grey, int w,
