@@ -270,9 +270,10 @@ RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
 // With receipt print's model beside the general one (`receipt`), the line is read with both and
 // the receipt model's reading kept where it is surer by more than RECEIPT_LINE_SURER: a line
 // alone has no page to choose a model by.
-// The receipt model is a little surer of much book print it reads no better; at this margin
-// the tuning lines read almost as with the general model alone and receipt lines as with both.
-constexpr double RECEIPT_LINE_SURER = 0.01;
+// The receipt model is a little surer of much book print it reads no better. The margin is the
+// least at which the tuning lines of book print read no worse than with the general model alone
+// (drawn receipt lines then read 9.4 % against 10.5 % alone).
+constexpr double RECEIPT_LINE_SURER = 0.045;
 
 std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnPagePictures& p,
                               const RnnRegionReader& reader, const common::BasicImage& page, int dpi)
