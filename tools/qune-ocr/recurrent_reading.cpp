@@ -284,7 +284,8 @@ std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnP
                                               buffer.data(), int64_t(buffer.size()), &confidence);
     if (status < 0)
         throw Failure{EXIT_RECOGNITION, "the line could not be read"};
-    if (status == 1 && receipt) {
+    // A mean probability is at most 1: a line read this surely cannot be read surer by the margin.
+    if (status == 1 && receipt && confidence + RECEIPT_LINE_SURER < 1) {
         std::vector<wchar_t> other(TEXT_BUFFER);
         double surer = 0;
         if (vek_read_line_picture_scored(receipt->engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
