@@ -384,10 +384,11 @@ void hand_picture(Engine& e, road::Picture& read, const road::EngineSettings& s)
 // `read`: the picture handed to the engine, whose grey rows the zoning reads once into the engine's
 // own grey page: they are let go of then, before the recognition's buffers are made. A 1-bit
 // picture is the engine's page itself and is kept.
-void recognise(Engine& e, road::Picture& read)
+void recognise(Engine& e, road::Picture& read, StepClock& clock)
 {
     if (vekZones(e.env) != 0)
         throw Failure{EXIT_RECOGNITION, "page zoning failed" + e.messages.last()};
+    clock.mark(Step::Zoning);
     if (!read.bilevel) {
         release_rows(read.pixels);
         release_rows(read.soft);
@@ -446,7 +447,7 @@ void read_page(const Options& o, const Resources& resources, int number, StepClo
     if (o.verbose && vekD_set_status_report(e.env, StepClock::progress, &clock) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses its progress report" + e.messages.last()};
     clock.mark(Step::Resources);
-    recognise(e, page.read);
+    recognise(e, page.read, clock);
     clock.mark(Step::Recognition);
     clock.separate_rereading(Step::Recognition);
     if (o.format == "text")

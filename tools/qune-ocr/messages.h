@@ -64,11 +64,11 @@ struct Messages {
 // can be seen where it goes. A mark charges the time since the previous mark to its step; the
 // re-reading runs inside the engine's recognition and is told apart by the engine's progress
 // reports of its phase, from the first to the last.
-enum class Step { Load, FindPage, Correction, Enlargement, Resolution, Resources, Recognition, Rereading, Output };
+enum class Step { Load, FindPage, Correction, Enlargement, Resolution, Resources, Zoning, Recognition, Rereading, Output };
 class StepClock {
 public:
     static constexpr std::array kNames = {"load",      "find page",   "correction", "enlargement", "resolution",
-                                          "resources", "recognition", "re-reading", "output"};
+                                          "resources", "zoning",      "recognition", "re-reading", "output"};
     static_assert(kNames.size() == size_t(Step::Output) + 1);
     static constexpr int kRereadingPhase = 5; // the engine's phase of refining its lines' readings
 

@@ -18,8 +18,9 @@
 // the engine) as --find-page reads the page it straightens.
 // --verbose tells, besides the engine's messages, the seconds each step took on one line of
 // standard error: "qune-ocr: seconds: load S, find page S, correction S, enlargement S,
-// resolution S, resources S, recognition S, re-reading S, output S, total S" (re-reading is the
-// pass that refines the lines' readings: the recurrent re-reading, or the best-accuracy pass).
+// resolution S, resources S, zoning S, recognition S, re-reading S, output S, total S" (zoning is
+// the page's zones and lines found; re-reading is the pass that refines the lines' readings: the
+// recurrent re-reading, or the best-accuracy pass).
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading

@@ -18,6 +18,7 @@
 #include "rules/words.h"
 #include "rule_table.h"
 #include "rereading_debug.h"
+#include "receipt_print.h"
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
@@ -2512,6 +2513,31 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans)
     const size_t n = std::min(spans.size(), MODEL_SAMPLE_LINES);
     if (n < size_t(LEAST_MODEL_SAMPLE_LINES))
         return;
+    // The sample's pictures, first measured for the look of receipt print: a page of that look is
+    // read with the receipt model at once, its lines never read by both models.
+    std::vector<LineImage> pictures(n);
+    std::vector<bool> made(n, false);
+    std::vector<double> lookOdds;
+    std::vector<PrintLookLine> looked;
+    for (size_t k = 0; k < n; ++k) {
+        int ox = 0, oy = 0;
+        made[k] = make_image(spans[k * spans.size() / n], pictures[k], ox, oy, 0);
+        ReceiptPrintFeatures f{};
+        if (made[k] && reader_.chooses_by_print_look() && receipt_print_features(pictures[k].bits.data(), pictures[k].width, pictures[k].height,
+                                              pictures[k].bytes_per_row, f)) {
+            lookOdds.push_back(receipt_print_log_odds(f));
+            looked.push_back({ox, ox + pictures[k].width, pictures[k].height});
+        }
+    }
+    counts_.printLookLines = int(lookOdds.size());
+    counts_.printLookLogOdds =
+        lookOdds.empty() ? 0 : std::accumulate(lookOdds.begin(), lookOdds.end(), 0.0) / double(lookOdds.size());
+    counts_.printLookSpan = page_span_in_line_heights(looked);
+    if (page_is_receipt_print(lookOdds, counts_.printLookSpan)) {
+        counts_.receiptPrintLook = counts_.receiptModel = true;
+        reader_.use_model(1);
+        return;
+    }
     int read = 0, surer = 0;
     double gain = 0;
     for (size_t k = 0; k < n; ++k) {
@@ -2519,11 +2545,9 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans)
         // read, the rest are not read (a book page's sample mostly ends half way).
         if (2 * surer - read + int(n - k) <= 0)
             break;
-        const Span& s = spans[k * spans.size() / n];
-        LineImage img;
-        int ox = 0, oy = 0;
-        if (!make_image(s, img, ox, oy, 0))
+        if (!made[k])
             continue;
+        const LineImage& img = pictures[k];
         RnnReading general, receipt;
         int statusGeneral = -1, statusReceipt = -1;
         {
@@ -3125,7 +3149,13 @@ void PosprocessWithROVIV::finish()
                                                         std::to_string(counts_.modelSampleSurer) + " of " +
                                                         std::to_string(counts_.modelSample) + " (" +
                                                         std::to_string(counts_.modelSampleGain) + ")" +
-                                                        (counts_.receiptModel ? ", read with it" : ", not used")
+                                                        (counts_.receiptModel ? ", read with it" : ", not used") +
+                                                        "; receipt print look " +
+                                                        std::to_string(counts_.printLookLogOdds) + " on " +
+                                                        std::to_string(counts_.printLookLines) + " lines spanning " +
+                                                        std::to_string(counts_.printLookSpan) + " line heights" +
+                                                        (counts_.receiptPrintLook ? ", read with the receipt model"
+                                                                                  : "")
                                                   : std::string()));
 }
 

@@ -135,7 +135,9 @@ private:
 class ModelChoiceReader : public LineReader
 {
 public:
-    ModelChoiceReader(LineReader& first, LineReader& second);
+    // `byPrintLook`: a page of receipt print's look is read with the second model at once; without
+    // it only the sample of lines read with both chooses.
+    ModelChoiceReader(LineReader& first, LineReader& second, bool byPrintLook = true);
     int read(const LineImage& image, RnnReading& out) override;
     bool activations(LineActivations& out) override;
     std::unique_ptr<LineReader> clone() override;
@@ -146,16 +148,18 @@ public:
     void use_model(int model) override { *choice_ = model == 1 ? 1 : 0; }
     int model_in_use() const override { return *choice_; }
     int read_with(int model, const LineImage& image, RnnReading& out) override;
+    bool chooses_by_print_look() const override { return byPrintLook_; }
 
 private:
     ModelChoiceReader(std::unique_ptr<LineReader> first, std::unique_ptr<LineReader> second,
-                      std::shared_ptr<std::atomic<int>> choice);
+                      std::shared_ptr<std::atomic<int>> choice, bool byPrintLook);
     LineReader& in_use() const { return *choice_ == 1 ? *second_ : *first_; }
     std::unique_ptr<LineReader> ownFirst_, ownSecond_; // a clone's
     LineReader* first_;
     LineReader* second_;
     LineReader* lastRead_; // whose activations tell the last read
     std::shared_ptr<std::atomic<int>> choice_;
+    bool byPrintLook_;
 };
 
 
@@ -1030,6 +1034,12 @@ struct RereadingCounts {
     int modelSample = 0, modelSampleSurer = 0;
     double modelSampleGain = 0; // the receipt model's mean probability less the general one's, a line
     bool receiptModel = false;
+    // The sample's lines measured for the look of receipt print, their mean log-odds of it, and
+    // whether that look alone chose the receipt model (no line then read twice).
+    int printLookLines = 0;
+    double printLookLogOdds = 0;
+    double printLookSpan = 0; // the page width those lines span, in line heights
+    bool receiptPrintLook = false;
 };
 
 

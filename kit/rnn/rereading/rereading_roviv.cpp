@@ -62,15 +62,16 @@ std::unique_ptr<LineReader> RovivLineReader::clone()
     return std::make_unique<RovivLineReader>(c, true);
 }
 
-ModelChoiceReader::ModelChoiceReader(LineReader& first, LineReader& second)
-    : first_(&first), second_(&second), lastRead_(&first), choice_(std::make_shared<std::atomic<int>>(0))
+ModelChoiceReader::ModelChoiceReader(LineReader& first, LineReader& second, bool byPrintLook)
+    : first_(&first), second_(&second), lastRead_(&first), choice_(std::make_shared<std::atomic<int>>(0)),
+      byPrintLook_(byPrintLook)
 {
 }
 
 ModelChoiceReader::ModelChoiceReader(std::unique_ptr<LineReader> first, std::unique_ptr<LineReader> second,
-                                     std::shared_ptr<std::atomic<int>> choice)
+                                     std::shared_ptr<std::atomic<int>> choice, bool byPrintLook)
     : ownFirst_(std::move(first)), ownSecond_(std::move(second)), first_(ownFirst_.get()), second_(ownSecond_.get()),
-      lastRead_(first_), choice_(std::move(choice))
+      lastRead_(first_), choice_(std::move(choice)), byPrintLook_(byPrintLook)
 {
 }
 
@@ -96,7 +97,7 @@ std::unique_ptr<LineReader> ModelChoiceReader::clone()
     std::unique_ptr<LineReader> second = first ? second_->clone() : nullptr;
     if (!first || !second)
         return nullptr;
-    return std::unique_ptr<LineReader>(new ModelChoiceReader(std::move(first), std::move(second), choice_));
+    return std::unique_ptr<LineReader>(new ModelChoiceReader(std::move(first), std::move(second), choice_, byPrintLook_));
 }
 
 void ModelChoiceReader::set_debug_folder(const std::string& utf8)

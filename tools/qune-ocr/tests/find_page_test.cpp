@@ -274,8 +274,8 @@ TEST_F(FindPage, VerboseTellsTheSecondsOfEachStep)
     std::istringstream line(told.err.substr(at + std::strlen("qune-ocr: seconds: ")));
     std::string steps;
     std::getline(line, steps);
-    const char* const kSteps[] = {"load",      "find page",   "correction", "enlargement", "resolution",
-                                  "resources", "recognition", "re-reading", "output",      "total"};
+    const char* const kSteps[] = {"load",      "find page", "correction",  "enlargement", "resolution", "resources",
+                                  "zoning",    "recognition", "re-reading", "output",      "total"};
     std::istringstream items(steps);
     double sum = 0, total = 0;
     for (const char* step : kSteps) {

@@ -140,6 +140,9 @@ public:
     virtual void use_model(int /*model*/) {}
     virtual int model_in_use() const { return 0; }
     virtual int read_with(int model, const LineImage& image, RnnReading& out) { return model == 0 ? read(image, out) : -1; }
+    // Whether a page whose lines look like receipt print is read with the second model at once,
+    // before any line is read with both.
+    virtual bool chooses_by_print_look() const { return false; }
 };
 
 // A classic word of a span, its box in the pixels of the span's image.

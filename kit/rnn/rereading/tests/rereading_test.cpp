@@ -3,6 +3,7 @@
 // and failures on the caller's thread and on pool threads (the step's error, no task left
 // running, nothing read through a dead map).
 #include "rereading.h"
+#include "receipt_print.h"
 #include "ink/ink.h"
 #include "reading/reading.h"
 #include "reading/words.h"
@@ -8622,7 +8623,8 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 // reads surer with it on most lines and on the mean by more than a bound; a book page whose
 // sample reads surer with the general model, less than the bound surer with the receipt one, or too few
 // lines to judge by, is read with the general model throughout. A sample the receipt model can
-// no longer win ends there.
+// no longer win ends there. (The reader here chooses by the sample alone: the look of the lines
+// is the next test's.)
 TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
 {
     class ProbaReader : public LineReader
@@ -8663,10 +8665,11 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
             p.add_word(l, 100, 10 + 36 * i, u"jjqzx", 200);
         }
         ProbaReader general(0.95), receipt(c.receiptProba);
-        ModelChoiceReader reader(general, receipt);
+        ModelChoiceReader reader(general, receipt, false);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(n.linesRead, c.lines) << c.name;
+        EXPECT_FALSE(n.receiptPrintLook) << c.name;
         EXPECT_EQ(n.modelSample, c.sample) << c.name;
         EXPECT_EQ(n.receiptModel, c.receipt) << c.name;
         EXPECT_EQ(reader.model_in_use(), c.receipt ? 1 : 0) << c.name;
@@ -8675,6 +8678,66 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
         const ProbaReader& other = c.receipt ? general : receipt;
         EXPECT_EQ(other.reads, c.sample) << c.name;
         EXPECT_GE(chosen.reads, c.sample + c.lines) << c.name;
+    }
+}
+
+// Lines whose ink looks like a receipt printer's (letters of even pitch in short rows, wide gaps
+// between an item and its price: the hand page's letters are solid cells 12 pixels apart) read
+// the page with the receipt model at once, whatever either model's confidence, and no line is
+// read with both; with fewer lines in doubt than the look needs the sample decides, as it does
+// for a reader that does not choose by the look.
+TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOnce)
+{
+    class ProbaReader : public LineReader
+    {
+    public:
+        explicit ProbaReader(double proba) : proba_(proba) {}
+        int reads = 0;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            ++reads;
+            out = reading_of(image, proba_);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+    private:
+        double proba_;
+    };
+    struct Case {
+        const char* name;
+        int lines;
+        bool byLook;
+        double receiptProba; // the general model's is 0.95
+        bool look, receipt;
+    };
+    const Case cases[] = {
+        {"receipt print's look, the receipt model less sure", 8, true, 0.90, true, true},
+        {"receipt print's look, the receipt model surer", 8, true, 0.995, true, true},
+        {"too few lines for the look", LEAST_RECEIPT_PRINT_LINES - 1, true, 0.90, false, false},
+        {"a reader that does not look", 8, false, 0.90, false, false},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        for (int i = 0; i < c.lines; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
+            p.add_word(l, 200, 10 + 36 * i, u"jjqzx", 200);
+        }
+        ProbaReader general(0.95), receipt(c.receiptProba);
+        ModelChoiceReader reader(general, receipt, c.byLook);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        EXPECT_EQ(n.linesRead, c.lines) << c.name;
+        EXPECT_EQ(n.receiptPrintLook, c.look) << c.name;
+        EXPECT_EQ(n.receiptModel, c.receipt) << c.name;
+        EXPECT_EQ(reader.model_in_use(), c.receipt ? 1 : 0) << c.name;
+        if (c.look) {
+            EXPECT_EQ(n.modelSample, 0) << c.name;
+            EXPECT_EQ(general.reads, 0) << c.name; // no line read with both
+            EXPECT_GE(receipt.reads, c.lines) << c.name;
+            EXPECT_EQ(n.printLookLines, std::min(c.lines, 6)) << c.name;
+        }
     }
 }
 
