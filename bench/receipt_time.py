@@ -26,6 +26,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tools", "ocrpages"))
+from receipts_f1 import scanned_folder  # noqa: E402
 ENV = dict(os.environ, OMP_THREAD_LIMIT="1")
 READ_WITH = re.compile(r"receipt model surer on .*?, read with it")
 
@@ -41,15 +43,6 @@ def cpu_seconds(command, log=None):
         if log:
             err.close()
     return usage.ru_utime + usage.ru_stime, os.waitstatus_to_exitcode(status)
-
-
-def scanned_folder():
-    folder = HERE
-    while True:
-        candidate = os.path.join(folder, "shared", "data", "receipts-scanned")
-        if os.path.isdir(candidate) or os.path.dirname(folder) == folder:
-            return candidate
-        folder = os.path.dirname(folder)
 
 
 def pictures(args):

@@ -2,6 +2,8 @@
 
 #include "receipt_print_weights.h"
 
+#include "base/median.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -28,14 +30,6 @@ constexpr int PROFILE_BINS = 8;
 bool ink_at(const uint8_t* bits, int bytesPerRow, int x, int y)
 {
     return (bits[size_t(y) * size_t(bytesPerRow) + size_t(x >> 3)] >> (7 - (x & 7))) & 1;
-}
-
-double median_of(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
 }
 
 double spread_of(const std::vector<double>& v) // standard deviation over the mean
@@ -174,9 +168,9 @@ bool receipt_print_features(const uint8_t* bits, int width, int height, int byte
             wide += 1, wideWidth += g * h;
     size_t k = 0;
     out[k++] = std::log(std::max(1.0, double(pieces)) / double(runs.size()));
-    out[k++] = median_of(runs);
+    out[k++] = common::upper_median_or(runs, 0.0);
     out[k++] = spread_of(runs);
-    out[k++] = median_of(gaps);
+    out[k++] = common::upper_median_or(gaps, 0.0);
     out[k++] = spread_of(gaps);
     out[k++] = gaps.empty() ? 0 : wide / double(gaps.size());
     out[k++] = wideWidth / span;
@@ -213,7 +207,7 @@ double page_span_in_line_heights(const std::vector<PrintLookLine>& lines)
         x1 = std::max(x1, l.x1);
         heights.push_back(l.height);
     }
-    const double h = median_of(heights);
+    const double h = common::upper_median_or(heights, 0.0);
     return h > 0 ? double(x1 - x0) / h : 0;
 }
 

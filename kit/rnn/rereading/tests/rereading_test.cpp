@@ -8619,6 +8619,24 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 
 // ---- Receipt print's model beside the general one ---------------------------------------------
 
+// A reader whose every reading has the same character probability, counting its reads.
+class ProbaReader : public LineReader
+{
+public:
+    explicit ProbaReader(double proba) : proba_(proba) {}
+    int reads = 0;
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        ++reads;
+        out = reading_of(image, proba_);
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+
+private:
+    double proba_;
+};
+
 // A page is read with the receipt model where a sample of its doubtful lines, read with both,
 // reads surer with it on most lines and on the mean by more than a bound; a book page whose
 // sample reads surer with the general model, less than the bound surer with the receipt one, or too few
@@ -8627,22 +8645,6 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 // is the next test's.)
 TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
 {
-    class ProbaReader : public LineReader
-    {
-    public:
-        explicit ProbaReader(double proba) : proba_(proba) {}
-        int reads = 0;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            ++reads;
-            out = reading_of(image, proba_);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-
-    private:
-        double proba_;
-    };
     struct Case {
         const char* name;
         int lines;
@@ -8688,22 +8690,6 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
 // for a reader that does not choose by the look.
 TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOnce)
 {
-    class ProbaReader : public LineReader
-    {
-    public:
-        explicit ProbaReader(double proba) : proba_(proba) {}
-        int reads = 0;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            ++reads;
-            out = reading_of(image, proba_);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-
-    private:
-        double proba_;
-    };
     struct Case {
         const char* name;
         int lines;
