@@ -3,11 +3,24 @@
 line picture's ink, before any line model reads it: a logistic model over the measures
 receipt_print_features gives (kit/rnn/rereading/receipt_print.cpp), learned in torch.
 
-usage: receipt_print.py train --features TOOL --receipts DIR [--receipts DIR ...] --books DIR [--books DIR ...]
+usage: receipt_print.py harvest --qune QUNE_OCR (--pictures DIR | --sweep PAGES) --out DIR [--procs N] [--report]
+       receipt_print.py train --features TOOL --receipts DIR [--receipts DIR ...] --books DIR [--books DIR ...]
                               --out HEADER
        receipt_print.py page --weights HEADER --receipt-logs DIR ... --book-sweep DIR --bound B
        receipt_print.py judge --features TOOL --weights HEADER --receipts DIR ... --books DIR ...
 
+The whole model, again: build with the header train writes (its page model takes every page, so
+every receipt and book page is read the same whatever the line weights), harvest the drawn
+receipts (receipt_pages.py OUT --count 120 --parts tune --boxes) and the sweep into RT and SW with
+--report, cut the receipts' lines (receipt_line_cuts.py OUT CUTS --every 2), train on RT/lines and
+CUTS against SW/lines and the tuning lines, build, harvest again with --report for the logs, and
+run page with --receipt-logs RT --book-sweep SW.
+
+harvest reads pages with qune-ocr --rereading-debug, each into its own folder under OUT, whose
+line.pgm files are the pictures of the lines the re-reading made: --pictures every *.jpg and
+*.png of DIR (drawn receipts), --sweep the tuning half of a page sweep (sweep.py draw's PAGES,
+rule_worth.judging_half false, the real sets left out); --report also keeps each page's
+--report-rereading log as OUT/NAME.log (for page; with --sweep, in a sweep run's layout).
 A DIR is a folder of line pictures (NAME.png, grey or colour), each cut at its Otsu level into a
 binary PBM before it is measured, as the page's lines are cut into bits before the kit measures
 them. train learns the line model's weights and writes them as HEADER (receipt_print_weights.h),
@@ -100,6 +113,48 @@ def measures(tool, folders, pages=None):
                     if pages is not None:
                         pages.append(page_of[fields[0]])
     return np.array(rows, dtype=np.float64).reshape(-1, FEATURES)
+
+
+def harvest(args):
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import concurrent.futures
+    work = []  # (name, command options, picture)
+    if args.pictures:
+        for picture in sorted(glob.glob(os.path.join(args.pictures, "*.jpg")) +
+                              glob.glob(os.path.join(args.pictures, "*.png"))):
+            work.append((os.path.splitext(os.path.basename(picture))[0], [], picture))
+    else:
+        import rule_worth
+        import sweep
+        every = argparse.Namespace(sets=None, real_lines_every=40, lines=[])
+        for name in sweep.sets_of(every):
+            if name in sweep.REAL:
+                continue
+            for stem, picture, _, language, _, options in sweep.items_of(name, args.sweep, None, every):
+                if not rule_worth.judging_half(name, stem):
+                    work.append((os.path.join(name, stem), list(options) + ["--lang", language], picture))
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+
+    def one(entry):
+        name, options, picture = entry
+        folder = os.path.join(args.out, "lines", name.replace(os.sep, "-"))
+        command = [os.path.abspath(args.qune), "--threads", "1", "--rereading-debug", folder]
+        log = os.path.join(args.out, name + ".log")
+        os.makedirs(os.path.dirname(log), exist_ok=True)
+        run = subprocess.run(command + (["--report-rereading"] if args.report else []) + options + [picture, os.devnull],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, timeout=900)
+        if args.report:
+            with open(log, "wb") as f:
+                f.write(run.stderr)
+        return run.returncode
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.procs)) as pool:
+        failed = sum(status != 0 for status in pool.map(one, work))
+    if args.sweep and args.report:  # the layout sweep.load reads
+        with open(os.path.join(args.out, "pages.tsv"), "w") as f:
+            f.write("set\tpage\tstatus\tseconds\tcharacters\terrors\tmatched\ttruth_words\tread_words\tkeys\n")
+            for name, _, _ in work:
+                f.write("%s\t%s\t0\t0\t0\t0\t0\t0\t0\t\n" % tuple(name.split(os.sep, 1)))
+    print("%d pages read, %d failed; their lines under %s" % (len(work), failed, os.path.join(args.out, "lines")))
 
 
 def train(args):
@@ -250,6 +305,13 @@ def main():
             q.add_argument("--out", required=True)
         else:
             q.add_argument("--weights", required=True)
+    q = sub.add_parser("harvest")
+    q.add_argument("--qune", required=True)
+    q.add_argument("--pictures")
+    q.add_argument("--sweep")
+    q.add_argument("--out", required=True)
+    q.add_argument("--procs", type=int, default=1)
+    q.add_argument("--report", action="store_true")
     q = sub.add_parser("page")
     q.add_argument("--weights", required=True)
     q.add_argument("--receipt-logs", action="append", required=True)
@@ -259,6 +321,11 @@ def main():
     args = p.parse_args()
     if args.command == "page":
         page(args)
+        return
+    if args.command == "harvest":
+        if bool(args.pictures) == bool(args.sweep):
+            sys.exit("receipt_print.py: give --pictures or --sweep")
+        harvest(args)
         return
     if not args.receipts or not args.books:
         sys.exit("receipt_print.py: give --receipts and --books folders")
