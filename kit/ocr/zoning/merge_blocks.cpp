@@ -114,6 +114,9 @@ constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half o
 constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between columns is narrower
+// A long item's name narrows its row's gap, to no less than a line height (wider than a word
+// space), in under a third of the rows the pieces share.
+constexpr int NARROW_GAP = 1, NARROW_SHARE = 3;
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -204,7 +207,8 @@ bool column_line(const BlockList& blocks, const LineList& lines, int k, const li
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
 // and its price, a label and its value (a block of items may hold the price of one row and the
 // label of the next). Each line of one that shares rows with a line of the other stands level with
-// it, beside it, one such pair at least; nothing of the text stands in the gap between them; in
+// it, beside it, one such pair at least, across a row's wide gap (a long name narrows a few);
+// nothing of the text stands in the gap between them; in
 // each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
 // column of prose (a paragraph's short last line stands level with the next column's lines, a
 // chart's legend beside the text running round the chart); and the right piece ends flush with
@@ -214,7 +218,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int pairs = 0;
+    int pairs = 0, narrow = 0;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -222,8 +226,9 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
             if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
             const int h = std::min(line_height(L), line_height(R));
-            if (!level(L, R) || R.rect.x0 - L.rect.x1 < WIDE_GAP * h)
+            if (!level(L, R) || R.rect.x0 - L.rect.x1 < NARROW_GAP * h)
                 return false;
+            narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
@@ -235,7 +240,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
                 return false;
             ++pairs;
         }
-    return pairs > 0;
+    return pairs > 0 && NARROW_SHARE * narrow < pairs;
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The vertical merge: a block takes in the block just below it when they read on as one text,
 // never when the block below runs on under the column beside it. The horizontal merge: a block
 // between two lines of another joins it, a figure's label beside the text around it does not.
+// The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
+// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -145,6 +147,37 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
         add_block(blocks, boxes, c.piece);
         ASSERT_EQ(page.find_lines(), 0) << c.name;
         ASSERT_EQ(vek_zn_mergh(nullptr, &page.param, CHAR_HEIGHT, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+    }
+}
+
+TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> ends; // where each item's name ends, a row every 30 rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Items from column 100, prices of five letters from column 700 (ending at 776), letters 20
+    // rows high: a row's gap is three line heights (60) or more, a long name's two (40).
+    const std::vector<Case> cases = {
+        { "every row's gap wide", { 300, 380, 260, 420, 330, 290 }, 1 },
+        { "a long name narrows one row's gap", { 300, 380, 260, 660, 330, 290 }, 1 },
+        { "long names narrow half the rows' gaps", { 660, 380, 660, 420, 660, 290 }, 2 },
+        { "a name runs on to a word space of its price", { 300, 380, 260, 699, 330, 290 }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < c.ends.size(); ++r)
+            add_block(blocks, boxes, { 100, c.ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        add_block(blocks, boxes, { 700, 776, 100, int(c.ends.size()), CHAR_HEIGHT, 30 });
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
             << c.name;
         EXPECT_EQ(page.text_blocks(), c.after) << c.name;
     }
