@@ -6,8 +6,10 @@
 #include "zn_codes.h"
 #include "zn_lines.h"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,9 @@ constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half o
 constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between columns is narrower
+// A long item's name narrows its row's gap, to no less than a line height (wider than a word
+// space), in under a third of the rows the pieces share.
+constexpr int NARROW_GAP = 1, NARROW_SHARE = 3;
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -201,20 +206,44 @@ bool column_line(const BlockList& blocks, const LineList& lines, int k, const li
     return level_ends >= 2;
 }
 
+constexpr int COLON_DOT = 3;  // a colon's dot: under a third of its line's height each way
+constexpr int COLON_FOOT = 4; // its lower dot on the line's foot, within a quarter of its height
+
+// Whether the two boxes at one end of line l (its last two, or its first two) are a colon: two
+// dots one over the other in one column, the lower on the line's foot.
+bool colon_at(const line& l, const CBoxList& boxes, bool last)
+{
+    std::vector<vek_rect> ink;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        ink.push_back({ boxes[x].x0, boxes[x].x1, boxes[x].y0, boxes[x].y1 });
+    if (ink.size() < 2)
+        return false;
+    std::sort(ink.begin(), ink.end(), [&](const vek_rect& p, const vek_rect& q) { return last ? p.x1 > q.x1 : p.x0 < q.x0; });
+    const int h = line_height(l);
+    const auto dot = [&](const vek_rect& r) { return COLON_DOT * (r.x1 - r.x0) <= h && COLON_DOT * (r.y1 - r.y0) <= h; };
+    const vek_rect &upper = ink[0].y0 < ink[1].y0 ? ink[0] : ink[1], &lower = ink[0].y0 < ink[1].y0 ? ink[1] : ink[0];
+    return dot(upper) && dot(lower) && upper.y1 < lower.y0 && std::min(upper.x1, lower.x1) > std::max(upper.x0, lower.x0)
+        && COLON_FOOT * std::abs(l.rect.y1 - lower.y1) <= h;
+}
+
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
 // and its price, a label and its value (a block of items may hold the price of one row and the
 // label of the next). Each line of one that shares rows with a line of the other stands level with
-// it, beside it, one such pair at least; nothing of the text stands in the gap between them; in
+// it, beside it, one such pair at least, across a row's wide gap (a long name narrows a few);
+// nothing of the text stands in the gap between them; in
 // each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
 // column of prose (a paragraph's short last line stands level with the next column's lines, a
 // chart's legend beside the text running round the chart); and the right piece ends flush with
 // other text, where the heading of a second column ends ragged short of its column's edge, and
-// does not start a column set flush left, as the lines of a narrow column of prose do.
-bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
+// does not start a column set flush left, as the lines of a narrow column of prose do. Only
+// labels and their values, both pieces short and a colon between them in half the rows or
+// more, may start flush left at a tab stop and end ragged.
+bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int pairs = 0;
+    int pairs = 0, narrow = 0, colons = 0;
+    bool fields = true, flush = true;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -222,20 +251,22 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, int a, int b)
             if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
             const int h = std::min(line_height(L), line_height(R));
-            if (!level(L, R) || R.rect.x0 - L.rect.x1 < WIDE_GAP * h)
+            if (!level(L, R) || R.rect.x0 - L.rect.x1 < NARROW_GAP * h)
                 return false;
+            narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (!flush_right(blocks, lines, R) || flush_left_column(blocks, lines, R) ||
-                column_line(blocks, lines, a_left ? a : b, L) ||
-                column_line(blocks, lines, a_left ? b : a, R))
+            if (column_line(blocks, lines, a_left ? a : b, L) || column_line(blocks, lines, a_left ? b : a, R))
                 return false;
+            flush = flush && flush_right(blocks, lines, R) && !flush_left_column(blocks, lines, R);
+            fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
+            colons += colon_at(L, boxes, true) || colon_at(R, boxes, false);
             ++pairs;
         }
-    return pairs > 0;
+    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || (fields && 2 * colons >= pairs));
 }
 
 } // namespace
@@ -402,7 +433,7 @@ int vek_zn_merge_row_pieces(const VekError* e, stt_param* param, BlockList& bloc
     if (vek_zn_horiz_sort(e, lines) < 0)
         return zn::fail(e, zn::CODE_HORIZ_SORT);
     if (merge_pass(e, param, blocks, lines, boxes, graphics, mask,
-                   [&](int a, int b) { return row_pieces(blocks, lines, a, b); }) < 0)
+                   [&](int a, int b) { return row_pieces(blocks, lines, boxes, a, b); }) < 0)
         return -1;
     vek_zn_mergh_delete_empty(blocks);
     return 0;

@@ -1,6 +1,9 @@
 // The vertical merge: a block takes in the block just below it when they read on as one text,
 // never when the block below runs on under the column beside it. The horizontal merge: a block
 // between two lines of another joins it, a figure's label beside the text around it does not.
+// The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
+// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space;
+// labels join their values set flush left at a tab stop where a colon stands between them.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -145,6 +148,96 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
         add_block(blocks, boxes, c.piece);
         ASSERT_EQ(page.find_lines(), 0) << c.name;
         ASSERT_EQ(vek_zn_mergh(nullptr, &page.param, CHAR_HEIGHT, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+    }
+}
+
+TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> ends; // where each item's name ends, a row every 30 rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Items from column 100, prices of five letters from column 700 (ending at 776), letters 20
+    // rows high: a row's gap is three line heights (60) or more, a long name's two (40).
+    const std::vector<Case> cases = {
+        { "every row's gap wide", { 300, 380, 260, 420, 330, 290 }, 1 },
+        { "a long name narrows one row's gap", { 300, 380, 260, 660, 330, 290 }, 1 },
+        { "long names narrow half the rows' gaps", { 660, 380, 660, 420, 660, 290 }, 2 },
+        { "a name runs on to a word space of its price", { 300, 380, 260, 699, 330, 290 }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < c.ends.size(); ++r)
+            add_block(blocks, boxes, { 100, c.ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        add_block(blocks, boxes, { 700, 776, 100, int(c.ends.size()), CHAR_HEIGHT, 30 });
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+    }
+}
+
+// A colon's two dots at column x on the row of letters from `top` (CHAR_HEIGHT high), appended
+// to block k.
+void add_colon(BlockList& blocks, CBoxList& boxes, int k, int x, int top)
+{
+    for (const int y : { top + 6, top + CHAR_HEIGHT - 5 }) {
+        const int b = boxes.insert(-2);
+        ASSERT_GE(b, 0);
+        boxes[b] = stt_cbox {};
+        stt_cbox& B = boxes[b];
+        B.x0 = int16_t(x), B.x1 = int16_t(x + 4), B.y0 = int16_t(y), B.y1 = int16_t(y + 5);
+        B.y1_moved = B.y1;
+        B.npix = 16;
+        B.block = k, B.next_in_block = -1;
+        boxes[blocks[k].last_child].next_in_block = b;
+        blocks[k].last_child = b;
+        ++blocks[k].child_count;
+    }
+}
+
+TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
+{
+    struct Case {
+        std::string name;
+        std::vector<bool> colons; // a colon before each row's value
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100, ragged; values at a tab stop, column 430, ragged as a narrow
+    // column's lines are.
+    const std::vector<int> labels { 200, 260, 230, 180 }, values { 470, 560, 520, 610 };
+    const std::vector<Case> cases = {
+        { "a colon before every value", { true, true, true, true }, 1 },
+        { "a colon's dots faded out of one row", { true, false, true, true }, 1 },
+        { "no colons: a narrow column beside", { false, false, false, false }, 2 },
+        { "a colon in one row of four", { false, true, false, false }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < labels.size(); ++r)
+            add_block(blocks, boxes, { 100, labels[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        int k = -1;
+        for (size_t r = 0; r < values.size(); ++r) {
+            add_block(blocks, boxes, { 430, values[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+                    k = n;
+            if (c.colons[r])
+                add_colon(blocks, boxes, k, 405, 100 + 30 * int(r));
+        }
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
             << c.name;
         EXPECT_EQ(page.text_blocks(), c.after) << c.name;
     }
