@@ -25,7 +25,6 @@ by part, kind, size and tag.
 Needs the Debian packages groff, ghostscript and poppler-utils.
 """
 import argparse
-import concurrent.futures
 import html
 import math
 import os
@@ -40,6 +39,7 @@ import numpy as np
 from PIL import Image, ImageFilter
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desk_photos import make_photos, print_f1_table, read_with_both  # noqa: E402
 from pango_pages import catalog_prose  # noqa: E402
 
 PAPERS = {"a4": (210.0, 297.0), "letter": (215.9, 279.4)}
@@ -429,60 +429,23 @@ def turned(photo, corners, degrees):
 def read_photos(a):
     import csv
     import ocr_compare
-    env = dict(os.environ, OMP_THREAD_LIMIT="1")
     with open(os.path.join(a.dir, "photos.tsv"), encoding="utf-8") as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
-
-    def one(r):
-        picture = os.path.join(a.dir, r["photo"])
-        with open(os.path.join(a.dir, r["truth"]), encoding="utf-8") as f:
-            truth = " ".join(f.read().split())
-        out = {"row": r}
-        for who, command in (("ours", [a.qune, "--find-page", picture]),
-                             ("peer", [a.peer, picture, "eng", "--psm", "1", "--whole-when-none"])):
-            result, seconds = ocr_compare.run(command, env=env, timeout=900)
-            read = " ".join(result.stdout.decode("utf-8", "replace").split())
-            if a.keep:
-                with open(os.path.join(a.keep, "%s.%s.txt" % (r["photo"], who)), "w", encoding="utf-8") as fh:
-                    fh.write(result.stdout.decode("utf-8", "replace"))
-            out[who] = ocr_compare.matched_words(truth, read) + (seconds, result.returncode)
-        return out
-
-    if a.keep:
-        os.makedirs(a.keep, exist_ok=True)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        results = list(pool.map(one, rows))
-    groups = {}
-    for res in results:
-        r = res["row"]
-        keys = [r["part"] + "/all", r["part"] + "/" + r["kind"]]
-        keys += [r["part"] + "/" + t for t in r["tags"].split(",") if t.startswith(("lie:", "12mp", "1080p"))]
-        for g in keys:
-            s = groups.setdefault(g, {"n": 0, "ours": [0, 0, 0, 0.0, 0], "peer": [0, 0, 0, 0.0, 0]})
-            s["n"] += 1
-            for who in ("ours", "peer"):
-                m, t, rd, sec, status = res[who]
-                acc = s[who]
-                acc[0] += m
-                acc[1] += t
-                acc[2] += rd
-                acc[3] += sec
-                acc[4] += status != 0
+    results = read_with_both(a.dir, rows, lambda picture: (
+        ("ours", [a.qune, "--find-page", picture]),
+        ("peer", [a.peer, picture, "eng", "--psm", "1", "--whole-when-none"])), a.procs, a.keep)
     if a.per_photo:
         f1 = ocr_compare.word_f1
         for res in results:
             o, q = res["ours"], res["peer"]
             print("%s\t%s\tours %.1f\tpeer %.1f" % (res["row"]["photo"], res["row"]["tags"], 100 * f1(*o[:3]),
                                                     100 * f1(*q[:3])))
-    f1 = ocr_compare.word_f1
-    print("| group | photos | word F1 ours | word F1 peer | failed ours | failed peer | s/photo ours | s/photo peer |")
-    print("|---|---|---|---|---|---|---|---|")
-    for g in sorted(groups):
-        s = groups[g]
-        o, q = s["ours"], s["peer"]
-        print("| %s | %d | %.1f %% | %.1f %% | %d | %d | %.2f | %.2f |" % (
-            g, s["n"], 100 * f1(o[0], o[1], o[2]), 100 * f1(q[0], q[1], q[2]), o[4], q[4], o[3] / s["n"],
-            q[3] / s["n"]))
+
+    def groups_of(r):
+        return [r["part"] + "/all", r["part"] + "/" + r["kind"]] + [
+            r["part"] + "/" + t for t in r["tags"].split(",") if t.startswith(("lie:", "12mp", "1080p"))]
+
+    print_f1_table(results, groups_of, "peer")
 
 
 def main():
@@ -511,12 +474,7 @@ def main():
         if base is None:
             sys.exit("a part of no known seeds: give it as NAME:BASE")
         jobs += [(base + k, part, a.out) for k in range(1, a.count + 1)]
-    with concurrent.futures.ProcessPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        rows = list(pool.map(make_photo, *zip(*jobs)))
-    with open(os.path.join(a.out, "photos.tsv"), "w", encoding="utf-8") as f:
-        f.write("photo\tpart\tkind\twidth\theight\tcorners\ttags\ttruth\n")
-        for r in rows:
-            f.write("\t".join(str(v) for v in r) + "\n")
+    make_photos(make_photo, jobs, a.out, a.procs)
 
 
 if __name__ == "__main__":
