@@ -513,8 +513,8 @@ bool small_letters(int dpi)
 // own size: at the letters of a 720p camera's page (about 120 dpi) the engine found the page lying
 // on either side upright (at 0.32 and 0.38), and the same page doubled turned a quarter (at 0.84
 // and 0.50), its right turn.
-bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& find, bool camera,
-                        FoundOrientation& found)
+bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& find, bool camera,
+                       FoundOrientation& found)
 {
     if (!orientation_of(p, find, camera, found))
         return false;
@@ -528,6 +528,28 @@ bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& f
                        larger.confidence > found.confidence;
     if (unsure || surer)
         found = larger;
+    return true;
+}
+
+// The engine's finding on the page, and on a camera's capture lying aslant by several degrees
+// also on its levelled copy, the surer in a script the kit reads taken: the engine learned level
+// lines, and of whole photos of pages 5 to 9 degrees aslant it found an upright page upside down
+// (Cyrillic, 0.80) and one upside down upright; levelled, each was found as it lies (Latin, 0.98
+// and 0.93). The skew of a page lying sideways may be measured wrongly (7.4 degrees where it
+// stands level once turned): there the page as it lies is the surer.
+bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& find, bool camera,
+                        FoundOrientation& found)
+{
+    if (!judged_as_it_lies(p, dpi, find, camera, found))
+        return false;
+    if (!camera || p.bilevel)
+        return true;
+    PagePixels levelled = p;
+    FoundOrientation other;
+    if (level_large_skew(levelled) == 0.0 || !judged_as_it_lies(levelled, dpi, find, camera, other))
+        return true;
+    if (kit_script(other.alphabet) && (!kit_script(found.alphabet) || other.confidence > found.confidence))
+        found = other;
     return true;
 }
 

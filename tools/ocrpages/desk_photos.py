@@ -597,30 +597,39 @@ def make_photo(seed, kind, out_dir, part, shares=None):
             ",".join(tags), truth)
 
 
-def read_photos(a):
-    import csv
+def read_with_both(folder, rows, commands, procs, keep=""):
+    """Each row's photo read by the (who, command) pairs commands(picture) gives, one thread each,
+    `procs` photos at a time, matched against its truth: {"row": row, who: (matched, truth words,
+    read words, seconds, status)}. Each reading is written into `keep` where given."""
     import ocr_compare
     env = dict(os.environ, OMP_THREAD_LIMIT="1")
-    with open(os.path.join(a.dir, "photos.tsv"), encoding="utf-8") as f:
-        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["truth"]]
 
     def one(r):
-        picture = os.path.join(a.dir, r["photo"])
-        with open(os.path.join(a.dir, r["truth"]), encoding="utf-8") as f:
+        picture = os.path.join(folder, r["photo"])
+        with open(os.path.join(folder, r["truth"]), encoding="utf-8") as f:
             truth = " ".join(f.read().split())
         out = {"row": r}
-        for who, command in (("ours", [a.qune, "--find-page", picture]), ("peer", [a.peer, picture, "eng"])):
+        for who, command in commands(picture):
             result, seconds = ocr_compare.run(command, env=env, timeout=900)
-            read = " ".join(result.stdout.decode("utf-8", "replace").split())
-            out[who] = ocr_compare.matched_words(truth, read) + (seconds, result.returncode)
+            text = result.stdout.decode("utf-8", "replace")
+            if keep:
+                with open(os.path.join(keep, "%s.%s.txt" % (r["photo"], who)), "w", encoding="utf-8") as fh:
+                    fh.write(text)
+            out[who] = ocr_compare.matched_words(truth, " ".join(text.split())) + (seconds, result.returncode)
         return out
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.procs)) as pool:
-        results = list(pool.map(one, rows))
+    if keep:
+        os.makedirs(keep, exist_ok=True)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, procs)) as pool:
+        return list(pool.map(one, rows))
+
+
+def print_f1_table(results, groups_of, peer_title):
+    """The word F1 of ours and the peer over each group groups_of(row) names, as a Markdown table."""
+    import ocr_compare
     groups = {}
     for res in results:
-        r = res["row"]
-        for g in (r["part"] + "/" + r["kind"], r["part"] + "/all"):
+        for g in groups_of(res["row"]):
             s = groups.setdefault(g, {"n": 0, "ours": [0, 0, 0, 0.0, 0], "peer": [0, 0, 0, 0.0, 0]})
             s["n"] += 1
             for who in ("ours", "peer"):
@@ -631,10 +640,9 @@ def read_photos(a):
                 acc[2] += rd
                 acc[3] += sec
                 acc[4] += status != 0
-
     f1 = ocr_compare.word_f1
-    print("| group | photos | word F1 ours | word F1 OpenCV + Tesseract | failed ours | failed peer | s/photo ours "
-          "| s/photo peer |")
+    print("| group | photos | word F1 ours | word F1 %s | failed ours | failed peer | s/photo ours "
+          "| s/photo peer |" % peer_title)
     print("|---|---|---|---|---|---|---|---|")
     for g in sorted(groups):
         s = groups[g]
@@ -642,6 +650,15 @@ def read_photos(a):
         print("| %s | %d | %.1f %% | %.1f %% | %d | %d | %.2f | %.2f |" % (
             g, s["n"], 100 * f1(o[0], o[1], o[2]), 100 * f1(q[0], q[1], q[2]), o[4], q[4], o[3] / s["n"],
             q[3] / s["n"]))
+
+
+def read_photos(a):
+    import csv
+    with open(os.path.join(a.dir, "photos.tsv"), encoding="utf-8") as f:
+        rows = [r for r in csv.DictReader(f, delimiter="\t") if r["truth"]]
+    results = read_with_both(a.dir, rows, lambda picture: (("ours", [a.qune, "--find-page", picture]),
+                                                            ("peer", [a.peer, picture, "eng"])), a.procs)
+    print_f1_table(results, lambda r: (r["part"] + "/" + r["kind"], r["part"] + "/all"), "OpenCV + Tesseract")
 
 
 def make_photos(make, jobs, out, procs):

@@ -686,4 +686,79 @@ TEST(PageRoad, ACamerasCaptureIsCutForTheEngineBetweenInkAndPaper)
     }
 }
 
+// A grey page at 300 dpi of lines aslant by 8 degrees, a block of ink at the top left of the page
+// standing upright (the engine's fake below tells the page's true turn by it), lying turned
+// `quarters` clockwise.
+PagePixels aslant_page(int quarters)
+{
+    constexpr int kWidth = 1200, kHeight = 1600, kPaper = 230, kInk = 30;
+    PagePixels p;
+    p.width = kWidth, p.height = kHeight, p.dpi = 300;
+    p.pixels.assign(size_t(kWidth) * kHeight, kPaper);
+    const double slope = std::tan(8.0 * M_PI / 180.0);
+    for (int y0 = 300; y0 <= 1300; y0 += 40)
+        for (int x = 200; x < 1000; ++x) {
+            if (x % 60 >= 52)
+                continue; // a space between words
+            const int top = y0 - int(std::lround((x - 200) * slope));
+            for (int y = top; y < top + 8; ++y)
+                p.pixels[size_t(y) * kWidth + size_t(x)] = kInk;
+        }
+    for (int y = 40; y < 160; ++y)
+        for (int x = 40; x < 160; ++x)
+            p.pixels[size_t(y) * kWidth + size_t(x)] = kInk;
+    turn_clockwise(p, quarters);
+    return p;
+}
+
+// A camera's capture lying aslant is asked of the engine as it lies and levelled, and the surer
+// finding in a script the kit reads is taken; a scan is asked as it lies alone. The engine's fake
+// finds the page's true turn where it is levelled and what each case says where it lies aslant.
+TEST(PageRoad, ACamerasCaptureLyingAslantIsJudgedLevelledToo)
+{
+    constexpr int kLatin = 1, kCyrillic = 3, kArabic = 9;
+    struct Finding {
+        int alphabet, off; // off: quarters the finding is off the page's true turn
+        double confidence;
+    };
+    struct Case {
+        const char* what;
+        bool camera;
+        int lies;
+        Finding aslant, levelled;
+        int turned;
+    } cases[] = {
+        {"an upright capture found upside down as it lies", true, 0, {kCyrillic, 2, 0.8}, {kLatin, 0, 0.98}, 0},
+        {"a capture upside down found upright as it lies", true, 2, {kCyrillic, 2, 0.36}, {kLatin, 0, 0.93}, 2},
+        {"the levelled finding less sure", true, 2, {kLatin, 0, 0.95}, {kCyrillic, 2, 0.3}, 2},
+        {"the levelled finding in a script the kit does not read", true, 2, {kLatin, 0, 0.9}, {kArabic, 2, 0.99}, 2},
+        {"a scan", false, 2, {kLatin, 0, 0.9}, {kLatin, 2, 0.99}, 2},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = aslant_page(c.lies);
+        const int64_t area = int64_t(p.width) * p.height;
+        int levelled_asked = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int w, int h, int bpr, FoundOrientation& f) {
+            // The page's true turn: the quadrant holding the most ink holds the block.
+            std::array<long, 4> ink{}; // top left, top right, bottom right, bottom left
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (black_at(b, bpr, x, y))
+                        ++ink[size_t(y < h / 2 ? (x < w / 2 ? 0 : 1) : (x < w / 2 ? 3 : 2))];
+            const int truth = int(std::max_element(ink.begin(), ink.end()) - ink.begin());
+            const bool levelled = int64_t(w) * h > area + area / 100;
+            levelled_asked += levelled;
+            const Finding& said = levelled ? c.levelled : c.aslant;
+            f = {said.alphabet, (truth + said.off) % 4, said.confidence};
+            return true;
+        };
+        EXPECT_EQ(turn_upright(p, find, nullptr, 300, c.camera), c.turned) << c.what;
+        if (!c.camera)
+            EXPECT_EQ(levelled_asked, 0) << c.what;
+        else
+            EXPECT_GE(levelled_asked, 1) << c.what;
+    }
+}
+
+
 } // namespace
