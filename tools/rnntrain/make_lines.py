@@ -336,6 +336,27 @@ RECEIPT_SCAN_VAL_SHARD_2 = 11
 RECEIPT_SCAN_TURNED = 0.4      # lines turned by up to RECEIPT_SCAN_TURN degrees
 RECEIPT_SCAN_TURN = 1.5
 RECEIPT_SCAN_TALL = 0.08       # lines of tall, narrow characters
+# Shards from FIRST_RECEIPT_SCAN_SHARD_3 on (val-00012; judging split "receipts3", held-back faces
+# and words) add the looks the scanned receipts are read worst in: boxes that reach deep into the
+# neighbours (most of a neighbour's letters, the neighbours often in another size or weight, the
+# line small in a picture of paper around it), thermal print so faded that the head's dots stand
+# apart and the strokes break, more lines at 72 to 110 dpi, lines turned further and paper bent
+# under the scanner's lid. The second mix's looks are drawn too.
+FIRST_RECEIPT_SCAN_SHARD_3 = 1300
+RECEIPT_SCAN_VAL_SHARD_3 = 12
+RECEIPT_SCAN_3_LOOSE = 0.45          # lines whose box reaches into a neighbour
+RECEIPT_SCAN_3_DEEP = 0.5            # of those, boxes reaching most of the neighbour's letters (not all of them)
+RECEIPT_SCAN_3_DEEP_REACH = (0.45, 0.7)
+RECEIPT_SCAN_3_SIDE_REACH = 1.5      # loose boxes wider by up to this many line heights a side
+RECEIPT_SCAN_3_OTHER_SIZE = 0.4      # neighbours set in another size (and weight, now and then)
+RECEIPT_SCAN_3_SIZE_RATIO = (0.75, 1.35)
+RECEIPT_SCAN_3_FADED = 0.35          # thermal lines faded to apart dots
+RECEIPT_SCAN_3_FADED_DENSITY = (0.35, 0.8)
+RECEIPT_SCAN_3_LOW = 0.3             # lines scanned at 72 to 110 dpi
+RECEIPT_SCAN_3_TURN = 3.0
+RECEIPT_SCAN_3_BENT = 0.15           # paper bent under the lid, by up to RECEIPT_SCAN_3_BEND of the line's height
+RECEIPT_SCAN_3_BEND = 0.25
+RECEIPT_SCAN_3_TEST_LOOKS = ["loose", "faded", "lowres", "turned"]
 
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
@@ -1969,12 +1990,13 @@ def receipt_scan_face(rng, language, held):
     return plain[rng.randrange(len(plain))]
 
 
-def receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi):
+def receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi, faded=False):
     """(cover, box) of one receipt line as it lies on the paper at paper_dpi: cover 0 .. 1
     of full ink, box its logical box (x, y, w, h). Thermal: the line set as the head's raster
-    (203, 180 or 300 dpi), every dot grown and its heat spread; dot-matrix: a bitmap 11 to 16 rows
-    high struck as round dots; print: set at the paper's resolution. width_scale: a printer's
-    narrow or double-width characters."""
+    (203, 180 or 300 dpi), every dot grown and its heat spread (faded: too little heat, each dot
+    shrunk apart from the next); dot-matrix: a bitmap 11 to 16 rows high struck as round dots;
+    print: set at the paper's resolution. width_scale: a printer's narrow or double-width
+    characters."""
     if look in ("thermal", "dotmatrix"):
         if look == "thermal":
             head = rng.choice([203, 203, 203, 180, 300])
@@ -1996,7 +2018,9 @@ def receipt_paper_print(rng, text, description, look, points, width_scale, paper
                 (max(1, int(round(bitmap.shape[1] * width_scale))), bitmap.shape[0]), Image.NEAREST)) > 127
             x, w = int(round(x * width_scale)), int(round(w * width_scale))
         factor = paper_dpi / head
-        if look == "thermal":
+        if look == "thermal" and faded:
+            cover = receipt.head_raster(bitmap, factor, rng.uniform(0.05, 0.3) * factor, rng.uniform(0.65, 0.85))
+        elif look == "thermal":
             cover = receipt.head_raster(bitmap, factor, rng.uniform(0.1, 0.5) * factor, rng.uniform(0.3, 0.65))
         else:
             pitch = max(3, int(round(factor)))
@@ -2052,18 +2076,26 @@ def receipt_strip(rng, own, above, below, rule_above=False):
     return strip, (pad + indent[own_index], pad + top, w, h)
 
 
-def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False):
+def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False,
+                           third=None):
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
     drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
-    the looks of FIRST_RECEIPT_SCAN_SHARD_2 too."""
-    drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_LOOSE, look, loose_cut)
+    the looks of FIRST_RECEIPT_SCAN_SHARD_2 too; third: those of FIRST_RECEIPT_SCAN_SHARD_3 (a dict
+    of the third mix's draws a judging split fixes: "faded", "turned"; {} draws them all)."""
+    drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_3_LOOSE if third is not None
+                               else RECEIPT_SCAN_LOOSE, look, loose_cut)
     if drawn is None:
         return None
     language, pool, shown, label, look, loose_cut = drawn
+    second = second or third is not None
     if dpi_band is None:
         # A dot-matrix print scanned below 110 dpi keeps no letter of its dots.
         bands = RECEIPT_SCAN_DPI[1:] if look == "dotmatrix" else RECEIPT_SCAN_DPI
-        dpi_band = rng.choices([b for b, _ in bands], [w for _, w in bands])[0]
+        if third is not None and look != "dotmatrix" and rng.random() < RECEIPT_SCAN_3_LOW:
+            dpi_band = RECEIPT_SCAN_LOW_DPI
+        else:
+            dpi_band = rng.choices([b for b, _ in bands], [w for _, w in bands])[0]
+    faded = third is not None and look == "thermal" and third.get("faded", rng.random() < RECEIPT_SCAN_3_FADED)
     family, face, description = receipt_scan_face(rng, language, held)
     points = rng.uniform(7, 12)
     r = rng.random()
@@ -2073,8 +2105,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
 
     paper_dpi = rng.choice(receipt.PAPER_DPI)
 
-    def printed(text):
-        return receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi)
+    def printed(text, size=points, face=description):
+        return receipt_paper_print(rng, text, face, look, size, width_scale, paper_dpi, faded)
     own = printed(shown)
     if own is None:
         return None
@@ -2086,6 +2118,10 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
         elif rng.random() < RECEIPT_SCAN_RULE:
             neighbours.append(printed(receipt_rule_text(rng, rng.randint(len(shown), len(shown) + 20))))
             rules[-1] = neighbours[-1] is not None
+        elif third is not None and rng.random() < RECEIPT_SCAN_3_OTHER_SIZE:
+            other = receipt_scan_face(rng, language, held)[2] if rng.random() < 0.5 else description
+            neighbours.append(printed(receipt.receipt_text(rng, language, pool, held)[0],
+                                      points * rng.uniform(*RECEIPT_SCAN_3_SIZE_RATIO), other))
         else:
             neighbours.append(printed(receipt.receipt_text(rng, language, pool, held)[0]))
     rule_above = second and rules[0] and rng.random() < 0.5
@@ -2095,6 +2131,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     paper = receipt.paper_texture(rng, *cover.shape)
     if look == "thermal":
         cover = cover * receipt.thermal_density(rng, cover.shape[0], cover.shape[1], paper_dpi / 203.0)
+        if faded:
+            cover = cover * rng.uniform(*RECEIPT_SCAN_3_FADED_DENSITY)
         ink = rng.uniform(0.0, 0.35)
     elif look == "dotmatrix":
         ink = rng.uniform(0.1, 0.55)
@@ -2105,11 +2143,23 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
         grey = receipt.stamp(rng, grey)
     dpi = rng.uniform(*dpi_band)
     scale = dpi / paper_dpi
-    if second and rng.random() < RECEIPT_SCAN_TURNED:
-        grey, box = receipt.turned(grey, box, rng.uniform(-RECEIPT_SCAN_TURN, RECEIPT_SCAN_TURN))
+    if third is not None and rng.random() < RECEIPT_SCAN_3_BENT:
+        grey, box = receipt.bent(grey, box, h * rng.uniform(0.05, RECEIPT_SCAN_3_BEND), rng)
+    turn = RECEIPT_SCAN_3_TURN if third is not None else RECEIPT_SCAN_TURN
+    if third is not None and "turned" in third:
+        if third["turned"]:
+            grey, box = receipt.turned(grey, box, rng.choice([-1, 1]) * rng.uniform(turn / 3.0, turn))
+    elif second and rng.random() < RECEIPT_SCAN_TURNED:
+        grey, box = receipt.turned(grey, box, rng.uniform(-turn, turn))
+    x, y, w, h = box
     scanned = receipt.scanner(rng, grey, scale)
+    reach, side_reach = receipt.LOOSE_REACH, 0.0
+    if third is not None and loose_cut:
+        side_reach = RECEIPT_SCAN_3_SIDE_REACH
+        if rng.random() < RECEIPT_SCAN_3_DEEP:
+            reach = RECEIPT_SCAN_3_DEEP_REACH
     line = receipt.box_cut(rng, scanned, (int(x * scale), int(y * scale), max(1, int(w * scale)),
-                                          max(1, int(h * scale))), 1.0 if loose_cut else 0.0)
+                                          max(1, int(h * scale))), 1.0 if loose_cut else 0.0, reach, side_reach)
     if line.shape[0] < 4 or line.shape[1] < 4:
         return None
     if ink_share(line) < LOST_INK * clean_share:
@@ -2250,6 +2300,21 @@ def make_line(split, shard, number, tmp=None):
         if look == "loose":
             return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
         return make_receipt_line(split, shard, rng, True, look, False)
+    if split == "receipts3":
+        look = RECEIPT_SCAN_3_TEST_LOOKS[number % len(RECEIPT_SCAN_3_TEST_LOOKS)]
+        fixed = dict(faded=look == "faded", turned=look == "turned")
+        if look == "loose":
+            line = make_receipt_scan_line(split, shard, rng, True, None, True, third=fixed)
+        elif look == "faded":
+            line = make_receipt_scan_line(split, shard, rng, True, "thermal", False, third=fixed)
+        elif look == "lowres":
+            line = make_receipt_scan_line(split, shard, rng, True, rng.choice(["thermal", "print"]), False,
+                                          RECEIPT_SCAN_LOW_DPI, third=fixed)
+        else:
+            line = make_receipt_scan_line(split, shard, rng, True, None, False, third=fixed)
+        if line is not None:
+            line["look"] = "receipts3-" + look
+        return line
     if split == "receipts2":
         look = RECEIPT_SCAN_TEST_LOOKS[number % len(RECEIPT_SCAN_TEST_LOOKS)]
         if look == "loose":
@@ -2262,6 +2327,9 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_3) or (
+            split == "val" and shard == RECEIPT_SCAN_VAL_SHARD_3):
+        return make_receipt_scan_line(split, shard, rng, False, third={})
     if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_2) or (
             split == "val" and shard == RECEIPT_SCAN_VAL_SHARD_2):
         return make_receipt_scan_line(split, shard, rng, False, second=True)
@@ -2382,7 +2450,7 @@ CACHE = "."
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
 TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers",
                  "tunefraktur": "fraktur"}
-PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2") + tuple(TUNING_SPLITS)
+PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2", "receipts3") + tuple(TUNING_SPLITS)
 
 
 def features(rnnfeatures, pictures, tmp):
@@ -2468,6 +2536,8 @@ def main():
                    help="val: the validation shard of the scanned maker's receipt lines (val-%05d)" % RECEIPT_SCAN_VAL_SHARD)
     p.add_argument("--receipt-scan-2", action="store_true",
                    help="val: the validation shard of the second scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_2)
+    p.add_argument("--receipt-scan-3", action="store_true",
+                   help="val: the validation shard of the third scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_3)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2488,7 +2558,7 @@ def main():
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
-        lines = a.lines or {"receipts": 500, "receipts2": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
+        lines = a.lines or {"receipts": 500, "receipts2": 500, "receipts3": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
                             "tune": 1500, "tune720": 300, "tuneoldbook": 300,
                             "tunenumbers": 300, "tunefraktur": 150}[a.split]
         chunk = 50
@@ -2514,6 +2584,7 @@ def main():
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
+                 else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]

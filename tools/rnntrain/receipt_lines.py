@@ -543,20 +543,27 @@ def scanner(rng, grey, scale):
     return numpy.clip(g, 0, 1).astype(numpy.float32)
 
 
-def box_cut(rng, grey, box, loose_share):
+LOOSE_REACH = (0.1, 0.6)
+
+
+def box_cut(rng, grey, box, loose_share, reach=LOOSE_REACH, side_reach=0.0):
     """The line cut by its box with 1 to 5 pixels around (a line finder's or an annotator's box):
-    on loose lines the box reaches 10 to 60 % of the line's height further up or down (or both),
-    into the neighbours' feet and tops; now and then it clips a little of the line's own top or
-    bottom. box: (x, y, w, h) in grey's pixels."""
+    on loose lines the box reaches reach (10 to 60 %) of the line's height further up or down (or
+    both), into the neighbours' feet and tops, and up to side_reach of it further left and right;
+    now and then it clips a little of the line's own top or bottom. box: (x, y, w, h) in grey's
+    pixels."""
     x, y, w, h = box
     top, bottom = rng.randint(1, 5), rng.randint(1, 5)
     left, right = rng.randint(1, 5), rng.randint(1, 5)
     if rng.random() < loose_share:
         side = rng.random()
         if side < 0.4 or side >= 0.7:
-            top += int(h * rng.uniform(0.1, 0.6))
+            top += int(h * rng.uniform(*reach))
         if side >= 0.4:
-            bottom += int(h * rng.uniform(0.1, 0.6))
+            bottom += int(h * rng.uniform(*reach))
+        if side_reach > 0:
+            left += int(h * rng.uniform(0, side_reach))
+            right += int(h * rng.uniform(0, side_reach))
     elif rng.random() < 0.1:
         if rng.random() < 0.5:
             top = -int(h * rng.uniform(0.0, 0.08))
@@ -578,3 +585,30 @@ def turned(grey, box, degrees):
                          fillcolor=int(paper * 255.0 + 0.5))
     rise = int(math.ceil(abs(math.sin(math.radians(degrees))) * w / 2.0))
     return numpy.asarray(image, numpy.float32) / 255.0, (x, max(0, y - rise), w, h + 2 * rise)
+
+
+def bent(grey, box, amplitude, rng):
+    """The strip as a curled or creased receipt lies on the scanner: each column moved up or down
+    along one smooth bow or wave of at most amplitude pixels (the paper's tone filling in), and the
+    line's box grown to hold it bent, as an annotator's upright box does."""
+    x, y, w, h = box
+    rows, cols = grey.shape
+    t = (numpy.arange(cols, dtype=numpy.float32) - x) / max(w, 1)
+    if rng.random() < 0.5:
+        shift = amplitude * (4.0 * (t - 0.5) ** 2 - 0.5) * rng.choice([-2.0, 2.0])  # a bow over the line
+    else:
+        shift = amplitude * numpy.sin(2.0 * math.pi * (t * rng.uniform(0.5, 1.5) + rng.random()))
+    shift = numpy.clip(shift, -amplitude, amplitude).astype(numpy.float32)
+    source = numpy.arange(rows, dtype=numpy.float32)[:, None] - shift[None, :]
+    low = numpy.floor(source)
+    frac = source - low
+    low = low.astype(numpy.int64)
+    paper = paper_level(grey)
+    columns = numpy.arange(cols)[None, :]
+
+    def at(r):
+        inside = (r >= 0) & (r < rows)
+        return numpy.where(inside, grey[numpy.clip(r, 0, rows - 1), columns], paper)
+    out = at(low) * (1.0 - frac) + at(low + 1) * frac
+    reach = int(math.ceil(amplitude))
+    return out.astype(numpy.float32), (x, max(0, y - reach), w, h + 2 * reach)

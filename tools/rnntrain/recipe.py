@@ -151,6 +151,8 @@ def stage_command(recipe, k, work, resume, new_schedule):
         if start:
             cmd += ["--init-from", os.path.join(TREE, start["from"]), "--init-name", start.get("name", recipe["model"]),
                     "--init-step", str(start_step(recipe))]
+            if start.get("net"):
+                cmd += ["--init-net", start["net"]]
     if new_schedule:
         cmd += ["--lr", str(stage["lr"])]
         if stage.get("schedule"):
@@ -377,10 +379,12 @@ def steps_of(recipe, work, build):
             if check["kind"] == "validate":
                 start = recipe.get("start")
                 sources = [model_dir if averaging else os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])]
+                named = []
                 if start:
                     sources.append(os.path.join(TREE, start["from"]))
+                    named = ["--name", start.get("name", recipe["model"])] + (["--net", start["net"]] if start.get("net") else [])
                 text = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"),
-                            "--shards", ",".join(check["shards"])] + sources, log, capture=True)
+                            "--shards", ",".join(check["shards"])] + named + sources, log, capture=True)
                 with open(out, "w", encoding="utf-8") as f:
                     f.write(text)
                 return
@@ -406,8 +410,8 @@ def write_card(recipe, work):
              "Made by `tools/rnntrain/recipe.py run %s --work DIR` from the tree; written %s." % (
                  RECIPE_PATH, datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")), ""]
     start = recipe.get("start")
-    lines.append("Start: " + ("the model in `%s` at step %d (imported from the kit's files)" % (
-        start["from"], start_step(recipe)) if start else "random weights") + ".")
+    lines.append("Start: " + ("the model %s in `%s` at step %d (imported from the kit's files)" % (
+        start.get("name", recipe["model"]), start["from"], start_step(recipe)) if start else "random weights") + ".")
     lines += ["", "## Data", "", "| step | command | wall time |", "|---|---|---|"]
     for k, item in enumerate(recipe.get("data", [])):
         if item.get("tool") == "page_lines":

@@ -3,7 +3,7 @@
 
 usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--lr LR]
                 [--schedule constant|cosine|step --decay-steps N --lr-min LR]
-                [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME --init-step N]
+                [--repeat-from K --repeat N] [--init-from MODEL_DIR --init-name NAME [--init-net NET] --init-step N]
                 [--save-steps N] [--keep N] [--carried-from MODEL_DIR --carried-rate F]
                 [--distill-from MODEL_DIR --distill-weight W [--distill-skip KIND,...]]
 
@@ -23,8 +23,9 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
            the lines of shards K on come N times in each epoch: new kinds of lines weigh more
            while the network learns them
 --init-from a run without RUN/last.pt starts from the weights of a model the kit reads
-           (MODEL_DIR/NAME_net.prototxt and NAME.caffemodel, as export.py writes them), counting
-           its steps on from --init-step; the optimizer starts afresh
+           (MODEL_DIR/NAME_net.prototxt and NAME.caffemodel, as export.py writes them; the
+           network NET_net.prototxt with --init-net NET), counting its steps on from --init-step;
+           the optimizer starts afresh
 --carried-from MODEL_DIR --carried-rate F
            a run from a model that widen.py widened from MODEL_DIR moves the weights carried over
            from it at F times the rate (0 keeps them: only the new maps and units learn, and what
@@ -205,20 +206,21 @@ def lr_at(schedule, step):
     return s["lr"]
 
 
-def read_model_folder(folder, name, option):
-    """The network and its configuration from the model files NAME_net.prototxt and
-    NAME.caffemodel in FOLDER; the process ends with the error, named by OPTION, when they cannot
-    be read."""
+def read_model_folder(folder, name, option, net_name=None):
+    """The network and its configuration from the model files NET_net.prototxt (NET is NAME
+    unless NET_NAME is given: weights shipped beside a network they share) and NAME.caffemodel in
+    FOLDER; the process ends with the error, named by OPTION, when they cannot be read."""
     pb = export.schema(export.DEFAULT_PROTO)
     try:
-        return export.read_kit(pb, os.path.join(folder, name + "_net.prototxt"), os.path.join(folder, name + ".caffemodel"))
+        return export.read_kit(pb, os.path.join(folder, (net_name or name) + "_net.prototxt"),
+                               os.path.join(folder, name + ".caffemodel"))
     except (OSError, ValueError) as e:
         sys.exit("%s: %s" % (option, e))
 
 
 def init_net(a):
     """The network of the model in --init-from, checked against the alphabet of --model."""
-    net, config = read_model_folder(a.init_from, a.init_name, "--init-from")
+    net, config = read_model_folder(a.init_from, a.init_name, "--init-from", a.init_net)
     if config["labels"] != alpha.blank(a.model) + 1:
         sys.exit("--init-from: the model's %d outputs do not match the %s alphabet" % (config["labels"], a.model))
     return net, config
@@ -449,6 +451,9 @@ def main():
     p.add_argument("--init-from", default=None,
                    help="a folder with a model export.py wrote: a new run starts from its weights")
     p.add_argument("--init-name", default="lgc")
+    p.add_argument("--init-net", default=None,
+                   help="the network description's name when the weights share another model's "
+                        "(receipt.caffemodel beside lgc_net.prototxt); default --init-name")
     p.add_argument("--init-step", type=int, default=0, help="the step the model of --init-from was taken at")
     p.add_argument("--carried-from", default=None,
                    help="the model widen.py widened into --init-from: its weights move at --carried-rate")

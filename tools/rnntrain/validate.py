@@ -4,10 +4,10 @@ their own seeds; never the held-back test lines), as train.py measures them, so 
 can be chosen on the validation shards of old-book and Fraktur lines too: the last column is their
 whole, every shard's errors over all their characters.
 
-usage: validate.py --data DIR [--shards val-00000,val-00001] [--name NAME] CHECKPOINT|MODEL_DIR...
+usage: validate.py --data DIR [--shards val-00000,val-00001] [--name NAME [--net NET]] CHECKPOINT|MODEL_DIR...
 
 A MODEL_DIR is a model as export.py writes it (NAME_net.prototxt, NAME.caffemodel; NAME lgc by
-default), read back as train.py --init-from reads it: the committed model is measured beside the
+default; NET_net.prototxt with --net, for weights that share another model's network), read back as train.py --init-from reads it: the committed model is measured beside the
 checkpoints of a run that started from it.
 """
 import argparse
@@ -31,6 +31,7 @@ def main():
     p.add_argument("--shards", default="val-00000,val-00001")
     p.add_argument("--max-columns", type=int, default=8000)
     p.add_argument("--name", default="lgc")
+    p.add_argument("--net", default=None, help="the network description's name (default --name)")
     p.add_argument("checkpoints", nargs="+")
     a = p.parse_args()
     torch.set_num_threads(1)
@@ -49,7 +50,7 @@ def main():
         if os.path.isdir(path):
             pb = pb or export.schema(export.DEFAULT_PROTO)
             try:
-                net, _ = export.read_kit(pb, os.path.join(path, a.name + "_net.prototxt"),
+                net, _ = export.read_kit(pb, os.path.join(path, (a.net or a.name) + "_net.prototxt"),
                                          os.path.join(path, a.name + ".caffemodel"))
             except (OSError, ValueError) as e:
                 sys.exit("%s: %s" % (path, e))

@@ -3,7 +3,7 @@
 receipt maker's lines and the receipt shards before them draw as they did; the scanned maker's
 lines keep the held-back faces to the judging split, come out the same when drawn twice, are as
 high as the scanner's resolution makes them (a loose box reaching into the neighbours, a turned
-line's box holding it turned), and carry
+or bent line cut by the box grown to hold it), the third mix's faded lines are paler, and carry
 their labels' text (Tesseract reads the plainly printed ones at a scanner's usual resolutions).
 
 usage: check_receipt_lines.py
@@ -59,6 +59,68 @@ def tesseract(picture, tmp, name):
     return r.stdout.strip()
 
 
+def cut_boxes(split, shard, count):
+    """(the box the line was cut by, the last box a turn or bend grew it to) of each line drawn
+    that was turned or bent on the scan."""
+    grown, seen = [None], []
+    turned, bent, box_cut = receipt.turned, receipt.bent, receipt.box_cut
+
+    def record(function):
+        def wrapped(*args):
+            out = function(*args)
+            grown[0] = out[1]
+            return out
+        return wrapped
+
+    def cut(rng, grey, box, *rest):
+        if grown[0] is not None:
+            seen.append((box, grown[0]))
+        grown[0] = None
+        return box_cut(rng, grey, box, *rest)
+    receipt.turned, receipt.bent, receipt.box_cut = record(turned), record(bent), cut
+    try:
+        for n in range(count):
+            grown[0] = None
+            m.make_line(split, shard, n)
+    finally:
+        receipt.turned, receipt.bent, receipt.box_cut = turned, bent, box_cut
+    return seen
+
+
+def darkest(picture):
+    return float(numpy.percentile(numpy.asarray(picture.convert("L"), numpy.float32) / 255.0, 2))
+
+
+def check_third_mix():
+    """The third scanned mix: training faces in its shards, held-back faces and its looks in turn
+    in its judging split; faded lines paler than the thermal lines of the first mix; a turned or
+    bent line cut by the box grown to hold it (the second mix's turned lines too)."""
+    third = [d for _, d in lines("train", m.FIRST_RECEIPT_SCAN_SHARD_3, 16) if d]
+    check(len(third) >= 12 and not {d["family"] for d in third} & HELD, "the third scanned mix draws training faces")
+    judged = [(n, d) for n, d in lines("receipts3", 0, 24) if d]
+    check(len(judged) >= 20 and all(d["family"] in HELD for _, d in judged)
+          and all(d["look"] == "receipts3-" + m.RECEIPT_SCAN_3_TEST_LOOKS[n % len(m.RECEIPT_SCAN_3_TEST_LOOKS)]
+                  for n, d in judged), "the third mix's judging lines draw held-back faces, their looks in turn")
+    faded = [darkest(d["picture"]) for n, d in judged if d["look"] == "receipts3-faded"]
+    thermal = [darkest(d["picture"]) for n, d in lines("receipts2", 0, 40) if d and d["look"] == "receipts2-thermal"]
+    check(len(faded) >= 5 and len(thermal) >= 5 and numpy.median(faded) > numpy.median(thermal) + 0.1,
+          "faded thermal lines are paler than the first mix's (darkest %.2f against %.2f)"
+          % (numpy.median(faded), numpy.median(thermal)))
+    for split, shard, count in (("receipts3", 3, 12), ("train", m.FIRST_RECEIPT_SCAN_SHARD_2, 30)):
+        seen = cut_boxes(split, shard, count)
+        bad = [(cut, grown) for cut, grown in seen
+               if abs(cut[3] - grown[3] * cut[2] / max(grown[2], 1)) > 2 + 0.02 * cut[3]]
+        check(len(seen) >= 3 and not bad, "%s: a turned or bent line is cut by the box grown to hold it (%d lines, %s)"
+              % (split, len(seen), bad[:3]))
+    strip = numpy.ones((80, 400), numpy.float32)
+    strip[35:45, 50:350] = 0.0
+    out, grown = receipt.bent(strip, (50, 35, 300, 10), 6.0, m.random.Random(3))
+    rows = numpy.nonzero((out < 0.5).any(axis=1))[0]
+    check(out.shape == strip.shape and grown[1] <= rows.min() and grown[1] + grown[3] >= rows.max() + 1
+          and rows.max() - rows.min() + 1 >= 14, "a bent line's box holds its bent ink (%s, rows %d..%d)"
+          % (grown, rows.min(), rows.max()))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         m.CACHE = os.path.join(tmp, "corpus")
@@ -111,6 +173,7 @@ def main():
         check(out.shape == strip.shape and grown[1] <= rows.min() and grown[1] + grown[3] >= rows.max() + 1
               and rows.max() - rows.min() + 1 > 10, "a turned line's box holds its turned ink (%s, rows %d..%d)"
               % (grown, rows.min(), rows.max()))
+        check_third_mix()
         # The box cut: a few pixels around, loose boxes further.
         rng = m.random.Random(5)
         grey = numpy.ones((200, 300), numpy.float32)
@@ -118,6 +181,9 @@ def main():
         check(all(36 <= h <= 50 and 202 <= w <= 210 for h, w in sizes), "a tight cut keeps 1 to 5 pixels around (%s)" % sizes[:5])
         sizes = [receipt.box_cut(rng, grey, (50, 80, 200, 40), 1.0).shape for _ in range(30)]
         check(all(h >= 42 + 4 for h, _ in sizes) and max(h for h, _ in sizes) >= 60, "a loose cut reaches further")
+        sizes = [receipt.box_cut(rng, grey, (50, 80, 200, 40), 1.0, (0.45, 0.7), 1.5).shape for _ in range(30)]
+        check(all(h >= 40 + 18 + 2 for h, _ in sizes) and max(w for _, w in sizes) >= 260
+              and all(w <= 300 for _, w in sizes), "a deep loose cut reaches its share further and wider (%s)" % sizes[:5])
         # The plainly printed lines scanned at 170 dpi and more carry their labels' text: Tesseract
         # reads them close to their labels (spaces aside, capitals folded).
         printed = [(n, d) for n, d in lines("train", m.FIRST_RECEIPT_SCAN_SHARD + 1, 200)

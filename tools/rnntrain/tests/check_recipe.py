@@ -4,7 +4,8 @@ a data item of the page road's own lines runs page_lines.py and a data item of a
 the card tells a share that kept the validation shards from the smallest share taken when none did;
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
 the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
-exported with the start model's document, and the card names the data, the stages and the choice.
+exported with the start model's document, and the card names the data, the stages and the choice;
+a run from the kit's receipt weights (lgc's network shared) trains on from their step.
 
 usage: check_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -202,7 +203,36 @@ def main():
           "the card names the averaging and the check figures")
     r = run("run", path, *build)
     check(r.returncode == 0 and r.stdout.strip() == "", "a finished run does nothing again")
+    receipt_start(work)
     return exit_status()
+
+
+def receipt_start(first_work):
+    """A run that starts from the kit's receipt weights, which share lgc's network: it trains on
+    from their step, and its validation check reads the start model beside the checkpoint."""
+    text = RECIPE.replace('step = 37300', 'name = "receipt"\nnet = "lgc"\nstep = 40200')
+    path = recipe(WORK, text)
+    work = os.path.join(WORK, "receipt-start")
+    os.makedirs(os.path.join(work, "data"))
+    for name in os.listdir(os.path.join(first_work, "data")):
+        os.symlink(os.path.join(first_work, "data", name), os.path.join(work, "data", name))
+    r = run("show", path, "--work", work)
+    check("--init-name receipt" in r.stdout and "--init-net lgc" in r.stdout and "--steps 40204" in r.stdout,
+          "a start from the receipt weights names them and lgc's network (%s)" % r.stdout[-300:])
+    r = run("run", path, "--until", "stage-0", "--work", work, "--build", BUILD)
+    last = os.path.join(work, "run", "last.pt")
+    check(r.returncode == 0 and os.path.exists(last) and step_of(last) == 40204,
+          "the run from the receipt weights trains from their step (%s)" % r.stderr.strip()[-300:])
+    with open(os.path.join(work, "run", "train.log"), encoding="utf-8") as f:
+        check("started from the model receipt" in f.read(), "the log names the receipt weights as the start")
+    validate = os.path.join(os.path.dirname(RECIPE_PY), "validate.py")
+    kit = os.path.join(TREE, "resources", "kit", "rnn")
+    args = [sys.executable, validate, "--data", os.path.join(work, "data"), "--shards", "val-00000", "--name", "receipt"]
+    r = subprocess.run(args + ["--net", "lgc", kit], capture_output=True, text=True)
+    check(r.returncode == 0 and "| rnn | model |" in r.stdout, "validate.py reads the receipt weights on lgc's network")
+    r = subprocess.run(args + [kit], capture_output=True, text=True)
+    check(r.returncode != 0 and "receipt_net.prototxt" in r.stderr,
+          "without --net validate.py refuses the missing receipt_net.prototxt")
 
 
 if __name__ == "__main__":
