@@ -361,6 +361,14 @@ BOOK_SCAN_SHOW_THROUGH = 0.15
 BOOK_SCAN_TURNED = 0.3
 BOOK_SCAN_TURN = 0.8
 BOOK_SCAN_LATIN = 0.8
+# Shards from FIRST_BOOK_SCAN_SHARD_2 on (val-00013) also draw what the held-back scanned print and
+# the real scanned books show that the first bookscan lines lack: straight quotes and apostrophes
+# beside curly ones (read curly), words set letter-spaced as German books emphasise them (read
+# spaced out; the label unspaced), and old-style figures in the faces that draw them.
+FIRST_BOOK_SCAN_SHARD_2 = 1320
+BOOK_SCAN_VAL_SHARD_2 = 13
+BOOK_SCAN_TEXTS_2 = [("plain", 0.55), ("quotes", 0.15), ("spaced", 0.15), ("onum", 0.15)]
+BOOK_SCAN_TRACKING = (0.12, 0.45)  # letter spacing of the spaced words, in em
 
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
@@ -2186,15 +2194,32 @@ def toner(rng, cover, px_per_point):
     return numpy.clip(c, 0, 1).astype(numpy.float32)
 
 
-def make_book_scan_line(split, shard, rng):
-    """One bookscan line (see FIRST_BOOK_SCAN_SHARD) in the training faces and texts."""
+def make_book_scan_line(split, shard, rng, second=False):
+    """One bookscan line (see FIRST_BOOK_SCAN_SHARD) in the training faces and texts; second: the
+    text kinds of FIRST_BOOK_SCAN_SHARD_2 too."""
     language = (LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if rng.random() < BOOK_SCAN_LATIN
                 else rng.choice(["ell", "rus"]))
     pool = corpus(language, CACHE)["train"]
     kind, (family, face, description) = book_scan_face(rng, language, shard if split == "train" else
                                                        FIRST_BOOK_SCAN_SHARD)
+    text_kind = rng.choices([k for k, _ in BOOK_SCAN_TEXTS_2], [w for _, w in BOOK_SCAN_TEXTS_2])[0] if second \
+        else "plain"
+    if text_kind == "onum" and language in ("ell", "rus"):
+        text_kind = "plain"
+    features = None
+    if text_kind == "onum":
+        kind = "plain"
+        onum = faces(ONUM_FAMILIES)
+        family, face, description = onum[rng.randrange(len(onum))]
+        features = "onum=1,pnum=1" if rng.random() < 0.5 else "onum=1"
 
     def text_of():
+        if text_kind == "quotes":
+            return quotes_text(rng, language, pool)
+        if text_kind == "onum":
+            words = make_text(rng, language, pool, punctuated=True).split(" ")
+            words.insert(rng.randrange(len(words) + 1), old_print_number(rng, language))
+            return " ".join(words)
         if rng.random() < 0.5:
             return make_text(rng, language, pool, punctuated=True)
         return " ".join(run_on(rng, pool, rng.randint(30, 85)))
@@ -2211,15 +2236,20 @@ def make_book_scan_line(split, shard, rng):
     r = rng.random()
     points = rng.uniform(6.5, 8.5) if r < 0.15 else rng.uniform(12.5, 18) if r < 0.25 else rng.uniform(8.5, 12.5)
     dpi_print = BOOK_PRINT_DPI
-    features = "dlig=1,hlig=1" if kind == "fraktur" and rng.random() < 0.5 else None
+    if kind == "fraktur" and rng.random() < 0.5:
+        features = "dlig=1,hlig=1"
+    spans = None
+    if text_kind == "spaced":
+        spans = tracking(shown, habits.letter_spaced_words(rng, shown), points * dpi_print / 72.0,
+                         BOOK_SCAN_TRACKING, rng)
 
-    def printed(t):
-        rendered = render(t, description, points, dpi_print, 0.0, 1.0, features)
+    def printed(t, own_spans=None):
+        rendered = render(t, description, points, dpi_print, 0.0, 1.0, features, spans=own_spans)
         if rendered is None:
             return None
         g, box = rendered
         return numpy.clip(1.0 - g, 0, 1).astype(numpy.float32), box
-    own = printed(shown)
+    own = printed(shown, spans)
     if own is None or own[1][2] < 4 or own[1][3] < 4:
         return None
     neighbours = []
@@ -2261,6 +2291,8 @@ def make_book_scan_line(split, shard, rng):
                                           max(1, int(h * scale))), 1.0 if loose else 0.0)
     if line.shape[0] < 6 or line.shape[1] < 6 or ink_share(line) < LOST_INK * clean_share:
         return None
+    if text_kind != "plain":
+        look += "-" + text_kind
     return dict(text=text, language=language, look=look + ("-loose" if loose else ""), family=family, face=face,
                 points=round(points, 1), dpi=int(dpi), renderer="pango-print", picture=to_image(line),
                 kind="bookscan")
@@ -2408,11 +2440,11 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
-    if split == "val" and shard == BOOK_SCAN_VAL_SHARD:
-        return make_book_scan_line(split, shard, rng)
+    if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2):
+        return make_book_scan_line(split, shard, rng, shard == BOOK_SCAN_VAL_SHARD_2)
     if split == "train" and shard >= FIRST_BOOK_SCAN_SHARD:
         if rng.random() >= BOOK_SCAN_REHEARSAL:
-            return make_book_scan_line(split, shard, rng)
+            return make_book_scan_line(split, shard, rng, shard >= FIRST_BOOK_SCAN_SHARD_2)
         shard = rng.choices([k for k, _ in BOOK_SCAN_REHEARSAL_MIX], [w for _, w in BOOK_SCAN_REHEARSAL_MIX])[0]
         whole_ink = True
     if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_2) or (
@@ -2629,6 +2661,8 @@ def main():
                    help="val: the validation shard of the third habit mix (val-%05d)" % HABIT_VAL_SHARD_3)
     p.add_argument("--book-scan", action="store_true",
                    help="the validation shard of scanned modern print (val-%05d)" % BOOK_SCAN_VAL_SHARD)
+    p.add_argument("--book-scan-2", action="store_true",
+                   help="the validation shard of the second bookscan mix (val-%05d)" % BOOK_SCAN_VAL_SHARD_2)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -2670,7 +2704,8 @@ def main():
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
-                 else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan else 0)
+                 else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
+                 else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -97,6 +97,17 @@ def main():
         bitonal = [d for _, d in drawn if "bitonal" in d["look"]]
         check(bitonal and all(set(numpy.unique(numpy.asarray(d["picture"]))) <= {0, 255} for d in bitonal),
               "a bitonal scan is black and white")
+        # The second mix keeps the first mix's lines as they were and adds quotes, letter-spaced words
+        # (labelled unspaced: the label is the text as written) and old-style figures.
+        check(m.make_line("train", m.FIRST_BOOK_SCAN_SHARD, scans[0][0])["text"] == scans[0][1]["text"],
+              "the first bookscan mix draws as before")
+        second = [d for d in (m.make_line("val", m.BOOK_SCAN_VAL_SHARD_2, n) for n in range(60)) if d]
+        kinds = {k for d in second for k in ("quotes", "spaced", "onum") if "-" + k in d["look"]}
+        check(kinds == {"quotes", "spaced", "onum"}, "the second mix draws quotes, spaced words and old-style figures (%s)"
+              % sorted(kinds))
+        check(all("  " not in d["text"] for d in second if "-spaced" in d["look"]), "a spaced line's label is unspaced")
+        check(all(d["family"] in m.ONUM_FAMILIES for d in second if "-onum" in d["look"]),
+              "old-style figures are drawn in the faces that have them")
         # The grey lines of plain faces at 220 dpi and more carry their labels' text.
         plain = [d for _, d in drawn if d["look"] == "bookscan" and d["dpi"] >= 220
                  and d["family"] not in m.FRAKTUR_FAMILIES and d["language"] not in ("ell", "rus")][:10]
