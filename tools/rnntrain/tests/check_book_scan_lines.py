@@ -10,7 +10,6 @@ Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract i
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -29,29 +28,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import make_lines as m  # noqa: E402
 
-from checks import check, exit_status  # noqa: E402
+from checks import check, distance, exit_status, tesseract_line  # noqa: E402
 
 HELD = set(m.HELD_BACK_LGC + m.HELD_BACK_LATIN + m.OLD_BOOK_HELD_BACK_LGC + m.OLD_BOOK_HELD_BACK_LATIN
            + m.FRAKTUR_HELD_BACK + m.RECEIPT_MONO_HELD_BACK + m.RECEIPT_PROPORTIONAL_HELD_BACK)
-TESS = {"eng": "eng", "fra": "fra", "deu": "deu", "spa": "spa", "ita": "ita", "por": "por", "nld": "nld",
-        "swe": "swe", "ell": "ell", "rus": "rus"}
-
-
-def distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        prev, row[0] = row[0], i
-        for j, cb in enumerate(b, 1):
-            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
-    return row[-1]
-
-
-def tesseract(picture, language, tmp, name):
-    path = os.path.join(tmp, name + ".png")
-    picture.save(path)
-    r = subprocess.run(["tesseract", path, "-", "--psm", "7", "-l", TESS[language]], capture_output=True,
-                       text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    return r.stdout.strip()
 
 
 def main():
@@ -113,7 +93,7 @@ def main():
                  and d["family"] not in m.FRAKTUR_FAMILIES and d["language"] not in ("ell", "rus")][:10]
         errors = chars = 0
         for k, d in enumerate(plain):
-            read = tesseract(d["picture"], d["language"], tmp, "line-%d" % k)
+            read = tesseract_line(d["picture"], tmp, "line-%d" % k, d["language"])  # Tesseract names them as we do
             errors += distance(read.replace(" ", ""), d["text"].replace(" ", ""))
             chars += len(d["text"].replace(" ", ""))
         check(len(plain) >= 6 and errors <= 0.1 * chars,
