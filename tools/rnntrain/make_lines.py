@@ -358,6 +358,39 @@ RECEIPT_SCAN_3_BENT = 0.15           # paper bent under the lid, by up to RECEIP
 RECEIPT_SCAN_3_BEND = 0.25
 RECEIPT_SCAN_3_TEST_LOOKS = ["loose", "faded", "lowres", "turned"]
 
+# Training shards from FIRST_BOOK_SCAN_SHARD on (val-00014 drawn as they are): real scanned lines of
+# modern print read worse than Tesseract reads them; every earlier line was drawn at the scanner's
+# resolution and spoilt as a picture, never printed and scanned. A "bookscan" line is set at
+# BOOK_PRINT_DPI with the lines above and below it at a page's leading, its toner or ink spread,
+# thinned, broken or speckled, on paper with tone and grain (now and then the other side showing
+# through), scanned down to 150 to 400 dpi (optics blur, area average, levels, noise, sharpening,
+# JPEG; bitonal on BOOK_SCAN_BITONAL) and cut by its box with a few pixels around. Faces: the
+# training faces, their italics, the narrow and condensed faces and blackletter (German with the
+# long s). Learnt from its labels alone when distilling (kind "bookscan").
+FIRST_BOOK_SCAN_SHARD = 1400
+BOOK_SCAN_VAL_SHARD = 14
+BOOK_SCAN_REHEARSAL = 0.45
+# The earlier mixes, each drawn as its first shard draws it (the habits' third mix among them).
+BOOK_SCAN_REHEARSAL_MIX = [(50, 0.14), (170, 0.14), (190, 0.14), (250, 0.08), (360, 0.1), (400, 0.1), (460, 0.1),
+                           (540, 0.1), (700, 0.1)]
+BOOK_SCAN_FACES = [("plain", 0.5), ("italic", 0.2), ("condensed", 0.15), ("fraktur", 0.15)]
+BOOK_PRINT_DPI = 600
+BOOK_SCAN_DPI = [((150, 220), 0.25), ((220, 320), 0.5), ((320, 400), 0.25)]
+BOOK_SCAN_BITONAL = 0.25
+BOOK_SCAN_LOOSE = 0.2
+BOOK_SCAN_SHOW_THROUGH = 0.15
+BOOK_SCAN_TURNED = 0.3
+BOOK_SCAN_TURN = 0.8
+BOOK_SCAN_LATIN = 0.8
+# Shards from FIRST_BOOK_SCAN_SHARD_2 on (val-00015) also draw what the held-back scanned print and
+# the real scanned books show that the first bookscan lines lack: straight quotes and apostrophes
+# beside curly ones (read curly), words set letter-spaced as German books emphasise them (read
+# spaced out; the label unspaced), and old-style figures in the faces that draw them.
+FIRST_BOOK_SCAN_SHARD_2 = 1420
+BOOK_SCAN_VAL_SHARD_2 = 15
+BOOK_SCAN_TEXTS_2 = [("plain", 0.55), ("quotes", 0.15), ("spaced", 0.15), ("onum", 0.15)]
+BOOK_SCAN_TRACKING = (0.12, 0.45)  # letter spacing of the spaced words, in em
+
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
 # receipts' habits are not carried onto pages: letter-spaced words, a fax's squeezed and
@@ -2170,6 +2203,151 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
                 dpi=int(dpi), renderer="pango", picture=to_image(line), kind="receipt")
 
 
+def book_scan_face(rng, language, shard):
+    """(kind, (family, face, description)) of a bookscan line (see BOOK_SCAN_FACES)."""
+    kind = rng.choices([k for k, _ in BOOK_SCAN_FACES], [w for _, w in BOOK_SCAN_FACES])[0]
+    if kind == "fraktur" and language != "deu":
+        kind = "plain"
+    if kind == "fraktur":
+        face_list = faces(FRAKTUR_FAMILIES)
+    elif kind == "condensed":
+        face_list = [f for f in faces(CONDENSED_FACES_OF) if "Condensed" in f[1]] + faces(
+            ["Liberation Sans Narrow", "Nimbus Sans Narrow"] if language in ("ell", "rus") else CONDENSED_FAMILIES)
+    else:
+        face_list = train_faces(language, shard)
+        if kind == "italic":
+            face_list = [f for f in face_list if re.search("Italic|Oblique", f[1])] or face_list
+    return kind, face_list[rng.randrange(len(face_list))]
+
+
+def toner(rng, cover, px_per_point):
+    """The print's faults on the paper (cover 0 .. 1 of full ink at the print's resolution): ink or
+    toner spread or thinned, strokes broken where the toner is thin, stray specks of it."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    image = Image.fromarray(numpy.clip(cover * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
+    size = 3 if px_per_point < 7 else 5
+    r = rng.random()
+    if r < 0.3:
+        image = image.filter(ImageFilter.MaxFilter(size))  # ink spread, a copy of a copy
+    elif r < 0.5:
+        image = image.filter(ImageFilter.MinFilter(3))  # thin toner, a light setting
+    c = numpy.asarray(image, numpy.float32) / 255.0
+    if rng.random() < 0.35:  # toner cut hard at its edges, as a laser printer or copier fuses it
+        c = (c > rng.uniform(0.35, 0.65)).astype(numpy.float32)
+    if rng.random() < 0.3:  # broken strokes: the toner thin in patches
+        holes = receipt.blur_float(nprng.random(c.shape).astype(numpy.float32), rng.uniform(0.8, 2.0), 0.0, 1.0)
+        c = c * (holes > rng.uniform(0.2, 0.4))
+    if rng.random() < 0.3:
+        specks = nprng.random(c.shape) < rng.uniform(2e-5, 2e-4)
+        grown = Image.fromarray(specks.astype(numpy.uint8) * 255, "L").filter(ImageFilter.MaxFilter(3))
+        c = numpy.maximum(c, numpy.asarray(grown, numpy.float32) / 255.0)
+    return numpy.clip(c, 0, 1).astype(numpy.float32)
+
+
+def make_book_scan_line(split, shard, rng, second=False):
+    """One bookscan line (see FIRST_BOOK_SCAN_SHARD) in the training faces and texts; second: the
+    text kinds of FIRST_BOOK_SCAN_SHARD_2 too."""
+    language = (LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if rng.random() < BOOK_SCAN_LATIN
+                else rng.choice(["ell", "rus"]))
+    pool = corpus(language, CACHE)["train"]
+    kind, (family, face, description) = book_scan_face(rng, language, shard if split == "train" else
+                                                       FIRST_BOOK_SCAN_SHARD)
+    text_kind = rng.choices([k for k, _ in BOOK_SCAN_TEXTS_2], [w for _, w in BOOK_SCAN_TEXTS_2])[0] if second \
+        else "plain"
+    if text_kind == "onum" and language in ("ell", "rus"):
+        text_kind = "plain"
+    features = None
+    if text_kind == "onum":
+        kind = "plain"
+        onum = faces(ONUM_FAMILIES)
+        family, face, description = onum[rng.randrange(len(onum))]
+        features = "onum=1,pnum=1" if rng.random() < 0.5 else "onum=1"
+
+    def text_of():
+        if text_kind == "quotes":
+            return quotes_text(rng, language, pool)
+        if text_kind == "onum":
+            words = make_text(rng, language, pool, punctuated=True).split(" ")
+            words.insert(rng.randrange(len(words) + 1), old_print_number(rng, language))
+            return " ".join(words)
+        if rng.random() < 0.5:
+            return make_text(rng, language, pool, punctuated=True)
+        return " ".join(run_on(rng, pool, rng.randint(30, 85)))
+    path = face_file(family, face) if kind == "fraktur" else None
+    for _ in range(20):
+        text = text_of()
+        if path is None or covers(path, text):
+            break
+    else:
+        return None
+    shown = fraktur_s(text) if kind == "fraktur" else text
+    if path is not None and not covers(path, shown):
+        shown = text
+    r = rng.random()
+    points = rng.uniform(6.5, 8.5) if r < 0.15 else rng.uniform(12.5, 18) if r < 0.25 else rng.uniform(8.5, 12.5)
+    dpi_print = BOOK_PRINT_DPI
+    if kind == "fraktur" and rng.random() < 0.5:
+        features = "dlig=1,hlig=1"
+    spans = None
+    if text_kind == "spaced":
+        spans = tracking(shown, habits.letter_spaced_words(rng, shown), points * dpi_print / 72.0,
+                         BOOK_SCAN_TRACKING, rng)
+
+    def printed(t, own_spans=None):
+        rendered = render(t, description, points, dpi_print, 0.0, 1.0, features, spans=own_spans)
+        if rendered is None:
+            return None
+        g, box = rendered
+        return numpy.clip(1.0 - g, 0, 1).astype(numpy.float32), box
+    own = printed(shown, spans)
+    if own is None or own[1][2] < 4 or own[1][3] < 4:
+        return None
+    neighbours = []
+    for _ in range(2):
+        if rng.random() < 0.15:  # a paragraph's first or last line, a heading's space
+            neighbours.append(None)
+        else:
+            other = text_of()
+            neighbours.append(printed(fraktur_s(other) if kind == "fraktur" else other))
+    cover, box = receipt_strip(rng, own, neighbours[0], neighbours[1])
+    x, y, w, h = box
+    cover = toner(rng, cover, dpi_print / 72.0)
+    clean_share = float((cover[y:y + h, x:x + w] > 0.5).mean())
+    paper = receipt.paper_texture(rng, *cover.shape)
+    ink = rng.uniform(0.0, 0.2) if rng.random() < 0.8 else rng.uniform(0.2, 0.45)
+    grey = paper * (1.0 - cover) + ink * cover
+    if rng.random() < BOOK_SCAN_SHOW_THROUGH:  # the other side's print, mirrored and faint
+        back = printed(text_of())
+        if back is not None:
+            b = back[0][:, ::-1]
+            rows, cols = min(b.shape[0], grey.shape[0]), min(b.shape[1], grey.shape[1])
+            r0 = rng.randint(0, grey.shape[0] - rows)
+            grey[r0:r0 + rows, :cols] -= rng.uniform(0.04, 0.15) * b[:rows, :cols] * grey[r0:r0 + rows, :cols]
+    box = (x, y, w, h)
+    if rng.random() < BOOK_SCAN_TURNED:
+        grey, box = receipt.turned(grey, box, rng.uniform(-BOOK_SCAN_TURN, BOOK_SCAN_TURN))
+    band = rng.choices([b for b, _ in BOOK_SCAN_DPI], [wt for _, wt in BOOK_SCAN_DPI])[0]
+    dpi = rng.uniform(*band)
+    scale = dpi / dpi_print
+    scanned = receipt.scanner(rng, grey, scale)
+    look = "bookscan"
+    if rng.random() < BOOK_SCAN_BITONAL:  # a bitonal scan, cut between the ink and the paper
+        lo, hi = float(numpy.percentile(scanned, 1)), receipt.paper_level(scanned)
+        scanned = (scanned > lo + (hi - lo) * rng.uniform(0.4, 0.65)).astype(numpy.float32)
+        look = "bookscan-bitonal"
+    x, y, w, h = box
+    loose = rng.random() < BOOK_SCAN_LOOSE
+    line = receipt.box_cut(rng, scanned, (int(x * scale), int(y * scale), max(1, int(w * scale)),
+                                          max(1, int(h * scale))), 1.0 if loose else 0.0)
+    if line.shape[0] < 6 or line.shape[1] < 6 or ink_share(line) < LOST_INK * clean_share:
+        return None
+    if text_kind != "plain":
+        look += "-" + text_kind
+    return dict(text=text, language=language, look=look + ("-loose" if loose else ""), family=family, face=face,
+                points=round(points, 1), dpi=int(dpi), renderer="pango-print", picture=to_image(line),
+                kind="bookscan")
+
+
 def fax_rows(rng, grey):
     """A fax's picture of the line: two rows of the scan averaged into one and cut to black and
     white; brought back to square pixels (each row doubled) on FAX_RESTORED of the lines."""
@@ -2327,6 +2505,13 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2):
+        return make_book_scan_line(split, shard, rng, shard == BOOK_SCAN_VAL_SHARD_2)
+    if split == "train" and shard >= FIRST_BOOK_SCAN_SHARD:
+        if rng.random() >= BOOK_SCAN_REHEARSAL:
+            return make_book_scan_line(split, shard, rng, shard >= FIRST_BOOK_SCAN_SHARD_2)
+        shard = rng.choices([k for k, _ in BOOK_SCAN_REHEARSAL_MIX], [w for _, w in BOOK_SCAN_REHEARSAL_MIX])[0]
+        whole_ink = True
     if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_3) or (
             split == "val" and shard == RECEIPT_SCAN_VAL_SHARD_3):
         return make_receipt_scan_line(split, shard, rng, False, third={})
@@ -2544,6 +2729,10 @@ def main():
                    help="val: the validation shard of the second habit mix (val-%05d)" % HABIT_VAL_SHARD_2)
     p.add_argument("--habit-3", action="store_true",
                    help="val: the validation shard of the third habit mix (val-%05d)" % HABIT_VAL_SHARD_3)
+    p.add_argument("--book-scan", action="store_true",
+                   help="the validation shard of scanned modern print (val-%05d)" % BOOK_SCAN_VAL_SHARD)
+    p.add_argument("--book-scan-2", action="store_true",
+                   help="the validation shard of the second bookscan mix (val-%05d)" % BOOK_SCAN_VAL_SHARD_2)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -2586,7 +2775,8 @@ def main():
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
-                 else HABIT_VAL_SHARD_3 if a.habit_3 else 0)
+                 else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
+                 else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

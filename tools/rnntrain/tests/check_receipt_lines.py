@@ -11,7 +11,6 @@ Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract i
 """
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -31,7 +30,7 @@ sys.path.insert(0, os.path.dirname(HERE))
 import make_lines as m  # noqa: E402
 import receipt_lines as receipt  # noqa: E402
 
-from checks import check, exit_status  # noqa: E402
+from checks import check, distance, exit_status, tesseract_line  # noqa: E402
 
 MONO = set(m.RECEIPT_MONO)
 PROPORTIONAL = set(m.RECEIPT_PROPORTIONAL)
@@ -40,23 +39,6 @@ HELD = set(m.RECEIPT_MONO_HELD_BACK + m.RECEIPT_PROPORTIONAL_HELD_BACK)
 
 def lines(split, shard, count):
     return [(n, m.make_line(split, shard, n)) for n in range(count)]
-
-
-def distance(a, b):
-    row = list(range(len(b) + 1))
-    for i, ca in enumerate(a, 1):
-        prev, row[0] = row[0], i
-        for j, cb in enumerate(b, 1):
-            prev, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, prev + (ca != cb))
-    return row[-1]
-
-
-def tesseract(picture, tmp, name):
-    path = os.path.join(tmp, name + ".png")
-    picture.save(path)
-    r = subprocess.run(["tesseract", path, "-", "--psm", "7", "-l", "eng"], capture_output=True, text=True,
-                       env=dict(os.environ, OMP_THREAD_LIMIT="1"))
-    return r.stdout.strip()
 
 
 def cut_boxes(split, shard, count):
@@ -190,7 +172,7 @@ def main():
                    if d and d["look"] == "print" and d["dpi"] >= 170][:12]
         errors = chars = 0
         for n, d in printed:
-            read = tesseract(d["picture"], tmp, "line-%d" % n)
+            read = tesseract_line(d["picture"], tmp, "line-%d" % n)
             truth = d["text"].replace(" ", "").upper()
             errors += distance(read.replace(" ", "").upper(), truth)
             chars += len(truth)
