@@ -8,6 +8,7 @@ makes the line, and carry their labels' text (Tesseract reads the grey ones in p
 usage: check_book_scan_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract is missing.
 """
+import math
 import os
 import shutil
 import sys
@@ -68,9 +69,12 @@ def main():
         again = m.make_line("train", m.FIRST_BOOK_SCAN_SHARD, n)
         check(first["text"] == again["text"] and first["picture"].tobytes() == again["picture"].tobytes(),
               "the same line drawn twice is the same picture")
-        # A tight box is the line's height at the scanner's resolution and a few pixels.
+        # A tight box is the line's height at the scanner's resolution and a few pixels, and what a
+        # turned line rises along its length (its box is grown to hold the turned ink).
         tight = [d for _, d in drawn if not d["look"].endswith("-loose")]
-        within = [d["picture"].size[1] <= d["points"] / 72.0 * d["dpi"] * 1.6 + 12 for d in tight]
+        rise = math.tan(math.radians(m.BOOK_SCAN_TURN))
+        within = [d["picture"].size[1] <= d["points"] / 72.0 * d["dpi"] * 1.6 + 12 + d["picture"].size[0] * rise
+                  for d in tight]
         check(all(within), "a tight box is the line's height and a few pixels (%s)" %
               [(d["picture"].size[1], d["points"], d["dpi"]) for d, ok in zip(tight, within) if not ok])
         check(all(150 <= d["dpi"] <= 400 for _, d in drawn), "lines are scanned at 150 to 400 dpi")
