@@ -15,7 +15,8 @@ engine meets when it reads the columns of a CJK page or the wrong axis of a turn
 
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
-                     [--more-faces] [--camera SHARE] [--faces A,B]
+                     [--more-faces] [--camera SHARE] [--faces A,B] [--sparse SHARE]
+                     [--cut-spread SHARE]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -26,7 +27,14 @@ page: body text of 8 to 14 points drawn at a page's 300 dpi, brought down to let
 pixels an inch, blurred, straightened at about twice that and kept as JPEG (render.camera); the
 page road meets such pages at letters far smaller and softer than any scan. --faces draws only
 those of the script's training faces (a set of one design's faces, say serif); a judging face or
-one the page corpus keeps unseen is refused.
+one the page corpus keeps unseen is refused. --sparse draws that share of the upright and upside-down
+Latin lines as a Greek or Cyrillic message printed in a face without that script's letters: only
+its Latin words, figures and punctuation are left, where they stood, labelled Latin (such a page
+holds a few Latin words with wide gaps between them, and is still upright). --cut-spread gives
+that share of the lines an ink and a paper grey such that the network's cut (grey 128) falls
+from a fifth to 0.85 of the way from the ink to the paper, not halfway: a page's one level cuts
+its paler or darker print (a receipt's faded body beside its black total, a dark object in a
+camera's crop) thinner or thicker than the middle.
 
 The same command writes the same files.
 """
@@ -48,6 +56,9 @@ TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", 
 
 # The body text of a page a document camera captures, in points (render.camera brings it down).
 CAMERA_POINTS = (8.0, 14.0)
+
+# A blanked message is kept for --sparse when this many of its letters are Latin.
+SPARSE_LATIN = 3
 
 SIDEWAYS_MORE = {"CHINESE", "JAPANESE", "KOREAN"}
 
@@ -97,6 +108,53 @@ def figure_line(rng):
     return " ".join(words) + " " * int(rng.integers(1, 8)) + "  ".join(cells[:2])
 
 
+def sparse_texts():
+    """Greek and Cyrillic training messages with their own letters blanked out, each keeping at
+    least three Latin letters: what a face without those letters leaves of them."""
+    out = []
+    for script in ("GREEK", "CYRILLIC"):
+        for t in st.split(st.sentences(script), "train"):
+            if sum(1 for c in t if st.script_of(c) == "LATIN") < SPARSE_LATIN:
+                continue
+            blank = "".join(" " if st.script_of(c) == script else c for c in t)
+            out.append(blank)
+    return out
+
+
+def sparse_line(rng, texts):
+    """Up to 60 characters of a blanked message, from a little before one of its Latin letters."""
+    t = texts[int(rng.integers(len(texts)))]
+    latin = [i for i, c in enumerate(t) if st.script_of(c) == "LATIN"]
+    start = max(0, latin[int(rng.integers(len(latin)))] - int(rng.integers(0, 40)))
+    piece = t[start:start + int(rng.integers(15, 61))].strip()
+    if sum(1 for c in piece if st.script_of(c) == "LATIN") < SPARSE_LATIN:
+        piece = t.strip()[:60].strip()
+    return piece
+
+
+# Where the network's cut (rnnfeatures --binary: grey 128) falls between a --cut-spread line's
+# ink and paper, as a share of the way from the ink.
+CUT_SPREAD = (0.2, 0.85)
+BINARY_CUT = 128.0
+MOST_INK = 120.0
+LEAST_CONTRAST = 80.0
+
+
+def spread_cut(rng, grey):
+    """The line's own ink (its darkest grey) and paper (its median) mapped to an ink and a paper
+    grey that its cut at 128 falls between at a drawn share of the way."""
+    g = grey.astype(np.float32)
+    own_ink, own_paper = float(g.min()), float(np.median(g))
+    if own_paper - own_ink < 1:
+        return grey
+    r = float(rng.uniform(*CUT_SPREAD))
+    least_ink = max(0.0, (BINARY_CUT - 255.0 * r) / (1.0 - r))
+    ink = float(rng.uniform(least_ink, min(MOST_INK, BINARY_CUT - LEAST_CONTRAST * r)))
+    paper = min(255.0, ink + (BINARY_CUT - ink) / r)
+    g = ink + (g - own_ink) / (own_paper - own_ink) * (paper - ink)
+    return np.clip(np.round(g), 0, 255).astype(np.uint8)
+
+
 def chosen_faces(script, faces, chosen):
     """The chosen faces, each one of the script's training faces: a face the judges or the page
     corpus draw would make their figures worthless."""
@@ -134,7 +192,13 @@ def main():
                     help="share of the lines drawn as a document camera captures a page (render.camera)")
     ap.add_argument("--faces", default=None,
                     help="only these of each script's training faces (--more-faces' among them)")
+    ap.add_argument("--sparse", type=float, default=0.0,
+                    help="share of the upright and upside-down Latin lines that are Greek or Cyrillic messages "
+                         "with only their Latin words, figures and punctuation left (a face without the letters)")
+    ap.add_argument("--cut-spread", type=float, default=0.0,
+                    help="share of the lines whose ink and paper greys put the network's cut off their middle")
     a = ap.parse_args()
+    sparse = sparse_texts() if a.sparse > 0 else []
     chosen = None if a.faces is None else a.faces.split(",")
     os.makedirs(os.path.join(a.out, "png"), exist_ok=True)
     os.makedirs(os.path.join(a.out, "npy"), exist_ok=True)
@@ -157,7 +221,9 @@ def main():
                 count = sideways * (2 if script in SIDEWAYS_MORE else 1)
             for n in range(count):
                 r = rng.random()
-                if script == "LATIN" and a.figures > 0 and rng.random() < a.figures:
+                if script == "LATIN" and a.sparse > 0 and k in (0, 2) and rng.random() < a.sparse:
+                    text = sparse_line(rng, sparse)
+                elif script == "LATIN" and a.figures > 0 and rng.random() < a.figures:
                     text = figure_line(rng)
                 elif r < 0.1:
                     text = st.snippet(rng, texts, 3, 6)
@@ -191,6 +257,8 @@ def main():
                 else:
                     grey = render.degrade(rng, grey)
                     grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
+                if a.cut_spread > 0 and rng.random() < a.cut_spread:
+                    grey = spread_cut(rng, grey)
                 if k == 2:
                     grey = render.turn(grey, 180)
                 name = "%s_%d_%04d" % (script.lower(), k, n)

@@ -10,7 +10,7 @@ counter-clockwise. Two parts: "tune" (seed 1, its own unseen faces) may be looke
 mending; "check" (seed 2, other unseen faces) is only measured; "recheck" (seed 3, the check
 part's faces), drawn when asked, judges a change chosen on what the check part showed; "fresh"
 (seed 4, the check part's faces) likewise, drawn to judge the camera-trained model, and "fresh2"
-(seed 5) to judge its second round, "fresh3" (seed 9) its third; "tune2" to "tune4" (seeds 6 to
+(seed 5) to judge its second round, "fresh3" (seed 9) its third, "fresh4" (seed 10) its fourth; "tune2" to "tune4" (seeds 6 to
 8, the tuning part's faces) hold more pages to choose a camera round's epoch on. The real scanned
 receipts of
 ../shared/data (upright as scanned) turned the same four ways are a third part, "real".
@@ -86,8 +86,11 @@ for _part in ("tune2", "tune3", "tune4"):
 # "fresh3" (seed 9, the check part's faces): drawn once the third camera round and the page vote's
 # change were made, to judge them on pages none of their choices saw.
 UNSEEN["fresh3"] = UNSEEN["check"]
+# "fresh4" (seed 10, the check part's faces): drawn once the fourth camera round's lines were
+# written, to judge its model on pages none of its choices saw.
+UNSEEN["fresh4"] = UNSEEN["check"]
 SEEDS = {"tune": 1, "check": 2, "recheck": 3, "fresh": 4, "fresh2": 5, "tune2": 6, "tune3": 7, "tune4": 8,
-         "fresh3": 9}
+         "fresh3": 9, "fresh4": 10}
 KINDS = ["line1", "lines2", "lines3", "paragraph", "page", "table", "figures", "receipt"]
 LGC_KINDS = ["lines3", "paragraph", "page"]
 # Pictures of each (kind, face group, renderer) in a part.

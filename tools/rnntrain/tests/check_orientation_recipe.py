@@ -4,7 +4,9 @@ training on a set the recipe does not draw, is refused; a run stopped after its 
 the stages (the second from the first one's weights), a finished run runs nothing again, the
 model's files are written and the card names the sets, their options and the stages' epochs.
 The camera look of make_lines.py --camera: a line drawn at 300 dpi comes out at 50 to 120 pixels
-an inch straightened at 1.6 to 2.4 times, softened.
+an inch straightened at 1.6 to 2.4 times, softened. make_lines.py --sparse: another script's
+messages with only their Latin words, figures and punctuation where they stood. --cut-spread: the
+line's cut at 128 falls between its new ink and paper at 0.2 to 0.85 of the way, the contrast kept.
 
 usage: check_orientation_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -84,6 +86,49 @@ def camera_look():
     check((line == 0).mean() > 3 * (render.camera(rng, line) == 0).mean(), "a camera look softens the strokes")
 
 
+def sparse_lines():
+    import make_lines
+    import script_text as st
+    texts = make_lines.sparse_texts()
+    check(len(texts) > 100, "Greek and Cyrillic messages with Latin words are found (%d)" % len(texts))
+    theirs = [t for t in texts if any(st.script_of(c) in ("GREEK", "CYRILLIC") for c in t)]
+    few = [t for t in texts if sum(st.script_of(c) == "LATIN" for c in t) < make_lines.SPARSE_LATIN]
+    check(not theirs and not few, "a blanked message holds no Greek or Cyrillic letter and some Latin ones "
+          "(%d with, %d without)" % (len(theirs), len(few)))
+    rng = np.random.default_rng(5)
+    lines = [make_lines.sparse_line(rng, texts) for _ in range(500)]
+    latin = [sum(st.script_of(c) == "LATIN" for c in t) for t in lines]
+    check(all(0 < len(t) <= 60 for t in lines), "a sparse line is 1 to 60 characters")
+    # A line of a page in such a face may hold only punctuation; few do.
+    check(sum(n >= make_lines.SPARSE_LATIN for n in latin) >= 0.9 * len(lines) and latin.count(0) <= 0.02 * len(lines),
+          "sparse lines hold Latin letters (%d of 500 three or more, %d none)"
+          % (sum(n >= make_lines.SPARSE_LATIN for n in latin), latin.count(0)))
+    check(sum("   " in t for t in lines) > 50, "sparse lines keep the gaps the other script's words left "
+          "(%d of 500)" % sum("   " in t for t in lines))
+
+
+def spread_cuts():
+    import make_lines
+    import render
+    line = render.camera(np.random.default_rng(2), render.draw("DejaVu Sans", 50, "Spread cut of a line", margin=20))
+    own_ink, own_paper = float(line.min()), float(np.median(line))
+    rng = np.random.default_rng(9)
+    shares, contrasts, inked = [], [], []
+    for _ in range(200):
+        g = make_lines.spread_cut(rng, line).astype(np.float64)
+        ink, paper = g.min(), np.median(g)
+        shares.append((make_lines.BINARY_CUT - ink) / (paper - ink))
+        contrasts.append(paper - ink)
+        inked.append((g <= make_lines.BINARY_CUT).mean())
+    lo, hi = make_lines.CUT_SPREAD
+    check(all(lo - 0.02 <= s <= hi + 0.02 for s in shares) and max(shares) - min(shares) > 0.5,
+          "the cut falls %.2f to %.2f of the way from the ink to the paper" % (min(shares), max(shares)))
+    check(min(contrasts) >= make_lines.LEAST_CONTRAST - 2, "the ink stands at least 80 greys from the paper "
+          "(least %.0f; the line's own %.0f)" % (min(contrasts), own_paper - own_ink))
+    check(max(inked) > 2 * min(inked), "the cut's strokes come out thinner and thicker (ink %.3f to %.3f)"
+          % (min(inked), max(inked)))
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -118,6 +163,8 @@ def main():
         again = f.read()
     check(r.returncode == 0 and again == log, "a finished run runs nothing again")
     camera_look()
+    sparse_lines()
+    spread_cuts()
     return exit_status()
 
 
