@@ -2497,10 +2497,11 @@ constexpr size_t MODEL_SAMPLE_LINES = 6;
 constexpr int LEAST_MODEL_SAMPLE_LINES = 3;
 // The receipt model reads the page where it is surer of most of the sample's lines, and on the
 // mean by this much a line. Its confidence alone does not tell receipt print from book print:
-// it is surer of most lines on a sixth of the page sweep's book pages, on some of them by as
-// much as on receipts, and reads them worse; at this gain the sweep's tuning half reads as
-// before while a quarter of the drawn receipts' tune part is read with it.
-constexpr double RECEIPT_MODEL_SURER = 0.04;
+// it is surer of most lines on a sixth of the page sweep's book pages, on some of them (dot
+// leaders, OCR faces) by 0.08 a line, and reads them worse. Receipts are mostly chosen by their
+// print's look before this; at this gain the drawn receipts' tune part reads as at 0.04 and no
+// page of the sweep is read with the receipt model by its confidence.
+constexpr double RECEIPT_MODEL_SURER = 0.08;
 
 } // namespace
 
