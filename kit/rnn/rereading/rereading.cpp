@@ -2043,6 +2043,7 @@ AcceptanceInput PosprocessWithROVIV::judged_input(
     }
     in.classicWords = s.classicWords;
     in.cameraPicture = param_ && param_->context && param_->context->camera_picture;
+    in.receiptPrint = counts_.receiptPrintLook;
     {
         std::lock_guard<std::mutex> lock(lexiconMutex_);
         const void* lexicon = lexicon_set();

@@ -740,8 +740,20 @@ struct AcceptanceInput {
     // The page language's alphabet: a span and line of twins and marks alone (a table's cell,
     // "ОО:") tell none, and a Greek or Cyrillic page's templates read Latin words so.
     common::AlphabetE page = common::UNKNOWN_ALPHABET;
+    // The page was told receipt print by its look and read with the receipt model: a reading the
+    // rules refuse is weighed again by the learned choice (receipt_choice_takes_reading).
+    bool receiptPrint = false;
 };
 bool accept_rereading(const AcceptanceInput& in);
+// The verdict of the rules alone, the learned choice of receipt print aside.
+bool accept_rereading_by_rules(const AcceptanceInput& in);
+// The learned choice on a page of receipt print (receipt_choice_weights.h, made by
+// tools/ocrpages/receipt_choice.py on drawn receipts' lines): the log-odds that the reading is
+// nearer the printed text than the classic one, from the reader's confidence, the classic weight,
+// both texts' shares of letters and figures, odd marks and thin strokes, the lexicon's counts and
+// the texts' lengths; it takes the reading over its bound.
+double receipt_choice_log_odds(const AcceptanceInput& in);
+bool receipt_choice_takes_reading(const AcceptanceInput& in);
 // The least likely of the reading's characters that the classic text does not share, matched by
 // their longest common sequence with spaces aside: 1 when it shares them all.
 double least_proba_read_otherwise(const RnnReading& reading, const std::u16string& classic);

@@ -3,6 +3,7 @@
 // spacing against the ink), the look-alikes it mends, Latin words on a Greek or Cyrillic page and
 // the lexicon's counts; where the whole is refused, the stretches of it that may be taken alone.
 #include "rereading.h"
+#include "receipt_choice_weights.h"
 #include "reading/reading.h"
 #include "reading/words.h"
 #include "rules/figures.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -1992,7 +1994,57 @@ bool wins_by_lexicon(const AcceptanceInput& in, bool doubted, bool lettersForFra
 
 } // namespace
 
-bool accept_rereading(const AcceptanceInput& in)
+namespace
+{
+
+// Of a text's characters but spaces: the shares of letters and figures, of odd marks and the
+// classic engine's rejects, and of thin strokes (a dot-matrix or faded letter read as its pieces).
+struct CharacterShares {
+    double lettersAndFigures = 0, oddMarks = 0, thinStrokes = 0;
+};
+
+CharacterShares character_shares(const std::u16string& text)
+{
+    constexpr std::u16string_view ODD_MARKS = u"!|[]{}()<>;'\"`^~_\\\x1f", THIN_STROKES = u"lI1|!i";
+    int counted = 0, letters = 0, odd = 0, strokes = 0;
+    for (const char16_t c : text) {
+        if (c == u' ' || c == u'\t')
+            continue;
+        ++counted;
+        letters += is_letter(c) || (c >= u'0' && c <= u'9');
+        odd += ODD_MARKS.find(c) != std::u16string_view::npos;
+        strokes += THIN_STROKES.find(c) != std::u16string_view::npos;
+    }
+    const double n = std::max(1, counted);
+    return { letters / n, odd / n, strokes / n };
+}
+
+} // namespace
+
+double receipt_choice_log_odds(const AcceptanceInput& in)
+{
+    constexpr double WEIGHT_SCALE = 1000;
+    const CharacterShares c = character_shares(in.classic), r = character_shares(in.recurrent);
+    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double measures[] = { in.mean_proba, in.min_proba, leastAsked,
+        std::min(in.averageWeight, WEIGHT_SCALE) / WEIGHT_SCALE, c.lettersAndFigures, c.oddMarks, c.thinStrokes,
+        r.lettersAndFigures, r.oddMarks, r.thinStrokes, double(in.classicLex.known) / std::max(1, in.classicLex.words),
+        double(in.recurrentLex.known) / std::max(1, in.recurrentLex.words),
+        double(in.recurrentLex.known - in.classicLex.known),
+        std::log((double(in.recurrent.size()) + 1) / (double(in.classic.size()) + 1)) };
+    static_assert(std::size(measures) == std::size(RECEIPT_CHOICE_WEIGHTS), "one weight a measure");
+    double z = RECEIPT_CHOICE_BIAS;
+    for (size_t k = 0; k < std::size(measures); ++k)
+        z += RECEIPT_CHOICE_WEIGHTS[k] * measures[k];
+    return z;
+}
+
+bool receipt_choice_takes_reading(const AcceptanceInput& in)
+{
+    return !in.recurrent.empty() && receipt_choice_log_odds(in) > RECEIPT_CHOICE_BOUND;
+}
+
+bool accept_rereading_by_rules(const AcceptanceInput& in)
 {
     const bool lexiconKnowsNoLess = in.recurrentLex.known >= in.classicLex.known
         && in.recurrentLex.words - in.recurrentLex.known <= in.classicLex.words - in.classicLex.known;
@@ -2018,6 +2070,13 @@ bool accept_rereading(const AcceptanceInput& in)
     if (!least_character_likely(in, doubted, lettersForFragments, leastAsked) || breaks_classic_text(in))
         return false;
     return wins_by_lexicon(in, doubted, lettersForFragments, leastAsked);
+}
+
+bool accept_rereading(const AcceptanceInput& in)
+{
+    // On receipt print the rules, made on book print, refuse readings of lines the classic
+    // engine reads as rejects and strokes: a choice learned on drawn receipts weighs those again.
+    return accept_rereading_by_rules(in) || (in.receiptPrint && receipt_choice_takes_reading(in));
 }
 
 } // namespace rereading

@@ -196,8 +196,11 @@ void RereadingDebug::print_reading(
     out << "rnn: " << utf8_of(in.recurrent) << "\nmean " << in.mean_proba << " least " << in.min_proba
         << "\nclassic weight " << in.averageWeight << ", " << in.classicWords << " words"
         << "\nclassic lexicon: " << lexicon_text(in.classicLex) << "\nrnn lexicon: " << lexicon_text(in.recurrentLex)
-        << "\n"
-        << (accepted ? "accepted" : "refused") << "\n";
+        << "\nleast read otherwise " << in.leastReadOtherwise << (in.receiptPrint ? "\nreceipt print" : "") << "\n"
+        << (accepted ? "accepted" : "refused") << "\n"
+        << (in.receiptPrint ? std::string(accept_rereading_by_rules(in) ? "rules accepted" : "rules refused")
+                + ", receipt choice log-odds " + std::to_string(receipt_choice_log_odds(in)) + "\n"
+                            : std::string());
     check_written(out, path);
 }
 

@@ -255,6 +255,42 @@ void expect_acceptance(const AcceptanceCase (&cases)[N])
 
 } // namespace
 
+// On a page told receipt print by its look, the choice learned on drawn receipts' lines takes the
+// receipt model's reading of a line the classic engine read as rejects and strokes, which the
+// rules refuse; a classic reading of letters it keeps; on any other page the rules alone decide.
+TEST(RereadingRules, ReceiptPrintTakesReadingsOfClassicGarbageTheRulesRefuse)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        double average, mean, least;
+        LexiconCount classicLex, recurrentLex;
+        bool onReceiptPrint;
+        const char* why;
+    };
+    const Case cases[] = {
+        { u"KA}]![':;AN PERl!1l]l}SfR!A1(", u"KAWASAN PERINDUSTR[AA4 BALAKONG,", 300, 0.85, 0.3, { 0, 2, 0 }, { 0, 3, 0 },
+            true, "an address read as marks and strokes" },
+        { u"lllllillllllllllllllllllllll", u"HAIR BITE", 300, 0.6, 0.2, { 0, 1, 0 }, { 0, 2, 0 }, true,
+            "a dot-matrix line read as strokes" },
+        { u"\x1f\x1f '\x1f\x1f.\x1f,", u"& CO (922484-W)", 100, 0.71, 0.39, { 0, 0, 0 }, { 1, 2, 0 }, true,
+            "rejects and specks" },
+        { u"TOTAL 52.00", u"T0TAI 5Z.0O", 50, 0.7, 0.3, { 1, 1, 0 }, { 0, 2, 0 }, false,
+            "a classic reading of letters and figures stays" },
+        { u"Thank you", u"Tbank yov", 30, 0.75, 0.3, { 2, 2, 0 }, { 0, 2, 0 }, false, "known words stay" },
+        { u"lllllillllllllllllllllllllll", u"", 300, 0.6, 0.2, { 0, 1, 0 }, { 0, 0, 0 }, false, "no reading at all" },
+    };
+    for (const Case& c : cases) {
+        AcceptanceInput in;
+        in.classic = c.classic, in.recurrent = c.recurrent, in.averageWeight = c.average;
+        in.mean_proba = c.mean, in.min_proba = c.least, in.classicWords = 3;
+        in.classicLex = c.classicLex, in.recurrentLex = c.recurrentLex;
+        ASSERT_FALSE(accept_rereading(in)) << c.why << ": the rules refuse it on any other page";
+        in.receiptPrint = true;
+        EXPECT_EQ(accept_rereading(in), c.onReceiptPrint) << c.why;
+        EXPECT_FALSE(accept_rereading_by_rules(in)) << c.why << ": the rules are not changed by the look";
+    }
+}
+
 TEST(RereadingRules, AcceptanceWeighsKnownWordsAgainstConfidence)
 {
     const AcceptanceCase cases[] = {
