@@ -4,18 +4,23 @@ seeds, the training stages with their schedules, the choice of a checkpoint, the
 check figures, in one command that goes on where it stopped when run again.
 
 usage:
-  recipe.py run RECIPE --work DIR [--build BUILD_DIR] [--until STEP_NAME]
-      runs every step of the recipe not yet done in DIR: DIR/data (shards), DIR/run (checkpoints),
-      DIR/model (the exported model and its card, CARD.md), DIR/state.json (the steps done, their
-      wall time), DIR/recipe.log (every command and its output).
+  recipe.py run RECIPE --work DIR [--build BUILD_DIR] [--until STEP_NAME] [--start-work START_DIR]
+      runs every step of the recipe not yet done in DIR: DIR/start/NAME (the run of the recipe NAME
+      the model starts from, when [start] names one; --start-work links a run of it made elsewhere
+      there instead), DIR/data (shards), DIR/run (checkpoints), DIR/model (the exported model and its
+      card, CARD.md), DIR/state.json (the steps done, their wall time), DIR/recipe.log (every command
+      and its output).
   recipe.py show RECIPE
       the commands the recipe runs, in order, without running them.
 
 A recipe's tables (see recipes/*.toml):
   name, model           the model's name (its files NAME.rnn, NAME_net.prototxt, NAME.caffemodel)
   [start]               where the weights come from: from = a model folder the kit reads (the
-                        committed model, imported with export.read_kit), step = its step; no
-                        [start] trains from random weights
+                        committed model, imported with export.read_kit), step = its step; or
+                        recipe = the name of another recipe of the same folder, whose run is made
+                        first (into DIR/start/NAME, resumed and reused like every step) and whose
+                        exported model is the start, at the step its run chose (step, if given, must
+                        be that step); no [start] trains from random weights
   [[data]]              one data command each, in order: split (train, val, or a judging split),
                         shards "A:B" (train), flag (val: old-book, fraktur, ... ; none for val-00000),
                         lines, procs, dir ("data" by default: the training folder; "check/NAME" for
@@ -67,6 +72,8 @@ TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
 DATA_TOOLS = ("make_lines", "page_lines")
+PLAIN_NAME = r"[A-Za-z0-9_-]+"
+START_FOLDER = "start"
 
 
 def shared_path(path):
@@ -80,7 +87,10 @@ def shared_path(path):
     raise RuntimeError("%s is neither beside the tree nor beside its folder" % path)
 
 
-def load(path):
+def load(path, chain=()):
+    """The recipe at path, the recipe its [start] names loaded too (as recipe["start"]["loaded"],
+    its file as ["path"]); chain: the recipes that start from this one, to refuse a loop."""
+    path = os.path.abspath(path)
     with open(path, "rb") as f:
         recipe = tomllib.load(f)
     for key in ("name", "model", "stage", "choose"):
@@ -92,8 +102,22 @@ def load(path):
         if item.get("tool") == "page_lines" and "shards" not in item:
             raise ValueError("%s: a page_lines item needs its shards" % path)
     kit_name = recipe.get("export", {}).get("kit_name")
-    if kit_name is not None and not re.fullmatch(r"[A-Za-z0-9_-]+", str(kit_name)):
+    if kit_name is not None and not re.fullmatch(PLAIN_NAME, str(kit_name)):
         raise ValueError("%s: the export's kit_name is a plain file name, not %r" % (path, kit_name))
+    start = recipe.get("start", {})
+    if "recipe" in start:
+        name = str(start["recipe"])
+        if not re.fullmatch(PLAIN_NAME, name):
+            raise ValueError("%s: the start's recipe is a recipe's plain name, not %r" % (path, name))
+        for key in ("from", "name", "net"):
+            if key in start:
+                raise ValueError("%s: a start from a recipe takes its model from that recipe's run, not %r" % (path, key))
+        start_path = os.path.join(os.path.dirname(path), name + ".toml")
+        if start_path in chain + (path,):
+            raise ValueError("%s: the recipes start from each other in a loop (%s)" % (
+                path, " <- ".join(os.path.basename(p) for p in chain + (path, start_path))))
+        start["path"] = start_path
+        start["loaded"] = load(start_path, chain + (path,))
     for stage in recipe["stage"]:
         if stage.get("workers", 4) > MAX_WORKERS:
             raise ValueError("%s: at most %d workers a stage" % (path, MAX_WORKERS))
@@ -101,7 +125,30 @@ def load(path):
 
 
 def start_step(recipe):
-    return int(recipe.get("start", {}).get("step", 0))
+    """The step the training counts on from; None while a start recipe's run has not yet chosen it
+    and the recipe gives none."""
+    start = recipe.get("start", {})
+    if "step" in start:
+        return int(start["step"])
+    if "recipe" in start:
+        return WORK.state.get("start", {}).get("step") if WORK else None
+    return 0
+
+
+def start_work(recipe, work):
+    """The folder of the start recipe's run: inside the work folder (or a link made there)."""
+    return os.path.join(work, START_FOLDER, recipe["start"]["recipe"])
+
+
+def start_model(recipe, work):
+    """(folder, name, net) of the start model: the start recipe's exported model, or a model folder
+    of the tree; None without a [start]."""
+    start = recipe.get("start")
+    if not start:
+        return None
+    if "recipe" in start:
+        return os.path.join(start_work(recipe, work), "model"), start["loaded"]["model"], None
+    return os.path.join(TREE, start["from"]), start.get("name", recipe["model"]), start.get("net")
 
 
 def data_command(item, work, build):
@@ -129,16 +176,19 @@ def data_command(item, work, build):
 
 
 def stage_ends(recipe):
-    """The step each stage ends at, counted on from the start model's step."""
+    """The step each stage ends at, counted on from the start model's step ("START+N" while that
+    step is not yet known)."""
     step, ends = start_step(recipe), []
+    steps = 0
     for stage in recipe["stage"]:
-        step += int(stage["steps"])
-        ends.append(step)
+        steps += int(stage["steps"])
+        ends.append(step + steps if step is not None else "START+%d" % steps)
     return ends
 
 
 def stage_command(recipe, k, work, resume, new_schedule):
     stage, end = recipe["stage"][k], stage_ends(recipe)[k]
+    start = start_model(recipe, work)
     cmd = [PYTHON, os.path.join(HERE, "train.py"), "--data", os.path.join(work, "data"),
            "--run", os.path.join(work, "run"), "--model", recipe.get("alphabet", "lgc"),
            "--workers", str(stage.get("workers", 4)), "--port", str(stage.get("port", 29600)),
@@ -147,12 +197,12 @@ def stage_command(recipe, k, work, resume, new_schedule):
     if resume:
         cmd += ["--resume"]
     else:
-        start = recipe.get("start")
         if start:
-            cmd += ["--init-from", os.path.join(TREE, start["from"]), "--init-name", start.get("name", recipe["model"]),
-                    "--init-step", str(start_step(recipe))]
-            if start.get("net"):
-                cmd += ["--init-net", start["net"]]
+            folder, name, net = start
+            step = start_step(recipe)
+            cmd += ["--init-from", folder, "--init-name", name, "--init-step", "START" if step is None else str(step)]
+            if net:
+                cmd += ["--init-net", net]
     if new_schedule:
         cmd += ["--lr", str(stage["lr"])]
         if stage.get("schedule"):
@@ -165,10 +215,9 @@ def stage_command(recipe, k, work, resume, new_schedule):
     if stage.get("distill_weight"):
         # Held to the start model's readings (train.py --distill-from), the lines of the kinds
         # named learning from their labels alone.
-        start = recipe.get("start")
         if not start:
             raise ValueError("a stage's distill_weight needs a [start] model to hold the readings to")
-        cmd += ["--distill-from", os.path.join(TREE, start["from"]), "--distill-weight", str(stage["distill_weight"]),
+        cmd += ["--distill-from", start[0], "--distill-weight", str(stage["distill_weight"]),
                 "--distill-skip", ",".join(stage.get("distill_skip", ["receipt"]))]
     return cmd
 
@@ -268,10 +317,48 @@ def table_rows(text):
     return rows
 
 
+def start_run(recipe, work, build, log):
+    """Makes the start recipe's run (recipe.py run on it: nothing is done again in a finished run)
+    and keeps its exported model's folder and chosen step."""
+    start = recipe["start"]
+    folder = start_work(recipe, work)
+    run([PYTHON, os.path.abspath(__file__), "run", start["path"], "--work", folder, "--build", build], log)
+    with open(os.path.join(folder, "state.json"), encoding="utf-8") as f:
+        state = json.load(f)
+    if "export" not in state["done"] or "chosen" not in state:
+        raise RuntimeError("the run of %s in %s has no exported model" % (start["recipe"], folder))
+    chosen = int(state["chosen"]["step"])
+    if "step" in start and int(start["step"]) != chosen:
+        raise RuntimeError("the run of %s in %s chose step %d, not the step %d this recipe starts from" % (
+            start["recipe"], folder, chosen, int(start["step"])))
+    WORK.state["start"] = dict(recipe=start["recipe"], work=os.path.realpath(folder), step=chosen)
+    WORK.save()
+
+
+def link_start_work(recipe, work, given):
+    """Links a run of the start recipe made elsewhere (--start-work) as the work folder's start run."""
+    if not recipe.get("start", {}).get("recipe"):
+        raise RuntimeError("--start-work is for a recipe whose [start] names a recipe")
+    given = os.path.abspath(given)
+    if not os.path.isfile(os.path.join(given, "state.json")):
+        raise RuntimeError("%s is no run of a recipe (it has no state.json)" % given)
+    link = start_work(recipe, work)
+    if os.path.lexists(link):
+        if os.path.realpath(link) != os.path.realpath(given):
+            raise RuntimeError("%s is already the run %s, not %s" % (link, os.path.realpath(link), given))
+        return
+    os.makedirs(os.path.dirname(link), exist_ok=True)
+    os.symlink(given, link)
+
+
 def steps_of(recipe, work, build):
     """(key, description, function) of every step of the recipe, in order."""
     log = os.path.join(work, "recipe.log")
     steps = []
+    if recipe.get("start", {}).get("recipe"):
+        steps.append(("start", [PYTHON, os.path.abspath(__file__), "run", recipe["start"]["path"], "--work",
+                                start_work(recipe, work), "--build", build],
+                      lambda: start_run(recipe, work, build, log)))
     items = recipe.get("data", [])
     k = 0
     while k < len(items):
@@ -284,9 +371,10 @@ def steps_of(recipe, work, build):
         key = "data-%d" % k if len(group) == 1 else "data-%d-%d" % (group[0], group[-1])
         steps.append((key, [" & ".join(" ".join(c) for c in cmds)], lambda cmds=cmds: run_all(cmds, log)))
         k = group[-1] + 1
-    ends = stage_ends(recipe)
     for k, stage in enumerate(recipe["stage"]):
         def train(k=k):
+            # Counted on from the start step, known once a start recipe's run has chosen it.
+            ends = stage_ends(recipe)
             at = last_step(work)
             if at is not None and at >= ends[k]:
                 return
@@ -314,7 +402,7 @@ def steps_of(recipe, work, build):
 
     def average():
         chosen = os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])
-        start = os.path.join(TREE, recipe["start"]["from"])
+        start = start_model(recipe, work)[0]
         folders = []
         for w in averaging["weights"]:
             folder = os.path.join(work, "average", "w-%g" % w)
@@ -377,12 +465,13 @@ def steps_of(recipe, work, build):
         def measure(check=check, k=k):
             out = os.path.join(model_dir, "check-%d.md" % k)
             if check["kind"] == "validate":
-                start = recipe.get("start")
+                start = start_model(recipe, work)
                 sources = [model_dir if averaging else os.path.join(work, "run", WORK.state["chosen"]["checkpoint"])]
                 named = []
                 if start:
-                    sources.append(os.path.join(TREE, start["from"]))
-                    named = ["--name", start.get("name", recipe["model"])] + (["--net", start["net"]] if start.get("net") else [])
+                    folder, name, net = start
+                    sources.append(folder)
+                    named = ["--name", name] + (["--net", net] if net else [])
                 text = run([PYTHON, os.path.join(HERE, "validate.py"), "--data", os.path.join(work, "data"),
                             "--shards", ",".join(check["shards"])] + named + sources, log, capture=True)
                 with open(out, "w", encoding="utf-8") as f:
@@ -409,9 +498,7 @@ def write_card(recipe, work):
     lines = ["# Model card: %s (recipe %s)" % (recipe["model"], recipe["name"]), "",
              "Made by `tools/rnntrain/recipe.py run %s --work DIR` from the tree; written %s." % (
                  RECIPE_PATH, datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")), ""]
-    start = recipe.get("start")
-    lines.append("Start: " + ("the model %s in `%s` at step %d (imported from the kit's files)" % (
-        start.get("name", recipe["model"]), start["from"], start_step(recipe)) if start else "random weights") + ".")
+    lines.append("Start: %s." % start_words(recipe))
     lines += ["", "## Data", "", "| step | command | wall time |", "|---|---|---|"]
     for k, item in enumerate(recipe.get("data", [])):
         if item.get("tool") == "page_lines":
@@ -465,6 +552,21 @@ def write_card(recipe, work):
         f.write("\n".join(lines))
 
 
+def start_words(recipe):
+    """The card's words for where the weights came from."""
+    start = recipe.get("start")
+    if not start:
+        return "random weights"
+    if "recipe" in start:
+        made = WORK.state.get("start", {})
+        return ("the model %s exported by the recipe %s (`%s`) at the step its run chose, %s, the run made "
+                "first in `%s/%s`%s" % (
+                    start["loaded"]["model"], start["recipe"], os.path.relpath(start["path"], TREE), made.get("step"),
+                    START_FOLDER, start["recipe"], " (here `%s`)" % made["work"] if made.get("work") else ""))
+    return "the model %s in `%s` at step %d (imported from the kit's files)" % (
+        start.get("name", recipe["model"]), start["from"], start_step(recipe))
+
+
 def _time(entry):
     if not entry:
         return "-"
@@ -483,7 +585,9 @@ def main():
     p.add_argument("recipe")
     p.add_argument("--work")
     p.add_argument("--build", default=os.path.join(TREE, "build-release"))
-    p.add_argument("--until", help="stop after this step (data-N, stage-N, choose, export, check-N, card)")
+    p.add_argument("--until", help="stop after this step (start, data-N, stage-N, choose, export, check-N, card)")
+    p.add_argument("--start-work", help="a run of the start recipe made elsewhere, linked as the work folder's "
+                                        "start run (resumed there if not finished) instead of made anew")
     a = p.parse_args()
     try:
         recipe = load(a.recipe)
@@ -498,8 +602,15 @@ def main():
     if not a.work:
         sys.exit("recipe.py: run needs --work DIR")
     WORK = Work(a.work)
+    if a.start_work:
+        try:
+            link_start_work(recipe, a.work, a.start_work)
+        except (RuntimeError, OSError) as e:
+            sys.exit("recipe.py: %s" % e)
     for key, cmd, step in steps_of(recipe, a.work, a.build):
         if WORK.done(key):
+            if a.until == key:
+                break
             continue
         print("%s: %s" % (key, " ".join(shlex.quote(c) for c in cmd)), flush=True)
         began = time.time()

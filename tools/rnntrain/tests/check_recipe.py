@@ -5,11 +5,15 @@ the card tells a share that kept the validation shards from the smallest share t
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
 the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
 exported with the start model's document, and the card names the data, the stages and the choice;
-a run from the kit's receipt weights (lgc's network shared) trains on from their step.
+a run from the kit's receipt weights (lgc's network shared) trains on from their step; a recipe
+whose [start] names another recipe makes that recipe's run first inside its work folder, or links a
+finished run of it (--start-work) without training it again, and trains on from the model it exported
+at the step it chose.
 
 usage: check_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -86,8 +90,8 @@ shards = ["val-00000", "val-00006"]
 '''
 
 
-def recipe(folder, text):
-    path = os.path.join(folder, "tiny.toml")
+def recipe(folder, text, name="tiny"):
+    path = os.path.join(folder, name + ".toml")
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
     return path
@@ -204,6 +208,7 @@ def main():
     r = run("run", path, *build)
     check(r.returncode == 0 and r.stdout.strip() == "", "a finished run does nothing again")
     receipt_start(work)
+    chained_start(work)
     return exit_status()
 
 
@@ -233,6 +238,87 @@ def receipt_start(first_work):
     r = subprocess.run(args + [kit], capture_output=True, text=True)
     check(r.returncode != 0 and "receipt_net.prototxt" in r.stderr,
           "without --net validate.py refuses the missing receipt_net.prototxt")
+
+
+def link_data(source, work):
+    """The shards of an earlier run linked into a new work folder, so that its data steps write none."""
+    os.makedirs(os.path.join(work, "data"))
+    for name in os.listdir(os.path.join(source, "data")):
+        os.symlink(os.path.join(source, "data", name), os.path.join(work, "data", name))
+
+
+def chained_start(tiny_work):
+    """A recipe starting from the model the tiny recipe exports (the same folder's tiny.toml): its
+    run is made first in the work folder's start/tiny, or a finished one linked by --start-work and
+    not trained again; the training, its holding to the start's readings, the averaging and the
+    validation check all take that model, from the step its run chose."""
+    folder = os.path.join(WORK, "chain")
+    os.makedirs(folder)
+    recipe(folder, RECIPE)
+    chain_text = RECIPE.replace('name = "tiny"', 'name = "chain"').replace(
+        'from = "resources/kit/rnn"\nstep = 37300', 'recipe = "tiny"')
+    chain = recipe(folder, chain_text, "chain")
+    # Refused before anything runs: a loop of starts, a start that is not a plain recipe name, a
+    # start naming both a recipe and a model folder, a start recipe that is not there.
+    for bad, why in (('recipe = "bad"', "in a loop"), ('recipe = "../chain/tiny"', "plain name"),
+                     ('recipe = "tiny"\nfrom = "resources/kit/rnn"', "not 'from'"),
+                     ('recipe = "tiny2"', "tiny2.toml")):
+        r = run("show", recipe(folder, chain_text.replace('recipe = "tiny"', bad), "bad"))
+        check(r.returncode != 0 and why in r.stderr, "a start of %s is refused (%s)" % (bad, r.stderr.strip()[-200:]))
+    r = run("show", chain, "--work", "W", "--build", "B")
+    check(r.returncode == 0 and r.stdout.startswith("start: %s %s run %s --work W/start/tiny --build B" % (
+        "/usr/bin/python3", RECIPE_PY, os.path.join(folder, "tiny.toml")))
+        and "--steps START+4 " in r.stdout and "--init-from W/start/tiny/model --init-name lgc --init-step START" in r.stdout,
+        "the plan makes the start run first and starts from its model (%s)" % r.stdout[:600])
+
+    # Made inside the work folder: the start's run goes to its end, then the chain starts from it.
+    made = os.path.join(WORK, "chain-made")
+    link_data(tiny_work, os.path.join(made, "start", "tiny"))
+    r = run("run", chain, "--until", "start", "--work", made, "--build", BUILD)
+    start_run = os.path.join(made, "start", "tiny")
+    check(r.returncode == 0 and os.path.exists(os.path.join(start_run, "model", "CARD.md"))
+          and step_of(os.path.join(start_run, "run", "last.pt")) == 37306,
+          "the start recipe's run is made to its end in start/tiny (%s)" % r.stderr.strip()[-300:])
+    check(not os.path.exists(os.path.join(made, "run")), "a run stopped after its start trains nothing of its own")
+    r = run("run", chain, "--until", "start", "--work", made, "--build", BUILD)
+    check(r.returncode == 0 and r.stdout.strip() == "" and not os.path.exists(os.path.join(made, "run")),
+          "the start made is not made again, and the run stops after it again")
+
+    # A finished run linked: not trained again, the chain trained on from its chosen step.
+    with open(os.path.join(tiny_work, "state.json"), encoding="utf-8") as f:
+        tiny_state = f.read()
+    chosen = json.loads(tiny_state)["chosen"]["step"]
+    wrong = recipe(folder, chain_text.replace('recipe = "tiny"', 'recipe = "tiny"\nstep = %d' % (chosen + 1)), "wrong")
+    r = run("run", wrong, "--work", os.path.join(WORK, "chain-wrong"), "--start-work", tiny_work, "--build", BUILD)
+    check(r.returncode != 0 and "chose step %d, not the step %d" % (chosen, chosen + 1) in r.stderr,
+          "a start step other than the one the start run chose is refused (%s)" % r.stderr.strip()[-200:])
+    r = run("run", chain, "--work", os.path.join(WORK, "chain-none"), "--start-work", os.path.join(WORK, "card-True"),
+            "--build", BUILD)
+    check(r.returncode != 0 and "no run of a recipe" in r.stderr, "a start folder without a run's state is refused")
+    work = os.path.join(WORK, "chain-linked")
+    link_data(tiny_work, work)
+    r = run("run", chain, "--work", work, "--start-work", tiny_work, "--build", BUILD)
+    check(r.returncode == 0, "the chained run goes to its end (%s)" % r.stderr.strip()[-300:])
+    with open(os.path.join(tiny_work, "state.json"), encoding="utf-8") as f:
+        check(f.read() == tiny_state and step_of(os.path.join(tiny_work, "run", "last.pt")) == 37306,
+              "the linked start run is not trained again")
+    last = os.path.join(work, "run", "last.pt")
+    check(os.path.exists(last) and step_of(last) == chosen + 6, "the chain trains on from the start's chosen step")
+    start_model = os.path.join(work, "start", "tiny", "model")
+    with open(os.path.join(work, "run", "train.log"), encoding="utf-8") as f:
+        log = f.read()
+    check("started from the model lgc in %s at step %d" % (start_model, chosen) in log
+          and "held to the model lgc in %s" % start_model in log,
+          "the chain starts from and is held to the start run's exported model")
+    with open(os.path.join(work, "recipe.log"), encoding="utf-8") as f:
+        commands = f.read()
+    check(commands.count(start_model) >= 5 and os.path.join(TREE, "resources", "kit", "rnn") not in commands,
+          "the averaging and the validation check read the start run's model, not the kit's")
+    card_path = os.path.join(work, "model", "CARD.md")
+    card = open(card_path, encoding="utf-8").read() if os.path.exists(card_path) else ""
+    check("recipe chain" in card and "the recipe tiny (`%s`)" % os.path.relpath(os.path.join(folder, "tiny.toml"), TREE)
+          in card and "its run chose, %d," % chosen in card and "(here `%s`)" % os.path.realpath(tiny_work) in card,
+          "the card names the start recipe, its chosen step and its run (%s)" % card[:500])
 
 
 if __name__ == "__main__":
