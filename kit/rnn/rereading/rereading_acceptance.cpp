@@ -33,6 +33,14 @@ namespace rereading
 namespace
 {
 
+// The reader's least confidence in the characters it reads otherwise than the classic shapes (a
+// letter both read the same needs none: "y" of "yoll" read "you"); in every character where that
+// was not measured.
+double least_asked(const AcceptanceInput& in)
+{
+    return in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+}
+
 // A reading that the lexicon cannot tell from the classic one must be confident throughout.
 constexpr double TIE_MEAN = 0.95;
 
@@ -1805,7 +1813,7 @@ std::optional<bool> judged_by_ink(const AcceptanceInput& in, bool lexiconKnowsNo
     // its unknown words), nor do the classic weights, as sure of pieces as of letters. The
     // reader's confidence does, each character it reads otherwise better than a guess; unsure on
     // the mean, better than even.
-    const double leastOtherwise = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double leastOtherwise = least_asked(in);
     const double latinLeast = in.mean_proba >= LATIN_WORDS_MEAN ? LATIN_STRETCH_LEAST : UNKNOWN_PLACE_LEAST;
     if (leastOtherwise >= latinLeast && reads_latin_words_over_pieces(in.classic, in.recurrent, in.reference, in.page))
         return true;
@@ -2025,8 +2033,7 @@ double receipt_choice_log_odds(const AcceptanceInput& in)
 {
     constexpr double WEIGHT_SCALE = 1000;
     const CharacterShares c = character_shares(in.classic), r = character_shares(in.recurrent);
-    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
-    const double measures[] = { in.mean_proba, in.min_proba, leastAsked,
+    const double measures[] = { in.mean_proba, in.min_proba, least_asked(in),
         std::min(in.averageWeight, WEIGHT_SCALE) / WEIGHT_SCALE, c.lettersAndFigures, c.oddMarks, c.thinStrokes,
         r.lettersAndFigures, r.oddMarks, r.thinStrokes, double(in.classicLex.known) / std::max(1, in.classicLex.words),
         double(in.recurrentLex.known) / std::max(1, in.recurrentLex.words),
@@ -2053,9 +2060,7 @@ bool accept_rereading_by_rules(const AcceptanceInput& in)
     const bool doubted = in.averageWeight > DOUBT_WEIGHT || in.marksOfLetters;
     if (const std::optional<bool> verdict = judged_as_mending(in, lexiconKnowsNoLess, doubted))
         return *verdict;
-    // A letter the classic shapes read the same needs no confidence of the reader's ("y" of "yoll"
-    // read "you"): only the characters it reads otherwise are asked.
-    const double leastAsked = in.leastReadOtherwise <= 1 ? in.leastReadOtherwise : in.min_proba;
+    const double leastAsked = least_asked(in);
     // Letters of a heavy print blotted together, or of a script face the classic shapes never saw,
     // read as the colons, quotes and strokes their pieces look like: a classic reading mostly of
     // marks holds no text to keep, and a likely one mostly of letters replaces it unless the
