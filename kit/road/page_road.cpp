@@ -239,12 +239,16 @@ bool invert_dark_ground(common::PagePixels& p, bool one_line)
 // the engine follows a slanted line, but reads its letters as they stand, and letters leaning
 // by five degrees and more it misreads. A slant under four degrees it reads well and is left.
 // The levelled page is larger, its new corners white.
-double level_large_skew(common::PagePixels& p, const common::PageLimits& limits)
+double large_skew_degrees(const common::PagePixels& p)
 {
     const double degrees = common::page_skew_degrees(p);
-    if (std::abs(degrees) < kLeastLevelledDegrees)
-        return 0.0;
-    return common::level_by(p, degrees, limits) ? degrees : 0.0;
+    return std::abs(degrees) < kLeastLevelledDegrees ? 0.0 : degrees;
+}
+
+double level_large_skew(common::PagePixels& p, const common::PageLimits& limits)
+{
+    const double degrees = large_skew_degrees(p);
+    return degrees != 0.0 && common::level_by(p, degrees, limits) ? degrees : 0.0;
 }
 
 bool read_bits_as_grey(bool bilevel, bool stretched, int dpi)

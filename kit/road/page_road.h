@@ -169,6 +169,8 @@ bool stretch_faint_ink(common::PagePixels& p);
 // A page skewed by four degrees or more levelled; the degrees levelled, 0 when the page was left.
 constexpr double kLeastLevelledDegrees = 4.0;
 double level_large_skew(common::PagePixels& p, const common::PageLimits& limits = kEngineLimits);
+// The page's skew where it is that large, else 0: what level_large_skew would level it by.
+double large_skew_degrees(const common::PagePixels& p);
 // The quarter turns clockwise that set the page upright as the engine finds it, the page turned
 // so; 0 when it stands upright, shows no text to judge by, is a picture of one line, or no
 // usable model is given (told). A turn the engine finds unsurely is taken where the page turned

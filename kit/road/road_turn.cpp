@@ -544,9 +544,13 @@ bool judged_orientation(const PagePixels& p, int dpi, const OrientationFinder& f
         return false;
     if (!camera || p.bilevel)
         return true;
+    // The skew is measured before the capture is copied: most lie level.
+    const double skew = large_skew_degrees(p);
+    if (skew == 0.0)
+        return true;
     PagePixels levelled = p;
     FoundOrientation other;
-    if (level_large_skew(levelled) == 0.0 || !judged_as_it_lies(levelled, dpi, find, camera, other))
+    if (!common::level_by(levelled, skew, kEngineLimits) || !judged_as_it_lies(levelled, dpi, find, camera, other))
         return true;
     if (kit_script(other.alphabet) && (!kit_script(found.alphabet) || other.confidence > found.confidence))
         found = other;
