@@ -5,6 +5,8 @@
 // narrows between the stroke and the mark, and the mark goes to the letter it stands over.
 #include "zn_lines.h"
 
+#include "base/median.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <new>
@@ -62,14 +64,6 @@ Rows piece_rows(const Ink& ink, const stt_cbox& M)
     return r;
 }
 
-int median(std::vector<int> v)
-{
-    if (v.empty())
-        return -1;
-    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 // The base line of line A (the bottom most of its letters share) and the row its other
 // descenders end on (the median of their bottoms), or -1.
 int descender_row(const CBoxList& boxes, const std::vector<int>& above, int m, int letter)
@@ -78,12 +72,12 @@ int descender_row(const CBoxList& boxes, const std::vector<int>& above, int m, i
     for (int k : above)
         if (MARK_MOST_SHARE * (boxes[k].y1 - boxes[k].y0) >= letter)
             bottoms.push_back(boxes[k].y1);
-    const int base = median(bottoms);
+    const int base = common::upper_median_or(bottoms, -1);
     bottoms.clear();
     for (int k : above)
         if (k != m && MARK_GAP_SHARE * (boxes[k].y1 - base) >= letter && boxes[k].y0 < base)
             bottoms.push_back(boxes[k].y1);
-    return int(bottoms.size()) < LEAST_DESCENDERS ? -1 : median(std::move(bottoms));
+    return int(bottoms.size()) < LEAST_DESCENDERS ? -1 : common::upper_median(std::move(bottoms));
 }
 
 struct Cut {
