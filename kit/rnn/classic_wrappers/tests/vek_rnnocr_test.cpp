@@ -908,11 +908,7 @@ rereading::LineImage line_image_of(const common::BasicImage& bars, int resolutio
     image.bytes_per_row = (image.width + 7) / 8;
     image.resolution = resolution;
     image.widening = widening;
-    image.bits.assign(size_t(image.bytes_per_row) * size_t(image.height), 0);
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x)
-            if (bars.get_pixel(x, y))
-                image.bits[size_t(y) * size_t(image.bytes_per_row) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    image.bits = tiny::packed_rows(bars);
     return image;
 }
 
