@@ -126,8 +126,28 @@ public:
     void set_debug_folder(const std::string& utf8) override;
 
 private:
+    // The engine's reading of `image` as it stands, without the memory.
+    int read_from_engine(const LineImage& image, RnnReading& out);
+    bool activations_from_engine(LineActivations& out);
+
     roviv_engine* engine_;
     bool owned_;
+    // A page's views often hand the reader a picture it has just read (a word that is its whole
+    // line, a sample line read again at the page's widening): the last few readings are kept
+    // with the picture they were read from and given again, the same as the engine would give.
+    struct Remembered {
+        LineImage image;
+        int status = 0;
+        RnnReading reading;
+        bool viewAsked = false, viewKept = false; // activations asked of this reading, and given
+        LineActivations view;
+    };
+    static constexpr size_t REMEMBERED_READINGS = 4;
+    std::vector<Remembered> remembered_;
+    size_t nextRemembered_ = 0;
+    int last_ = -1;             // the entry of the last read; -1: none
+    bool lastByEngine_ = false; // the engine read the last read's picture (not given from memory)
+    bool remember_ = true;      // off while the engine writes its debug output, one set a read
 };
 
 // Two line readers, the first the general line model and the second receipt print's: every read

@@ -118,7 +118,48 @@ int dot_resolution(const LineImage& image)
 
 } // namespace
 
+namespace
+{
+
+// Whether the engine would read `a` and `b` alike: the same pixels at the same resolutions (the
+// period's columns and the widening beyond its resolution are not handed to it).
+bool read_alike(const LineImage& a, const LineImage& b)
+{
+    return a.width == b.width && a.height == b.height && a.bytes_per_row == b.bytes_per_row &&
+           a.resolution == b.resolution && dot_resolution(a) == dot_resolution(b) && a.bits == b.bits &&
+           a.grey == b.grey;
+}
+
+} // namespace
+
 int RovivLineReader::read(const LineImage& image, RnnReading& out)
+{
+    if (remember_)
+        for (size_t k = 0; k < remembered_.size(); ++k)
+            if (read_alike(remembered_[k].image, image)) {
+                out = remembered_[k].reading;
+                last_ = int(k);
+                lastByEngine_ = false;
+                return remembered_[k].status;
+            }
+    const int status = read_from_engine(image, out);
+    lastByEngine_ = true;
+    last_ = -1;
+    if (!remember_)
+        return status;
+    Remembered kept{image, status, out, false, false, LineActivations()};
+    if (remembered_.size() < REMEMBERED_READINGS) {
+        remembered_.push_back(std::move(kept));
+        last_ = int(remembered_.size() - 1);
+    } else {
+        remembered_[nextRemembered_] = std::move(kept);
+        last_ = int(nextRemembered_);
+        nextRemembered_ = (nextRemembered_ + 1) % REMEMBERED_READINGS;
+    }
+    return status;
+}
+
+int RovivLineReader::read_from_engine(const LineImage& image, RnnReading& out)
 {
     out = RnnReading();
     if (!engine_)
@@ -176,6 +217,26 @@ int RovivLineReader::read(const LineImage& image, RnnReading& out)
 }
 
 bool RovivLineReader::activations(LineActivations& out)
+{
+    if (last_ < 0)
+        return activations_from_engine(out);
+    Remembered& r = remembered_[size_t(last_)];
+    if (!r.viewAsked) {
+        // Given from memory, the reading's picture is read again for its activations, as the
+        // engine last read another.
+        if (!lastByEngine_) {
+            RnnReading again;
+            read_from_engine(r.image, again);
+            lastByEngine_ = true;
+        }
+        r.viewKept = activations_from_engine(r.view);
+        r.viewAsked = true;
+    }
+    out = r.view;
+    return r.viewKept;
+}
+
+bool RovivLineReader::activations_from_engine(LineActivations& out)
 {
     out = LineActivations();
     if (!engine_)
@@ -237,6 +298,10 @@ const VekRecurrentReader* RovivLineReader::walkers()
 
 void RovivLineReader::set_debug_folder(const std::string& utf8)
 {
+    remember_ = utf8.empty();
+    remembered_.clear();
+    nextRemembered_ = 0;
+    last_ = -1;
     if (engine_)
         roviv_set_debug_log_directory(engine_, utf8.c_str());
 }

@@ -897,3 +897,98 @@ TEST_F(Wrappers, AnArabicZonesCharactersReachOverTheirInkAndARunWithoutFontsFail
     EXPECT_NE(log.find("194"), std::string::npos) << log;
     EXPECT_EQ(noFonts.zone.x0, x - 5) << "the zone stays where it was";
 }
+
+namespace
+{
+
+rereading::LineImage line_image_of(const common::BasicImage& bars, int resolution, double widening)
+{
+    rereading::LineImage image;
+    image.width = bars.width(), image.height = bars.height();
+    image.bytes_per_row = (image.width + 7) / 8;
+    image.resolution = resolution;
+    image.widening = widening;
+    image.bits = tiny::packed_rows(bars);
+    return image;
+}
+
+} // namespace
+
+// A reader gives a picture it has just read the engine's own reading and activations again: in a
+// run of pictures, some read before (at another resolution or widening too), some asked for
+// their activations only when read again, each answer equals a fresh reader's, the engine read
+// by another between them.
+TEST_F(Wrappers, ALineReadAgainGivesTheEnginesReadingAndActivations)
+{
+    load();
+    const rereading::LineImage three = line_image_of(tiny::bars_line(3), 300, 1.0);
+    const rereading::LineImage two = line_image_of(tiny::bars_line(2), 300, 1.0);
+    const rereading::LineImage lower = line_image_of(tiny::bars_line(3), 150, 1.0);
+    const rereading::LineImage wider = line_image_of(tiny::bars_line(3), 300, 2.0);
+    struct Step {
+        const char* what;
+        const rereading::LineImage* image;
+        bool activations;
+    };
+    const std::vector<Step> steps = {
+        { "three bars", &three, false },
+        { "two bars", &two, true },
+        { "three bars again, activations asked only now", &three, true },
+        { "three bars at a lower resolution", &lower, true },
+        { "three bars widened", &wider, true },
+        { "three bars once more", &three, true },
+        { "two bars again", &two, false },
+        { "two bars again, activations asked", &two, true },
+        { "widened again", &wider, true },
+        { "the widened picture's activations, the engine read another before", &wider, true },
+    };
+    rereading::RovivLineReader reader(engine, false);
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const Step& s = steps[k];
+        SCOPED_TRACE(s.what);
+        rereading::RnnReading got;
+        const int status = reader.read(*s.image, got);
+        rereading::LineActivations view;
+        const bool viewed = s.activations && reader.activations(view);
+        // What a reader with nothing read before gives, over the same engine.
+        rereading::RovivLineReader fresh(engine, false);
+        rereading::RnnReading want;
+        ASSERT_EQ(status, fresh.read(*s.image, want));
+        EXPECT_EQ(got.has_line, want.has_line);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.mean_proba, want.mean_proba);
+        EXPECT_EQ(got.min_proba, want.min_proba);
+        ASSERT_EQ(got.words.size(), want.words.size());
+        for (size_t w = 0; w < got.words.size(); ++w) {
+            ASSERT_EQ(got.words[w].chars.size(), want.words[w].chars.size());
+            for (size_t c = 0; c < got.words[w].chars.size(); ++c) {
+                EXPECT_EQ(got.words[w].chars[c].box.left, want.words[w].chars[c].box.left);
+                EXPECT_EQ(got.words[w].chars[c].box.right, want.words[w].chars[c].box.right);
+                EXPECT_EQ(got.words[w].chars[c].proba, want.words[w].chars[c].proba);
+            }
+        }
+        if (!s.activations)
+            continue;
+        rereading::LineActivations wanted;
+        ASSERT_EQ(viewed, fresh.activations(wanted));
+        EXPECT_EQ(view.labels, wanted.labels);
+        EXPECT_EQ(view.alphabet, wanted.alphabet);
+        EXPECT_EQ(view.probs, wanted.probs);
+        if (k + 1 < steps.size() && steps[k + 1].image == s.image) {
+            // The engine reads another picture before the same one is asked again.
+            rereading::RnnReading other;
+            fresh.read(s.image == &two ? three : two, other);
+        }
+    }
+    // Three bars and two read apart, the widened picture's frames twice the plain one's.
+    rereading::LineActivations plain, widened;
+    rereading::RnnReading r;
+    ASSERT_EQ(reader.read(three, r), 0);
+    EXPECT_EQ(r.text, u"\u00C9\u00C9\u00C9");
+    ASSERT_TRUE(reader.activations(plain));
+    ASSERT_EQ(reader.read(two, r), 0);
+    EXPECT_EQ(r.text, u"\u00C9\u00C9");
+    ASSERT_EQ(reader.read(wider, r), 0);
+    ASSERT_TRUE(reader.activations(widened));
+    EXPECT_GT(widened.frames(), plain.frames());
+}

@@ -29,13 +29,7 @@ struct Bits {
 
 Bits bits_of(const common::BasicImage& image)
 {
-    Bits b { image.width(), image.height(), (image.width() + 7) / 8, {} };
-    b.bytes.assign(size_t(b.row_bytes) * size_t(b.height), 0);
-    for (int y = 0; y < b.height; ++y)
-        for (int x = 0; x < b.width; ++x)
-            if (image.get_pixel(x, y))
-                b.bytes[size_t(y) * size_t(b.row_bytes) + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
-    return b;
+    return Bits { image.width(), image.height(), (image.width() + 7) / 8, tiny::packed_rows(image) };
 }
 
 using roviv_test::text_of;

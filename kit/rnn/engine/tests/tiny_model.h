@@ -16,6 +16,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -116,6 +117,19 @@ inline common::BasicImage bars_line(int bars, int x_res = 300)
             for (int x = 20 + 30 * k; x < 32 + 30 * k; ++x)
                 image.set_pixel(x, y, 1);
     return image;
+}
+
+// A binary image's pixels one bit each, most significant first, 1 = ink, rows of (width + 7) / 8
+// bytes: the line pictures the flat interface and the re-reading hand over.
+inline std::vector<uint8_t> packed_rows(const common::BasicImage& image)
+{
+    const size_t rowBytes = size_t(image.width() + 7) / 8;
+    std::vector<uint8_t> bytes(rowBytes * size_t(image.height()), 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.get_pixel(x, y))
+                bytes[size_t(y) * rowBytes + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+    return bytes;
 }
 
 } // namespace tiny
