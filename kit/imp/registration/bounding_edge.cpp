@@ -29,6 +29,9 @@ constexpr float kOutlineEdgeStrength = 2.0f;
 constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
 // The share of its quadrilateral a region fills above which it has no print in it.
 constexpr double kBlankRegion = 0.95;
+// The share of a region's pixels inside it (their eight neighbours in it too) under which it is
+// the gaps between printed words or lines, not a paper.
+constexpr double kLeastBroadShare = 0.6;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -122,6 +125,41 @@ std::vector<Geocoordinate<int>> convex_hull(std::vector<Geocoordinate<int>> poin
     }
     hull.resize(k - 1);
     return hull;
+}
+
+// The share of the region's pixels whose eight neighbours all lie in it. A paper's inside is
+// broad: its margins, the paper between its lines. The gaps between the words and lines of a page
+// running off the frame, closed into a region by their letters' edges, are a few pixels wide: most
+// of their pixels lie on their border.
+double broad_share(BinaryConnectedComponent& blob)
+{
+    const Geobox<int> box = blob.get_bounding_box();
+    const int w = box.width() + 2, h = box.height() + 2; // a clear pixel round the region
+    std::vector<unsigned char> in(size_t(w) * size_t(h), 0);
+    blob.for_each_run([&](const BinaryRun& run, int row) {
+        unsigned char* r = &in[size_t(row - box.y_min + 1) * size_t(w)];
+        std::fill(r + (run.start - box.x_min + 1), r + (run.end - box.x_min + 2), 1);
+    });
+    // A pixel's row neighbours first, then the rows above and below.
+    std::vector<unsigned char> across(in.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* r = &in[size_t(y) * size_t(w)];
+        unsigned char* a = &across[size_t(y) * size_t(w)];
+        for (int x = 1; x + 1 < w; ++x)
+            a[x] = r[x - 1] & r[x] & r[x + 1];
+    }
+    long long inside = 0, all = 0;
+    for (int y = 1; y + 1 < h; ++y) {
+        const unsigned char* up = &across[size_t(y - 1) * size_t(w)];
+        const unsigned char* mid = &across[size_t(y) * size_t(w)];
+        const unsigned char* down = &across[size_t(y + 1) * size_t(w)];
+        const unsigned char* r = &in[size_t(y) * size_t(w)];
+        for (int x = 1; x + 1 < w; ++x) {
+            all += r[x];
+            inside += up[x] & mid[x] & down[x];
+        }
+    }
+    return all > 0 ? double(inside) / double(all) : 0.0;
 }
 
 // The length of a closed ring.
@@ -534,7 +572,7 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
         }
         float area = 0;
         BoundingLines::obtain_quadrangle_area(quad, area);
-        if (CornerExaminer::is_convex(quad) && double(area) > largest) {
+        if (CornerExaminer::is_convex(quad) && double(area) > largest && broad_share(*blob) >= kLeastBroadShare) {
             largest = double(area);
             corners = order_corners_clockwise_from_top_left(quad);
             if (filled)

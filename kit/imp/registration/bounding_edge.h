@@ -128,9 +128,10 @@ public:
     int implement_binary(const common::Image& image, Corners& corners);
     int implement_edge(const common::Image& image, Corners& corners);
     int implement_line(const common::Image& image, Corners& corners);
-    // The largest convex quadrilateral outlining a region that grey edges close all round (the
-    // paper's inside, its print left as holes), away from the picture's border; `filled`, when
-    // given, the share of the quadrilateral the region's pixels fill.
+    // The largest convex quadrilateral outlining a broad region that grey edges close all round
+    // (the paper's inside, its print left as holes; not the narrow gaps between lines of print),
+    // away from the picture's border; `filled`, when given, the share of the quadrilateral the
+    // region's pixels fill.
     static int implement_outline(const common::Image& image, Corners& corners, double* filled = nullptr);
     // The largest convex quadrilateral round a region of `regions` (non-zero) clear of the border.
     static bool largest_closed_outline(const common::BasicImage& regions, Corners& corners,
