@@ -29,9 +29,13 @@ constexpr float kOutlineEdgeStrength = 2.0f;
 constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
 // The share of its quadrilateral a region fills above which it has no print in it.
 constexpr double kBlankRegion = 0.95;
-// The share of a region's pixels inside it (their eight neighbours in it too) under which it is
-// the gaps between printed words or lines, not a paper.
+// The share of a region's pixels inside it (their eight neighbours in it too) under which it may
+// be the gaps between printed words or lines rather than a paper...
 constexpr double kLeastBroadShare = 0.6;
+// ... which it is when its grey differs by less than this from the grey beyond its sides.
+constexpr double kLeastGreyAcross = 8.0;
+// Pixels beyond a quadrilateral's side where the grey beyond it is read (past the edge's blur).
+constexpr float kBeyondSide = 4.0f;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -160,6 +164,49 @@ double broad_share(BinaryConnectedComponent& blob)
         }
     }
     return all > 0 ? double(inside) / double(all) : 0.0;
+}
+
+// How far the region's mean grey lies from the median grey beyond its quadrilateral's sides, read
+// `kBeyondSide` pixels out in the regions (not on their edges); negative where nothing beyond them
+// can be read. A paper is seen because it differs from what lies beyond it; the gaps between a
+// page's words are the paper their letters stand on.
+double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, const common::BasicImage& regions,
+                         const common::Image& grey)
+{
+    double sum = 0;
+    long long count = 0;
+    blob.for_each_run([&](const BinaryRun& run, int row) {
+        const unsigned char* g = grey.get_nth_line(row);
+        for (int x = run.start; x <= run.end; ++x)
+            sum += g[x];
+        count += run.end - run.start + 1;
+    });
+    float mx = 0, my = 0;
+    for (const auto& c : quad)
+        mx += c.x / 4, my += c.y / 4;
+    std::vector<unsigned char> beyond;
+    for (size_t k = 0; k < quad.size(); ++k) {
+        const auto& a = quad[k];
+        const auto& b = quad[(k + 1) % quad.size()];
+        const float length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 1)
+            continue;
+        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
+        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
+            nx = -nx, ny = -ny;
+        // The side's middle stretch: its corners' surroundings belong to the neighbouring sides.
+        for (float t = 0.1f; t <= 0.9f; t += 1.0f / length)
+            for (float d = kBeyondSide; d < 2 * kBeyondSide; d += 1.0f) {
+                const int x = int(a.x + t * (b.x - a.x) + d * nx), y = int(a.y + t * (b.y - a.y) + d * ny);
+                if (x >= 0 && y >= 0 && x < regions.width() && y < regions.height())
+                    beyond.push_back(grey.get_nth_line(y)[x]);
+            }
+    }
+    if (beyond.empty() || count == 0)
+        return -1;
+    const auto q = beyond.begin() + ptrdiff_t(3 * beyond.size() / 4);
+    std::nth_element(beyond.begin(), q, beyond.end());
+    return std::fabs(sum / double(count) - double(*q));
 }
 
 // The length of a closed ring.
@@ -518,7 +565,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
         common::BasicImage regions;
         regions.copy_from(edges);
         regions.fast_invert_binary();
-        if (largest_closed_outline(regions, corners, filled))
+        if (largest_closed_outline(regions, corners, filled, &image))
             return 1;
         if (thickened == kOutlineThickenings)
             return -1;
@@ -530,7 +577,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
 }
 
 bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners,
-                                                                  double* filled)
+                                                                  double* filled, const common::Image* grey)
 {
     constexpr float kLeastArea = 0.004f;       // of the picture
     constexpr double kTolerance = 0.02;        // of the outline's length
@@ -572,12 +619,20 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
         }
         float area = 0;
         BoundingLines::obtain_quadrangle_area(quad, area);
-        if (CornerExaminer::is_convex(quad) && double(area) > largest && broad_share(*blob) >= kLeastBroadShare) {
-            largest = double(area);
-            corners = order_corners_clockwise_from_top_left(quad);
-            if (filled)
-                *filled = double(blob->count_pixel()) / std::max(1.0, double(area));
+        if (!CornerExaminer::is_convex(quad) || double(area) <= largest)
+            continue;
+        // The gaps between the words and lines of a page running off the frame (its inside reaches
+        // the border), closed by their letters' edges: narrow, and of the paper's grey beyond them.
+        // A small slip's dense print leaves its inside narrow too, but it differs from the desk.
+        if (broad_share(*blob) < kLeastBroadShare) {
+            const double across = grey ? grey_across_sides(*blob, quad, regions, *grey) : 0.0;
+            if (across >= 0 && across < kLeastGreyAcross)
+                continue;
         }
+        largest = double(area);
+        corners = order_corners_clockwise_from_top_left(quad);
+        if (filled)
+            *filled = double(blob->count_pixel()) / std::max(1.0, double(area));
     }
     return largest > 0;
 }
