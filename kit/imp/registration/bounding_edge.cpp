@@ -554,7 +554,8 @@ int OperationalBoundingEdgeRegistration::implement_line(const common::Image& ima
     return 1;
 }
 
-int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners, double* filled)
+int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners, double* filled,
+                                                           bool* print_gaps)
 {
     common::BasicImage edges;
     bool smoothed = false;
@@ -565,7 +566,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
         common::BasicImage regions;
         regions.copy_from(edges);
         regions.fast_invert_binary();
-        if (largest_closed_outline(regions, corners, filled, &image))
+        if (largest_closed_outline(regions, corners, filled, &image, print_gaps))
             return 1;
         if (thickened == kOutlineThickenings)
             return -1;
@@ -577,7 +578,8 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
 }
 
 bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners,
-                                                                  double* filled, const common::Image* grey)
+                                                                  double* filled, const common::Image* grey,
+                                                                  bool* print_gaps)
 {
     constexpr float kLeastArea = 0.004f;       // of the picture
     constexpr double kTolerance = 0.02;        // of the outline's length
@@ -626,8 +628,11 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
         // A small slip's dense print leaves its inside narrow too, but it differs from the desk.
         if (broad_share(*blob) < kLeastBroadShare) {
             const double across = grey ? grey_across_sides(*blob, quad, regions, *grey) : 0.0;
-            if (across >= 0 && across < kLeastGreyAcross)
+            if (across >= 0 && across < kLeastGreyAcross) {
+                if (print_gaps)
+                    *print_gaps = true;
                 continue;
+            }
         }
         largest = double(area);
         corners = order_corners_clockwise_from_top_left(quad);
@@ -651,6 +656,7 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
     boost::shared_ptr<BoundingLineArrayWrapper> best_wrapper;
     double best_held = -1;
     const Corners given = corners;
+    bool print_gaps = false; // the outline step's closed regions were gaps between lines of print
     for (int step : kSteps[method]) {
         if (step < 0)
             break;
@@ -663,12 +669,17 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         // desk's (wood grain, a cutting mat's grid), the slowest pictures it meets.
         if (step == LINE && method == BINARY_EDGE_LINE && (!wrapper || wrapper->calculate_valid_boundary_number() == 0))
             break;
+        // Nor where the outline step's closed regions were the gaps between the lines of a page
+        // filling the frame: there the line step's segments are the print's own lines. (It did not
+        // run there either while such a gap was taken for a paper.)
+        if (step == LINE && print_gaps)
+            break;
         corners = given;
         double filled = 0;
         const int r = step == BINARY ? implement_binary(image, corners)
                       : step == EDGE ? implement_edge(image, corners)
                       : step == LINE ? implement_line(image, corners)
-                                     : implement_outline(image, corners, &filled);
+                                     : implement_outline(image, corners, &filled, &print_gaps);
         if (r != 1)
             continue;
         const double held = weakest_side_on_edges(image, corners);
