@@ -3,9 +3,11 @@
 // and warpPerspective, on the photographs of tools/ocrpages/desk_photos.py (receipts and pages
 // on desks, with their true corners), one thread each, in the same run:
 //
-//   desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only]
+//   desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only] [--grey]
 //
-// (--ours-only runs the corner search alone, for a profiler: no OpenCV, no warp, no tables.)
+// (--ours-only runs the corner search alone, for a profiler: no OpenCV, no warp, no tables;
+// --grey hands the corner search the photo's grey, as qune-ocr --find-page and the program's
+// document road hand it, instead of its colours.)
 // Corners count as found when every corner lies within 1 % of the photo's diagonal of the true
 // one (the quadrilaterals matched over their four turns and both directions); photos of pages
 // running off the frame have no four corners to find and are told apart. Times are processor
@@ -137,11 +139,11 @@ double median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only]\n");
+        std::fprintf(stderr, "usage: desk_photos_bench PHOTOS_DIR [--repeat N] [-v] [--ours-only] [--grey]\n");
         return 2;
     }
     int repeat = 3;
-    bool verbose = false, ours_only = false;
+    bool verbose = false, ours_only = false, grey_search = false;
     for (int i = 2; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--repeat") && i + 1 < argc)
             repeat = std::max(1, std::atoi(argv[++i]));
@@ -149,6 +151,8 @@ int main(int argc, char** argv)
             verbose = true;
         else if (!std::strcmp(argv[i], "--ours-only"))
             ours_only = true;
+        else if (!std::strcmp(argv[i], "--grey"))
+            grey_search = true;
     }
     cv::setNumThreads(1);
     const std::vector<Photo> photos = read_photos(argv[1]);
@@ -167,9 +171,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s\n", p.file.c_str());
             continue;
         }
-        cv::Mat rgb;
+        cv::Mat rgb, luma;
         cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-        ImageCApi record{rgb.cols, rgb.rows, 72, 72, 3, 0, rgb.data};
+        if (grey_search)
+            luma = cv::imread(p.file, cv::IMREAD_GRAYSCALE);
+        const cv::Mat& searched = grey_search ? luma : rgb;
+        ImageCApi record{searched.cols, searched.rows, 72, 72, searched.channels(), 0, searched.data};
         ControlPointCorners c{};
         int code = 0;
         const double ours_ms = timed(repeat, [&] { code = perform_corner_searching(engine, &record, &c); });

@@ -719,8 +719,8 @@ void mean_row(const unsigned char* s, unsigned char* d, int w)
         d[x] = uint8_t((s[3 * x] + s[3 * x + 1] + s[3 * x + 2]) / 3);
 }
 
-// Luma in thousandths, truncated. The processor's 256-bit vectors take eight pixels a step; the
-// same expression gives the same bytes on either path.
+// Luma in thousandths, truncated. The processor's 256-bit vectors take sixteen pixels a step;
+// both paths give the same bytes.
 __attribute__((always_inline)) inline void luma_row_plain(
     const unsigned char* __restrict s, unsigned char* __restrict d, int w)
 {
@@ -729,39 +729,43 @@ __attribute__((always_inline)) inline void luma_row_plain(
 }
 
 #if defined(__x86_64__)
-// Eight pixels a step: two 16-byte loads of four pixels each (and four bytes beyond them), their
-// red and green paired into 16 bits and blue beside them for the multiply-adds, the sum's
-// thousandths taken as (sum + 0.5) / 1000 in single precision, which truncates to the same whole
-// number for every sum of three bytes' weights (exact below 2^24, off by far less than the 0.0005
-// that parts a sum's thousandths from the next whole number).
-__attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* s, unsigned char* d, int w)
+// The weighted sums of eight pixels in 32 bits: two 16-byte loads of four pixels each (and four
+// bytes beyond them), red and green paired into 16 bits, blue beside a zero, two multiply-adds.
+__attribute__((target("avx2"))) inline __m256i luma_sums_avx2(const unsigned char* p)
 {
-    constexpr int kPixels = 8;
-    constexpr int kOverread = 4; // bytes each load reads past its four pixels
     const __m256i red_green = _mm256_setr_epi8(0, -1, 1, -1, 3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1, 0, -1, 1, -1,
                                                3, -1, 4, -1, 6, -1, 7, -1, 9, -1, 10, -1);
     const __m256i blue = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1, -1,
                                           5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1);
     const __m256i red_green_weights = _mm256_setr_epi16(299, 587, 299, 587, 299, 587, 299, 587, 299, 587, 299, 587,
                                                         299, 587, 299, 587);
-    const __m256i blue_weight = _mm256_set1_epi32(114);
-    const __m256 half = _mm256_set1_ps(0.5f), thousandth = _mm256_set1_ps(0.001f);
+    const __m256i blue_weight = _mm256_setr_epi16(114, 0, 114, 0, 114, 0, 114, 0, 114, 0, 114, 0, 114, 0, 114, 0);
+    const __m256i v = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    return _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, red_green), red_green_weights),
+                            _mm256_madd_epi16(_mm256_shuffle_epi8(v, blue), blue_weight));
+}
+
+// Sixteen pixels a step. A sum's thousandths are its eighth's 125ths (1000 = 8 x 125), and an
+// eighth, at most 31875, fits 16 bits: its 125ths are the high half of its product with 33555,
+// shifted by 6 more, exact for every eighth (33555 / 2^22 exceeds 1/125 by less than a 31875th
+// of the 1/125 that parts a quotient from the next).
+__attribute__((target("avx2"))) void luma_row_avx2(const unsigned char* s, unsigned char* d, int w)
+{
+    constexpr int kPixels = 16;
+    constexpr int kOverread = 4; // bytes the last load reads past its four pixels
+    constexpr int kEighth = 3, kReciprocal = 33555, kShift = 6;
+    const __m256i reciprocal = _mm256_set1_epi16(short(kReciprocal));
     int x = 0;
     for (; (x + kPixels) * 3 + kOverread <= w * 3; x += kPixels) {
         const unsigned char* p = s + 3 * x;
-        const __m256i v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, red_green), red_green_weights),
-                                             _mm256_mullo_epi32(_mm256_shuffle_epi8(v, blue), blue_weight));
-        const __m256i luma =
-            _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(sum), half), thousandth));
-        // Eight 32-bit values to eight bytes: the lanes' four each, packed, then put side by side.
-        const __m256i words = _mm256_packus_epi32(luma, luma);
-        const __m256i bytes = _mm256_packus_epi16(words, words);
-        const uint32_t low = uint32_t(_mm256_extract_epi32(bytes, 0)), high = uint32_t(_mm256_extract_epi32(bytes, 4));
-        std::memcpy(d + x, &low, 4);
-        std::memcpy(d + x + 4, &high, 4);
+        const __m256i first = _mm256_srli_epi32(luma_sums_avx2(p), kEighth);
+        const __m256i second = _mm256_srli_epi32(luma_sums_avx2(p + 24), kEighth);
+        // 16-bit eighths, the lanes' halves put back in the pixels' order.
+        const __m256i eighths = _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8);
+        const __m256i luma = _mm256_srli_epi16(_mm256_mulhi_epu16(eighths, reciprocal), kShift);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(luma, luma), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm256_castsi256_si128(bytes));
     }
     luma_row_plain(s + 3 * x, d + x, w - x);
 }

@@ -29,6 +29,13 @@ constexpr float kOutlineEdgeStrength = 2.0f;
 constexpr int kOutlineThickenings = 1; // times the outline step thickens the edges before it gives up
 // The share of its quadrilateral a region fills above which it has no print in it.
 constexpr double kBlankRegion = 0.95;
+// The share of a region's pixels inside it (their eight neighbours in it too) under which it may
+// be the gaps between printed words or lines rather than a paper...
+constexpr double kLeastBroadShare = 0.6;
+// ... which it is when its grey differs by less than this from the grey beyond its sides.
+constexpr double kLeastGreyAcross = 8.0;
+// Pixels beyond a quadrilateral's side where the grey beyond it is read (past the edge's blur).
+constexpr float kBeyondSide = 4.0f;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -122,6 +129,84 @@ std::vector<Geocoordinate<int>> convex_hull(std::vector<Geocoordinate<int>> poin
     }
     hull.resize(k - 1);
     return hull;
+}
+
+// The share of the region's pixels whose eight neighbours all lie in it. A paper's inside is
+// broad: its margins, the paper between its lines. The gaps between the words and lines of a page
+// running off the frame, closed into a region by their letters' edges, are a few pixels wide: most
+// of their pixels lie on their border.
+double broad_share(BinaryConnectedComponent& blob)
+{
+    const Geobox<int> box = blob.get_bounding_box();
+    const int w = box.width() + 2, h = box.height() + 2; // a clear pixel round the region
+    std::vector<unsigned char> in(size_t(w) * size_t(h), 0);
+    blob.for_each_run([&](const BinaryRun& run, int row) {
+        unsigned char* r = &in[size_t(row - box.y_min + 1) * size_t(w)];
+        std::fill(r + (run.start - box.x_min + 1), r + (run.end - box.x_min + 2), 1);
+    });
+    // A pixel's row neighbours first, then the rows above and below.
+    std::vector<unsigned char> across(in.size(), 0);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* r = &in[size_t(y) * size_t(w)];
+        unsigned char* a = &across[size_t(y) * size_t(w)];
+        for (int x = 1; x + 1 < w; ++x)
+            a[x] = r[x - 1] & r[x] & r[x + 1];
+    }
+    long long inside = 0, all = 0;
+    for (int y = 1; y + 1 < h; ++y) {
+        const unsigned char* up = &across[size_t(y - 1) * size_t(w)];
+        const unsigned char* mid = &across[size_t(y) * size_t(w)];
+        const unsigned char* down = &across[size_t(y + 1) * size_t(w)];
+        const unsigned char* r = &in[size_t(y) * size_t(w)];
+        for (int x = 1; x + 1 < w; ++x) {
+            all += r[x];
+            inside += up[x] & mid[x] & down[x];
+        }
+    }
+    return all > 0 ? double(inside) / double(all) : 0.0;
+}
+
+// How far the region's mean grey lies from the median grey beyond its quadrilateral's sides, read
+// `kBeyondSide` pixels out in the regions (not on their edges); negative where nothing beyond them
+// can be read. A paper is seen because it differs from what lies beyond it; the gaps between a
+// page's words are the paper their letters stand on.
+double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, const common::BasicImage& regions,
+                         const common::Image& grey)
+{
+    double sum = 0;
+    long long count = 0;
+    blob.for_each_run([&](const BinaryRun& run, int row) {
+        const unsigned char* g = grey.get_nth_line(row);
+        for (int x = run.start; x <= run.end; ++x)
+            sum += g[x];
+        count += run.end - run.start + 1;
+    });
+    float mx = 0, my = 0;
+    for (const auto& c : quad)
+        mx += c.x / 4, my += c.y / 4;
+    std::vector<unsigned char> beyond;
+    for (size_t k = 0; k < quad.size(); ++k) {
+        const auto& a = quad[k];
+        const auto& b = quad[(k + 1) % quad.size()];
+        const float length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 1)
+            continue;
+        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
+        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
+            nx = -nx, ny = -ny;
+        // The side's middle stretch: its corners' surroundings belong to the neighbouring sides.
+        for (float t = 0.1f; t <= 0.9f; t += 1.0f / length)
+            for (float d = kBeyondSide; d < 2 * kBeyondSide; d += 1.0f) {
+                const int x = int(a.x + t * (b.x - a.x) + d * nx), y = int(a.y + t * (b.y - a.y) + d * ny);
+                if (x >= 0 && y >= 0 && x < regions.width() && y < regions.height())
+                    beyond.push_back(grey.get_nth_line(y)[x]);
+            }
+    }
+    if (beyond.empty() || count == 0)
+        return -1;
+    const auto q = beyond.begin() + ptrdiff_t(3 * beyond.size() / 4);
+    std::nth_element(beyond.begin(), q, beyond.end());
+    return std::fabs(sum / double(count) - double(*q));
 }
 
 // The length of a closed ring.
@@ -469,7 +554,8 @@ int OperationalBoundingEdgeRegistration::implement_line(const common::Image& ima
     return 1;
 }
 
-int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners, double* filled)
+int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& image, Corners& corners, double* filled,
+                                                           bool* print_gaps)
 {
     common::BasicImage edges;
     bool smoothed = false;
@@ -480,7 +566,7 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
         common::BasicImage regions;
         regions.copy_from(edges);
         regions.fast_invert_binary();
-        if (largest_closed_outline(regions, corners, filled))
+        if (largest_closed_outline(regions, corners, filled, &image, print_gaps))
             return 1;
         if (thickened == kOutlineThickenings)
             return -1;
@@ -492,7 +578,8 @@ int OperationalBoundingEdgeRegistration::implement_outline(const common::Image& 
 }
 
 bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::BasicImage& regions, Corners& corners,
-                                                                  double* filled)
+                                                                  double* filled, const common::Image* grey,
+                                                                  bool* print_gaps)
 {
     constexpr float kLeastArea = 0.004f;       // of the picture
     constexpr double kTolerance = 0.02;        // of the outline's length
@@ -534,12 +621,23 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
         }
         float area = 0;
         BoundingLines::obtain_quadrangle_area(quad, area);
-        if (CornerExaminer::is_convex(quad) && double(area) > largest) {
-            largest = double(area);
-            corners = order_corners_clockwise_from_top_left(quad);
-            if (filled)
-                *filled = double(blob->count_pixel()) / std::max(1.0, double(area));
+        if (!CornerExaminer::is_convex(quad) || double(area) <= largest)
+            continue;
+        // The gaps between the words and lines of a page running off the frame (its inside reaches
+        // the border), closed by their letters' edges: narrow, and of the paper's grey beyond them.
+        // A small slip's dense print leaves its inside narrow too, but it differs from the desk.
+        if (broad_share(*blob) < kLeastBroadShare) {
+            const double across = grey ? grey_across_sides(*blob, quad, regions, *grey) : 0.0;
+            if (across >= 0 && across < kLeastGreyAcross) {
+                if (print_gaps)
+                    *print_gaps = true;
+                continue;
+            }
         }
+        largest = double(area);
+        corners = order_corners_clockwise_from_top_left(quad);
+        if (filled)
+            *filled = double(blob->count_pixel()) / std::max(1.0, double(area));
     }
     return largest > 0;
 }
@@ -558,6 +656,7 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
     boost::shared_ptr<BoundingLineArrayWrapper> best_wrapper;
     double best_held = -1;
     const Corners given = corners;
+    bool print_gaps = false; // the outline step's closed regions were gaps between lines of print
     for (int step : kSteps[method]) {
         if (step < 0)
             break;
@@ -570,12 +669,17 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         // desk's (wood grain, a cutting mat's grid), the slowest pictures it meets.
         if (step == LINE && method == BINARY_EDGE_LINE && (!wrapper || wrapper->calculate_valid_boundary_number() == 0))
             break;
+        // Nor where the outline step's closed regions were the gaps between the lines of a page
+        // filling the frame: there the line step's segments are the print's own lines. (It did not
+        // run there either while such a gap was taken for a paper.)
+        if (step == LINE && print_gaps)
+            break;
         corners = given;
         double filled = 0;
         const int r = step == BINARY ? implement_binary(image, corners)
                       : step == EDGE ? implement_edge(image, corners)
                       : step == LINE ? implement_line(image, corners)
-                                     : implement_outline(image, corners, &filled);
+                                     : implement_outline(image, corners, &filled, &print_gaps);
         if (r != 1)
             continue;
         const double held = weakest_side_on_edges(image, corners);

@@ -129,12 +129,17 @@ public:
     int implement_edge(const common::Image& image, Corners& corners);
     int implement_line(const common::Image& image, Corners& corners);
     // The largest convex quadrilateral outlining a region that grey edges close all round (the
-    // paper's inside, its print left as holes), away from the picture's border; `filled`, when
-    // given, the share of the quadrilateral the region's pixels fill.
-    static int implement_outline(const common::Image& image, Corners& corners, double* filled = nullptr);
-    // The largest convex quadrilateral round a region of `regions` (non-zero) clear of the border.
+    // paper's inside, its print left as holes; not the gaps between a page's lines of print),
+    // away from the picture's border; `filled`, when given, the share of the quadrilateral the
+    // region's pixels fill.
+    // `print_gaps`, when given, tells whether gaps between lines of print were closed regions.
+    static int implement_outline(const common::Image& image, Corners& corners, double* filled = nullptr,
+                                 bool* print_gaps = nullptr);
+    // The largest convex quadrilateral round a region of `regions` (non-zero) clear of the border,
+    // not a narrow one of the grey beyond its sides in `grey` (any narrow one without it).
     static bool largest_closed_outline(const common::BasicImage& regions, Corners& corners,
-                                       double* filled = nullptr);
+                                       double* filled = nullptr, const common::Image* grey = nullptr,
+                                       bool* print_gaps = nullptr);
     static int iterative_estimate_boundaries_from_large_blobs(common::Image& image, BoundingLineArrayWrapper& wrapper,
                                                               BoundingLineArrayWrapper* second);
     static int estimate_boundaries_from_large_blobs(const common::Image& image, BoundingLineArrayWrapper& wrapper,

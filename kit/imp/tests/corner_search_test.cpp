@@ -747,3 +747,83 @@ TEST(CornerSearch, OutlineStepFindsAFarReceiptWhosePrintTouchesItsSides)
     }
     EXPECT_LT(filled, 0.95);
 }
+
+namespace {
+
+// A printed page photographed so close that it runs off the frame's top, right and bottom: lines
+// of words in a serif face of the given scale, stroke and ink, `pitch` pixels apart and turned a
+// little, the desk showing at the left, in a 1080 x 1920 frame.
+cv::Mat page_running_off_the_frame(double letters, double pitch, int stroke, int ink, double degrees)
+{
+    constexpr int kWidth = 1080, kHeight = 1920;
+    static const char* const kWords[] = {"each", "FILE", "to", "the", "current", "time.", "A", "argument",
+                                         "that", "does", "not", "exist", "is", "created", "empty,", "unless",
+                                         "string", "of", "handled", "specially", "and", "causes", "touch"};
+    cv::Mat page(2 * kHeight, 2 * kWidth, CV_8UC1, cv::Scalar(208));
+    uint32_t word = 7;
+    for (double y = 60; y < page.rows; y += pitch) {
+        for (int x = 40; x < page.cols - 40;) {
+            const char* w = kWords[word % (sizeof kWords / sizeof *kWords)];
+            word = word * 1103515245u + 12345u;
+            int base = 0;
+            const cv::Size size = cv::getTextSize(w, cv::FONT_HERSHEY_COMPLEX, letters, stroke, &base);
+            cv::putText(page, w, cv::Point(x, int(y)), cv::FONT_HERSHEY_COMPLEX, letters, cv::Scalar(ink), stroke, cv::LINE_AA);
+            x += size.width + int(0.5 * size.height);
+        }
+    }
+    const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(float(kWidth), float(kHeight)), degrees, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(page, turned, turn, page.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    cv::Mat picture = turned(cv::Rect(kWidth / 2, kHeight / 2, kWidth, kHeight)).clone();
+    // The desk at the left, beyond the paper's one side in the frame.
+    const std::array<cv::Point, 4> desk = {cv::Point(0, 0), cv::Point(70, 0), cv::Point(40, kHeight),
+                                           cv::Point(0, kHeight)};
+    cv::fillConvexPoly(picture, desk.data(), 4, cv::Scalar(90), cv::LINE_AA);
+    cv::GaussianBlur(picture, picture, {0, 0}, 1.0);
+    // Noise of its own seed: the same picture whichever test ran before.
+    cv::Mat noise(picture.size(), CV_16SC1);
+    cv::RNG(uint64_t(1000 * letters + pitch)).fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
+} // namespace
+
+// The page fills the frame and runs off it: the paper's inside reaches the border, and the gaps
+// between its words and lines, closed into regions by their letters' edges, are no paper of their
+// own. The search finds no page (the photograph is then read whole) or the page's part in the frame,
+// never a scrap of print.
+TEST(CornerSearch, GapsBetweenTheLinesOfAPageRunningOffTheFrameAreNoPaper)
+{
+    struct Case {
+        const char* what;
+        double letters, pitch;
+        int stroke, ink;
+        double degrees;
+    };
+    const Case cases[] = {
+        {"small thin print, dark", 0.6, 23.4, 1, 60, -5},
+        {"small thin print, grey, turned the other way", 0.6, 23.4, 1, 100, 3},
+        {"smaller bold print", 0.5, 19.5, 2, 100, -5},
+        {"larger bold print", 0.8, 31.2, 2, 60, -5},
+    };
+    for (const Case& c : cases) {
+        cv::Mat picture = page_running_off_the_frame(c.letters, c.pitch, c.stroke, c.ink, c.degrees);
+        ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, picture.data};
+        void* engine = create_corner_search_enginee(6);
+        ControlPointCorners corners{};
+        const int code = perform_corner_searching(engine, &record, &corners);
+        destroy_corner_search_enginee(engine);
+        if (code != 1)
+            continue;
+        double area = 0;
+        for (int k = 0; k < 4; ++k)
+            area += 0.5 * (double(corners.x[k]) * corners.y[(k + 1) % 4] - double(corners.x[(k + 1) % 4]) * corners.y[k]);
+        EXPECT_GE(std::fabs(area), 0.25 * picture.cols * picture.rows)
+            << c.what << ": corners (" << corners.x[0] << "," << corners.y[0] << ") (" << corners.x[1] << ","
+            << corners.y[1] << ") (" << corners.x[2] << "," << corners.y[2] << ") (" << corners.x[3] << ","
+            << corners.y[3] << ")";
+    }
+}
+
