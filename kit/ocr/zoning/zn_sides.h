@@ -79,6 +79,12 @@ int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>
 // strokes it touches, and what is left of its lines ends at the stamp's edge; a chart's scale
 // beside it is a few figures wide.
 bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines);
+// Whether line art among a zone's ink boxes (`art`, indices into `ink`, whose lines start at
+// `line_starts`) is a mark laid over its rows of print: a row's letters, without the art, run
+// up to it and on out of it, or stand in its rows nine tenths inside it (as zn_over_print's, but
+// one row is enough: the art's box holds the letters it covers).
+bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_t>& line_starts,
+                       const std::vector<size_t>& art);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`

@@ -1,6 +1,6 @@
 """Drawn receipts read as pages by qune-ocr: an item and its price, a label and its value, across
-the strip's wide gap come out on one line of the text, and the print beside a pen's loops is read
-rather than dropped with them. QUNE_OCR names the program."""
+the strip's wide gap come out on one line of the text, and the print beside a pen's loops or
+under a stamp's frame is read rather than dropped with them. QUNE_OCR names the program."""
 import os
 import subprocess
 import sys
@@ -50,6 +50,20 @@ class ReceiptRowsTest(unittest.TestCase):
                     if kept_line:
                         self.assertIsNotNone(reading_order.find_piece(reading_order.fold(kept_line),
                                                                       reading_order.fold(" ".join(lines))), lines)
+
+    def test_rows_under_a_stamps_frame_stay_text(self):
+        # seed 95: a stamp's frame over the end of one item row and over the next row's
+        # quantity; its thin outline was taken for a line chart's curve, the zone of the six item
+        # rows round it for the chart, and the rows under it for the chart's labels: all dropped.
+        kept_lines = ["MASSAGE UPDRAFT RACKETS INMATES 20", "GGG-408G CONTINENT CRAZED CACOPHONY",
+                      "ENGAGING HAVENS CURVING 2ML", "4 PC 4.80 19.20"]
+        with tempfile.TemporaryDirectory(prefix="receipt-rows-") as folder:
+            path, _ = drawn(95, folder)
+            lines = read(path)
+            text = reading_order.fold(" ".join(lines))
+            for kept_line in kept_lines:
+                with self.subTest(line=kept_line):
+                    self.assertIsNotNone(reading_order.find_piece(reading_order.fold(kept_line), text), lines)
 
 
 if __name__ == "__main__":
