@@ -188,11 +188,14 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
 }
 
 // Whether line l of block k is a line of a column of prose: long, with two lines of its block or
-// more within a few line heights ending about where it ends (the column's edge, ragged by a
-// word or so). A receipt's items end wherever their names do.
+// more within a few line heights starting where it starts (but for a paragraph's indent) and
+// ending about where it ends (the column's edge, ragged by a word or so). A receipt's items end
+// wherever their names do, and a quantity's row under an item, ending at the price column's
+// edge, starts far in.
 bool column_line(const BlockList& blocks, const LineList& lines, int k, const line& l)
 {
     constexpr int RAGGED = 2; // line heights
+    constexpr int INDENT = 3; // line heights
     const int h = line_height(l), reach = ALIGN_REACH * h;
     if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
         return false;
@@ -200,7 +203,7 @@ bool column_line(const BlockList& blocks, const LineList& lines, int k, const li
     for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
         const line& O = lines[o];
         if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
-            std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h)
+            std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h && std::abs(O.rect.x0 - l.rect.x0) <= INDENT * h)
             ++level_ends;
     }
     return level_ends >= 2;

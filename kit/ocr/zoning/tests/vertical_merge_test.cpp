@@ -2,8 +2,9 @@
 // never when the block below runs on under the column beside it. The horizontal merge: a block
 // between two lines of another joins it, a figure's label beside the text around it does not.
 // The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
-// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space;
-// labels join their values set flush left at a tab stop where a colon stands between them.
+// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
+// and where item names end alike, not where a column of prose's lines do; labels join their
+// values set flush left at a tab stop where a colon stands between them.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -176,6 +177,50 @@ TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
             add_block(blocks, boxes, { 100, c.ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
                       r == 0 ? -1 : blocks.first);
         add_block(blocks, boxes, { 700, 776, 100, int(c.ends.size()), CHAR_HEIGHT, 30 });
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+    }
+}
+
+TEST(RowPieces, ItemNamesOfLikeLengthsAreNoColumnOfProse)
+{
+    struct Row {
+        int x0, x1; // the item's name, or a quantity's row under it
+        bool priced;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Row> rows; // a row every 30 rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Prices of four letters from column 740 (ending at 800), letters 20 rows high: every row's
+    // gap three line heights or more. A line of a column of prose starts where its neighbours
+    // start and ends about where they end; an item's name ends where it ends.
+    const std::vector<Case> cases = {
+        { "two names of like lengths, a quantity's row ending as they do",
+          { { 100, 420, false }, { 400, 660, true }, { 100, 640, true }, { 100, 380, false }, { 100, 660, true } }, 1 },
+        { "a column of prose beside a legend's entries",
+          { { 100, 640, false }, { 100, 620, true }, { 100, 650, true }, { 100, 630, false }, { 100, 660, true } }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            add_block(blocks, boxes, { c.rows[r].x0, c.rows[r].x1, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        int k = -1;
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            if (!c.rows[r].priced)
+                continue;
+            add_block(blocks, boxes, { 740, 800, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+                    k = n;
+        }
         ASSERT_EQ(page.find_lines(), 0) << c.name;
         ASSERT_EQ(page.text_blocks(), 2u) << c.name;
         ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
