@@ -114,6 +114,7 @@ bool display_pieces(const BlockList& blocks, const LineList& lines, int h, int a
 constexpr int LEVEL_PARTS = 4;   // baselines of one row stand within a quarter of the lower line's height
 constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half of the lower's
 constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
+constexpr int FIELD_PIECE = 24;  // line heights: a value after its label's colon (a date and a time)
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between columns is narrower
 // A long item's name narrows its row's gap, to no less than a line height (wider than a word
@@ -240,13 +241,14 @@ bool colon_at(const line& l, const CBoxList& boxes, bool last)
 // other text, where the heading of a second column ends ragged short of its column's edge, and
 // does not start a column set flush left, as the lines of a narrow column of prose do. Only
 // labels and their values, both pieces short and a colon between them in half the rows or
-// more, may start flush left at a tab stop and end ragged.
+// more, or a colon in every row of two or more and the value up to a date and a time long, may
+// start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
     int pairs = 0, narrow = 0, colons = 0;
-    bool fields = true, flush = true;
+    bool fields = true, long_fields = true, flush = true;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -266,10 +268,12 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 return false;
             flush = flush && flush_right(blocks, lines, R) && !flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
+            long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
             colons += colon_at(L, boxes, true) || colon_at(R, boxes, false);
             ++pairs;
         }
-    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || (fields && 2 * colons >= pairs));
+    const bool labelled = (fields && 2 * colons >= pairs) || (long_fields && pairs >= 2 && colons == pairs);
+    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || labelled);
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
 // name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
 // and where item names end alike, not where a column of prose's lines do; labels join their
-// values set flush left at a tab stop where a colon stands between them.
+// values set flush left at a tab stop where a colon stands between them (a value as long as a
+// date and a time where a colon stands in every row).
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -254,6 +255,7 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
         std::string name;
         std::vector<bool> colons; // a colon before each row's value
         size_t after; // text blocks after the join
+        int long_row = -1; // the row whose value is a date and a time, running on to column 800
     };
     // Labels from column 100, ragged; values at a tab stop, column 430, ragged as a narrow
     // column's lines are.
@@ -263,6 +265,8 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
         { "a colon's dots faded out of one row", { true, false, true, true }, 1 },
         { "no colons: a narrow column beside", { false, false, false, false }, 2 },
         { "a colon in one row of four", { false, true, false, false }, 2 },
+        { "a date and a time after its colon, a colon in every row", { true, true, true, true }, 1, 1 },
+        { "a date and a time, a colon's dots faded out of one row", { true, false, true, true }, 2, 1 },
     };
     for (const Case& c : cases) {
         Page page;
@@ -273,7 +277,8 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
                       r == 0 ? -1 : blocks.first);
         int k = -1;
         for (size_t r = 0; r < values.size(); ++r) {
-            add_block(blocks, boxes, { 430, values[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            const int end = int(r) == c.long_row ? 800 : values[r];
+            add_block(blocks, boxes, { 430, end, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
             if (k < 0)
                 for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
                     k = n;
