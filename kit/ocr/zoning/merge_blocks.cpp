@@ -188,18 +188,29 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether line l of block k is a line of a column of prose: long, with two lines of its block or
-// more within a few line heights starting where it starts (but for a paragraph's indent) and
-// ending about where it ends (the column's edge, ragged by a word or so). A receipt's items end
-// wherever their names do, and a quantity's row under an item, ending at the price column's
-// edge, starts far in.
-bool column_line(const BlockList& blocks, const LineList& lines, int k, const line& l)
+// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
+// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
+// and with two lines of its block or more within a few line heights starting where it starts
+// (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
+// word or so). A receipt's items end wherever their names do, and a quantity's row under an
+// item, ending at the price column's edge, starts far in.
+bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
 {
     constexpr int RAGGED = 2; // line heights
     constexpr int INDENT = 3; // line heights
     const int h = line_height(l), reach = ALIGN_REACH * h;
     if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
         return false;
+    std::vector<std::pair<int, int>> spans;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        spans.emplace_back(boxes[x].x0, boxes[x].x1);
+    std::sort(spans.begin(), spans.end());
+    int end = spans.empty() ? 0 : spans.front().second;
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first - end >= WIDE_GAP * h)
+            return false;
+        end = std::max(end, spans[i].second);
+    }
     int level_ends = 0;
     for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
         const line& O = lines[o];
@@ -264,7 +275,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (column_line(blocks, lines, a_left ? a : b, L) || column_line(blocks, lines, a_left ? b : a, R))
+            if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
             flush = flush && flush_right(blocks, lines, R) && !flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;

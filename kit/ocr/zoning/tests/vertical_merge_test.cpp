@@ -3,9 +3,9 @@
 // between two lines of another joins it, a figure's label beside the text around it does not.
 // The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
 // name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
-// and where item names end alike, not where a column of prose's lines do; labels join their
-// values set flush left at a tab stop where a colon stands between them (a value as long as a
-// date and a time where a colon stands in every row).
+// and where item names end alike or a table's cells stand far apart, not where a column of
+// prose's lines do; labels join their values set flush left at a tab stop where a colon stands
+// between them (a value as long as a date and a time where a colon stands in every row).
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -222,6 +222,45 @@ TEST(RowPieces, ItemNamesOfLikeLengthsAreNoColumnOfProse)
                 for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
                     k = n;
         }
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+    }
+}
+
+TEST(RowPieces, ATablesRowsJoinTheirLabelsAcrossTheCellsGaps)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::vector<std::pair<int, int>>> cells; // each row's pieces right of the labels
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100 (a row every 30 rows from row 100), letters 20 rows high; right of
+    // them an amount's and a tax's column ending at 840, or a column of prose's lines as long.
+    const std::vector<int> labels { 300, 240, 240 };
+    const std::vector<Case> cases = {
+        { "a tax summary's amount and tax cells",
+          { { { 420, 560 }, { 780, 840 } }, { { 440, 560 }, { 740, 840 } }, { { 480, 560 }, { 760, 840 } } }, 1 },
+        { "a column of prose's lines beside",
+          { { { 420, 840 } }, { { 440, 840 } }, { { 430, 840 } } }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < labels.size(); ++r)
+            add_block(blocks, boxes, { 100, labels[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        int k = -1;
+        for (size_t r = 0; r < c.cells.size(); ++r)
+            for (const auto& [x0, x1] : c.cells[r]) {
+                add_block(blocks, boxes, { x0, x1, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+                if (k < 0)
+                    for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+                        k = n;
+            }
         ASSERT_EQ(page.find_lines(), 0) << c.name;
         ASSERT_EQ(page.text_blocks(), 2u) << c.name;
         ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
