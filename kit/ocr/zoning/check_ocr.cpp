@@ -65,6 +65,8 @@ constexpr int TALL_LETTER_NUM = 7, TALL_LETTER_DEN = 6; // a capital over small 
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
+// Rows running on past a figure's side by this many of their heights are no labels of it.
+constexpr long LABEL_RUN_PAST = 4;
 constexpr int DRAWING_SIDE = 128;
 // Print under a stamp: lines reaching into the painted region or up to it and running on four
 // letter heights out of it, or lines of three heights or more standing in its rows nine tenths
@@ -188,14 +190,15 @@ struct FigureFrames {
     // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
     bool near(const vek_rect& r, int lines) const
     {
-        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
-        for (const vek_rect& f : framed) {
-            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
-            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
+        for (size_t k = 0; k < framed.size(); ++k)
+            if (near_frame(r, lines, k))
                 return true;
-        }
         return false;
     }
+
+    bool near_frame(const vek_rect& r, int lines, size_t k) const { return zn_near_frame(r, lines, framed[k]); }
+
+    bool runs_past(const vek_rect& r, int lines) const { return zn_runs_past_figures(r, lines, figures, framed); }
 };
 
 class CheckOcr {
@@ -754,7 +757,7 @@ int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& te
                 continue;
             }
         }
-        if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect))
+        if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect) || frames.runs_past(Z.rect, Z.nb_lines))
             continue;
         if (lettered(z)) {
             const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
@@ -786,6 +789,7 @@ int CheckOcr::drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>
         std::vector<int> run, out;
         for (size_t i = 0; i <= chain.size(); ++i) {
             const bool label = i < chain.size() && frames.near(lines_[chain[i]].rect, 1) &&
+                               !frames.runs_past(lines_[chain[i]].rect, 1) &&
                                !frames.toned(lines_[chain[i]].rect) && figure_row(chain[i]);
             if (label) {
                 run.push_back(chain[i]);
@@ -1336,6 +1340,29 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
     // The art is one box with the letters it covers, so a row is seen under it only where it runs
     // on out of it: one such row is enough.
     return rows_over_mark(mark, rows) >= MARK_ROWS_UNDER_ART;
+}
+
+bool zn_near_frame(const vek_rect& r, int lines, const vek_rect& f)
+{
+    const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
+    const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+    return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
+}
+
+bool zn_runs_past_figures(const vek_rect& r, int lines, const std::vector<vek_rect>& figures,
+                          const std::vector<vek_rect>& framed)
+{
+    const long h = std::max(1, (r.y1 - r.y0) / std::max(1, lines));
+    bool any = false;
+    for (size_t k = 0; k < framed.size() && k < figures.size(); ++k) {
+        if (!zn_near_frame(r, lines, framed[k]))
+            continue;
+        const vek_rect& f = figures[k];
+        if (r.x1 <= f.x0 || f.x1 <= r.x0 || std::max(f.x0 - r.x0, r.x1 - f.x1) < LABEL_RUN_PAST * h)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures)

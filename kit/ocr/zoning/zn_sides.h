@@ -67,6 +67,16 @@ bool zn_axis_title(const vek_rect& line, std::vector<vek_rect> ink, const std::v
 // one side of it and tone on the other in the `grey` picture (`width` pixels a row), and the run
 // itself no darker than the tone beside it, as a rule drawn there would be.
 bool zn_tint_edge(const uint8_t* grey, int width, int height, const vek_rect& box);
+// Whether rows r (`lines` of them) stand near a figure framed by f, as its labels would: within
+// three of their heights of it, or beside it and no higher above it than half its height (a
+// scale running up its axis).
+bool zn_near_frame(const vek_rect& r, int lines, const vek_rect& f);
+// Whether rows r (`lines` of them) run on past the side of every figure they stand near (by its
+// frame among `framed`, the figures themselves in `figures`) by four of their heights or more,
+// over or under it: the page's text going on past a mark laid on it (a receipt's totals under a
+// stamp's ring), not a figure's labels, which keep within its width. False when near none.
+bool zn_runs_past_figures(const vek_rect& r, int lines, const std::vector<vek_rect>& figures,
+                          const std::vector<vek_rect>& framed);
 // How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.

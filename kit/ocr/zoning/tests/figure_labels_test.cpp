@@ -481,6 +481,30 @@ TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
     EXPECT_EQ(zn_label_rows({rect(282, 296, 388, 412)}, {}), 1) << "no figure: every row counts";
 }
 
+// A figure painted at [300, 600) x [200, 400), framed by its axes at [280, 600) x [200, 410), and
+// rows 20 high about it.
+TEST(FigureLabels, RowsRunningOnPastAFigureAreThePagesText)
+{
+    const std::vector<vek_rect> figures{rect(300, 600, 200, 400)}, framed{rect(280, 600, 200, 410)};
+    struct Case {
+        const char* name;
+        vek_rect rows;
+        int lines;
+        bool past;
+    };
+    const std::vector<Case> cases = {
+        {"a receipt's total under a stamp, running on to the strip's edge", rect(280, 900, 420, 440), 1, true},
+        {"two rows of totals so", rect(280, 900, 420, 460), 2, true},
+        {"the years under the bars", rect(300, 600, 415, 435), 1, false},
+        {"the years reaching a little past the last bar", rect(290, 640, 415, 435), 1, false},
+        {"a scale up its axis", rect(230, 275, 250, 270), 1, false},
+        {"a row far from it", rect(0, 900, 700, 720), 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_runs_past_figures(c.rows, c.lines, figures, framed), c.past) << c.name;
+    EXPECT_FALSE(zn_runs_past_figures(rect(280, 900, 420, 440), 1, {}, {})) << "no figure";
+}
+
 // A painted region at [300, 500) x [200, 400), lines of print 30 high about it.
 TEST(OverPrint, IsPrintRunningThroughAMarkNotAChartsLabels)
 {
