@@ -155,6 +155,32 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
     }
 }
 
+// The page's lines found, the rows' pieces of its two text blocks joined, and how many are left.
+void expect_blocks_after_join(Page& page, size_t after, const std::string& name)
+{
+    ASSERT_EQ(page.find_lines(), 0) << name;
+    ASSERT_EQ(page.text_blocks(), 2u) << name;
+    ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+        << name;
+    EXPECT_EQ(page.text_blocks(), after) << name;
+}
+
+// One block of rows from column 100, a row every 30 rows from row 100, row r ending at ends[r].
+void add_rows(BlockList& blocks, CBoxList& boxes, const std::vector<int>& ends)
+{
+    for (size_t r = 0; r < ends.size(); ++r)
+        add_block(blocks, boxes, { 100, ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, r == 0 ? -1 : blocks.first);
+}
+
+// The block added last.
+int last_block(const BlockList& blocks)
+{
+    int k = -1;
+    for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+        k = n;
+    return k;
+}
+
 TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
 {
     struct Case {
@@ -174,15 +200,9 @@ TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
         Page page;
         BlockList& blocks = page.blocks;
         CBoxList& boxes = page.boxes;
-        for (size_t r = 0; r < c.ends.size(); ++r)
-            add_block(blocks, boxes, { 100, c.ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
-                      r == 0 ? -1 : blocks.first);
+        add_rows(blocks, boxes, c.ends);
         add_block(blocks, boxes, { 700, 776, 100, int(c.ends.size()), CHAR_HEIGHT, 30 });
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
@@ -219,14 +239,9 @@ TEST(RowPieces, ItemNamesOfLikeLengthsAreNoColumnOfProse)
                 continue;
             add_block(blocks, boxes, { 740, 800, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
             if (k < 0)
-                for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
-                    k = n;
+                k = last_block(blocks);
         }
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
@@ -250,22 +265,15 @@ TEST(RowPieces, ATablesRowsJoinTheirLabelsAcrossTheCellsGaps)
         Page page;
         BlockList& blocks = page.blocks;
         CBoxList& boxes = page.boxes;
-        for (size_t r = 0; r < labels.size(); ++r)
-            add_block(blocks, boxes, { 100, labels[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
-                      r == 0 ? -1 : blocks.first);
+        add_rows(blocks, boxes, labels);
         int k = -1;
         for (size_t r = 0; r < c.cells.size(); ++r)
             for (const auto& [x0, x1] : c.cells[r]) {
                 add_block(blocks, boxes, { x0, x1, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
                 if (k < 0)
-                    for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
-                        k = n;
+                    k = last_block(blocks);
             }
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
@@ -311,24 +319,17 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
         Page page;
         BlockList& blocks = page.blocks;
         CBoxList& boxes = page.boxes;
-        for (size_t r = 0; r < labels.size(); ++r)
-            add_block(blocks, boxes, { 100, labels[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
-                      r == 0 ? -1 : blocks.first);
+        add_rows(blocks, boxes, labels);
         int k = -1;
         for (size_t r = 0; r < values.size(); ++r) {
             const int end = int(r) == c.long_row ? 800 : values[r];
             add_block(blocks, boxes, { 430, end, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
             if (k < 0)
-                for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
-                    k = n;
+                k = last_block(blocks);
             if (c.colons[r])
                 add_colon(blocks, boxes, k, 405, 100 + 30 * int(r));
         }
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
