@@ -65,11 +65,14 @@ constexpr int TALL_LETTER_NUM = 7, TALL_LETTER_DEN = 6; // a capital over small 
 // of years may only graze the bars' feet). Beside a figure, its scale reaches above or below it
 // by up to half the figure's height.
 constexpr int LABEL_LINES = 2, LABEL_REACH = 3, ON_TINT_DEN = 2, SCALE_ABOVE = 2;
+// Rows running on past a figure's side by this many of their heights are no labels of it.
+constexpr long LABEL_RUN_PAST = 4;
 constexpr int DRAWING_SIDE = 128;
 // Print under a stamp: lines reaching into the painted region or up to it and running on four
 // letter heights out of it, or lines of three heights or more standing in its rows nine tenths
 // inside it (a stamp over a rule spans the strip); two lines or more.
 constexpr int MARK_RUN = 4, MARK_LINES = 2, MARK_HELD = 3;
+constexpr long MARK_ROWS_UNDER_ART = 1; // line art holds the letters it covers: one row running out
 constexpr long MARK_INSIDE_NUM = 9, MARK_INSIDE_DEN = 10;
 // A legend's swatch: a filled box (nine in ten of its pixels ink), at least half its row's height
 // both ways and at most twice as long one way as the other, before the words it names.
@@ -187,14 +190,15 @@ struct FigureFrames {
     // Beside a figure a scale runs up its axis, above the tallest bar as far as the axis goes.
     bool near(const vek_rect& r, int lines) const
     {
-        const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
-        for (const vek_rect& f : framed) {
-            const int gx = zn::gx(r, f), gy = zn::gy(r, f);
-            if (gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0)))
+        for (size_t k = 0; k < framed.size(); ++k)
+            if (near_frame(r, lines, k))
                 return true;
-        }
         return false;
     }
+
+    bool near_frame(const vek_rect& r, int lines, size_t k) const { return zn_near_frame(r, lines, framed[k]); }
+
+    bool runs_past(const vek_rect& r, int lines) const { return zn_runs_past_figures(r, lines, figures, framed); }
 };
 
 class CheckOcr {
@@ -269,6 +273,9 @@ private:
     bool favour_ = false;
     bool camera_ = false; // a camera's picture of small soft letters (vek_set_camera_picture 1)
     std::vector<vek_rect> barcodes_; // the barcodes taken out of the text: pictures, no figures
+    // The graphics this check made of text zones and lines it gave up: print read badly, a zone
+    // round line art, a figure's labels. They are no drawings whose neighbours are labels.
+    std::vector<int> given_up_;
 };
 
 int CheckOcr::to_graphic(int z)
@@ -282,6 +289,7 @@ int CheckOcr::to_graphic(int z)
         return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
     graphics_[k] = stt_block{};
     graphics_[k].x0 = r.x0, graphics_[k].x1 = r.x1, graphics_[k].y0 = r.y0, graphics_[k].y1 = r.y1;
+    given_up_.push_back(k);
     return 0;
 }
 
@@ -636,7 +644,9 @@ int CheckOcr::line_art(std::vector<vek_rect>& drawn)
             continue;
         std::vector<vek_rect> ink;
         std::vector<int> pixels;
+        std::vector<size_t> line_starts;
         for (int l : zn_chain_lines(Z.first_child, lines_)) {
+            line_starts.push_back(ink.size());
             int guard = boxes_.slots();
             for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
                 if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS) {
@@ -647,6 +657,10 @@ int CheckOcr::line_art(std::vector<vek_rect>& drawn)
         const std::vector<size_t> art = zn_line_art(ink, pixels);
         if (art.empty())
             continue;
+        if (zn_mark_over_rows(ink, line_starts, art)) {
+            log_.line("keeping zone ", z, " as text: its rows run through the line art among its letters");
+            continue;
+        }
         for (size_t i : art)
             drawn.push_back(ink[i]);
         log_.line("changing zone ", z, " to graphic because line art stands among its letters");
@@ -682,6 +696,8 @@ std::vector<vek_rect> CheckOcr::painted_figures(int W, int H, const std::vector<
     // too when it is figure-sized both ways; rules and underlines are not.
     const int drawing = zn::U(param_, DRAWING_SIDE);
     for (int g : zn::members(graphics_)) {
+        if (std::count(given_up_.begin(), given_up_.end(), g))
+            continue;
         const stt_block& b = graphics_[g];
         const vek_rect r{b.x0, b.x1, b.y0, b.y1};
         const bool barcode = std::any_of(barcodes_.begin(), barcodes_.end(),
@@ -741,7 +757,7 @@ int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& te
                 continue;
             }
         }
-        if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect))
+        if (!frames.near(Z.rect, Z.nb_lines) || frames.toned(Z.rect) || frames.runs_past(Z.rect, Z.nb_lines))
             continue;
         if (lettered(z)) {
             const std::vector<int> rows = zn_chain_lines(Z.first_child, lines_);
@@ -752,7 +768,8 @@ int CheckOcr::label_zones(const FigureFrames& frames, const std::vector<int>& te
     }
     for (int z : labels) {
         label_rects.push_back(zones_[z].rect);
-        log_.line("changing zone ", z, " to graphic because it labels a painted figure");
+        log_.line("changing zone ", z, " at ", zones_[z].rect.x0, "..", zones_[z].rect.x1, " x ", zones_[z].rect.y0, "..",
+                  zones_[z].rect.y1, " to graphic because it labels a painted figure");
         if (to_graphic(z) < 0)
             return -1;
     }
@@ -772,6 +789,7 @@ int CheckOcr::drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>
         std::vector<int> run, out;
         for (size_t i = 0; i <= chain.size(); ++i) {
             const bool label = i < chain.size() && frames.near(lines_[chain[i]].rect, 1) &&
+                               !frames.runs_past(lines_[chain[i]].rect, 1) &&
                                !frames.toned(lines_[chain[i]].rect) && figure_row(chain[i]);
             if (label) {
                 run.push_back(chain[i]);
@@ -825,8 +843,11 @@ int CheckOcr::figure_labels()
         return 0;
     for (const vek_rect& f : frames.figures)
         log_.line("a painted figure at ", f.x0, "..", f.x1, " x ", f.y0, "..", f.y1);
-    for (const vek_rect& f : frames.figures)
+    for (const vek_rect& f : frames.figures) {
         frames.framed.push_back(zn_with_axes(page_->data, W, H, page_->bytes_per_row, f, zn::U(param_, AXIS_GAP)));
+        const vek_rect& a = frames.framed.back();
+        log_.line("with its axes at ", a.x0, "..", a.x1, " x ", a.y0, "..", a.y1);
+    }
     std::vector<vek_rect> label_rects;
     if (label_zones(frames, texts, W, H, label_rects) < 0 || drop_label_lines(frames, label_rects) < 0)
         return -1;
@@ -855,6 +876,7 @@ int CheckOcr::drop_line(int z, int l)
         return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
     graphics_[k] = stt_block{};
     graphics_[k].x0 = r.x0, graphics_[k].x1 = r.x1, graphics_[k].y0 = r.y0, graphics_[k].y1 = r.y1;
+    given_up_.push_back(k);
     return 0;
 }
 
@@ -1268,9 +1290,12 @@ bool zn_legend_row(const std::vector<vek_rect>& boxes, const std::vector<int>& p
     return filled && 2 * w >= row && 2 * h >= row && w <= SWATCH_ASPECT * h && h <= SWATCH_ASPECT * w;
 }
 
-bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines)
+namespace {
+
+// How many of the lines run through the mark f or stand held in its rows (zn_over_print).
+long rows_over_mark(const vek_rect& f, const std::vector<vek_rect>& lines)
 {
-    const long through = std::count_if(lines.begin(), lines.end(), [&](const vek_rect& r) {
+    return std::count_if(lines.begin(), lines.end(), [&](const vek_rect& r) {
         const int h = std::max(1, r.y1 - r.y0), middle = (r.y0 + r.y1) / 2;
         if (middle >= f.y0 - h && middle <= f.y1 + h && zn::gx(r, f) <= h
             && std::max(f.x0 - r.x0, r.x1 - f.x1) >= MARK_RUN * h)
@@ -1279,7 +1304,65 @@ bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines)
         return middle > f.y0 && middle < f.y1 && length >= MARK_HELD * h
             && inside * MARK_INSIDE_DEN >= length * MARK_INSIDE_NUM;
     });
-    return through >= MARK_LINES;
+}
+
+} // namespace
+
+bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines) { return rows_over_mark(f, lines) >= MARK_LINES; }
+
+bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_t>& line_starts,
+                       const std::vector<size_t>& art)
+{
+    if (art.empty())
+        return false;
+    vek_rect mark = ink[art.front()];
+    for (size_t i : art)
+        mark = {std::min(mark.x0, ink[i].x0), std::max(mark.x1, ink[i].x1), std::min(mark.y0, ink[i].y0),
+                std::max(mark.y1, ink[i].y1)};
+    // Each line's letters without the art: the art is as tall as a few rows and would make its
+    // own line seem one tall row.
+    std::vector<vek_rect> rows;
+    for (size_t k = 0; k < line_starts.size(); ++k) {
+        const size_t end = k + 1 < line_starts.size() ? line_starts[k + 1] : ink.size();
+        bool any = false;
+        vek_rect r{};
+        for (size_t i = line_starts[k]; i < end; ++i) {
+            if (std::count(art.begin(), art.end(), i))
+                continue;
+            const vek_rect& b = ink[i];
+            r = any ? vek_rect{std::min(r.x0, b.x0), std::max(r.x1, b.x1), std::min(r.y0, b.y0), std::max(r.y1, b.y1)}
+                    : b;
+            any = true;
+        }
+        if (any)
+            rows.push_back(r);
+    }
+    // The art is one box with the letters it covers, so a row is seen under it only where it runs
+    // on out of it: one such row is enough.
+    return rows_over_mark(mark, rows) >= MARK_ROWS_UNDER_ART;
+}
+
+bool zn_near_frame(const vek_rect& r, int lines, const vek_rect& f)
+{
+    const int reach = LABEL_REACH * (r.y1 - r.y0) / std::max(1, lines);
+    const int gx = zn::gx(r, f), gy = zn::gy(r, f);
+    return gx <= reach && (gy <= reach || (gx > 0 && SCALE_ABOVE * gy <= f.y1 - f.y0));
+}
+
+bool zn_runs_past_figures(const vek_rect& r, int lines, const std::vector<vek_rect>& figures,
+                          const std::vector<vek_rect>& framed)
+{
+    const long h = std::max(1, (r.y1 - r.y0) / std::max(1, lines));
+    bool any = false;
+    for (size_t k = 0; k < framed.size() && k < figures.size(); ++k) {
+        if (!zn_near_frame(r, lines, framed[k]))
+            continue;
+        const vek_rect& f = figures[k];
+        if (r.x1 <= f.x0 || f.x1 <= r.x0 || std::max(f.x0 - r.x0, r.x1 - f.x1) < LABEL_RUN_PAST * h)
+            return false;
+        any = true;
+    }
+    return any;
 }
 
 int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>& figures)

@@ -114,6 +114,7 @@ bool display_pieces(const BlockList& blocks, const LineList& lines, int h, int a
 constexpr int LEVEL_PARTS = 4;   // baselines of one row stand within a quarter of the lower line's height
 constexpr int HEIGHT_NUM = 3, HEIGHT_DEN = 2; // and their heights within half of the lower's
 constexpr int SHORT_PIECE = 12;  // line heights: a price, a date, a label; a column's line is longer
+constexpr int FIELD_PIECE = 24;  // line heights: a value after its label's colon (a date and a time)
 constexpr int ALIGN_REACH = 4;   // line heights above and below where the pieces' column shows
 constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between columns is narrower
 // A long item's name narrows its row's gap, to no less than a line height (wider than a word
@@ -187,20 +188,34 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether line l of block k is a line of a column of prose: long, with two lines of its block or
-// more within a few line heights ending about where it ends (the column's edge, ragged by a
-// word or so). A receipt's items end wherever their names do.
-bool column_line(const BlockList& blocks, const LineList& lines, int k, const line& l)
+// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
+// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
+// and with two lines of its block or more within a few line heights starting where it starts
+// (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
+// word or so). A receipt's items end wherever their names do, and a quantity's row under an
+// item, ending at the price column's edge, starts far in.
+bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
 {
     constexpr int RAGGED = 2; // line heights
+    constexpr int INDENT = 3; // line heights
     const int h = line_height(l), reach = ALIGN_REACH * h;
     if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
         return false;
+    std::vector<std::pair<int, int>> spans;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        spans.emplace_back(boxes[x].x0, boxes[x].x1);
+    std::sort(spans.begin(), spans.end());
+    int end = spans.empty() ? 0 : spans.front().second;
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i].first - end >= WIDE_GAP * h)
+            return false;
+        end = std::max(end, spans[i].second);
+    }
     int level_ends = 0;
     for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
         const line& O = lines[o];
         if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
-            std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h)
+            std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h && std::abs(O.rect.x0 - l.rect.x0) <= INDENT * h)
             ++level_ends;
     }
     return level_ends >= 2;
@@ -237,13 +252,14 @@ bool colon_at(const line& l, const CBoxList& boxes, bool last)
 // other text, where the heading of a second column ends ragged short of its column's edge, and
 // does not start a column set flush left, as the lines of a narrow column of prose do. Only
 // labels and their values, both pieces short and a colon between them in half the rows or
-// more, may start flush left at a tab stop and end ragged.
+// more, or a colon in every row of two or more and the value up to a date and a time long, may
+// start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
     int pairs = 0, narrow = 0, colons = 0;
-    bool fields = true, flush = true;
+    bool fields = true, long_fields = true, flush = true;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -259,14 +275,16 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
                 return false;
-            if (column_line(blocks, lines, a_left ? a : b, L) || column_line(blocks, lines, a_left ? b : a, R))
+            if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
             flush = flush && flush_right(blocks, lines, R) && !flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
+            long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
             colons += colon_at(L, boxes, true) || colon_at(R, boxes, false);
             ++pairs;
         }
-    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || (fields && 2 * colons >= pairs));
+    const bool labelled = (fields && 2 * colons >= pairs) || (long_fields && pairs >= 2 && colons == pairs);
+    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || labelled);
 }
 
 } // namespace

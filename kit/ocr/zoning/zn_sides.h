@@ -67,6 +67,16 @@ bool zn_axis_title(const vek_rect& line, std::vector<vek_rect> ink, const std::v
 // one side of it and tone on the other in the `grey` picture (`width` pixels a row), and the run
 // itself no darker than the tone beside it, as a rule drawn there would be.
 bool zn_tint_edge(const uint8_t* grey, int width, int height, const vek_rect& box);
+// Whether rows r (`lines` of them) stand near a figure framed by f, as its labels would: within
+// three of their heights of it, or beside it and no higher above it than half its height (a
+// scale running up its axis).
+bool zn_near_frame(const vek_rect& r, int lines, const vek_rect& f);
+// Whether rows r (`lines` of them) run on past the side of every figure they stand near (by its
+// frame among `framed`, the figures themselves in `figures`) by four of their heights or more,
+// over or under it: the page's text going on past a mark laid on it (a receipt's totals under a
+// stamp's ring), not a figure's labels, which keep within its width. False when near none.
+bool zn_runs_past_figures(const vek_rect& r, int lines, const std::vector<vek_rect>& figures,
+                          const std::vector<vek_rect>& framed);
 // How many of a zone's rows count as its own rows of labels beside the framed `figures`: a row
 // level with a figure's frame and within three of its heights of it (the zero of a scale at the
 // axis's foot, zoned with the years under it) is the figure's scale and is not counted.
@@ -79,6 +89,12 @@ int zn_label_rows(const std::vector<vek_rect>& rows, const std::vector<vek_rect>
 // strokes it touches, and what is left of its lines ends at the stamp's edge; a chart's scale
 // beside it is a few figures wide.
 bool zn_over_print(const vek_rect& f, const std::vector<vek_rect>& lines);
+// Whether line art among a zone's ink boxes (`art`, indices into `ink`, whose lines start at
+// `line_starts`) is a mark laid over its rows of print: a row's letters, without the art, run
+// up to it and on out of it, or stand in its rows nine tenths inside it (as zn_over_print's, but
+// one row is enough: the art's box holds the letters it covers).
+bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_t>& line_starts,
+                       const std::vector<size_t>& art);
 // The painted regions of a page: solid areas toned in the grey picture (`width` pixels a row), as
 // a chart's bars or a photograph's tones are, each at least `part_side` pixels both ways; inside
 // the `text` rectangles only tone the black-and-white page left white counts. Areas within `join`

@@ -333,6 +333,49 @@ TEST(LineArt, IsAThinStrokeBeyondTheLetters)
     EXPECT_TRUE(zn_line_art({rect(200, 450, 120, 240)}, {3000}).empty()) << "a stroke with no letters to measure";
 }
 
+// Line art at [300, 500) x [260, 380) among a zone's rows of letters 20 high, each row given as
+// the spans [x0, x1) of its letters (16 wide, 4 apart) standing on its foot.
+TEST(LineArt, OverRowsOfPrintIsAMarkNotAChartsStrokes)
+{
+    struct Row {
+        int foot;
+        std::vector<std::pair<int, int>> spans;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        bool over_rows;
+    };
+    const std::vector<Case> cases = {
+        {"a stamp's frame over a row's end, its letters up to it", {{320, {{40, 296}}}}, true},
+        {"a row running through it, on both sides", {{330, {{40, 290}, {510, 700}}}}, true},
+        {"a row inside its rows, nine tenths in it", {{300, {{310, 490}}}}, true},
+        {"a chart's scale up its left side", {{280, {{240, 290}}}, {340, {{240, 290}}}, {375, {{260, 290}}}}, false},
+        {"the years under the strokes", {{400, {{300, 500}}}}, false},
+        {"a caption under it", {{430, {{40, 700}}}}, false},
+        {"a row above it", {{230, {{40, 700}}}}, false},
+        {"a column of text a gutter away", {{320, {{40, 240}}}}, false},
+    };
+    const vek_rect art_box = rect(300, 500, 260, 380);
+    for (const Case& c : cases) {
+        std::vector<vek_rect> ink;
+        std::vector<size_t> starts, art;
+        for (size_t k = 0; k < c.rows.size(); ++k) {
+            starts.push_back(ink.size());
+            if (k == 0) { // the art is in the first line, as the zone's lines give it
+                art.push_back(ink.size());
+                ink.push_back(art_box);
+            }
+            for (const auto& [x0, x1] : c.rows[k].spans)
+                for (int x = x0; x + 16 <= x1; x += 20)
+                    ink.push_back(rect(x, x + 16, c.rows[k].foot - 20, c.rows[k].foot));
+        }
+        EXPECT_EQ(zn_mark_over_rows(ink, starts, art), c.over_rows) << c.name;
+    }
+    EXPECT_FALSE(zn_mark_over_rows({art_box}, {0}, {})) << "no art";
+    EXPECT_FALSE(zn_mark_over_rows({art_box}, {0}, {0})) << "the art alone";
+}
+
 TEST(DrawingFigure, IsFigureSizedOneWayAndHalfOfItTheOther)
 {
     const struct {
@@ -436,6 +479,30 @@ TEST(LabelRows, CountsTheRowsThatAreNotTheScalesFoot)
     for (const Case& c : cases)
         EXPECT_EQ(zn_label_rows(c.rows, chart), c.counted) << c.name;
     EXPECT_EQ(zn_label_rows({rect(282, 296, 388, 412)}, {}), 1) << "no figure: every row counts";
+}
+
+// A figure painted at [300, 600) x [200, 400), framed by its axes at [280, 600) x [200, 410), and
+// rows 20 high about it.
+TEST(FigureLabels, RowsRunningOnPastAFigureAreThePagesText)
+{
+    const std::vector<vek_rect> figures{rect(300, 600, 200, 400)}, framed{rect(280, 600, 200, 410)};
+    struct Case {
+        const char* name;
+        vek_rect rows;
+        int lines;
+        bool past;
+    };
+    const std::vector<Case> cases = {
+        {"a receipt's total under a stamp, running on to the strip's edge", rect(280, 900, 420, 440), 1, true},
+        {"two rows of totals so", rect(280, 900, 420, 460), 2, true},
+        {"the years under the bars", rect(300, 600, 415, 435), 1, false},
+        {"the years reaching a little past the last bar", rect(290, 640, 415, 435), 1, false},
+        {"a scale up its axis", rect(230, 275, 250, 270), 1, false},
+        {"a row far from it", rect(0, 900, 700, 720), 1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zn_runs_past_figures(c.rows, c.lines, figures, framed), c.past) << c.name;
+    EXPECT_FALSE(zn_runs_past_figures(rect(280, 900, 420, 440), 1, {}, {})) << "no figure";
 }
 
 // A painted region at [300, 500) x [200, 400), lines of print 30 high about it.

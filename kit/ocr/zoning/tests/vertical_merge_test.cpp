@@ -2,8 +2,10 @@
 // never when the block below runs on under the column beside it. The horizontal merge: a block
 // between two lines of another joins it, a figure's label beside the text around it does not.
 // The rows' pieces: a receipt's items and their prices join across the strip's gap, where a long
-// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space;
-// labels join their values set flush left at a tab stop where a colon stands between them.
+// name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
+// and where item names end alike or a table's cells stand far apart, not where a column of
+// prose's lines do; labels join their values set flush left at a tab stop where a colon stands
+// between them (a value as long as a date and a time where a colon stands in every row).
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -153,6 +155,32 @@ TEST(HorizontalMerge, ABlockBetweenTwoLinesJoinsThemAndALabelBesideThemDoesNot)
     }
 }
 
+// The page's lines found, the rows' pieces of its two text blocks joined, and how many are left.
+void expect_blocks_after_join(Page& page, size_t after, const std::string& name)
+{
+    ASSERT_EQ(page.find_lines(), 0) << name;
+    ASSERT_EQ(page.text_blocks(), 2u) << name;
+    ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+        << name;
+    EXPECT_EQ(page.text_blocks(), after) << name;
+}
+
+// One block of rows from column 100, a row every 30 rows from row 100, row r ending at ends[r].
+void add_rows(BlockList& blocks, CBoxList& boxes, const std::vector<int>& ends)
+{
+    for (size_t r = 0; r < ends.size(); ++r)
+        add_block(blocks, boxes, { 100, ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, r == 0 ? -1 : blocks.first);
+}
+
+// The block added last.
+int last_block(const BlockList& blocks)
+{
+    int k = -1;
+    for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+        k = n;
+    return k;
+}
+
 TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
 {
     struct Case {
@@ -172,15 +200,80 @@ TEST(RowPieces, ItemsJoinTheirPricesAcrossTheGapALongNameNarrows)
         Page page;
         BlockList& blocks = page.blocks;
         CBoxList& boxes = page.boxes;
-        for (size_t r = 0; r < c.ends.size(); ++r)
-            add_block(blocks, boxes, { 100, c.ends[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
-                      r == 0 ? -1 : blocks.first);
+        add_rows(blocks, boxes, c.ends);
         add_block(blocks, boxes, { 700, 776, 100, int(c.ends.size()), CHAR_HEIGHT, 30 });
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ItemNamesOfLikeLengthsAreNoColumnOfProse)
+{
+    struct Row {
+        int x0, x1; // the item's name, or a quantity's row under it
+        bool priced;
+    };
+    struct Case {
+        std::string name;
+        std::vector<Row> rows; // a row every 30 rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Prices of four letters from column 740 (ending at 800), letters 20 rows high: every row's
+    // gap three line heights or more. A line of a column of prose starts where its neighbours
+    // start and ends about where they end; an item's name ends where it ends.
+    const std::vector<Case> cases = {
+        { "two names of like lengths, a quantity's row ending as they do",
+          { { 100, 420, false }, { 400, 660, true }, { 100, 640, true }, { 100, 380, false }, { 100, 660, true } }, 1 },
+        { "a column of prose beside a legend's entries",
+          { { 100, 640, false }, { 100, 620, true }, { 100, 650, true }, { 100, 630, false }, { 100, 660, true } }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            add_block(blocks, boxes, { c.rows[r].x0, c.rows[r].x1, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
+                      r == 0 ? -1 : blocks.first);
+        int k = -1;
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            if (!c.rows[r].priced)
+                continue;
+            add_block(blocks, boxes, { 740, 800, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                k = last_block(blocks);
+        }
+        expect_blocks_after_join(page, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ATablesRowsJoinTheirLabelsAcrossTheCellsGaps)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::vector<std::pair<int, int>>> cells; // each row's pieces right of the labels
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100 (a row every 30 rows from row 100), letters 20 rows high; right of
+    // them an amount's and a tax's column ending at 840, or a column of prose's lines as long.
+    const std::vector<int> labels { 300, 240, 240 };
+    const std::vector<Case> cases = {
+        { "a tax summary's amount and tax cells",
+          { { { 420, 560 }, { 780, 840 } }, { { 440, 560 }, { 740, 840 } }, { { 480, 560 }, { 760, 840 } } }, 1 },
+        { "a column of prose's lines beside",
+          { { { 420, 840 } }, { { 440, 840 } }, { { 430, 840 } } }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        add_rows(blocks, boxes, labels);
+        int k = -1;
+        for (size_t r = 0; r < c.cells.size(); ++r)
+            for (const auto& [x0, x1] : c.cells[r]) {
+                add_block(blocks, boxes, { x0, x1, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+                if (k < 0)
+                    k = last_block(blocks);
+            }
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
@@ -209,6 +302,7 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
         std::string name;
         std::vector<bool> colons; // a colon before each row's value
         size_t after; // text blocks after the join
+        int long_row = -1; // the row whose value is a date and a time, running on to column 800
     };
     // Labels from column 100, ragged; values at a tab stop, column 430, ragged as a narrow
     // column's lines are.
@@ -218,28 +312,24 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
         { "a colon's dots faded out of one row", { true, false, true, true }, 1 },
         { "no colons: a narrow column beside", { false, false, false, false }, 2 },
         { "a colon in one row of four", { false, true, false, false }, 2 },
+        { "a date and a time after its colon, a colon in every row", { true, true, true, true }, 1, 1 },
+        { "a date and a time, a colon's dots faded out of one row", { true, false, true, true }, 2, 1 },
     };
     for (const Case& c : cases) {
         Page page;
         BlockList& blocks = page.blocks;
         CBoxList& boxes = page.boxes;
-        for (size_t r = 0; r < labels.size(); ++r)
-            add_block(blocks, boxes, { 100, labels[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 },
-                      r == 0 ? -1 : blocks.first);
+        add_rows(blocks, boxes, labels);
         int k = -1;
         for (size_t r = 0; r < values.size(); ++r) {
-            add_block(blocks, boxes, { 430, values[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            const int end = int(r) == c.long_row ? 800 : values[r];
+            add_block(blocks, boxes, { 430, end, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
             if (k < 0)
-                for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
-                    k = n;
+                k = last_block(blocks);
             if (c.colons[r])
                 add_colon(blocks, boxes, k, 405, 100 + 30 * int(r));
         }
-        ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(page.text_blocks(), 2u) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
-            << c.name;
-        EXPECT_EQ(page.text_blocks(), c.after) << c.name;
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
 
