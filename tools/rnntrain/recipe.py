@@ -71,7 +71,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
-DATA_TOOLS = ("make_lines", "page_lines")
+DATA_TOOLS = ("make_lines", "page_lines", "receipt_page_lines")
 PLAIN_NAME = r"[A-Za-z0-9_-]+"
 START_FOLDER = "start"
 
@@ -162,6 +162,17 @@ def data_command(item, work, build):
                 "--resources", os.path.join(build, "resources", "kit"),
                 "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--shards", item["shards"],
                 "--pages", str(item.get("pages", 24)), "--procs", str(item.get("procs", 2))]
+    if item.get("tool") == "receipt_page_lines":
+        # Receipt lines cut as the page road cuts them (receipt_page_lines.py): training shards,
+        # their validation shard (`val = true`) or a judging set (`check = N` receipts, into `dir`).
+        cmd = [PYTHON, os.path.join(HERE, "receipt_page_lines.py"), out,
+               "--qune-ocr", os.path.join(build, "tools", "qune-ocr", "qune-ocr"),
+               "--resources", os.path.join(build, "resources", "kit"),
+               "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--pages", str(item.get("pages", 20)),
+               "--procs", str(item.get("procs", 2))]
+        if item.get("check"):
+            return cmd + ["--check", str(item["check"])]
+        return cmd + (["--val"] if item.get("val") else ["--shards", item["shards"]])
     cmd = [PYTHON, os.path.join(HERE, "make_lines.py"), item["split"], out]
     if item["split"] in ("train", "val"):
         cmd += ["--rnnfeatures", os.path.join(tools, "rnnfeatures")]

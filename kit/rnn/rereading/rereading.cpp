@@ -2145,7 +2145,7 @@ bool PosprocessWithROVIV::take_reading(
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
-        debug_->print_reading(s.debugFolder, *image, in, accepted);
+        debug_->print_reading(s.debugFolder, *image, in, accepted, { ox, oy, image_.width, image_.height });
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
