@@ -514,6 +514,11 @@ def write_card(recipe, work):
     for k, item in enumerate(recipe.get("data", [])):
         if item.get("tool") == "page_lines":
             what = "page_lines.py %s (%d pages a shard" % (item["shards"], item.get("pages", 24))
+        elif item.get("tool") == "receipt_page_lines":
+            what = "receipt_page_lines.py %s (%d receipts" % (
+                "--check" if item.get("check") else "--val" if item.get("val") else item["shards"],
+                item["check"] if item.get("check") else item.get("pages", 20) * (2 if item.get("val") else 1)) + \
+                ("" if item.get("check") or item.get("val") else " a shard")
         else:
             what = "make_lines.py %s (%s lines" % (" ".join(filter(None, (
                 item["split"], item.get("shards"), ("--" + item["flag"]) if item.get("flag") else None))),
