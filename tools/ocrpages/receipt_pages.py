@@ -263,8 +263,10 @@ class Strip:
             fd.set_weight(Pango.Weight.BOLD)
         return fd
 
-    def draw(self, lines):
-        """The print layer and the printed lines' texts and boxes (x0, y0, x1, y1, text)."""
+    def draw(self, lines, boxes=None):
+        """The print layer and the printed lines' texts and boxes (x0, y0, x1, y1, text). A list
+        `pieces` is given each printed piece's box: (line, x0, y0, x1, y1, text), line the index of
+        its line among the texts."""
         height = int(len(lines) * self.size * 2.2 * PRINT_DPI / 72.0 + 40 * MM)
         surface = cairo.ImageSurface(cairo.FORMAT_A8, self.width, height)
         ctx = cairo.Context(surface)
@@ -362,6 +364,8 @@ class Strip:
                     continue
                 w, _ = text_at(text, x, f)
                 words.append(text.strip())
+                if boxes is not None:
+                    boxes.append((len(texts), int(x), int(y), int(math.ceil(x + w)), int(y + line_height), text.strip()))
                 x0 = x if x0 is None else min(x0, x)
                 x1 = x + w if x1 is None else max(x1, x + w)
             if words:
@@ -482,11 +486,12 @@ def handwriting(shape, rng, kind):
     return cover.astype(np.float32) / 255.0
 
 
-def render_receipt(seed, faces, look=None, marks=True, layout="strip"):
+def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None):
     """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
     (a list; "stamped" and "handwritten" when it has such marks) and its width in mm. Without
     `marks` the same strip is drawn without its stamps and pen strokes. `layout` "till" draws a
-    till's receipt (till_lines) in place of the strip's."""
+    till's receipt (till_lines) in place of the strip's. A list `pieces` is given the printed
+    pieces' boxes (Strip.draw's)."""
     rng = random.Random(seed)
     looks = look if look is not None else []
     if look is None:
@@ -497,7 +502,7 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip"):
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
     strip = Strip(rng, faces, till=layout == "till")
     lines = till_lines(rng) if layout == "till" else receipt_lines(rng)
-    ink, texts = strip.draw(lines)
+    ink, texts = strip.draw(lines, pieces)
     h, w = ink.shape
     white = rng.uniform(236, 252)
     paper = np.array([white + rng.uniform(-2, 2), white + rng.uniform(-2, 2), white - rng.uniform(0, 6)],
@@ -567,11 +572,11 @@ def scan(strip, rng, looks, seed):
     return out.getvalue(), dpi
 
 
-def scanned_receipt(seed, faces, marks=True, layout="strip"):
+def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None):
     """The receipt of `seed` drawn and scanned as a part's receipt: the JPEG's bytes, its dpi, the
-    strip, its text lines (render_receipt's) and its looks."""
+    strip, its text lines (render_receipt's) and its looks; `pieces` as render_receipt's."""
     rng = random.Random(seed * 7919)
-    strip, texts, looks, _ = render_receipt(seed, faces, marks=marks, layout=layout)
+    strip, texts, looks, _ = render_receipt(seed, faces, marks=marks, layout=layout, pieces=pieces)
     if rng.random() < 0.25:
         looks.append("loose cut")
     data, dpi = scan(strip, rng, looks, seed)

@@ -71,7 +71,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
-DATA_TOOLS = ("make_lines", "page_lines")
+DATA_TOOLS = ("make_lines", "page_lines", "receipt_page_lines")
 PLAIN_NAME = r"[A-Za-z0-9_-]+"
 START_FOLDER = "start"
 
@@ -162,6 +162,17 @@ def data_command(item, work, build):
                 "--resources", os.path.join(build, "resources", "kit"),
                 "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--shards", item["shards"],
                 "--pages", str(item.get("pages", 24)), "--procs", str(item.get("procs", 2))]
+    if item.get("tool") == "receipt_page_lines":
+        # Receipt lines cut as the page road cuts them (receipt_page_lines.py): training shards,
+        # their validation shard (`val = true`) or a judging set (`check = N` receipts, into `dir`).
+        cmd = [PYTHON, os.path.join(HERE, "receipt_page_lines.py"), out,
+               "--qune-ocr", os.path.join(build, "tools", "qune-ocr", "qune-ocr"),
+               "--resources", os.path.join(build, "resources", "kit"),
+               "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--pages", str(item.get("pages", 20)),
+               "--procs", str(item.get("procs", 2))]
+        if item.get("check"):
+            return cmd + ["--check", str(item["check"])]
+        return cmd + (["--val"] if item.get("val") else ["--shards", item["shards"]])
     cmd = [PYTHON, os.path.join(HERE, "make_lines.py"), item["split"], out]
     if item["split"] in ("train", "val"):
         cmd += ["--rnnfeatures", os.path.join(tools, "rnnfeatures")]
@@ -503,6 +514,11 @@ def write_card(recipe, work):
     for k, item in enumerate(recipe.get("data", [])):
         if item.get("tool") == "page_lines":
             what = "page_lines.py %s (%d pages a shard" % (item["shards"], item.get("pages", 24))
+        elif item.get("tool") == "receipt_page_lines":
+            what = "receipt_page_lines.py %s (%d receipts" % (
+                "--check" if item.get("check") else "--val" if item.get("val") else item["shards"],
+                item["check"] if item.get("check") else item.get("pages", 20) * (2 if item.get("val") else 1)) + \
+                ("" if item.get("check") or item.get("val") else " a shard")
         else:
             what = "make_lines.py %s (%s lines" % (" ".join(filter(None, (
                 item["split"], item.get("shards"), ("--" + item["flag"]) if item.get("flag") else None))),

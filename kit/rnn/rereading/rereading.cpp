@@ -2145,7 +2145,7 @@ bool PosprocessWithROVIV::take_reading(
         || (pointJoined && joined_gaps_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)));
     const bool accepted = (!same_text(in.classic, in.recurrent) || respaced) && accept_rereading(in);
     if (debug_ && image && !s.debugFolder.empty())
-        debug_->print_reading(s.debugFolder, *image, in, accepted);
+        debug_->print_reading(s.debugFolder, *image, in, accepted, { ox, oy, image_.width, image_.height });
     if (!accepted)
         return false;
     const std::vector<ClassicWordBox> classicBoxes = classic_word_boxes(s.first, s.stop, ox, oy);
@@ -2499,10 +2499,10 @@ constexpr int LEAST_MODEL_SAMPLE_LINES = 3;
 // The receipt model reads the page where it is surer of most of the sample's lines, and on the
 // mean by this much a line. Its confidence alone does not tell receipt print from book print:
 // it is surer of most lines on a sixth of the page sweep's book pages, on some of them (dot
-// leaders, OCR faces) by 0.08 a line, and reads them worse. Receipts are mostly chosen by their
-// print's look before this; at this gain the drawn receipts' tune part reads as at 0.04 and no
-// page of the sweep is read with the receipt model by its confidence.
-constexpr double RECEIPT_MODEL_SURER = 0.08;
+// leaders, OCR faces) by 0.11 a line, and reads them worse. Receipts are mostly chosen by their
+// print's look before this; at this gain the drawn receipts read as at 0.08 and no page of the
+// sweep is read with the receipt model by its confidence.
+constexpr double RECEIPT_MODEL_SURER = 0.12;
 
 } // namespace
 

@@ -176,7 +176,7 @@ std::string lexicon_text(const LexiconCount& n)
 } // namespace
 
 void RereadingDebug::print_reading(
-    const fs::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted)
+    const fs::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted, const PictureOnPage& at)
 {
     const fs::path picture = folder / "line.pgm";
     {
@@ -200,7 +200,9 @@ void RereadingDebug::print_reading(
         << (accepted ? "accepted" : "refused") << "\n"
         << (in.receiptPrint ? std::string(accept_rereading_by_rules(in) ? "rules accepted" : "rules refused")
                 + ", receipt choice log-odds " + std::to_string(receipt_choice_log_odds(in)) + "\n"
-                            : std::string());
+                            : std::string())
+        << "picture at " << at.x << ' ' << at.y << " size " << image.width << ' ' << image.height << " on page "
+        << at.page_width << ' ' << at.page_height << "\n";
     check_written(out, path);
 }
 

@@ -22,6 +22,12 @@ namespace rereading
 // UTF-8 of a 16-bit text; an unpaired surrogate becomes U+FFFD.
 std::string utf8_of(const std::u16string& text);
 
+// Where a line picture was cut: its pixel (0, 0) at (x, y) of a page of width x height pixels
+// (rows from the top).
+struct PictureOnPage {
+    int x = 0, y = 0, page_width = 0, page_height = 0;
+};
+
 class RereadingDebug
 {
 public:
@@ -50,9 +56,11 @@ public:
     void print_vek_solution_in_current_debug_dir(const std::u16string& classic, const boost::filesystem::path& folder,
                                                  LineReader& reader);
     // In the element's folder: the picture read (line.pgm, the grey copy where there is one, else
-    // the bits), and the recurrent reading with the measures the acceptance test weighed.
-    void print_reading(
-        const boost::filesystem::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted);
+    // the bits), the recurrent reading with the measures the acceptance test weighed, and where the
+    // picture's pixel (0, 0) lies on the page the engine read (and that page's size), so that a
+    // picture can be matched to what was printed there.
+    void print_reading(const boost::filesystem::path& folder, const LineImage& image, const AcceptanceInput& in,
+                       bool accepted, const PictureOnPage& at);
 
 private:
     // One file of the records seen, a failed write reported once.

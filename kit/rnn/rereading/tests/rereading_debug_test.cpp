@@ -164,6 +164,23 @@ TEST(RereadingDebug, ReplacedLinesAreLoggedAndEachLineReadHasItsFolder)
     const std::string decision = contents(folder0 / "rnn_reading.txt");
     EXPECT_EQ(decision.find("rnn: kkk\nmean 0.99 least 0.99\n"), 0u) << decision;
     EXPECT_NE(decision.find("\naccepted\n"), std::string::npos) << decision;
+    // Where the picture lies on the page: it holds the word's blobs (x 10 to 44, y 10 to 30), and
+    // its size is the picture's.
+    const size_t at = decision.find("picture at ");
+    ASSERT_NE(at, std::string::npos) << decision;
+    std::istringstream where(decision.substr(at + 11));
+    int x = -1, y = -1, w = 0, h = 0, pageW = 0, pageH = 0;
+    std::string sizeWord, onWord, pageWord;
+    where >> x >> y >> sizeWord >> w >> h >> onWord >> pageWord >> pageW >> pageH;
+    EXPECT_EQ(sizeWord + onWord + pageWord, "sizeonpage") << decision;
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_LE(x, 10);
+    EXPECT_LE(y, 10);
+    EXPECT_GE(x + w, 44);
+    EXPECT_GE(y + h, 30);
+    EXPECT_EQ(pageW, 800);
+    EXPECT_EQ(pageH, 200);
     for (const char* f : {"logLinesReplaced.txt", "lines_seen_by_roviv.txt"})
         EXPECT_TRUE(valid_utf8(dir / f)) << f;
     EXPECT_TRUE(valid_utf8(dir / ("line_id_" + std::to_string(l1)) / "vek_solution.txt"));

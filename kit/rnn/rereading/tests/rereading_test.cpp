@@ -8684,15 +8684,15 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
     struct Case {
         const char* name;
         int lines;
-        double receiptProba; // the general model's is 0.9
+        double receiptProba; // the general model's is 0.8
         bool receipt;
         int sample; // lines read with both
     };
     const Case cases[] = {
         {"receipt print, surer", 8, 0.995, true, 6},
-        {"book print, less sure", 8, 0.85, false, 3},
-        {"a trace surer", 8, 0.902, false, 6},
-        {"surer, but under the bound", 8, 0.97, false, 6},
+        {"book print, less sure", 8, 0.75, false, 3},
+        {"a trace surer", 8, 0.802, false, 6},
+        {"surer, but under the bound", 8, 0.9, false, 6},
         {"too few lines", 2, 0.995, false, 0},
     };
     for (const Case& c : cases) {
@@ -8702,7 +8702,7 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
             p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
             p.add_word(l, 100, 10 + 36 * i, u"jjqzx", 200);
         }
-        ProbaReader general(0.9), receipt(c.receiptProba);
+        ProbaReader general(0.8), receipt(c.receiptProba);
         ModelChoiceReader reader(general, receipt, false);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
