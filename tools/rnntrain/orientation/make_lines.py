@@ -16,7 +16,7 @@ engine meets when it reads the columns of a CJK page or the wrong axis of a turn
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
                      [--more-faces] [--camera SHARE] [--faces A,B] [--sparse SHARE]
-                     [--cut-spread SHARE]
+                     [--cut-spread SHARE] [--turned-rows]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -34,7 +34,12 @@ holds a few Latin words with wide gaps between them, and is still upright). --cu
 that share of the lines an ink and a paper grey such that the network's cut (grey 128) falls
 from a fifth to 0.85 of the way from the ink to the paper, not halfway: a page's one level cuts
 its paler or darker print (a receipt's faded body beside its black total, a dark object in a
-camera's crop) thinner or thicker than the middle.
+camera's crop) thinner or thicker than the middle. --turned-rows draws the set's quarter-turn lines
+not as rows of turned characters but as whole rows lying on a side with their page: each row is
+turned a quarter, spoilt as a scan or a camera spoils it in that frame, then turned clockwise as
+the engine turns a page's vertical lines, and labelled upright or upside down (what the network
+meets on a photographed receipt lying sideways); its other draws are those of the set without it,
+so its upright and upside-down lines are the same.
 
 The same command writes the same files.
 """
@@ -155,6 +160,19 @@ def spread_cut(rng, grey):
     return np.clip(np.round(g), 0, 255).astype(np.uint8)
 
 
+def spoil(rng, grey, camera, cut_spread):
+    """The line as a camera or a scan spoils it, its cut off its middle at the cut_spread share."""
+    if camera:
+        grey = render.roughen(rng, grey, float(rng.choice([0, 0, 6, 12])))
+        grey = render.camera(rng, grey)
+    else:
+        grey = render.degrade(rng, grey)
+        grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
+    if cut_spread > 0 and rng.random() < cut_spread:
+        grey = spread_cut(rng, grey)
+    return grey
+
+
 def chosen_faces(script, faces, chosen):
     """The chosen faces, each one of the script's training faces: a face the judges or the page
     corpus draw would make their figures worthless."""
@@ -197,6 +215,8 @@ def main():
                          "with only their Latin words, figures and punctuation left (a face without the letters)")
     ap.add_argument("--cut-spread", type=float, default=0.0,
                     help="share of the lines whose ink and paper greys put the network's cut off their middle")
+    ap.add_argument("--turned-rows", action="store_true",
+                    help="the quarter-turn lines are whole rows turned with their page, read as the engine turns them")
     a = ap.parse_args()
     sparse = sparse_texts() if a.sparse > 0 else []
     chosen = None if a.faces is None else a.faces.split(",")
@@ -246,25 +266,32 @@ def main():
                 else:
                     px = float(rng.uniform(12, 56))
                     margin = int(rng.integers(2, 12))
+                turned_row = a.turned_rows and k in (1, 3)
                 if k in (0, 2):
                     grey = render.draw(face, px, text, margin=margin)
                 else:
                     gap = 0.08 if a.sideways_gap <= 0.08 else float(rng.uniform(0.08, a.sideways_gap))
                     grey = render.sideways(face, px, text, 90 * k, margin=margin, gap_ratio=gap)
-                if camera:
-                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 6, 12])))
-                    grey = render.camera(rng, grey)
+                if turned_row:
+                    # Spoilt by a generator of its own, while the row of turned characters it stands
+                    # for is spoilt by the set's (and left out), so that the lines after it are those
+                    # of the set without --turned-rows.
+                    spoil(rng, grey, camera, a.cut_spread)
+                    row = render.turn(render.draw(face, px, text, margin=margin), 90 * k)
+                    grey = spoil(np.random.default_rng([a.seed, index, k, n]), row, camera, a.cut_spread)
                 else:
-                    grey = render.degrade(rng, grey)
-                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
-                if a.cut_spread > 0 and rng.random() < a.cut_spread:
-                    grey = spread_cut(rng, grey)
+                    grey = spoil(rng, grey, camera, a.cut_spread)
                 if k == 2:
                     grey = render.turn(grey, 180)
+                label = 4 * index + 1 + k
+                if turned_row:
+                    # The engine turns a page's vertical lines clockwise: a row turned counter-clockwise
+                    # comes back upright, one turned clockwise upside down.
+                    grey = render.turn(grey, 270)
+                    label = 4 * index + 1 + (0 if k == 1 else 2)
                 name = "%s_%d_%04d" % (script.lower(), k, n)
                 png = os.path.join(a.out, "png", name + ".png")
                 Image.fromarray(grey).save(png)
-                label = 4 * index + 1 + k
                 rows.append((name, label, script, k, face, text))
                 pairs += [png, os.path.join(a.out, "npy", name + ".npy")]
     failed = set()
