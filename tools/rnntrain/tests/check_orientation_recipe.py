@@ -9,6 +9,8 @@ messages with only their Latin words, figures and punctuation where they stood. 
 line's cut at 128 falls between its new ink and paper at 0.2 to 0.85 of the way, the contrast kept.
 --turned-rows: the quarter-turn lines are whole rows labelled upright or upside down, which
 Tesseract reads as such (the upside-down ones once turned), every other line as without it.
+--dot-matrix: a line printed by a dot-matrix head stands in dots (many to a letter where they stand
+apart), whose words Tesseract reads once blurred as a camera blurs them.
 
 usage: check_orientation_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -173,6 +175,51 @@ def turned_rows():
     check(words >= total // 2, "Tesseract reads the turned rows as upright lines (%d of %d words)" % (words, total))
 
 
+def ink_pieces(grey):
+    """Pieces of ink (grey under 128) joined across their edges."""
+    ink = grey < 128
+    seen = np.zeros_like(ink)
+    pieces = 0
+    for y0, x0 in zip(*np.nonzero(ink)):
+        if seen[y0, x0]:
+            continue
+        pieces += 1
+        stack = [(y0, x0)]
+        seen[y0, x0] = True
+        while stack:
+            y, x = stack.pop()
+            for v, u in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
+                if 0 <= v < ink.shape[0] and 0 <= u < ink.shape[1] and ink[v, u] and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+    return pieces
+
+
+def dot_matrix_rows():
+    import make_lines
+    text = "TOTAL 12.50"
+    letters = sum(c != " " for c in text)
+    dotted = [make_lines.dot_matrix([3, n], "DejaVu Sans Mono", text, 6) for n in range(4)]
+    plain = ink_pieces(make_lines.render.draw("DejaVu Sans Mono", 40, text, margin=6))
+    counts = [ink_pieces(g) for g in dotted]
+    check(plain <= letters + 1 and max(counts) >= 3 * letters and min(counts) >= letters,
+          "a dot-matrix row stands in dots (%s pieces against %d letters, drawn whole %d)" % (counts, letters, plain))
+    check(len({g.tobytes() for g in dotted}) == 4 and np.array_equal(dotted[0], make_lines.dot_matrix([3, 0],
+          "DejaVu Sans Mono", text, 6)), "each line's dots are its own, and the same seed prints them again")
+    if shutil.which("tesseract") is None:
+        return
+    from PIL import Image, ImageFilter
+    path = os.path.join(WORK, "dots.png")
+    read = []
+    for g in dotted:
+        seen = Image.fromarray(g).filter(ImageFilter.GaussianBlur(1.5))
+        seen.resize((2 * seen.width, 2 * seen.height)).save(path)
+        r = subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True,
+                           env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        read.append(r.stdout.strip())
+    check(all("TOTAL" in t.upper() for t in read), "Tesseract reads the dot-matrix rows blurred (%r)" % read)
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -210,6 +257,7 @@ def main():
     sparse_lines()
     spread_cuts()
     turned_rows()
+    dot_matrix_rows()
     return exit_status()
 
 
