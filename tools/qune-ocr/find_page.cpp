@@ -1,6 +1,7 @@
 #include "find_page.h"
 
 #include "failure.h"
+#include "paper_shape.h"
 
 #include "image/page_enlargement.h"
 #include "quneimp.h"
@@ -33,11 +34,16 @@ road::Picture find_page(const Options& o, road::Picture photo, StepClock& clock)
     if (!search.engine)
         throw Failure{EXIT_RECOGNITION, "the image-geometry module cannot make its corner search"};
     ControlPointCorners c{};
-    if (perform_corner_searching(search.engine, &in, &c) != 1) {
+    const bool found_four = perform_corner_searching(search.engine, &in, &c) == 1;
+    if (!found_four || !shaped_as_paper(c.x, c.y)) {
         // No four edges: the page fills the photograph or runs off it (or no page lies there).
         // What the photograph shows is read whole, as the document road reads it.
         clock.mark(Step::FindPage);
-        if (o.verbose)
+        if (o.verbose && found_four)
+            std::fprintf(stderr,
+                         "qune-ocr: corners (%d,%d) (%d,%d) (%d,%d) (%d,%d) bound no sheet: the whole photograph is read\n",
+                         c.x[0], c.y[0], c.x[1], c.y[1], c.x[2], c.y[2], c.x[3], c.y[3]);
+        else if (o.verbose)
             std::fprintf(stderr, "qune-ocr: no page edges in the photograph: the whole photograph is read\n");
         photo.camera_picture = true;
         return photo;

@@ -16,7 +16,7 @@ engine meets when it reads the columns of a CJK page or the wrong axis of a turn
 usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scripts A,B] [--seed S]
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
                      [--more-faces] [--camera SHARE] [--faces A,B] [--sparse SHARE]
-                     [--cut-spread SHARE]
+                     [--cut-spread SHARE] [--turned-rows] [--dot-matrix SHARE]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -34,12 +34,22 @@ holds a few Latin words with wide gaps between them, and is still upright). --cu
 that share of the lines an ink and a paper grey such that the network's cut (grey 128) falls
 from a fifth to 0.85 of the way from the ink to the paper, not halfway: a page's one level cuts
 its paler or darker print (a receipt's faded body beside its black total, a dark object in a
-camera's crop) thinner or thicker than the middle.
+camera's crop) thinner or thicker than the middle. --turned-rows draws the set's quarter-turn lines
+not as rows of turned characters but as whole rows lying on a side with their page: each row is
+turned a quarter, spoilt as a scan or a camera spoils it in that frame, then turned clockwise as
+the engine turns a page's vertical lines, and labelled upright or upside down (what the network
+meets on a photographed receipt lying sideways); its other draws are those of the set without it,
+so its upright and upside-down lines are the same. --dot-matrix prints that share of the upright and
+upside-down lines, and of the whole turned rows, as a dot-matrix printer does: the line set as a
+bitmap 9 to 14 pixels high, each set pixel a round dot 3 to 5 pixels apart
+(receipt_lines.dot_grid), some dots dropped (upright photographed receipts in such print were
+turned a quarter by every camera round).
 
 The same command writes the same files.
 """
 import argparse
 import os
+import random
 import subprocess
 import sys
 
@@ -50,6 +60,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_corpus  # noqa: E402
 import render  # noqa: E402
 import script_text as st  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import receipt_lines  # noqa: E402
 
 TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", "CYRILLIC", "HEBREW"]
 
@@ -155,6 +168,35 @@ def spread_cut(rng, grey):
     return np.clip(np.round(g), 0, 255).astype(np.uint8)
 
 
+# A dot-matrix head's line: its bitmap's size in pixels, the level its antialiased letters are cut
+# at (of 255), and the dots' pitch in pixels.
+DOT_BITMAP_PX = (9.0, 14.0)
+DOT_CUT = (140.0, 190.0)
+DOT_PITCH = (3, 5)
+
+
+def dot_matrix(seed, face, text, margin):
+    """The text as a dot-matrix printer prints it, white margin around."""
+    r = random.Random("-".join(str(v) for v in seed))
+    bitmap = render.draw(face, r.uniform(*DOT_BITMAP_PX), text, margin=1) < r.uniform(*DOT_CUT)
+    dots = receipt_lines.dot_grid(r, bitmap, r.randint(*DOT_PITCH), 0.0, 1.0)
+    grey = np.clip(np.round(dots * 255.0), 0, 255).astype(np.uint8)
+    return np.pad(grey, margin, constant_values=255)
+
+
+def spoil(rng, grey, camera, cut_spread):
+    """The line as a camera or a scan spoils it, its cut off its middle at the cut_spread share."""
+    if camera:
+        grey = render.roughen(rng, grey, float(rng.choice([0, 0, 6, 12])))
+        grey = render.camera(rng, grey)
+    else:
+        grey = render.degrade(rng, grey)
+        grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
+    if cut_spread > 0 and rng.random() < cut_spread:
+        grey = spread_cut(rng, grey)
+    return grey
+
+
 def chosen_faces(script, faces, chosen):
     """The chosen faces, each one of the script's training faces: a face the judges or the page
     corpus draw would make their figures worthless."""
@@ -197,6 +239,10 @@ def main():
                          "with only their Latin words, figures and punctuation left (a face without the letters)")
     ap.add_argument("--cut-spread", type=float, default=0.0,
                     help="share of the lines whose ink and paper greys put the network's cut off their middle")
+    ap.add_argument("--dot-matrix", type=float, default=0.0,
+                    help="share of the upright, upside-down and whole turned rows printed by a dot-matrix head")
+    ap.add_argument("--turned-rows", action="store_true",
+                    help="the quarter-turn lines are whole rows turned with their page, read as the engine turns them")
     a = ap.parse_args()
     sparse = sparse_texts() if a.sparse > 0 else []
     chosen = None if a.faces is None else a.faces.split(",")
@@ -246,25 +292,35 @@ def main():
                 else:
                     px = float(rng.uniform(12, 56))
                     margin = int(rng.integers(2, 12))
+                turned_row = a.turned_rows and k in (1, 3)
+                dots = a.dot_matrix > 0 and (k in (0, 2) or turned_row) and rng.random() < a.dot_matrix
+                dot_seed = [a.seed, index, k, n, 1]
                 if k in (0, 2):
-                    grey = render.draw(face, px, text, margin=margin)
+                    grey = dot_matrix(dot_seed, face, text, margin) if dots else render.draw(face, px, text, margin=margin)
                 else:
                     gap = 0.08 if a.sideways_gap <= 0.08 else float(rng.uniform(0.08, a.sideways_gap))
                     grey = render.sideways(face, px, text, 90 * k, margin=margin, gap_ratio=gap)
-                if camera:
-                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 6, 12])))
-                    grey = render.camera(rng, grey)
+                if turned_row:
+                    # Spoilt by a generator of its own, while the row of turned characters it stands
+                    # for is spoilt by the set's (and left out), so that the lines after it are those
+                    # of the set without --turned-rows.
+                    spoil(rng, grey, camera, a.cut_spread)
+                    row = dot_matrix(dot_seed, face, text, margin) if dots else render.draw(face, px, text, margin=margin)
+                    row = render.turn(row, 90 * k)
+                    grey = spoil(np.random.default_rng([a.seed, index, k, n]), row, camera, a.cut_spread)
                 else:
-                    grey = render.degrade(rng, grey)
-                    grey = render.roughen(rng, grey, float(rng.choice([0, 0, 10, 25, 40])))
-                if a.cut_spread > 0 and rng.random() < a.cut_spread:
-                    grey = spread_cut(rng, grey)
+                    grey = spoil(rng, grey, camera, a.cut_spread)
                 if k == 2:
                     grey = render.turn(grey, 180)
+                label = 4 * index + 1 + k
+                if turned_row:
+                    # The engine turns a page's vertical lines clockwise: a row turned counter-clockwise
+                    # comes back upright, one turned clockwise upside down.
+                    grey = render.turn(grey, 270)
+                    label = 4 * index + 1 + (0 if k == 1 else 2)
                 name = "%s_%d_%04d" % (script.lower(), k, n)
                 png = os.path.join(a.out, "png", name + ".png")
                 Image.fromarray(grey).save(png)
-                label = 4 * index + 1 + k
                 rows.append((name, label, script, k, face, text))
                 pairs += [png, os.path.join(a.out, "npy", name + ".npy")]
     failed = set()

@@ -7,6 +7,10 @@ The camera look of make_lines.py --camera: a line drawn at 300 dpi comes out at 
 an inch straightened at 1.6 to 2.4 times, softened. make_lines.py --sparse: another script's
 messages with only their Latin words, figures and punctuation where they stood. --cut-spread: the
 line's cut at 128 falls between its new ink and paper at 0.2 to 0.85 of the way, the contrast kept.
+--turned-rows: the quarter-turn lines are whole rows labelled upright or upside down, which
+Tesseract reads as such (the upside-down ones once turned), every other line as without it.
+--dot-matrix: a line printed by a dot-matrix head stands in dots (many to a letter where they stand
+apart), whose words Tesseract reads once blurred as a camera blurs them.
 
 usage: check_orientation_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -129,6 +133,93 @@ def spread_cuts():
           % (min(inked), max(inked)))
 
 
+def turned_rows():
+    import script_text as st
+    features = os.path.join(BUILD, "tools", "rnntrain", "rnnfeatures")
+    args = ["--per-class", "2", "--sideways", "4", "--seed", "5", "--scripts", "LATIN", "--figures", "0.5",
+            "--upper", "0.5", "--faces", "Liberation Mono,DejaVu Sans Mono"]
+    sets = {}
+    for name, more in (("plain", []), ("turned", ["--turned-rows"])):
+        out = os.path.join(WORK, "rows-" + name)
+        r = subprocess.run([sys.executable, os.path.join(ORIENTATION, "make_lines.py"), features, out] + args + more,
+                           capture_output=True, text=True)
+        check(r.returncode == 0, "make_lines.py %s ends well (%s)" % (" ".join(more), r.stderr.strip()[-300:]))
+        with open(os.path.join(out, "labels.tsv"), encoding="utf-8") as f:
+            sets[name] = (out, {p[0]: p for p in (line.rstrip("\n").split("\t") for line in f)})
+    (plain_dir, plain), (turned_dir, turned) = sets["plain"], sets["turned"]
+    latin = st.ALPHABETS.index("LATIN")
+    kept = [n for n in plain if plain[n][3] in ("0", "2")]
+    check(len(kept) == 4 and all(turned.get(n) == plain[n] and np.array_equal(
+        np.load(os.path.join(plain_dir, "npy", n + ".npy")), np.load(os.path.join(turned_dir, "npy", n + ".npy")))
+        for n in kept), "the upright and upside-down lines are the same with --turned-rows")
+    rows = [p for p in turned.values() if p[3] in ("1", "3")]
+    check(len(rows) == 8 and all(int(p[1]) == 4 * latin + (1 if p[3] == "1" else 3) for p in rows),
+          "a row turned counter-clockwise is labelled upright, one turned clockwise upside down")
+    check(all(plain[p[0]][5] == p[5] and int(plain[p[0]][1]) == 4 * latin + 1 + int(p[3]) for p in rows),
+          "without --turned-rows the same texts are rows of turned characters")
+    if shutil.which("tesseract") is None:
+        return
+    from PIL import Image
+    words = 0
+    for p in rows:
+        picture = Image.open(os.path.join(turned_dir, "png", p[0] + ".png"))
+        if p[3] == "3":
+            picture = picture.rotate(180)
+        path = os.path.join(WORK, "row.png")
+        picture.save(path)
+        r = subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True,
+                           env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        read = r.stdout.upper().split()
+        words += sum(w in read for w in p[5].upper().split())
+    total = sum(len(p[5].split()) for p in rows)
+    check(words >= total // 2, "Tesseract reads the turned rows as upright lines (%d of %d words)" % (words, total))
+
+
+def ink_pieces(grey):
+    """Pieces of ink (grey under 128) joined across their edges."""
+    ink = grey < 128
+    seen = np.zeros_like(ink)
+    pieces = 0
+    for y0, x0 in zip(*np.nonzero(ink)):
+        if seen[y0, x0]:
+            continue
+        pieces += 1
+        stack = [(y0, x0)]
+        seen[y0, x0] = True
+        while stack:
+            y, x = stack.pop()
+            for v, u in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
+                if 0 <= v < ink.shape[0] and 0 <= u < ink.shape[1] and ink[v, u] and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+    return pieces
+
+
+def dot_matrix_rows():
+    import make_lines
+    text = "TOTAL 12.50"
+    letters = sum(c != " " for c in text)
+    dotted = [make_lines.dot_matrix([3, n], "DejaVu Sans Mono", text, 6) for n in range(4)]
+    plain = ink_pieces(make_lines.render.draw("DejaVu Sans Mono", 40, text, margin=6))
+    counts = [ink_pieces(g) for g in dotted]
+    check(plain <= letters + 1 and max(counts) >= 3 * letters and min(counts) >= letters,
+          "a dot-matrix row stands in dots (%s pieces against %d letters, drawn whole %d)" % (counts, letters, plain))
+    check(len({g.tobytes() for g in dotted}) == 4 and np.array_equal(dotted[0], make_lines.dot_matrix([3, 0],
+          "DejaVu Sans Mono", text, 6)), "each line's dots are its own, and the same seed prints them again")
+    if shutil.which("tesseract") is None:
+        return
+    from PIL import Image, ImageFilter
+    path = os.path.join(WORK, "dots.png")
+    read = []
+    for g in dotted:
+        seen = Image.fromarray(g).filter(ImageFilter.GaussianBlur(1.5))
+        seen.resize((2 * seen.width, 2 * seen.height)).save(path)
+        r = subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True,
+                           env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        read.append(r.stdout.strip())
+    check(all("TOTAL" in t.upper() for t in read), "Tesseract reads the dot-matrix rows blurred (%r)" % read)
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -165,6 +256,8 @@ def main():
     camera_look()
     sparse_lines()
     spread_cuts()
+    turned_rows()
+    dot_matrix_rows()
     return exit_status()
 
 
