@@ -3,6 +3,8 @@
 // caller learns of it from the status. Values come from the accessors as they leave them.
 #include "xml_writer.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -47,20 +49,11 @@ int Xml::encode_code_point(uint32_t code, char* out)
     if (escape) {
         n = int(std::strlen(escape));
         std::memcpy(out, escape, size_t(n));
-    } else if (code < 0x80) {
-        out[n++] = char(code);
-    } else if (code < 0x800) {
-        out[n++] = char(0xC0 | (code >> 6));
-        out[n++] = char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out[n++] = char(0xE0 | (code >> 12));
-        out[n++] = char(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = char(0x80 | (code & 0x3F));
     } else {
-        out[n++] = char(0xF0 | (code >> 18));
-        out[n++] = char(0x80 | ((code >> 12) & 0x3F));
-        out[n++] = char(0x80 | ((code >> 6) & 0x3F));
-        out[n++] = char(0x80 | (code & 0x3F));
+        std::string bytes;
+        common::append_utf8(char32_t(code), bytes);
+        n = int(bytes.size());
+        std::memcpy(out, bytes.data(), bytes.size());
     }
     out[n] = 0;
     return n;

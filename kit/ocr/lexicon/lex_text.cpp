@@ -1,6 +1,9 @@
 #include "lex_text.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -277,20 +280,11 @@ namespace zelklex_common
 
 int encode_utf8(uint32_t ch, uint8_t* out)
 {
-    ch &= 0xFFFF;
-    if (ch < 0x80) {
-        out[0] = uint8_t(ch);
-        return 1;
-    }
-    if (ch < 0x800) {
-        out[0] = uint8_t(0xC0 | (ch >> 6));
-        out[1] = uint8_t(0x80 | (ch & 0x3F));
-        return 2;
-    }
-    out[0] = uint8_t(0xE0 | (ch >> 12));
-    out[1] = uint8_t(0x80 | ((ch >> 6) & 0x3F));
-    out[2] = uint8_t(0x80 | (ch & 0x3F));
-    return 3;
+    // The kit's encoder ends its bytes with a zero; callers here hand three bytes.
+    char bytes[4];
+    const int n = common::encode_utf8(wchar_t(ch & 0xFFFF), bytes);
+    std::memcpy(out, bytes, size_t(n));
+    return n;
 }
 
 int decode_utf8(const uint8_t* b, uint32_t& out)
