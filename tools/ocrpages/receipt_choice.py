@@ -10,15 +10,7 @@ thread) and writes its weights as a C++ header.
 import argparse, json, math, os, re, subprocess, sys, tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-
-def levenshtein(a, b):
-    prev = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        cur = [i] + [0] * len(b)
-        for j, y in enumerate(b, 1):
-            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x != y))
-        prev = cur
-    return prev[-1]
+from ocr_compare import edit_distance
 
 
 def nearest_stretch(text, truth):
@@ -49,7 +41,7 @@ def edits_against_truth(classic, recurrent, truths):
     best, score = None, None
     for t in truths:
         for s in {nearest_stretch(classic, t), nearest_stretch(recurrent, t)}:
-            c, r = levenshtein(classic, s), levenshtein(recurrent, s)
+            c, r = edit_distance(classic, s), edit_distance(recurrent, s)
             here = c / max(1, len(classic), len(s)) + r / max(1, len(recurrent), len(s))
             if score is None or here < score:
                 best, score = (c, r), here
