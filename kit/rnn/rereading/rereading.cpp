@@ -80,6 +80,11 @@ constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 // line road cuts a line picture (in hundredths of its height).
 constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
 
+// The receipt model's mean label probability over a line at which its one reading of a receipt
+// print page's line stands as read. Set on the drawn receipts' tune part alone
+// (tools/ocrpages/results/receipts-time.md); a new receipt model may need it set again.
+constexpr double RECEIPT_ROAD_SURE = 0.9;
+
 std::mutex g_lastMutex;
 
 RereadingCounts g_last;
@@ -1520,6 +1525,8 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         }
         return;
     }
+    if (read && s.receiptRoad && take_sure_reading(s, reading, ox, oy))
+        return;
     const std::u16string firstText = reading.text;
     const double firstSay = lexicon_say(reading);
     bool taken = read && take_reading(s, reading, ox, oy, &img);
@@ -1568,6 +1575,33 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         ++counts_.linesReplaced;
     else
         counts_.wordsReplaced += s.classicWords;
+}
+
+bool PosprocessWithROVIV::take_sure_reading(const Span& s, RnnReading& reading, int ox, int oy)
+{
+    if (reading.mean_proba < RECEIPT_ROAD_SURE)
+        return false;
+    const bool same = same_text(s.classic, reading.text);
+    if (!same) {
+        int first;
+        {
+            std::unique_lock<std::shared_mutex> lock(resultsMutex_);
+            first = link_reading_into_line({lines_, words_, blobs_}, *map_, reading, ox, oy, s.before, s.after, s.line,
+                                           s.reverse, &made_);
+        }
+        if (first < 0)
+            return false;
+        if (debug_)
+            debug_->print_replaced_lines(s.line, s.classic, reading.text);
+        log_replacement(true, s.classic, reading.text);
+    }
+    std::lock_guard<std::mutex> lock(countsMutex_);
+    ++counts_.linesSure;
+    if (!same) {
+        rereadLines_.insert(s.line);
+        ++counts_.linesReplaced;
+    }
+    return true;
 }
 
 void PosprocessWithROVIV::settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital)
@@ -2350,6 +2384,10 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         if (r->reprocessWholeElement)
             doubts.push_back(r->totalScoreDivScoreThreshold);
     const bool throughout = depthRatio_ > 0 && misread_throughout(N, doubts);
+    const auto spanOf = [&](const TextElemConfidenceInfos& R) {
+        return span_of_line(
+            R, marksLines.count(R.order) > 0, std::max(1, wordsOf[R.order]), quotedLines.count(R.order) > 0);
+    };
     size_t c = 0;
     // The lines chosen are read once the page's widening is known.
     std::vector<Span> spans;
@@ -2368,8 +2406,7 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         // the capital, lines tall, which no picture takes. Its words after the capital are read in
         // groups, as a sure line's are ("ohne fu*ihrende" beside a "D" three lines tall).
         if (chosen && !opens_with_drop_capital(R.order)) {
-            spans.push_back(span_of_line(
-                R, marksLines.count(R.order) > 0, std::max(1, wordsOf[R.order]), quotedLines.count(R.order) > 0));
+            spans.push_back(spanOf(R));
             chosenAt.push_back(i);
             ++c;
         } else {
@@ -2377,8 +2414,34 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
         }
     }
     choose_page_model(spans);
+    if (counts_.receiptPrintLook)
+        read_every_line_whole(records, spans, chosenAt, leftLines, spanOf);
     widening_ = page_widening(spans);
     post_chosen_lines(spans, chosenAt, N, monitor);
+}
+
+void PosprocessWithROVIV::read_every_line_whole(const std::vector<std::shared_ptr<TextElemConfidenceInfos>>& records,
+    std::vector<Span>& spans, std::vector<size_t>& chosenAt, std::vector<int>& leftLines,
+    const std::function<Span(const TextElemConfidenceInfos&)>& spanOf)
+{
+    std::vector<Span> every;
+    std::vector<size_t> everyAt;
+    std::vector<int> left;
+    for (size_t i = 0, next = 0; i < records.size(); ++i) {
+        if (next < spans.size() && chosenAt[next] == i) {
+            every.push_back(std::move(spans[next++]));
+        } else if (!opens_with_drop_capital(records[i]->order)) {
+            every.push_back(spanOf(*records[i]));
+        } else {
+            left.push_back(records[i]->order);
+            continue;
+        }
+        every.back().receiptRoad = true;
+        everyAt.push_back(i);
+    }
+    spans = std::move(every);
+    chosenAt = std::move(everyAt);
+    leftLines = std::move(left);
 }
 
 namespace
@@ -3144,6 +3207,8 @@ void PosprocessWithROVIV::finish()
                             " replaced " + std::to_string(counts_.wordsReplaced) + "; second views " +
                             std::to_string(counts_.secondViews) + " won " + std::to_string(counts_.secondViewsWon) + " taken " +
                             std::to_string(counts_.secondViewsTaken) +
+                            (counts_.receiptPrintLook ? "; lines read sure " + std::to_string(counts_.linesSure)
+                                                      : std::string()) +
                             (zoneReader_ ? "; zone lines " + std::to_string(counts_.zoneLines) + " taken " +
                                                std::to_string(counts_.zoneLinesReplaced)
                                          : std::string()) +

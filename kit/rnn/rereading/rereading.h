@@ -1072,6 +1072,7 @@ struct RereadingCounts {
     double printLookLogOdds = 0;
     double printLookSpan = 0; // the page width those lines span, in line heights
     bool receiptPrintLook = false;
+    int linesSure = 0; // of the lines read on such a page, those whose one reading stood as read
 };
 
 
@@ -1201,6 +1202,7 @@ private:
         bool needsKnown = false; // see TextElemConfidenceInfos::unknownOnly
         int twinWord = -1; // see TextElemConfidenceInfos::twinOnly: the word whose twin is looked for
         int capitalWord = -1; // the span's one word, doubted for capital_inside_sentence
+        bool receiptRoad = false; // a whole line of a page told receipt print: see take_sure_reading
         std::string debugFolder; // the element's debug folder when the debug output is on
     };
 
@@ -1308,6 +1310,17 @@ private:
                        bool reverse);
     void post(std::function<void()> task);
     void reread_span(const Span& span);
+    // A page told receipt print is read by the receipt model a line at a time: every line of
+    // `records` (the lines in the order they are handed on) becomes a whole line's span on that
+    // road, `chosenAt` each span's record; none is left for the word groups but a line that opens
+    // with a drop capital.
+    void read_every_line_whole(const std::vector<std::shared_ptr<TextElemConfidenceInfos>>& records,
+                               std::vector<Span>& spans, std::vector<size_t>& chosenAt, std::vector<int>& leftLines,
+                               const std::function<Span(const TextElemConfidenceInfos&)>& spanOf);
+    // On a page told receipt print, a line the receipt model read sure of in its first view (its
+    // picture cut as the model's training lines were) stands as read: no acceptance test, second
+    // view, words read alone or rules. False where the reader was unsure, for the usual road.
+    bool take_sure_reading(const Span& s, RnnReading& reading, int ox, int oy);
     // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
     // or small_capital_read for a capital), put in its classic blob.
     void settle_twin_letter(const Span& s, int w, const RnnReading& reading, bool capital);

@@ -1,6 +1,6 @@
 """The look of receipt print, told from the ink of a page's doubtful lines before any line model
 reads them: qune-ocr reads drawn receipts of the check part's faces (never learned from) with the
-receipt model at once, and book pages drawn by Pango with the general model, their look measured
+receipt model at once, every line once whole on the receipt road, and book pages drawn by Pango with the general model, their look measured
 on a full sample and found unlike a receipt's; the measuring tool refuses what is not a binary PBM
 picture and tells a picture without enough ink apart. QUNE_OCR and RECEIPT_PRINT_FEATURES name
 the programs."""
@@ -20,11 +20,14 @@ FEATURES = os.environ.get("RECEIPT_PRINT_FEATURES", "receipt_print_features")
 PANGO_PAGES = os.path.join(os.path.dirname(HERE), "pango_pages.py")
 LOOK = re.compile(r"receipt print look (-?[0-9.e+-]+) on (\d+) lines spanning (-?[0-9.e+-]+) line heights(, read with "
                   r"the receipt model)?")
+COUNTS = re.compile(r"re-reading: lines (\d+) read (\d+) replaced \d+; words \d+ read (\d+) replaced \d+; "
+                    r"second views (\d+) won \d+ taken \d+(?:; lines read sure (\d+))?")
 FULL_SAMPLE = 6
 
 
-def report(path):
-    """(mean look log-odds, lines measured, chosen by the look) of qune-ocr's re-reading report."""
+def report(path, counts=None):
+    """(mean look log-odds, lines measured, chosen by the look) of qune-ocr's re-reading report;
+    `counts` takes its counts by name."""
     run = subprocess.run([QUNE, "--report-rereading", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                          timeout=300)
     err = run.stderr.decode(errors="replace")
@@ -33,6 +36,12 @@ def report(path):
     m = LOOK.search(err)
     if not m:
         raise AssertionError("no look in the report: " + err)
+    c = COUNTS.search(err)
+    if not c:
+        raise AssertionError("no counts in the report: " + err)
+    if counts is not None:
+        counts.update(lines=int(c.group(1)), lines_read=int(c.group(2)), words_read=int(c.group(3)),
+                      second_views=int(c.group(4)), sure=None if c.group(5) is None else int(c.group(5)))
     return float(m.group(1)), int(m.group(2)), m.group(4) is not None
 
 
@@ -45,9 +54,17 @@ class ReceiptPrintLookTest(unittest.TestCase):
                     path = os.path.join(folder, "receipt-%04d.jpg" % seed)
                     with open(path, "wb") as f:
                         f.write(data)
-                    _, lines, chosen = report(path)
+                    counts = {}
+                    _, lines, chosen = report(path, counts)
                     self.assertGreaterEqual(lines, 5)
                     self.assertTrue(chosen)
+                    # The receipt road: every line read once whole by the receipt model, no word
+                    # group read alone, most lines' one reading standing as read.
+                    self.assertIsNotNone(counts["sure"], counts)
+                    self.assertEqual(counts["lines_read"], counts["lines"], counts)
+                    self.assertEqual(counts["words_read"], 0, counts)
+                    self.assertGreater(2 * counts["sure"], counts["lines"], counts)
+                    self.assertLessEqual(counts["second_views"], counts["lines"] - counts["sure"], counts)
             pages = os.path.join(folder, "pages")
             subprocess.run([sys.executable, PANGO_PAGES, pages, "--only", "1,3"], check=True,
                            stdout=subprocess.DEVNULL, timeout=300)
@@ -55,10 +72,15 @@ class ReceiptPrintLookTest(unittest.TestCase):
             self.assertEqual(len(pictures), 2, pictures)
             for name in pictures:
                 with self.subTest(page=name):
-                    look, lines, chosen = report(os.path.join(pages, name))
+                    counts = {}
+                    look, lines, chosen = report(os.path.join(pages, name), counts)
                     self.assertEqual(lines, FULL_SAMPLE)
                     self.assertLess(look, 0)
                     self.assertFalse(chosen)
+                    # A book page keeps the usual road: no line stands on the receipt road, and
+                    # lines the classic engine is sure of are not read again.
+                    self.assertIsNone(counts["sure"], counts)
+                    self.assertLess(counts["lines_read"], counts["lines"], counts)
 
     def test_the_measuring_tool_refuses_what_is_no_pbm(self):
         with tempfile.TemporaryDirectory(prefix="receipt-look-") as folder:
