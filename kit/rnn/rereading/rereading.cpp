@@ -1577,24 +1577,13 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-bool PosprocessWithROVIV::take_sure_reading(const Span& s, RnnReading& reading, int ox, int oy)
+bool PosprocessWithROVIV::take_sure_reading(const Span& s, const RnnReading& reading, int ox, int oy)
 {
     if (reading.mean_proba < RECEIPT_ROAD_SURE)
         return false;
     const bool same = same_text(s.classic, reading.text);
-    if (!same) {
-        int first;
-        {
-            std::unique_lock<std::shared_mutex> lock(resultsMutex_);
-            first = link_reading_into_line({lines_, words_, blobs_}, *map_, reading, ox, oy, s.before, s.after, s.line,
-                                           s.reverse, &made_);
-        }
-        if (first < 0)
-            return false;
-        if (debug_)
-            debug_->print_replaced_lines(s.line, s.classic, reading.text);
-        log_replacement(true, s.classic, reading.text);
-    }
+    if (!same && !write_reading(s, reading, ox, oy))
+        return false;
     std::lock_guard<std::mutex> lock(countsMutex_);
     ++counts_.linesSure;
     if (!same) {
@@ -2219,6 +2208,11 @@ bool PosprocessWithROVIV::take_reading(
     // After the judgement: the classic pairs its quotations so too, and a reading that differs from
     // it only by its quotes still brings the reader's spaces.
     run_rules(RuleStage::Taken, rules);
+    return write_reading(s, reading, ox, oy);
+}
+
+bool PosprocessWithROVIV::write_reading(const Span& s, const RnnReading& reading, int ox, int oy)
+{
     int first;
     {
         std::unique_lock<std::shared_mutex> lock(resultsMutex_);
