@@ -137,6 +137,23 @@ double log_gamma(double x)
     return a + std::log(b);
 }
 
+// log_gamma(m) for a whole m >= 1, as log_gamma gives it: the number of false alarms asks for the
+// same few thousand factorials again and again. Each thread keeps its own values, worked out once
+// when first asked.
+double log_gamma_of_whole(int m)
+{
+    constexpr int kKept = 1 << 20;
+    if (m < 1 || m >= kKept)
+        return log_gamma(double(m));
+    thread_local std::vector<double> kept;
+    if (size_t(m) >= kept.size())
+        kept.resize(std::min(size_t(kKept), std::max(2 * kept.size(), size_t(m) + 1)), std::numeric_limits<double>::quiet_NaN());
+    double& v = kept[size_t(m)];
+    if (std::isnan(v))
+        v = log_gamma(double(m));
+    return v;
+}
+
 double log_nt_of(const ImageObject<double>& angles)
 {
     return 5.0 * (std::log10(double(angles.xsize)) + std::log10(double(angles.ysize))) / 2.0 + kLog10Of11;
@@ -810,8 +827,8 @@ double calculate_nfa(int n, int k, double p, double log_nt)
     if (n == k)
         return -log_nt - double(n) * std::log10(p);
     const double p_term = p / (1.0 - p);
-    const double log_term = log_gamma(double(n) + 1.0) - log_gamma(double(k) + 1.0) -
-                            log_gamma(double(n - k) + 1.0) + double(k) * std::log(p) +
+    const double log_term = log_gamma_of_whole(n + 1) - log_gamma_of_whole(k + 1) -
+                            log_gamma_of_whole(n - k + 1) + double(k) * std::log(p) +
                             double(n - k) * std::log(1.0 - p);
     double term = std::exp(log_term);
     if (nearly_equal(term, 0.0))
