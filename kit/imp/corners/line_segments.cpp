@@ -423,6 +423,19 @@ int fold_index(int j, int size)
     return j >= size ? period - 1 - j : j;
 }
 
+// The column pass's kernel for output row y (made by `make_kernel`) and the rows of the row pass's
+// picture it weighs, folded at the picture's ends.
+template <class MakeKernel>
+void column_kernel_and_sources(const ImageObject<double>& aux, double scale, int h, int y, MakeKernel& make_kernel,
+                               std::vector<const double*>& sources)
+{
+    const double yy = y / scale;
+    const int yc = int(std::floor(yy + 0.5));
+    make_kernel(h + yy - yc);
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i] = &aux.at(0, uint32_t(fold_index(yc - h + int(i), int(aux.ysize))));
+}
+
 #if defined(__x86_64__)
 // The weighted sum of output column x's terms, four rows side by side, the terms in order.
 __attribute__((target("avx2"))) inline __m256d weighted_column_avx2(const double* side_by_side, const double* kernels,
@@ -495,14 +508,10 @@ __attribute__((target("avx2"))) void sample_columns_avx2(const ImageObject<doubl
                                                           MakeKernel& make_kernel, const std::vector<double>& kernel,
                                                           ImageObject<double>& out)
 {
-    const int N = int(out.xsize), M = int(out.ysize), ys = int(aux.ysize);
+    const int N = int(out.xsize), M = int(out.ysize);
     std::vector<const double*> sources(static_cast<size_t>(n));
     for (int y = 0; y < M; ++y) {
-        const double yy = y / scale;
-        const int yc = int(std::floor(yy + 0.5));
-        make_kernel(h + yy - yc);
-        for (int i = 0; i < n; ++i)
-            sources[size_t(i)] = &aux.at(0, uint32_t(fold_index(yc - h + i, ys)));
+        column_kernel_and_sources(aux, scale, h, y, make_kernel, sources);
         double* target = &out.at(0, uint32_t(y));
         int x = 0;
         for (; x + 4 <= N; x += 4) {
@@ -602,11 +611,7 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     // still adds its terms in the kernel's order.
     std::vector<const double*> sources(static_cast<size_t>(n));
     for (int y = 0; y < M; ++y) {
-        const double yy = y / scale;
-        const int yc = int(std::floor(yy + 0.5));
-        make_kernel(h + yy - yc);
-        for (int i = 0; i < n; ++i)
-            sources[size_t(i)] = &aux.at(0, uint32_t(fold_index(yc - h + i, ys)));
+        column_kernel_and_sources(aux, scale, h, y, make_kernel, sources);
         double* __restrict target = &out.at(0, uint32_t(y));
         std::fill(target, target + N, 0.0);
         for (int i = 0; i < n; ++i) {

@@ -751,6 +751,16 @@ TEST(CornerSearch, OutlineStepFindsAFarReceiptWhosePrintTouchesItsSides)
 
 namespace {
 
+// The picture with a sensor's noise of its own seed: the same picture whichever test ran before.
+cv::Mat with_sensor_noise(const cv::Mat& picture, uint64_t seed)
+{
+    cv::Mat noise(picture.size(), CV_16SC1);
+    cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
 // A printed page photographed so close that it runs off the frame's top, right and bottom: lines
 // of words in a serif face of the given scale, stroke and ink, `pitch` pixels apart and turned a
 // little, the desk showing at the left, in a 1080 x 1920 frame.
@@ -781,12 +791,7 @@ cv::Mat page_running_off_the_frame(double letters, double pitch, int stroke, int
                                            cv::Point(0, kHeight)};
     cv::fillConvexPoly(picture, desk.data(), 4, cv::Scalar(90), cv::LINE_AA);
     cv::GaussianBlur(picture, picture, {0, 0}, 1.0);
-    // Noise of its own seed: the same picture whichever test ran before.
-    cv::Mat noise(picture.size(), CV_16SC1);
-    cv::RNG(uint64_t(1000 * letters + pitch)).fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat noisy;
-    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
-    return noisy;
+    return with_sensor_noise(picture, uint64_t(1000 * letters + pitch));
 }
 
 } // namespace
@@ -885,11 +890,7 @@ cv::Mat page_running_off_the_top(int desk, double letters, double pitch, double 
     cv::warpAffine(print, laid, turn, print.size());
     cv::subtract(picture, laid, picture);
     cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
-    cv::Mat noise(picture.size(), CV_16SC1);
-    cv::RNG(uint64_t(desk * 1000 + pitch)).fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat noisy;
-    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
-    return noisy;
+    return with_sensor_noise(picture, uint64_t(desk * 1000 + pitch));
 }
 
 } // namespace
