@@ -44,6 +44,17 @@ Outcome search(const imp_test::PageOptions& options, uint32_t seed)
     return o;
 }
 
+// The corner search of mode 6 (the tool's and the program's) on a grey picture: its code.
+int search_grey(const cv::Mat& picture, ControlPointCorners& corners)
+{
+    ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, const_cast<unsigned char*>(picture.data)};
+    void* engine = create_corner_search_enginee(6);
+    corners = ControlPointCorners{};
+    const int code = perform_corner_searching(engine, &record, &corners);
+    destroy_corner_search_enginee(engine);
+    return code;
+}
+
 TEST(CornerSearch, PhotographedPagesAgainstTheOpenCvApproach)
 {
     imp_test::PageOptions options;
@@ -815,13 +826,9 @@ TEST(CornerSearch, GapsBetweenTheLinesOfAPageRunningOffTheFrameAreNoPaper)
         {"larger bold print", 0.8, 31.2, 2, 60, -5},
     };
     for (const Case& c : cases) {
-        cv::Mat picture = page_running_off_the_frame(c.letters, c.pitch, c.stroke, c.ink, c.degrees);
-        ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, picture.data};
-        void* engine = create_corner_search_enginee(6);
+        const cv::Mat picture = page_running_off_the_frame(c.letters, c.pitch, c.stroke, c.ink, c.degrees);
         ControlPointCorners corners{};
-        const int code = perform_corner_searching(engine, &record, &corners);
-        destroy_corner_search_enginee(engine);
-        if (code != 1)
+        if (search_grey(picture, corners) != 1)
             continue;
         double area = 0;
         for (int k = 0; k < 4; ++k)
@@ -916,14 +923,10 @@ TEST(CornerSearch, APageRunningOffTheTopIsFoundToTheFrame)
         {"shaded towards curled sides", 140, 0.6, 24.0, 1.0, 6, 190, 100, 70},
     };
     for (const Case& c : cases) {
-        cv::Mat picture = page_running_off_the_top(c.desk, c.letters, c.pitch, c.degrees, c.paragraph, c.far_desk,
-                                                   c.top_at, c.curl);
-        ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, picture.data};
-        void* engine = create_corner_search_enginee(6);
+        const cv::Mat picture = page_running_off_the_top(c.desk, c.letters, c.pitch, c.degrees, c.paragraph,
+                                                         c.far_desk, c.top_at, c.curl);
         ControlPointCorners corners{};
-        const int code = perform_corner_searching(engine, &record, &corners);
-        destroy_corner_search_enginee(engine);
-        if (code != 1)
+        if (search_grey(picture, corners) != 1)
             continue;
         const int top = std::min({corners.y[0], corners.y[1], corners.y[2], corners.y[3]});
         EXPECT_LE(top, std::max(0.0, c.top_at) + 40)
