@@ -872,11 +872,26 @@ double calculate_rectangle_nfa(const LineSegmentRect& rect, const ImageObject<do
 
 int NFAEnhancer::enhance_via_finer_precision(LineSegmentRect& rect, double& value) const
 {
+    // The rectangle keeps its pixels at every precision: their angles' differences from its own,
+    // read once, are counted against each precision as calculate_rectangle_nfa counts them.
+    int n = 0;
+    std::vector<double> differences;
+    for (RectanglePixels it(rect); !it.at_end(); it.move_to_next_pixel()) {
+        if (it.x < 0 || it.y < 0 || it.x >= int(angles->xsize) || it.y >= int(angles->ysize))
+            continue;
+        ++n;
+        const double a = angles->at(uint32_t(it.x), uint32_t(it.y));
+        if (a != kUndefinedAngle)
+            differences.push_back(folded_angle_difference(a, rect.theta));
+    }
+    const double log_nt = log_nt_of(*angles);
     LineSegmentRect r = rect;
     for (int i = 0; i < tries; ++i) {
         r.probability /= 2.0;
         r.precision /= 2.0;
-        const double v = calculate_rectangle_nfa(r, *angles);
+        const int k = int(std::count_if(differences.begin(), differences.end(),
+                                        [&](double d) { return d <= r.precision; }));
+        const double v = calculate_nfa(n, k, r.probability, log_nt);
         if (v > value) {
             value = v;
             rect = r;
