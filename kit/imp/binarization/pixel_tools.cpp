@@ -6,8 +6,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "image/wide_paths.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace geometric {
@@ -48,6 +53,27 @@ void block_mean(const common::Image& source, common::BasicImage& destination, in
     destination = std::move(out);
 }
 
+#if defined(__x86_64__)
+// The means of 2 x 2 blocks of rows a and b, 32 at a time, the plain loop's sums and shift (the
+// pairs' sums in 16 bits, no rounding): how many of the `n` it wrote.
+__attribute__((target("avx2"))) int halved_row_avx2(const unsigned char* a, const unsigned char* b, unsigned char* o,
+                                                    int n)
+{
+    const __m256i ones = _mm256_set1_epi8(1);
+    const auto pair_sums = [&](const unsigned char* at) __attribute__((target("avx2"))) {
+        const __m256i upper = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i lower = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + (b - a)));
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(upper, ones), _mm256_maddubs_epi16(lower, ones)), 2);
+    };
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i means = _mm256_packus_epi16(pair_sums(a + 2 * i), pair_sums(a + 2 * i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), _mm256_permute4x64_epi64(means, 0xD8));
+    }
+    return i;
+}
+#endif
+
 } // namespace
 
 int determine_level_units(int level) { return kLevelUnits[size_t(std::clamp(level, 0, 6))]; }
@@ -72,10 +98,21 @@ void ImageIntegerDownSampling::DownSampling2(const common::Image& source, common
     common::BasicImage out({w / 2, h / 2}, common::IMAGE_TYPE_GREY, xr, yr);
     const unsigned char* p = source.get_nth_line(0);
     unsigned char* o = out.image();
+#if defined(__x86_64__)
+    const bool wide = common::wide_paths();
+#endif
     for (int y = 0; y + 1 < h; y += 2) {
         const unsigned char* a = p + ptrdiff_t(y) * w;
         const unsigned char* b = a + w;
-        for (int x = 0; x + 1 < w; x += 2)
+        int x = 0;
+#if defined(__x86_64__)
+        if (wide) {
+            const int done = 2 * halved_row_avx2(a, b, o, w / 2);
+            x += done;
+            o += done / 2;
+        }
+#endif
+        for (; x + 1 < w; x += 2)
             *o++ = uint8_t((a[x] + a[x + 1] + b[x] + b[x + 1]) >> 2);
     }
     destination = std::move(out);

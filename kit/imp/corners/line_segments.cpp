@@ -137,6 +137,23 @@ double log_gamma(double x)
     return a + std::log(b);
 }
 
+// log_gamma(m) for a whole m >= 1, as log_gamma gives it: the number of false alarms asks for the
+// same few thousand factorials again and again. Each thread keeps its own values, worked out once
+// when first asked.
+double log_gamma_of_whole(int m)
+{
+    constexpr int kKept = 1 << 20;
+    if (m < 1 || m >= kKept)
+        return log_gamma(double(m));
+    thread_local std::vector<double> kept;
+    if (size_t(m) >= kept.size())
+        kept.resize(std::min(size_t(kKept), std::max(2 * kept.size(), size_t(m) + 1)), std::numeric_limits<double>::quiet_NaN());
+    double& v = kept[size_t(m)];
+    if (std::isnan(v))
+        v = log_gamma(double(m));
+    return v;
+}
+
 double log_nt_of(const ImageObject<double>& angles)
 {
     return 5.0 * (std::log10(double(angles.xsize)) + std::log10(double(angles.ysize))) / 2.0 + kLog10Of11;
@@ -406,6 +423,113 @@ int fold_index(int j, int size)
     return j >= size ? period - 1 - j : j;
 }
 
+// The column pass's kernel for output row y (made by `make_kernel`) and the rows of the row pass's
+// picture it weighs, folded at the picture's ends.
+template <class MakeKernel>
+void column_kernel_and_sources(const ImageObject<double>& aux, double scale, int h, int y, MakeKernel& make_kernel,
+                               std::vector<const double*>& sources)
+{
+    const double yy = y / scale;
+    const int yc = int(std::floor(yy + 0.5));
+    make_kernel(h + yy - yc);
+    for (size_t i = 0; i < sources.size(); ++i)
+        sources[i] = &aux.at(0, uint32_t(fold_index(yc - h + int(i), int(aux.ysize))));
+}
+
+#if defined(__x86_64__)
+// The weighted sum of output column x's terms, four rows side by side, the terms in order.
+__attribute__((target("avx2"))) inline __m256d weighted_column_avx2(const double* side_by_side, const double* kernels,
+                                                                    const uint32_t* columns, int n, int x)
+{
+    const double* k = kernels + size_t(x) * size_t(n);
+    const uint32_t* c = columns + size_t(x) * size_t(n);
+    __m256d sum = _mm256_setzero_pd();
+    for (int i = 0; i < n; ++i)
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_loadu_pd(side_by_side + size_t(c[i]) * 4), _mm256_set1_pd(k[i])));
+    return sum;
+}
+
+// The row pass four rows at a time, a lane each: the rows' pixels as doubles side by side, so that
+// a column's four values are one load and each lane adds its terms in the narrow loop's order (a
+// product and a sum each, no fused step): the same doubles.
+__attribute__((target("avx2"))) void sample_rows_avx2(const ImageObject<unsigned char>& in,
+                                                       const std::vector<double>& kernels,
+                                                       const std::vector<uint32_t>& columns, int n, int N,
+                                                       ImageObject<double>& aux)
+{
+    const uint32_t xs = in.xsize, ys = in.ysize;
+    std::vector<double> side_by_side(size_t(xs) * 4);
+    uint32_t y = 0;
+    for (; y + 4 <= ys; y += 4) {
+        for (int l = 0; l < 4; ++l) {
+            const unsigned char* source = &in.at(0, y + uint32_t(l));
+            for (uint32_t x = 0; x < xs; ++x)
+                side_by_side[size_t(x) * 4 + size_t(l)] = double(source[x]);
+        }
+        double* targets[4] = {&aux.at(0, y), &aux.at(0, y + 1), &aux.at(0, y + 2), &aux.at(0, y + 3)};
+        int x = 0;
+        for (; x + 4 <= N; x += 4) {
+            // Four columns of four rows, turned into four rows of four columns.
+            const __m256d c0 = weighted_column_avx2(side_by_side.data(), kernels.data(), columns.data(), n, x),
+                          c1 = weighted_column_avx2(side_by_side.data(), kernels.data(), columns.data(), n, x + 1),
+                          c2 = weighted_column_avx2(side_by_side.data(), kernels.data(), columns.data(), n, x + 2),
+                          c3 = weighted_column_avx2(side_by_side.data(), kernels.data(), columns.data(), n, x + 3);
+            const __m256d lo01 = _mm256_unpacklo_pd(c0, c1), hi01 = _mm256_unpackhi_pd(c0, c1);
+            const __m256d lo23 = _mm256_unpacklo_pd(c2, c3), hi23 = _mm256_unpackhi_pd(c2, c3);
+            _mm256_storeu_pd(targets[0] + x, _mm256_permute2f128_pd(lo01, lo23, 0x20));
+            _mm256_storeu_pd(targets[1] + x, _mm256_permute2f128_pd(hi01, hi23, 0x20));
+            _mm256_storeu_pd(targets[2] + x, _mm256_permute2f128_pd(lo01, lo23, 0x31));
+            _mm256_storeu_pd(targets[3] + x, _mm256_permute2f128_pd(hi01, hi23, 0x31));
+        }
+        for (; x < N; ++x) {
+            alignas(32) double lanes[4];
+            _mm256_store_pd(lanes, weighted_column_avx2(side_by_side.data(), kernels.data(), columns.data(), n, x));
+            for (int l = 0; l < 4; ++l)
+                targets[l][x] = lanes[l];
+        }
+    }
+    for (; y < ys; ++y) {
+        const unsigned char* row = &in.at(0, y);
+        double* target = &aux.at(0, y);
+        for (int x = 0; x < N; ++x) {
+            const double* k = &kernels[size_t(x) * size_t(n)];
+            const uint32_t* c = &columns[size_t(x) * size_t(n)];
+            double sum = 0;
+            for (int i = 0; i < n; ++i)
+                sum += double(row[c[i]]) * k[i];
+            target[x] = sum;
+        }
+    }
+}
+
+// The column pass four pixels of a row at a time, the kernel's terms in order.
+template <class MakeKernel>
+__attribute__((target("avx2"))) void sample_columns_avx2(const ImageObject<double>& aux, double scale, int h, int n,
+                                                          MakeKernel& make_kernel, const std::vector<double>& kernel,
+                                                          ImageObject<double>& out)
+{
+    const int N = int(out.xsize), M = int(out.ysize);
+    std::vector<const double*> sources(static_cast<size_t>(n));
+    for (int y = 0; y < M; ++y) {
+        column_kernel_and_sources(aux, scale, h, y, make_kernel, sources);
+        double* target = &out.at(0, uint32_t(y));
+        int x = 0;
+        for (; x + 4 <= N; x += 4) {
+            __m256d sum = _mm256_setzero_pd();
+            for (int i = 0; i < n; ++i)
+                sum = _mm256_add_pd(sum, _mm256_mul_pd(_mm256_loadu_pd(sources[size_t(i)] + x), _mm256_set1_pd(kernel[size_t(i)])));
+            _mm256_storeu_pd(target + x, sum);
+        }
+        for (; x < N; ++x) {
+            double s = 0;
+            for (int i = 0; i < n; ++i)
+                s += sources[size_t(i)][x] * kernel[size_t(i)];
+            target[x] = s;
+        }
+    }
+}
+#endif
+
 template <class T>
 void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale, ImageObject<double>& out)
 {
@@ -447,6 +571,15 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
             columns[size_t(x) * size_t(n) + size_t(i)] = uint32_t(fold_index(xc - h + i, xs));
         }
     }
+#if defined(__x86_64__)
+    if constexpr (std::is_same_v<T, unsigned char>) {
+        if (common::wide_paths()) {
+            sample_rows_avx2(in, kernels, columns, n, N, aux);
+            sample_columns_avx2(aux, scale, h, n, make_kernel, kernel, out);
+            return;
+        }
+    }
+#endif
     for (int y = 0; y < ys; ++y) {
         const T* row = &in.at(0, uint32_t(y));
         double* target = &aux.at(0, uint32_t(y));
@@ -478,11 +611,7 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
     // still adds its terms in the kernel's order.
     std::vector<const double*> sources(static_cast<size_t>(n));
     for (int y = 0; y < M; ++y) {
-        const double yy = y / scale;
-        const int yc = int(std::floor(yy + 0.5));
-        make_kernel(h + yy - yc);
-        for (int i = 0; i < n; ++i)
-            sources[size_t(i)] = &aux.at(0, uint32_t(fold_index(yc - h + i, ys)));
+        column_kernel_and_sources(aux, scale, h, y, make_kernel, sources);
         double* __restrict target = &out.at(0, uint32_t(y));
         std::fill(target, target + N, 0.0);
         for (int i = 0; i < n; ++i) {
@@ -703,8 +832,8 @@ double calculate_nfa(int n, int k, double p, double log_nt)
     if (n == k)
         return -log_nt - double(n) * std::log10(p);
     const double p_term = p / (1.0 - p);
-    const double log_term = log_gamma(double(n) + 1.0) - log_gamma(double(k) + 1.0) -
-                            log_gamma(double(n - k) + 1.0) + double(k) * std::log(p) +
+    const double log_term = log_gamma_of_whole(n + 1) - log_gamma_of_whole(k + 1) -
+                            log_gamma_of_whole(n - k + 1) + double(k) * std::log(p) +
                             double(n - k) * std::log(1.0 - p);
     double term = std::exp(log_term);
     if (nearly_equal(term, 0.0))
@@ -743,11 +872,26 @@ double calculate_rectangle_nfa(const LineSegmentRect& rect, const ImageObject<do
 
 int NFAEnhancer::enhance_via_finer_precision(LineSegmentRect& rect, double& value) const
 {
+    // The rectangle keeps its pixels at every precision: their angles' differences from its own,
+    // read once, are counted against each precision as calculate_rectangle_nfa counts them.
+    int n = 0;
+    std::vector<double> differences;
+    for (RectanglePixels it(rect); !it.at_end(); it.move_to_next_pixel()) {
+        if (it.x < 0 || it.y < 0 || it.x >= int(angles->xsize) || it.y >= int(angles->ysize))
+            continue;
+        ++n;
+        const double a = angles->at(uint32_t(it.x), uint32_t(it.y));
+        if (a != kUndefinedAngle)
+            differences.push_back(folded_angle_difference(a, rect.theta));
+    }
+    const double log_nt = log_nt_of(*angles);
     LineSegmentRect r = rect;
     for (int i = 0; i < tries; ++i) {
         r.probability /= 2.0;
         r.precision /= 2.0;
-        const double v = calculate_rectangle_nfa(r, *angles);
+        const int k = int(std::count_if(differences.begin(), differences.end(),
+                                        [&](double d) { return d <= r.precision; }));
+        const double v = calculate_nfa(n, k, r.probability, log_nt);
         if (v > value) {
             value = v;
             rect = r;

@@ -36,6 +36,16 @@ constexpr double kLeastBroadShare = 0.6;
 constexpr double kLeastGreyAcross = 8.0;
 // Pixels beyond a quadrilateral's side where the grey beyond it is read (past the edge's blur).
 constexpr float kBeyondSide = 4.0f;
+// How far from a side, in working pixels, the grey on each side of it is read: past the edge's
+// blur, and far enough to reach the next lines of print above and below a line of print.
+constexpr float kAcrossFrom = 4.0f, kAcrossTo = 16.0f, kAcrossStep = 2.0f;
+// Print is darker than the paper's grey by this; the paper's grey on the two sides of a line of
+// print differs by no more than this, and lies no further than this under the paper's.
+constexpr int kPrintBelowPaper = 40, kPaperSpread = 12, kShadedPaper = 30;
+// A side lies within the paper when at least this share of the pixels on both of its sides is
+// print, in every stretch of it.
+constexpr double kPrintBothSides = 0.03;
+constexpr int kStretches = 4; // stretches along a side, each of them within the paper
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -207,6 +217,36 @@ double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, co
     const auto q = beyond.begin() + ptrdiff_t(3 * beyond.size() / 4);
     std::nth_element(beyond.begin(), q, beyond.end());
     return std::fabs(sum / double(count) - double(*q));
+}
+
+// The grey at the nearest pixel, or -1 outside the picture.
+int grey_near(const common::Image& grey, float x, float y)
+{
+    const int xi = int(std::lround(x)), yi = int(std::lround(y));
+    if (xi < 0 || yi < 0 || xi >= grey.width() || yi >= grey.height())
+        return -1;
+    return grey.get_nth_line(yi)[xi];
+}
+
+// The upper quartile of the grey on a grid over the quadrilateral's inside: the paper's grey
+// between its print; -1 where the quadrilateral lies outside the picture.
+int inside_paper_grey(const common::Image& grey, const Corners& quad)
+{
+    constexpr float kGrid = 0.05f;
+    std::vector<int> inside;
+    for (float u = kGrid; u < 1; u += kGrid)
+        for (float v = kGrid; v < 1; v += kGrid) {
+            const float ax = quad[0].x + u * (quad[1].x - quad[0].x), ay = quad[0].y + u * (quad[1].y - quad[0].y);
+            const float bx = quad[3].x + u * (quad[2].x - quad[3].x), by = quad[3].y + u * (quad[2].y - quad[3].y);
+            const int g = grey_near(grey, ax + v * (bx - ax), ay + v * (by - ay));
+            if (g >= 0)
+                inside.push_back(g);
+        }
+    if (inside.empty())
+        return -1;
+    const auto q = inside.begin() + ptrdiff_t(3 * inside.size() / 4);
+    std::nth_element(inside.begin(), q, inside.end());
+    return *q;
 }
 
 // The length of a closed ring.
@@ -642,6 +682,66 @@ bool OperationalBoundingEdgeRegistration::largest_closed_outline(const common::B
     return largest > 0;
 }
 
+bool OperationalBoundingEdgeRegistration::side_within_the_paper(const common::Image& grey, const Corners& quad)
+{
+    if (quad.size() != 4)
+        return false;
+    const int paper = inside_paper_grey(grey, quad);
+    if (paper < 0)
+        return false;
+    float mx = 0, my = 0;
+    for (const auto& c : quad)
+        mx += c.x / 4, my += c.y / 4;
+    for (size_t k = 0; k < 4; ++k) {
+        const auto& a = quad[k];
+        const auto& b = quad[(k + 1) % 4];
+        const float length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 1)
+            continue;
+        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length; // outward
+        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
+            nx = -nx, ny = -ny;
+        // [0] beyond the side, [1] within it: the greys read, stretch by stretch along the side. A
+        // line of print keeps to the paper and its print along its whole length, where a curled
+        // paper's straight side runs over its print only in its middle, and a finger or a shadow
+        // beside a paper on a desk of its grey darkens a stretch or two: in every stretch both sides
+        // hold print, and the paper's grey is the same on both (the paper shaded alike across it).
+        std::vector<int> greys[kStretches][2];
+        // The side's middle stretch: its corners' surroundings belong to the neighbouring sides.
+        for (float t = 0.1f; t <= 0.9f; t += 1.0f / length) {
+            const float x = a.x + t * (b.x - a.x), y = a.y + t * (b.y - a.y);
+            const int stretch = std::min(kStretches - 1, int((t - 0.1f) / 0.8f * kStretches));
+            for (float d = kAcrossFrom; d <= kAcrossTo; d += kAcrossStep)
+                for (int side = 0; side < 2; ++side) {
+                    const float o = side == 0 ? d : -d;
+                    const int g = grey_near(grey, x + o * nx, y + o * ny);
+                    if (g < 0)
+                        continue;
+                    greys[stretch][side].push_back(g);
+                }
+        }
+        bool within = true;
+        for (int k = 0; k < kStretches && within; ++k) {
+            int middle[2] = {0, 0};
+            for (int side = 0; side < 2 && within; ++side) {
+                std::vector<int>& g = greys[k][side];
+                const auto print = std::count_if(g.begin(), g.end(), [&](int v) { return v < paper - kPrintBelowPaper; });
+                within = !g.empty() && double(print) >= kPrintBothSides * double(g.size());
+                if (!within)
+                    break;
+                const auto m = g.begin() + ptrdiff_t(g.size() / 2);
+                std::nth_element(g.begin(), m, g.end());
+                middle[side] = *m;
+            }
+            within = within && std::abs(middle[0] - middle[1]) <= kPaperSpread &&
+                     std::min(middle[0], middle[1]) >= paper - kShadedPaper;
+        }
+        if (within)
+            return true;
+    }
+    return false;
+}
+
 int OperationalBoundingEdgeRegistration::implement_registration(const common::Image& image, Corners& corners)
 {
     wrapper.reset();
@@ -685,6 +785,9 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         const double held = weakest_side_on_edges(image, corners);
         if (held >= kSidesHeld)
             return 1;
+        // A side off the edges along a line of print: the paper and its print lie beyond it too.
+        if (side_within_the_paper(image, corners))
+            continue;
         // An outline closed all round is a paper even when a side of it lies on little grey step (a
         // curled end's soft shading, a desk of the paper's grey, a cutting mat's grid beside it):
         // it competes with the others' quadrilaterals, and stands in for the slow line step. Not

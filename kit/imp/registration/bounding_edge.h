@@ -140,6 +140,10 @@ public:
     static bool largest_closed_outline(const common::BasicImage& regions, Corners& corners,
                                        double* filled = nullptr, const common::Image* grey = nullptr,
                                        bool* print_gaps = nullptr);
+    // Whether a side of the quadrilateral lies within the paper, along a line of its print: along
+    // its length the grey on both sides of it is mostly the paper's (the upper quartile of the
+    // quadrilateral's inside) with print on it, where a paper's side has the desk beyond it.
+    static bool side_within_the_paper(const common::Image& grey, const Corners& quad);
     static int iterative_estimate_boundaries_from_large_blobs(common::Image& image, BoundingLineArrayWrapper& wrapper,
                                                               BoundingLineArrayWrapper* second);
     static int estimate_boundaries_from_large_blobs(const common::Image& image, BoundingLineArrayWrapper& wrapper,

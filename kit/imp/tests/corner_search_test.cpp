@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,17 @@ Outcome search(const imp_test::PageOptions& options, uint32_t seed)
     if (imp_test::opencv_find_page(page.rgb, found))
         o.peer_error = imp_test::corner_error(found, page.corners);
     return o;
+}
+
+// The corner search of mode 6 (the tool's and the program's) on a grey picture: its code.
+int search_grey(const cv::Mat& picture, ControlPointCorners& corners)
+{
+    ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, const_cast<unsigned char*>(picture.data)};
+    void* engine = create_corner_search_enginee(6);
+    corners = ControlPointCorners{};
+    const int code = perform_corner_searching(engine, &record, &corners);
+    destroy_corner_search_enginee(engine);
+    return code;
 }
 
 TEST(CornerSearch, PhotographedPagesAgainstTheOpenCvApproach)
@@ -750,6 +762,16 @@ TEST(CornerSearch, OutlineStepFindsAFarReceiptWhosePrintTouchesItsSides)
 
 namespace {
 
+// The picture with a sensor's noise of its own seed: the same picture whichever test ran before.
+cv::Mat with_sensor_noise(const cv::Mat& picture, uint64_t seed)
+{
+    cv::Mat noise(picture.size(), CV_16SC1);
+    cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat noisy;
+    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
 // A printed page photographed so close that it runs off the frame's top, right and bottom: lines
 // of words in a serif face of the given scale, stroke and ink, `pitch` pixels apart and turned a
 // little, the desk showing at the left, in a 1080 x 1920 frame.
@@ -780,12 +802,7 @@ cv::Mat page_running_off_the_frame(double letters, double pitch, int stroke, int
                                            cv::Point(0, kHeight)};
     cv::fillConvexPoly(picture, desk.data(), 4, cv::Scalar(90), cv::LINE_AA);
     cv::GaussianBlur(picture, picture, {0, 0}, 1.0);
-    // Noise of its own seed: the same picture whichever test ran before.
-    cv::Mat noise(picture.size(), CV_16SC1);
-    cv::RNG(uint64_t(1000 * letters + pitch)).fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat noisy;
-    cv::add(picture, noise, noisy, cv::noArray(), CV_8U);
-    return noisy;
+    return with_sensor_noise(picture, uint64_t(1000 * letters + pitch));
 }
 
 } // namespace
@@ -809,13 +826,9 @@ TEST(CornerSearch, GapsBetweenTheLinesOfAPageRunningOffTheFrameAreNoPaper)
         {"larger bold print", 0.8, 31.2, 2, 60, -5},
     };
     for (const Case& c : cases) {
-        cv::Mat picture = page_running_off_the_frame(c.letters, c.pitch, c.stroke, c.ink, c.degrees);
-        ImageCApi record{picture.cols, picture.rows, 72, 72, 1, 0, picture.data};
-        void* engine = create_corner_search_enginee(6);
+        const cv::Mat picture = page_running_off_the_frame(c.letters, c.pitch, c.stroke, c.ink, c.degrees);
         ControlPointCorners corners{};
-        const int code = perform_corner_searching(engine, &record, &corners);
-        destroy_corner_search_enginee(engine);
-        if (code != 1)
+        if (search_grey(picture, corners) != 1)
             continue;
         double area = 0;
         for (int k = 0; k < 4; ++k)
@@ -827,3 +840,154 @@ TEST(CornerSearch, GapsBetweenTheLinesOfAPageRunningOffTheFrameAreNoPaper)
     }
 }
 
+
+namespace {
+
+// A printed page photographed close, running off the frame's top: its left, right and bottom
+// sides on a desk of the given grey, lines of words `pitch` pixels apart in paragraphs, the page
+// turned a little, in a 1080 x 1920 frame.
+cv::Mat page_running_off_the_top(int desk, double letters, double pitch, double degrees, int paragraph, int far_desk = -1, double top_at = -200, double curl = 0)
+{
+    constexpr int kWidth = 1080, kHeight = 1920;
+    static const char* const kWords[] = {"Print", "group", "memberships", "for", "each", "USERNAME", "or,", "if",
+                                         "no", "is", "specified,", "the", "current", "process", "(which", "may",
+                                         "differ", "groups", "database", "has", "changed).", "As", "a", "special"};
+    cv::Mat picture(kHeight, kWidth, CV_8UC1, cv::Scalar(desk));
+    if (far_desk >= 0)
+        for (int y = 0; y < kHeight; ++y)
+            picture.row(y).setTo(cv::Scalar(far_desk + (desk - far_desk) * double(y) / kHeight));
+    const cv::Point2f centre(kWidth / 2.0f, kHeight / 2.0f);
+    const double t = degrees * 3.14159265358979 / 180.0;
+    const auto turned = [&](double x, double y) {
+        return cv::Point(int(std::lround(centre.x + (x - centre.x) * std::cos(t) - (y - centre.y) * std::sin(t))),
+                         int(std::lround(centre.y + (x - centre.x) * std::sin(t) + (y - centre.y) * std::cos(t))));
+    };
+    const double kLeft = 70, kRight = kWidth - 70, kTop = top_at, kBottom = kHeight - 140;
+    const std::array<cv::Point, 4> paper = {turned(kLeft, kTop), turned(kRight, kTop), turned(kRight, kBottom),
+                                            turned(kLeft, kBottom)};
+    cv::Mat sheet(kHeight, kWidth, CV_8UC1, cv::Scalar(0));
+    cv::fillConvexPoly(sheet, paper.data(), 4, cv::Scalar(255), cv::LINE_AA);
+    // The paper's grey, shaded towards its curled left and right sides when `curl` is set.
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const double from_side = std::min(x - kLeft, kRight - x) / 260.0;
+            const double shade = curl > 0 ? curl * std::max(0.0, 1.0 - std::max(0.0, from_side)) : 0.0;
+            const double g = 205 - shade;
+            const double a = sheet.at<uint8_t>(y, x) / 255.0;
+            picture.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(a * g + (1 - a) * picture.at<uint8_t>(y, x));
+        }
+    // The print, drawn upright on a page of its own and laid on the paper turned.
+    cv::Mat print(kHeight, kWidth, CV_8UC1, cv::Scalar(0));
+    uint32_t word = 11;
+    int line = 0;
+    for (double y = std::max(60.0, kTop + 200); y < kBottom - 300; y += pitch, ++line) {
+        if (paragraph > 0 && line % paragraph == paragraph - 1)
+            continue;
+        for (int x = int(kLeft) + 60; x < int(kRight) - 160;) {
+            const char* w = kWords[word % (sizeof kWords / sizeof *kWords)];
+            word = word * 1103515245u + 12345u;
+            int base = 0;
+            const cv::Size size = cv::getTextSize(w, cv::FONT_HERSHEY_COMPLEX, letters, 1, &base);
+            cv::putText(print, w, cv::Point(x, int(y)), cv::FONT_HERSHEY_COMPLEX, letters, cv::Scalar(150), 1, cv::LINE_AA);
+            x += size.width + int(0.5 * size.height);
+        }
+    }
+    const cv::Mat turn = cv::getRotationMatrix2D(centre, -degrees, 1.0);
+    cv::Mat laid;
+    cv::warpAffine(print, laid, turn, print.size());
+    cv::subtract(picture, laid, picture);
+    cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
+    return with_sensor_noise(picture, uint64_t(desk * 1000 + pitch));
+}
+
+} // namespace
+
+// A page running off the frame's top shows its left, right and bottom sides, and a page on a
+// light desk its faint top: the search finds the page's part in the frame or no page (the
+// photograph is then read whole), not a band of it under a line of print.
+TEST(CornerSearch, APageRunningOffTheTopIsFoundToTheFrame)
+{
+    struct Case {
+        const char* what;
+        int desk;
+        double letters, pitch, degrees;
+        int paragraph;
+        int far_desk = -1;
+        double top_at = -200;
+        double curl = 0;
+    };
+    const Case cases[] = {
+        {"light desk, small print in paragraphs", 150, 0.6, 24.0, 2.0, 6},
+        {"pale desk, larger print turned the other way", 170, 0.8, 31.0, -2.0, 5},
+        {"the top in the frame on a desk paler beyond it", 130, 0.6, 24.0, 1.0, 6, 196, 80},
+        {"shaded towards curled sides", 140, 0.6, 24.0, 1.0, 6, 190, 100, 70},
+    };
+    for (const Case& c : cases) {
+        const cv::Mat picture = page_running_off_the_top(c.desk, c.letters, c.pitch, c.degrees, c.paragraph,
+                                                         c.far_desk, c.top_at, c.curl);
+        ControlPointCorners corners{};
+        if (search_grey(picture, corners) != 1)
+            continue;
+        const int top = std::min({corners.y[0], corners.y[1], corners.y[2], corners.y[3]});
+        EXPECT_LE(top, std::max(0.0, c.top_at) + 40)
+            << c.what << ": corners (" << corners.x[0] << "," << corners.y[0] << ") (" << corners.x[1] << ","
+            << corners.y[1] << ") (" << corners.x[2] << "," << corners.y[2] << ") (" << corners.x[3] << ","
+            << corners.y[3] << ")";
+    }
+}
+
+// A side along a line of print lies within the paper: its paper and print run on beyond it, where
+// beyond a paper's side lies the desk, even a desk of the paper's grey (without print), and where a
+// straight side over a curled paper's print in its middle reaches the desk at its ends.
+TEST(CornerSearch, ASideAlongALineOfPrintLiesWithinThePaper)
+{
+    // The searches' working size: half the drawn frame.
+    const auto working = [](const cv::Mat& frame) {
+        cv::Mat half;
+        cv::resize(frame, half, {frame.cols / 2, frame.rows / 2}, 0, 0, cv::INTER_AREA);
+        return half;
+    };
+    const cv::Mat light_desk = working(page_running_off_the_top(130, 0.6, 24.0, 0.0, 6, -1, 80));
+    const cv::Mat pale_desk = working(page_running_off_the_top(200, 0.6, 24.0, 0.0, 6, -1, 80));
+    // A paper curled so that its left side bows out 45 pixels beyond the straight line between its
+    // corners along the middle of its length, its print running over that line there.
+    cv::Mat curled(960, 540, CV_8UC1, cv::Scalar(130));
+    {
+        std::vector<cv::Point> outline;
+        for (int y = 40; y <= 890; y += 10) {
+            const double from_middle = std::fabs((y - 40) / 850.0 - 0.5);
+            outline.push_back({int(std::lround(100 - 45 * std::clamp((0.3 - from_middle) / 0.1, 0.0, 1.0))), y});
+        }
+        outline.push_back({505, 890});
+        outline.push_back({505, 40});
+        cv::fillPoly(curled, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(205), cv::LINE_AA);
+        for (int y = 140; y < 740; y += 16)
+            cv::putText(curled, "Print group memberships for each USERNAME or, if none", cv::Point(65, y),
+                        cv::FONT_HERSHEY_COMPLEX, 0.3, cv::Scalar(60), 1, cv::LINE_AA);
+        cv::GaussianBlur(curled, curled, {0, 0}, 0.6);
+    }
+    // The page's sides at half size, the first line of print's middle (baselines from 140, 12 apart).
+    constexpr float kLeft = 35, kRight = 505, kTop = 40, kBottom = 890, kOnPrint = 140 + 5 * 12 - 3;
+    struct Case {
+        const char* what;
+        const cv::Mat* picture;
+        geometric::Corners quad;
+        bool within;
+    };
+    const Case cases[] = {
+        {"the page's sides on a light desk", &light_desk, {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}}, false},
+        {"the top along a line of print", &light_desk, {{kLeft, kOnPrint}, {kRight, kOnPrint}, {kRight, kBottom}, {kLeft, kBottom}}, true},
+        {"the top along a line of print, turned a little", &light_desk,
+         {{kLeft, kOnPrint - 1}, {kRight, kOnPrint + 1}, {kRight, kBottom}, {kLeft, kBottom}}, true},
+        {"the page's sides on a desk of its grey", &pale_desk, {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}}, false},
+        {"a curled paper's straight side, over its print in its middle only", &curled,
+         {{100, kTop}, {kRight, kTop}, {kRight, kBottom}, {100, kBottom}}, false},
+    };
+    for (const Case& c : cases) {
+        common::BasicImage grey({c.picture->cols, c.picture->rows}, common::IMAGE_TYPE_GREY, 72, 72);
+        for (int y = 0; y < c.picture->rows; ++y)
+            std::memcpy(grey.get_nth_line(y), c.picture->ptr(y), size_t(c.picture->cols));
+        EXPECT_EQ(geometric_test::OperationalBoundingEdgeRegistration::side_within_the_paper(grey, c.quad), c.within)
+            << c.what;
+    }
+}

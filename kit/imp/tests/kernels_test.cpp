@@ -398,31 +398,35 @@ TEST(SauvolaKernels, SmoothingAsThePixelByPixelMeans)
 }
 
 // The working picture of a large photo: each n x n block's mean, truncated, the columns and rows
-// left over at the right and bottom dropped; white, black and random blocks.
+// left over at the right and bottom dropped; white, black and random blocks, halved rows as wide as
+// a 1080p photo's and around the wide path's 64 columns, on both paths.
 TEST(CornerKernels, BlockMeanDownSamplingIsEachBlocksTruncatedMean)
 {
     struct Case {
         int w, h, n, fill;
     };
-    const Case cases[] = {{8, 6, 2, -1},   {9, 7, 2, -1},    {3840, 6, 3, -1}, {100, 31, 3, 255},
-                          {101, 32, 3, -1}, {65, 17, 4, -1}, {64, 19, 5, 0},   {3, 3, 3, -1}};
+    const Case cases[] = {{8, 6, 2, -1},    {9, 7, 2, -1},    {3840, 6, 3, -1}, {100, 31, 3, 255}, {101, 32, 3, -1},
+                          {65, 17, 4, -1},  {64, 19, 5, 0},   {3, 3, 3, -1},    {1080, 5, 2, -1},  {129, 8, 2, -1},
+                          {191, 3, 2, 255}, {128, 4, 2, 0}};
     std::mt19937 rng(17);
-    for (const Case& c : cases) {
-        const BasicImage g = grey_picture(c.w, c.h, rng, c.fill);
-        BasicImage reduced;
-        geometric::ImageIntegerDownSampling::DownSamplingCombined(g, reduced, c.n);
-        ASSERT_EQ(reduced.width(), c.w / c.n);
-        ASSERT_EQ(reduced.height(), c.h / c.n);
-        for (int y = 0; y < c.h / c.n; ++y)
-            for (int x = 0; x < c.w / c.n; ++x) {
-                int sum = 0;
-                for (int j = 0; j < c.n; ++j)
-                    for (int i = 0; i < c.n; ++i)
-                        sum += g.get_nth_line(y * c.n + j)[x * c.n + i];
-                ASSERT_EQ(reduced.get_nth_line(y)[x], sum / (c.n * c.n))
-                    << c.w << "x" << c.h << " by " << c.n << " at " << x << "," << y;
-            }
-    }
+    on_both_paths([&] {
+        for (const Case& c : cases) {
+            const BasicImage g = grey_picture(c.w, c.h, rng, c.fill);
+            BasicImage reduced;
+            geometric::ImageIntegerDownSampling::DownSamplingCombined(g, reduced, c.n);
+            ASSERT_EQ(reduced.width(), c.w / c.n);
+            ASSERT_EQ(reduced.height(), c.h / c.n);
+            for (int y = 0; y < c.h / c.n; ++y)
+                for (int x = 0; x < c.w / c.n; ++x) {
+                    int sum = 0;
+                    for (int j = 0; j < c.n; ++j)
+                        for (int i = 0; i < c.n; ++i)
+                            sum += g.get_nth_line(y * c.n + j)[x * c.n + i];
+                    ASSERT_EQ(reduced.get_nth_line(y)[x], sum / (c.n * c.n))
+                        << c.w << "x" << c.h << " by " << c.n << " at " << x << "," << y;
+                }
+        }
+    });
 }
 
 // Canny's edges, its non-maximum suppression eight pixels at a time or one by one, are the same

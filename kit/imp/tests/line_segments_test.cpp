@@ -365,10 +365,11 @@ TEST(LineSegments, TextureBeyondTheDefinedShareHasNoSegments)
 }
 
 // The widest path the processor has finds the same segments, to the last bit, as the narrow one:
-// on photographed pages of odd and even widths.
+// on photographed pages of odd and even widths, sampled down by the default scale and by one with
+// a wider kernel.
 TEST(LineSegments, WideAndNarrowPathsFindTheSameSegments)
 {
-    for (int width : {640, 963}) {
+    for (const auto& [width, scale] : {std::pair{640, 0.8}, std::pair{963, 0.8}, std::pair{963, 0.55}}) {
         imp_test::PageOptions options;
         options.width = width;
         options.height = 481;
@@ -377,17 +378,19 @@ TEST(LineSegments, WideAndNarrowPathsFindTheSameSegments)
         std::vector<geometric::LineSegmentRect> found[2];
         for (int wide = 0; wide < 2; ++wide) {
             common::use_wide_paths(wide == 1);
-            geometric::LineSegmentGenerator().generate_line_segments(
+            geometric::LineSegmentGenerator detector;
+            detector.scale = scale;
+            detector.generate_line_segments(
                 geometric::ImageObject<unsigned char>(grey.data, uint32_t(grey.cols), uint32_t(grey.rows)), found[wide]);
         }
         common::use_wide_paths(true);
-        ASSERT_GE(found[0].size(), 4u) << width;
-        ASSERT_EQ(found[0].size(), found[1].size()) << width;
+        ASSERT_GE(found[0].size(), 4u) << width << " " << scale;
+        ASSERT_EQ(found[0].size(), found[1].size()) << width << " " << scale;
         for (size_t i = 0; i < found[0].size(); ++i) {
             const auto &a = found[0][i], &b = found[1][i];
             EXPECT_TRUE(a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.width == b.width &&
                         a.log_nfa == b.log_nfa)
-                << width << " wide, segment " << i;
+                << width << " at " << scale << " wide, segment " << i;
         }
     }
 }
