@@ -297,7 +297,11 @@ def bent_rows():
 
 
 def scraps():
-    import train
+    import importlib.util
+    # The orientation network's trainer (the line models' train.py may come first on the path).
+    spec = importlib.util.spec_from_file_location("orientation_train", os.path.join(ORIENTATION, "train.py"))
+    train = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(train)
     out, rows = make_set("scraps", ["--per-class", "0", "--sideways", "0", "--seed", "5", "--scripts", "LATIN",
                                     "--scraps", "16", "--receipt-dots", "1.0"])
     check(len(rows) >= 14 and all(int(p[1]) == train.LABELS - 1 for p in rows),
