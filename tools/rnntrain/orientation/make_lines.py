@@ -268,6 +268,14 @@ def bend(r, grey, box):
     return grey, box
 
 
+def scaled(grey, scale):
+    """A picture of greys 0..1 as uint8, resized by scale."""
+    image = Image.fromarray(np.clip(grey * 255.0 + 0.5, 0, 255).astype(np.uint8))
+    image = image.resize((max(1, round(image.width * scale)), max(1, round(image.height * scale))),
+                         Image.Resampling.LANCZOS)
+    return np.asarray(image, np.uint8).copy()
+
+
 def receipt_row(rows, r, camera, bent):
     """A receipt row as uint8 grey (at a page's 300 dpi for a camera's look, else at a scan's
     size; bent when asked) and its printed text."""
@@ -275,10 +283,7 @@ def receipt_row(rows, r, camera, bent):
     if bent:
         grey, box = bend(r, grey, box)
     scale = render.PAGE_DPI / receipt_pages.PRINT_DPI if camera else r.uniform(*ROW_PX) / max(box[3], 1)
-    image = Image.fromarray(np.clip(grey * 255.0 + 0.5, 0, 255).astype(np.uint8))
-    image = image.resize((max(1, round(image.width * scale)), max(1, round(image.height * scale))),
-                         Image.Resampling.LANCZOS)
-    return np.asarray(image, np.uint8).copy(), text
+    return scaled(grey, scale), text
 
 
 def bent_line(r, grey):
@@ -330,10 +335,7 @@ def scrap(rows, r, camera):
     dots = r.random() < 0.5
     grey = dot_band(rows, r) if dots else specks(rows, r)
     scale = render.PAGE_DPI / receipt_pages.PRINT_DPI if camera else r.uniform(*ROW_PX) / 40.0
-    image = Image.fromarray(np.clip(grey * 255.0 + 0.5, 0, 255).astype(np.uint8))
-    image = image.resize((max(1, round(image.width * scale)), max(1, round(image.height * scale))),
-                         Image.Resampling.LANCZOS)
-    return np.asarray(image, np.uint8).copy(), "dots" if dots else "specks"
+    return scaled(grey, scale), "dots" if dots else "specks"
 
 
 def spoil(rng, grey, camera, cut_spread):
