@@ -17,6 +17,7 @@ usage: make_lines.py RNNFEATURES OUT_DIR [--per-class N] [--sideways N] [--scrip
                      [--figures SHARE] [--italic SHARE] [--upper SHARE] [--sideways-gap RATIO]
                      [--more-faces] [--camera SHARE] [--faces A,B] [--sparse SHARE]
                      [--cut-spread SHARE] [--turned-rows] [--dot-matrix SHARE]
+                     [--receipt-rows SHARE] [--receipt-dots SHARE] [--bent SHARE] [--scraps N]
 
 --figures draws that share of the Latin lines as rows of figures (amounts, dates, percentages,
 times, counts), of receipts and of tables of words and figures, all labelled Latin: pages of
@@ -44,6 +45,20 @@ upside-down lines, and of the whole turned rows, as a dot-matrix printer does: t
 bitmap 9 to 14 pixels high, each set pixel a round dot 3 to 5 pixels apart
 (receipt_lines.dot_grid), some dots dropped (upright photographed receipts in such print were
 turned a quarter by every camera round).
+--receipt-rows draws that share of the Latin lines, of every turn, as rows cut from receipts of the
+receipt maker (tools/ocrpages/receipt_pages.py: its strips with their stamps and handwriting over
+the print, seeds of their own that no receipt part or desk photo draws), a row cut with bits of its
+neighbours and often the strip's whole width (the engine cuts a page's lines by its ink profile),
+printed by its dot-matrix head on --receipt-dots of them (letters of round dots from a ribbon),
+else as the maker draws (thermal, faded); the quarter turns are whole rows turned with their page
+as --turned-rows draws them. --bent bends that share of the upright, upside-down and whole turned
+rows as a curled or creased receipt lies (receipt_lines.bent: each column moved along a bow or a
+wave of up to 0.7 of the line's height, a crease's shadow across it now and then).
+--scraps adds N lines that tell no turn, every column trained towards the blank (no vote): bands
+one or two of a dot-matrix head's rows of dots high cut through the receipt maker's rows (a line
+finder cuts a dot-matrix body into such rows of lone dots where the dots stand apart), and receipt
+rows whose pale print the cut leaves as a few specks (a capture cut halfway to a barcode's black);
+in any of the four turns.
 
 The same command writes the same files.
 """
@@ -63,6 +78,10 @@ import script_text as st  # noqa: E402
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 import receipt_lines  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "ocrpages"))
+import receipt_pages  # noqa: E402
 
 TRAINED = ["ARABIC", "CHINESE", "JAPANESE", "KOREAN", "LATIN", "THAI", "GREEK", "CYRILLIC", "HEBREW"]
 
@@ -184,6 +203,141 @@ def dot_matrix(seed, face, text, margin):
     return np.pad(grey, margin, constant_values=255)
 
 
+# Receipts of the receipt maker cut into rows: their seeds lie past every receipt part's and desk
+# photo's (those stay under 200 000), RECEIPT_STRIP_SEEDS apart a set's seed; a strip gives at most
+# ROWS_A_STRIP rows, the rest of its rows left (rows of one strip are alike).
+RECEIPT_STRIP_BASE = 900000
+RECEIPT_STRIP_SEEDS = 10000
+ROWS_A_STRIP = 8
+# A row's cut: the rows of paper and neighbours over and under its box, of its height; the share
+# cut the strip's whole width; its letters' height drawn for a scan (a camera's comes from render).
+ROW_REACH = (0.05, 0.6)
+WHOLE_WIDTH = 0.5
+ROW_PX = (14.0, 48.0)
+# A bend of up to this share of the row's height, and a crease's shadow on this share of the bent.
+BEND = (0.1, 0.7)
+CREASE = 0.3
+
+
+class ReceiptRows:
+    """Rows of the receipt maker's strips, drawn one strip at a time from the set's own seeds."""
+
+    def __init__(self, seed, dots):
+        self.rng = random.Random("receipt-rows-%d" % seed)
+        self.next_seed = RECEIPT_STRIP_BASE + RECEIPT_STRIP_SEEDS * seed
+        self.dots = dots
+        self.rows = []
+
+    def strip(self):
+        self.next_seed += 1
+        look = ["dot-matrix"] if self.rng.random() < self.dots else None
+        strip, texts, _, _ = receipt_pages.render_receipt(self.next_seed, receipt_pages.TUNE_FACES, look=look)
+        grey = np.asarray(Image.fromarray(strip).convert("L"), np.float32) / 255.0
+        boxes = [t for t in texts if t[3] - t[1] > 4 and t[2] - t[0] > 4]
+        self.rng.shuffle(boxes)
+        self.rows = [(grey, b) for b in boxes[:ROWS_A_STRIP]]
+
+    def row(self):
+        """(grey 0..1 at the maker's resolution, the row's box in it, its printed text)."""
+        while not self.rows:
+            self.strip()
+        grey, (x0, y0, x1, y1, text) = self.rows.pop()
+        r = self.rng
+        h = y1 - y0
+        top = int(max(0, y0 - h * r.uniform(*ROW_REACH)))
+        bottom = int(min(grey.shape[0], y1 + h * r.uniform(*ROW_REACH)))
+        if r.random() < WHOLE_WIDTH:
+            left, right = 0, grey.shape[1]
+        else:
+            left = int(max(0, x0 - h * r.uniform(0.2, 1.5)))
+            right = int(min(grey.shape[1], x1 + h * r.uniform(0.2, 1.5)))
+        cut = grey[top:bottom, left:right].copy()
+        return cut, (int(x0) - left, int(y0) - top, int(x1 - x0), int(y1 - y0)), " ".join(text.split())
+
+
+def bend(r, grey, box):
+    """The row (0..1) as a curled or creased receipt lies: bent along a bow or a wave, now and
+    then a crease's shadow across it."""
+    h = box[3]
+    grey, box = receipt_lines.bent(grey, box, max(1.0, h * r.uniform(*BEND)), r)
+    if r.random() < CREASE:
+        x = r.randrange(grey.shape[1])
+        wide = max(1, int(h * r.uniform(0.05, 0.25)))
+        grey = grey.copy()
+        grey[:, x:x + wide] *= r.uniform(0.75, 0.92)
+    return grey, box
+
+
+def scaled(grey, scale):
+    """A picture of greys 0..1 as uint8, resized by scale."""
+    image = Image.fromarray(np.clip(grey * 255.0 + 0.5, 0, 255).astype(np.uint8))
+    image = image.resize((max(1, round(image.width * scale)), max(1, round(image.height * scale))),
+                         Image.Resampling.LANCZOS)
+    return np.asarray(image, np.uint8).copy()
+
+
+def receipt_row(rows, r, camera, bent):
+    """A receipt row as uint8 grey (at a page's 300 dpi for a camera's look, else at a scan's
+    size; bent when asked) and its printed text."""
+    grey, box, text = rows.row()
+    if bent:
+        grey, box = bend(r, grey, box)
+    scale = render.PAGE_DPI / receipt_pages.PRINT_DPI if camera else r.uniform(*ROW_PX) / max(box[3], 1)
+    return scaled(grey, scale), text
+
+
+def bent_line(r, grey):
+    """A drawn line (uint8, white paper) bent as a curled receipt's row."""
+    g = grey.astype(np.float32) / 255.0
+    ink = np.nonzero((g < 0.5).any(axis=1))[0]
+    if len(ink) == 0:
+        return grey
+    box = (0, int(ink[0]), g.shape[1], int(ink[-1] - ink[0] + 1))
+    pad = int(np.ceil(box[3] * BEND[1])) + 1
+    g = np.pad(g, ((pad, pad), (0, 0)), constant_values=float(np.percentile(g, 90)))
+    g, _ = bend(r, g, (box[0], box[1] + pad, box[2], box[3]))
+    return np.clip(g * 255.0 + 0.5, 0, 255).astype(np.uint8)
+
+
+# Scraps: the share of a scrap's pixels the cut leaves as ink, and the band of dots' height in the
+# head's rows; the label every column of a scrap is trained towards (the blank, the last label).
+SPECK_SHARE = (0.001, 0.006)
+DOT_ROWS = (1.0, 2.3)
+BLANK_LABEL = 4 * len(st.ALPHABETS) + 1
+
+
+def dot_band(rows, r):
+    """A band of one or two rows of a dot-matrix receipt row's dots, the whole row long (0..1)."""
+    while True:
+        grey, (_, y, _, h), _ = rows.row()
+        pitch = max(3, int(round(0.31 * receipt_pages.MM)))
+        band = int(round(pitch * r.uniform(*DOT_ROWS)))
+        top = y + r.randrange(max(1, h - band))
+        cut = grey[top:top + band]
+        if (cut < 0.5).mean() > 0.01:
+            pad = int(pitch * r.uniform(0.5, 2.0))
+            return np.pad(cut, ((pad, pad), (0, 0)), constant_values=float(np.percentile(grey, 90)))
+
+
+def specks(rows, r):
+    """A receipt row whose print the cut at 128 leaves only at its darkest pixels (0..1)."""
+    grey, _, _ = rows.row()
+    q = float(np.quantile(grey, r.uniform(*SPECK_SHARE)))
+    paper = float(np.percentile(grey, 90))
+    if paper - q < 0.02:
+        return grey
+    g = 0.5 + (grey - q) / (paper - q) * (r.uniform(0.8, 0.95) - 0.5)
+    return np.clip(g, 0.0, 1.0)
+
+
+def scrap(rows, r, camera):
+    """A scrap that tells no turn, as uint8 grey at a page's 300 dpi (camera) or a scan's size."""
+    dots = r.random() < 0.5
+    grey = dot_band(rows, r) if dots else specks(rows, r)
+    scale = render.PAGE_DPI / receipt_pages.PRINT_DPI if camera else r.uniform(*ROW_PX) / 40.0
+    return scaled(grey, scale), "dots" if dots else "specks"
+
+
 def spoil(rng, grey, camera, cut_spread):
     """The line as a camera or a scan spoils it, its cut off its middle at the cut_spread share."""
     if camera:
@@ -241,6 +395,14 @@ def main():
                     help="share of the lines whose ink and paper greys put the network's cut off their middle")
     ap.add_argument("--dot-matrix", type=float, default=0.0,
                     help="share of the upright, upside-down and whole turned rows printed by a dot-matrix head")
+    ap.add_argument("--receipt-rows", type=float, default=0.0,
+                    help="share of the Latin lines (every turn) that are rows cut from the receipt maker's receipts")
+    ap.add_argument("--receipt-dots", type=float, default=0.5,
+                    help="share of those receipts printed by the maker's dot-matrix head")
+    ap.add_argument("--bent", type=float, default=0.0,
+                    help="share of the upright, upside-down and whole turned rows bent as a curled receipt lies")
+    ap.add_argument("--scraps", type=int, default=0,
+                    help="lines that tell no turn (bands of lone dots, specks of pale print), trained to the blank")
     ap.add_argument("--turned-rows", action="store_true",
                     help="the quarter-turn lines are whole rows turned with their page, read as the engine turns them")
     a = ap.parse_args()
@@ -250,6 +412,7 @@ def main():
     os.makedirs(os.path.join(a.out, "npy"), exist_ok=True)
     sideways = a.per_class // 2 if a.sideways is None else a.sideways
     rows, pairs = [], []
+    receipts = ReceiptRows(a.seed, a.receipt_dots) if a.receipt_rows > 0 or a.scraps > 0 else None
     for script in a.scripts.split(","):
         # One generator a script, so that a script's lines do not depend on the others drawn.
         rng = np.random.default_rng([a.seed, TRAINED.index(script)])
@@ -292,7 +455,12 @@ def main():
                 else:
                     px = float(rng.uniform(12, 56))
                     margin = int(rng.integers(2, 12))
-                turned_row = a.turned_rows and k in (1, 3)
+                # A generator of its own for the receipt rows and bends, so that a set's other draws
+                # are those of the set without them.
+                r_own = random.Random("-".join(str(v) for v in (a.seed, index, k, n, 2)))
+                receipt = receipts is not None and script == "LATIN" and r_own.random() < a.receipt_rows
+                turned_row = (a.turned_rows or receipt) and k in (1, 3)
+                bent = a.bent > 0 and (k in (0, 2) or turned_row) and r_own.random() < a.bent
                 dots = a.dot_matrix > 0 and (k in (0, 2) or turned_row) and rng.random() < a.dot_matrix
                 dot_seed = [a.seed, index, k, n, 1]
                 if k in (0, 2):
@@ -300,12 +468,24 @@ def main():
                 else:
                     gap = 0.08 if a.sideways_gap <= 0.08 else float(rng.uniform(0.08, a.sideways_gap))
                     grey = render.sideways(face, px, text, 90 * k, margin=margin, gap_ratio=gap)
+                if receipt:
+                    face = "receipt maker"
+                    if k in (0, 2):
+                        grey, text = receipt_row(receipts, r_own, camera, bent)
+                        bent = False
+                if bent and not turned_row:
+                    grey = bent_line(r_own, grey)
                 if turned_row:
                     # Spoilt by a generator of its own, while the row of turned characters it stands
                     # for is spoilt by the set's (and left out), so that the lines after it are those
                     # of the set without --turned-rows.
                     spoil(rng, grey, camera, a.cut_spread)
-                    row = dot_matrix(dot_seed, face, text, margin) if dots else render.draw(face, px, text, margin=margin)
+                    if receipt:
+                        row, text = receipt_row(receipts, r_own, camera, bent)
+                    else:
+                        row = dot_matrix(dot_seed, face, text, margin) if dots else render.draw(face, px, text, margin=margin)
+                        if bent:
+                            row = bent_line(r_own, row)
                     row = render.turn(row, 90 * k)
                     grey = spoil(np.random.default_rng([a.seed, index, k, n]), row, camera, a.cut_spread)
                 else:
@@ -323,6 +503,20 @@ def main():
                 Image.fromarray(grey).save(png)
                 rows.append((name, label, script, k, face, text))
                 pairs += [png, os.path.join(a.out, "npy", name + ".npy")]
+    for n in range(a.scraps):
+        r_own = random.Random("scrap-%d-%d" % (a.seed, n))
+        nprng = np.random.default_rng([a.seed, len(st.ALPHABETS), n])
+        camera = a.camera > 0 and r_own.random() < a.camera
+        grey, kind = scrap(receipts, r_own, camera)
+        k = r_own.randrange(4)
+        grey = spoil(nprng, render.turn(grey, 90 * k), camera, 0.0)
+        if k in (1, 3):
+            grey = render.turn(grey, 270)
+        name = "scrap_%d_%04d" % (k, n)
+        png = os.path.join(a.out, "png", name + ".png")
+        Image.fromarray(grey).save(png)
+        rows.append((name, BLANK_LABEL, "NONE", k, "receipt maker", kind))
+        pairs += [png, os.path.join(a.out, "npy", name + ".npy")]
     failed = set()
     for i in range(0, len(pairs), 400):
         p = subprocess.run([a.rnnfeatures, "--binary"] + pairs[i:i + 400], capture_output=True, text=True)

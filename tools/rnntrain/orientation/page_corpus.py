@@ -11,7 +11,7 @@ mending; "check" (seed 2, other unseen faces) is only measured; "recheck" (seed 
 part's faces), drawn when asked, judges a change chosen on what the check part showed; "fresh"
 (seed 4, the check part's faces) likewise, drawn to judge the camera-trained model, and "fresh2"
 (seed 5) to judge its second round, "fresh3" (seed 9) its third, "fresh4" (seed 10) its fourth,
-"fresh5" (seed 11) its fifth; "tune2" to "tune4" (seeds 6 to
+"fresh5" (seed 11) its fifth, "fresh6" (seed 12) its seventh; "tune2" to "tune4" (seeds 6 to
 8, the tuning part's faces) hold more pages to choose a camera round's epoch on. The real scanned
 receipts of
 ../shared/data (upright as scanned) turned the same four ways are a third part, "real".
@@ -93,8 +93,11 @@ UNSEEN["fresh4"] = UNSEEN["check"]
 # "fresh5" (seed 11, the check part's faces): drawn once the fifth camera round's lines were
 # written, to judge its model on pages none of its choices saw.
 UNSEEN["fresh5"] = UNSEEN["check"]
+# "fresh6" (seed 12, the check part's faces): drawn once the seventh camera round's lines were
+# written and before any of its epochs was judged, to judge its model on pages none of its choices saw.
+UNSEEN["fresh6"] = UNSEEN["check"]
 SEEDS = {"tune": 1, "check": 2, "recheck": 3, "fresh": 4, "fresh2": 5, "tune2": 6, "tune3": 7, "tune4": 8,
-         "fresh3": 9, "fresh4": 10, "fresh5": 11}
+         "fresh3": 9, "fresh4": 10, "fresh5": 11, "fresh6": 12}
 KINDS = ["line1", "lines2", "lines3", "paragraph", "page", "table", "figures", "receipt"]
 LGC_KINDS = ["lines3", "paragraph", "page"]
 # Pictures of each (kind, face group, renderer) in a part.

@@ -10,7 +10,10 @@ line's cut at 128 falls between its new ink and paper at 0.2 to 0.85 of the way,
 --turned-rows: the quarter-turn lines are whole rows labelled upright or upside down, which
 Tesseract reads as such (the upside-down ones once turned), every other line as without it.
 --dot-matrix: a line printed by a dot-matrix head stands in dots (many to a letter where they stand
-apart), whose words Tesseract reads once blurred as a camera blurs them.
+apart), whose words Tesseract reads once blurred as a camera blurs them. --receipt-rows: rows cut
+from the receipt maker's receipts, the same by seed, every turn labelled as the engine reads it,
+their printed text Tesseract reads from them; --bent bows a row; --scraps: lines of lone dots and
+specks, little ink left by the cut, every one trained towards the blank.
 
 usage: check_orientation_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -220,6 +223,101 @@ def dot_matrix_rows():
     check(all("TOTAL" in t.upper() for t in read), "Tesseract reads the dot-matrix rows blurred (%r)" % read)
 
 
+def make_set(name, args):
+    features = os.path.join(BUILD, "tools", "rnntrain", "rnnfeatures")
+    out = os.path.join(WORK, name)
+    r = subprocess.run([sys.executable, os.path.join(ORIENTATION, "make_lines.py"), features, out] + args,
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "make_lines.py %s ends well (%s)" % (" ".join(args), r.stderr.strip()[-300:]))
+    with open(os.path.join(out, "labels.tsv"), encoding="utf-8") as f:
+        return out, [line.rstrip("\n").split("\t") for line in f]
+
+
+def tesseract_words(folder, rows):
+    """Words of each row's text Tesseract reads in it, the row turned upright first."""
+    from PIL import Image
+    found = total = 0
+    for p in rows:
+        picture = Image.open(os.path.join(folder, "png", p[0] + ".png"))
+        if int(p[1]) % 4 == 3:  # upside down
+            picture = picture.rotate(180)
+        path = os.path.join(WORK, "row.png")
+        picture.resize((2 * picture.width, 2 * picture.height)).save(path)
+        r = subprocess.run(["tesseract", path, "-", "--psm", "7"], capture_output=True, text=True,
+                           env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+        read = r.stdout.upper().split()
+        words = [w for w in p[5].upper().split() if len(w) >= 3]
+        found += sum(w in read for w in words)
+        total += len(words)
+    return found, total
+
+
+def receipt_rows():
+    import script_text as st
+    args = ["--per-class", "3", "--sideways", "3", "--seed", "5", "--scripts", "LATIN", "--receipt-rows", "1.0",
+            "--receipt-dots", "0.5", "--bent", "0.5"]
+    one, rows = make_set("receipt-rows", args)
+    two, again = make_set("receipt-rows-again", args)
+    check(len(rows) == 12 and rows == again and all(np.array_equal(
+        np.load(os.path.join(one, "npy", p[0] + ".npy")), np.load(os.path.join(two, "npy", p[0] + ".npy")))
+        for p in rows), "the same seed cuts the same receipt rows (%d rows)" % len(rows))
+    latin = st.ALPHABETS.index("LATIN")
+    want = {"0": 1, "1": 1, "2": 3, "3": 3}
+    check(all(int(p[1]) == 4 * latin + want[p[3]] for p in rows),
+          "every turn is labelled as the engine reads it: a row turned back upright, or upside down")
+    check(all(p[4] == "receipt maker" and p[5].strip() for p in rows) and len({p[5] for p in rows}) >= 8,
+          "each row carries the text the receipt maker printed there")
+    if shutil.which("tesseract") is not None:
+        found, total = tesseract_words(one, rows)
+        check(total > 0 and found >= total // 3, "Tesseract reads the receipt rows turned upright (%d of %d words)"
+              % (found, total))
+
+
+def bent_rows():
+    import make_lines
+    import random
+    # A bar of ink 10 rows thick across a row of paper: its middle row in every column.
+    bar = np.full((40, 300), 250, np.uint8)
+    bar[15:25] = 10
+
+    def middles(grey):
+        ink = grey < 128
+        rows = np.arange(grey.shape[0])[:, None]
+        return (rows * ink).sum(axis=0) / np.maximum(1, ink.sum(axis=0))
+    spans = []
+    for n in range(6):
+        bent = make_lines.bent_line(random.Random(n), bar)
+        m = middles(bent)
+        spans.append(float(m.max() - m.min()))
+        check(bent.shape[1] == bar.shape[1] and abs(int((bent < 128).sum()) - int((bar < 128).sum())) < 0.1 * (bar < 128).sum(),
+              "a bent row keeps its length and its ink")
+    check(min(spans) >= 1.0 and max(spans) <= 2 * 0.7 * 10 + 2,
+          "the rows bend along a bow or a wave of up to 0.7 of the line's height (its middle moves by %s rows)"
+          % ["%.1f" % v for v in spans])
+
+
+def scraps():
+    import importlib.util
+    # The orientation network's trainer (the line models' train.py may come first on the path).
+    spec = importlib.util.spec_from_file_location("orientation_train", os.path.join(ORIENTATION, "train.py"))
+    train = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(train)
+    out, rows = make_set("scraps", ["--per-class", "0", "--sideways", "0", "--seed", "5", "--scripts", "LATIN",
+                                    "--scraps", "16", "--receipt-dots", "1.0"])
+    check(len(rows) >= 14 and all(int(p[1]) == train.LABELS - 1 for p in rows),
+          "every scrap is trained towards the blank, the network's last label")
+    from PIL import Image
+    inked = [float((np.asarray(Image.open(os.path.join(out, "png", p[0] + ".png")).convert("L")) < 128).mean())
+             for p in rows]
+    check(max(inked) < 0.1 and sum(v > 0 for v in inked) >= 12,
+          "the cut leaves a scrap a little ink (%s)" % ", ".join("%.3f" % v for v in inked))
+    kinds = {p[5] for p in rows}
+    check(kinds == {"dots", "specks"}, "bands of lone dots and specks of pale print (%s)" % kinds)
+    dots = [p for p in rows if p[5] == "dots"]
+    pieces = [ink_pieces(np.asarray(Image.open(os.path.join(out, "png", p[0] + ".png")).convert("L"))) for p in dots]
+    check(sum(n >= 10 for n in pieces) >= len(dots) // 2, "a band of dots stands in many lone pieces (%s)" % pieces)
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
@@ -258,6 +356,9 @@ def main():
     spread_cuts()
     turned_rows()
     dot_matrix_rows()
+    receipt_rows()
+    bent_rows()
+    scraps()
     return exit_status()
 
 
