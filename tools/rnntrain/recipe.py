@@ -29,6 +29,9 @@ A recipe's tables (see recipes/*.toml):
                         tool = "page_lines": training shards "A:B" of lines cut from drawn pages as
                         the page road cuts them (page_lines.py, pages = pages a shard, procs), read
                         by the build's qune-ocr and resources; no split.
+                        tool = "receipt_page_lines" / "receipt_box_lines": receipt lines as the page
+                        road cuts them / cut loosely by their printed boxes (shards, pages, procs;
+                        or val = true; or check = N receipts into dir)
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
