@@ -24,7 +24,9 @@ import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
 
+import receipt_choice
 from ocr_compare import edit_distance, normalise
+from receipt_choice import is_letter
 
 TOLD = "qune-ocr: line readings:\t"
 MARGIN = 0.045
@@ -83,12 +85,6 @@ STROKES = set("lI1|!i")
 SURE_FLOOR = 1e-3   # 1 - p at least this: a line read at probability 1 stays finite
 
 
-def is_letter(ch):
-    """As the line road counts letters: Latin, then Latin-1 letters, Greek, Cyrillic and kin."""
-    o = ord(ch)
-    return ch.isascii() and ch.isalpha() or (0xC0 <= o < 0x2000 and o not in (0xD7, 0xF7))
-
-
 def is_capital(ch):
     """The capitals of ASCII, Latin-1, Greek and Russian's Cyrillic."""
     o = ord(ch)
@@ -133,25 +129,7 @@ def train(args):
     # Each set weighs alike: the book lines outnumber the receipts' many times over.
     sets = collections.Counter(r["set"] for r in rows)
     share = torch.tensor([1.0 / sets[r["set"]] for r in rows], dtype=torch.float64)
-    weight = gain * share
-    mu, sd = x.mean(0), x.std(0).clamp_min(1e-6)
-    xs = (x - mu) / sd
-    w = torch.zeros(x.shape[1], dtype=torch.float64, requires_grad=True)
-    b = torch.zeros(1, dtype=torch.float64, requires_grad=True)
-    opt = torch.optim.LBFGS([w, b], max_iter=500)
-
-    def closure():
-        opt.zero_grad()
-        z = xs @ w + b
-        loss = (torch.nn.functional.binary_cross_entropy_with_logits(z, y, reduction="none") * weight).sum() / weight.sum()
-        loss = loss + args.l2 * (w * w).sum()
-        loss.backward()
-        return loss
-
-    opt.step(closure)
-    with torch.no_grad():
-        wr = (w / sd).tolist()
-        br = float(b - (w * mu / sd).sum())
+    wr, br = receipt_choice.fit_logistic(x, y, gain * share, args.l2)
     print("%d lines whose readings differ in edits (%s)" % (len(rows), ", ".join("%s %d" % kv for kv in sorted(sets.items()))))
     with open(args.out, "w", encoding="utf-8") as out:
         out.write("// Made by tools/ocrpages/line_model_choice.py train; do not edit by hand.\n#pragma once\n\n")
