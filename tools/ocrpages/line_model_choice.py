@@ -53,12 +53,14 @@ def harvest(args):
             rows = [l.rstrip("\n").split("\t") for l in f if l.strip()]
         header, rows = rows[0], rows[1:][::max(1, args.every)]
         for r in rows:
+            if args.only and r[1] != args.only:
+                continue
             groups = ["%s:%s" % (h, v) for h, v in zip(header[2:], r[2:])]
             jobs.append((folder, r[0], r[1], groups))
 
     def one(job):
         folder, name, language, groups = job
-        got = read_line(args.qune, args.resources, folder, name, language, args.fold_case)
+        got = read_line(args.qune, args.resources, folder, name, args.lang or language, args.fold_case)
         if got is None:
             return None
         with open(os.path.join(folder, name + ".gt.txt"), encoding="utf-8") as f:
@@ -102,17 +104,26 @@ def shares(text):
             figures / n, sum(is_capital(ch) for ch in letters) / max(1, len(letters))]
 
 
+def greek_or_cyrillic(text):
+    """The share of the text's letters that are Greek or Cyrillic (a line of another script than
+    receipt print's, on a page read as Latin)."""
+    letters = [ch for ch in text if is_letter(ch)]
+    return sum(0x370 <= ord(ch) < 0x530 for ch in letters) / max(1, len(letters))
+
+
 def features(row):
     g, r = row["generalP"], row["receiptP"]
     ng, nr = len(row["general"]), len(row["receipt"])
     doubt = math.log(max(1.0 - g, SURE_FLOOR)) - math.log(max(1.0 - r, SURE_FLOOR))
-    return [g, r, doubt] + shares(row["general"]) + shares(row["receipt"]) + [math.log((nr + 1) / (ng + 1))]
+    return [g, r, doubt] + shares(row["general"]) + shares(row["receipt"]) + [math.log((nr + 1) / (ng + 1)),
+                                                                            greek_or_cyrillic(row["general"])]
 
 
 NAMES = ["general probability", "receipt probability", "log doubt ratio (general over receipt)",
          "general letters and figures", "general odd marks", "general thin strokes", "general figures",
          "general capitals", "receipt letters and figures", "receipt odd marks", "receipt thin strokes",
-         "receipt figures", "receipt capitals", "log length ratio (receipt over general)"]
+         "receipt figures", "receipt capitals", "log length ratio (receipt over general)",
+         "general Greek or Cyrillic letters"]
 
 
 def load_rows(files):
@@ -188,6 +199,8 @@ def main():
     h.add_argument("--name", help="the set's name in the rows (the folder's name by default)")
     h.add_argument("--every", type=int, default=1)
     h.add_argument("--fold-case", action="store_true")
+    h.add_argument("--lang", help="read every line as of this language (a Greek line on a page read as Latin)")
+    h.add_argument("--only", help="only the lines of this language in the list")
     h.add_argument("--out", required=True)
     h.add_argument("--procs", type=int, default=3)
     t = sub.add_parser("train")

@@ -314,19 +314,33 @@ std::array<double, 5> reading_shares(const wchar_t* text)
     return {(letters + figures) / n, marks / n, thin / n, figures / n, capitals / std::max(1.0, letters)};
 }
 
+// The share of a reading's letters that are Greek or Cyrillic: a line of another script than
+// receipt print's, on a page read as Latin.
+double greek_or_cyrillic(const wchar_t* text)
+{
+    double letters = 0, other = 0;
+    for (const wchar_t* c = text; *c; ++c)
+        if (is_letter(*c)) {
+            ++letters;
+            other += *c >= 0x370 && *c < 0x530;
+        }
+    return other / std::max(1.0, letters);
+}
+
 // The learned choice between the two models' readings of a line alone (line_model_choice_weights.h,
 // made by tools/ocrpages/line_model_choice.py on tuning lines of book print and of drawn receipts):
 // the log-odds that the receipt model's reading has fewer errors. The mean probabilities alone
 // cannot tell: on dot-matrix and thermal print the general model misreads lines as surely as the
-// receipt model reads them; what the readings hold (figures, capitals, odd marks) tells receipt
-// print from a book's.
+// receipt model reads them; what the readings hold (figures, capitals, odd marks, another
+// script's letters) tells receipt print from a book's.
 double line_choice_log_odds(const wchar_t* general, double general_p, const wchar_t* receipt, double receipt_p)
 {
     constexpr double SURE_FLOOR = 1e-3; // 1 - p at least this: a line read at probability 1 stays finite
     const auto g = reading_shares(general), r = reading_shares(receipt);
     const double doubt = std::log(std::max(1.0 - general_p, SURE_FLOOR)) - std::log(std::max(1.0 - receipt_p, SURE_FLOOR));
     const double lengths = std::log((double(std::wcslen(receipt)) + 1) / (double(std::wcslen(general)) + 1));
-    const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths};
+    const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
+                               greek_or_cyrillic(general)};
     static_assert(std::size(measures) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
     double z = LINE_CHOICE_BIAS;
     for (size_t k = 0; k < std::size(measures); ++k)

@@ -36,6 +36,11 @@ class SharesTest(unittest.TestCase):
             for g, w in zip(got, want):
                 self.assertAlmostEqual(g, w, msg="%r: %s (%s)" % (text, why, got))
 
+    def test_the_share_of_another_scripts_letters(self):
+        cases = [("ΟΔΥΣΣΕΥΣ.", 1.0), ("Das Urteil", 0.0), ("είr ουκ ένδον", 10 / 11), ("жЖ 12", 1.0), ("4.20", 0.0)]
+        for text, want in cases:
+            self.assertAlmostEqual(line_model_choice.greek_or_cyrillic(text), want, msg=text)
+
     def test_one_weight_a_measure(self):
         weights, _, _ = line_model_choice.read_weights(WEIGHTS)
         row = dict(general="A", generalP=0.5, receipt="B", receiptP=0.5)
