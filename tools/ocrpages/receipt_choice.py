@@ -148,15 +148,11 @@ NAMES = ["mean", "least", "least read otherwise", "classic weight / 1000", "clas
          "reading known share", "known words gained", "log length ratio"]
 
 
-def train(args):
+def fit_logistic(x, y, weight, l2):
+    """Weights and bias of a logistic model of y (0 or 1) on the measures x (torch float64 rows),
+    each row weighed by `weight`, fitted on the measures standardized (LBFGS, an L2 hold of l2) and
+    given back for the measures as they are."""
     import torch
-    torch.set_num_threads(1)
-    rows = [json.loads(l) for f in args.rows for l in open(f, encoding="utf-8")]
-    rows = [r for r in rows if r["receiptPrint"] and not r["accepted"] and r["recurrentEdits"] != r["classicEdits"]]
-    x = torch.tensor([features(r) for r in rows], dtype=torch.float64)
-    y = torch.tensor([1.0 if r["recurrentEdits"] < r["classicEdits"] else 0.0 for r in rows], dtype=torch.float64)
-    # Each row weighs the characters the choice wins or loses.
-    gain = torch.tensor([abs(r["recurrentEdits"] - r["classicEdits"]) for r in rows], dtype=torch.float64)
     mu, sd = x.mean(0), x.std(0).clamp_min(1e-6)
     xs = (x - mu) / sd
     w = torch.zeros(x.shape[1], dtype=torch.float64, requires_grad=True)
@@ -166,15 +162,27 @@ def train(args):
     def closure():
         opt.zero_grad()
         z = xs @ w + b
-        loss = (torch.nn.functional.binary_cross_entropy_with_logits(z, y, reduction="none") * gain).sum() / gain.sum()
-        loss = loss + args.l2 * (w * w).sum()
+        loss = (torch.nn.functional.binary_cross_entropy_with_logits(z, y, reduction="none") * weight).sum() / weight.sum()
+        loss = loss + l2 * (w * w).sum()
         loss.backward()
         return loss
 
     opt.step(closure)
     with torch.no_grad():
-        wr = (w / sd).tolist()
-        br = float(b - (w * mu / sd).sum())
+        return (w / sd).tolist(), float(b - (w * mu / sd).sum())
+
+
+def train(args):
+    import torch
+    torch.set_num_threads(1)
+    rows = [json.loads(l) for f in args.rows for l in open(f, encoding="utf-8")]
+    rows = [r for r in rows if r["receiptPrint"] and not r["accepted"] and r["recurrentEdits"] != r["classicEdits"]]
+    x = torch.tensor([features(r) for r in rows], dtype=torch.float64)
+    y = torch.tensor([1.0 if r["recurrentEdits"] < r["classicEdits"] else 0.0 for r in rows], dtype=torch.float64)
+    # Each row weighs the characters the choice wins or loses.
+    gain = torch.tensor([abs(r["recurrentEdits"] - r["classicEdits"]) for r in rows], dtype=torch.float64)
+    wr, br = fit_logistic(x, y, gain, args.l2)
+    with torch.no_grad():
         z = x @ torch.tensor(wr, dtype=torch.float64) + br
         take = z > args.bound
         won = float(((y == 1) & take).double().mul(gain).sum())

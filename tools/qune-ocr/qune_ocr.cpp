@@ -21,6 +21,10 @@
 // resolution S, resources S, zoning S, recognition S, re-reading S, output S, total S" (zoning is
 // the page's zones and lines found; re-reading is the pass that refines the lines' readings: the
 // recurrent re-reading, or the best-accuracy pass).
+// With --engine rnn --layout line and the receipt model beside the general one it also tells, on
+// one tab-separated line, both models' readings of the line, their mean probabilities, the
+// learned choice's log-odds and which reading it kept ("qune-ocr: line readings:", see
+// recurrent_reading.cpp; tools/ocrpages/line_model_choice.py harvests them).
 //
 // --lines prints the text lines the line finder sees, one a line as "x0 y0 x1 y1": pixels, the
 // origin at the top left, x1 and y1 one past the line's last pixel; the black lines in reading

@@ -6,6 +6,7 @@
 #include "page_bits.h"
 #include "picture_file.h"
 #include "recurrent_engines.h"
+#include "line_model_choice_weights.h"
 #include "resources.h"
 
 #include "image/scaling.h"
@@ -16,7 +17,9 @@
 #include "roviv.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cwchar>
 #include <cstdio>
 #include <memory>
 #include <shared_mutex>
@@ -264,19 +267,98 @@ RnnPagePictures rnn_pictures_shrunk(const RnnPagePictures& p, int times)
     return q;
 }
 
+// A reading told on standard error (--verbose) on one line: its tabs and line breaks as spaces.
+std::string told(const wchar_t* text)
+{
+    std::string s = utf8(text);
+    std::replace_if(s.begin(), s.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return s;
+}
+
+bool is_space(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
+}
+
+// Latin, then Latin-1 letters, Greek, Cyrillic and kin (the multiplication and division signs not).
+bool is_letter(wchar_t c)
+{
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= 0xC0 && c < 0x2000 && c != 0xD7 && c != 0xF7);
+}
+
+// The capitals of ASCII, Latin-1, Greek and Russian's Cyrillic.
+bool is_capital(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+           (c >= 0x400 && c <= 0x42F);
+}
+
+// Of a reading's characters but spaces: letters and figures, odd marks, thin strokes, figures; and
+// capitals of its letters.
+std::array<double, 5> reading_shares(const wchar_t* text)
+{
+    static const std::wstring odd = L"!|[]{}()<>;'\"`^~_\\", strokes = L"lI1|!i";
+    double n = 0, letters = 0, figures = 0, marks = 0, thin = 0, capitals = 0;
+    for (const wchar_t* c = text; *c; ++c) {
+        if (is_space(*c))
+            continue;
+        ++n;
+        const bool letter = is_letter(*c), figure = *c >= L'0' && *c <= L'9';
+        letters += letter;
+        figures += figure;
+        marks += odd.find(*c) != std::wstring::npos;
+        thin += strokes.find(*c) != std::wstring::npos;
+        capitals += letter && is_capital(*c);
+    }
+    n = std::max(1.0, n);
+    return {(letters + figures) / n, marks / n, thin / n, figures / n, capitals / std::max(1.0, letters)};
+}
+
+// The share of a reading's letters that are Greek or Cyrillic: a line of another script than
+// receipt print's, on a page read as Latin.
+double greek_or_cyrillic(const wchar_t* text)
+{
+    double letters = 0, other = 0;
+    for (const wchar_t* c = text; *c; ++c)
+        if (is_letter(*c)) {
+            ++letters;
+            other += *c >= 0x370 && *c < 0x530;
+        }
+    return other / std::max(1.0, letters);
+}
+
+// The learned choice between the two models' readings of a line alone (line_model_choice_weights.h,
+// made by tools/ocrpages/line_model_choice.py on tuning lines of book print and of drawn receipts):
+// the log-odds that the receipt model's reading has fewer errors. The mean probabilities alone
+// cannot tell: on dot-matrix and thermal print the general model misreads lines as surely as the
+// receipt model reads them; what the readings hold (figures, capitals, odd marks, another
+// script's letters) tells receipt print from a book's.
+double line_choice_log_odds(const wchar_t* general, double general_p, const wchar_t* receipt, double receipt_p)
+{
+    constexpr double SURE_FLOOR = 1e-3; // 1 - p at least this: a line read at probability 1 stays finite
+    const auto g = reading_shares(general), r = reading_shares(receipt);
+    const double doubt = std::log(std::max(1.0 - general_p, SURE_FLOOR)) - std::log(std::max(1.0 - receipt_p, SURE_FLOOR));
+    const double lengths = std::log((double(std::wcslen(receipt)) + 1) / (double(std::wcslen(general)) + 1));
+    const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
+                               greek_or_cyrillic(general)};
+    static_assert(std::size(measures) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
+    double z = LINE_CHOICE_BIAS;
+    for (size_t k = 0; k < std::size(measures); ++k)
+        z += LINE_CHOICE_WEIGHTS[k] * measures[k];
+    return z;
+}
+
 // A one-line picture cut, padded and settled as the page road's whole reading of one is; a
 // picture that is not one band of ink (two lines) or has no ink at the model's level (faint
 // print) is read as it is.
 // With receipt print's model beside the general one (`receipt`), the line is read with both and
-// the receipt model's reading kept where it is surer by more than RECEIPT_LINE_SURER: a line
-// alone has no page to choose a model by.
-// The receipt model is a little surer of much book print it reads no better. The margin is the
-// least at which the tuning lines of book print read no worse than with the general model alone
-// (drawn receipt lines then read 9.4 % against 10.5 % alone).
-constexpr double RECEIPT_LINE_SURER = 0.045;
-
+// the receipt model's reading kept where the learned choice says so: a line alone has no page to
+// choose a model by.
+// With `tell` (--verbose) both readings, their mean probabilities and the choice's log-odds are
+// told on standard error, tab-separated: "qune-ocr: line readings:", "general", P, TEXT,
+// "receipt", P, TEXT, "kept", "general" or "receipt", "log-odds", Z.
 std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnPagePictures& p,
-                              const RnnRegionReader& reader, const common::BasicImage& page, int dpi)
+                              const RnnRegionReader& reader, const common::BasicImage& page, int dpi, bool tell)
 {
     std::vector<wchar_t> buffer(TEXT_BUFFER);
     double confidence = 0;
@@ -284,14 +366,20 @@ std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnP
                                               buffer.data(), int64_t(buffer.size()), &confidence);
     if (status < 0)
         throw Failure{EXIT_RECOGNITION, "the line could not be read"};
-    // A mean probability is at most 1: a line read this surely cannot be read surer by the margin.
-    if (status == 1 && receipt && confidence + RECEIPT_LINE_SURER < 1) {
+    if (status == 1 && receipt) {
         std::vector<wchar_t> other(TEXT_BUFFER);
         double surer = 0;
         if (vek_read_line_picture_scored(receipt->engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
-                                         other.data(), int64_t(other.size()), &surer) == 1 &&
-            surer > confidence + RECEIPT_LINE_SURER)
-            buffer.swap(other);
+                                         other.data(), int64_t(other.size()), &surer) == 1) {
+            const double z = line_choice_log_odds(buffer.data(), confidence, other.data(), surer);
+            const bool kept = z > LINE_CHOICE_BOUND;
+            if (tell)
+                std::fprintf(stderr, "qune-ocr: line readings:\tgeneral\t%.6f\t%s\treceipt\t%.6f\t%s\tkept\t%s\tlog-odds\t%.6f\n",
+                             confidence, told(buffer.data()).c_str(), surer, told(other.data()).c_str(),
+                             kept ? "receipt" : "general", z);
+            if (kept)
+                buffer.swap(other);
+        }
     }
     if (status != 1 && p.h > TALLEST_LINE_READ_AS_IS) {
         RnnPagePictures shrunk = rnn_pictures_shrunk(p, (p.h + TALLEST_LINE_READ_AS_IS - 1) / TALLEST_LINE_READ_AS_IS);
@@ -481,7 +569,7 @@ std::string read_page(const Options& o, const fs::path& folder, const fs::path& 
     common::BasicImage binary = binary_page(image);
     RnnPagePictures pictures = rnn_page_pictures(image, binary);
     const RnnRegionReader reader(e, pictures, binary, dpi);
-    return o.line_layout ? rnn_one_line_text(e, receipt.get(), pictures, reader, binary, dpi)
+    return o.line_layout ? rnn_one_line_text(e, receipt.get(), pictures, reader, binary, dpi, o.verbose)
                          : rnn_page_text(binary, reader, dpi);
 }
 

@@ -29,6 +29,9 @@ A recipe's tables (see recipes/*.toml):
                         tool = "page_lines": training shards "A:B" of lines cut from drawn pages as
                         the page road cuts them (page_lines.py, pages = pages a shard, procs), read
                         by the build's qune-ocr and resources; no split.
+                        tool = "receipt_page_lines" / "receipt_box_lines": receipt lines as the page
+                        road cuts them / cut loosely by their printed boxes (shards, pages, procs;
+                        or val = true; or check = N receipts into dir)
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
@@ -71,7 +74,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TREE = os.path.normpath(os.path.join(HERE, "..", ".."))
 PYTHON = "/usr/bin/python3"
 MAX_WORKERS = 6
-DATA_TOOLS = ("make_lines", "page_lines", "receipt_page_lines")
+DATA_TOOLS = ("make_lines", "page_lines", "receipt_page_lines", "receipt_box_lines")
 PLAIN_NAME = r"[A-Za-z0-9_-]+"
 START_FOLDER = "start"
 
@@ -169,6 +172,15 @@ def data_command(item, work, build):
                "--qune-ocr", os.path.join(build, "tools", "qune-ocr", "qune-ocr"),
                "--resources", os.path.join(build, "resources", "kit"),
                "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--pages", str(item.get("pages", 20)),
+               "--procs", str(item.get("procs", 2))]
+        if item.get("check"):
+            return cmd + ["--check", str(item["check"])]
+        return cmd + (["--val"] if item.get("val") else ["--shards", item["shards"]])
+    if item.get("tool") == "receipt_box_lines":
+        # Whole drawn receipts' lines cut loosely by their printed boxes (receipt_box_lines.py):
+        # training shards, their validation shard (`val = true`) or a judging set (`check = N`).
+        cmd = [PYTHON, os.path.join(HERE, "receipt_box_lines.py"), out,
+               "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--pages", str(item.get("pages", 40)),
                "--procs", str(item.get("procs", 2))]
         if item.get("check"):
             return cmd + ["--check", str(item["check"])]
@@ -518,6 +530,11 @@ def write_card(recipe, work):
             what = "receipt_page_lines.py %s (%d receipts" % (
                 "--check" if item.get("check") else "--val" if item.get("val") else item["shards"],
                 item["check"] if item.get("check") else item.get("pages", 20) * (2 if item.get("val") else 1)) + \
+                ("" if item.get("check") or item.get("val") else " a shard")
+        elif item.get("tool") == "receipt_box_lines":
+            what = "receipt_box_lines.py %s (%d receipts" % (
+                "--check" if item.get("check") else "--val" if item.get("val") else item["shards"],
+                item["check"] if item.get("check") else item.get("pages", 40)) + \
                 ("" if item.get("check") or item.get("val") else " a shard")
         else:
             what = "make_lines.py %s (%s lines" % (" ".join(filter(None, (

@@ -1,0 +1,80 @@
+"""The line road's learned choice between the general and the receipt model: the shares a reading
+is measured by, and, on drawn receipt lines read by qune-ocr (QUNE_OCR) with both models, the
+log-odds the tool tells are those the training tool computes from the same readings, the receipt
+model's reading printed exactly where they are over the bound."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+import line_model_choice  # noqa: E402
+
+QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
+TREE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+WEIGHTS = os.path.join(TREE, "tools", "qune-ocr", "line_model_choice_weights.h")
+BOX_LINES = os.path.join(TREE, "tools", "rnntrain", "receipt_box_lines.py")
+# The told probabilities carry six decimals: the log-odds computed from them differ by rounding.
+TOLD_ROUNDING = 2e-3
+
+
+class SharesTest(unittest.TestCase):
+    def test_a_readings_shares(self):
+        cases = [
+            # text, (letters and figures, odd marks, thin strokes, figures, capitals of the letters), why
+            ("TOTAL 52.00", (9 / 10, 0, 0, 4 / 10, 1), "a price row: capitals and figures, the point no letter"),
+            ("case modification", (1, 0, 3 / 16, 0, 0), "book print: small letters, thin strokes counted"),
+            ("|[l1!]", (2 / 6, 4 / 6, 4 / 6, 1 / 6, 0), "marks read off a stamp"),
+            ("ÉTÉ été ΣΩ жЖ", (1, 0, 0, 0, 6 / 10), "capitals of Latin-1, Greek and Cyrillic"),
+            ("", (0, 0, 0, 0, 0), "nothing read"),
+            ("A\tB\n", (1, 0, 0, 0, 1), "tabs and line breaks are spaces"),
+        ]
+        for text, want, why in cases:
+            got = line_model_choice.shares(text)
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, msg="%r: %s (%s)" % (text, why, got))
+
+    def test_the_share_of_another_scripts_letters(self):
+        cases = [("ΟΔΥΣΣΕΥΣ.", 1.0), ("Das Urteil", 0.0), ("είr ουκ ένδον", 10 / 11), ("жЖ 12", 1.0), ("4.20", 0.0)]
+        for text, want in cases:
+            self.assertAlmostEqual(line_model_choice.greek_or_cyrillic(text), want, msg=text)
+
+    def test_one_weight_a_measure(self):
+        weights, _, _ = line_model_choice.read_weights(WEIGHTS)
+        row = dict(general="A", generalP=0.5, receipt="B", receiptP=0.5)
+        self.assertEqual(len(weights), len(line_model_choice.features(row)))
+        self.assertEqual(len(weights), len(line_model_choice.NAMES))
+
+
+class KitTest(unittest.TestCase):
+    def test_the_kits_log_odds_and_choice_are_the_tools(self):
+        weights = line_model_choice.read_weights(WEIGHTS)
+        with tempfile.TemporaryDirectory() as tmp:
+            lines = os.path.join(tmp, "lines")
+            subprocess.run([sys.executable, BOX_LINES, lines, "--tune", "2", "--procs", "1"], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            names = [l.split("\t")[0] for l in open(os.path.join(lines, "lines.tsv"), encoding="utf-8").read().split("\n")[1:] if l]
+            told = kept_receipt = 0
+            for name in names[::2]:
+                row = line_model_choice.read_line(QUNE, None, lines, name, "eng", True)
+                if row is None:  # not one band of ink: read as a region, by the general model
+                    continue
+                told += 1
+                z = line_model_choice.log_odds(weights, row)
+                self.assertAlmostEqual(z, row["logOdds"], delta=TOLD_ROUNDING, msg=name)
+                if abs(z - weights[2]) > TOLD_ROUNDING:
+                    self.assertEqual(row["kept"], "receipt" if z > weights[2] else "general", name)
+                out = subprocess.run([QUNE, "--engine", "rnn", "--layout", "line", os.path.join(lines, name + ".png"), "-"],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
+                reading = " ".join(out.decode("utf-8").split())
+                self.assertEqual(reading, " ".join(row[row["kept"]].split()), name)
+                kept_receipt += row["kept"] == "receipt"
+            self.assertGreater(told, 10)
+            # Drawn receipt lines: the receipt model's reading is kept on some, not on none.
+            self.assertGreater(kept_receipt, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,129 @@
+#!/usr/bin/python3
+"""receipt_box_lines.py: every line cut from a drawn receipt is labelled with a line (or one piece of
+a line) printed on that receipt, and Tesseract reads its picture nearer that label than any other
+line of the receipt (most loose cuts too, though they carry the neighbours' feet and tops); loose cuts reach
+past their line's box into the paper above or below; a training shard holds the same lines as
+the network sees them and comes out the same when made again; seeds are kept apart from every
+judged receipt part and from the page road's receipt lines.
+
+usage: check_receipt_box_lines.py BUILD_DIR WORKDIR
+Exit 0 on success, 1 on a failure, 77 when numpy, PIL, the Pango bindings or tesseract are missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+try:
+    import numpy
+    import PIL  # noqa: F401
+    import gi  # noqa: F401
+    import cairo  # noqa: F401
+except ImportError as e:
+    print("skipped: %s" % e)
+    sys.exit(77)
+if shutil.which("tesseract") is None:
+    print("skipped: no tesseract")
+    sys.exit(77)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+from checks import check, distance, exit_status  # noqa: E402
+import json  # noqa: E402
+import random  # noqa: E402
+import receipt_box_lines as rbl  # noqa: E402
+import receipt_page_lines as rpl  # noqa: E402
+
+BUILD, WORK = sys.argv[1], sys.argv[2]
+shutil.rmtree(WORK, ignore_errors=True)
+os.makedirs(WORK)
+MAKER = os.path.join(os.path.dirname(HERE), "receipt_box_lines.py")
+rnnfeatures = os.path.join(BUILD, "tools", "rnntrain", "rnnfeatures")
+
+# A judging set of three receipts.
+out = os.path.join(WORK, "check")
+r = subprocess.run([sys.executable, MAKER, out, "--check", "3", "--procs", "1"], capture_output=True, text=True)
+check(r.returncode == 0, "receipt_box_lines.py --check 3 ran: %s" % r.stderr[-400:])
+rows = [row.split("\t") for row in open(os.path.join(out, "lines.tsv"), encoding="utf-8").read().split("\n")[1:] if row]
+check(len(rows) >= 40, "three receipts give their lines (%d)" % len(rows))
+
+printed = {}
+for seed in range(rbl.CHECK_SEED_BASE + 1, rbl.CHECK_SEED_BASE + 4):
+    _, texts, pieces, _, _ = rbl.draw_receipt(seed, rbl.rp.CHECK_FACES)
+    printed[seed] = {" ".join(t[4].split("\t")) for t in texts} | {p[5] for p in pieces}
+
+labels = {}
+for name, _, look, face, _, _ in rows:
+    label = open(os.path.join(out, name + ".gt.txt"), encoding="utf-8").read().strip()
+    seed = int(face.split("-")[1])
+    labels.setdefault(seed, []).append((name, label, look))
+    check(label in printed.get(seed, ()), "%s (%s): %r is printed on receipt %d" % (name, look, label, seed))
+loose = sum("-loose" in look for _, _, look, _, _, _ in rows)
+check(0.5 * len(rows) <= loose <= 0.9 * len(rows), "most lines, not all, are cut loosely (%d of %d)" % (loose, len(rows)))
+
+# Tesseract reads each picture cut close nearer its own label than any other line of its receipt,
+# and most of those cut loosely (on the rest the neighbours' halves beat it, the label still right).
+loose_near = []
+for seed, named in labels.items():
+    for name, label, look in named:
+        read = subprocess.run(["tesseract", os.path.join(out, name + ".png"), "-", "--psm", "7", "-l", "eng"],
+                              capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.strip()
+        others = [distance(read.upper(), other.upper()) for _, other, _ in named if other != label]
+        near = not read or not others or distance(read.upper(), label.upper()) <= min(others)
+        if "-loose" in look:
+            loose_near.append(near)
+        else:
+            check(near, "%s (%s): Tesseract read %r, nearer its label %r than another line" % (name, look, read, label))
+check(sum(loose_near) >= 0.75 * len(loose_near), "Tesseract reads %d of %d loose cuts nearer their labels"
+      % (sum(loose_near), len(loose_near)))
+
+# A loose cut reaches past its box into the receipt above or below; a tight one holds the box with
+# PAD pixels around.
+grey, texts, pieces, _, _ = rbl.draw_receipt(rbl.CHECK_SEED_BASE + 1, rbl.rp.CHECK_FACES)
+scale = 100 / rbl.rp.PRINT_DPI
+for k in range(40):
+    rng = random.Random(k)
+    x0, y0, x1, y1, _ = texts[len(texts) // 2]
+    picture, looks = rbl.cut(rng, grey, (x0, y0, x1, y1), scale)
+    rows_of_box = (y1 - y0) * scale
+    if "loose" in looks:
+        check(picture.shape[0] >= rows_of_box + 2 * rbl.PAD[0] + rbl.LOOSE_REACH[0] * rows_of_box - 2,
+              "loose cut %d: %d rows, past the box's %.1f" % (k, picture.shape[0], rows_of_box))
+    else:
+        check(rows_of_box + 2 * rbl.PAD[0] - 2 <= picture.shape[0] <= rows_of_box + 2 * rbl.PAD[1] + 2,
+              "tight cut %d: %d rows about the box's %.1f" % (k, picture.shape[0], rows_of_box))
+
+# A training shard of two receipts: the network's input of every line, long enough for its label,
+# the same bytes when made again.
+shards = []
+for run in ("a", "b"):
+    folder = os.path.join(WORK, run)
+    r = subprocess.run([sys.executable, MAKER, folder, "--rnnfeatures", rnnfeatures, "--shards",
+                        "%d:%d" % (rbl.FIRST_SHARD, rbl.FIRST_SHARD + 1), "--pages", "2", "--procs", "1"],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "a training shard made: %s" % r.stderr[-300:])
+    shards.append(numpy.load(os.path.join(folder, "train-%05d.npz" % rbl.FIRST_SHARD)))
+shard = shards[0]
+metas = json.loads(str(shard["meta"]))
+check(len(metas) == len(shard["lengths"]) >= 20, "the shard holds the receipts' lines (%d)" % len(metas))
+check(int(shard["lengths"].sum()) == shard["grey"].shape[0], "the shard's frames are its pictures' lengths")
+check(all(n >= 2 * len(m["text"]) + 2 for n, m in zip(shard["lengths"], metas)), "every picture long enough")
+check(all(m["kind"] == "receipt" and m["look"].startswith("boxcut-") for m in metas), "receipt lines, their looks named")
+check(all(numpy.array_equal(shards[0][k], shards[1][k]) for k in ("grey", "lengths", "meta")),
+      "the shard comes out the same when made again")
+
+# Seeds apart: past every judged receipt part (seeds 1 to 6040) and the page road's receipt lines,
+# training, validation, judging and tuning each their own; shards reaching past them refused.
+check(rbl.TRAIN_SEED_BASE > rpl.CHECK_SEED_BASE + 1000 and
+      rbl.TRAIN_SEED_BASE + rbl.SEEDS_PER_SHARD * (rbl.LAST_SHARD - rbl.FIRST_SHARD) <= rbl.VAL_SEED_BASE and
+      rbl.VAL_SEED_BASE + rbl.SEEDS_PER_SHARD <= rbl.CHECK_SEED_BASE and
+      rbl.CHECK_SEED_BASE + rbl.SEEDS_PER_SHARD <= rbl.TUNE_SEED_BASE,
+      "seeds apart: training %d on, validation %d on, judging %d on, tuning %d on"
+      % (rbl.TRAIN_SEED_BASE + 1, rbl.VAL_SEED_BASE + 1, rbl.CHECK_SEED_BASE + 1, rbl.TUNE_SEED_BASE + 1))
+for bad in ("%d:%d" % (rbl.LAST_SHARD, rbl.LAST_SHARD + 1), "%d:%d" % (rbl.FIRST_SHARD - 1, rbl.FIRST_SHARD)):
+    r = subprocess.run([sys.executable, MAKER, os.path.join(WORK, "refused"), "--rnnfeatures", rnnfeatures, "--shards", bad],
+                       capture_output=True, text=True)
+    check(r.returncode != 0 and "shards" in r.stderr, "shards %s refused: %s" % (bad, r.stderr.strip()[-200:]))
+
+sys.exit(exit_status())
