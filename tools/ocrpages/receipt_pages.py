@@ -12,8 +12,9 @@ Every receipt comes from its seed: the tune part's seeds are 1..N, the check par
 and the check part also uses faces the tune part never does; --parts fresh draws a check part of
 seeds 2001..2000+N (the check part's faces) for judging a change once, after it is made, and
 --parts later another such part of seeds 3001..3000+N, for the changes made after that one, and
---parts latest one of seeds 4001..4000+N for the changes after those, and --parts final one of
-seeds 6001..6000+N for the changes after those. OUT/pages.tsv lists picture, truth
+--parts latest one of seeds 4001..4000+N for the changes after those, --parts final one of
+seeds 6001..6000+N for the changes after those, and --parts judge one of seeds 7001..7000+N for
+the changes after those. OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
@@ -43,9 +44,10 @@ TUNE_FACES = ("DejaVu Sans Mono", "Liberation Mono", "DejaVu Sans", "Liberation 
 CHECK_FACES = TUNE_FACES + ("FreeMono", "Nimbus Mono PS", "FreeSans", "Carlito", "Liberation Sans Narrow")
 MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS")
 CHECK_SEED_BASE = 1000
-# Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001
-# and 6001 on.
-PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000}
+# Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001,
+# 6001 and 7001 on.
+PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
+              "judge": 7000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
