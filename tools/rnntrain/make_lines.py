@@ -390,6 +390,20 @@ FIRST_BOOK_SCAN_SHARD_2 = 1420
 BOOK_SCAN_VAL_SHARD_2 = 15
 BOOK_SCAN_TEXTS_2 = [("plain", 0.55), ("quotes", 0.15), ("spaced", 0.15), ("onum", 0.15)]
 BOOK_SCAN_TRACKING = (0.12, 0.45)  # letter spacing of the spaced words, in em
+# Shards from FIRST_BOOK_SCAN_SHARD_3 on (val-00017): the second mix's spaced words half taught the
+# network, some letter pairs joined and the rest apart ("E LIMIN ATA"), which no later step mends.
+# So the spaced words are tracked over the habits' whole range and drawn in far more of the lines,
+# as pages show them: tracked capitals, a heading of a few words tracked alone, a fax's rows; the
+# quotes and the old-style figures, which taught nothing at a few lines in a hundred, in a quarter
+# of the new lines each; and fewer lines rehearse the earlier mixes.
+FIRST_BOOK_SCAN_SHARD_3 = 1440
+BOOK_SCAN_VAL_SHARD_3 = 17
+BOOK_SCAN_REHEARSAL_3 = 0.3
+BOOK_SCAN_TEXTS_3 = [("plain", 0.15), ("quotes", 0.25), ("spaced", 0.35), ("onum", 0.25)]
+BOOK_SCAN_TRACKING_3 = (0.15, 1.0)
+BOOK_SCAN_SPACED_CAPITALS = 0.35   # the spaced words set in capitals (read and labelled so)
+BOOK_SCAN_SPACED_ALONE = 0.3       # a heading of one to three words, tracked whole, alone on its line
+BOOK_SCAN_SPACED_FAX = 0.2         # sent by fax: 200 dpi, its rows squeezed and cut to black and white
 
 # Training shards from FIRST_HABIT_SHARD on (val-00007 drawn as they are): the looks of pages a
 # receipt does not show, each labelled as a page's truth writes it (page_habits.py), so that the
@@ -2244,18 +2258,45 @@ def toner(rng, cover, px_per_point):
     return numpy.clip(c, 0, 1).astype(numpy.float32)
 
 
-def make_book_scan_line(split, shard, rng, second=False):
-    """One bookscan line (see FIRST_BOOK_SCAN_SHARD) in the training faces and texts; second: the
-    text kinds of FIRST_BOOK_SCAN_SHARD_2 too."""
-    language = (LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))] if rng.random() < BOOK_SCAN_LATIN
-                else rng.choice(["ell", "rus"]))
+def spaced_heading(rng, text):
+    """One to three words of text, a heading set letter-spaced alone on its line."""
+    words = text.split()
+    k = min(len(words), rng.randint(1, 3))
+    start = rng.randrange(len(words) - k + 1)
+    return " ".join(words[start:start + k]).strip(",.;:")
+
+
+def capitals_in(text, spans):
+    """text with the characters of spans in capitals (a tracked heading's or emphasis's capitals)."""
+    out = list(text)
+    for start, end in spans:
+        out[start:end] = text[start:end].upper()
+    joined = "".join(out)
+    return joined if len(joined) == len(text) else text
+
+
+def make_book_scan_line(split, shard, rng, mix=1):
+    """One bookscan line (see FIRST_BOOK_SCAN_SHARD) in the training faces and texts; mix 2 and 3:
+    the text kinds of FIRST_BOOK_SCAN_SHARD_2 and FIRST_BOOK_SCAN_SHARD_3 too."""
+    third = mix == 3
+    if third:  # the kind first, so that the old-style figures keep their Latin lines
+        text_kind = rng.choices([k for k, _ in BOOK_SCAN_TEXTS_3], [w for _, w in BOOK_SCAN_TEXTS_3])[0]
+    language = (LATIN_LANGUAGES[rng.randrange(len(LATIN_LANGUAGES))]
+                if (third and text_kind == "onum") or rng.random() < BOOK_SCAN_LATIN else rng.choice(["ell", "rus"]))
     pool = corpus(language, CACHE)["train"]
     kind, (family, face, description) = book_scan_face(rng, language, shard if split == "train" else
                                                        FIRST_BOOK_SCAN_SHARD)
-    text_kind = rng.choices([k for k, _ in BOOK_SCAN_TEXTS_2], [w for _, w in BOOK_SCAN_TEXTS_2])[0] if second \
-        else "plain"
+    if not third:
+        text_kind = rng.choices([k for k, _ in BOOK_SCAN_TEXTS_2], [w for _, w in BOOK_SCAN_TEXTS_2])[0] \
+            if mix == 2 else "plain"
     if text_kind == "onum" and language in ("ell", "rus"):
         text_kind = "plain"
+    spaced_look = None
+    if third and text_kind == "spaced":
+        r = rng.random()
+        spaced_look = ("fax" if r < BOOK_SCAN_SPACED_FAX else
+                       "alone" if r < BOOK_SCAN_SPACED_FAX + BOOK_SCAN_SPACED_ALONE else "running")
+        capitals = rng.random() < BOOK_SCAN_SPACED_CAPITALS
     features = None
     if text_kind == "onum":
         kind = "plain"
@@ -2276,10 +2317,17 @@ def make_book_scan_line(split, shard, rng, second=False):
     path = face_file(family, face) if kind == "fraktur" else None
     for _ in range(20):
         text = text_of()
-        if path is None or covers(path, text):
+        if spaced_look == "alone":
+            text = spaced_heading(rng, text)
+        if _usable(text) and (path is None or covers(path, text)):
             break
     else:
         return None
+    spaced_spans = None
+    if spaced_look is not None:
+        spaced_spans = [(0, len(text))] if spaced_look == "alone" else habits.letter_spaced_words(rng, text)
+        if capitals and kind != "fraktur":
+            text = capitals_in(text, spaced_spans)
     shown = fraktur_s(text) if kind == "fraktur" else text
     if path is not None and not covers(path, shown):
         shown = text
@@ -2289,7 +2337,10 @@ def make_book_scan_line(split, shard, rng, second=False):
     if kind == "fraktur" and rng.random() < 0.5:
         features = "dlig=1,hlig=1"
     spans = None
-    if text_kind == "spaced":
+    if spaced_spans is not None:
+        # fraktur_s keeps the text's length, so the spans hold for what is shown
+        spans = tracking(shown, spaced_spans, points * dpi_print / 72.0, BOOK_SCAN_TRACKING_3, rng)
+    elif text_kind == "spaced":
         spans = tracking(shown, habits.letter_spaced_words(rng, shown), points * dpi_print / 72.0,
                          BOOK_SCAN_TRACKING, rng)
 
@@ -2327,7 +2378,7 @@ def make_book_scan_line(split, shard, rng, second=False):
     if rng.random() < BOOK_SCAN_TURNED:
         grey, box = receipt.turned(grey, box, rng.uniform(-BOOK_SCAN_TURN, BOOK_SCAN_TURN))
     band = rng.choices([b for b, _ in BOOK_SCAN_DPI], [wt for _, wt in BOOK_SCAN_DPI])[0]
-    dpi = rng.uniform(*band)
+    dpi = rng.uniform(*band) if spaced_look != "fax" else FAX_DPI
     scale = dpi / dpi_print
     scanned = receipt.scanner(rng, grey, scale)
     look = "bookscan"
@@ -2341,8 +2392,15 @@ def make_book_scan_line(split, shard, rng, second=False):
                                           max(1, int(h * scale))), 1.0 if loose else 0.0)
     if line.shape[0] < 6 or line.shape[1] < 6 or ink_share(line) < LOST_INK * clean_share:
         return None
+    if spaced_look == "fax":  # the fax machine's own level, between this scan's ink and paper
+        lo, hi = float(numpy.percentile(line, 1)), receipt.paper_level(line)
+        level = rng.uniform(0.4, 0.65)  # of the way from the ink to the paper
+        line = fax_rows(rng, numpy.clip((line - lo) / max(hi - lo, 1e-3), 0, 1) * (FAX_LEVEL / level))
+        look = "bookscan-fax"
     if text_kind != "plain":
         look += "-" + text_kind
+    if spaced_look is not None and spaced_look != "fax":
+        look += "-" + spaced_look
     return dict(text=text, language=language, look=look + ("-loose" if loose else ""), family=family, face=face,
                 points=round(points, 1), dpi=int(dpi), renderer="pango-print", picture=to_image(line),
                 kind="bookscan")
@@ -2505,11 +2563,13 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
-    if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2):
-        return make_book_scan_line(split, shard, rng, shard == BOOK_SCAN_VAL_SHARD_2)
+    if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2, BOOK_SCAN_VAL_SHARD_3):
+        mix = {BOOK_SCAN_VAL_SHARD_2: 2, BOOK_SCAN_VAL_SHARD_3: 3}.get(shard, 1)
+        return make_book_scan_line(split, shard, rng, mix)
     if split == "train" and shard >= FIRST_BOOK_SCAN_SHARD:
-        if rng.random() >= BOOK_SCAN_REHEARSAL:
-            return make_book_scan_line(split, shard, rng, shard >= FIRST_BOOK_SCAN_SHARD_2)
+        mix = 3 if shard >= FIRST_BOOK_SCAN_SHARD_3 else 2 if shard >= FIRST_BOOK_SCAN_SHARD_2 else 1
+        if rng.random() >= (BOOK_SCAN_REHEARSAL_3 if mix == 3 else BOOK_SCAN_REHEARSAL):
+            return make_book_scan_line(split, shard, rng, mix)
         shard = rng.choices([k for k, _ in BOOK_SCAN_REHEARSAL_MIX], [w for _, w in BOOK_SCAN_REHEARSAL_MIX])[0]
         whole_ink = True
     if (split == "train" and shard >= FIRST_RECEIPT_SCAN_SHARD_3) or (
@@ -2733,6 +2793,8 @@ def main():
                    help="the validation shard of scanned modern print (val-%05d)" % BOOK_SCAN_VAL_SHARD)
     p.add_argument("--book-scan-2", action="store_true",
                    help="the validation shard of the second bookscan mix (val-%05d)" % BOOK_SCAN_VAL_SHARD_2)
+    p.add_argument("--book-scan-3", action="store_true",
+                   help="the validation shard of the third bookscan mix (val-%05d)" % BOOK_SCAN_VAL_SHARD_3)
     p.add_argument("--kitlines", help="the kit's line renderer, for training shards from %d on" % FIRST_KIT_SHARD)
     a = p.parse_args()
     global KITLINES
@@ -2776,7 +2838,7 @@ def main():
                  else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
-                 else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else 0)
+                 else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else BOOK_SCAN_VAL_SHARD_3 if a.book_scan_3 else 0)
         jobs = [("val", shard, a.lines or 600, a.out, a.rnnfeatures)]
     else:
         first, last = (int(x) for x in a.shards.split(":"))

@@ -10,6 +10,7 @@ Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract i
 """
 import math
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -92,6 +93,29 @@ def main():
         check(all("  " not in d["text"] for d in second if "-spaced" in d["look"]), "a spaced line's label is unspaced")
         check(all(d["family"] in m.ONUM_FAMILIES for d in second if "-onum" in d["look"]),
               "old-style figures are drawn in the faces that have them")
+        # The third mix leaves the second as it was (a line of each recorded before the third was
+        # added) and tracks its spaced words over the habits' range: tracked capitals, headings
+        # tracked alone, fax rows; its old-style figures keep to the Latin-script lines.
+        check(m.make_line("val", m.BOOK_SCAN_VAL_SHARD_2, 0)["text"].startswith("CONSIDERE ADICIONAR DN0S0 1771")
+              and m.make_line("val", m.BOOK_SCAN_VAL_SHARD_2, 1)["text"].startswith("de fermer le fichier temporaire"),
+              "the second bookscan mix draws as before")
+        third = [d for d in (m.make_line("val", m.BOOK_SCAN_VAL_SHARD_3, n) for n in range(120)) if d]
+        looks = {k for d in third for k in ("quotes", "onum", "spaced-alone", "spaced-running", "fax-spaced")
+                 if "-" + k in d["look"]}
+        check(looks == {"quotes", "onum", "spaced-alone", "spaced-running", "fax-spaced"},
+              "the third mix draws quotes, old-style figures, spaced headings, spaced words in running text and "
+              "fax rows (%s)" % sorted(looks))
+        spaced = [d for d in third if "-spaced" in d["look"]]
+        check(0.2 * len(third) <= len(spaced) <= 0.5 * len(third),
+              "about a third of the mix is spaced (%d of %d)" % (len(spaced), len(third)))
+        check(not any(re.search(r"(^|\s)\w( \w){2,}(\s|$)", d["text"]) for d in spaced),
+              "a spaced line's label is the words as written, not a letter a piece")
+        check(any(re.search(r"[A-ZÄÖÜÉ]{4}", d["text"]) for d in spaced), "tracked capitals are drawn")
+        fax = [d for d in third if "-fax" in d["look"]]
+        check(all(d["dpi"] == m.FAX_DPI and set(numpy.unique(numpy.asarray(d["picture"]))) <= {0, 255} for d in fax),
+              "a fax line is a 200 dpi line of black and white")
+        check(all(d["language"] not in ("ell", "rus") and d["family"] in m.ONUM_FAMILIES
+                  for d in third if "-onum" in d["look"]), "old-style figures are drawn in Latin lines in their faces")
         # The grey lines of plain faces at 220 dpi and more carry their labels' text.
         plain = [d for _, d in drawn if d["look"] == "bookscan" and d["dpi"] >= 220
                  and d["family"] not in m.FRAKTUR_FAMILIES and d["language"] not in ("ell", "rus")][:10]
