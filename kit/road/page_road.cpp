@@ -72,13 +72,10 @@ int lift_coloured_marks(const PictureRows& in, Picture& p)
     const int step = in.kind == PictureRows::Kind::Rgba ? 4 : 3;
     const size_t w = size_t(p.width), h = size_t(p.height), n = w * h;
     const auto pixel = [&](size_t i) { return in.rows + (i / w) * in.stride + (i % w) * size_t(step); };
-    std::vector<uint8_t> spread(n); // each pixel's channels' spread, worked out once, row by row
-    for (size_t y = 0; y < h; ++y) {
-        const uint8_t* c = in.rows + y * in.stride;
-        for (size_t x = 0; x < w; ++x, c += step)
-            spread[y * w + x] = uint8_t(std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}));
-    }
-    const auto chroma = [&](size_t i) { return int(spread[i]); };
+    const auto chroma = [&](size_t i) {
+        const uint8_t* c = pixel(i);
+        return int(std::max({c[0], c[1], c[2]})) - int(std::min({c[0], c[1], c[2]}));
+    };
     uint32_t histogram[256] = {};
     for (size_t i = 0; i < n; ++i)
         ++histogram[p.pixels[i]];
@@ -94,7 +91,7 @@ int lift_coloured_marks(const PictureRows& in, Picture& p)
         return 0;
     // 0 other, 1 the print's ink, 2 a mark's ink or edge, 3 a mark's ink taken
     std::vector<uint8_t> kind(n, 0);
-    size_t dark = 0, coloured = 0;
+    size_t dark = 0;
     uint32_t dark_chroma[256] = {};
     for (size_t i = 0; i < n; ++i) {
         const int c = chroma(i), g = p.pixels[i];
@@ -103,13 +100,16 @@ int lift_coloured_marks(const PictureRows& in, Picture& p)
         if (c < kNeutralChroma && g + kPrintBelowPaper < paper)
             kind[i] = 1;
         else if (c >= kTintChroma && g < paper)
-            kind[i] = 2, coloured += c >= kMarkChroma;
+            kind[i] = 2;
     }
     size_t below = 0;
     for (int c = 0; c < kNeutralPrintChroma; ++c)
         below += dark_chroma[c];
     if (2 * below < dark)
         return 0; // the print itself is coloured (a ribbon's purple, a blue thermal print)
+    size_t coloured = 0;
+    for (size_t i = 0; i < n; ++i)
+        coloured += kind[i] == 2 && chroma(i) >= kMarkChroma;
     if (coloured * kMostColouredShare > n)
         return 0; // a page in colour (a coloured band, a picture), not marks on a printed page
     int lifted = 0;
