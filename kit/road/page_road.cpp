@@ -62,9 +62,6 @@ constexpr int kMarkBelowPaper = 24; // a mark's ink
 constexpr int kTintedPaper = 16;    // a paper whose channels lie this far apart is tinted
 constexpr int kLeastTouching = 4;   // pixels of a mark beside the print's ink
 constexpr int kNeutralPrintChroma = 12; // the dark ink's median channels' spread under this: black print
-constexpr size_t kMostMarkShare = 100; // a mark covers under a hundredth of the page
-constexpr size_t kMostColouredShare = 50; // and all marks' strong colour under a fiftieth of it
-constexpr int kStrokeParts = 4;    // a fill's pixels lie inside it for three parts in four and more
 constexpr int kLiftShare = 3;       // a mark's brightest channel's distance to the paper kept, in parts
 
 int lift_coloured_marks(const PictureRows& in, Picture& p)
@@ -107,11 +104,6 @@ int lift_coloured_marks(const PictureRows& in, Picture& p)
         below += dark_chroma[c];
     if (2 * below < dark)
         return 0; // the print itself is coloured (a ribbon's purple, a blue thermal print)
-    size_t coloured = 0;
-    for (size_t i = 0; i < n; ++i)
-        coloured += kind[i] == 2 && chroma(i) >= kMarkChroma;
-    if (coloured * kMostColouredShare > n)
-        return 0; // a page in colour (a coloured band, a picture), not marks on a printed page
     int lifted = 0;
     std::vector<size_t> stack, region;
     for (size_t seed = 0; seed < n; ++seed) {
@@ -142,22 +134,7 @@ int lift_coloured_marks(const PictureRows& in, Picture& p)
                 }
             touching += beside;
         }
-        if (touching < kLeastTouching || region.size() * kMostMarkShare > n)
-            continue;
-        // A pen's or a stamp's strokes are thin: most of their pixels lie on an edge. A filled
-        // band (a heading's coloured ground, light letters in it) is no mark.
-        size_t inside = 0;
-        for (size_t i : region) {
-            const size_t x = i % w, y = i / w;
-            if (x == 0 || y == 0 || x + 1 == w || y + 1 == h)
-                continue;
-            bool all = true;
-            for (int dy = -1; dy <= 1 && all; ++dy)
-                for (int dx = -1; dx <= 1 && all; ++dx)
-                    all = kind[size_t(long(i) + dy * long(w) + dx)] == 3;
-            inside += all;
-        }
-        if (kStrokeParts * inside >= (kStrokeParts - 1) * region.size())
+        if (touching < kLeastTouching)
             continue;
         for (size_t i : region) {
             const uint8_t* c = pixel(i);

@@ -98,9 +98,9 @@ TEST(RoadPicture, EveryKindOfRowsIsTakenAsTheSamePage)
     EXPECT_THROW(take_picture({Kind::Grey, 0, 0, fax.data(), 4, 0, 0}, 0, Notes{}), RoadError);
 }
 
-// A page of 120 x 100 RGB pixels of paper, two bars of print (rows 10..19, columns 10..29; rows
+// A page of 60 x 40 RGB pixels of paper, two bars of print (rows 10..19, columns 10..29; rows
 // 24..38, columns 2..20) and a coloured stroke five pixels thick: down column 25 across the first
-// bar's end (rows 5..34), or standing apart at column 45; or a band 41 pixels wide there.
+// bar's end (rows 5..34), or standing apart at column 45.
 TEST(RoadPicture, ColouredMarksOverThePrintAreReadLighterThanTheirBrightestChannel)
 {
     struct Case {
@@ -108,7 +108,6 @@ TEST(RoadPicture, ColouredMarksOverThePrintAreReadLighterThanTheirBrightestChann
         std::array<uint8_t, 3> paper, print, mark;
         int column; // the stroke's
         bool lifted;
-        int half = 2; // the stroke's half width
     };
     const std::array<uint8_t, 3> white{250, 250, 248}, black{30, 30, 30}, blue{40, 60, 200}, red{200, 40, 50};
     const Case cases[] = {
@@ -118,15 +117,14 @@ TEST(RoadPicture, ColouredMarksOverThePrintAreReadLighterThanTheirBrightestChann
         {"a grey stroke across the print", white, black, {90, 90, 90}, 25, false},
         {"a blue stroke across a ribbon's purple print", white, {70, 30, 110}, blue, 25, false},
         {"a blue stroke across the print on an old book's yellowed paper", {235, 215, 170}, black, blue, 25, false},
-        {"a heading's blue band across the print", white, black, blue, 25, false, 20},
     };
-    constexpr int W = 120, H = 100;
+    constexpr int W = 60, H = 40;
     for (const Case& c : cases) {
         std::vector<uint8_t> rgb(size_t(3 * W * H));
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
                 const bool print = (y >= 10 && y < 20 && x >= 10 && x < 30) || (y >= 24 && y < 39 && x >= 2 && x < 21);
-                const bool mark = y >= 5 && y < 35 && std::abs(x - c.column) <= c.half;
+                const bool mark = y >= 5 && y < 35 && std::abs(x - c.column) <= 2;
                 const std::array<uint8_t, 3>& v = print ? c.print : mark ? c.mark : c.paper;
                 std::copy(v.begin(), v.end(), rgb.begin() + 3 * (y * W + x));
             }
