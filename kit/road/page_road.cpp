@@ -49,103 +49,6 @@ std::string printed(const char* format, ...)
 
 int usable_dpi(int dpi) { return dpi >= kLeastDeclaredDpi && dpi <= kMostDeclaredDpi ? dpi : 0; }
 
-// Coloured marks over the print (a stamp's ink, a pen's circle or tick) read lighter than their
-// brightest channel (a third as far from the paper), so that the letters they cross or touch are the print's alone. Only where
-// the paper and most dark ink are neutral, and only marks touching neutral dark ink: a coloured
-// print (a ribbon's purple) is print, a coloured heading, a logo or
-// a note standing apart keeps its grey, and a tinted paper (an old book's) is left as it is.
-constexpr int kMarkChroma = 64;     // a mark's ink: its channels this far apart
-constexpr int kTintChroma = 24;     // the mark's edges, blended with the paper
-constexpr int kNeutralChroma = 32;  // the print's ink: channels closer than this
-constexpr int kPrintBelowPaper = 64;  // the print's ink this much darker than the paper
-constexpr int kMarkBelowPaper = 24; // a mark's ink
-constexpr int kTintedPaper = 16;    // a paper whose channels lie this far apart is tinted
-constexpr int kLeastTouching = 4;   // pixels of a mark beside the print's ink
-constexpr int kNeutralPrintChroma = 12; // the dark ink's median channels' spread under this: black print
-constexpr int kLiftShare = 3;       // a mark's brightest channel's distance to the paper kept, in parts
-
-int lift_coloured_marks(const PictureRows& in, Picture& p)
-{
-    const int step = in.kind == PictureRows::Kind::Rgba ? 4 : 3;
-    const size_t w = size_t(p.width), h = size_t(p.height), n = w * h;
-    const auto pixel = [&](size_t i) { return in.rows + (i / w) * in.stride + (i % w) * size_t(step); };
-    const auto chroma = [&](size_t i) {
-        const uint8_t* c = pixel(i);
-        return int(std::max({c[0], c[1], c[2]})) - int(std::min({c[0], c[1], c[2]}));
-    };
-    uint32_t histogram[256] = {};
-    for (size_t i = 0; i < n; ++i)
-        ++histogram[p.pixels[i]];
-    size_t count = 0;
-    int paper = 255;
-    while (paper > 0 && (count += histogram[paper]) < n / 4)
-        --paper; // the lightest quarter's grey
-    long long tint = 0, sampled = 0;
-    for (size_t i = 0; i < n; i += 7)
-        if (p.pixels[i] >= paper)
-            tint += chroma(i), ++sampled;
-    if (!sampled || tint >= kTintedPaper * sampled)
-        return 0;
-    // 0 other, 1 the print's ink, 2 a mark's ink or edge, 3 a mark's ink taken
-    std::vector<uint8_t> kind(n, 0);
-    size_t dark = 0;
-    uint32_t dark_chroma[256] = {};
-    for (size_t i = 0; i < n; ++i) {
-        const int c = chroma(i), g = p.pixels[i];
-        if (g + kPrintBelowPaper < paper)
-            ++dark_chroma[c], ++dark;
-        if (c < kNeutralChroma && g + kPrintBelowPaper < paper)
-            kind[i] = 1;
-        else if (c >= kTintChroma && g < paper)
-            kind[i] = 2;
-    }
-    size_t below = 0;
-    for (int c = 0; c < kNeutralPrintChroma; ++c)
-        below += dark_chroma[c];
-    if (2 * below < dark)
-        return 0; // the print itself is coloured (a ribbon's purple, a blue thermal print)
-    int lifted = 0;
-    std::vector<size_t> stack, region;
-    for (size_t seed = 0; seed < n; ++seed) {
-        if (kind[seed] != 2 || chroma(seed) < kMarkChroma || p.pixels[seed] + kMarkBelowPaper >= paper)
-            continue;
-        region.clear();
-        stack.assign(1, seed);
-        kind[seed] = 3;
-        int touching = 0;
-        while (!stack.empty()) {
-            const size_t i = stack.back();
-            stack.pop_back();
-            region.push_back(i);
-            const size_t x = i % w, y = i / w;
-            bool beside = false;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    if ((dx == 0 && dy == 0) || (x == 0 && dx < 0) || (y == 0 && dy < 0) || (x + 1 == w && dx > 0)
-                        || (y + 1 == h && dy > 0))
-                        continue;
-                    const size_t j = size_t(long(i) + dy * long(w) + dx);
-                    if (kind[j] == 1)
-                        beside = true;
-                    else if (kind[j] == 2) {
-                        kind[j] = 3;
-                        stack.push_back(j);
-                    }
-                }
-            touching += beside;
-        }
-        if (touching < kLeastTouching)
-            continue;
-        for (size_t i : region) {
-            const uint8_t* c = pixel(i);
-            const int brightest = std::max({c[0], c[1], c[2]});
-            p.pixels[i] = uint8_t(std::max<int>(p.pixels[i], paper - (paper - std::min(paper, brightest)) / kLiftShare));
-        }
-        lifted += int(region.size());
-    }
-    return lifted;
-}
-
 } // namespace
 
 void make_pixels_square(Picture& p, int x_dpi, int y_dpi, const Notes& notes)
@@ -213,10 +116,6 @@ Picture take_picture(const PictureRows& in, int given_dpi, const Notes& notes)
             const uint8_t* px = row + size_t(x) * size_t(step);
             to[x] = bgr ? grey_of(px[2], px[1], px[0]) : grey_of(px[0], px[1], px[2]);
         }
-    }
-    if (step > 1 && lift_coloured_marks(in, p) > 0) {
-        p.remade = true;
-        notes.tell("coloured marks over the print: read lighter than their brightest channel");
     }
     if (!given_dpi)
         make_pixels_square(p, in.dpi_across, in.dpi_down, notes);

@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,50 +94,6 @@ TEST(RoadPicture, EveryKindOfRowsIsTakenAsTheSamePage)
     EXPECT_TRUE(square.stretched && square.remade);
     EXPECT_EQ(take_picture({Kind::Grey, 4, 2, fax.data(), 4, 200, 100}, 300, Notes{}).height, 2);
     EXPECT_THROW(take_picture({Kind::Grey, 0, 0, fax.data(), 4, 0, 0}, 0, Notes{}), RoadError);
-}
-
-// A page of 60 x 40 RGB pixels of paper, two bars of print (rows 10..19, columns 10..29; rows
-// 24..38, columns 2..20) and a coloured stroke five pixels thick: down column 25 across the first
-// bar's end (rows 5..34), or standing apart at column 45.
-TEST(RoadPicture, ColouredMarksOverThePrintAreReadLighterThanTheirBrightestChannel)
-{
-    struct Case {
-        const char* name;
-        std::array<uint8_t, 3> paper, print, mark;
-        int column; // the stroke's
-        bool lifted;
-    };
-    const std::array<uint8_t, 3> white{250, 250, 248}, black{30, 30, 30}, blue{40, 60, 200}, red{200, 40, 50};
-    const Case cases[] = {
-        {"a blue pen's stroke across the print", white, black, blue, 25, true},
-        {"a red stamp's stroke across the print", white, black, red, 25, true},
-        {"a red heading's stroke apart from the print", white, black, red, 45, false},
-        {"a grey stroke across the print", white, black, {90, 90, 90}, 25, false},
-        {"a blue stroke across a ribbon's purple print", white, {70, 30, 110}, blue, 25, false},
-        {"a blue stroke across the print on an old book's yellowed paper", {235, 215, 170}, black, blue, 25, false},
-    };
-    constexpr int W = 60, H = 40;
-    for (const Case& c : cases) {
-        std::vector<uint8_t> rgb(size_t(3 * W * H));
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const bool print = (y >= 10 && y < 20 && x >= 10 && x < 30) || (y >= 24 && y < 39 && x >= 2 && x < 21);
-                const bool mark = y >= 5 && y < 35 && std::abs(x - c.column) <= 2;
-                const std::array<uint8_t, 3>& v = print ? c.print : mark ? c.mark : c.paper;
-                std::copy(v.begin(), v.end(), rgb.begin() + 3 * (y * W + x));
-            }
-        const Picture p = take_picture({PictureRows::Kind::Rgb, W, H, rgb.data(), size_t(3 * W), 0, 0}, 0, Notes{});
-        const auto at = [&](int x, int y) { return int(p.pixels[size_t(y * W + x)]); };
-        const int print = grey_of(c.print[0], c.print[1], c.print[2]);
-        EXPECT_EQ(at(15, 15), print) << c.name << ": the print stays";
-        EXPECT_EQ(at(25, 15), print) << c.name << ": the print under the stroke stays";
-        const int stroke = at(c.column, 22), brightest = std::max({c.mark[0], c.mark[1], c.mark[2]});
-        if (c.lifted)
-            EXPECT_GT(stroke, brightest) << c.name;
-        else
-            EXPECT_EQ(stroke, grey_of(c.mark[0], c.mark[1], c.mark[2])) << c.name;
-        EXPECT_EQ(p.remade, c.lifted) << c.name;
-    }
 }
 
 // A prepared page of `kind` at `dpi`, read at its own size or enlarged, a camera's or not.
