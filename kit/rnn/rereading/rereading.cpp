@@ -1525,7 +1525,7 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         }
         return;
     }
-    if (read && s.receiptRoad && take_sure_reading(s, reading, ox, oy))
+    if (read && s.receiptRoad && take_sure_reading(s, reading, ox, oy, &img))
         return;
     const std::u16string firstText = reading.text;
     const double firstSay = lexicon_say(reading);
@@ -1577,10 +1577,18 @@ void PosprocessWithROVIV::reread_span(const Span& s)
         counts_.wordsReplaced += s.classicWords;
 }
 
-bool PosprocessWithROVIV::take_sure_reading(const Span& s, const RnnReading& reading, int ox, int oy)
+bool PosprocessWithROVIV::take_sure_reading(
+    const Span& s, const RnnReading& reading, int ox, int oy, const LineImage* image)
 {
     if (reading.mean_proba < RECEIPT_ROAD_SURE)
         return false;
+    // The line's folder holds its picture and reading as on the usual road: the receipt lines'
+    // harvest for training reads them there.
+    if (debug_ && image && !s.debugFolder.empty()) {
+        bool pointJoined = false;
+        debug_->print_reading(s.debugFolder, *image, judged_input(s, reading, image, false, pointJoined), true,
+                              { ox, oy, image_.width, image_.height });
+    }
     const bool same = same_text(s.classic, reading.text);
     if (!same && !write_reading(s, reading, ox, oy))
         return false;

@@ -1320,7 +1320,7 @@ private:
     // On a page told receipt print, a line the receipt model read sure of in its first view (its
     // picture cut as the model's training lines were) stands as read: no acceptance test, second
     // view, words read alone or rules. False where the reader was unsure, for the usual road.
-    bool take_sure_reading(const Span& s, const RnnReading& reading, int ox, int oy);
+    bool take_sure_reading(const Span& s, const RnnReading& reading, int ox, int oy, const LineImage* image);
     // A taken reading linked into the span's line in place of its classic words, and logged.
     bool write_reading(const Span& s, const RnnReading& reading, int ox, int oy);
     // The twin letter of the span's word `w` that the reader reads sure of it (lookalike_twin_read,
