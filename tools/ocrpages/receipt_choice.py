@@ -66,6 +66,9 @@ def read_span(folder):
     rules = [l for l in rnn if l.startswith("rules ")]
     row["accepted"] = rules[0].startswith("rules accepted") if rules else "accepted" in rnn
     row["takenByChoice"] = bool(rules) and "accepted" in rnn and not row["accepted"]
+    # A receipt line read sure stood as read: neither the rules nor the choice weighed it.
+    if "read sure on the receipt road" in rnn:
+        row["accepted"], row["takenByChoice"] = True, False
     row["choiceLogOdds"] = float(rules[0].rsplit(" ", 1)[1]) if rules else None
     return row
 

@@ -1587,7 +1587,7 @@ bool PosprocessWithROVIV::take_sure_reading(
     if (debug_ && image && !s.debugFolder.empty()) {
         bool pointJoined = false;
         debug_->print_reading(s.debugFolder, *image, judged_input(s, reading, image, false, pointJoined), true,
-                              { ox, oy, image_.width, image_.height });
+                              { ox, oy, image_.width, image_.height }, true);
     }
     const bool same = same_text(s.classic, reading.text);
     if (!same && !write_reading(s, reading, ox, oy))

@@ -176,7 +176,8 @@ std::string lexicon_text(const LexiconCount& n)
 } // namespace
 
 void RereadingDebug::print_reading(
-    const fs::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted, const PictureOnPage& at)
+    const fs::path& folder, const LineImage& image, const AcceptanceInput& in, bool accepted, const PictureOnPage& at,
+    bool readSure)
 {
     const fs::path picture = folder / "line.pgm";
     {
@@ -197,7 +198,7 @@ void RereadingDebug::print_reading(
         << "\nclassic weight " << in.averageWeight << ", " << in.classicWords << " words"
         << "\nclassic lexicon: " << lexicon_text(in.classicLex) << "\nrnn lexicon: " << lexicon_text(in.recurrentLex)
         << "\nleast read otherwise " << in.leastReadOtherwise << (in.receiptPrint ? "\nreceipt print" : "") << "\n"
-        << (accepted ? "accepted" : "refused") << "\n"
+        << (accepted ? "accepted" : "refused") << "\n" << (readSure ? "read sure on the receipt road\n" : "")
         << (in.receiptPrint ? std::string(accept_rereading_by_rules(in) ? "rules accepted" : "rules refused")
                 + ", receipt choice log-odds " + std::to_string(receipt_choice_log_odds(in)) + "\n"
                             : std::string())

@@ -59,8 +59,10 @@ public:
     // the bits), the recurrent reading with the measures the acceptance test weighed, and where the
     // picture's pixel (0, 0) lies on the page the engine read (and that page's size), so that a
     // picture can be matched to what was printed there.
+    // `readSure`: a receipt line whose one reading stood as read, weighed by no acceptance test.
     void print_reading(const boost::filesystem::path& folder, const LineImage& image, const AcceptanceInput& in,
-                       bool accepted, const PictureOnPage& at);
+                       bool accepted, const PictureOnPage& at,
+        bool readSure = false);
 
 private:
     // One file of the records seen, a failed write reported once.
