@@ -53,6 +53,33 @@ float distance_to(const Geocoordinate<float>& p, float rx, float ry)
     return float(std::sqrt(double(dx) * dx + double(dy) * dy));
 }
 
+// A side of a quadrilateral at least a pixel long: its ends, its length and its unit normal
+// pointing away from the quadrilateral's middle.
+struct OutwardSide {
+    Geocoordinate<float> a, b;
+    float length, nx, ny;
+};
+
+std::vector<OutwardSide> outward_sides(const Corners& quad)
+{
+    float mx = 0, my = 0;
+    for (const auto& c : quad)
+        mx += c.x / 4, my += c.y / 4;
+    std::vector<OutwardSide> sides;
+    for (size_t k = 0; k < quad.size(); ++k) {
+        const auto& a = quad[k];
+        const auto& b = quad[(k + 1) % quad.size()];
+        const float length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 1)
+            continue;
+        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
+        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
+            nx = -nx, ny = -ny;
+        sides.push_back({a, b, length, nx, ny});
+    }
+    return sides;
+}
+
 AnalysisBlobExtractor analysis_blob_extractor()
 {
     AnalysisBlobExtractor e;
@@ -191,19 +218,8 @@ double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, co
             sum += g[x];
         count += run.end - run.start + 1;
     });
-    float mx = 0, my = 0;
-    for (const auto& c : quad)
-        mx += c.x / 4, my += c.y / 4;
     std::vector<unsigned char> beyond;
-    for (size_t k = 0; k < quad.size(); ++k) {
-        const auto& a = quad[k];
-        const auto& b = quad[(k + 1) % quad.size()];
-        const float length = std::hypot(b.x - a.x, b.y - a.y);
-        if (length < 1)
-            continue;
-        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length;
-        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
-            nx = -nx, ny = -ny;
+    for (const auto& [a, b, length, nx, ny] : outward_sides(quad)) {
         // The side's middle stretch: its corners' surroundings belong to the neighbouring sides.
         for (float t = 0.1f; t <= 0.9f; t += 1.0f / length)
             for (float d = kBeyondSide; d < 2 * kBeyondSide; d += 1.0f) {
@@ -689,18 +705,7 @@ bool OperationalBoundingEdgeRegistration::side_within_the_paper(const common::Im
     const int paper = inside_paper_grey(grey, quad);
     if (paper < 0)
         return false;
-    float mx = 0, my = 0;
-    for (const auto& c : quad)
-        mx += c.x / 4, my += c.y / 4;
-    for (size_t k = 0; k < 4; ++k) {
-        const auto& a = quad[k];
-        const auto& b = quad[(k + 1) % 4];
-        const float length = std::hypot(b.x - a.x, b.y - a.y);
-        if (length < 1)
-            continue;
-        float nx = (b.y - a.y) / length, ny = -(b.x - a.x) / length; // outward
-        if (nx * ((a.x + b.x) / 2 - mx) + ny * ((a.y + b.y) / 2 - my) < 0)
-            nx = -nx, ny = -ny;
+    for (const auto& [a, b, length, nx, ny] : outward_sides(quad)) {
         // [0] beyond the side, [1] within it: the greys read, stretch by stretch along the side. A
         // line of print keeps to the paper and its print along its whole length, where a curled
         // paper's straight side runs over its print only in its middle, and a finger or a shadow
