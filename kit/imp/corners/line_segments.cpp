@@ -856,17 +856,28 @@ double calculate_nfa(int n, int k, double p, double log_nt)
     return -std::log10(tail) - log_nt;
 }
 
-double calculate_rectangle_nfa(const LineSegmentRect& rect, const ImageObject<double>& angles)
+// `take(a)` for the angle at every pixel of the rectangle within the picture (kUndefinedAngle
+// where it has none); how many pixels that was.
+template <class Take>
+int for_each_rectangle_angle(const LineSegmentRect& rect, const ImageObject<double>& angles, Take&& take)
 {
-    int n = 0, k = 0;
+    int n = 0;
     for (RectanglePixels it(rect); !it.at_end(); it.move_to_next_pixel()) {
         if (it.x < 0 || it.y < 0 || it.x >= int(angles.xsize) || it.y >= int(angles.ysize))
             continue;
         ++n;
-        const double a = angles.at(uint32_t(it.x), uint32_t(it.y));
+        take(angles.at(uint32_t(it.x), uint32_t(it.y)));
+    }
+    return n;
+}
+
+double calculate_rectangle_nfa(const LineSegmentRect& rect, const ImageObject<double>& angles)
+{
+    int k = 0;
+    const int n = for_each_rectangle_angle(rect, angles, [&](double a) {
         if (a != kUndefinedAngle && folded_angle_difference(a, rect.theta) <= rect.precision)
             ++k;
-    }
+    });
     return calculate_nfa(n, k, rect.probability, log_nt_of(angles));
 }
 
@@ -874,16 +885,11 @@ int NFAEnhancer::enhance_via_finer_precision(LineSegmentRect& rect, double& valu
 {
     // The rectangle keeps its pixels at every precision: their angles' differences from its own,
     // read once, are counted against each precision as calculate_rectangle_nfa counts them.
-    int n = 0;
     std::vector<double> differences;
-    for (RectanglePixels it(rect); !it.at_end(); it.move_to_next_pixel()) {
-        if (it.x < 0 || it.y < 0 || it.x >= int(angles->xsize) || it.y >= int(angles->ysize))
-            continue;
-        ++n;
-        const double a = angles->at(uint32_t(it.x), uint32_t(it.y));
+    const int n = for_each_rectangle_angle(rect, *angles, [&](double a) {
         if (a != kUndefinedAngle)
             differences.push_back(folded_angle_difference(a, rect.theta));
-    }
+    });
     const double log_nt = log_nt_of(*angles);
     LineSegmentRect r = rect;
     for (int i = 0; i < tries; ++i) {
