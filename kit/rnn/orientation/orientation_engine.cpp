@@ -635,6 +635,17 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
     return page;
 }
 
+bool AlphabetOrientationRecognizer::profile_vote_hopeless(int read, double share)
+{
+    // A line lifted the leading share by up to about a tenth on the page corpus's tuning part
+    // (its largest rises from the fourth line on: 0.10 to 0.12); the votes there that settled
+    // late held at least 0.82 after three lines, where this bound asks 0.5.
+    constexpr double kMostRiseALine = 0.1;
+    if (read < kSettledAfterLines || read >= kMostProfileLines)
+        return false;
+    return share < kSettledShare - kMostRiseALine * double(kMostProfileLines - read);
+}
+
 boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer::read_profile_lines(
     const common::Image& binary)
 {
@@ -691,7 +702,11 @@ boost::shared_ptr<AlphabetAndOrientationRNNResult> AlphabetOrientationRecognizer
             last_read_settled = true;
             break;
         }
-        if (++line_counter > 6)
+        // Lines left beyond the vote's reach leave no last-line settling: a vote that cannot
+        // settle is left to the segmentor now, not after the last line it may read.
+        if (bands.size() > size_t(kMostProfileLines) && profile_vote_hopeless(line_counter + 1, page->leading_share()))
+            break;
+        if (++line_counter >= kMostProfileLines)
             break;
     }
     // Every line the profile cuts was read and the vote is clear: the segmentor would find the

@@ -79,6 +79,12 @@ public:
     // Reading stops early once this many lines gave one pair this share of the weighted votes.
     static constexpr int kSettledAfterLines = 3;
     static constexpr double kSettledShare = 0.9;
+    // At most this many profile-cut lines are read for one vote.
+    static constexpr int kMostProfileLines = 7;
+    // Whether a vote of the profile-cut lines whose leading pair holds `share` after `read` lines
+    // (more lines left than will be read) is given up before its last line: its share stays
+    // this far under the settled share that even a tenth more a line to come does not reach it.
+    static bool profile_vote_hopeless(int read, double share);
     // The window of half the binary page's width and a quarter of its height (cells of 64 x 64
     // pixels) that holds the most black pixels, copied.
     static common::BasicImage inkiest_window(const common::Image& page);

@@ -309,6 +309,37 @@ TEST_F(OrientationEngine, SmallPagesAreReadAlongTheirProfileCutLinesFirst)
     }
 }
 
+// A vote of the profile-cut lines is given up once its leading share lies too far under the
+// settled share for the lines left to lift it, never before the third line or at the last: the
+// votes below are the shares after each line of receipts that settled late (the last kept to
+// the seventh line) and of ones that never settled.
+TEST(OrientationProfileCut, AVoteThatCannotSettleIsGivenUpAndALateOneIsKept)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> shares; // after the first, second, ... line
+        int given_up_after;         // lines read when given up, 0 for never
+    };
+    const Case cases[] = {
+        {"settles at its last line", {1.0, 0.547, 0.722, 0.766, 0.828, 0.875, 0.902}, 0},
+        {"climbs from an unsure start", {0.627, 0.769, 0.591, 0.809, 0.868, 0.897, 0.911}, 0},
+        {"falls away after four lines", {0.797, 0.632, 0.687, 0.778, 0.436, 0.392, 0.394}, 5},
+        {"split from the third line", {0.5, 0.45, 0.40, 0.41, 0.40, 0.39, 0.39}, 3},
+        {"low before the third line only", {0.2, 0.3, 0.55, 0.66, 0.75, 0.85, 0.88}, 0},
+        {"just under the bound at the sixth", {0.9, 0.8, 0.8, 0.8, 0.8, 0.79, 0.8}, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int given_up = 0;
+        for (size_t i = 0; i < c.shares.size() && !given_up; ++i)
+            if (AlphabetOrientationRecognizer::profile_vote_hopeless(int(i) + 1, c.shares[i]))
+                given_up = int(i) + 1;
+        EXPECT_EQ(given_up, c.given_up_after);
+    }
+    // Past the lines a vote may read, nothing is left to give up.
+    EXPECT_FALSE(AlphabetOrientationRecognizer::profile_vote_hopeless(AlphabetOrientationRecognizer::kMostProfileLines, 0.0));
+}
+
 namespace {
 
 // Blocks of w x h pixels in rows: `count` rows of `per_row` blocks, `gap_x` between the blocks
