@@ -507,10 +507,19 @@ bool small_letters(int dpi)
     return dpi > 0 && dpi <= kSmallPageDpi;
 }
 
-// The engine's finding; on a small page (its letters at `dpi`) its finding on the page's pixels
-// doubled too, taken where the engine finds a turn at its own size but is unsure, or finds no
-// script the kit reads, or where doubled it finds another turn surely and more surely than at its
-// own size: at the letters of a 720p camera's page (about 120 dpi) the engine found the page lying
+// A finding the page's pixels doubled are not asked to overturn: on the tuning material (the
+// drawn tune receipts, 720p captures of the page corpus's tuning pages) the doubled page
+// overturned no finding surer than 0.53, and 0.7 leaves a margin.
+bool sure_at_own_size(const FoundOrientation& found)
+{
+    constexpr double kSureUndoubled = 0.7;
+    return trusted_orientation(found) && found.confidence >= kSureUndoubled;
+}
+
+// The engine's finding; on a small page (its letters at `dpi`) not found surely at its own size,
+// its finding on the page's pixels doubled too, taken where the engine finds a turn at its own
+// size but is unsure, or finds no script the kit reads, or where doubled it finds another turn
+// surely and more surely than at its own size: at the letters of a 720p camera's page (about 120 dpi) the engine found the page lying
 // on either side upright (at 0.32 and 0.38), and the same page doubled turned a quarter (at 0.84
 // and 0.50), its right turn.
 bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& find, bool camera,
@@ -521,6 +530,8 @@ bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& fi
     if (!small_letters(dpi))
         return true;
     const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
+    if (sure_at_own_size(found))
+        return true;
     FoundOrientation larger;
     if (!orientation_of(doubled(p), find, camera, larger))
         return true;

@@ -471,6 +471,36 @@ TEST(PageRoad, APageOfSmallLettersIsJudgedDoubledToo)
     }
 }
 
+// A small page found surely at its own size is not asked again doubled: the engine is asked once
+// about an upright page so found, and the doubled page's surer finding of another turn is taken
+// only where the finding at its own size was under that.
+TEST(PageRoad, AFindingSureAtItsOwnSizeIsNotAskedDoubled)
+{
+    struct Case {
+        const char* what;
+        FoundOrientation own;
+        int asked, turned;
+    } cases[] = {
+        {"upright, sure", {1, 0, 0.95}, 1, 0},
+        {"upright, just sure enough", {1, 0, 0.7}, 1, 0},
+        {"upright, just under", {1, 0, 0.69}, 4, 3},
+        {"upright, unsure", {1, 0, 0.4}, 4, 3},
+        {"sure, but of a script the kit does not read", {4, 0, 0.95}, 4, 3},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = marked_page(300);
+        common::turn_clockwise(p, 1);
+        int asked = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int w, int h, int bpr, FoundOrientation& f) {
+            const int need = black_at(b, bpr, 3, 3) ? 0 : black_at(b, bpr, w - 4, 3) ? 3 : black_at(b, bpr, w - 4, h - 4) ? 2 : 1;
+            f = asked++ == 0 ? c.own : FoundOrientation{1, need, std::max(w, h) > 1200 ? 0.9 : 0.8};
+            return true;
+        };
+        EXPECT_EQ(turn_upright(p, find, nullptr, 120), c.turned) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+    }
+}
+
 // An unsure finding is taken only where the page turned so plainly stands upright by its lines,
 // told without the engine, which is asked once: a Latin page turned a quarter, its 1-bit copy
 // found Cyrillic at 0.07.
