@@ -195,6 +195,47 @@ void AverageFiltering::use_native(const common::Image& input, common::BasicImage
     use_opencv_algorithm(input, output, kx, ky);
 }
 
+namespace {
+
+constexpr int kHighHalf = 16; // bits a 16-bit lane's multiply-high drops
+
+// The multiplier m with floor(s * m / 65536) = floor(s / d) for every sum s of the weighted 3 x 3
+// window (at most d · 255), or 0 where no 16-bit one is exact.
+int weighted_reciprocal(int d)
+{
+    if (d <= 1 || d > 255)
+        return 0;
+    const int m = ((1 << kHighHalf) + d - 1) / d;
+    for (int s = 0; s <= d * 255; ++s)
+        if (((s * m) >> kHighHalf) != s / d)
+            return 0;
+    return m;
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels of the weighted 3 x 3 mean from x on: the window's sums in 16-bit lanes (at most
+// 255 · (w8 + 8), under 65536 for the weights the filter takes), divided by the exact multiply-high.
+void weighted_sixteen(const unsigned char* a, const unsigned char* c, const unsigned char* b, int x, int w8, int m,
+                      unsigned char* o)
+{
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(short(w8)), reciprocal = _mm_set1_epi16(short(m));
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+        auto at = [&](const unsigned char* row, int dx) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + dx));
+            return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+        };
+        __m128i s = _mm_add_epi16(_mm_add_epi16(at(a, -1), at(a, 0)), _mm_add_epi16(at(a, 1), at(c, -1)));
+        s = _mm_add_epi16(s, _mm_add_epi16(_mm_add_epi16(at(c, 1), at(b, -1)), _mm_add_epi16(at(b, 0), at(b, 1))));
+        s = _mm_add_epi16(s, _mm_mullo_epi16(at(c, 0), weight));
+        sums[half] = _mm_mulhi_epu16(s, reciprocal);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(sums[0], sums[1]));
+}
+#endif
+
+} // namespace
+
 void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, common::BasicImage& output, int w8)
 {
     const int w = input.width(), h = input.height();
@@ -202,13 +243,26 @@ void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, com
     const unsigned char* p = input.get_nth_line(0);
     if (w > 0 && h > 0)
         std::memcpy(out.image(), p, size_t(w) * size_t(h));
+    constexpr int kSixteen = 16;
+#if defined(__SSE2__)
+    // (Sums of 16-bit lanes: the weights up to 248 keep them under 65536.)
+    const int m = common::wide_paths() && w8 >= 0 && w8 <= 248 ? weighted_reciprocal(w8 + 8) : 0;
+#else
+    const int m = 0;
+#endif
     if (w >= 3 && h >= 3)
         for (int y = 1; y < h - 1; ++y) {
             const unsigned char* a = p + ptrdiff_t(y - 1) * w;
             const unsigned char* c = a + w;
             const unsigned char* b = c + w;
             unsigned char* o = out.get_nth_line(y);
-            for (int x = 1; x < w - 1; ++x) {
+            int x = 1;
+#if defined(__SSE2__)
+            // (The sixteen's right neighbours reach column x + 16, within the row.)
+            for (; m && x + kSixteen < w; x += kSixteen)
+                weighted_sixteen(a, c, b, x, w8, m, o);
+#endif
+            for (; x < w - 1; ++x) {
                 const int s = a[x - 1] + a[x] + a[x + 1] + c[x - 1] + c[x + 1] + b[x - 1] + b[x] + b[x + 1];
                 o[x] = uint8_t((s + w8 * c[x]) / (w8 + 8));
             }
@@ -522,6 +576,35 @@ void follow_edges(int depth, unsigned char* map, const unsigned char* mag, int l
         }
 }
 
+#if defined(__SSE2__)
+// The edges' starts: each candidate at least `high` strong, row by row, blocks of kBlock at once
+// (the last block of a row overlapping the one before it, its pixels already passed masked off).
+void strong_starts(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
+{
+    if (high > 255)
+        return;
+    const __m128i candidate = _mm_set1_epi8(static_cast<char>(kCandidate));
+    const __m128i least = _mm_set1_epi8(static_cast<char>(std::max(high, 0)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; c += kBlock) {
+            const int start = std::min(c, cols - kBlock);
+            const ptrdiff_t i = ptrdiff_t(r) * cols + start;
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mag + i));
+            const __m128i strong = _mm_cmpeq_epi8(_mm_max_epu8(g, least), g);
+            unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(m, candidate), strong)));
+            bits &= ~0u << (c - start);
+            for (; bits; bits &= bits - 1) {
+                const ptrdiff_t k = i + __builtin_ctz(bits);
+                if (map[k] != kCandidate)
+                    continue;
+                map[k] = kEdge;
+                follow_edges(0, map + k, mag + k, low, cols);
+            }
+        }
+}
+#endif
+
 void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
 {
     const size_t n = size_t(rows) * size_t(cols);
@@ -535,6 +618,17 @@ void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols
     std::memset(map + ptrdiff_t(rows - 1) * cols, 0, size_t(cols));
     // Following an edge only turns candidates into edges, so a block found without candidates
     // stays without them.
+#if defined(__SSE2__)
+    // Where wide paths are on, a block's strong candidates are read off its mask, one bit each in
+    // the row's order: a candidate an earlier follow turned into an edge is skipped as the plain
+    // loop skips it.
+    if (common::wide_paths() && cols >= kBlock) {
+        strong_starts(mag, map, rows, cols, low, high);
+        for (size_t i = 0; i < n; ++i)
+            map[i] = map[i] < kEdge ? 0 : map[i];
+        return;
+    }
+#endif
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const ptrdiff_t i = ptrdiff_t(r) * cols + c;
