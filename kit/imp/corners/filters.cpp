@@ -346,10 +346,51 @@ void border_derivatives(const unsigned char* p, int rows, int cols, int r, int c
     }
 }
 
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i sixteen_words(const unsigned char* row, int x)
+{
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+}
+
+// Clamped to ±511 and quartered toward zero as clamp4 does: a negative sum is raised by three
+// before the arithmetic shift.
+__attribute__((target("avx2"), always_inline)) inline __m256i quartered_words(__m256i v)
+{
+    v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(-511)), _mm256_set1_epi16(511));
+    return _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srai_epi16(v, 15), _mm256_set1_epi16(3))), 2);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void store_sixteen_bytes(__m256i words, signed char* out)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packs_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+}
+
+// Sixteen pixels' Sobel sums from column c on, in 16-bit lanes (within ±1020), packed to bytes;
+// the rows' pixels reach c + 16.
+__attribute__((target("avx2"))) void sobel_sixteen_avx2(const unsigned char* a, const unsigned char* m,
+                                                        const unsigned char* b, int c, signed char* ox,
+                                                        signed char* oy)
+{
+    const __m256i al = sixteen_words(a, c - 1), ac = sixteen_words(a, c), ar = sixteen_words(a, c + 1);
+    const __m256i ml = sixteen_words(m, c - 1), mr = sixteen_words(m, c + 1);
+    const __m256i bl = sixteen_words(b, c - 1), bc = sixteen_words(b, c), br = sixteen_words(b, c + 1);
+    const __m256i right = _mm256_add_epi16(_mm256_add_epi16(ar, br), _mm256_add_epi16(mr, mr));
+    const __m256i left = _mm256_add_epi16(_mm256_add_epi16(al, bl), _mm256_add_epi16(ml, ml));
+    const __m256i below = _mm256_add_epi16(_mm256_add_epi16(bl, br), _mm256_add_epi16(bc, bc));
+    const __m256i above = _mm256_add_epi16(_mm256_add_epi16(al, ar), _mm256_add_epi16(ac, ac));
+    store_sixteen_bytes(quartered_words(_mm256_sub_epi16(right, left)), ox + c);
+    store_sixteen_bytes(quartered_words(_mm256_sub_epi16(below, above)), oy + c);
+}
+#endif
+
 // Sobel sums divided by four and clamped; the picture has at least two rows and two columns.
 void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed char>& gx,
                  std::vector<signed char>& gy)
 {
+#if defined(__x86_64__)
+    const bool wide = common::wide_paths();
+#endif
     auto store = [&](int r, int c, int dx, int dy) {
         gx[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dx);
         gy[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dy);
@@ -374,7 +415,14 @@ void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed 
         const unsigned char* __restrict b = m + cols;
         signed char* __restrict ox = gx.data() + size_t(r) * size_t(cols);
         signed char* __restrict oy = gy.data() + size_t(r) * size_t(cols);
-        for (int c = 1; c < cols - 1; ++c) {
+        int c = 1;
+#if defined(__x86_64__)
+        constexpr int kSixteen = 16;
+        if (wide)
+            for (; c + kSixteen < cols; c += kSixteen)
+                sobel_sixteen_avx2(a, m, b, c, ox, oy);
+#endif
+        for (; c < cols - 1; ++c) {
             const int dx = (a[c + 1] + 2 * m[c + 1] + b[c + 1]) - (a[c - 1] + 2 * m[c - 1] + b[c - 1]);
             const int dy = (b[c - 1] + 2 * b[c] + b[c + 1]) - (a[c - 1] + 2 * a[c] + a[c + 1]);
             ox[c] = static_cast<signed char>(clamp4(dx));

@@ -785,6 +785,10 @@ void generate_blobs(const std::vector<LinkedCoordinateComponent>&, const LinkedC
     const SegmentBlobRefiner refiner{&used, &angles, &gradient, density_threshold};
     const NFAEnhancer enhancer(&angles, log_epsilon);
     for (const LinkedCoordinateComponent* node = first; node; node = node->next) {
+        // A seed an earlier region took grows nothing; asked first, its byte spares the load of its
+        // angle, far away in the picture of doubles (the list runs down the columns).
+        if (minimum_size > 0 && used.at(uint32_t(node->x), uint32_t(node->y)))
+            continue;
         // A seed without a defined angle grows a one-pixel region that no later region can join.
         if (angles.at(uint32_t(node->x), uint32_t(node->y)) == kUndefinedAngle)
             continue;
