@@ -462,15 +462,13 @@ QUNE_AVX2 __m256i eight_signed(const signed char* p)
 {
     return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-// (g * 65536) / divisor truncated, lane by lane.
+// (g * 65536) / divisor truncated, lane by lane, for |g| <= 127 and divisors 1..255, in single
+// precision: the dividend (under 2^23) is exact, and the quotient, rounded by less than half of
+// 1/divisor (its size over 2^24), never crosses the whole number that its truncation stops at.
 QUNE_AVX2 __m256i eight_quotients(__m256i g, __m256i divisor)
 {
-    const __m256i n = _mm256_slli_epi32(g, 16);
-    const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)));
-    const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+    const __m256 n = _mm256_cvtepi32_ps(_mm256_slli_epi32(g, 16));
+    return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_cvtepi32_ps(divisor)));
 }
 // The value of the gradient's quadrant: gx >= 0 and gy >= 0 (pp), gy < 0 (pn); gx < 0 (np, nn).
 QUNE_AVX2 __m256i by_quadrant(__m256i pp, __m256i pn, __m256i np, __m256i nn, __m256i gx_neg, __m256i gy_neg)
