@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "image/wide_paths.h"
@@ -385,8 +386,7 @@ __attribute__((target("avx2"))) void sobel_sixteen_avx2(const unsigned char* a, 
 #endif
 
 // Sobel sums divided by four and clamped; the picture has at least two rows and two columns.
-void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed char>& gx,
-                 std::vector<signed char>& gy)
+void derivatives(const unsigned char* p, int rows, int cols, signed char* gx, signed char* gy)
 {
 #if defined(__x86_64__)
     const bool wide = common::wide_paths();
@@ -413,8 +413,8 @@ void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed 
         const unsigned char* __restrict a = p + ptrdiff_t(r - 1) * cols;
         const unsigned char* __restrict m = a + cols;
         const unsigned char* __restrict b = m + cols;
-        signed char* __restrict ox = gx.data() + size_t(r) * size_t(cols);
-        signed char* __restrict oy = gy.data() + size_t(r) * size_t(cols);
+        signed char* __restrict ox = gx + size_t(r) * size_t(cols);
+        signed char* __restrict oy = gy + size_t(r) * size_t(cols);
         int c = 1;
 #if defined(__x86_64__)
         constexpr int kSixteen = 16;
@@ -529,8 +529,8 @@ __attribute__((target("avx2"))) int suppress_eight_avx2(const unsigned char* mag
 }
 #endif
 
-int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, const std::vector<signed char>& gys,
-             int rows, int cols, int low, unsigned char* map)
+int suppress(const unsigned char* mag, const signed char* gxs, const signed char* gys, int rows, int cols, int low,
+             unsigned char* map)
 {
     const uint64_t* reciprocals = magnitude_reciprocals();
     int count = 0;
@@ -546,7 +546,7 @@ int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, cons
 #if defined(__x86_64__)
             // (The eight's neighbours to the right reach column c + 8, within the row.)
             if (wide && c + kEight <= cols - 2 && (c + kBlock > cols - 2 || any_at_least(mag + i, least))) {
-                count += suppress_eight_avx2(mag, gxs.data(), gys.data(), i, cols, least, map);
+                count += suppress_eight_avx2(mag, gxs, gys, i, cols, least, map);
                 c += kEight - 1;
                 continue;
             }
@@ -653,9 +653,8 @@ void strong_starts(const unsigned char* mag, unsigned char* map, int rows, int c
 
 void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
 {
+    // (The map holds candidates and zeros only: it starts cleared and the suppression writes no other.)
     const size_t n = size_t(rows) * size_t(cols);
-    for (size_t i = 0; i < n; ++i)
-        map[i] = map[i] == kCandidate ? kCandidate : 0;
     for (int r = 0; r < rows; ++r) {
         map[ptrdiff_t(r) * cols] = 0;
         map[ptrdiff_t(r) * cols + cols - 1] = 0;
@@ -741,16 +740,17 @@ int canny(canny_allocate allocate, canny_release release, const unsigned char* p
     auto* map = static_cast<unsigned char*>(allocate((unsigned long)std::max<size_t>(n, 1)));
     if (!map)
         return -1;
-    std::memset(map, kEdge, n);
+    std::memset(map, 0, n);
     int count = 0;
     if (rows >= 4 && cols >= 4) {
         try {
-            std::vector<signed char> gx(n), gy(n);
-            std::vector<unsigned char> mag(n);
-            derivatives(pixels, rows, cols, gx, gy);
-            magnitudes(gx.data(), gy.data(), mag.data(), n);
-            count = suppress(mag.data(), gx, gy, rows, cols, low, map);
-            hysteresis(mag.data(), map, rows, cols, low, high);
+            // Every pixel of the three is written before it is read: no clearing first.
+            const std::unique_ptr<signed char[]> gx(new signed char[n]), gy(new signed char[n]);
+            const std::unique_ptr<unsigned char[]> mag(new unsigned char[n]);
+            derivatives(pixels, rows, cols, gx.get(), gy.get());
+            magnitudes(gx.get(), gy.get(), mag.get(), n);
+            count = suppress(mag.get(), gx.get(), gy.get(), rows, cols, low, map);
+            hysteresis(mag.get(), map, rows, cols, low, high);
         } catch (...) {
             release(map);
             return -1;
