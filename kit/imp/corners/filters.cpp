@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "image/wide_paths.h"
@@ -195,6 +196,47 @@ void AverageFiltering::use_native(const common::Image& input, common::BasicImage
     use_opencv_algorithm(input, output, kx, ky);
 }
 
+namespace {
+
+constexpr int kHighHalf = 16; // bits a 16-bit lane's multiply-high drops
+
+// The multiplier m with floor(s * m / 65536) = floor(s / d) for every sum s of the weighted 3 x 3
+// window (at most d · 255), or 0 where no 16-bit one is exact.
+int weighted_reciprocal(int d)
+{
+    if (d <= 1 || d > 255)
+        return 0;
+    const int m = ((1 << kHighHalf) + d - 1) / d;
+    for (int s = 0; s <= d * 255; ++s)
+        if (((s * m) >> kHighHalf) != s / d)
+            return 0;
+    return m;
+}
+
+#if defined(__SSE2__)
+// Sixteen pixels of the weighted 3 x 3 mean from x on: the window's sums in 16-bit lanes (at most
+// 255 · (w8 + 8), under 65536 for the weights the filter takes), divided by the exact multiply-high.
+void weighted_sixteen(const unsigned char* a, const unsigned char* c, const unsigned char* b, int x, int w8, int m,
+                      unsigned char* o)
+{
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(short(w8)), reciprocal = _mm_set1_epi16(short(m));
+    __m128i sums[2];
+    for (int half = 0; half < 2; ++half) {
+        auto at = [&](const unsigned char* row, int dx) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + dx));
+            return half ? _mm_unpackhi_epi8(v, zero) : _mm_unpacklo_epi8(v, zero);
+        };
+        __m128i s = _mm_add_epi16(_mm_add_epi16(at(a, -1), at(a, 0)), _mm_add_epi16(at(a, 1), at(c, -1)));
+        s = _mm_add_epi16(s, _mm_add_epi16(_mm_add_epi16(at(c, 1), at(b, -1)), _mm_add_epi16(at(b, 0), at(b, 1))));
+        s = _mm_add_epi16(s, _mm_mullo_epi16(at(c, 0), weight));
+        sums[half] = _mm_mulhi_epu16(s, reciprocal);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + x), _mm_packus_epi16(sums[0], sums[1]));
+}
+#endif
+
+} // namespace
+
 void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, common::BasicImage& output, int w8)
 {
     const int w = input.width(), h = input.height();
@@ -202,13 +244,26 @@ void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, com
     const unsigned char* p = input.get_nth_line(0);
     if (w > 0 && h > 0)
         std::memcpy(out.image(), p, size_t(w) * size_t(h));
+    constexpr int kSixteen = 16;
+#if defined(__SSE2__)
+    // (Sums of 16-bit lanes: the weights up to 248 keep them under 65536.)
+    const int m = common::wide_paths() && w8 >= 0 && w8 <= 248 ? weighted_reciprocal(w8 + 8) : 0;
+#else
+    const int m = 0;
+#endif
     if (w >= 3 && h >= 3)
         for (int y = 1; y < h - 1; ++y) {
             const unsigned char* a = p + ptrdiff_t(y - 1) * w;
             const unsigned char* c = a + w;
             const unsigned char* b = c + w;
             unsigned char* o = out.get_nth_line(y);
-            for (int x = 1; x < w - 1; ++x) {
+            int x = 1;
+#if defined(__SSE2__)
+            // (The sixteen's right neighbours reach column x + 16, within the row.)
+            for (; m && x + kSixteen < w; x += kSixteen)
+                weighted_sixteen(a, c, b, x, w8, m, o);
+#endif
+            for (; x < w - 1; ++x) {
                 const int s = a[x - 1] + a[x] + a[x + 1] + c[x - 1] + c[x + 1] + b[x - 1] + b[x] + b[x + 1];
                 o[x] = uint8_t((s + w8 * c[x]) / (w8 + 8));
             }
@@ -292,10 +347,50 @@ void border_derivatives(const unsigned char* p, int rows, int cols, int r, int c
     }
 }
 
-// Sobel sums divided by four and clamped; the picture has at least two rows and two columns.
-void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed char>& gx,
-                 std::vector<signed char>& gy)
+#if defined(__x86_64__)
+__attribute__((target("avx2"), always_inline)) inline __m256i sixteen_words(const unsigned char* row, int x)
 {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)));
+}
+
+// Clamped to ±511 and quartered toward zero as clamp4 does: a negative sum is raised by three
+// before the arithmetic shift.
+__attribute__((target("avx2"), always_inline)) inline __m256i quartered_words(__m256i v)
+{
+    v = _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(-511)), _mm256_set1_epi16(511));
+    return _mm256_srai_epi16(_mm256_add_epi16(v, _mm256_and_si256(_mm256_srai_epi16(v, 15), _mm256_set1_epi16(3))), 2);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void store_sixteen_bytes(__m256i words, signed char* out)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_packs_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1)));
+}
+
+// Sixteen pixels' Sobel sums from column c on, in 16-bit lanes (within ±1020), packed to bytes;
+// the rows' pixels reach c + 16.
+__attribute__((target("avx2"))) void sobel_sixteen_avx2(const unsigned char* a, const unsigned char* m,
+                                                        const unsigned char* b, int c, signed char* ox,
+                                                        signed char* oy)
+{
+    const __m256i al = sixteen_words(a, c - 1), ac = sixteen_words(a, c), ar = sixteen_words(a, c + 1);
+    const __m256i ml = sixteen_words(m, c - 1), mr = sixteen_words(m, c + 1);
+    const __m256i bl = sixteen_words(b, c - 1), bc = sixteen_words(b, c), br = sixteen_words(b, c + 1);
+    const __m256i right = _mm256_add_epi16(_mm256_add_epi16(ar, br), _mm256_add_epi16(mr, mr));
+    const __m256i left = _mm256_add_epi16(_mm256_add_epi16(al, bl), _mm256_add_epi16(ml, ml));
+    const __m256i below = _mm256_add_epi16(_mm256_add_epi16(bl, br), _mm256_add_epi16(bc, bc));
+    const __m256i above = _mm256_add_epi16(_mm256_add_epi16(al, ar), _mm256_add_epi16(ac, ac));
+    store_sixteen_bytes(quartered_words(_mm256_sub_epi16(right, left)), ox + c);
+    store_sixteen_bytes(quartered_words(_mm256_sub_epi16(below, above)), oy + c);
+}
+#endif
+
+// Sobel sums divided by four and clamped; the picture has at least two rows and two columns.
+void derivatives(const unsigned char* p, int rows, int cols, signed char* gx, signed char* gy)
+{
+#if defined(__x86_64__)
+    const bool wide = common::wide_paths();
+#endif
     auto store = [&](int r, int c, int dx, int dy) {
         gx[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dx);
         gy[size_t(r) * size_t(cols) + size_t(c)] = static_cast<signed char>(dy);
@@ -318,9 +413,16 @@ void derivatives(const unsigned char* p, int rows, int cols, std::vector<signed 
         const unsigned char* __restrict a = p + ptrdiff_t(r - 1) * cols;
         const unsigned char* __restrict m = a + cols;
         const unsigned char* __restrict b = m + cols;
-        signed char* __restrict ox = gx.data() + size_t(r) * size_t(cols);
-        signed char* __restrict oy = gy.data() + size_t(r) * size_t(cols);
-        for (int c = 1; c < cols - 1; ++c) {
+        signed char* __restrict ox = gx + size_t(r) * size_t(cols);
+        signed char* __restrict oy = gy + size_t(r) * size_t(cols);
+        int c = 1;
+#if defined(__x86_64__)
+        constexpr int kSixteen = 16;
+        if (wide)
+            for (; c + kSixteen < cols; c += kSixteen)
+                sobel_sixteen_avx2(a, m, b, c, ox, oy);
+#endif
+        for (; c < cols - 1; ++c) {
             const int dx = (a[c + 1] + 2 * m[c + 1] + b[c + 1]) - (a[c - 1] + 2 * m[c - 1] + b[c - 1]);
             const int dy = (b[c - 1] + 2 * b[c] + b[c + 1]) - (a[c - 1] + 2 * a[c] + a[c + 1]);
             ox[c] = static_cast<signed char>(clamp4(dx));
@@ -360,15 +462,13 @@ QUNE_AVX2 __m256i eight_signed(const signed char* p)
 {
     return _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-// (g * 65536) / divisor truncated, lane by lane.
+// (g * 65536) / divisor truncated, lane by lane, for |g| <= 127 and divisors 1..255, in single
+// precision: the dividend (under 2^23) is exact, and the quotient, rounded by less than half of
+// 1/divisor (its size over 2^24), never crosses the whole number that its truncation stops at.
 QUNE_AVX2 __m256i eight_quotients(__m256i g, __m256i divisor)
 {
-    const __m256i n = _mm256_slli_epi32(g, 16);
-    const __m256d lo = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(n)),
-                                     _mm256_cvtepi32_pd(_mm256_castsi256_si128(divisor)));
-    const __m256d hi = _mm256_div_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(n, 1)),
-                                     _mm256_cvtepi32_pd(_mm256_extracti128_si256(divisor, 1)));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(lo)), _mm256_cvttpd_epi32(hi), 1);
+    const __m256 n = _mm256_cvtepi32_ps(_mm256_slli_epi32(g, 16));
+    return _mm256_cvttps_epi32(_mm256_div_ps(n, _mm256_cvtepi32_ps(divisor)));
 }
 // The value of the gradient's quadrant: gx >= 0 and gy >= 0 (pp), gy < 0 (pn); gx < 0 (np, nn).
 QUNE_AVX2 __m256i by_quadrant(__m256i pp, __m256i pn, __m256i np, __m256i nn, __m256i gx_neg, __m256i gy_neg)
@@ -429,8 +529,8 @@ __attribute__((target("avx2"))) int suppress_eight_avx2(const unsigned char* mag
 }
 #endif
 
-int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, const std::vector<signed char>& gys,
-             int rows, int cols, int low, unsigned char* map)
+int suppress(const unsigned char* mag, const signed char* gxs, const signed char* gys, int rows, int cols, int low,
+             unsigned char* map)
 {
     const uint64_t* reciprocals = magnitude_reciprocals();
     int count = 0;
@@ -446,7 +546,7 @@ int suppress(const unsigned char* mag, const std::vector<signed char>& gxs, cons
 #if defined(__x86_64__)
             // (The eight's neighbours to the right reach column c + 8, within the row.)
             if (wide && c + kEight <= cols - 2 && (c + kBlock > cols - 2 || any_at_least(mag + i, least))) {
-                count += suppress_eight_avx2(mag, gxs.data(), gys.data(), i, cols, least, map);
+                count += suppress_eight_avx2(mag, gxs, gys, i, cols, least, map);
                 c += kEight - 1;
                 continue;
             }
@@ -522,11 +622,39 @@ void follow_edges(int depth, unsigned char* map, const unsigned char* mag, int l
         }
 }
 
+#if defined(__SSE2__)
+// The edges' starts: each candidate at least `high` strong, row by row, blocks of kBlock at once
+// (the last block of a row overlapping the one before it, its pixels already passed masked off).
+void strong_starts(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
+{
+    if (high > 255)
+        return;
+    const __m128i candidate = _mm_set1_epi8(static_cast<char>(kCandidate));
+    const __m128i least = _mm_set1_epi8(static_cast<char>(std::max(high, 0)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; c += kBlock) {
+            const int start = std::min(c, cols - kBlock);
+            const ptrdiff_t i = ptrdiff_t(r) * cols + start;
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(map + i));
+            const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mag + i));
+            const __m128i strong = _mm_cmpeq_epi8(_mm_max_epu8(g, least), g);
+            unsigned bits = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(m, candidate), strong)));
+            bits &= ~0u << (c - start);
+            for (; bits; bits &= bits - 1) {
+                const ptrdiff_t k = i + __builtin_ctz(bits);
+                if (map[k] != kCandidate)
+                    continue;
+                map[k] = kEdge;
+                follow_edges(0, map + k, mag + k, low, cols);
+            }
+        }
+}
+#endif
+
 void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
 {
+    // (The map holds candidates and zeros only: it starts cleared and the suppression writes no other.)
     const size_t n = size_t(rows) * size_t(cols);
-    for (size_t i = 0; i < n; ++i)
-        map[i] = map[i] == kCandidate ? kCandidate : 0;
     for (int r = 0; r < rows; ++r) {
         map[ptrdiff_t(r) * cols] = 0;
         map[ptrdiff_t(r) * cols + cols - 1] = 0;
@@ -535,6 +663,17 @@ void hysteresis(const unsigned char* mag, unsigned char* map, int rows, int cols
     std::memset(map + ptrdiff_t(rows - 1) * cols, 0, size_t(cols));
     // Following an edge only turns candidates into edges, so a block found without candidates
     // stays without them.
+#if defined(__SSE2__)
+    // Where wide paths are on, a block's strong candidates are read off its mask, one bit each in
+    // the row's order: a candidate an earlier follow turned into an edge is skipped as the plain
+    // loop skips it.
+    if (common::wide_paths() && cols >= kBlock) {
+        strong_starts(mag, map, rows, cols, low, high);
+        for (size_t i = 0; i < n; ++i)
+            map[i] = map[i] < kEdge ? 0 : map[i];
+        return;
+    }
+#endif
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
             const ptrdiff_t i = ptrdiff_t(r) * cols + c;
@@ -601,16 +740,17 @@ int canny(canny_allocate allocate, canny_release release, const unsigned char* p
     auto* map = static_cast<unsigned char*>(allocate((unsigned long)std::max<size_t>(n, 1)));
     if (!map)
         return -1;
-    std::memset(map, kEdge, n);
+    std::memset(map, 0, n);
     int count = 0;
     if (rows >= 4 && cols >= 4) {
         try {
-            std::vector<signed char> gx(n), gy(n);
-            std::vector<unsigned char> mag(n);
-            derivatives(pixels, rows, cols, gx, gy);
-            magnitudes(gx.data(), gy.data(), mag.data(), n);
-            count = suppress(mag.data(), gx, gy, rows, cols, low, map);
-            hysteresis(mag.data(), map, rows, cols, low, high);
+            // Every pixel of the three is written before it is read: no clearing first.
+            const std::unique_ptr<signed char[]> gx(new signed char[n]), gy(new signed char[n]);
+            const std::unique_ptr<unsigned char[]> mag(new unsigned char[n]);
+            derivatives(pixels, rows, cols, gx.get(), gy.get());
+            magnitudes(gx.get(), gy.get(), mag.get(), n);
+            count = suppress(mag.get(), gx.get(), gy.get(), rows, cols, low, map);
+            hysteresis(mag.get(), map, rows, cols, low, high);
         } catch (...) {
             release(map);
             return -1;

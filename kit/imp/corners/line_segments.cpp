@@ -784,7 +784,22 @@ void generate_blobs(const std::vector<LinkedCoordinateComponent>&, const LinkedC
     const LineSegmentPropertyGenerator property(&gradient, &region);
     const SegmentBlobRefiner refiner{&used, &angles, &gradient, density_threshold};
     const NFAEnhancer enhancer(&angles, log_epsilon);
+    // The seeds a few ahead: their bytes and angles asked for before they are needed, the list
+    // jumping a row of the pictures from one seed to the next.
+    constexpr int kSeedsAhead = 8;
+    const LinkedCoordinateComponent* ahead = first;
+    for (int k = 0; k < kSeedsAhead && ahead; ++k)
+        ahead = ahead->next;
     for (const LinkedCoordinateComponent* node = first; node; node = node->next) {
+        if (ahead) {
+            __builtin_prefetch(&used.at(uint32_t(ahead->x), uint32_t(ahead->y)));
+            __builtin_prefetch(&angles.at(uint32_t(ahead->x), uint32_t(ahead->y)));
+            ahead = ahead->next;
+        }
+        // A seed an earlier region took grows nothing; asked first, its byte spares the load of its
+        // angle, far away in the picture of doubles (the list runs down the columns).
+        if (minimum_size > 0 && used.at(uint32_t(node->x), uint32_t(node->y)))
+            continue;
         // A seed without a defined angle grows a one-pixel region that no later region can join.
         if (angles.at(uint32_t(node->x), uint32_t(node->y)) == kUndefinedAngle)
             continue;

@@ -365,7 +365,7 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
 {
     const GreyRows pixels(grey);
     constexpr int kSamples = 24;             // along each half of a side
-    constexpr double kStepAcross = 1.5;      // pixels each side of a trial edge
+    constexpr double kStepAcross = 1.5;      // pixels each side of a trial edge (three half steps)
     constexpr double kClearStep = 8;         // grey levels across an edge
     constexpr double kShortestSide = 40;     // pixels
     constexpr size_t kMarksPerSample = 6;    // the strongest edges across the side at each sample
@@ -386,6 +386,10 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
     bool any = false;
     const int steps = int(reach);
     std::vector<double> step(size_t(2 * steps + 1));
+    // The greys at the half steps across the side: a trial edge's two looks, kStepAcross = 1.5
+    // each side of it, are the ones three half steps apart.
+    static_assert(kStepAcross == 1.5, "the looks across a trial edge are three half steps apart");
+    std::vector<double> across(size_t(2 * steps + 4));
     for (size_t s = 0; s < 4; ++s) {
         const auto& p = corners[s];
         const auto& q = corners[(s + 1) % 4];
@@ -418,10 +422,12 @@ void snap_sides_to_paper_edges(const common::Image& grey, Corners& corners, floa
             for (int k = 0; k < kSamples; ++k) {
                 t[size_t(k)] = 0.05 + 0.45 * half + 0.45 * (k + 0.5) / kSamples;
                 const double px = p.x + t[size_t(k)] * dx, py = p.y + t[size_t(k)] * dy;
+                for (int i = 0; i < 2 * steps + 4; ++i) {
+                    const double o = (i - steps) - kStepAcross; // a whole number and a half: exact
+                    across[size_t(i)] = grey_at(pixels, px + o * side.a, py + o * side.b);
+                }
                 for (int o = -steps; o <= steps; ++o)
-                    step[size_t(o + steps)] =
-                        grey_at(pixels, px + (o - kStepAcross) * side.a, py + (o - kStepAcross) * side.b) -
-                        grey_at(pixels, px + (o + kStepAcross) * side.a, py + (o + kStepAcross) * side.b);
+                    step[size_t(o + steps)] = across[size_t(o + steps)] - across[size_t(o + steps + 3)];
                 std::vector<std::pair<double, EdgeMark>> found;
                 for (int o = -steps + 1; o < steps; ++o) {
                     const double v = step[size_t(o + steps)];

@@ -429,6 +429,38 @@ TEST(CornerKernels, BlockMeanDownSamplingIsEachBlocksTruncatedMean)
     });
 }
 
+// The weighted 3 x 3 mean (the centre weighed w8, its eight neighbours one each) is the window's
+// sum over its weight truncated, the border kept: on noise, white and black, widths around the
+// sixteen pixels taken at once, the weights the edge detection uses and others, on both paths.
+TEST(CornerKernels, WeightedThreeByThreeMeanIsTheTruncatedWindowSum)
+{
+    std::mt19937 rng(29);
+    on_both_paths([&] {
+        for (int w : {3, 16, 17, 18, 19, 33, 34, 35, 64, 540})
+            for (int w8 : {0, 1, 4, 7, 100, 248})
+                for (int fill : {-1, 0, 255}) {
+                    const int h = 5;
+                    const BasicImage g = grey_picture(w, h, rng, fill);
+                    BasicImage out;
+                    geometric::WeightedFiltering::perform_filtering_3_by_3(g, out, w8);
+                    ASSERT_EQ(out.width(), w);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            int want = g.get_nth_line(y)[x];
+                            if (x > 0 && y > 0 && x < w - 1 && y < h - 1) {
+                                int sum = (w8 - 1) * want;
+                                for (int dy = -1; dy <= 1; ++dy)
+                                    for (int dx = -1; dx <= 1; ++dx)
+                                        sum += g.get_nth_line(y + dy)[x + dx];
+                                want = sum / (w8 + 8);
+                            }
+                            ASSERT_EQ(out.get_nth_line(y)[x], want)
+                                << w << " wide, weight " << w8 << ", fill " << fill << " at " << x << "," << y;
+                        }
+                }
+    });
+}
+
 // Canny's edges, its non-maximum suppression eight pixels at a time or one by one, are the same
 // bytes: on noise (every gradient direction and its ties), on soft shapes, at thresholds from
 // the faint edge step's lowest to the outline step's, on widths around the blocks.
