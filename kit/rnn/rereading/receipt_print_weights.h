@@ -1,6 +1,6 @@
 // Made by tools/ocrpages/receipt_print.py: do not edit.
 // The line model: 3566 receipt lines (hv_rt, RTcuts), 8359 book lines (hv_sweep, tune).
-// The page model: 107 receipt pages, 95 book pages of the sweep's tuning half.
+// The page model: 177 receipt pages, 236 book pages of the sweep's tuning half.
 #pragma once
 
 namespace rereading::receipt_print_model
@@ -9,8 +9,8 @@ constexpr double MEANS[20] = {0.134737095, 0.768270397, 0.44209271, 0.182398808,
 constexpr double SCALES[20] = {0.228435933, 0.499216127, 0.284602165, 0.631703992, 0.636695416, 0.0616531801, 0.187573357, 0.623785458, 0.106342058, 0.120369519, 0.0890909671, 0.0589008613, 0.045459151, 0.0392846991, 0.0272452873, 0.0295030158, 0.0303122848, 0.0339652835, 0.0548551575, 0.135690053};
 constexpr double WEIGHTS[20] = {0.262786268, -0.326990943, 0.182254169, 0.69003429, 0.792783176, -0.178154198, 1.07147896, -0.660447262, 0.0272334171, -0.143708971, 0.936364464, 0.739967847, 0.228691289, -0.52148849, -0.145490086, 0.0973806054, -0.0825375586, -0.255520298, -0.386918172, -0.559626435};
 constexpr double BIAS = -0.697175953;
-constexpr double PAGE_BIAS = 4.42581925;
-constexpr double PAGE_LOOK_WEIGHT = 2.56197318;
-constexpr double PAGE_SPAN_WEIGHT = -0.98781694;
+constexpr double PAGE_BIAS = 4.99191119;
+constexpr double PAGE_LOOK_WEIGHT = 2.29753346;
+constexpr double PAGE_SPAN_WEIGHT = -1.95345412;
 constexpr double PAGE_BOUND = 2;
 } // namespace rereading::receipt_print_model

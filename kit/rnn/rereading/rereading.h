@@ -1354,8 +1354,11 @@ private:
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);
     // Of a reader with a receipt model: the model the page's lines are read with, the receipt
-    // model where it reads most of a sample of the lines chosen surer than the general one.
-    void choose_page_model(const std::vector<Span>& spans);
+    // model where the print's look over `everyLine` (all the page's lines) is a receipt's, or
+    // where it reads most of a sample of the lines chosen (`spans`) surer than the general one.
+    void choose_page_model(const std::vector<Span>& spans, const std::vector<Span>& everyLine);
+    // Whether the ink of the page's lines looks like receipt print, the measures noted in counts_.
+    bool tell_print_look(const std::vector<Span>& everyLine);
     // One line of the widening sample read at `widening` from its picture `img` (made first when
     // empty), the reading kept for the line's later reading; false when the line cannot be read.
     bool sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading);
