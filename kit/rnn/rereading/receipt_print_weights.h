@@ -1,5 +1,5 @@
 // Made by tools/ocrpages/receipt_print.py: do not edit.
-// The line model: 4419 receipt lines (lines, BOXT), 8364 book lines (lines, tune).
+// The line model: 4419 receipt lines (hv_rt, boxt), 8364 book lines (hv_sweep, tune).
 // The page model: 177 receipt pages, 236 book pages of the sweep's tuning half.
 #pragma once
 

@@ -1066,8 +1066,9 @@ struct RereadingCounts {
     int modelSample = 0, modelSampleSurer = 0;
     double modelSampleGain = 0; // the receipt model's mean probability less the general one's, a line
     bool receiptModel = false;
-    // The sample's lines measured for the look of receipt print, their mean log-odds of it, and
-    // whether that look alone chose the receipt model (no line then read twice).
+    // The page's lines measured for the look of receipt print, their look together
+    // (lines_print_look), and whether that look alone chose the receipt model (no line then read
+    // twice).
     int printLookLines = 0;
     double printLookLogOdds = 0;
     double printLookSpan = 0; // the page width those lines span, in line heights
