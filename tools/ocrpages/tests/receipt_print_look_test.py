@@ -192,6 +192,17 @@ class ReceiptPrintLookTest(unittest.TestCase):
                     self.assertEqual(run.returncode, 1)
                     self.assertIn("is not a binary PBM picture", run.stderr)
                     self.assertEqual(run.stdout, "")
+            # A page's lines come in pairs of a left edge and a picture.
+            for args, message in (([stripes], "pairs of a left edge"), (["x", stripes], "is no left edge"),
+                                  (["-4", stripes], "is no left edge"), (["0", blank + "x"], "is not a binary PBM")):
+                with self.subTest(page=args):
+                    run = subprocess.run([FEATURES, "--page"] + args, capture_output=True, text=True, timeout=60)
+                    self.assertEqual(run.returncode, 1)
+                    self.assertIn(message, run.stderr)
+                    self.assertEqual(run.stdout, "")
+            run = subprocess.run([FEATURES, "--page", "0", blank], capture_output=True, text=True, timeout=60,
+                                 check=True)
+            self.assertEqual(run.stdout, "look 0.000000 lines 0 span 0.000000 receipt-print 0\n")
             run = subprocess.run([FEATURES, blank, stripes], capture_output=True, text=True, timeout=60, check=True)
             rows = [line.split("\t") for line in run.stdout.splitlines()]
             self.assertEqual(rows[0], [blank, "-"])
