@@ -2415,14 +2415,14 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             leftLines.push_back(R.order);
         }
     }
-    // The look is told over every line, whatever the classic engine doubts: the doubtful lines
+    // The look is told over every line, not the lines the classic engine doubts: those
     // change with each small change of zoning, and the look with them.
-    std::vector<Span> everyLine;
+    std::vector<Span> pageLines;
     if (reader_.models() >= 2 && reader_.chooses_by_print_look())
         for (const auto& R : records)
             if (!opens_with_drop_capital(R->order))
-                everyLine.push_back(spanOf(*R));
-    choose_page_model(spans, everyLine);
+                pageLines.push_back(spanOf(*R));
+    choose_page_model(spans, pageLines);
     if (counts_.receiptPrintLook)
         read_every_line_whole(records, spans, chosenAt, leftLines, spanOf);
     widening_ = page_widening(spans);
@@ -2603,6 +2603,11 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans, cons
     if (reader_.models() < 2)
         return;
     reader_.use_model(0);
+    // A page whose classic reading doubts too few lines reads well as it is: neither its look
+    // nor a sample of its lines read twice takes it from the general model.
+    const size_t n = std::min(spans.size(), MODEL_SAMPLE_LINES);
+    if (n < size_t(LEAST_MODEL_SAMPLE_LINES))
+        return;
     // A page of receipt print's look is read with the receipt model at once, its lines never
     // read by both models.
     if (reader_.chooses_by_print_look() && tell_print_look(everyLine)) {
@@ -2610,10 +2615,6 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans, cons
         reader_.use_model(1);
         return;
     }
-    // Too few lines to judge by are not read twice for nothing.
-    const size_t n = std::min(spans.size(), MODEL_SAMPLE_LINES);
-    if (n < size_t(LEAST_MODEL_SAMPLE_LINES))
-        return;
     std::vector<LineImage> pictures(n);
     std::vector<bool> made(n, false);
     for (size_t k = 0; k < n; ++k) {

@@ -1356,7 +1356,8 @@ private:
     double page_widening(const std::vector<Span>& spans);
     // Of a reader with a receipt model: the model the page's lines are read with, the receipt
     // model where the print's look over `everyLine` (all the page's lines) is a receipt's, or
-    // where it reads most of a sample of the lines chosen (`spans`) surer than the general one.
+    // where it reads most of a sample of the lines chosen (`spans`) surer than the general one;
+    // the general model where fewer than LEAST_MODEL_SAMPLE_LINES lines are chosen.
     void choose_page_model(const std::vector<Span>& spans, const std::vector<Span>& everyLine);
     // Whether the ink of the page's lines looks like receipt print, the measures noted in counts_.
     bool tell_print_look(const std::vector<Span>& everyLine);
