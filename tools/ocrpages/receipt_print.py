@@ -9,12 +9,14 @@ usage: receipt_print.py harvest --qune QUNE_OCR (--pictures DIR | --sweep PAGES)
        receipt_print.py page --weights HEADER --receipt-logs DIR ... --book-sweep DIR --bound B
        receipt_print.py judge --features TOOL --weights HEADER --receipts DIR ... --books DIR ...
 
-The whole model, again: build with the header train writes (its page model takes every page, so
-every receipt and book page is read the same whatever the line weights), harvest the drawn
-receipts (receipt_pages.py OUT --count 120 --parts tune --boxes) and the sweep into RT and SW with
---report, cut the receipts' lines (receipt_line_cuts.py OUT CUTS --every 2), train on RT/lines and
-CUTS against SW/lines and the tuning lines, build, harvest again with --report for the logs, and
-run page with --receipt-logs RT --book-sweep SW.
+The whole model, again: harvest the drawn receipts (receipt_pages.py RT --count 120 --parts tune)
+and the sweep into HV_RT and HV_SW, draw the tune receipts' lines cut loosely by their boxes
+(tools/rnntrain/receipt_box_lines.py BOXT --rnnfeatures R --tune 60), train on HV_RT/lines and
+BOXT against HV_SW/lines and the tuning lines (/work/lines/tune), build with the header train
+writes (its page model takes every page), read RT, the tills' tune receipts (receipt_pages.py TT
+--count 60 --parts tune --layout till) and the sweep with --report-rereading (each receipt's log
+as NAME.log; the sweep by sweep.py run --option=--report-rereading), and run page with
+--receipt-logs RT_LOGS --receipt-logs TT_LOGS --book-sweep SWEEP_RUN --bound 2.0.
 
 harvest reads pages with qune-ocr --rereading-debug, each into its own folder under OUT, whose
 line.pgm files are the pictures of the lines the re-reading made: --pictures every *.jpg and
@@ -26,7 +28,8 @@ binary PBM before it is measured, as the page's lines are cut into bits before t
 them. train learns the line model's weights and writes them as HEADER (receipt_print_weights.h),
 with a page model that takes every page; page then learns the page model from qune-ocr's
 --report-rereading logs read with that HEADER built in ("receipt print look L on N lines spanning
-S line heights": the mean of the sampled lines' log-odds and the page width they span), the
+S line heights": the look of every line of the page together, as lines_print_look gives it, and
+the page width they span), the
 receipts' logs (*.log under each --receipt-logs folder) against the book pages of a sweep run's
 tuning half (--book-sweep, sweep.py run --option=--report-rereading), and writes it into HEADER
 with its bound B (the page's log-odds above which it is read with the receipt model); judge
@@ -213,7 +216,7 @@ LEAST_LINES = 5  # LEAST_RECEIPT_PRINT_LINES
 
 
 def page_measures(log):
-    """(mean look log-odds, log of the span in line heights) of a page's log, None where too few
+    """(the lines' look, log of the span in line heights) of a page's log, None where too few
     lines were measured."""
     m = LOOK.search(open(log, errors="replace").read())
     if not m or int(m.group(2)) < LEAST_LINES:

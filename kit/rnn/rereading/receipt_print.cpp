@@ -211,12 +211,21 @@ double page_span_in_line_heights(const std::vector<PrintLookLine>& lines)
     return h > 0 ? double(x1 - x0) / h : 0;
 }
 
+double lines_print_look(const std::vector<double>& lineLogOdds)
+{
+    if (lineLogOdds.empty())
+        return 0;
+    std::vector<double> sorted = lineLogOdds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t from = sorted.size() / 2, to = sorted.size() - sorted.size() / 8;
+    return std::accumulate(sorted.begin() + long(from), sorted.begin() + long(to), 0.0) / double(to - from);
+}
+
 double page_receipt_print_log_odds(const std::vector<double>& lineLogOdds, double spanInLineHeights)
 {
-    const double mean =
-        lineLogOdds.empty() ? 0 : std::accumulate(lineLogOdds.begin(), lineLogOdds.end(), 0.0) / double(lineLogOdds.size());
+    const double look = lines_print_look(lineLogOdds);
     using namespace receipt_print_model;
-    return PAGE_BIAS + PAGE_LOOK_WEIGHT * mean + PAGE_SPAN_WEIGHT * std::log(std::max(1.0, spanInLineHeights));
+    return PAGE_BIAS + PAGE_LOOK_WEIGHT * look + PAGE_SPAN_WEIGHT * std::log(std::max(1.0, spanInLineHeights));
 }
 
 bool page_is_receipt_print(const std::vector<double>& lineLogOdds, double spanInLineHeights)

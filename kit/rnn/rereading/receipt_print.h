@@ -31,6 +31,12 @@ struct PrintLookLine {
 // for its print, a book page's lines (or its columns side by side) wide.
 double page_span_in_line_heights(const std::vector<PrintLookLine>& lines);
 
+// The look of a page's lines together: the mean of their log-odds from the median to the top
+// eighth. A receipt's rows of items and prices look its print's best while its headings and
+// codes may not; and no few lines (a row joined or split by zoning, a barcode's digits) move it
+// much.
+double lines_print_look(const std::vector<double>& lineLogOdds);
+
 // Of a page's lines' log-odds and the width they span: the log-odds that the page is receipt
 // print, and whether it is told so. Fewer than `LEAST_RECEIPT_PRINT_LINES` lines measured tell
 // nothing: a form's few doubtful lines (a label, a wide gap, a field) look like a receipt's rows.

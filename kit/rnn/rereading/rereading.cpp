@@ -2415,7 +2415,14 @@ void PosprocessWithROVIV::reprocess_full_lines(std::vector<int>& leftLines, comm
             leftLines.push_back(R.order);
         }
     }
-    choose_page_model(spans);
+    // The look is told over every line, not the lines the classic engine doubts: those
+    // change with each small change of zoning, and the look with them.
+    std::vector<Span> pageLines;
+    if (reader_.models() >= 2 && reader_.chooses_by_print_look())
+        for (const auto& R : records)
+            if (!opens_with_drop_capital(R->order))
+                pageLines.push_back(spanOf(*R));
+    choose_page_model(spans, pageLines);
     if (counts_.receiptPrintLook)
         read_every_line_whole(records, spans, chosenAt, leftLines, spanOf);
     widening_ = page_widening(spans);
@@ -2571,39 +2578,48 @@ constexpr double RECEIPT_MODEL_SURER = 0.12;
 
 } // namespace
 
-void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans)
+bool PosprocessWithROVIV::tell_print_look(const std::vector<Span>& everyLine)
+{
+    std::vector<double> lookOdds;
+    std::vector<PrintLookLine> looked;
+    for (const Span& s : everyLine) {
+        LineImage picture;
+        int ox = 0, oy = 0;
+        ReceiptPrintFeatures f{};
+        if (make_image(s, picture, ox, oy, 0) &&
+            receipt_print_features(picture.bits.data(), picture.width, picture.height, picture.bytes_per_row, f)) {
+            lookOdds.push_back(receipt_print_log_odds(f));
+            looked.push_back({ox, ox + picture.width, picture.height});
+        }
+    }
+    counts_.printLookLines = int(lookOdds.size());
+    counts_.printLookLogOdds = lines_print_look(lookOdds);
+    counts_.printLookSpan = page_span_in_line_heights(looked);
+    return page_is_receipt_print(lookOdds, counts_.printLookSpan);
+}
+
+void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans, const std::vector<Span>& everyLine)
 {
     if (reader_.models() < 2)
         return;
     reader_.use_model(0);
-    // Too few lines to judge by are not read twice for nothing.
+    // A page whose classic reading doubts too few lines reads well as it is: neither its look
+    // nor a sample of its lines read twice takes it from the general model.
     const size_t n = std::min(spans.size(), MODEL_SAMPLE_LINES);
     if (n < size_t(LEAST_MODEL_SAMPLE_LINES))
         return;
-    // The sample's pictures, first measured for the look of receipt print: a page of that look is
-    // read with the receipt model at once, its lines never read by both models.
-    std::vector<LineImage> pictures(n);
-    std::vector<bool> made(n, false);
-    std::vector<double> lookOdds;
-    std::vector<PrintLookLine> looked;
-    for (size_t k = 0; k < n; ++k) {
-        int ox = 0, oy = 0;
-        made[k] = make_image(spans[k * spans.size() / n], pictures[k], ox, oy, 0);
-        ReceiptPrintFeatures f{};
-        if (made[k] && reader_.chooses_by_print_look() && receipt_print_features(pictures[k].bits.data(), pictures[k].width, pictures[k].height,
-                                              pictures[k].bytes_per_row, f)) {
-            lookOdds.push_back(receipt_print_log_odds(f));
-            looked.push_back({ox, ox + pictures[k].width, pictures[k].height});
-        }
-    }
-    counts_.printLookLines = int(lookOdds.size());
-    counts_.printLookLogOdds =
-        lookOdds.empty() ? 0 : std::accumulate(lookOdds.begin(), lookOdds.end(), 0.0) / double(lookOdds.size());
-    counts_.printLookSpan = page_span_in_line_heights(looked);
-    if (page_is_receipt_print(lookOdds, counts_.printLookSpan)) {
+    // A page of receipt print's look is read with the receipt model at once, its lines never
+    // read by both models.
+    if (reader_.chooses_by_print_look() && tell_print_look(everyLine)) {
         counts_.receiptPrintLook = counts_.receiptModel = true;
         reader_.use_model(1);
         return;
+    }
+    std::vector<LineImage> pictures(n);
+    std::vector<bool> made(n, false);
+    for (size_t k = 0; k < n; ++k) {
+        int ox = 0, oy = 0;
+        made[k] = make_image(spans[k * spans.size() / n], pictures[k], ox, oy, 0);
     }
     int read = 0, surer = 0;
     double gain = 0;

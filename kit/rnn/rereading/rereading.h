@@ -1066,8 +1066,9 @@ struct RereadingCounts {
     int modelSample = 0, modelSampleSurer = 0;
     double modelSampleGain = 0; // the receipt model's mean probability less the general one's, a line
     bool receiptModel = false;
-    // The sample's lines measured for the look of receipt print, their mean log-odds of it, and
-    // whether that look alone chose the receipt model (no line then read twice).
+    // The page's lines measured for the look of receipt print, their look together
+    // (lines_print_look), and whether that look alone chose the receipt model (no line then read
+    // twice).
     int printLookLines = 0;
     double printLookLogOdds = 0;
     double printLookSpan = 0; // the page width those lines span, in line heights
@@ -1354,8 +1355,12 @@ private:
     // are and widened, and widened where that makes clearly more of their words known.
     double page_widening(const std::vector<Span>& spans);
     // Of a reader with a receipt model: the model the page's lines are read with, the receipt
-    // model where it reads most of a sample of the lines chosen surer than the general one.
-    void choose_page_model(const std::vector<Span>& spans);
+    // model where the print's look over `everyLine` (all the page's lines) is a receipt's, or
+    // where it reads most of a sample of the lines chosen (`spans`) surer than the general one;
+    // the general model where fewer than LEAST_MODEL_SAMPLE_LINES lines are chosen.
+    void choose_page_model(const std::vector<Span>& spans, const std::vector<Span>& everyLine);
+    // Whether the ink of the page's lines looks like receipt print, the measures noted in counts_.
+    bool tell_print_look(const std::vector<Span>& everyLine);
     // One line of the widening sample read at `widening` from its picture `img` (made first when
     // empty), the reading kept for the line's later reading; false when the line cannot be read.
     bool sample_reading(const Span& s, double widening, LineImage& img, RnnReading& reading);

@@ -107,7 +107,11 @@ for seed, named in labels.items():
         own = distance(read.upper(), label.upper())
         nearest = min(distance(read.upper(), other.upper()) for n, other in named if other != label) \
             if len(set(l for _, l in named)) > 1 else own
-        check(not read or own <= nearest, "%s: Tesseract read %r, nearer its label %r (%d) than another (%d)"
+        # A reading within half its characters of no label at all (Tesseract's garble of a clean
+        # price in dot-like figures: "7. /6" for "20.70") tells one label from another no more
+        # than an empty reading does.
+        garbled = min(own, nearest) > len(read) / 2
+        check(not read or garbled or own <= nearest, "%s: Tesseract read %r, nearer its label %r (%d) than another (%d)"
               % (name, read, label, own, nearest))
 
 # The shard of the same lines as the network saw them: one label a picture, every picture long

@@ -8723,42 +8723,48 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
 // between an item and its price: the hand page's letters are solid cells 12 pixels apart) read
 // the page with the receipt model at once, whatever either model's confidence, and no line is
 // read with both; with fewer lines in doubt than the look needs the sample decides, as it does
-// for a reader that does not choose by the look.
+// for a reader that does not choose by the look. Every line is measured, so rows zoning split
+// into an item's line and its price's line (or joined back) do not turn the look.
 TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOnce)
 {
     struct Case {
         const char* name;
-        int lines;
+        int rows;
         bool byLook;
         double receiptProba; // the general model's is 0.95
         bool look, receipt;
+        int splitRows = 0; // the first rows' item and price each a line of its own
     };
     const Case cases[] = {
         {"receipt print's look, the receipt model less sure", 8, true, 0.90, true, true},
         {"receipt print's look, the receipt model surer", 8, true, 0.995, true, true},
+        {"two rows split in two lines each", 8, true, 0.90, true, true, 2},
+        {"every row split in two lines", 8, true, 0.90, true, true, 8},
+        {"ten rows, one split", 10, true, 0.90, true, true, 1},
         {"too few lines for the look", LEAST_RECEIPT_PRINT_LINES - 1, true, 0.90, false, false},
         {"a reader that does not look", 8, false, 0.90, false, false},
     };
     for (const Case& c : cases) {
         Page p;
-        for (int i = 0; i < c.lines; ++i) {
+        for (int i = 0; i < c.rows; ++i) {
             const int l = p.add_line();
             p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
-            p.add_word(l, 200, 10 + 36 * i, u"jjqzx", 200);
+            p.add_word(i < c.splitRows ? p.add_line() : l, 200, 10 + 36 * i, u"jjqzx", 200);
         }
+        const int lines = c.rows + c.splitRows;
         ProbaReader general(0.95), receipt(c.receiptProba);
         ModelChoiceReader reader(general, receipt, c.byLook);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
-        EXPECT_EQ(n.linesRead, c.lines) << c.name;
+        EXPECT_EQ(n.linesRead, lines) << c.name;
         EXPECT_EQ(n.receiptPrintLook, c.look) << c.name;
         EXPECT_EQ(n.receiptModel, c.receipt) << c.name;
         EXPECT_EQ(reader.model_in_use(), c.receipt ? 1 : 0) << c.name;
         if (c.look) {
             EXPECT_EQ(n.modelSample, 0) << c.name;
             EXPECT_EQ(general.reads, 0) << c.name; // no line read with both
-            EXPECT_GE(receipt.reads, c.lines) << c.name;
-            EXPECT_EQ(n.printLookLines, std::min(c.lines, 6)) << c.name;
+            EXPECT_GE(receipt.reads, lines) << c.name;
+            EXPECT_EQ(n.printLookLines, lines) << c.name;
         }
     }
 }
