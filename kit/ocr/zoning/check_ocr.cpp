@@ -525,18 +525,26 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
         return 0;
     }
     // So are a low-resolution scan's letters enlarged for reading (a receipt at 72 dpi): soft,
-    // they run together into words or break into pieces under the cut, and the trial dropped
-    // whole zones of print as pictures. A zone of a few boxes is no print there (specks of a
-    // faded page's ground, a mark's pieces): the trial still reads it.
+    // they run together into words, and the trial dropped whole zones of print as pictures. A
+    // zone of a few boxes, or of boxes much lower than its lines (specks of a faded page's
+    // ground, a dot-matrix print's dots, a mark's pieces), is no such print: the trial still
+    // reads it.
     if (soft_) {
-        const auto few_boxes = [&](int z) {
-            long n = 0;
-            for (int l : zn_chain_lines(zones_[z].first_child, lines_))
-                n += long(line_ink(l).size());
-            return n < SHORT_ROW_LETTERS;
+        const auto soft_print = [&](int z) {
+            std::vector<int> boxes, rows;
+            for (int l : zn_chain_lines(zones_[z].first_child, lines_)) {
+                for (const vek_rect& r : line_ink(l))
+                    boxes.push_back(r.y1 - r.y0);
+                rows.push_back(lines_[l].rect.y1 - lines_[l].rect.y0);
+            }
+            if (long(boxes.size()) < SHORT_ROW_LETTERS)
+                return false;
+            std::nth_element(boxes.begin(), boxes.begin() + ptrdiff_t(boxes.size() / 2), boxes.end());
+            std::nth_element(rows.begin(), rows.begin() + ptrdiff_t(rows.size() / 2), rows.end());
+            return 2 * boxes[boxes.size() / 2] >= rows[rows.size() / 2];
         };
         const size_t before = listed.size();
-        listed.erase(std::remove_if(listed.begin(), listed.end(), [&](int z) { return !few_boxes(z); }), listed.end());
+        listed.erase(std::remove_if(listed.begin(), listed.end(), soft_print), listed.end());
         log_.line("keeping ", before - listed.size(), " dubious zones as text unread: letters enlarged from a low resolution");
         if (listed.empty())
             return 0;
