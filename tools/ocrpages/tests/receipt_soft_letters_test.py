@@ -1,9 +1,7 @@
 """Receipts scanned at a low resolution and read enlarged by qune-ocr: their print stays text
 however badly the engine's trial reading reads its soft letters (letters run together into words
-at 72 dpi), rather than being dropped as a picture. QUNE_OCR
-names the program."""
+at 72 dpi), rather than being dropped as a picture. QUNE_OCR names the program."""
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
@@ -12,15 +10,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import reading_order  # noqa: E402
 import receipt_pages  # noqa: E402
-
-QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
-
-
-def read(path):
-    run = subprocess.run([QUNE, "--lang", "eng", path], stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    if run.returncode != 0:
-        raise AssertionError("qune-ocr status %d: %s" % (run.returncode, run.stderr.decode(errors="replace")))
-    return [line for line in run.stdout.decode("utf-8").split("\n") if line.strip()]
+from receipt_rows_test import read  # noqa: E402  (qune-ocr's text lines of a picture, QUNE_OCR's)
 
 
 class SoftLettersTest(unittest.TestCase):
