@@ -152,6 +152,7 @@ Modules::Modules(const std::string& folder) : folder_(folder)
     bind(m, "vek_set_receipt_roviv", ocr_.attach_receipt_engine, optional);
     bind(m, "vek_set_roviv_reprocessing", ocr_.set_rereading, optional);
     bind(m, "vek_set_camera_picture", ocr_.set_camera_picture, optional);
+    bind(m, "vek_set_soft_letters", ocr_.set_soft_letters, optional);
     bind(m, "vek_set_page_analysis_color", ocr_.set_page_analysis_color, optional);
     bind(m, "roviv_set_lexicon_file", ocr_.rnn_set_lexicon_file, optional);
     bind(m, "roviv_set_languages", ocr_.rnn_set_languages, optional);

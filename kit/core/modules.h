@@ -93,6 +93,7 @@ struct OcrFunctions {
     int (*attach_receipt_engine)(stt_infos*, roviv_engine*) = nullptr;
     int (*set_rereading)(stt_infos*, uint64_t) = nullptr;
     int (*set_camera_picture)(stt_infos*, uint64_t) = nullptr;
+    int (*set_soft_letters)(stt_infos*, uint64_t) = nullptr;
     int (*set_page_analysis_color)(stt_infos*, uint64_t) = nullptr;
     // The recurrent decoder's search through the languages' lexicons (camera pictures).
     int (*rnn_set_lexicon_file)(roviv_engine*, int, const char*) = nullptr;

@@ -513,6 +513,8 @@ void configure(const OcrFunctions& f, Engine& engine, stt_infos* env, road::Engi
     }
     if (settings.camera_picture && f.set_camera_picture)
         check(f.set_camera_picture(env, uint64_t(settings.camera_picture)), "take the camera picture setting");
+    if (settings.soft_letters && f.set_soft_letters)
+        check(f.set_soft_letters(env, 1), "take the soft letters setting");
     check(f.set_resolution(env, uint64_t(settings.dpi)), "take the resolution");
 }
 

@@ -466,6 +466,7 @@ EngineSettings engine_settings(const PreparedPage& page, const ReadingChoice& c,
     s.page_alphabets = page_alphabets(c.languages, read.camera_picture);
     s.accuracy = c.zones ? Accuracy::Zones : !s.reread && c.best ? Accuracy::Lines : Accuracy::Fast;
     s.camera_picture = s.camera_lines;
+    s.soft_letters = page.factor >= kSoftLettersEnlargement;
     s.dpi = read.dpi;
     s.handover = read.bilevel ? EngineSettings::Handover::Bits
                  : !read.soft.empty() ? EngineSettings::Handover::CutWithSoftGrey

@@ -40,6 +40,10 @@ constexpr int kDefaultDpi = 300, kLeastDeclaredDpi = 50, kMostDeclaredDpi = 1200
 // page sets, deeper reads more and replaces little more. The work depth is such a share, or every
 // line.
 constexpr int kDefaultRereadingDepth = 40, kMostRereadingShare = 100, kEveryLineDepth = 1000;
+// A page enlarged this many times for reading (letters of 150 dpi and under read at 300) has soft
+// letters that run together or break apart, and the engine's trial reading of its doubtful zones
+// is left out (vek_set_soft_letters).
+constexpr double kSoftLettersEnlargement = 2.0;
 // The engine's accuracy settings (vek_set_best_accuracy): none, the best-accuracy pass over the
 // lines, the text zones read whole by the recurrent engine.
 enum class Accuracy { Fast = 0, Lines = 1, Zones = 2 };
@@ -233,6 +237,8 @@ struct EngineSettings {
     std::vector<int> page_alphabets;      // the letters the re-reader may write
     Accuracy accuracy = Accuracy::Lines;  // with re-reading: Fast (it takes the pass's place)
     int camera_picture = 0;               // vek_set_camera_picture: 0 none, else 1 or 2 as above
+    // vek_set_soft_letters: the page's letters enlarged at least kSoftLettersEnlargement times.
+    bool soft_letters = false;
     int dpi = 0;                          // vek_set_resolution
     // How the page is handed over: its bits (vek_set_image), its grey rows (vek_set_image_grey),
     // or a camera's faint page as the cut picture's bits and its soft grey beside them

@@ -7,6 +7,7 @@ the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut 
 larger scanned sheet, and scans at 72 to 300 dpi.
 
 usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till] [--boxes]
+                       [--look LOOK ...]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does; --parts fresh draws a check part of
@@ -14,7 +15,8 @@ seeds 2001..2000+N (the check part's faces) for judging a change once, after it 
 --parts later another such part of seeds 3001..3000+N, for the changes made after that one, and
 --parts latest one of seeds 4001..4000+N for the changes after those, --parts final one of
 seeds 6001..6000+N for the changes after those, and --parts judge one of seeds 7001..7000+N for
-the changes after those. OUT/pages.tsv lists picture, truth
+the changes after those; --parts faint-tune (tune faces, seeds 52001..) and faint-check (check faces,
+seeds 53001..) are parts for --look's forced looks. OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
@@ -47,7 +49,7 @@ CHECK_SEED_BASE = 1000
 # Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001,
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
-              "judge": 7000}
+              "judge": 7000, "faint-tune": 52000, "faint-check": 53000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -574,11 +576,13 @@ def scan(strip, rng, looks, seed):
     return out.getvalue(), dpi
 
 
-def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None):
+def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None, look=None):
     """The receipt of `seed` drawn and scanned as a part's receipt: the JPEG's bytes, its dpi, the
-    strip, its text lines (render_receipt's) and its looks; `pieces` as render_receipt's."""
+    strip, its text lines (render_receipt's) and its looks; `pieces` and `look` as render_receipt's
+    ("low resolution" in `look` scans it at 72 or 96 dpi)."""
     rng = random.Random(seed * 7919)
-    strip, texts, looks, _ = render_receipt(seed, faces, marks=marks, layout=layout, pieces=pieces)
+    strip, texts, looks, _ = render_receipt(seed, faces, look=None if look is None else list(look), marks=marks,
+                                            layout=layout, pieces=pieces)
     if rng.random() < 0.25:
         looks.append("loose cut")
     data, dpi = scan(strip, rng, looks, seed)
@@ -607,6 +611,9 @@ def main():
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
+    p.add_argument("--look", action="append", default=[],
+                   help="draw every receipt in this look (a comma list, e.g. \"thermal,faded\"); given more than "
+                        "once, the receipts take them in turn")
     a = p.parse_args()
     os.makedirs(a.out, exist_ok=True)
     rows = []
@@ -614,10 +621,12 @@ def main():
         if part not in PART_SEEDS:
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
-        faces = TUNE_FACES if part == "tune" else CHECK_FACES
+        faces = TUNE_FACES if part in ("tune", "faint-tune") else CHECK_FACES
         for k in range(1, a.count + 1):
             seed = base + k
-            data, dpi, strip, texts, looks = scanned_receipt(seed, faces, marks=not a.without_marks, layout=a.layout)
+            look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None
+            data, dpi, strip, texts, looks = scanned_receipt(seed, faces, marks=not a.without_marks, layout=a.layout,
+                                                             look=look)
             name = "%s-%04d" % (part, seed)
             with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
                 f.write(data)

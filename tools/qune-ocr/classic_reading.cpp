@@ -346,6 +346,8 @@ void configure_reading(const Options& o, Engine& e, const road::PreparedPage& pa
         throw Failure{EXIT_USAGE, "the engine refuses the zoning debug folder " + o.zoning_debug + e.messages.last()};
     if (s.camera_picture && vek_set_camera_picture(e.env, uint64_t(s.camera_picture)) != 0)
         throw Failure{EXIT_RECOGNITION, "the engine refuses the camera picture setting" + e.messages.last()};
+    if (s.soft_letters && vek_set_soft_letters(e.env, 1) != 0)
+        throw Failure{EXIT_RECOGNITION, "the engine refuses the soft letters setting" + e.messages.last()};
     if (vek_set_resolution(e.env, uint64_t(s.dpi)) != 0)
         throw Failure{EXIT_PICTURE, "the engine refuses the resolution " + std::to_string(s.dpi)};
 }

@@ -112,6 +112,11 @@ int vek_set_roviv_reprocessing(stt_infos* env, uint64_t flag);
 // a letter alike, so the prototypes the page teaches read its repeats.
 // 0 (the default): a scan. Other values are refused.
 int vek_set_camera_picture(stt_infos* env, uint64_t flag);
+// 1: the page's letters were enlarged for reading from a low resolution (a receipt scanned at 72
+// dpi), soft and run together, so that the page analysis' trial reading of a doubtful zone says
+// nothing of text or picture and the zone stays text; 0 (the default): letters of their own size.
+// Other values are refused.
+int vek_set_soft_letters(stt_infos* env, uint64_t flag);
 int vek_set_work_depth(stt_infos* env, uint64_t depth);
 // 1: the page analysis reads the grey page (when the engine holds one) beside its bits, and drops
 // the boxes whose ink stands out from its ground by fewer grey levels than the contrast setting

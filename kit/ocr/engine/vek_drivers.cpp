@@ -318,6 +318,7 @@ void vek_fill_segocr(stt_infos* env, stt_segocr& c, bool zoning)
     c.czech_or_slovak = master == common::CZECH_REPUBLIC || master == common::SLOVAK;
     c.roviv_post_debug = env->debug_roviv_post;
     c.camera_picture = env->camera_picture;
+    c.soft_letters = env->soft_letters;
     // The caller's own black and white page, not the one the engine binarized from grey.
     c.camera_cut_page = env->camera_picture == 1 && env->bitmap && !env->bitmap_owned && env->row_reader;
     c.threads_recognition = env->threads_ocr;

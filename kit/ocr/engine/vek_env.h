@@ -116,6 +116,8 @@ struct stt_infos {
     int16_t best_accuracy = 0, roviv_reprocessing = 0;
     // The page is a camera's picture of small soft letters, 2 a scan's (vek_set_camera_picture).
     uint8_t camera_picture = 0;
+    // The page's letters were enlarged from a low resolution (vek_set_soft_letters).
+    uint8_t soft_letters = 0;
     int16_t asian_language = 0, roviv_language = 0;
     int16_t work_depth = 40;
     void* verify_context = nullptr;

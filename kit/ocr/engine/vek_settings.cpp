@@ -184,6 +184,7 @@ VEK_FLAG(vek_set_adapt_to_isolated_pixels, isolated_pixels, 1)
 VEK_FLAG(vek_set_halftone, halftone, 1)
 VEK_FLAG(vek_set_interrupted_lines, interrupted_lines, 1)
 VEK_FLAG(vek_set_camera_picture, camera_picture, 2)
+VEK_FLAG(vek_set_soft_letters, soft_letters, 1)
 VEK_FLAG(vek_set_small_text, small_text, 1)
 VEK_BYTE(vek_set_debug_segmentation, debug_segmentation)
 

@@ -61,6 +61,7 @@ struct stt_segocr {
     // Of a camera's picture (setting 1) whose lines the re-reading reads again, every one: the
     // line recogniser reads the blobs as they were found and cuts none apart.
     uint8_t camera_lines_reread = 0;
+    uint8_t soft_letters = 0; // the page's letters enlarged from a low resolution: see vek_set_soft_letters
     int32_t threads_recognition = 1;
     int32_t threads_decision = 1;
     int32_t threads_reprocessing = 0;

@@ -51,6 +51,7 @@ constexpr long BAR_SHARE_NUM = 9, BAR_SHARE_DEN = 10;
 constexpr long SHORT_LINE_ROWS = 3;
 constexpr int ROW_SHARE_NUM = 3, ROW_SHARE_DEN = 4;
 constexpr int RUN_WIDTH = 6; // letters run together: up to this many letter heights wide
+constexpr long WORDS_RUN_TOGETHER = 2; // letters a box on the whole where a row's letters run into words
 constexpr int BASELINE_SLACK = 8;
 // A toned cell of the grey picture: three in four of its pixels darker than paper.
 constexpr int TONE_CELL = 8, TONED_GREY = 224, TONED_SHARE_NUM = 3, TONED_SHARE_DEN = 4;
@@ -212,6 +213,7 @@ public:
     {
         favour_ = param && param->context && param->context->favour_images;
         camera_ = param && param->context && param->context->camera_picture == 1;
+        soft_ = param && param->context && param->context->soft_letters;
     }
     int run();
 
@@ -272,6 +274,7 @@ private:
     zn::TextLog log_;
     bool favour_ = false;
     bool camera_ = false; // a camera's picture of small soft letters (vek_set_camera_picture 1)
+    bool soft_ = false;   // letters enlarged from a low resolution (vek_set_soft_letters)
     std::vector<vek_rect> barcodes_; // the barcodes taken out of the text: pictures, no figures
     // The graphics this check made of text zones and lines it gave up: print read badly, a zone
     // round line art, a figure's labels. They are no drawings whose neighbours are labels.
@@ -447,7 +450,8 @@ int CheckOcr::keep_printed_lines(int z)
         return 0;
     log_.line("keeping zone ", z, " as text: ", chain.size() - others.size(), " of its lines are printed rows");
     for (int l : others) {
-        log_.line("taking line ", l, " out of zone ", z, ": no printed row among the zone's rows");
+        log_.line("taking line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") out of zone ", z,
+                  ": no printed row among the zone's rows");
         if (drop_line(z, l) < 0)
             return -1;
     }
@@ -460,7 +464,8 @@ int CheckOcr::keep_rows(int z)
     if (!printed_rows(z, &slivers))
         return 0;
     for (int l : slivers) {
-        log_.line("dropping line ", l, " of zone ", z, ": a sliver beside its rows");
+        log_.line("dropping line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") of zone ", z,
+                  ": a sliver beside its rows");
         if (drop_line(z, l) < 0)
             return -1;
     }
@@ -518,6 +523,31 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     if (camera_) {
         log_.line("keeping ", listed.size(), " dubious zones as text unread: a camera's soft letters");
         return 0;
+    }
+    // So are a low-resolution scan's letters enlarged for reading (a receipt at 72 dpi): soft,
+    // they run together into words, and the trial dropped whole zones of print as pictures. A
+    // zone of a few boxes, or of boxes much lower than its lines (specks of a faded page's
+    // ground, a dot-matrix print's dots, a mark's pieces), is no such print: the trial still
+    // reads it.
+    if (soft_) {
+        const auto soft_print = [&](int z) {
+            std::vector<int> boxes, rows;
+            for (int l : zn_chain_lines(zones_[z].first_child, lines_)) {
+                for (const vek_rect& r : line_ink(l))
+                    boxes.push_back(r.y1 - r.y0);
+                rows.push_back(lines_[l].rect.y1 - lines_[l].rect.y0);
+            }
+            if (long(boxes.size()) < SHORT_ROW_LETTERS)
+                return false;
+            std::nth_element(boxes.begin(), boxes.begin() + ptrdiff_t(boxes.size() / 2), boxes.end());
+            std::nth_element(rows.begin(), rows.begin() + ptrdiff_t(rows.size() / 2), rows.end());
+            return 2 * boxes[boxes.size() / 2] >= rows[rows.size() / 2];
+        };
+        const size_t before = listed.size();
+        listed.erase(std::remove_if(listed.begin(), listed.end(), soft_print), listed.end());
+        log_.line("keeping ", before - listed.size(), " dubious zones as text unread: letters enlarged from a low resolution");
+        if (listed.empty())
+            return 0;
     }
     log_.line("checking score of ", listed.size(), "dubious zones ");
     ZoneList trial_zones;
@@ -585,7 +615,8 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
         bad.push_back(order[i]);
     }
     for (int z : bad) {
-        log_.line("changing zone ", z, " to graphic because it has bad OCR score");
+        log_.line("changing zone ", z, " at ", zones_[z].rect.x0, "..", zones_[z].rect.x1, " x ", zones_[z].rect.y0, "..",
+                  zones_[z].rect.y1, " to graphic because it has bad OCR score");
         if (to_graphic(z) < 0)
             return -1;
     }
@@ -801,7 +832,8 @@ int CheckOcr::drop_label_lines(const FigureFrames& frames, std::vector<vek_rect>
         }
         for (int l : out) {
             label_rects.push_back(lines_[l].rect);
-            log_.line("taking line ", l, " out of zone ", z, ": it labels a painted figure");
+            log_.line("taking line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") out of zone ", z,
+                      ": it labels a painted figure");
             if (drop_line(z, l) < 0)
                 return -1;
         }
@@ -1036,13 +1068,23 @@ bool zn_printed_row(const std::vector<vek_rect>& all)
     const long n = long(boxes.size()), letters = long(bottoms.size()), marks = n - letters - pieces;
     if (letters < SHORT_ROW_LETTERS || held * ROW_SHARE_DEN < (held + marks) * ROW_SHARE_NUM)
         return false;
-    const int base = median(bottoms), slack = std::max(1, h / BASELINE_SLACK);
+    const int slack = std::max(1, h / BASELINE_SLACK);
     // A letter stands on the baseline; one run together with a descender ends below it, by less
     // than half a letter height, and rises above it as far as the letters do.
-    long standing = 0;
-    for (size_t i = 0; i < bottoms.size(); ++i)
-        standing += std::abs(bottoms[i] - base) <= slack
-            || (bottoms[i] > base && 2 * (bottoms[i] - base) <= h && 2 * (base - tops[i]) >= h);
+    const auto standing_on = [&](int base) {
+        long standing = 0;
+        for (size_t i = 0; i < bottoms.size(); ++i)
+            standing += std::abs(bottoms[i] - base) <= slack
+                || (bottoms[i] > base && 2 * (bottoms[i] - base) <= h && 2 * (base - tops[i]) >= h);
+        return standing;
+    };
+    // The baseline is the median foot, or where letters run together into words (a soft or small
+    // print; boxes of two letters and more on the whole) the foot most of them stand on: half the
+    // words may hold a descender, and the median foot is then a descender's.
+    long standing = standing_on(median(bottoms));
+    if (held >= WORDS_RUN_TOGETHER * letters)
+        for (int base : bottoms)
+            standing = std::max(standing, standing_on(base));
     if (standing * ROW_SHARE_DEN < letters * ROW_SHARE_NUM)
         return false;
     // Letters come in two heights, small and tall (bars of a chart on an axis come in many).

@@ -169,6 +169,22 @@ TEST(RoadSettings, ThePreparedPageSaysHowItIsHandedOverAndRead)
     EXPECT_EQ(rereading_depth_at_work_depth(0), 0);
 }
 
+// A page read enlarged from letters of 150 dpi and under (twice and more, to 300 dpi) has soft
+// letters, which the engine's trial reading of doubtful zones cannot judge; less enlarged or at
+// its own size, its letters are a scan's.
+TEST(RoadSettings, APageEnlargedFromALowResolutionHasSoftLetters)
+{
+    const struct {
+        double factor;
+        bool soft;
+    } cases[] = {{1.0, false}, {1.5, false}, {1.99, false}, {2.0, true}, {3.16, true}, {4.4, true}};
+    for (const auto& c : cases) {
+        PreparedPage page = prepared(false, false, false);
+        page.factor = c.factor;
+        EXPECT_EQ(engine_settings(page, ReadingChoice{}, true).soft_letters, c.soft) << c.factor;
+    }
+}
+
 // The engine's entries as a log of what was asked, each step able to fail.
 struct FakeEngine {
     std::vector<std::string> calls;

@@ -167,6 +167,11 @@ TEST(Settings, ValuesAndRefusals)
     EXPECT_EQ(vek_set_camera_picture(env, 3), -3);
     EXPECT_EQ(env->camera_picture, 1);
     EXPECT_EQ(vek_set_camera_picture(nullptr, 1), -3);
+    EXPECT_EQ(vek_set_soft_letters(env, 1), 0);
+    EXPECT_EQ(env->soft_letters, 1);
+    EXPECT_EQ(vek_set_soft_letters(env, 2), -3);
+    EXPECT_EQ(env->soft_letters, 1);
+    EXPECT_EQ(vek_set_soft_letters(nullptr, 1), -3);
     const uint16_t list[] = {u'x', 10144, 0};
     EXPECT_EQ(vek_set_limit_charset(env, list), 0);
     EXPECT_EQ(env->allowed['x'], 1);

@@ -4,7 +4,8 @@
 // dots than letters, a thin face's heading in bits whose letters' pieces came apart) are text;
 // halftone specks, bars of a chart on an axis, a scatter of letter-sized blots, specks among a
 // few blots, letters among specks, those letters with marks between them and too short a row (a
-// few like marks) are not.
+// few like marks) are not. A soft print's words run together, half of them with a descender, are
+// text too; the same words standing at three heights are not.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,26 @@ std::vector<vek_rect> marks_between_letters()
     return row;
 }
 
+// A 72-dpi receipt's footer read enlarged ("Exchange within 7 days with receipt"): its letters
+// run together into words, and half the words hold a descender, so that the median foot is a
+// descender's and not the baseline.
+std::vector<vek_rect> soft_words()
+{
+    return { { 136, 260, 1199, 1228 }, { 266, 339, 1200, 1222 }, { 347, 362, 1199, 1221 }, { 370, 430, 1200, 1226 },
+             { 436, 487, 1200, 1222 }, { 495, 579, 1200, 1226 } };
+}
+
+// The same words, each standing over half a letter height above or below the next.
+std::vector<vek_rect> stepped_words()
+{
+    std::vector<vek_rect> row = soft_words();
+    for (size_t i = 0; i < row.size(); ++i) {
+        const int shift = (i % 3 == 0 ? -14 : i % 3 == 1 ? 0 : 14);
+        row[i].y0 = int16_t(row[i].y0 + shift), row[i].y1 = int16_t(row[i].y1 + shift);
+    }
+    return row;
+}
+
 TEST(PrintedRow, TellsRowsOfLettersFromPictures)
 {
     const struct {
@@ -226,6 +247,8 @@ TEST(PrintedRow, TellsRowsOfLettersFromPictures)
         { "letters among specks on the baseline", scattered_dots(), false },
         { "a thin face's display heading in bits, its letters' pieces cut off", cut_display_heading(), true },
         { "the same letters with marks between them", marks_between_letters(), false },
+        { "soft print's words run together, half with a descender", soft_words(), true },
+        { "the same words at three heights", stepped_words(), false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(zn_printed_row(c.boxes), c.text) << c.name;
