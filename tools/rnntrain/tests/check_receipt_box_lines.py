@@ -4,7 +4,10 @@ a line) printed on that receipt, and Tesseract reads its picture nearer that lab
 line of the receipt (most loose cuts too, though they carry the neighbours' feet and tops); loose cuts reach
 past their line's box into the paper above or below; a training shard holds the same lines as
 the network sees them and comes out the same when made again; seeds are kept apart from every
-judged receipt part and from the page road's receipt lines.
+judged receipt part and from the page road's receipt lines. The road's mix (--mix road): its
+shard's features are those rnnfeatures --line-road makes of each line's picture in the view its
+look names, its receipts print ampersands, letters opening a line and tax codes after amounts,
+its seeds and shards apart from the box cuts'.
 
 usage: check_receipt_box_lines.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when numpy, PIL, the Pango bindings or tesseract are missing.
@@ -30,7 +33,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 from checks import check, distance, exit_status  # noqa: E402
+import collections  # noqa: E402
 import json  # noqa: E402
+import re  # noqa: E402
 import random  # noqa: E402
 import receipt_box_lines as rbl  # noqa: E402
 import receipt_page_lines as rpl  # noqa: E402
@@ -125,5 +130,46 @@ for bad in ("%d:%d" % (rbl.LAST_SHARD, rbl.LAST_SHARD + 1), "%d:%d" % (rbl.FIRST
     r = subprocess.run([sys.executable, MAKER, os.path.join(WORK, "refused"), "--rnnfeatures", rnnfeatures, "--shards", bad],
                        capture_output=True, text=True)
     check(r.returncode != 0 and "shards" in r.stderr, "shards %s refused: %s" % (bad, r.stderr.strip()[-200:]))
+
+# The road's mix: the same receipts' lines as the line road reads them.
+road = rbl.MIXES["road"]
+made = [line for seed in range(road.train_seed + 1, road.train_seed + 3)
+        for line in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, road)]
+labels = [label for _, label, _ in made]
+check(any("&" in l for l in labels) and any(re.search(r"\d\.\d\d (SR|ZR|S|Z|T)$", l) for l in labels),
+      "the road's receipts print ampersands and tax codes one space after amounts")
+views = collections.Counter(m["view"] for _, _, m in made)
+check(views["grown"] > 0 and views["whole"] > 0, "both of the road's views are trained (%s)" % dict(views))
+folder = os.path.join(WORK, "road")
+r = subprocess.run([sys.executable, MAKER, folder, "--mix", "road", "--rnnfeatures", rnnfeatures, "--shards",
+                    "%d:%d" % (road.first_shard, road.first_shard + 1), "--pages", "2", "--procs", "1"],
+                   capture_output=True, text=True)
+check(r.returncode == 0, "a shard of the road's mix made: %s" % r.stderr[-300:])
+shard = numpy.load(os.path.join(folder, "train-%05d.npz" % road.first_shard))
+metas = json.loads(str(shard["meta"]))
+check(metas and all(m["look"].startswith("roadcut-") for m in metas), "the road's lines, their looks named")
+# Each line's frames are rnnfeatures --line-road's of its picture in its view (the lines the road
+# takes for no line are left out).
+kept = {}
+for k, (image, label, meta) in enumerate(made):
+    png, npy = os.path.join(folder, "%03d.png" % k), os.path.join(folder, "%03d.npy" % k)
+    image.save(png)
+    f = subprocess.run([rnnfeatures, "--line-road", meta["view"], png, npy], capture_output=True)
+    if f.returncode == 0:
+        g = numpy.clip(numpy.rint((1.0 - numpy.load(npy)) * 128.0), 0, 255).astype(numpy.uint8)
+        if g.shape[0] >= 2 * len(label) + 2:
+            kept.setdefault((label, meta["look"]), []).append(g)
+starts = numpy.concatenate([[0], numpy.cumsum(shard["lengths"])])
+matched = sum(any(numpy.array_equal(shard["grey"][starts[i]:starts[i + 1]], g) for g in kept.get((m["text"], m["look"]), []))
+              for i, m in enumerate(metas))
+check(matched == len(metas) == sum(len(v) for v in kept.values()),
+      "every line of the road's shard is the line road's cut of its picture (%d of %d, %d cut)"
+      % (matched, len(metas), sum(len(v) for v in kept.values())))
+check(road.first_shard >= rbl.LAST_SHARD and road.train_seed >= rbl.TUNE_SEED_BASE + rbl.SEEDS_PER_SHARD and
+      road.train_seed + rbl.SEEDS_PER_SHARD * (road.last_shard - road.first_shard) <= road.val_seed and
+      road.val_seed + rbl.SEEDS_PER_SHARD <= road.check_seed and road.check_seed + rbl.SEEDS_PER_SHARD <= road.tune_seed and
+      road.val_shard != rbl.VAL_SHARD,
+      "the road's shards (%d on, val-%05d) and seeds (%d on) apart from the box cuts'"
+      % (road.first_shard, road.val_shard, road.train_seed + 1))
 
 sys.exit(exit_status())
