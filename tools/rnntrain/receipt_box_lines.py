@@ -21,6 +21,9 @@ second), and the receipts print more of what the line model reads sure and wrong
 ("& CO", "FISH & CHIPS", "S&P"), lines that open or end on a letter at the cut's very edge
 ("JALAN ..." opening an address, cut with a pixel or two beside it), tax codes one space after
 their amounts ("7.00 ZR") on strips too, and more of the weak looks (loose cuts, grey-out).
+--mix road2 (shards ROAD2_FIRST_SHARD on, val-00024, seeds of their own) is the same with the road's
+whole preparation: the neighbours' large pieces at the picture's edges left out first, as the road
+leaves them out, then its cut (--mix road's features were made by the cut alone).
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -90,14 +93,23 @@ class Mix:
 
 BOX = Mix(name="box", first_shard=FIRST_SHARD, val_shard=VAL_SHARD, train_seed=TRAIN_SEED_BASE,
           val_seed=VAL_SEED_BASE, check_seed=CHECK_SEED_BASE, tune_seed=TUNE_SEED_BASE, grey_out=GREY_OUT,
-          loose=LOOSE, tight_sides=0.0, road=False, varied=False)
+          loose=LOOSE, tight_sides=0.0, road=False, varied=False, pieces=False)
 # The road's material: shards, validation shard and seeds no other material uses.
 ROAD_VAL_SHARD = 23
 ROAD = Mix(name="road", first_shard=ROAD_FIRST_SHARD, val_shard=ROAD_VAL_SHARD, train_seed=60000, val_seed=69000,
-           check_seed=70000, tune_seed=75000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True)
-MIXES = {"box": BOX, "road": ROAD}
+           check_seed=70000, tune_seed=75000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True,
+           pieces=False)
+# -h's mix with the road's whole preparation: the neighbours' large pieces left out first
+# (common::leave_out_neighbour_pieces), as vek_read_line_picture_scored does, then its cut;
+# -h's material skipped that step (its features cut alone, --line-road-cut-only).
+ROAD2_FIRST_SHARD = 1900
+ROAD2 = Mix(name="road2", first_shard=ROAD2_FIRST_SHARD, val_shard=24, train_seed=80000, val_seed=89000,
+            check_seed=90000, tune_seed=95000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True,
+            pieces=True)
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
+ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
 ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
 # The texts' variations (a share of the lines each may touch).
 AMPERSAND = 0.15
@@ -262,7 +274,8 @@ def write_set(job):
         at = [k for k, (_, _, meta) in enumerate(made) if meta["view"] == view]
         with tempfile.TemporaryDirectory(dir=out_dir) as tmp:
             got = ml.features(rnnfeatures, [made[k][0] for k in at], tmp,
-                              ("--line-road", view) if view else ())
+                              (("--line-road", view) + (() if mix.pieces else ("--line-road-cut-only",)))
+                              if view else ())
         for k, f in zip(at, got):
             feats[k] = f
     rows = [(label, meta, f) for (_, label, meta), f in zip(made, feats)

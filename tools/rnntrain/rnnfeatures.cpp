@@ -2,15 +2,17 @@
 // (frames x column height, float32), through the recognizer's own normalizer and extractor.
 //
 //   rnnfeatures [--height N] [--threshold T] [--binary] [--normalized DIR] [--from-normalized]
-//               [--line-road grown|whole] IN OUT [IN OUT ...]
+//               [--line-road grown|whole [--line-road-cut-only]] IN OUT [IN OUT ...]
 //
 // --from-normalized takes each IN as a line the recognizer has normalized already (its debug
 // output's normalized_line pictures) and runs the extractor alone.
-// --line-road first cuts each IN as the line road cuts a picture given as one line before its
-// reader sees it (line_picture_image: its band of ink, the neighbouring lines' fragments at its
-// top and foot made paper; "grown" its ink box grown by half its height, the road's first view,
-// "whole" the picture's own margins, its second): a loosely cut line trains on the picture the
-// road reads. A picture the road takes for no line is reported and written nothing.
+// --line-road prepares each IN as the line road prepares a picture given as one line before its
+// reader sees it (vek_read_line_picture_scored): the neighbouring lines' large pieces at its edges
+// made paper (common::leave_out_neighbour_pieces), then the picture cut (line_picture_image: its
+// band of ink, the neighbours' fragments at its top and foot made paper; "grown" its ink box grown
+// by half its height, the road's first view, "whole" the picture's own margins, its second): a
+// loosely cut line trains on the picture the road reads. --line-road-cut-only skips the first
+// step. A picture the road takes for no line is reported and written nothing.
 //
 // Exit status: 0 when every line was written, 1 when some line could not be read (each is
 // reported), 2 for a usage error.
@@ -18,6 +20,7 @@
 #include "rereading.h"
 
 #include "base/whole_number.h"
+#include "image/neighbour_pieces.h"
 #include "image/image_file.h"
 
 #include <boost/filesystem.hpp>
@@ -36,14 +39,15 @@ namespace {
 int usage()
 {
     std::cerr << "usage: rnnfeatures [--height N] [--threshold T] [--binary] [--normalized DIR] [--from-normalized] "
-                 "[--line-road grown|whole] IN OUT [IN OUT ...]\n";
+                 "[--line-road grown|whole [--line-road-cut-only]] IN OUT [IN OUT ...]\n";
     return 2;
 }
 
 enum class RoadCut { None, Grown, Whole };
 
-// The picture as the line road hands it to its reader (grey, its resolution kept).
-common::BasicImage cut_as_line_road(const common::BasicImage& picture, RoadCut cut)
+// The picture as the line road hands it to its reader (grey, its resolution kept); `pieces`: the
+// neighbours' large pieces left out first, as the road leaves them out.
+common::BasicImage cut_as_line_road(const common::BasicImage& picture, RoadCut cut, bool pieces)
 {
     common::BasicImage grey;
     switch (picture.type()) {
@@ -56,6 +60,8 @@ common::BasicImage cut_as_line_road(const common::BasicImage& picture, RoadCut c
     std::vector<uint8_t> packed(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         std::copy_n(grey.get_nth_line(y), size_t(w), packed.begin() + ptrdiff_t(size_t(y) * size_t(w)));
+    if (pieces)
+        common::leave_out_neighbour_pieces(packed.data(), w, h);
     rereading::LineImage img;
     if (!rereading::line_picture_image(packed.data(), w, h, grey.x_resolution(), true, img, cut == RoadCut::Whole))
         throw std::runtime_error("the line road takes the picture for no line");
@@ -73,6 +79,7 @@ int main(int argc, char** argv)
     int height = 32, threshold = 128;
     bool use_grey = true, from_normalized = false;
     RoadCut road = RoadCut::None;
+    bool pieces = true;
     boost::filesystem::path normalized_dir;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -90,6 +97,8 @@ int main(int argc, char** argv)
             if (v != "grown" && v != "whole")
                 return usage();
             road = v == "grown" ? RoadCut::Grown : RoadCut::Whole;
+        } else if (a == "--line-road-cut-only") {
+            pieces = false;
         } else if (a == "--from-normalized") {
             from_normalized = true;
         } else if (a == "--normalized" && i + 1 < argc) {
@@ -100,14 +109,15 @@ int main(int argc, char** argv)
             files.push_back(a);
         }
     }
-    if (files.empty() || files.size() % 2 != 0 || (from_normalized && road != RoadCut::None))
+    if (files.empty() || files.size() % 2 != 0 || (from_normalized && road != RoadCut::None)
+        || (!pieces && road == RoadCut::None))
         return usage();
     int failures = 0;
     for (size_t i = 0; i < files.size(); i += 2) {
         try {
             common::BasicImage picture = common::read_image(files[i]);
             if (road != RoadCut::None)
-                picture = cut_as_line_road(picture, road);
+                picture = cut_as_line_road(picture, road, pieces);
             const auto features = from_normalized ? ocr::features_of_normalized_line(picture, height)
                                                   : ocr::features_of_line_picture(picture, height, threshold, use_grey);
             ocr::write_npy(files[i + 1], features);

@@ -10,7 +10,9 @@ cut leaves as it is.
 rnnfeatures --line-road grown cuts a picture by the line road's own code: on the fixed lines as
 given it writes the normalized line of the picture cut as the line road cuts it (which the engine
 reads, above); on loose cuts that carry the tops of the line below it writes the clean line's
-(the plain tool keeps the neighbour's ink); "whole" is the other view; a blank picture gives none.
+(the plain tool keeps the neighbour's ink), and on a cut carrying half the next line too, which
+the road's cut alone (--line-road-cut-only) takes for no line, its first step leaving the
+neighbours' large pieces out; "whole" is the other view; a blank picture gives none.
 
 Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
 here from one of them: light falling off across the line (Otsu's level of the whole picture
@@ -194,12 +196,12 @@ def made_pictures(base):
 
 
 def loose_cuts(base):
-    """The line of `base` over the tops of a line below (another fixed line's upper part, a quarter
-    or a third of it), as a loose box cut carries them: (name, path)."""
+    """The line of `base` over the tops of a line below (another fixed line's upper part, a quarter,
+    a third or a half of it), as a loose box cut carries them: (name, path)."""
     line = numpy.asarray(Image.open(base).convert("L"), numpy.uint8)
     other = numpy.asarray(Image.open(os.path.join(LINES, "test-00005.png")).convert("L"), numpy.uint8)
     out = []
-    for name, below in (("loose-quarter", 4), ("loose-third", 3)):
+    for name, below in (("loose-quarter", 4), ("loose-third", 3), ("loose-half", 2)):
         parts = [line, other[:other.shape[0] // below, :]]
         width = max(p.shape[1] for p in parts)
         stacked = numpy.concatenate([numpy.pad(p, ((0, 0), (0, width - p.shape[1])), constant_values=255)
@@ -235,6 +237,12 @@ def near(a, b):
         RIM_PIXELS * int((numpy.abs(a - b) > 64).sum()) <= a.size
 
 
+# The neighbours' pieces made paper before the cut leave its band a row or two taller or shorter
+# (their rims' grey): the normalized line is then the clean line's within a hundredth of its length.
+def as_long(a, b):
+    return a is not None and b is not None and 100 * abs(a.shape[1] - b.shape[1]) <= b.shape[1]
+
+
 def road_cuts(fixed):
     """rnnfeatures --line-road cuts pictures as the line road does (the engine reads the cut
     pictures as the plain tool does, above)."""
@@ -250,8 +258,17 @@ def road_cuts(fixed):
     for name, picture in loose_cuts(base):
         road = normalized(["--line-road", "grown"], picture, name + "-road")
         plain = normalized([], picture, name + "-plain")
-        check(near(road, clean) and plain is not None and not near(plain, clean),
-              "%s: the tops of the line below are left out, as the road leaves them (the plain tool keeps them)" % name)
+        check(as_long(road, clean) and plain is not None and not as_long(plain, clean),
+              "%s: the tops of the line below are left out, as the road leaves them (the plain tool's line is "
+              "shrunk by them)" % name)
+    # The road's first step, the neighbours' large pieces left out, comes before its cut: half of
+    # the next line's height is a band of its own to the cut alone, which takes the picture for no line.
+    half = os.path.join(WORK, "loose-half.png")
+    check(normalized(["--line-road", "grown", "--line-road-cut-only"], half, "loose-half-cut") is None,
+          "loose-half: the road's cut alone takes it for no line (the pieces' step comes first)")
+    for name, picture in loose_cuts(base)[:2]:
+        cut_only = normalized(["--line-road", "grown", "--line-road-cut-only"], picture, name + "-cut")
+        check(near(cut_only, clean), "%s: the road's cut alone leaves out the small tops too" % name)
     whole = normalized(["--line-road", "whole"], os.path.join(WORK, "loose-third.png"), "loose-third-whole")
     road = normalized(["--line-road", "grown"], os.path.join(WORK, "loose-third.png"), "loose-third-road")
     check(whole is not None and road is not None and not same(whole, road),
