@@ -14,10 +14,10 @@ usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road] [--shards A:B |
                             [--pages N] [--procs P]
 
 --mix road (shards ROAD_FIRST_SHARD on, OUT/val-ROAD_VAL_SHARD, seeds of their own) makes the same
-receipts' lines as the line road reads them: every line's features are made from the picture the
-road hands its reader (rnnfeatures --line-road: the neighbouring lines' fragments at its top and
-foot made paper, half of them its ink box grown, the road's first view, half its own margins, its
-second), and the receipts print more of what the line model reads sure and wrong: ampersands
+receipts' lines as the line road cuts them: every line's features are made from the picture the
+road's cut makes of it (rnnfeatures --line-road --line-road-cut-only: the neighbouring lines'
+fragments at its top and foot made paper, half of them its ink box grown, the road's first view,
+half its own margins, its second), and the receipts print more of what the line model reads sure and wrong: ampersands
 ("& CO", "FISH & CHIPS", "S&P"), lines that open or end on a letter at the cut's very edge
 ("JALAN ..." opening an address, cut with a pixel or two beside it), tax codes one space after
 their amounts ("7.00 ZR") on strips too, and more of the weak looks (loose cuts, grey-out).
