@@ -23,7 +23,9 @@ half its own margins, its second), and the receipts print more of what the line 
 their amounts ("7.00 ZR") on strips too, and more of the weak looks (loose cuts, grey-out).
 --mix road2 (shards ROAD2_FIRST_SHARD on, val-00024, seeds of their own) is the same with the road's
 whole preparation: the neighbours' large pieces at the picture's edges left out first, as the road
-leaves them out, then its cut (--mix road's features were made by the cut alone).
+leaves them out, then its cut (--mix road's features were made by the cut alone). --mix road3
+(shards ROAD3_FIRST_SHARD on, val-00025) is road2's preparation of lines drawn as the box cuts draw
+theirs (the receipt maker's texts, the box cuts' shares).
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -106,10 +108,17 @@ ROAD2_FIRST_SHARD = 1900
 ROAD2 = Mix(name="road2", first_shard=ROAD2_FIRST_SHARD, val_shard=24, train_seed=80000, val_seed=89000,
             check_seed=90000, tune_seed=95000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True,
             pieces=True)
-MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2}
+# The road's whole preparation of lines drawn as the box cuts draw theirs (the receipt maker's
+# texts, the box cuts' shares): what the preparation changes without -h's texts.
+ROAD3_FIRST_SHARD = 2000
+ROAD3 = Mix(name="road3", first_shard=ROAD3_FIRST_SHARD, val_shard=25, train_seed=100000, val_seed=109000,
+            check_seed=110000, tune_seed=115000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
+            varied=False, pieces=True)
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
 ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
+ROAD3.last_shard = ROAD3_FIRST_SHARD + (ROAD3.val_seed - ROAD3.train_seed) // SEEDS_PER_SHARD
 ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
 # The texts' variations (a share of the lines each may touch).
 AMPERSAND = 0.15
