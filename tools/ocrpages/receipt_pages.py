@@ -490,12 +490,13 @@ def handwriting(shape, rng, kind):
     return cover.astype(np.float32) / 255.0
 
 
-def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None):
+def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None, varied=None):
     """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
     (a list; "stamped" and "handwritten" when it has such marks) and its width in mm. Without
     `marks` the same strip is drawn without its stamps and pen strokes. `layout` "till" draws a
     till's receipt (till_lines) in place of the strip's. A list `pieces` is given the printed
-    pieces' boxes (Strip.draw's)."""
+    pieces' boxes (Strip.draw's). `varied`, when given, takes the lines (as receipt_lines gives
+    them) and gives those printed instead (a training maker's texts of its own)."""
     rng = random.Random(seed)
     looks = look if look is not None else []
     if look is None:
@@ -506,6 +507,8 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
     strip = Strip(rng, faces, till=layout == "till")
     lines = till_lines(rng) if layout == "till" else receipt_lines(rng)
+    if varied is not None:
+        lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
     h, w = ink.shape
     white = rng.uniform(236, 252)

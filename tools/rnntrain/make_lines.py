@@ -2698,8 +2698,10 @@ TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", 
 PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2", "receipts3") + tuple(TUNING_SPLITS)
 
 
-def features(rnnfeatures, pictures, tmp):
-    args, outs = [rnnfeatures], []
+def features(rnnfeatures, pictures, tmp, options=()):
+    """The network input of each picture through rnnfeatures (with its `options`), None where it
+    wrote none."""
+    args, outs = [rnnfeatures] + list(options), []
     for i, picture in enumerate(pictures):
         png = os.path.join(tmp, "%05d.png" % i)
         npy = os.path.join(tmp, "%05d.npy" % i)

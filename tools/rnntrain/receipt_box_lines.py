@@ -10,7 +10,22 @@ spacing, faces and sizes: a heading over an address, a rule, a till's close rows
 The earlier receipt lines drew their neighbours for the line; these are a receipt's own, as an
 annotator's or a line finder's loose box cuts them from a real receipt.
 
-usage: receipt_box_lines.py OUT --rnnfeatures R [--shards A:B | --val | --check N | --tune N] [--pages N] [--procs P]
+usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road] [--shards A:B | --val | --check N | --tune N]
+                            [--pages N] [--procs P]
+
+--mix road (shards ROAD_FIRST_SHARD on, OUT/val-ROAD_VAL_SHARD, seeds of their own) makes the same
+receipts' lines as the line road cuts them: every line's features are made from the picture the
+road's cut makes of it (rnnfeatures --line-road --line-road-cut-only: the neighbouring lines'
+fragments at its top and foot made paper, half of them its ink box grown, the road's first view,
+half its own margins, its second), and the receipts print more of what the line model reads sure and wrong: ampersands
+("& CO", "FISH & CHIPS", "S&P"), lines that open or end on a letter at the cut's very edge
+("JALAN ..." opening an address, cut with a pixel or two beside it), tax codes one space after
+their amounts ("7.00 ZR") on strips too, and more of the weak looks (loose cuts, grey-out).
+--mix road2 (shards ROAD2_FIRST_SHARD on, val-00024, seeds of their own) is the same with the road's
+whole preparation: the neighbours' large pieces at the picture's edges left out first, as the road
+leaves them out, then its cut (--mix road's features were made by the cut alone). --mix road3
+(shards ROAD3_FIRST_SHARD on, val-00025) is road2's preparation of lines drawn as the box cuts draw
+theirs (the receipt maker's texts, the box cuts' shares).
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -52,7 +67,9 @@ VAL_SEED_BASE = 49000
 CHECK_SEED_BASE = 50000
 TUNE_SEED_BASE = 55000
 SEEDS_PER_SHARD = 100
-LAST_SHARD = FIRST_SHARD + (VAL_SEED_BASE - TRAIN_SEED_BASE) // SEEDS_PER_SHARD
+# The box cuts' shards end where the road's mix's begin (their seeds end well before validation's).
+ROAD_FIRST_SHARD = 1800
+LAST_SHARD = ROAD_FIRST_SHARD
 TILL_SHARE = 0.35              # receipts drawn as tills' receipts (close lines, values at a tab stop)
 # The scan's resolution: the low band on most receipts, the rest a little above it.
 LOW_DPI = (72, 150)
@@ -69,12 +86,84 @@ PIECE_ALONE = 0.15             # lines of two pieces or more cut to one piece (a
 MIN_ROWS = 6                   # a line's box under this many scanned rows is left out
 
 
-def draw_receipt(seed, faces):
+class Mix:
+    """One material's shards, seeds and shares (the box cuts, or the road's)."""
+
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+BOX = Mix(name="box", first_shard=FIRST_SHARD, val_shard=VAL_SHARD, train_seed=TRAIN_SEED_BASE,
+          val_seed=VAL_SEED_BASE, check_seed=CHECK_SEED_BASE, tune_seed=TUNE_SEED_BASE, grey_out=GREY_OUT,
+          loose=LOOSE, tight_sides=0.0, road=False, varied=False, pieces=False)
+# The road's material: shards, validation shard and seeds no other material uses.
+ROAD_VAL_SHARD = 23
+ROAD = Mix(name="road", first_shard=ROAD_FIRST_SHARD, val_shard=ROAD_VAL_SHARD, train_seed=60000, val_seed=69000,
+           check_seed=70000, tune_seed=75000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True,
+           pieces=False)
+# -h's mix with the road's whole preparation: the neighbours' large pieces left out first
+# (common::leave_out_neighbour_pieces), as vek_read_line_picture_scored does, then its cut;
+# -h's material skipped that step (its features cut alone, --line-road-cut-only).
+ROAD2_FIRST_SHARD = 1900
+ROAD2 = Mix(name="road2", first_shard=ROAD2_FIRST_SHARD, val_shard=24, train_seed=80000, val_seed=89000,
+            check_seed=90000, tune_seed=95000, grey_out=0.6, loose=0.8, tight_sides=0.3, road=True, varied=True,
+            pieces=True)
+# The road's whole preparation of lines drawn as the box cuts draw theirs (the receipt maker's
+# texts, the box cuts' shares): what the preparation changes without -h's texts.
+ROAD3_FIRST_SHARD = 2000
+ROAD3 = Mix(name="road3", first_shard=ROAD3_FIRST_SHARD, val_shard=25, train_seed=100000, val_seed=109000,
+            check_seed=110000, tune_seed=115000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
+            varied=False, pieces=True)
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3}
+BOX.last_shard = LAST_SHARD
+ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
+ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
+ROAD3.last_shard = ROAD3_FIRST_SHARD + (ROAD3.val_seed - ROAD3.train_seed) // SEEDS_PER_SHARD
+ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
+# The texts' variations (a share of the lines each may touch).
+AMPERSAND = 0.15
+EDGE_LETTER = 0.2
+TAX_CODE = 0.4
+AMPERSAND_WORDS = ("S&P", "M&S", "A&W", "B&Q", "H&M", "P&G", "R&D", "T&C", "AT&T", "J&T")
+EDGE_WORDS = ("JALAN", "JAYA", "JUS", "JEM", "JUMBO", "JUMLAH", "QTY", "YAM", "WAN", "VAT", "ITEM", "TOTAL",
+              "jam", "jus", "yogurt", "Jelly", "Juice", "Quality", "Yes", "Wrap", "Vanilla")
+LETTER_ENDS = ("J", "Y", "W", "V", "T", "X", "F", "L", "I")
+PRICE = __import__("re").compile(r"^(RM )?-?\d+\.\d\d$")
+
+
+def varied_lines(rng):
+    """The lines' texts varied (render_receipt's `varied`): ampersands, letters at the edges, tax
+    codes after amounts."""
+    def vary(lines):
+        out = []
+        for kind, parts in lines:
+            parts = list(parts)
+            # Names, headings and addresses (not an indented quantity row, not a label's colon).
+            if kind in ("heading", "centre", "pair", "tab") and parts and parts[0].strip() == parts[0] and parts[0]:
+                words = parts[0].split(" ")
+                r = rng.random()
+                if r < AMPERSAND and len(words) >= 2 and ":" not in parts[0]:
+                    k = rng.randrange(1, len(words))
+                    words.insert(k, "&") if rng.random() < 0.7 else words.insert(k, rng.choice(AMPERSAND_WORDS))
+                elif r < AMPERSAND + EDGE_LETTER * 0.5:
+                    words.insert(0, rng.choice(EDGE_WORDS))
+                elif r < AMPERSAND + EDGE_LETTER:
+                    words.append(rng.choice(LETTER_ENDS) if rng.random() < 0.5 else rng.choice(EDGE_WORDS))
+                parts[0] = " ".join(words)
+            if kind in ("pair", "columns") and parts and PRICE.match(parts[-1]) and rng.random() < TAX_CODE:
+                parts[-1] = "%s %s" % (parts[-1], rng.choice(rp.TAX_CODES))
+            out.append((kind, parts))
+        return out
+    return vary
+
+
+def draw_receipt(seed, faces, mix=BOX):
     """(grey strip at PRINT_DPI, 0 black .. 1 white; its printed lines as (x0, y0, x1, y1, text); the
     pieces; its looks; its layout)."""
     layout = "till" if random.Random(seed * 31 + 7).random() < TILL_SHARE else "strip"
     pieces = []
-    strip, texts, looks, _ = rp.render_receipt(seed, faces, layout=layout, pieces=pieces)
+    varied = varied_lines(random.Random(seed * 7919 + 3)) if mix.varied else None
+    strip, texts, looks, _ = rp.render_receipt(seed, faces, layout=layout, pieces=pieces, varied=varied)
     grey = numpy.asarray(Image.fromarray(strip).convert("L"), numpy.float32) / 255.0
     return grey, texts, pieces, looks, layout
 
@@ -92,14 +181,18 @@ def line_boxes(rng, texts, pieces):
     return out
 
 
-def cut(rng, grey, box, scale):
+def cut(rng, grey, box, scale, mix=BOX):
     """The scanned picture of a printed box at `scale` of PRINT_DPI, cut with PAD pixels around
     (scanned pixels) and on loose lines further up or down into the neighbours; the looks drawn."""
     x0, y0, x1, y1 = box
     h = (y1 - y0) * scale
     pads = [rng.randint(*PAD) for _ in range(4)]  # left, top, right, bottom
     looks = []
-    if rng.random() < LOOSE:
+    if mix.tight_sides and rng.random() < mix.tight_sides:
+        # The line's first and last letters a pixel or two from the cut's sides.
+        pads[0], pads[2] = rng.randint(0, 2), rng.randint(0, 2)
+        looks.append("tight")
+    if rng.random() < mix.loose:
         looks.append("loose")
         side = rng.random()
         if side < 0.35 or side >= 0.7:
@@ -128,12 +221,12 @@ def cut(rng, grey, box, scale):
     return scanned[cy0:cy1, cx0:cx1], looks
 
 
-def receipt_lines(seed, faces):
+def receipt_lines(seed, faces, mix=BOX):
     """(picture as an 8-bit PIL image, label, meta) of every printed line of a receipt."""
     rng = random.Random(seed * 104729 + 11)
-    grey, texts, pieces, looks, layout = draw_receipt(seed, faces)
+    grey, texts, pieces, looks, layout = draw_receipt(seed, faces, mix)
     looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded")]
-    if "thermal" in looks and rng.random() < GREY_OUT:
+    if "thermal" in looks and rng.random() < mix.grey_out:
         # The head's grey-out runs across the whole strip: every line pales toward the same side.
         grey = rl.thermal_fade(rng, grey)
         looks.append("greyout")
@@ -144,13 +237,15 @@ def receipt_lines(seed, faces):
     for x0, y0, x1, y1, label, alone in line_boxes(rng, texts, pieces):
         if (y1 - y0) * scale < MIN_ROWS or not ml.alpha.encode(label, ml.MODEL):
             continue
-        picture, line_looks = cut(rng, grey, (x0, y0, x1, y1), scale)
+        picture, line_looks = cut(rng, grey, (x0, y0, x1, y1), scale, mix)
         if picture.size == 0:
             continue
-        look = "-".join(["boxcut"] + looks + line_looks + (["lowres"] if low else []) + (["piece"] if alone else []) +
+        view = ("grown" if rng.random() < ROAD_GROWN else "whole") if mix.road else None
+        look = "-".join([("roadcut-" + view) if view else "boxcut"] + looks + line_looks + (["lowres"] if low else []) + (["piece"] if alone else []) +
                         [layout])
         image = Image.fromarray(numpy.clip(picture * 255.0 + 0.5, 0, 255).astype(numpy.uint8), "L")
-        out.append((image, label, dict(language="eng", look=look, family="", face="", points=0, dpi=dpi, seed=seed)))
+        out.append((image, label, dict(language="eng", look=look, family="", face="", points=0, dpi=dpi, seed=seed,
+                                       view=view)))
     return out
 
 
@@ -166,16 +261,16 @@ def save_shard(path, rows):
 
 def write_set(job):
     """One shard (or the validation shard, or the judging set) written; its path."""
-    name, seeds, faces, out_dir, rnnfeatures, judging = job
+    name, seeds, faces, out_dir, rnnfeatures, judging, mix = job
     path = os.path.join(out_dir, name)
     if os.path.exists(path):
         return path
-    made = [line for seed in seeds for line in receipt_lines(seed, faces)]
+    made = [line for seed in seeds for line in receipt_lines(seed, faces, mix)]
     if judging:
         with open(os.path.join(out_dir, "lines.tsv"), "w", encoding="utf-8") as f:
             f.write("name\tlanguage\tlook\tface\tpoints\tdpi\n")
             for k, (image, label, meta) in enumerate(made):
-                stem = "boxcut-%05d" % k
+                stem = "%scut-%05d" % (mix.name, k)
                 image.save(os.path.join(out_dir, stem + ".png"), dpi=(meta["dpi"], meta["dpi"]))
                 with open(os.path.join(out_dir, stem + ".gt.txt"), "w", encoding="utf-8") as g:
                     g.write(label + "\n")
@@ -183,8 +278,15 @@ def write_set(job):
         with open(path, "w", encoding="utf-8") as f:
             f.write("%d lines\n" % len(made))
         return path
-    with tempfile.TemporaryDirectory(dir=out_dir) as tmp:
-        feats = ml.features(rnnfeatures, [image for image, _, _ in made], tmp)
+    feats = [None] * len(made)
+    for view in ((None,) if not mix.road else ("grown", "whole")):
+        at = [k for k, (_, _, meta) in enumerate(made) if meta["view"] == view]
+        with tempfile.TemporaryDirectory(dir=out_dir) as tmp:
+            got = ml.features(rnnfeatures, [made[k][0] for k in at], tmp,
+                              (("--line-road", view) + (() if mix.pieces else ("--line-road-cut-only",)))
+                              if view else ())
+        for k, f in zip(at, got):
+            feats[k] = f
     rows = [(label, meta, f) for (_, label, meta), f in zip(made, feats)
             if f is not None and f.shape[0] >= 2 * len(label) + 2]
     save_shard(path, rows)
@@ -195,7 +297,9 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
-    p.add_argument("--shards", default="%d:%d" % (FIRST_SHARD, FIRST_SHARD + 16))
+    p.add_argument("--mix", choices=sorted(MIXES), default="box",
+                   help="box: the loose box cuts; road: their lines as the line road reads them (see above)")
+    p.add_argument("--shards", help="training shards A:B (default: the mix's first 16)")
     p.add_argument("--val", action="store_true", help="the validation shard, seeds of its own")
     p.add_argument("--check", type=int, default=0, help="a judging line set of this many receipts")
     p.add_argument("--tune", type=int, default=0, help="a tuning line set of this many receipts")
@@ -210,24 +314,25 @@ def main():
         sys.exit("--rnnfeatures is needed for training and validation shards")
     os.makedirs(a.out, exist_ok=True)
     rnnfeatures = os.path.abspath(a.rnnfeatures) if a.rnnfeatures else None
+    m = MIXES[a.mix]
     if a.check:
-        jobs = [("boxcut-check.txt", range(CHECK_SEED_BASE + 1, CHECK_SEED_BASE + 1 + a.check), rp.CHECK_FACES,
-                 a.out, rnnfeatures, True)]
+        jobs = [("%scut-check.txt" % m.name, range(m.check_seed + 1, m.check_seed + 1 + a.check), rp.CHECK_FACES,
+                 a.out, rnnfeatures, True, m)]
     elif a.tune:
-        jobs = [("boxcut-tune.txt", range(TUNE_SEED_BASE + 1, TUNE_SEED_BASE + 1 + a.tune), rp.TUNE_FACES,
-                 a.out, rnnfeatures, True)]
+        jobs = [("%scut-tune.txt" % m.name, range(m.tune_seed + 1, m.tune_seed + 1 + a.tune), rp.TUNE_FACES,
+                 a.out, rnnfeatures, True, m)]
     elif a.val:
-        jobs = [("val-%05d.npz" % VAL_SHARD, range(VAL_SEED_BASE + 1, VAL_SEED_BASE + 1 + a.pages), rp.TUNE_FACES,
-                 a.out, rnnfeatures, False)]
+        jobs = [("val-%05d.npz" % m.val_shard, range(m.val_seed + 1, m.val_seed + 1 + a.pages), rp.TUNE_FACES,
+                 a.out, rnnfeatures, False, m)]
     else:
-        first, last = (int(x) for x in a.shards.split(":"))
-        if first < FIRST_SHARD or last > LAST_SHARD:
-            sys.exit("--shards: this material's shards are %d to %d" % (FIRST_SHARD, LAST_SHARD - 1))
+        first, last = (int(x) for x in (a.shards or "%d:%d" % (m.first_shard, m.first_shard + 16)).split(":"))
+        if first < m.first_shard or last > m.last_shard:
+            sys.exit("--shards: this material's shards are %d to %d" % (m.first_shard, m.last_shard - 1))
         jobs = []
         for k in range(first, last):
-            base = TRAIN_SEED_BASE + SEEDS_PER_SHARD * (k - FIRST_SHARD)
+            base = m.train_seed + SEEDS_PER_SHARD * (k - m.first_shard)
             jobs.append(("train-%05d.npz" % k, range(base + 1, base + 1 + a.pages), rp.TUNE_FACES, a.out,
-                         rnnfeatures, False))
+                         rnnfeatures, False, m))
     with Pool(min(a.procs, len(jobs))) as pool:
         for path in pool.imap_unordered(write_set, jobs):
             print(path, file=sys.stderr, flush=True)

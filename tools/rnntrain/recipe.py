@@ -31,7 +31,7 @@ A recipe's tables (see recipes/*.toml):
                         by the build's qune-ocr and resources; no split.
                         tool = "receipt_page_lines" / "receipt_box_lines": receipt lines as the page
                         road cuts them / cut loosely by their printed boxes (shards, pages, procs;
-                        or val = true; or check = N receipts into dir)
+                        or val = true; or check = N receipts into dir; mix = the box lines' mix)
   [[stage]]             one training stage each, in order: steps (the stage's length), lr, schedule,
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
@@ -182,6 +182,8 @@ def data_command(item, work, build):
         cmd = [PYTHON, os.path.join(HERE, "receipt_box_lines.py"), out,
                "--rnnfeatures", os.path.join(tools, "rnnfeatures"), "--pages", str(item.get("pages", 40)),
                "--procs", str(item.get("procs", 2))]
+        if item.get("mix"):
+            cmd += ["--mix", item["mix"]]
         if item.get("check"):
             return cmd + ["--check", str(item["check"])]
         return cmd + (["--val"] if item.get("val") else ["--shards", item["shards"]])
@@ -532,7 +534,8 @@ def write_card(recipe, work):
                 item["check"] if item.get("check") else item.get("pages", 20) * (2 if item.get("val") else 1)) + \
                 ("" if item.get("check") or item.get("val") else " a shard")
         elif item.get("tool") == "receipt_box_lines":
-            what = "receipt_box_lines.py %s (%d receipts" % (
+            what = "receipt_box_lines.py %s%s (%d receipts" % (
+                ("--mix %s " % item["mix"]) if item.get("mix") else "",
                 "--check" if item.get("check") else "--val" if item.get("val") else item["shards"],
                 item["check"] if item.get("check") else item.get("pages", 40)) + \
                 ("" if item.get("check") or item.get("val") else " a shard")

@@ -19,6 +19,7 @@
 #include "rule_table.h"
 #include "rereading_debug.h"
 #include "receipt_print.h"
+#include "receipt_road_sure.h"
 
 #include "alloc/alloc_hooks.h"
 #include "base/basic_exception.h"
@@ -79,11 +80,6 @@ constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 // A doubtful line's second picture: its ink box grown by half its height on every side, as the
 // line road cuts a line picture (in hundredths of its height).
 constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
-
-// The receipt model's mean label probability over a line at which its one reading of a receipt
-// print page's line stands as read. Set on the drawn receipts' tune part alone
-// (tools/ocrpages/results/receipts-time.md); a new receipt model may need it set again.
-constexpr double RECEIPT_ROAD_SURE = 0.9;
 
 std::mutex g_lastMutex;
 

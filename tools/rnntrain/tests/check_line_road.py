@@ -7,6 +7,13 @@ the ink box grown by half its height on every side, the picture's paper past its
 line's tips at its foot painted paper): both read the picture so cut, which the line road's own
 cut leaves as it is.
 
+rnnfeatures --line-road grown cuts a picture by the line road's own code: on the fixed lines as
+given it writes the normalized line of the picture cut as the line road cuts it (which the engine
+reads, above); on loose cuts that carry the tops of the line below it writes the clean line's
+(the plain tool keeps the neighbour's ink), and on a cut carrying half the next line too, which
+the road's cut alone (--line-road-cut-only) takes for no line, its first step leaving the
+neighbours' large pieces out; "whole" is the other view; a blank picture gives none.
+
 Cases: the fixed lines of LINES_DIR (clean, degraded and camera-like looks), and pictures made
 here from one of them: light falling off across the line (Otsu's level of the whole picture
 makes more of the dark end ink than the training tool's threshold), the same in colour, and a
@@ -188,6 +195,90 @@ def made_pictures(base):
     return out
 
 
+def loose_cuts(base):
+    """The line of `base` over the tops of a line below (another fixed line's upper part, a quarter,
+    a third or a half of it), as a loose box cut carries them: (name, path)."""
+    line = numpy.asarray(Image.open(base).convert("L"), numpy.uint8)
+    other = numpy.asarray(Image.open(os.path.join(LINES, "test-00005.png")).convert("L"), numpy.uint8)
+    out = []
+    for name, below in (("loose-quarter", 4), ("loose-third", 3), ("loose-half", 2)):
+        parts = [line, other[:other.shape[0] // below, :]]
+        width = max(p.shape[1] for p in parts)
+        stacked = numpy.concatenate([numpy.pad(p, ((0, 0), (0, width - p.shape[1])), constant_values=255)
+                                     for p in parts], axis=0)
+        path = os.path.join(WORK, name + ".png")
+        Image.fromarray(stacked, "L").save(path)
+        out.append((name, path))
+    return out
+
+
+def normalized(args, picture, name):
+    """The normalized line rnnfeatures writes with `args`, None when it writes none."""
+    out_dir = os.path.join(WORK, "tool")
+    os.makedirs(out_dir, exist_ok=True)
+    f = subprocess.run([RNNFEATURES] + args + ["--normalized", out_dir, picture, os.path.join(out_dir, name + ".npy")],
+                       capture_output=True)
+    png = os.path.join(out_dir, name + ".png")
+    ok = f.returncode == 0 and os.path.exists(png)
+    return numpy.asarray(Image.open(png).convert("L"), numpy.int32) if ok else None
+
+
+def same(a, b):
+    return a is not None and b is not None and a.shape == b.shape and int(numpy.abs(a - b).max()) == 0
+
+
+# A line whose neighbour's ink was made paper keeps at most the fragments' faint rims: a pixel in
+# this many differs from the clean line's by more than a quarter of the grey scale.
+RIM_PIXELS = 200
+
+
+def near(a, b):
+    return a is not None and b is not None and a.shape == b.shape and \
+        RIM_PIXELS * int((numpy.abs(a - b) > 64).sum()) <= a.size
+
+
+# The neighbours' pieces made paper before the cut leave its band a row or two taller or shorter
+# (their rims' grey): the normalized line is then the clean line's within a hundredth of its length.
+def as_long(a, b):
+    return a is not None and b is not None and 100 * abs(a.shape[1] - b.shape[1]) <= b.shape[1]
+
+
+def road_cuts(fixed):
+    """rnnfeatures --line-road cuts pictures as the line road does (the engine reads the cut
+    pictures as the plain tool does, above)."""
+    for name, picture in fixed:
+        cut = os.path.join(WORK, name + ".once.png")
+        if not cut_as_line_road(picture, cut):
+            continue
+        road = normalized(["--line-road", "grown"], picture, name + "-road")
+        check(same(road, normalized([], cut, name + "-cut")),
+              "%s: rnnfeatures --line-road grown writes the line road's first view" % name)
+    base = os.path.join(LINES, "test-00000.png")
+    clean = normalized(["--line-road", "grown"], base, "clean-road")
+    for name, picture in loose_cuts(base):
+        road = normalized(["--line-road", "grown"], picture, name + "-road")
+        plain = normalized([], picture, name + "-plain")
+        check(as_long(road, clean) and plain is not None and not as_long(plain, clean),
+              "%s: the tops of the line below are left out, as the road leaves them (the plain tool's line is "
+              "shrunk by them)" % name)
+    # The road's first step, the neighbours' large pieces left out, comes before its cut: half of
+    # the next line's height is a band of its own to the cut alone, which takes the picture for no line.
+    half = os.path.join(WORK, "loose-half.png")
+    check(normalized(["--line-road", "grown", "--line-road-cut-only"], half, "loose-half-cut") is None,
+          "loose-half: the road's cut alone takes it for no line (the pieces' step comes first)")
+    for name, picture in loose_cuts(base)[:2]:
+        cut_only = normalized(["--line-road", "grown", "--line-road-cut-only"], picture, name + "-cut")
+        check(near(cut_only, clean), "%s: the road's cut alone leaves out the small tops too" % name)
+    whole = normalized(["--line-road", "whole"], os.path.join(WORK, "loose-third.png"), "loose-third-whole")
+    road = normalized(["--line-road", "grown"], os.path.join(WORK, "loose-third.png"), "loose-third-road")
+    check(whole is not None and road is not None and not same(whole, road),
+          "loose-third: --line-road whole (the picture's own margins) is another view than grown")
+    blank = os.path.join(WORK, "blank.png")
+    Image.fromarray(numpy.full((40, 300), 250, numpy.uint8), "L").save(blank)
+    check(normalized(["--line-road", "grown"], blank, "blank") is None,
+          "a picture without a line: rnnfeatures --line-road writes nothing")
+
+
 def read(picture, language, res):
     r = subprocess.run([QUNE_OCR, "--engine", "rnn", "--layout", "line", "--lang", language, "--resources", res,
                         picture], capture_output=True)
@@ -247,6 +338,7 @@ def main():
             detail += ", %d pixels differ" % int((a != b).sum())
         check(same, "%s: the engine's normalized line is the training tool's (%s)" % (name, detail))
     faint_line(res, kit)
+    road_cuts([(n, os.path.join(LINES, n + ".png")) for n in fixed])
     # Light falling off along the line (the paper under the model's ink level at the colour
     # line's end): the line reads as the line it was made from.
     _, original, _ = read(os.path.join(LINES, "test-00000.png"), "eng", res)

@@ -4,7 +4,10 @@ a line) printed on that receipt, and Tesseract reads its picture nearer that lab
 line of the receipt (most loose cuts too, though they carry the neighbours' feet and tops); loose cuts reach
 past their line's box into the paper above or below; a training shard holds the same lines as
 the network sees them and comes out the same when made again; seeds are kept apart from every
-judged receipt part and from the page road's receipt lines.
+judged receipt part and from the page road's receipt lines. The road's mix (--mix road): its
+shard's features are those rnnfeatures --line-road makes of each line's picture in the view its
+look names, its receipts print ampersands, letters opening a line and tax codes after amounts,
+its seeds and shards apart from the box cuts'.
 
 usage: check_receipt_box_lines.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when numpy, PIL, the Pango bindings or tesseract are missing.
@@ -30,7 +33,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.dirname(HERE))
 from checks import check, distance, exit_status  # noqa: E402
+import collections  # noqa: E402
 import json  # noqa: E402
+import re  # noqa: E402
 import random  # noqa: E402
 import receipt_box_lines as rbl  # noqa: E402
 import receipt_page_lines as rpl  # noqa: E402
@@ -125,5 +130,54 @@ for bad in ("%d:%d" % (rbl.LAST_SHARD, rbl.LAST_SHARD + 1), "%d:%d" % (rbl.FIRST
     r = subprocess.run([sys.executable, MAKER, os.path.join(WORK, "refused"), "--rnnfeatures", rnnfeatures, "--shards", bad],
                        capture_output=True, text=True)
     check(r.returncode != 0 and "shards" in r.stderr, "shards %s refused: %s" % (bad, r.stderr.strip()[-200:]))
+
+# The road's mixes: the same receipts' lines as the line road reads them, each line's frames those
+# of rnnfeatures --line-road in the view its look names ("road" by the road's cut alone, "road2"
+# by its whole preparation); the lines the road takes for no line are left out.
+road = rbl.MIXES["road"]
+for mix, flags in (("road", ["--line-road-cut-only"]), ("road2", [])):
+    m = rbl.MIXES[mix]
+    made = [line for seed in range(m.train_seed + 1, m.train_seed + 3)
+            for line in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, m)]
+    labels = [label for _, label, _ in made]
+    check(any("&" in l for l in labels) and any(re.search(r"\d\.\d\d (SR|ZR|S|Z|T)$", l) for l in labels),
+          "%s: its receipts print ampersands and tax codes one space after amounts" % mix)
+    views = collections.Counter(meta["view"] for _, _, meta in made)
+    check(views["grown"] > 0 and views["whole"] > 0, "%s: both of the road's views are trained (%s)" % (mix, dict(views)))
+    folder = os.path.join(WORK, mix)
+    r = subprocess.run([sys.executable, MAKER, folder, "--mix", mix, "--rnnfeatures", rnnfeatures, "--shards",
+                        "%d:%d" % (m.first_shard, m.first_shard + 1), "--pages", "2", "--procs", "1"],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "%s: a shard made: %s" % (mix, r.stderr[-300:]))
+    shard = numpy.load(os.path.join(folder, "train-%05d.npz" % m.first_shard))
+    metas = json.loads(str(shard["meta"]))
+    check(metas and all(meta["look"].startswith("roadcut-") for meta in metas), "%s: the road's lines, their looks named" % mix)
+    kept = {}
+    for k, (image, label, meta) in enumerate(made):
+        png, npy = os.path.join(folder, "%03d.png" % k), os.path.join(folder, "%03d.npy" % k)
+        image.save(png)
+        f = subprocess.run([rnnfeatures, "--line-road", meta["view"]] + flags + [png, npy], capture_output=True)
+        if f.returncode == 0:
+            g = numpy.clip(numpy.rint((1.0 - numpy.load(npy)) * 128.0), 0, 255).astype(numpy.uint8)
+            if g.shape[0] >= 2 * len(label) + 2:
+                kept.setdefault((label, meta["look"]), []).append(g)
+    starts = numpy.concatenate([[0], numpy.cumsum(shard["lengths"])])
+    matched = sum(any(numpy.array_equal(shard["grey"][starts[i]:starts[i + 1]], g)
+                      for g in kept.get((meta["text"], meta["look"]), [])) for i, meta in enumerate(metas))
+    check(matched == len(metas) == sum(len(v) for v in kept.values()),
+          "%s: every line of the shard is rnnfeatures --line-road %s's of its picture (%d of %d, %d cut)"
+          % (mix, " ".join(flags), matched, len(metas), sum(len(v) for v in kept.values())))
+road2 = rbl.MIXES["road2"]
+check(road2.first_shard >= road.last_shard and road2.train_seed >= road.tune_seed + rbl.SEEDS_PER_SHARD and
+      road2.train_seed + rbl.SEEDS_PER_SHARD * (road2.last_shard - road2.first_shard) <= road2.val_seed and
+      road2.val_seed + rbl.SEEDS_PER_SHARD <= road2.check_seed and road2.val_shard != road.val_shard,
+      "road2's shards (%d on, val-%05d) and seeds (%d on) apart from road's" % (road2.first_shard, road2.val_shard,
+                                                                              road2.train_seed + 1))
+check(road.first_shard >= rbl.LAST_SHARD and road.train_seed >= rbl.TUNE_SEED_BASE + rbl.SEEDS_PER_SHARD and
+      road.train_seed + rbl.SEEDS_PER_SHARD * (road.last_shard - road.first_shard) <= road.val_seed and
+      road.val_seed + rbl.SEEDS_PER_SHARD <= road.check_seed and road.check_seed + rbl.SEEDS_PER_SHARD <= road.tune_seed and
+      road.val_shard != rbl.VAL_SHARD,
+      "the road's shards (%d on, val-%05d) and seeds (%d on) apart from the box cuts'"
+      % (road.first_shard, road.val_shard, road.train_seed + 1))
 
 sys.exit(exit_status())
