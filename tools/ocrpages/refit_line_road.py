@@ -10,8 +10,9 @@ kit/rnn/rereading/receipt_road_sure.h). Tuning material only, never a judging se
   line of another script on a page read as Latin), the drawn tune receipts' line cuts
   (RECEIPT_CUTS, capitals folded) and the box cuts' tuning part (receipt_box_lines.py --tune 40,
   made in WORK when BOX_TUNE is not given); fitted (line_model_choice.py train); its bound the
-  least of 0, 0.5, 1, ... at which the book tuning lines read no worse than with the general
-  model alone;
+  one of -2, -1.75, ..., 8 with the fewest characters wrong over all these tuning lines (book
+  and receipt alike), among those at which the book tuning lines read at most 0.05 points of
+  character error worse than with the general model alone (of equals, the highest);
 - the sure bound: the drawn receipts' tune part (RECEIPTS' pages.tsv rows of part "tune") read as
   pages (receipts_f1.py) by the tree's qune-ocr built with each bound of SURE; the bound of the
   best word F1 is kept (of equals, the one in the tree, else the highest).
@@ -40,8 +41,10 @@ PYTHON = "/usr/bin/python3"
 WEIGHTS = os.path.join("tools", "qune-ocr", "line_model_choice_weights.h")
 SURE_HEADER = os.path.join("kit", "rnn", "rereading", "receipt_road_sure.h")
 SURE_LINE = re.compile(r"^(constexpr double RECEIPT_ROAD_SURE = )([0-9.]+)(;)$", re.M)
-BOUND_STEP = 0.5
+FIRST_BOUND = -2.0
+BOUND_STEP = 0.25
 LAST_BOUND = 8.0
+BOOK_SLACK = 0.05   # points of character error the book tuning lines may lose for the receipt lines
 BOX_TUNE_RECEIPTS = 40
 L2 = 1e-3
 
@@ -73,18 +76,26 @@ def harvest(a, rows):
     return [os.path.join(rows, name + ".jsonl") for name, _ in jobs]
 
 
-def least_bound(weights, rows):
-    """The least bound at which the book tuning lines ("tune") read no worse than the general
-    model alone; the edits at it and the general model's."""
-    book = [r for r in rows if r["set"] == "tune"]
-    general = sum(r["generalEdits"] for r in book)
-    odds = [lmc.log_odds(weights, r) for r in book]
-    bound = 0.0
-    while True:
-        edits = sum(r["receiptEdits"] if z > bound else r["generalEdits"] for r, z in zip(book, odds))
-        if edits <= general or bound >= LAST_BOUND:
-            return bound, edits, general
-        bound += BOUND_STEP
+def best_bound(weights, rows):
+    """The bound with the fewest edits over every tuning row, among those at which the book
+    tuning lines ("tune") read at most BOOK_SLACK points worse than the general model alone (a
+    bound held by the book lines alone keeps the general reading of receipt lines too often):
+    the bound, the book lines' edits at it, the general model's, every row's edits at it."""
+    book_length = sum(r["truthLength"] for r in rows if r["set"] == "tune")
+    general = sum(r["generalEdits"] for r in rows if r["set"] == "tune")
+    odds = [lmc.log_odds(weights, r) for r in rows]
+    best = None
+    for step in range(int(round((LAST_BOUND - FIRST_BOUND) / BOUND_STEP)) + 1):
+        bound = FIRST_BOUND + step * BOUND_STEP
+        chosen = [r["receiptEdits"] if z > bound else r["generalEdits"] for r, z in zip(rows, odds)]
+        book = sum(e for r, e in zip(rows, chosen) if r["set"] == "tune")
+        if 100.0 * (book - general) > BOOK_SLACK * book_length:
+            continue
+        if best is None or sum(chosen) <= best[3]:
+            best = (bound, book, general, sum(chosen))
+    if best is None:
+        sys.exit("no bound keeps the book tuning lines within %.2f points of the general model" % BOOK_SLACK)
+    return best
 
 
 def fit_choice(a, files):
@@ -94,8 +105,9 @@ def fit_choice(a, files):
         [x for f in files for x in ("--rows", f)])
     rows = lmc.load_rows(files)
     ws, b, _ = lmc.read_weights(first)
-    bound, edits, general = least_bound((ws, b, 0.0), rows)
-    print("choice bound %.1f: book tuning lines %d edits (general model alone %d)" % (bound, edits, general))
+    bound, edits, general, every = best_bound((ws, b, 0.0), rows)
+    print("choice bound %.2f: book tuning lines %d edits (general model alone %d), all tuning lines %d edits"
+          % (bound, edits, general, every))
     out = os.path.join(a.work, "line_model_choice_weights.h")
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--bound", repr(bound),
          "--out", out] + [x for f in files for x in ("--rows", f)])
