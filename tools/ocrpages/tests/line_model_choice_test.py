@@ -11,6 +11,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 import line_model_choice  # noqa: E402
+import refit_line_road  # noqa: E402
 
 QUNE = os.environ.get("QUNE_OCR", "qune-ocr")
 TREE = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
@@ -74,6 +75,34 @@ class KitTest(unittest.TestCase):
             self.assertGreater(told, 10)
             # Drawn receipt lines: the receipt model's reading is kept on some, not on none.
             self.assertGreater(kept_receipt, 0)
+
+
+class RefitBoundTest(unittest.TestCase):
+    """The refit's bound: the fewest edits over all tuning rows, the book rows ("tune") at most
+    BOOK_SLACK points worse than the general model alone, of equals the highest."""
+
+    @staticmethod
+    def row(kind, odds, length, general, receipt):
+        # With the general probability's weight 1 and the others 0, a row's log-odds is its generalP.
+        return dict(set=kind, general="A", receipt="B", generalP=odds, receiptP=0.5, truthLength=length,
+                    generalEdits=general, receiptEdits=receipt)
+
+    def test_the_bound_weighs_book_and_receipt_lines(self):
+        weights = ([1.0] + [0.0] * (len(line_model_choice.NAMES) - 1), 0.0, 0.0)
+        cases = [
+            # rows (set, log-odds, length, general edits, receipt edits), bound, why
+            ([("tune", 0.1, 1000, 100, 140), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", -1.0, 100, 20, 5)], 0.5,
+             "a book line the receipt model loses on holds the bound over it, a receipt line won keeps it under"),
+            ([("tune", 0.1, 10000, 100, 104), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.0,
+             "the book lines may lose 0.04 points for the receipt lines' gain"),
+            ([("tune", 0.1, 10000, 100, 106), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.5,
+             "but not 0.06"),
+            ([("tune", 3.0, 1000, 10, 20), ("rcbcuts", 2.0, 100, 5, 10)], refit_line_road.LAST_BOUND,
+             "the receipt model wins nowhere: the general reading kept everywhere"),
+        ]
+        for rows, want, why in cases:
+            got = refit_line_road.best_bound(weights, [self.row(*r) for r in rows])
+            self.assertAlmostEqual(got[0], want, msg=why)
 
 
 if __name__ == "__main__":
