@@ -527,11 +527,9 @@ bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& fi
 {
     if (!orientation_of(p, find, camera, found))
         return false;
-    if (!small_letters(dpi))
+    if (!small_letters(dpi) || sure_at_own_size(found))
         return true;
     const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
-    if (sure_at_own_size(found))
-        return true;
     FoundOrientation larger;
     if (!orientation_of(doubled(p), find, camera, larger))
         return true;

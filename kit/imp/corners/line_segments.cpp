@@ -436,6 +436,19 @@ void column_kernel_and_sources(const ImageObject<double>& aux, double scale, int
         sources[i] = &aux.at(0, uint32_t(fold_index(yc - h + int(i), int(aux.ysize))));
 }
 
+// The row pass's sum for output column x of one row: its terms in the kernel's order.
+template <class T>
+inline double weighted_column(const T* row, const std::vector<double>& kernels, const std::vector<uint32_t>& columns,
+                              int n, int x)
+{
+    const double* k = &kernels[size_t(x) * size_t(n)];
+    const uint32_t* c = &columns[size_t(x) * size_t(n)];
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += double(row[c[i]]) * k[i];
+    return sum;
+}
+
 #if defined(__x86_64__)
 // The weighted sum of output column x's terms, four rows side by side, the terms in order.
 __attribute__((target("avx2"))) inline __m256d weighted_column_avx2(const double* side_by_side, const double* kernels,
@@ -491,14 +504,8 @@ __attribute__((target("avx2"))) void sample_rows_avx2(const ImageObject<unsigned
     for (; y < ys; ++y) {
         const unsigned char* row = &in.at(0, y);
         double* target = &aux.at(0, y);
-        for (int x = 0; x < N; ++x) {
-            const double* k = &kernels[size_t(x) * size_t(n)];
-            const uint32_t* c = &columns[size_t(x) * size_t(n)];
-            double sum = 0;
-            for (int i = 0; i < n; ++i)
-                sum += double(row[c[i]]) * k[i];
-            target[x] = sum;
-        }
+        for (int x = 0; x < N; ++x)
+            target[x] = weighted_column(row, kernels, columns, n, x);
     }
 }
 
@@ -598,14 +605,8 @@ void gaussian_sampler(const ImageObject<T>& in, double scale, double sigma_scale
             }
             target[x] = s0, target[x + 1] = s1, target[x + 2] = s2, target[x + 3] = s3;
         }
-        for (; x < N; ++x) {
-            const double* k = &kernels[size_t(x) * size_t(n)];
-            const uint32_t* c = &columns[size_t(x) * size_t(n)];
-            double s = 0;
-            for (int i = 0; i < n; ++i)
-                s += double(row[c[i]]) * k[i];
-            target[x] = s;
-        }
+        for (; x < N; ++x)
+            target[x] = weighted_column(row, kernels, columns, n, x);
     }
     // Down the columns a source row at a time, so that the pass runs along the rows; each sum
     // still adds its terms in the kernel's order.
