@@ -266,13 +266,29 @@ def page(args):
 
 def read_header(path):
     values = {}
-    for line in open(path):
+    with open(path) as f:
+        lines = f.read().splitlines()
+    for line in lines:
         if line.startswith("constexpr double "):
             name, _, rest = line[len("constexpr double "):].partition("=")
             name = name.split("[")[0].strip()
             rest = rest.strip().rstrip(";").strip("{}")
             values[name] = np.array([float(v) for v in rest.split(",")])
     return values
+
+
+def line_log_odds(v, x):
+    """The line model's log-odds of measures `x` (a row a line), the weights `v` of read_header."""
+    return ((x - v["MEANS"]) / v["SCALES"]) @ v["WEIGHTS"] + v["BIAS"][0]
+
+
+def lines_print_look(odds):
+    """The look of a page's lines together, as the kit's lines_print_look gives it: the mean of
+    their log-odds from the median to the top eighth."""
+    s = np.sort(np.asarray(odds, dtype=np.float64))
+    if s.size == 0:
+        return 0.0
+    return float(s[s.size // 2:s.size - s.size // 8].mean())
 
 
 def judge(args):
@@ -282,14 +298,14 @@ def judge(args):
         for folder in folders:
             pages = []
             x = measures(args.features, [folder], pages)
-            z = ((x - v["MEANS"]) / v["SCALES"]) @ v["WEIGHTS"] + v["BIAS"][0]
+            z = line_log_odds(v, x)
             told = (z > 0) if label == "receipt" else (z <= 0)
             print("%-8s %-50s %5d lines, told right %.1f %%, mean log-odds %+.2f" % (
                 label, folder, len(z), 100.0 * told.mean() if len(z) else 0, z.mean() if len(z) else 0))
             by_page = {}
             for page, odds in zip(pages, z):
                 by_page.setdefault(page, []).append(odds)
-            means = sorted(((np.mean(o), p) for p, o in by_page.items() if len(o) >= 3), reverse=True)
+            means = sorted(((lines_print_look(o), p) for p, o in by_page.items() if len(o) >= 3), reverse=True)
             if len(means) > 1:
                 over = sum(m > bound for m, _ in means)
                 print("         pages of 3 lines or more: %d, over the bound %.2f: %d; highest: %s" % (

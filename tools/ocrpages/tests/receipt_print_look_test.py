@@ -173,6 +173,33 @@ class ReceiptPrintLookTest(unittest.TestCase):
                         self.assertGreaterEqual(split["lines"], whole["lines"] - len(chosen), (whole, split))
                         self.assertEqual(split["receipt-print"], receipt, (whole, split))
 
+    def test_the_recipe_tool_tells_the_look_as_the_kit_does(self):
+        # receipt_print.py fits and judges the look from the measuring tool's measures and the
+        # header the kit is built with: its line model and its look over a page's lines must be
+        # the kit's, or a refit is judged on another model than the one that reads.
+        header = os.path.join(HERE, "..", "..", "..", "kit", "rnn", "rereading", "receipt_print_weights.h")
+        weights = receipt_print.read_header(header)
+        with tempfile.TemporaryDirectory(prefix="receipt-look-") as folder:
+            for seed in (1006, 1021):
+                data, _, strip, texts, _ = receipt_pages.scanned_receipt(seed, receipt_pages.CHECK_FACES)
+                grey = np.asarray(Image.open(io.BytesIO(data)).convert("L"))
+                sx, sy = grey.shape[1] / strip.shape[1], grey.shape[0] / strip.shape[0]
+                ink = receipt_print.otsu_bits(grey)
+                cuts = [cut_of(ink, (int(x0 * sx), int(y0 * sy), int(np.ceil(x1 * sx)), int(np.ceil(y1 * sy))))
+                        for x0, y0, x1, y1, _ in texts]
+                cuts = [c for c in cuts if c]
+                kit = page_look(folder, cuts)
+                rows = []
+                for i in range(len(cuts)):
+                    out = subprocess.run([FEATURES, os.path.join(folder, "line-%03d.pbm" % i)], capture_output=True,
+                                         text=True, timeout=60, check=True).stdout.split("\t")
+                    if len(out) == receipt_print.FEATURES + 1:
+                        rows.append([float(v) for v in out[1:]])
+                with self.subTest(receipt=seed):
+                    self.assertEqual(len(rows), kit["lines"])
+                    odds = receipt_print.line_log_odds(weights, np.array(rows))
+                    self.assertAlmostEqual(receipt_print.lines_print_look(odds), kit["look"], delta=1e-3)
+
     def test_the_measuring_tool_refuses_what_is_no_pbm(self):
         with tempfile.TemporaryDirectory(prefix="receipt-look-") as folder:
             blank = os.path.join(folder, "blank.pbm")
