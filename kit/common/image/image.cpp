@@ -206,6 +206,16 @@ BasicImage::BasicImage(ImageSize size, ImageType type, int x_res, int y_res)
     std::memset(buffer_, 0, size_t(buffer_size_));
 }
 
+BasicImage BasicImage::unfilled(ImageSize size, ImageType type, int x_res, int y_res)
+{
+    BasicImage image;
+    image.x_res_ = x_res;
+    image.y_res_ = y_res;
+    image.set_geometry(size, type);
+    image.allocate(int64_t(image.height_) * image.byte_width_, ERR_CONSTRUCT);
+    return image;
+}
+
 BasicImage::BasicImage(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res)
     : x_res_(x_res)
     , y_res_(y_res)

@@ -176,6 +176,9 @@ class BasicImage : public Image {
 public:
     BasicImage();
     BasicImage(ImageSize size, ImageType type, int x_res, int y_res);
+    // An image of the size and type in a buffer of its own whose pixels are not cleared: for a
+    // caller that writes every one (a picture of a photo's size cleared first costs its pages twice).
+    static BasicImage unfilled(ImageSize size, ImageType type, int x_res, int y_res);
     // Borrows `buffer` (rows of the type's natural width, or of `byte_width` bytes).
     BasicImage(unsigned char* buffer, ImageSize size, ImageType type, int x_res, int y_res);
     BasicImage(unsigned char* buffer, ImageSize size, int byte_width, ImageType type, int x_res, int y_res);

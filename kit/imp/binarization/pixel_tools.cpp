@@ -27,7 +27,9 @@ void block_mean(const common::Image& source, common::BasicImage& destination, in
 {
     const int w = source.width(), h = source.height();
     const int ow = n > 0 ? w / n : 0, oh = n > 0 ? h / n : 0;
-    common::BasicImage out({ow, oh}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    // Every pixel is written below.
+    common::BasicImage out =
+        common::BasicImage::unfilled({ow, oh}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const unsigned char* p = source.get_nth_line(0);
     // The n rows of a block row summed down each column first (a loop the compiler vectorizes),
     // then n columns of those sums across: the same sums as block by block.
@@ -95,7 +97,8 @@ void ImageIntegerDownSampling::DownSampling2(const common::Image& source, common
     const bool had_buffer = destination.image() != nullptr;
     const int xr = had_buffer ? destination.x_resolution() : kWorkResolution;
     const int yr = had_buffer ? destination.y_resolution() : kWorkResolution;
-    common::BasicImage out({w / 2, h / 2}, common::IMAGE_TYPE_GREY, xr, yr);
+    // Every pixel is written below.
+    common::BasicImage out = common::BasicImage::unfilled({w / 2, h / 2}, common::IMAGE_TYPE_GREY, xr, yr);
     const unsigned char* p = source.get_nth_line(0);
     unsigned char* o = out.image();
 #if defined(__x86_64__)

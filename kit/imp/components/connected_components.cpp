@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "image/wide_paths.h"
+
 namespace geometric {
 
 namespace {
-
-inline int first_set_bit(unsigned v) { return __builtin_clz(v) - 24; } // v a non-zero byte
 
 inline bool bit_at(const unsigned char* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 inline void set_bit(unsigned char* row, int x) { row[x >> 3] |= uint8_t(0x80u >> (x & 7)); }
@@ -35,43 +35,101 @@ void fill_bits(unsigned char* row, int a, int b, bool black)
 
 // ---- runs ----------------------------------------------------------------------------------
 
+namespace {
+
+// The 64 bits of a row from byte `byte` on, the first pixel the most significant, bytes past `last`
+// read as white.
+inline uint64_t bits_from(const unsigned char* row, int byte, int last)
+{
+    uint64_t v = 0;
+    if (byte + 8 <= last + 1) {
+        std::memcpy(&v, row + byte, 8);
+        return __builtin_bswap64(v);
+    }
+    for (int i = 0; i < 8; ++i)
+        v = (v << 8) | (byte + i <= last ? row[byte + i] : 0u);
+    return v;
+}
+
+// The row's bits from `offset` to `offset + width` in 64-bit pieces from the byte holding the first,
+// the bits outside cleared: each piece's bits, its first bit's place.
+template <class Piece> void for_each_piece(const unsigned char* row, int offset, int width, Piece piece)
+{
+    const int end = offset + width, last = (end - 1) >> 3;
+    for (int base = (offset >> 3) << 3; base < end; base += 64) {
+        uint64_t w = bits_from(row, base >> 3, last);
+        if (base < offset)
+            w &= ~uint64_t(0) >> (offset - base);
+        if (end - base < 64)
+            w &= ~(~uint64_t(0) >> (end - base));
+        piece(w, base);
+    }
+}
+
+// The runs among the bits: a run starts at a set bit after a clear one.
+template <class Count> size_t count_run_starts(const unsigned char* row, int offset, int width, Count popcount)
+{
+    size_t count = 0;
+    uint64_t before = 0; // the last bit of the piece before, as the top bit
+    for_each_piece(row, offset, width, [&](uint64_t w, int) {
+        count += size_t(popcount(w & ~((w >> 1) | before)));
+        before = w << 63;
+    });
+    return count;
+}
+
+size_t run_starts(const unsigned char* row, int offset, int width)
+{
+    return count_run_starts(row, offset, width, [](uint64_t v) { return __builtin_popcountll(v); });
+}
+
+#if defined(__x86_64__)
+// The same count by the processor's own instruction (every processor with the wide paths has it).
+__attribute__((target("popcnt"))) size_t run_starts_popcnt(const unsigned char* row, int offset, int width)
+{
+    size_t count = 0;
+    uint64_t before = 0;
+    for_each_piece(row, offset, width, [&](uint64_t w, int) {
+        count += size_t(__builtin_popcountll(w & ~((w >> 1) | before)));
+        before = w << 63;
+    });
+    return count;
+}
+#endif
+
+} // namespace
+
 void RunsInLine::formulate_runs(const unsigned char* row, int offset, int width)
 {
     clear();
-    int x = 0;
-    while (x < width) {
-        int p = offset + x;
-        unsigned v = row[p >> 3] & (0xFFu >> (p & 7));
-        if (!v) {
-            x += 8 - (p & 7);
-            // Whole white words at a time while they lie before the end.
-            while (x + 40 <= width && ((offset + x) & 7) == 0) {
-                uint32_t word;
-                std::memcpy(&word, row + ((offset + x) >> 3), 4);
-                if (word)
-                    break;
-                x += 32;
-            }
-            continue;
-        }
-        const int start = (p & ~7) + first_set_bit(v) - offset;
-        if (start >= width)
-            break;
-        // The run ends before the first clear bit after its start.
-        int e = start + offset;
-        unsigned w = (~unsigned(row[e >> 3])) & (0xFFu >> (e & 7)) & 0xFFu;
-        while (!w) {
-            e = (e & ~7) + 8;
-            if (e - offset >= width)
+    if (width <= 0)
+        return;
+    // The runs counted first: the row's list is allocated once.
+#if defined(__x86_64__)
+    reserve(common::wide_paths() ? run_starts_popcnt(row, offset, width) : run_starts(row, offset, width));
+#else
+    reserve(run_starts(row, offset, width));
+#endif
+    bool in_run = false;
+    int start = 0;
+    for_each_piece(row, offset, width, [&](uint64_t w, int base) {
+        int at = 0; // bits of the piece looked at
+        while (at < 64) {
+            // A run's start is the next set bit, its end the bit before the next clear one (the
+            // bits past the row's end are clear).
+            const uint64_t rest = (in_run ? ~w : w) << at;
+            if (!rest)
                 break;
-            w = (~unsigned(row[e >> 3])) & 0xFFu;
+            at += __builtin_clzll(rest);
+            if (in_run)
+                push_back({start, base + at - offset - 1});
+            else
+                start = base + at - offset;
+            in_run = !in_run;
         }
-        int end = w ? (e & ~7) + first_set_bit(w) - offset - 1 : width - 1;
-        if (end >= width)
-            end = width - 1;
-        push_back({start, end});
-        x = end + 1;
-    }
+    });
+    if (in_run)
+        push_back({start, width - 1});
 }
 
 void RunsInLine::formulate_gray_runs(const unsigned char* row, int offset, int width)
@@ -267,12 +325,13 @@ void BinaryConnectedComponent::get_boundary(std::vector<int>& xs, std::vector<in
 {
     const Geobox<int> box = get_bounding_box();
     const int bw = box.width() + 2, bh = box.height() + 2;
-    std::vector<int32_t> mask(size_t(bw) * size_t(bh), 0);
+    // A byte a pixel of the box (a paper's blob is most of the picture): 1 the blob's, -1 the
+    // start, -2 a pixel the walk took.
+    std::vector<int8_t> mask(size_t(bw) * size_t(bh), 0);
     int pixels = 0;
     for_each_run([&](const BinaryRun& r, int row) {
-        int32_t* m = &mask[size_t(row - box.y_min + 1) * size_t(bw)];
-        for (int x = r.start; x <= r.end; ++x)
-            m[x - box.x_min + 1] = 1;
+        int8_t* m = &mask[size_t(row - box.y_min + 1) * size_t(bw)];
+        std::memset(m + (r.start - box.x_min + 1), 1, size_t(r.end - r.start + 1));
         pixels += r.end - r.start + 1;
     });
     Geocoordinate<int> start;
@@ -308,7 +367,7 @@ void BinaryConnectedComponent::get_boundary(std::vector<int>& xs, std::vector<in
             break;
         }
         const int tx = cx + kDx[d], ty = cy + kDy[d];
-        int32_t& cell = mask[size_t(ty) * size_t(bw) + size_t(tx)];
+        int8_t& cell = mask[size_t(ty) * size_t(bw) + size_t(tx)];
         if (tx == sx && ty == sy) {
             ++returns;
         } else {

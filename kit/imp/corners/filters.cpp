@@ -175,7 +175,9 @@ void AverageFiltering::use_opencv_algorithm(const common::Image& input, common::
     const unsigned char* p = input.get_nth_line(0);
     kx = std::max(1, kx);
     ky = std::max(1, ky);
-    common::BasicImage out({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    // The box core writes every pixel.
+    common::BasicImage out =
+        common::BasicImage::unfilled({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     if (w > 0 && h > 0) {
         int ew, eh;
         const std::vector<unsigned char> e = extended_copy(p, w, h, kx / 2, ky / 2, ew, eh);
@@ -240,7 +242,9 @@ void weighted_sixteen(const unsigned char* a, const unsigned char* c, const unsi
 void WeightedFiltering::perform_filtering_3_by_3(const common::Image& input, common::BasicImage& output, int w8)
 {
     const int w = input.width(), h = input.height();
-    common::BasicImage out({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
+    // Every pixel is copied first, the border kept.
+    common::BasicImage out =
+        common::BasicImage::unfilled({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     const unsigned char* p = input.get_nth_line(0);
     if (w > 0 && h > 0)
         std::memcpy(out.image(), p, size_t(w) * size_t(h));
@@ -773,11 +777,15 @@ void CannyEdgeDetector::perform_edge_detect(int low, int high, const common::Ima
         std::free(p);
         return 0;
     };
-    common::BasicImage out({cols, rows}, common::IMAGE_TYPE_GREY, output.x_resolution(), output.y_resolution());
+    common::BasicImage out =
+        common::BasicImage::unfilled({cols, rows}, common::IMAGE_TYPE_GREY, output.x_resolution(), output.y_resolution());
+    const size_t bytes = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0));
     if (canny(allocate, release, input.get_nth_line(0), rows, cols, low, high, &map, nullptr) == 0) {
-        if (rows > 0 && cols > 0)
-            std::memcpy(out.image(), map, size_t(rows) * size_t(cols));
+        if (bytes)
+            std::memcpy(out.image(), map, bytes);
         std::free(map);
+    } else if (bytes) {
+        std::memset(out.image(), 0, bytes); // no edges
     }
     output = std::move(out);
 }

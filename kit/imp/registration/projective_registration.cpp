@@ -186,6 +186,13 @@ boost::shared_ptr<common::BasicImage> ProjectiveRegistration::preprocessing_proj
         *full = grey;
     if (image.type() == common::IMAGE_TYPE_RGB) {
         grey->create_normalized_grey_level_from_rgb(image);
+    } else if (const auto* basic = dynamic_cast<const common::BasicImage*>(&image);
+               basic && image.type() == common::IMAGE_TYPE_GREY && basic->image() &&
+               basic->buffer_size() == image.width() * image.height()) {
+        // A grey photo is read where it lies (the search writes only pictures of its own): a
+        // copy of a 4K photo is 8 MB written and its pages faulted in, on every search.
+        grey->reset(basic->image(), {image.width(), image.height()}, common::IMAGE_TYPE_GREY, image.x_resolution(),
+                    image.y_resolution());
     } else if (image.type() == common::IMAGE_TYPE_GREY || image.type() == common::IMAGE_TYPE_BINARY) {
         grey->reset(image);
         if (grey->type() == common::IMAGE_TYPE_BINARY)

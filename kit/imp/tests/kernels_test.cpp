@@ -7,6 +7,7 @@
 #include "binarization/morphology.h"
 #include "binarization/pixel_tools.h"
 #include "boundary/blob_boundaries.h"
+#include "components/connected_components.h"
 #include "corners/filters.h"
 #include "image/wide_paths.h"
 
@@ -554,4 +555,52 @@ TEST(CornerKernels, MeanGreyIsTheSumOverTheCount)
                     sum += g.get_nth_line(y)[x];
             EXPECT_EQ(geometric::ImageOperator::mean(g), float(sum / double(w * 7))) << w << " wide, fill " << fill;
         }
+}
+
+// A row's runs, read 64 bits at a time, are its runs of set bits read one by one: on rows of every
+// density, runs across the 64-bit pieces, bits set before the first and after the last pixel asked
+// for, offsets within and across a byte, widths around the pieces, the row no longer than its bytes;
+// on both paths (the runs are counted by the processor's instruction on the wide one).
+TEST(CornerKernels, RowRunsAreTheSetBitsReadOneByOne)
+{
+    std::mt19937 rng(41);
+    on_both_paths([&] {
+        for (int density : {0, 5, 50, 95, 100, -1})
+            for (int offset : {0, 1, 7, 8, 9, 15, 63, 64, 70})
+                for (int width : {1, 2, 7, 8, 9, 56, 63, 64, 65, 120, 127, 128, 129, 191, 300, 540}) {
+                    std::vector<unsigned char> row(size_t((offset + width + 7) / 8));
+                    // density -1: long runs, lengths up to 150 bits
+                    bool on = rng() % 2;
+                    int left = 1 + int(rng() % 150);
+                    for (size_t i = 0; i < row.size() * 8; ++i) {
+                        bool bit;
+                        if (density < 0) {
+                            if (--left == 0)
+                                on = !on, left = 1 + int(rng() % 150);
+                            bit = on;
+                        } else {
+                            bit = int(rng() % 100) < density;
+                        }
+                        if (bit)
+                            row[i / 8] |= uint8_t(0x80 >> (i % 8));
+                    }
+                    std::vector<std::pair<int, int>> want;
+                    for (int x = 0; x < width; ++x) {
+                        const int b = offset + x;
+                        if (!((row[size_t(b / 8)] >> (7 - b % 8)) & 1))
+                            continue;
+                        if (!want.empty() && want.back().second == x - 1)
+                            want.back().second = x;
+                        else
+                            want.push_back({x, x});
+                    }
+                    geometric::RunsInLine runs;
+                    runs.push_back({-5, -5}); // what a row held before is gone
+                    runs.formulate_runs(row.data(), offset, width);
+                    std::vector<std::pair<int, int>> got;
+                    for (const auto& r : runs)
+                        got.push_back({r.start, r.end});
+                    ASSERT_EQ(got, want) << "density " << density << ", offset " << offset << ", width " << width;
+                }
+    });
 }
