@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <typeinfo>
 
 namespace geometric_test {
@@ -46,6 +47,12 @@ constexpr int kPrintBelowPaper = 40, kPaperSpread = 12, kShadedPaper = 30;
 // print, in every stretch of it.
 constexpr double kPrintBothSides = 0.03;
 constexpr int kStretches = 4; // stretches along a side, each of them within the paper
+// A step's quadrilateral within the closed outline's (its corners at most this share of the
+// picture's diagonal beyond it) and smaller by a tenth of its area, or with a corner this share of
+// the diagonal from every corner of it, cuts across the paper the outline closes.
+constexpr float kWithinOutline = 0.01f;
+constexpr float kSmallerArea = 0.9f;
+constexpr float kCornerInside = 0.02f;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -291,6 +298,53 @@ Corners order_corners_clockwise_from_top_left(Corners quad)
                                         [](const auto& u, const auto& v) { return u.x + u.y < v.x + v.y; });
     std::rotate(quad.begin(), first, quad.end());
     return quad;
+}
+
+float quadrilateral_area(const Corners& q)
+{
+    float twice = 0;
+    for (size_t i = 0; i < 4; ++i)
+        twice += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    return std::fabs(twice) / 2;
+}
+
+// Every corner of `inner` inside the convex quadrilateral `outer` or at most `reach` beyond a side.
+bool within_quadrilateral(const Corners& inner, const Corners& outer, float reach)
+{
+    if (inner.size() < 4 || outer.size() < 4)
+        return false;
+    float turn = 0; // the sign of the outer corners' order
+    for (size_t i = 0; i < 4; ++i) {
+        const auto& a = outer[i];
+        const auto& b = outer[(i + 1) % 4];
+        const auto& c = outer[(i + 2) % 4];
+        turn += (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    }
+    for (const auto& p : inner)
+        for (size_t i = 0; i < 4; ++i) {
+            const auto& a = outer[i];
+            const auto& b = outer[(i + 1) % 4];
+            const float length = std::hypot(b.x - a.x, b.y - a.y);
+            if (!(length > 0))
+                return false;
+            const float inside = ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x)) / length;
+            if ((turn > 0 ? inside : -inside) < -reach)
+                return false;
+        }
+    return true;
+}
+
+// The largest distance from a corner of `a` to the nearest corner of `b`.
+float farthest_corner(const Corners& a, const Corners& b)
+{
+    float farthest = 0;
+    for (const auto& p : a) {
+        float nearest = std::numeric_limits<float>::max();
+        for (const auto& q : b)
+            nearest = std::min(nearest, std::hypot(p.x - q.x, p.y - q.y));
+        farthest = std::max(farthest, nearest);
+    }
+    return farthest;
 }
 
 } // namespace
@@ -799,6 +853,20 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
         // so a region without holes: a paper's print leaves them, a patch of desk or of noise none.
         if (step == OUTLINE && filled >= kBlankRegion)
             continue;
+        // A curled or bowed paper's outline, closed all round, holds little of its curled side on a
+        // grey step; the binary and edge steps' quadrilaterals then lay that side across the paper,
+        // where its print gives it grey steps (along the ends of a price column, across the lines
+        // above a bowed end). Such a quadrilateral lies within the outline's, short of it: the
+        // outline is the paper.
+        if (step == OUTLINE && best_held >= 0) {
+            const float diagonal = std::hypot(float(image.width()), float(image.height()));
+            if (within_quadrilateral(best, corners, kWithinOutline * diagonal) &&
+                (quadrilateral_area(best) < kSmallerArea * quadrilateral_area(corners) ||
+                 farthest_corner(best, corners) > kCornerInside * diagonal)) {
+                best = corners, best_wrapper = wrapper, best_held = held;
+                continue;
+            }
+        }
         if (held > best_held)
             best = corners, best_wrapper = wrapper, best_held = held;
     }

@@ -991,3 +991,62 @@ TEST(CornerSearch, ASideAlongALineOfPrintLiesWithinThePaper)
             << c.what;
     }
 }
+
+namespace {
+
+// A page (grey 214, its print 50) on a desk of grey `desk` whose bottom end bows in by `bow` pixels
+// at its middle (a curled end seen from above), lines of print down to a little above the bow's
+// deepest point; 1920 x 1080, blurred, with noise.
+cv::Mat page_with_a_bowed_end(const std::array<cv::Point2f, 4>& page, float bow, int desk)
+{
+    constexpr int kSteps = 48;
+    cv::Mat picture(1080, 1920, CV_8UC1, cv::Scalar(desk));
+    std::vector<cv::Point> outline;
+    const auto at = [](const cv::Point2f& v) {
+        return cv::Point(int(std::lround(v.x * 256)), int(std::lround(v.y * 256)));
+    };
+    outline.push_back(at(page[0]));
+    outline.push_back(at(page[1]));
+    const cv::Point2f along = page[3] - page[2];
+    cv::Point2f in(-along.y, along.x);
+    in *= 1.0f / float(cv::norm(in));
+    if (in.dot(page[0] - page[3]) < 0)
+        in = -in;
+    for (int k = 0; k <= kSteps; ++k) {
+        const float t = float(k) / kSteps;
+        outline.push_back(at(page[2] + t * along + 4.0f * t * (1 - t) * bow * in));
+    }
+    cv::fillPoly(picture, std::vector<std::vector<cv::Point>>{outline}, cv::Scalar(214), cv::LINE_AA, 8);
+    const float deepest = bow / float(cv::norm(page[3] - page[0]));
+    const int rows = 22;
+    for (int row = 0; row < rows; ++row) {
+        const float t = 0.06f + (0.94f - deepest - 0.08f) * float(row) / float(rows - 1);
+        const cv::Point2f left = page[0] + t * (page[3] - page[0]), right = page[1] + t * (page[2] - page[1]);
+        cv::line(picture, left + 0.08f * (right - left), left + (row % 4 == 3 ? 0.5f : 0.92f) * (right - left),
+                 cv::Scalar(50), 5, cv::LINE_AA);
+    }
+    cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
+    return with_noise(picture, 3);
+}
+
+} // namespace
+
+// A page whose bottom end bows in: the steps that follow grey steps lay its bottom side from the
+// bow's middle to a corner, across the print above it, whose lines give that side its grey steps;
+// the outline closed all round the page, straight between its four corners, is the answer.
+TEST(CornerSearch, APageWithABowedEndIsItsClosedOutline)
+{
+    const std::array<cv::Point2f, 4> page = {cv::Point2f(560.4f, 120.2f), cv::Point2f(1290.7f, 140.5f),
+                                             cv::Point2f(1270.3f, 990.9f), cv::Point2f(590.1f, 960.6f)};
+    for (float bow : {60.0f, 80.0f, 110.0f})
+        for (int desk : {80, 120}) {
+            const cv::Mat picture = page_with_a_bowed_end(page, bow, desk);
+            ControlPointCorners corners{};
+            EXPECT_EQ(search_grey(picture, corners), 1);
+            const std::array<cv::Point2f, 4> found = imp_test::corners_of(corners);
+            const double diagonal = std::hypot(double(picture.cols), double(picture.rows));
+            const double own = std::max(cv::norm(page[0] - page[2]), cv::norm(page[1] - page[3]));
+            EXPECT_LE(imp_test::corner_error(found, page) * own, kTolerance * diagonal)
+                << "bowed " << bow << " on " << desk << ": " << found[0] << found[1] << found[2] << found[3];
+        }
+}
