@@ -24,11 +24,12 @@ namespace {
 constexpr int kWorkResolution = 300;
 
 // The extended copy: hx mirrored columns and hy mirrored rows on each side (edge not repeated).
-std::vector<unsigned char> extended_copy(const unsigned char* p, int w, int h, int hx, int hy, int& ew, int& eh)
+// Every byte of it is written (it is not cleared first).
+std::unique_ptr<unsigned char[]> extended_copy(const unsigned char* p, int w, int h, int hx, int hy, int& ew, int& eh)
 {
     ew = w + 2 * hx;
     eh = h + 2 * hy;
-    std::vector<unsigned char> e(size_t(ew) * size_t(eh));
+    std::unique_ptr<unsigned char[]> e(new unsigned char[size_t(ew) * size_t(eh)]);
     auto mirror = [](int i, int n) {
         if (n == 1)
             return 0;
@@ -180,10 +181,10 @@ void AverageFiltering::use_opencv_algorithm(const common::Image& input, common::
         common::BasicImage::unfilled({w, h}, common::IMAGE_TYPE_GREY, kWorkResolution, kWorkResolution);
     if (w > 0 && h > 0) {
         int ew, eh;
-        const std::vector<unsigned char> e = extended_copy(p, w, h, kx / 2, ky / 2, ew, eh);
+        const std::unique_ptr<unsigned char[]> e = extended_copy(p, w, h, kx / 2, ky / 2, ew, eh);
         // An even window reaches one pixel further to the low side: the extension is one short
         // at the high side, which the core never reads.
-        box_core(e.data(), ew, out.image(), w, h, kx, ky);
+        box_core(e.get(), ew, out.image(), w, h, kx, ky);
     }
     output = std::move(out);
 }
