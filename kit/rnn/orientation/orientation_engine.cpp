@@ -131,20 +131,14 @@ InkProfiles ink_profiles(const common::Image& binary)
     return p;
 }
 
-// Bands of a profile: runs of entries with ink (a gap of up to two blank entries is bridged,
-// so a line's dots and accents stay with it), then bands much thinner than the median
-// (stray marks, accents alone) dropped. The profile's score is the median gap between bands
-// over the median band: text lines leave wide gaps, letters in a line narrow ones.
-struct Bands {
-    std::vector<std::pair<int, int>> list;
-    double score = 0;
-};
+// Runs of a profile's entries with ink (a gap of up to two blank entries is bridged, so a
+// line's dots and accents stay with it).
+using Runs = std::vector<std::pair<int, int>>;
 
-Bands bands_of(const std::vector<int>& profile, int across)
+Runs inked_runs(const std::vector<int>& profile, int across)
 {
-    Bands out;
     const int floor = std::max(1, across / 500); // a few specks do not make a row inked
-    std::vector<std::pair<int, int>> raw;
+    Runs raw;
     const int n = int(profile.size());
     for (int i = 0; i < n;) {
         if (profile[size_t(i)] < floor) {
@@ -160,6 +154,68 @@ Bands bands_of(const std::vector<int>& profile, int across)
             raw.emplace_back(i, j);
         i = j;
     }
+    return raw;
+}
+
+// Runs parted where they hold several lines side by side: a run whose profile falls inside it
+// under three tenths of its median inked entry, between pieces of at least 8 entries and each
+// of at least 15 % of its ink, is cut at the middle of each such dip. A line's thin parts
+// (ascenders, descenders, dots, accents) lie at its edges or hold little ink; the columns of a
+// monospaced page joined only by a larger heading's strokes are such pieces.
+Runs parted(const std::vector<int>& profile, const Runs& raw)
+{
+    constexpr double kDip = 0.3, kPieceInk = 0.15;
+    constexpr int kPieceLeast = 8;
+    Runs out;
+    for (const auto& [a, b] : raw) {
+        std::vector<int> inked;
+        int64_t total = 0;
+        for (int i = a; i < b; ++i) {
+            total += profile[size_t(i)];
+            if (profile[size_t(i)] > 0)
+                inked.push_back(profile[size_t(i)]);
+        }
+        const double low = inked.empty() ? 0 : kDip * double(common::upper_median(std::move(inked)));
+        Runs pieces;
+        for (int i = a; i < b;) {
+            if (double(profile[size_t(i)]) < low) {
+                ++i;
+                continue;
+            }
+            int j = i;
+            int64_t ink = 0;
+            while (j < b && double(profile[size_t(j)]) >= low)
+                ink += profile[size_t(j++)];
+            if (j - i >= kPieceLeast && double(ink) >= kPieceInk * double(total))
+                pieces.emplace_back(i, j);
+            i = j;
+        }
+        if (pieces.size() < 2) {
+            out.emplace_back(a, b);
+            continue;
+        }
+        int from = a;
+        for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+            const int cut = (pieces[k].second + pieces[k + 1].first) / 2;
+            out.emplace_back(from, cut);
+            from = cut;
+        }
+        out.emplace_back(from, b);
+    }
+    return out;
+}
+
+// Bands of a profile's runs: runs much thinner than the median (stray marks, accents alone)
+// dropped. The profile's score is the median gap between bands over the median band: text
+// lines leave wide gaps, letters in a line narrow ones.
+struct Bands {
+    std::vector<std::pair<int, int>> list;
+    double score = 0;
+};
+
+Bands bands_of(const Runs& raw)
+{
+    Bands out;
     if (raw.size() < 3)
         return out;
     std::vector<int> heights;
@@ -259,13 +315,32 @@ AlphabetOrientationRecognizer::ProjectionCut AlphabetOrientationRecognizer::proj
     if (w <= 0 || h <= 0)
         return none;
     const InkProfiles ink = ink_profiles(binary);
-    Bands across = bands_of(ink.rows, w), down = bands_of(ink.cols, h);
+    const Runs rows = inked_runs(ink.rows, w), cols = inked_runs(ink.cols, h);
+    Bands across = bands_of(rows), down = bands_of(cols);
     keep_long(binary, ink.rows, across, false);
     keep_long(binary, ink.cols, down, true);
     ProjectionCut cut;
     if (across.list.empty() && down.list.empty())
         return cut;
     cut.columns = across.list.empty() || (!down.list.empty() && down.score > across.score);
+    // Both ways cut lines on a monospaced page: its letters stand in columns too, and a larger
+    // heading's strokes join those columns into bands of several, which read turned are rows
+    // of stacked letters the network takes for a page on its side. The winning way is kept
+    // only while its bands, parted where they hold several lines side by side, still win; it
+    // yields only to a way whose own bands no dip parts (a noisy page's speckled bands part
+    // either way).
+    if (!across.list.empty() && !down.list.empty()) {
+        const Runs& won = cut.columns ? cols : rows;
+        const Runs& other = cut.columns ? rows : cols;
+        const Runs won_parted = parted(cut.columns ? ink.cols : ink.rows, won);
+        if (won_parted != won && parted(cut.columns ? ink.rows : ink.cols, other) == other) {
+            Bands again = bands_of(won_parted);
+            keep_long(binary, cut.columns ? ink.cols : ink.rows, again, cut.columns);
+            const double rival = cut.columns ? across.score : down.score;
+            if (again.list.empty() || (cut.columns ? again.score <= rival : again.score < rival))
+                cut.columns = !cut.columns;
+        }
+    }
     cut.bands = cut.columns ? down.list : across.list;
     return cut;
 }

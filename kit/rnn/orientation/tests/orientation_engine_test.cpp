@@ -363,6 +363,34 @@ common::BasicImage block_page(int count, int per_row, int w, int h, int gap_x, i
     return img;
 }
 
+// A monospaced page: 20 rows of 20 letters 14 x 30 pixels at a pitch of 24 across and 38 down,
+// its letters standing in columns; with a heading above them, four words of three letters
+// 26 x 40 at a pitch of 28, whose strokes join the columns under each word into one band.
+common::BasicImage monospaced_page(bool heading, bool turned)
+{
+    const int width = 20 + 20 * 24, height = 90 + 20 * 38;
+    common::BasicImage img(turned ? common::ImageSize{height, width} : common::ImageSize{width, height},
+                           common::IMAGE_TYPE_BINARY, 300, 300);
+    img.set_all_pixels_to_white();
+    auto ink = [&](int x0, int y0, int w, int h) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) {
+                if (turned)
+                    img.set_pixel(y, width - 1 - x, 1);
+                else
+                    img.set_pixel(x, y, 1);
+            }
+    };
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 20; ++c)
+            ink(10 + 24 * c, 80 + 38 * r, 14, 30);
+    if (heading)
+        for (int word = 0; word < 4; ++word)
+            for (int k = 0; k < 3; ++k)
+                ink(10 + 122 * word + 28 * k, 10, 26, 40);
+    return img;
+}
+
 } // namespace
 
 TEST(OrientationProfileCut, BandsOfInkAreTheLinesOfTheClearerDirection)
@@ -414,6 +442,30 @@ TEST(OrientationProfileCut, BandsOfInkAreTheLinesOfTheClearerDirection)
     EXPECT_THROW(AlphabetOrientationRecognizer::projection_lines(
                      common::BasicImage(common::ImageSize{10, 10}, common::IMAGE_TYPE_GREY, 300, 300)),
                  common::KitError);
+}
+
+// A monospaced page cuts into lines both ways. Its letters' columns, one letter wide, are kept
+// as the clearer cut (the network reads a column of letters turned); joined by a heading's
+// strokes into bands of several columns they are no lines, and the rows are read, the page
+// lying on its side as well as upright. A noisy page's bands part either way and keep the
+// clearer cut (the grainy page above).
+TEST(OrientationProfileCut, ColumnsJoinedByAHeadingYieldToTheLines)
+{
+    using Bands = std::vector<std::pair<int, int>>;
+    Bands rows;
+    for (int r = 0; r < 20; ++r)
+        rows.emplace_back(80 + 38 * r, 110 + 38 * r);
+    const auto plain = AlphabetOrientationRecognizer::projection_lines(monospaced_page(false, false));
+    EXPECT_TRUE(plain.columns);
+    EXPECT_EQ(plain.bands.size(), 20u);
+    const auto upright = AlphabetOrientationRecognizer::projection_lines(monospaced_page(true, false));
+    EXPECT_FALSE(upright.columns);
+    Bands with_heading{{10, 50}};
+    with_heading.insert(with_heading.end(), rows.begin(), rows.end());
+    EXPECT_EQ(upright.bands, with_heading);
+    const auto turned = AlphabetOrientationRecognizer::projection_lines(monospaced_page(true, true));
+    EXPECT_TRUE(turned.columns);
+    EXPECT_EQ(turned.bands, with_heading);
 }
 
 // Clones share the weights, read as their source reads, and number their debug folders
