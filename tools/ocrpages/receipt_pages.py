@@ -690,7 +690,7 @@ def main():
         if part not in PART_SEEDS:
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
-        faces = TUNE_FACES if part in ("tune", "faint-tune") else SCAN_TUNE_FACES if part == "scan-tune" else CHECK_FACES
+        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None
