@@ -16,7 +16,11 @@ seeds 2001..2000+N (the check part's faces) for judging a change once, after it 
 --parts latest one of seeds 4001..4000+N for the changes after those, --parts final one of
 seeds 6001..6000+N for the changes after those, and --parts judge one of seeds 7001..7000+N for
 the changes after those; --parts faint-tune (tune faces, seeds 52001..) and faint-check (check faces,
-seeds 53001..) are parts for --look's forced looks. OUT/pages.tsv lists picture, truth
+seeds 53001..) are parts for --look's forced looks, and so are scan-tune (the tune faces and six
+more, seeds 130001..) and scan-check (check faces, seeds 140001..), made for the look "office
+scan": thermal print as its head's dots print it, scanned by an office scanner at 72 to 200 dpi
+(light falling off, a fold, the levels stretched until the paper clips, at times two levels, hard
+JPEG). OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
@@ -44,12 +48,15 @@ PRINT_DPI = 406  # twice a thermal printer's 203 dots an inch
 MM = PRINT_DPI / 25.4
 TUNE_FACES = ("DejaVu Sans Mono", "Liberation Mono", "DejaVu Sans", "Liberation Sans", "Nimbus Sans Narrow")
 CHECK_FACES = TUNE_FACES + ("FreeMono", "Nimbus Mono PS", "FreeSans", "Carlito", "Liberation Sans Narrow")
-MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS")
+# The office scans' tune part also prints in faces no other part shows (a till's own faces are many).
+SCAN_TUNE_FACES = TUNE_FACES + ("Go Mono", "Inconsolata", "IBM 3270", "Courier Prime", "Anonymous Pro", "Go")
+MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS", "Go Mono", "Inconsolata",
+              "IBM 3270", "Courier Prime", "Anonymous Pro")
 CHECK_SEED_BASE = 1000
 # Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001,
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
-              "judge": 7000, "faint-tune": 52000, "faint-check": 53000}
+              "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -397,6 +404,52 @@ def dotted(ink, rng):
     return out
 
 
+def print_head(ink, rng):
+    """Thermal print as the head prints it: a dot of 203 an inch on where the letter's ink covers it,
+    a few dots and a worn element's column left out, so that strokes stand in steps and break."""
+    h, w = ink.shape
+    gy, gx = h // 2, w // 2
+    cells = ink[:gy * 2, :gx * 2].reshape(gy, 2, gx, 2).mean(axis=(1, 3))
+    srng = np.random.default_rng(rng.randrange(1 << 30))
+    # A head run cool prints only where the letter covers the dot well, and drops more dots.
+    on = cells > rng.uniform(0.3, 0.75)
+    on &= srng.random(on.shape) >= rng.uniform(0.0, 0.12)
+    if rng.random() < 0.35:
+        worn = srng.random(gx) < rng.uniform(0.002, 0.02)
+        on[:, worn] = False
+    out = np.zeros_like(ink)
+    out[:gy * 2, :gx * 2] = np.kron(on.astype(np.float32), np.ones((2, 2), dtype=np.float32))
+    return out
+
+
+def office_scan(a, rng, seed):
+    """An office scanner's picture of the strip (grey levels 0..255, HxWx3): light falling off over
+    the sheet and a fold's shadow, the levels stretched so that the paper clips white (often harder,
+    as a scanner's text mode does), the ink's edges ragged after it."""
+    h, w = a.shape[:2]
+    srng = np.random.default_rng(seed * 31 + 5)
+    light = np.asarray(Image.fromarray((srng.random((3, 3)) * 255).astype(np.uint8)).resize((w, h), Image.BILINEAR),
+                       dtype=np.float32) / 255.0
+    a = a * (1.0 - rng.uniform(0.03, 0.18) * light[..., None])
+    if rng.random() < 0.3:
+        y = int(rng.uniform(0.1, 0.9) * h)
+        band = np.exp(-((np.arange(h, dtype=np.float32) - y) / max(2.0, rng.uniform(0.004, 0.02) * h)) ** 2)
+        a = a * (1.0 - rng.uniform(0.05, 0.2) * band[:, None, None])
+    grey = a.mean(axis=2)
+    paper = np.percentile(grey, rng.uniform(40, 75))
+    dark = np.percentile(grey, 0.5)
+    span = max(8.0, paper - dark)
+    a = np.clip((a - dark) / span, 0.0, 1.0) ** rng.uniform(0.7, 1.6) * 255.0
+    if rng.random() < 0.45:
+        # Text mode: two levels (set dark, only the strokes' cores are kept), then the scanner's
+        # own softening.
+        level = rng.uniform(50, 190)
+        a = np.where(a.mean(axis=2, keepdims=True) < level, rng.uniform(0, 60), 255.0) * np.ones((1, 1, 3))
+        a = np.asarray(Image.fromarray(np.clip(a, 0, 255).astype(np.uint8))
+                       .filter(ImageFilter.GaussianBlur(rng.uniform(0.3, 0.7))), dtype=np.float32)
+    return a + srng.normal(0, rng.uniform(1.0, 4.0), a.shape)
+
+
 def stamp(shape, rng):
     """An ink stamp: a ring (or a rounded box) with text around or inside, turned; coverage and
     its centre."""
@@ -511,6 +564,8 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
     h, w = ink.shape
+    if "office scan" in looks and "dot-matrix" not in looks:
+        ink = print_head(ink, random.Random(seed * 104729 + 17))
     white = rng.uniform(236, 252)
     paper = np.array([white + rng.uniform(-2, 2), white + rng.uniform(-2, 2), white - rng.uniform(0, 6)],
                      dtype=np.float32)
@@ -569,13 +624,24 @@ def scan(strip, rng, looks, seed):
         sheet.paste(turned, (int(rng.uniform(0.05, 0.5) * (sheet.width - turned.width)),
                              int(rng.uniform(0.0, 1.0) * max(0, sheet.height - turned.height))))
         image = sheet
+    office = random.Random(seed * 6007 + 3) if "office scan" in looks else None
+    if office is not None and "low resolution" not in looks:
+        # An office scanner's settings for a receipt: 72 to 200 dpi.
+        dpi = office.choice((72, 96, 100, 120, 150, 150, 200, 200))
+        if dpi < 120:
+            looks.append("low resolution")
     size = (max(1, int(image.width * dpi / PRINT_DPI)), max(1, int(image.height * dpi / PRINT_DPI)))
     image = image.resize(size, Image.LANCZOS if rng.random() < 0.5 else Image.BILINEAR)
     image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.2, 0.8)))
     noise = np.random.default_rng(seed).normal(0, rng.uniform(1.5, 5.0), (size[1], size[0], 1))
-    a = np.clip(np.asarray(image, dtype=np.float32) + noise, 0, 255).astype(np.uint8)
+    a = np.asarray(image, dtype=np.float32) + noise
+    quality = rng.choice((70, 80, 85, 92))
+    if office is not None:
+        a = office_scan(a, office, seed)
+        quality = office.choice((35, 50, 60, 70, 80))
+    a = np.clip(a, 0, 255).astype(np.uint8)
     out = io.BytesIO()
-    Image.fromarray(a).save(out, "JPEG", quality=rng.choice((70, 80, 85, 92)), dpi=(dpi, dpi))
+    Image.fromarray(a).save(out, "JPEG", quality=quality, dpi=(dpi, dpi))
     return out.getvalue(), dpi
 
 
@@ -624,7 +690,7 @@ def main():
         if part not in PART_SEEDS:
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
-        faces = TUNE_FACES if part in ("tune", "faint-tune") else CHECK_FACES
+        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None

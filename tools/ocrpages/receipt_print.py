@@ -14,9 +14,12 @@ and the sweep into HV_RT and HV_SW, draw the tune receipts' lines cut loosely by
 (tools/rnntrain/receipt_box_lines.py BOXT --rnnfeatures R --tune 60), train on HV_RT/lines and
 BOXT against HV_SW/lines and the tuning lines (/work/lines/tune), build with the header train
 writes (its page model takes every page), read RT, the tills' tune receipts (receipt_pages.py TT
---count 60 --parts tune --layout till) and the sweep with --report-rereading (each receipt's log
-as NAME.log; the sweep by sweep.py run --option=--report-rereading), and run page with
---receipt-logs RT_LOGS --receipt-logs TT_LOGS --book-sweep SWEEP_RUN --bound 2.0.
+--count 60 --parts tune --layout till), the office scans' tune receipts (receipt_pages.py ST
+--count 120 --parts scan-tune --boxes --look "thermal,office scan" --look "thermal,office scan"
+--look "thermal,faded,office scan" --look "dot-matrix,office scan") and the sweep with
+--report-rereading (each receipt's log as NAME.log, e.g. by harvest --report; the sweep by sweep.py
+run --option=--report-rereading), and run page with --receipt-logs RT_LOGS --receipt-logs TT_LOGS
+--receipt-logs ST_LOGS --book-sweep SWEEP_RUN --bound 2.0.
 
 harvest reads pages with qune-ocr --rereading-debug, each into its own folder under OUT, whose
 line.pgm files are the pictures of the lines the re-reading made: --pictures every *.jpg and

@@ -1,6 +1,6 @@
 // Made by tools/ocrpages/receipt_print.py: do not edit.
 // The line model: 4419 receipt lines (hv_rt, boxt), 8364 book lines (hv_sweep, tune).
-// The page model: 177 receipt pages, 236 book pages of the sweep's tuning half.
+// The page model: 279 receipt pages, 119 book pages of the sweep's tuning half.
 #pragma once
 
 namespace rereading::receipt_print_model
@@ -9,8 +9,8 @@ constexpr double MEANS[20] = {0.176847782, 0.738429883, 0.473080203, 0.177234126
 constexpr double SCALES[20] = {0.317760984, 0.49320285, 0.318453779, 0.649749934, 0.64199266, 0.0583676684, 0.178675111, 0.671194559, 0.109160612, 0.122274339, 0.0970725322, 0.0656582242, 0.0508953748, 0.0471407279, 0.0376306788, 0.0398449277, 0.0386302868, 0.0410604723, 0.0561047555, 0.135382179};
 constexpr double WEIGHTS[20] = {0.543824457, -0.340263678, 0.402181529, 0.429699646, 0.622772222, -0.263632417, 0.882060025, -0.962027139, -0.426480497, 0.0304778294, 1.01115419, 0.880357565, 0.119168498, -0.563764396, -0.0729809327, -0.0796118901, -0.189699866, -0.167570801, -0.305963149, -0.474841437};
 constexpr double BIAS = -0.481037382;
-constexpr double PAGE_BIAS = 5.45942041;
-constexpr double PAGE_LOOK_WEIGHT = 2.47124824;
-constexpr double PAGE_SPAN_WEIGHT = -2.17343229;
+constexpr double PAGE_BIAS = 4.50314973;
+constexpr double PAGE_LOOK_WEIGHT = 2.5956885;
+constexpr double PAGE_SPAN_WEIGHT = -1.7561166;
 constexpr double PAGE_BOUND = 2;
 } // namespace rereading::receipt_print_model
