@@ -391,9 +391,9 @@ def link_start_work(recipe, work, given):
 
 def run_pool(cmds, procs, log):
     """Runs the data commands [(key, item, cmd)] not yet done, as many at once as their processes fit
-    in procs, in order wherever one fits; each is marked done as it ends. A command of a tool other
-    than make_lines.py shares its output folder with no other command at once: those tools clear
-    every scratch folder there when they end (make_lines.py's runs share one, as a group's do).
+    in procs, in order wherever one fits; each is marked done as it ends. Two commands of one tool
+    other than make_lines.py never share an output folder at once (receipt_page_lines.py makes its
+    resources' copy there anew); make_lines.py's runs do, as a group's do.
     Raises once the running ones have ended if one failed."""
     waiting = [c for c in cmds if not WORK.done(c[0])]
     running, failed = [], []
@@ -403,10 +403,10 @@ def run_pool(cmds, procs, log):
             for c in list(waiting):
                 key, item, cmd = c
                 need = min(int(item.get("procs", 2)), procs)
-                plain = item.get("tool", "make_lines") == "make_lines"
-                shared = any(i.get("dir", "data") == item.get("dir", "data") and
-                             not (plain and i.get("tool", "make_lines") == "make_lines")
-                             for _, i, _, _, _ in running)
+                tool = item.get("tool", "make_lines")
+                shared = tool != "make_lines" and any(
+                    i.get("tool", "make_lines") == tool and i.get("dir", "data") == item.get("dir", "data")
+                    for _, i, _, _, _ in running)
                 if need <= free and not shared and not failed:
                     f.write("\n$ %s &\n" % " ".join(shlex.quote(x) for x in cmd))
                     f.flush()

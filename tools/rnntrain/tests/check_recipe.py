@@ -246,8 +246,8 @@ def pooled_data(path, first_work):
     r = run("run", path, "--until", "data-2", "--work", work, "--build", BUILD)
     check(r.returncode == 0 and r.stdout.strip() == "", "a run made group by group takes the pooled commands as done "
           "(%s)" % r.stdout[-300:])
-    # The box and page tools clear every scratch folder of their output folder when they end: no
-    # other command writes into it meanwhile; make_lines.py's runs share one.
+    # Two runs of the page tool never share their output folder at once (each makes its resources'
+    # copy there anew); beside make_lines.py's runs, or in another folder, it runs at once.
     sys.path.insert(0, os.path.dirname(RECIPE_PY))
     import recipe as r_module
     folder = os.path.join(WORK, "pool-order")
@@ -257,17 +257,18 @@ def pooled_data(path, first_work):
     def command(name):
         return [sys.executable, "-c", "import time\nopen(%r, 'a').write('start %s\\n')\ntime.sleep(2)\n"
                 "open(%r, 'a').write('end %s\\n')" % (trace, name, trace, name)]
-    items = [("data-0", dict(split="train", procs=1), "lines-a"), ("data-1", dict(split="val", procs=1), "lines-b"),
-             ("data-2", dict(tool="receipt_box_lines", val=True, procs=1), "box"),
-             ("data-3", dict(split="receipts", dir="check/receipts", procs=1), "check")]
+    items = [("data-0", dict(split="train", procs=1), "lines"),
+             ("data-1", dict(tool="receipt_page_lines", val=True, procs=1), "pages-a"),
+             ("data-2", dict(tool="receipt_page_lines", shards="1500:1501", procs=1), "pages-b"),
+             ("data-3", dict(tool="receipt_page_lines", check=2, dir="check/zoned", procs=1), "pages-c")]
     r_module.WORK = r_module.Work(folder)
-    r_module.run_pool([(key, item, command(name)) for key, item, name in items], 3, os.path.join(folder, "log"))
+    r_module.run_pool([(key, item, command(name)) for key, item, name in items], 4, os.path.join(folder, "log"))
     events = open(trace, encoding="utf-8").read().split()
     at = {(events[k], events[k + 1]): k for k in range(0, len(events), 2)}
-    check(len(at) == 8 and at[("start", "box")] > max(at[("end", "lines-a")], at[("end", "lines-b")])
-          and at[("start", "lines-b")] < at[("end", "lines-a")] and at[("start", "check")] < at[("end", "lines-a")],
-          "the box lines wait for the make_lines runs of their folder, which run at once, as a command of another "
-          "folder does beside them (%s)" % " ".join(events))
+    check(len(at) == 8 and at[("start", "pages-b")] > at[("end", "pages-a")]
+          and at[("start", "pages-a")] < at[("end", "lines")] and at[("start", "pages-c")] < at[("end", "lines")],
+          "the second page run waits for the first of its folder; beside make_lines.py and in another folder they "
+          "run at once (%s)" % " ".join(events))
     check(sorted(r_module.WORK.state["done"]) == ["data-0", "data-1", "data-2", "data-3"], "each command is marked done")
 
 
