@@ -11,8 +11,8 @@ kit/rnn/rereading/receipt_road_sure.h). Tuning material only, never a judging se
   (RECEIPT_CUTS, capitals folded) and the box cuts' tuning part (receipt_box_lines.py --tune 40,
   made in WORK when BOX_TUNE is not given); fitted (line_model_choice.py train); its bound the
   one of -2, -1.75, ..., 8 with the fewest characters wrong over all these tuning lines (book
-  and receipt alike), among those at which the book tuning lines read at most 0.05 points of
-  character error worse than with the general model alone (of equals, the highest);
+  and receipt alike), among those at which the book tuning lines read no worse than with the
+  general model alone (of equals, the highest);
 - the sure bound: the drawn receipts' tune part (RECEIPTS' pages.tsv rows of part "tune") read as
   pages (receipts_f1.py) by the tree's qune-ocr built with each bound of SURE; the bound of the
   best word F1 is kept (of equals, the one in the tree, else the highest).
@@ -44,7 +44,9 @@ SURE_LINE = re.compile(r"^(constexpr double RECEIPT_ROAD_SURE = )([0-9.]+)(;)$",
 FIRST_BOUND = -2.0
 BOUND_STEP = 0.25
 LAST_BOUND = 8.0
-BOOK_SLACK = 0.05   # points of character error the book tuning lines may lose for the receipt lines
+# Points of character error the book tuning lines may lose for the receipt lines: none. A bound
+# fitted on every 2nd tuning line and let lose 0.05 points there lost the lines between 0.10.
+BOOK_SLACK = 0.0
 BOX_TUNE_RECEIPTS = 40
 L2 = 1e-3
 
@@ -78,8 +80,8 @@ def harvest(a, rows):
 
 def best_bound(weights, rows):
     """The bound with the fewest edits over every tuning row, among those at which the book
-    tuning lines ("tune") read at most BOOK_SLACK points worse than the general model alone (a
-    bound held by the book lines alone keeps the general reading of receipt lines too often):
+    tuning lines ("tune") read at most BOOK_SLACK points worse than the general model alone (the
+    least bound at which they read no worse keeps the general reading of receipt lines too often):
     the bound, the book lines' edits at it, the general model's, every row's edits at it."""
     book_length = sum(r["truthLength"] for r in rows if r["set"] == "tune")
     general = sum(r["generalEdits"] for r in rows if r["set"] == "tune")

@@ -55,6 +55,7 @@ import receipt_pages as rp  # noqa: E402
 from dump_resources import dumping_resources  # noqa: E402
 
 FIRST_SHARD = 1500
+SCRATCH = "tmp-receipt-pages-"   # the prefix of the scratch folders a run leaves in its output folder if stopped
 VAL_SHARD = 16
 TRAIN_SEED_BASE = 10000
 VAL_SEED_BASE = 19000
@@ -212,7 +213,8 @@ def write_set(job):
     path = os.path.join(out_dir, name)
     if os.path.exists(path):
         return path
-    work = os.path.join(out_dir, "pages-" + name.split(".")[0]) if keep else tempfile.mkdtemp(dir=out_dir)
+    work = os.path.join(out_dir, "pages-" + name.split(".")[0]) if keep else tempfile.mkdtemp(prefix=SCRATCH,
+                                                                                               dir=out_dir)
     os.makedirs(work, exist_ok=True)
     try:
         rows = kept_rows(read_receipts(seeds, faces, work, qune, resources), rnnfeatures, resources, work)
@@ -280,7 +282,8 @@ def main():
     with Pool(min(a.procs, len(jobs))) as pool:
         for path in pool.imap_unordered(write_set, jobs):
             print(path, file=sys.stderr, flush=True)
-    for k in glob.glob(os.path.join(a.out, "tmp*")):
+    # Its own scratch folders only: other tools may be writing into the same folder meanwhile.
+    for k in glob.glob(os.path.join(a.out, SCRATCH + "*")):
         shutil.rmtree(k, ignore_errors=True)
 
 

@@ -5,11 +5,14 @@ check figures, in one command that goes on where it stopped when run again.
 
 usage:
   recipe.py run RECIPE --work DIR [--build BUILD_DIR] [--until STEP_NAME] [--start-work START_DIR]
+                [--procs N]
       runs every step of the recipe not yet done in DIR: DIR/start/NAME (the run of the recipe NAME
       the model starts from, when [start] names one; --start-work links a run of it made elsewhere
       there instead), DIR/data (shards), DIR/run (checkpoints), DIR/model (the exported model and its
       card, CARD.md), DIR/state.json (the steps done, their wall time), DIR/recipe.log (every command
-      and its output).
+      and its output). --procs N runs the data commands side by side, as many at once as their
+      processes (the recipe's procs each) fit in N, the groups left aside; the lines made are the
+      same (their draws depend on neither the processes nor the order).
   recipe.py show RECIPE
       the commands the recipe runs, in order, without running them.
 
@@ -279,7 +282,17 @@ class Work:
         os.replace(tmp, self.path)
 
     def done(self, key):
-        return key in self.state["done"]
+        """Whether the step is done; a data command's step also when its group's is (a run made group
+        by group), a group's also when each of its commands' is (a run made with --procs)."""
+        if key in self.state["done"]:
+            return True
+        m = re.fullmatch(r"data-(\d+)-(\d+)", key)
+        if m:
+            return all(self.done("data-%d" % k) for k in range(int(m.group(1)), int(m.group(2)) + 1))
+        m = re.fullmatch(r"data-(\d+)", key)
+        return bool(m) and any(
+            g and int(g.group(1)) <= int(m.group(1)) <= int(g.group(2))
+            for g in (re.fullmatch(r"data-(\d+)-(\d+)", d) for d in self.state["done"]))
 
     def mark(self, key, seconds, **more):
         self.state["done"][key] = dict(seconds=round(self.state["started"].pop(key, 0.0) + seconds, 1), **more)
@@ -376,8 +389,51 @@ def link_start_work(recipe, work, given):
     os.symlink(given, link)
 
 
-def steps_of(recipe, work, build):
-    """(key, description, function) of every step of the recipe, in order."""
+def run_pool(cmds, procs, log):
+    """Runs the data commands [(key, item, cmd)] not yet done, as many at once as their processes fit
+    in procs, in order wherever one fits; each is marked done as it ends. Two commands of one tool
+    other than make_lines.py never share an output folder at once (receipt_page_lines.py makes its
+    resources' copy there anew); make_lines.py's runs do, as a group's do.
+    Raises once the running ones have ended if one failed."""
+    waiting = [c for c in cmds if not WORK.done(c[0])]
+    running, failed = [], []
+    with open(log, "a", encoding="utf-8") as f:
+        while waiting or running:
+            free = procs - sum(min(int(item.get("procs", 2)), procs) for _, item, _, _, _ in running)
+            for c in list(waiting):
+                key, item, cmd = c
+                need = min(int(item.get("procs", 2)), procs)
+                tool = item.get("tool", "make_lines")
+                shared = tool != "make_lines" and any(
+                    i.get("tool", "make_lines") == tool and i.get("dir", "data") == item.get("dir", "data")
+                    for _, i, _, _, _ in running)
+                if need <= free and not shared and not failed:
+                    f.write("\n$ %s &\n" % " ".join(shlex.quote(x) for x in cmd))
+                    f.flush()
+                    running.append((key, item, cmd, subprocess.Popen(cmd, stdout=f, stderr=subprocess.STDOUT),
+                                    time.time()))
+                    waiting.remove(c)
+                    free -= need
+            if failed and not running:
+                break
+            time.sleep(1)
+            for r in list(running):
+                key, item, cmd, proc, began = r
+                if proc.poll() is None:
+                    continue
+                running.remove(r)
+                if proc.returncode == 0:
+                    WORK.mark(key, time.time() - began)
+                else:
+                    WORK.add_time(key, time.time() - began)
+                    failed.append("%s failed (exit status %d)" % (" ".join(cmd[1:3]), proc.returncode))
+    if failed:
+        raise RuntimeError("%s: see %s" % ("; ".join(failed), log))
+
+
+def steps_of(recipe, work, build, procs=None):
+    """(key, description, function) of every step of the recipe, in order; procs: the processes the
+    data commands share, run side by side (None: group by group, as the recipe has them)."""
     log = os.path.join(work, "recipe.log")
     steps = []
     if recipe.get("start", {}).get("recipe"):
@@ -385,6 +441,11 @@ def steps_of(recipe, work, build):
                                 start_work(recipe, work), "--build", build],
                       lambda: start_run(recipe, work, build, log)))
     items = recipe.get("data", [])
+    if procs is not None and items:
+        # Each command its own step; the group's key (of a run made group by group) counts too.
+        pool = [("data-%d" % k, item, data_command(item, work, build)) for k, item in enumerate(items)]
+        steps.append(("data", [" ; ".join(" ".join(c) for _, _, c in pool)], lambda: run_pool(pool, procs, log)))
+        items = []
     k = 0
     while k < len(items):
         # Consecutive data commands of one group run at once (their processes counted together).
@@ -624,7 +685,11 @@ def main():
     p.add_argument("--until", help="stop after this step (start, data-N, stage-N, choose, export, check-N, card)")
     p.add_argument("--start-work", help="a run of the start recipe made elsewhere, linked as the work folder's "
                                         "start run (resumed there if not finished) instead of made anew")
+    p.add_argument("--procs", type=int, help="the processes the data commands share, run side by side as "
+                                             "many at once as fit (default: group by group)")
     a = p.parse_args()
+    if a.procs is not None and a.procs < 1:
+        sys.exit("recipe.py: --procs takes a positive number of processes")
     try:
         recipe = load(a.recipe)
     except (OSError, ValueError, tomllib.TOMLDecodeError) as e:
@@ -632,7 +697,11 @@ def main():
     RECIPE_PATH = os.path.relpath(os.path.abspath(a.recipe), TREE)
     if a.action == "show":
         WORK = Work(None)
-        for key, cmd, _ in steps_of(recipe, a.work or "WORK", a.build):
+        try:
+            steps = steps_of(recipe, a.work or "WORK", a.build, a.procs)
+        except ValueError as e:
+            sys.exit("recipe.py: %s" % e)
+        for key, cmd, _ in steps:
             print("%s: %s" % (key, " ".join(shlex.quote(c) for c in cmd)))
         return
     if not a.work:
@@ -643,7 +712,11 @@ def main():
             link_start_work(recipe, a.work, a.start_work)
         except (RuntimeError, OSError) as e:
             sys.exit("recipe.py: %s" % e)
-    for key, cmd, step in steps_of(recipe, a.work, a.build):
+    try:
+        steps = steps_of(recipe, a.work, a.build, a.procs)
+    except ValueError as e:
+        sys.exit("recipe.py: %s" % e)
+    for key, cmd, step in steps:
         if WORK.done(key):
             if a.until == key:
                 break

@@ -78,8 +78,8 @@ class KitTest(unittest.TestCase):
 
 
 class RefitBoundTest(unittest.TestCase):
-    """The refit's bound: the fewest edits over all tuning rows, the book rows ("tune") at most
-    BOOK_SLACK points worse than the general model alone, of equals the highest."""
+    """The refit's bound: the fewest edits over all tuning rows, the book rows ("tune") no worse
+    than the general model alone, of equals the highest."""
 
     @staticmethod
     def row(kind, odds, length, general, receipt):
@@ -93,10 +93,10 @@ class RefitBoundTest(unittest.TestCase):
             # rows (set, log-odds, length, general edits, receipt edits), bound, why
             ([("tune", 0.1, 1000, 100, 140), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", -1.0, 100, 20, 5)], 0.5,
              "a book line the receipt model loses on holds the bound over it, a receipt line won keeps it under"),
-            ([("tune", 0.1, 10000, 100, 104), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.0,
-             "the book lines may lose 0.04 points for the receipt lines' gain"),
-            ([("tune", 0.1, 10000, 100, 106), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.5,
-             "but not 0.06"),
+            ([("tune", 0.1, 10000, 100, 101), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.5,
+             "the book lines lose not one character for the receipt lines' gain, however many they hold"),
+            ([("tune", 0.1, 10000, 100, 96), ("rcbcuts", 0.6, 100, 50, 10), ("tune-boxcut", 0.05, 100, 30, 0)], 0.0,
+             "a book line the receipt model reads better lets the bound under it"),
             ([("tune", 3.0, 1000, 10, 20), ("rcbcuts", 2.0, 100, 5, 10)], refit_line_road.LAST_BOUND,
              "the receipt model wins nowhere: the general reading kept everywhere"),
         ]

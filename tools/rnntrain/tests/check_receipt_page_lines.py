@@ -60,10 +60,14 @@ qune = os.path.join(BUILD, "tools", "qune-ocr", "qune-ocr")
 resources = os.path.join(BUILD, "resources", "kit")
 rnnfeatures = os.path.join(BUILD, "tools", "rnntrain", "rnnfeatures")
 out = os.path.join(WORK, "check")
+# Another tool's scratch folder in the same output folder (make_lines.py's, a run side by side).
+os.makedirs(os.path.join(out, "tmpother"), exist_ok=True)
 r = subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "receipt_page_lines.py"), out, "--qune-ocr", qune,
                     "--resources", resources, "--rnnfeatures", rnnfeatures, "--check", "3", "--procs", "1"],
                    capture_output=True, text=True)
 check(r.returncode == 0, "receipt_page_lines.py --check 3 ran: %s" % r.stderr[-400:])
+check(os.path.isdir(os.path.join(out, "tmpother")) and not any(n.startswith(rpl.SCRATCH) for n in os.listdir(out)),
+      "the run clears its own scratch folders and leaves another tool's")
 rows = [row.split("\t") for row in open(os.path.join(out, "lines.tsv"), encoding="utf-8").read().split("\n")[1:] if row]
 check(len(rows) >= 20, "three receipts give their lines (%d)" % len(rows))
 

@@ -5,7 +5,10 @@ the card tells a share that kept the validation shards from the smallest share t
 a run stopped after its first stage goes on from the checkpoint it left (the second stage resumes at
 the first one's last step with its own schedule, held to the start model's readings), the steps done are not run again, the model is
 exported with the start model's document, and the card names the data, the stages and the choice;
-a run from the kit's receipt weights (lgc's network shared) trains on from their step; a recipe
+the data commands run side by side on the processes --procs gives make the same shards as the run
+made group by group, each marked done as it ends (a failed one alone left to do), and a run made
+group by group takes them as done; a run from the kit's receipt weights (lgc's network shared)
+trains on from their step; a recipe
 whose [start] names another recipe makes that recipe's run first inside its work folder, or links a
 finished run of it (--start-work) without training it again, and trains on from the model it exported
 at the step it chose.
@@ -207,9 +210,66 @@ def main():
           "the card names the averaging and the check figures")
     r = run("run", path, *build)
     check(r.returncode == 0 and r.stdout.strip() == "", "a finished run does nothing again")
+    pooled_data(path, work)
     receipt_start(work)
     chained_start(work)
     return exit_status()
+
+
+def pooled_data(path, first_work):
+    """The data commands run side by side (--procs): the same shards as group by group, each command
+    marked done as it ends; one that fails fails the run and is alone left to do; a run made group
+    by group afterwards takes them as done."""
+    import numpy
+    for bad in ("0", "-2"):
+        r = run("run", path, "--work", os.path.join(WORK, "pool-bad"), "--procs", bad)
+        check(r.returncode != 0 and "positive number" in r.stderr, "--procs %s is refused" % bad)
+    r = run("show", path, "--work", "W", "--build", "B", "--procs", "2")
+    check(r.returncode == 0 and r.stdout.startswith("data: ") and r.stdout.count("make_lines.py") == 3
+          and "data-" not in r.stdout, "with --procs the data commands are one step (%s)" % r.stdout[:300])
+    # A box-line command of shards its material has not fails beside the others.
+    failing = recipe(WORK, RECIPE.replace('[[stage]]', '[[data]]\ntool = "receipt_box_lines"\nshards = "1:2"\n'
+                                          'procs = 1\n[[stage]]', 1), "pooled")
+    work = os.path.join(WORK, "pool")
+    r = run("run", failing, "--until", "data", "--work", work, "--build", BUILD, "--procs", "2")
+    with open(os.path.join(work, "state.json"), encoding="utf-8") as f:
+        done = json.load(f)["done"]
+    check(r.returncode != 0 and "receipt_box_lines.py" in r.stderr and sorted(done) == ["data-0", "data-1", "data-2"],
+          "a failing data command fails the run, the others marked done (%s; %s)" % (r.stderr.strip()[-200:], sorted(done)))
+    for name in ("train-00600.npz", "val-00000.npz", "val-00006.npz"):
+        a, b = os.path.join(first_work, "data", name), os.path.join(work, "data", name)
+        same = os.path.exists(b)
+        if same:
+            with numpy.load(a) as x, numpy.load(b) as y:
+                same = sorted(x.files) == sorted(y.files) and all(numpy.array_equal(x[k], y[k]) for k in x.files)
+        check(same, "%s is the same made side by side as group by group" % name)
+    r = run("run", path, "--until", "data-2", "--work", work, "--build", BUILD)
+    check(r.returncode == 0 and r.stdout.strip() == "", "a run made group by group takes the pooled commands as done "
+          "(%s)" % r.stdout[-300:])
+    # Two runs of the page tool never share their output folder at once (each makes its resources'
+    # copy there anew); beside make_lines.py's runs, or in another folder, it runs at once.
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r_module
+    folder = os.path.join(WORK, "pool-order")
+    os.makedirs(folder)
+    trace = os.path.join(folder, "trace.txt")
+
+    def command(name):
+        return [sys.executable, "-c", "import time\nopen(%r, 'a').write('start %s\\n')\ntime.sleep(2)\n"
+                "open(%r, 'a').write('end %s\\n')" % (trace, name, trace, name)]
+    items = [("data-0", dict(split="train", procs=1), "lines"),
+             ("data-1", dict(tool="receipt_page_lines", val=True, procs=1), "pages-a"),
+             ("data-2", dict(tool="receipt_page_lines", shards="1500:1501", procs=1), "pages-b"),
+             ("data-3", dict(tool="receipt_page_lines", check=2, dir="check/zoned", procs=1), "pages-c")]
+    r_module.WORK = r_module.Work(folder)
+    r_module.run_pool([(key, item, command(name)) for key, item, name in items], 4, os.path.join(folder, "log"))
+    events = open(trace, encoding="utf-8").read().split()
+    at = {(events[k], events[k + 1]): k for k in range(0, len(events), 2)}
+    check(len(at) == 8 and at[("start", "pages-b")] > at[("end", "pages-a")]
+          and at[("start", "pages-a")] < at[("end", "lines")] and at[("start", "pages-c")] < at[("end", "lines")],
+          "the second page run waits for the first of its folder; beside make_lines.py and in another folder they "
+          "run at once (%s)" % " ".join(events))
+    check(sorted(r_module.WORK.state["done"]) == ["data-0", "data-1", "data-2", "data-3"], "each command is marked done")
 
 
 def receipt_start(first_work):
