@@ -187,8 +187,8 @@ def make(args):
             run([PY, LINE_COMPARE, "--qune", q, "--lines", pl.lines(name), "--modes", "rnn,ours", "--procs", p3,
                  "--readings", pl.b("lines", name + "-main.tsv")], stdout=pl.b("lines", name + "-main.md"))
         elif step == "read-real":
-            run([PY, EVAL_LINES, "--model", os.path.join(res, "rnn", "lgc.rnn"), "--qune-nn", nn, "--rnnfeatures", feats,
-                 "--qune-ocr", q, "--resources", res, "--real", os.path.join(pl.shared, "ocr-lines-real", "data"),
+            run([PY, EVAL_LINES, "--model", os.path.join(res, "rnn", "lgc.rnn"), "--qune-nn", nn,
+                 "--rnnfeatures", feats, "--qune-ocr", q, "--resources", res, "--real", os.path.join(pl.shared, "ocr-lines-real", "data"),
                  "--real-every", "3", "--readers", "ours-ocr,tesseract", "--procs", p3,
                  "--out", pl.b("lines", "real-main.md")])
         elif step == "read-rcbcuts":
@@ -453,7 +453,8 @@ def summary(pl, out):
     lines_table(md, "The 634 shared receipt lines (`--engine rnn --layout line`, case folded, CER %)",
                 pl.rcuts(), pl.b("lines", "rcuts-main.tsv"), os.path.join(out, "lines", "rcuts.tsv"),
                 ["rnn"], "tesseract-line", RCUT_GROUPS)
-    lines_table(md, "Held-back line sets (CER %)", pl.lines("test"), pl.b("lines", "test-main.tsv"),
+    lines_table(md, "Held-back line sets %s (CER %%)" % pl.lines("test"), pl.lines("test"),
+                pl.b("lines", "test-main.tsv"),
                 os.path.join(out, "lines", "test.tsv"), ["rnn", "ours"], None, TEST_GROUPS)
 
     real = os.path.join(out, "lines", "real.md")
