@@ -302,10 +302,9 @@ Corners order_corners_clockwise_from_top_left(Corners quad)
 
 float quadrilateral_area(const Corners& q)
 {
-    float twice = 0;
-    for (size_t i = 0; i < 4; ++i)
-        twice += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
-    return std::fabs(twice) / 2;
+    float area = 0;
+    BoundingLines::obtain_quadrangle_area(q, area);
+    return area;
 }
 
 // Every corner of `inner` inside the convex quadrilateral `outer` or at most `reach` beyond a side.
