@@ -1173,3 +1173,36 @@ TEST(Slashes, NoSpaceIsReadBetweenTwoSlashes)
 }
 
 } // namespace
+
+// Receipts print their words in capitals ("ITEMS", "AMOUNT"): the lexicon, which holds them in small
+// letters under its capitalizing rule, settles a doubtful letter of a word in capitals, or with a
+// capital first, exactly as of the word in small letters, and keeps the network's reading as
+// firmly where its doubt is too small for the known word's gain.
+TEST(LexiconBeam, AWordInCapitalsGainsAsItsSmallLettersDo)
+{
+    TestLexicon lexicon({ "$ capitalize", "amount", "items", "summary" });
+    ASSERT_TRUE(lexicon.ok()) << lex_getLastError();
+    const std::wstring alphabet = L"\uFFFD AEIMNORSTUYaeimnorstuy";
+    struct Case {
+        const char* what;
+        std::wstring word, misread;
+        size_t at;
+    };
+    const std::vector<Case> cases = {
+        { "small letters", L"amount", L"anount", 1 },
+        { "a capital first", L"Amount", L"Anount", 1 },
+        { "capitals", L"AMOUNT", L"ANOUNT", 1 },
+        { "capitals, a word's end", L"ITEMS", L"ITENS", 3 },
+        { "capitals, a doubled letter", L"SUMMARY", L"SUMNARY", 3 },
+    };
+    for (const auto& c : cases) {
+        const wchar_t right = c.word[c.at], wrong = c.misread[c.at];
+        // The right letter an eighth as likely as the wrong one: within the gain of a word of
+        // four letters or more after its first; a hundredth: beyond it.
+        const Frames near = spelled(alphabet, with(clear(c.word), c.at, { { right, 0.1f }, { wrong, 0.8f } }));
+        const Frames far = spelled(alphabet, with(clear(c.word), c.at, { { right, 0.008f }, { wrong, 0.8f } }));
+        EXPECT_EQ(best_path_text(near), c.misread) << c.what;
+        EXPECT_EQ(beam_text(near, { lexicon.get() }), c.word) << c.what;
+        EXPECT_EQ(beam_text(far, { lexicon.get() }), c.misread) << c.what;
+    }
+}
