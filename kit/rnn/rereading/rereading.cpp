@@ -1585,7 +1585,15 @@ bool PosprocessWithROVIV::take_sure_reading(
         debug_->print_reading(s.debugFolder, *image, judged_input(s, reading, image, false, pointJoined), true,
                               { ox, oy, image_.width, image_.height }, true);
     }
-    const bool same = same_text(s.classic, reading.text);
+    // The reader's word breaks are taken with its letters: a sure reading that differs only in
+    // its spaces ("GST ID: 0494" where the classic break saw one word in a narrow face) is
+    // written too, where the ink shows no break it passes over, or where it closes a decimal
+    // point the classic break set apart; never where it parts a number at its point.
+    const bool same = same_words(s.classic, reading.text)
+        || (same_text(s.classic, reading.text)
+            && (parts_points_between_figures(s.classic, reading.text)
+                || (!closes_points_between_figures(s.classic, reading.text)
+                    && !reader_breaks_fit_ink(span_blob_columns(s), reader_spaces(reading, ox)))));
     if (!same && !write_reading(s, reading, ox, oy))
         return false;
     std::lock_guard<std::mutex> lock(countsMutex_);

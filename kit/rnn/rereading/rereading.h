@@ -687,6 +687,12 @@ int split_letters_read_alone(const std::u16string& classic, const std::u16string
 // or a comma before a letter or a figure ("2 .x-style" for "2.x-style"), and none put in
 // (opens_with_point_after_figure). The lexicon knows neither; the ink judges (reader_spacing_fits_ink).
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent);
+// Whether the reader passes over only classic spaces beside a point or comma that stands between
+// figures, spaces aside ("2 . 90" read "2.90": a monospaced face's point fills a whole cell).
+bool closes_points_between_figures(const std::u16string& classic, const std::u16string& recurrent);
+// Whether the reader puts a space in beside a point or comma that stands between figures, spaces
+// aside ("64. 15" for "64.15": a wide point's cell taken for a word space).
+bool parts_points_between_figures(const std::u16string& classic, const std::u16string& recurrent);
 // The classic words' blobs by their columns [x0, x1), word by word, and the columns where the
 // reader's words part: the reader's spacing is the ink's. Each place inside a classic word is a
 // gap of that word's ink at least twice as wide as the median gap between its letters
@@ -704,6 +710,12 @@ bool joined_gaps_fit_ink(
 // are each at least half as wide as the narrowest classic space it keeps, one of each at least: a
 // word space the classic word break missed, however few the word's letter gaps to measure by.
 bool parted_gaps_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
+// The classic spaces the reader passes over are each narrower than twice the median letter gap
+// of their two words (as for reader_spacing_fits_ink), and no place the reader parts lies on a
+// letter's ink: a sure reader's word breaks, where it may part letters whose gap the face sets
+// narrow ("SR@" for "SR @") but not join words the ink sets apart ("Cash:" for "Cash :").
+bool reader_breaks_fit_ink(
     const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces);
 struct AcceptanceInput;
 // The reading respaces the classic text into words the lexicon knows more of

@@ -514,6 +514,71 @@ bool respaces_into_known_words_by_ink(const AcceptanceInput& in,
             || parted_gaps_fit_ink(classicWords, readerSpaces));
 }
 
+namespace
+{
+
+// Whether text[p] is a point or comma with figures on both sides, spaces passed over.
+bool point_between_figures(const std::u16string& text, size_t p)
+{
+    if (text[p] != u'.' && text[p] != u',')
+        return false;
+    const auto next = [&](int step) -> char16_t {
+        for (ptrdiff_t k = ptrdiff_t(p) + step; k >= 0 && k < ptrdiff_t(text.size()); k += step)
+            if (text[size_t(k)] != u' ')
+                return text[size_t(k)];
+        return u' ';
+    };
+    return is_figure_char(next(-1)) && is_figure_char(next(+1));
+}
+
+} // namespace
+
+bool parts_points_between_figures(const std::u16string& classicText, const std::u16string& recurrentText)
+{
+    const std::u16string classic = single_spaced(classicText), recurrent = single_spaced(recurrentText);
+    // Walk both texts together, their characters alike but for the spaces.
+    size_t i = 0, j = 0;
+    while (i < classic.size() && j < recurrent.size()) {
+        const bool cs = classic[i] == u' ', rs = recurrent[j] == u' ';
+        if (cs == rs) {
+            if (!cs && classic[i] != recurrent[j])
+                return false;
+            ++i, ++j;
+        } else if (cs) {
+            ++i;
+        } else {
+            if ((j > 0 && point_between_figures(recurrent, j - 1))
+                || (j + 1 < recurrent.size() && point_between_figures(recurrent, j + 1)))
+                return true;
+            ++j;
+        }
+    }
+    return false;
+}
+
+bool closes_points_between_figures(const std::u16string& classic, const std::u16string& recurrent)
+{
+    const auto point = [](char16_t c) { return c == u'.' || c == u','; };
+    // The character next to classic[from] going by `step`, spaces passed over.
+    const auto next = [&](size_t from, int step) -> char16_t {
+        for (ptrdiff_t k = ptrdiff_t(from) + step; k >= 0 && k < ptrdiff_t(classic.size()); k += step)
+            if (classic[size_t(k)] != u' ')
+                return classic[size_t(k)];
+        return u' ';
+    };
+    const auto between_figures = [&](size_t p) {
+        return is_figure_char(next(p, -1)) && is_figure_char(next(p, +1));
+    };
+    return joins_classic_spaces(classic, recurrent, [&](size_t i) {
+        size_t before = i, after = i;
+        while (before > 0 && classic[before] == u' ')
+            --before;
+        while (after + 1 < classic.size() && classic[after] == u' ')
+            ++after;
+        return (point(classic[before]) && between_figures(before)) || (point(classic[after]) && between_figures(after));
+    });
+}
+
 bool joins_point_to_figure(const std::u16string& classic, const std::u16string& recurrent)
 {
     // A classic space the reader passes over: after a figure, before a point and what it parts.
@@ -527,8 +592,11 @@ bool joins_point_to_figure(const std::u16string& classic, const std::u16string& 
 
 
 
-bool reader_spacing_fits_ink(
-    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+namespace
+{
+
+bool spacing_fits_ink(const std::vector<std::vector<std::pair<int, int>>>& classicWords,
+    const std::vector<int>& readerSpaces, bool partsNeedWideGaps)
 {
     constexpr int SPACE_OVER_LETTER_GAP = 2;
     const std::vector<std::vector<std::pair<int, int>>> words = words_ink_runs(classicWords);
@@ -541,7 +609,8 @@ bool reader_spacing_fits_ink(
             const auto at = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.first > x; });
             if (x < std::prev(at)->second)
                 return false; // on a letter's ink
-            if (letterGap == 0 || at->first - std::prev(at)->second < SPACE_OVER_LETTER_GAP * letterGap)
+            if (partsNeedWideGaps
+                && (letterGap == 0 || at->first - std::prev(at)->second < SPACE_OVER_LETTER_GAP * letterGap))
                 return false;
         }
         if (w + 1 == words.size())
@@ -556,6 +625,20 @@ bool reader_spacing_fits_ink(
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool reader_spacing_fits_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    return spacing_fits_ink(classicWords, readerSpaces, true);
+}
+
+bool reader_breaks_fit_ink(
+    const std::vector<std::vector<std::pair<int, int>>>& classicWords, const std::vector<int>& readerSpaces)
+{
+    return spacing_fits_ink(classicWords, readerSpaces, false);
 }
 
 bool joined_gaps_fit_ink(

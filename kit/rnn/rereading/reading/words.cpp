@@ -301,6 +301,29 @@ std::u16string without_spaces(const std::u16string& t)
 // Spaces aside, the same text: nothing to replace.
 bool same_text(const std::u16string& a, const std::u16string& b) { return without_spaces(a) == without_spaces(b); }
 
+// The same words in the same order: the text alike and its word breaks at the same places, however
+// many spaces stand in a break or at the ends.
+bool same_words(const std::u16string& a, const std::u16string& b)
+{
+    size_t i = 0, j = 0;
+    const auto skip = [](const std::u16string& t, size_t& k) {
+        while (k < t.size() && t[k] == u' ')
+            ++k;
+    };
+    skip(a, i), skip(b, j);
+    while (i < a.size() && j < b.size()) {
+        const bool sa = a[i] == u' ', sb = b[j] == u' ';
+        if (sa != sb || (!sa && a[i] != b[j]))
+            break;
+        if (sa) {
+            skip(a, i), skip(b, j);
+        } else
+            ++i, ++j;
+    }
+    skip(a, i), skip(b, j);
+    return i == a.size() && j == b.size();
+}
+
 // Where `longer` is `shorter` with one character put in: the first such place, else npos.
 size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter)
 {

@@ -138,6 +138,9 @@ std::u16string without_spaces(const std::u16string& t);
 
 bool same_text(const std::u16string& a, const std::u16string& b);
 
+// The same words in the same order, breaks of several spaces alike to one.
+bool same_words(const std::u16string& a, const std::u16string& b);
+
 size_t one_put_in_at(const std::u16string& longer, const std::u16string& shorter);
 
 bool ends_broken_at_line_end(const std::u16string& word);

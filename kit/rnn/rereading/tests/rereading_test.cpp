@@ -7068,6 +7068,79 @@ TEST(RereadingRules, TheReadersSpacingMustFitTheInk)
         EXPECT_EQ(reader_spacing_fits_ink(c.words, c.spaces), c.parts) << c.what;
 }
 
+// A sure reader's word breaks: it may part a word at any gap between letters (a narrow face sets
+// "SR @" as close as its letters), never on ink, and pass over a classic space only where it is as
+// narrow as a letter gap.
+TEST(RereadingRules, ASureReadersBreaksMustFitTheInk)
+{
+    using Columns = std::vector<std::pair<int, int>>;
+    // "enterthe": eight letters 10 wide, 2 apart, the gap after the fifth 10 wide.
+    const Columns joined = {{0, 10}, {12, 22}, {24, 34}, {36, 46}, {48, 58}, {68, 78}, {80, 90}, {92, 102}};
+    struct Case {
+        const char* what;
+        std::vector<Columns> words;
+        std::vector<int> spaces;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a space in the wide gap", {joined}, {63}, true},
+        {"a space in a letter gap", {joined}, {35}, true},
+        {"a space on a letter's ink", {joined}, {40}, false},
+        {"the classic space kept", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {31}, true},
+        {"a classic word space passed over", {{{0, 10}, {12, 22}}, {{40, 50}, {52, 62}}}, {}, false},
+        {"a classic space of a letter gap's width passed over", {{{0, 10}, {12, 22}}, {{25, 35}, {37, 47}}}, {},
+         true},
+        {"one letter and another: no letter gap to tell", {{{0, 10}}, {{12, 22}}}, {}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reader_breaks_fit_ink(c.words, c.spaces), c.fits) << c.what;
+}
+
+TEST(RereadingRules, ADecimalPointSetApartIsClosedBetweenItsFigures)
+{
+    struct Case {
+        const char16_t *classic, *recurrent;
+        bool closes;
+    };
+    const Case cases[] = {
+        { u"2 . 90", u"2.90", true },
+        { u"CHANGE 19 .80", u"CHANGE 19.80", true },
+        { u"1 , 5 kg", u"1,5 kg", true },
+        { u"2.90", u"2.90", false },                 // nothing passed over
+        { u"2 . 90 ZR", u"2.90ZR", false },          // a word space passed over too
+        { u"Cash . 90", u"Cash.90", false },         // a point after a word
+        { u"2 . x", u"2.x", false },                 // a point before a letter
+        { u"2 . 90", u"2 .90 x", false },            // text added
+        { u"2.90", u"2 . 90", false },               // spaces put in
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(closes_points_between_figures(c.classic, c.recurrent), c.closes)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+    const Case parts[] = {
+        { u"TOTAL RM 64.15", u"TOTAL RM 64. 15", true },
+        { u"RM96.20", u"RM96 .20", true },
+        { u"1,5 kg", u"1 , 5 kg", true },
+        { u"SR@ 6% 64.15", u"SR @ 6% 64.15", false }, // a space put in elsewhere
+        { u"2 . 90", u"2. 90", false },              // a classic space kept, none put in
+        { u"No.1", u"No. 1", false },                // a point after a word
+        { u"64.15", u"64.15", false },
+    };
+    for (const Case& c : parts)
+        EXPECT_EQ(parts_points_between_figures(c.classic, c.recurrent), c.closes)
+            << utf8_of(c.classic) << " / " << utf8_of(c.recurrent);
+}
+
+TEST(RereadingWords, SameWordsAreTheTextAndItsBreaks)
+{
+    EXPECT_TRUE(same_words(u"Cash : 9.00", u"Cash : 9.00"));
+    EXPECT_TRUE(same_words(u"Cash  :  9.00 ", u" Cash : 9.00")); // breaks of two spaces, ends
+    EXPECT_FALSE(same_words(u"Cash : 9.00", u"Cash: 9.00"));
+    EXPECT_FALSE(same_words(u"GSTID:0494", u"GST ID: 0494"));
+    EXPECT_FALSE(same_words(u"Cash : 9.00", u"Cash : 9.01"));
+    EXPECT_FALSE(same_words(u"Cash", u"Cash 9"));
+    EXPECT_TRUE(same_words(u"", u"  "));
+}
+
 // Words the classic word break ran together ("enterthe"), or a word it cut at a letter gap ("wor
 // ld"): a reading that differs only by its spaces replaces the classic one when the lexicon
 // prefers it and the ink agrees (a space the reader adds is a wide gap, one it drops a narrow
@@ -8766,6 +8839,90 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
             EXPECT_GE(receipt.reads, lines) << c.name;
             EXPECT_EQ(n.printLookLines, lines) << c.name;
         }
+    }
+}
+
+// On a page of receipt print a sure reading stands as read; where it differs from the classic
+// text only by its spaces, its word breaks are taken where the ink shows no word space it passes
+// over (a narrow face's "SR @", a monospaced point's cell closed in "2.90"), and refused where it
+// joins words the ink sets apart.
+TEST(RereadingModels, ASureReceiptReadingBringsItsWordBreaksWhereTheInkShowsThem)
+{
+    // The picture's inked runs' characters read as the spelling's, a space where it has one.
+    class RespellingReader : public LineReader
+    {
+    public:
+        std::u16string spelling;
+        int read(const LineImage& image, RnnReading& out) override
+        {
+            const RnnReading runs = reading_of(image, 0.99);
+            std::vector<RnnChar> chars;
+            for (const RnnWord& w : runs.words)
+                chars.insert(chars.end(), w.chars.begin(), w.chars.end());
+            out = runs;
+            out.words.clear();
+            out.words.emplace_back();
+            size_t ch = 0;
+            for (char16_t c : spelling) {
+                if (c == u' ') {
+                    out.words.emplace_back();
+                    continue;
+                }
+                if (ch >= chars.size())
+                    return -1;
+                RnnChar letter = chars[ch++];
+                letter.text = std::u16string(1, c);
+                out.words.back().chars.push_back(letter);
+            }
+            if (ch != chars.size())
+                return -1;
+            for (RnnWord& w : out.words)
+                w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
+            spell_from_words(out);
+            return 0;
+        }
+        std::unique_ptr<LineReader> clone() override { return nullptr; }
+    };
+    struct Case {
+        const char* name;
+        std::vector<const char16_t*> price; // the price's classic words, 6 pixels apart (letters 2)
+        const char16_t* spelling;
+        const char16_t* line; // after the re-reading
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a word parted at a letter gap", {u"jjqzx"}, u"qzx vvkq jjqzx", u"qzx vvkq jjqzx", true},
+        {"the item and its price joined", {u"jjqzx"}, u"qzxvvkqjjqzx", u"qzxvvkq jjqzx", false},
+        {"the same breaks", {u"jjqzx"}, u"qzxvvkq jjqzx", u"qzxvvkq jjqzx", false},
+        {"a decimal point closed", {u"2", u".", u"90"}, u"qzxvvkq 2.90", u"qzxvvkq 2.90", true},
+        {"a point's figures joined to a word", {u"2", u".", u"90"}, u"qzxvvkq2.90", u"qzxvvkq 2 . 90", false},
+        {"a number parted at its point", {u"2.90"}, u"qzxvvkq 2. 90", u"qzxvvkq 2.90", false},
+    };
+    for (const Case& c : cases) {
+        constexpr int ROWS = 8;
+        Page p;
+        std::vector<int> lines;
+        for (int i = 0; i < ROWS; ++i) {
+            const int l = p.add_line();
+            lines.push_back(l);
+            p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
+            int x = 200;
+            for (const char16_t* w : c.price) {
+                const int id = p.add_word(l, x, 10 + 36 * i, w, 200);
+                x = p.words[id].rect.x1 + 6;
+            }
+        }
+        ProbaReader general(0.95);
+        RespellingReader receipt;
+        receipt.spelling = c.spelling;
+        ModelChoiceReader reader(general, receipt, true);
+        const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
+                                              &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
+        ASSERT_TRUE(n.receiptPrintLook) << c.name;
+        for (int l : lines)
+            EXPECT_EQ(utf8_of(p.line_text(l)), utf8_of(c.line)) << c.name;
+        EXPECT_EQ(n.linesReplaced, c.replaced ? ROWS : 0) << c.name;
+        p.check_links();
     }
 }
 
