@@ -53,6 +53,9 @@ constexpr int kStretches = 4; // stretches along a side, each of them within the
 constexpr float kWithinOutline = 0.01f;
 constexpr float kSmallerArea = 0.9f;
 constexpr float kCornerInside = 0.02f;
+// A closed outline within another step's quadrilateral and under this share of its area is a thing
+// on the paper (a stamp's frame, a printed box), not the paper.
+constexpr float kPatchOfPaper = 0.1f;
 
 float distance_to(const Geocoordinate<float>& p, float rx, float ry)
 {
@@ -839,6 +842,9 @@ int OperationalBoundingEdgeRegistration::implement_registration(const common::Im
                       : step == LINE ? implement_line(image, corners)
                                      : implement_outline(image, corners, &filled, &print_gaps);
         if (r != 1)
+            continue;
+        if (step == OUTLINE && best_held >= 0 && within_quadrilateral(corners, best, 0.0f) &&
+            quadrilateral_area(corners) < kPatchOfPaper * quadrilateral_area(best))
             continue;
         const double held = weakest_side_on_edges(image, corners);
         if (held >= kSidesHeld)

@@ -1050,3 +1050,36 @@ TEST(CornerSearch, APageWithABowedEndIsItsClosedOutline)
                 << "bowed " << bow << " on " << desk << ": " << found[0] << found[1] << found[2] << found[3];
         }
 }
+
+// A receipt on a desk of its own grey at one side, where its outline does not close: the outline
+// step's largest closed region is then a stamp's frame printed on it, a small part of the receipt
+// the other steps found; the answer is the receipt, not the frame.
+TEST(CornerSearch, AStampsFrameOnAReceiptIsNoPaper)
+{
+    const std::array<cv::Point2f, 4> strip = {cv::Point2f(700.4f, 110.2f), cv::Point2f(1180.7f, 131.5f),
+                                              cv::Point2f(1150.3f, 1000.9f), cv::Point2f(690.1f, 985.6f)};
+    cv::Mat picture(1080, 1920, CV_8UC1);
+    // The desk brightens toward the left, to the paper's grey at the receipt's left side.
+    for (int x = 0; x < picture.cols; ++x)
+        picture.col(x).setTo(cv::Scalar(std::clamp(int(222 + (130 - 222) * (x - 690) / 490.0), 0, 255)));
+    std::array<cv::Point, 4> points;
+    for (size_t k = 0; k < 4; ++k)
+        points[k] = cv::Point(int(std::lround(strip[k].x * 256)), int(std::lround(strip[k].y * 256)));
+    cv::fillConvexPoly(picture, points.data(), 4, cv::Scalar(222), cv::LINE_AA, 8);
+    for (int row = 0; row < 30; ++row) {
+        const float t = 0.05f + 0.6f * float(row) / 29.0f;
+        const cv::Point2f left = strip[0] + t * (strip[3] - strip[0]), right = strip[1] + t * (strip[2] - strip[1]);
+        cv::line(picture, left + 0.1f * (right - left), left + (row % 3 == 2 ? 0.45f : 0.9f) * (right - left),
+                 cv::Scalar(60), 4, cv::LINE_AA);
+    }
+    cv::rectangle(picture, cv::Rect(820, 760, 230, 120), cv::Scalar(70), 6, cv::LINE_AA);
+    cv::GaussianBlur(picture, picture, {0, 0}, 1.2);
+    picture = with_noise(picture, 3);
+    ControlPointCorners corners{};
+    ASSERT_EQ(search_grey(picture, corners), 1);
+    const std::array<cv::Point2f, 4> found = imp_test::corners_of(corners);
+    // The frame's corners are two thirds of the receipt's size from its corners; the receipt's,
+    // its left side on a desk of its grey, a few hundredths.
+    EXPECT_LT(imp_test::corner_error(found, strip), 0.05)
+        << found[0] << found[1] << found[2] << found[3];
+}
