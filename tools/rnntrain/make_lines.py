@@ -357,6 +357,20 @@ RECEIPT_SCAN_3_TURN = 3.0
 RECEIPT_SCAN_3_BENT = 0.15           # paper bent under the lid, by up to RECEIPT_SCAN_3_BEND of the line's height
 RECEIPT_SCAN_3_BEND = 0.25
 RECEIPT_SCAN_3_TEST_LOOKS = ["loose", "faded", "lowres", "turned"]
+# Shards from FIRST_RECEIPT_THIN_SHARD on (val-00027; judging split "receipts4", held-back faces and
+# words): the third mix with what real low-resolution thermal and dot-matrix print shows and the
+# drawn print never does: the head's thin strokes and steep diagonals lost first (M's middle
+# strokes, read as N or H once scanned small: receipt_lines.thin_strokes) on RECEIPT_THIN of the
+# lines, more of them scanned at 72 to 110 dpi, and card and account numbers masked by runs of X
+# or * (read as other letters with no such text to learn from) on RECEIPT_MASKED. Numbered past
+# the box lines' shards, so that train.py's --repeat-from reads them as often as those.
+FIRST_RECEIPT_THIN_SHARD = 2100
+RECEIPT_THIN_VAL_SHARD = 27
+RECEIPT_THIN = 0.6
+RECEIPT_THIN_LOSS = (0.5, 1.0)
+RECEIPT_THIN_LOW = 0.45
+RECEIPT_MASKED = 0.15
+RECEIPT_THIN_TEST_LOOKS = ["thin-thermal", "thin-dotmatrix", "thin-lowres", "masked"]
 
 # Training shards from FIRST_BOOK_SCAN_SHARD on (val-00014 drawn as they are): real scanned lines of
 # modern print read worse than Tesseract reads them; every earlier line was drawn at the scanner's
@@ -2037,13 +2051,14 @@ def receipt_scan_face(rng, language, held):
     return plain[rng.randrange(len(plain))]
 
 
-def receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi, faded=False):
+def receipt_paper_print(rng, text, description, look, points, width_scale, paper_dpi, faded=False, thin=None):
     """(cover, box) of one receipt line as it lies on the paper at paper_dpi: cover 0 .. 1
     of full ink, box its logical box (x, y, w, h). Thermal: the line set as the head's raster
     (203, 180 or 300 dpi), every dot grown and its heat spread (faded: too little heat, each dot
     shrunk apart from the next); dot-matrix: a bitmap 11 to 16 rows high struck as round dots;
     print: set at the paper's resolution. width_scale: a printer's narrow or double-width
-    characters."""
+    characters. thin: the share of the thin and diagonal strokes' dots lost (None: none, no draw
+    made for it)."""
     if look in ("thermal", "dotmatrix"):
         if look == "thermal":
             head = rng.choice([203, 203, 203, 180, 300])
@@ -2060,6 +2075,8 @@ def receipt_paper_print(rng, text, description, look, points, width_scale, paper
         else:
             level = rng.uniform(0.35, 0.55) if re.search("Bold|Black|Heavy", description) else rng.uniform(0.55, 0.75)
         bitmap = g < level
+        if thin:
+            bitmap = receipt.thin_strokes(rng, bitmap, thin)
         if width_scale != 1.0:
             bitmap = numpy.asarray(Image.fromarray(bitmap.astype(numpy.uint8) * 255, "L").resize(
                 (max(1, int(round(bitmap.shape[1] * width_scale))), bitmap.shape[0]), Image.NEAREST)) > 127
@@ -2080,6 +2097,10 @@ def receipt_paper_print(rng, text, description, look, points, width_scale, paper
         return None
     g, (x, y, w, h) = rendered
     cover = 1.0 - g
+    if thin:
+        # Plain print at the paper's resolution: its thin strokes' ink paled rather than dropped.
+        lost = receipt.thin_mask(cover > 0.5, rng.uniform(2.5, 3.5))
+        cover = numpy.where(lost, cover * (1.0 - thin * rng.uniform(0.6, 0.9)), cover).astype(numpy.float32)
     if width_scale != 1.0:
         cover = numpy.asarray(Image.fromarray(cover, "F").resize(
             (max(1, int(round(cover.shape[1] * width_scale))), cover.shape[0]), Image.BICUBIC), numpy.float32)
@@ -2124,16 +2145,29 @@ def receipt_strip(rng, own, above, below, rule_above=False):
 
 
 def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False,
-                           third=None):
+                           third=None, thin=None):
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
     drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
     the looks of FIRST_RECEIPT_SCAN_SHARD_2 too; third: those of FIRST_RECEIPT_SCAN_SHARD_3 (a dict
-    of the third mix's draws a judging split fixes: "faded", "turned"; {} draws them all)."""
+    of the third mix's draws a judging split fixes: "faded", "turned"; {} draws them all); thin: the
+    looks of FIRST_RECEIPT_THIN_SHARD (a dict a judging split fixes: "thin", "masked", "low"; {}
+    draws them all), the third mix's drawn with them."""
+    if thin is not None and third is None:
+        third = {}
     drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_3_LOOSE if third is not None
                                else RECEIPT_SCAN_LOOSE, look, loose_cut)
     if drawn is None:
         return None
     language, pool, shown, label, look, loose_cut = drawn
+    loss = None
+    if thin is not None:
+        if thin.get("masked", rng.random() < RECEIPT_MASKED):
+            shown = receipt.masked_number(rng)
+            label = re.sub(r"\s+", " ", shown)
+        if thin.get("thin", rng.random() < RECEIPT_THIN):
+            loss = rng.uniform(*RECEIPT_THIN_LOSS)
+        if dpi_band is None and look != "dotmatrix" and thin.get("low", rng.random() < RECEIPT_THIN_LOW):
+            dpi_band = RECEIPT_SCAN_LOW_DPI
     second = second or third is not None
     if dpi_band is None:
         # A dot-matrix print scanned below 110 dpi keeps no letter of its dots.
@@ -2153,7 +2187,7 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     paper_dpi = rng.choice(receipt.PAPER_DPI)
 
     def printed(text, size=points, face=description):
-        return receipt_paper_print(rng, text, face, look, size, width_scale, paper_dpi, faded)
+        return receipt_paper_print(rng, text, face, look, size, width_scale, paper_dpi, faded, loss)
     own = printed(shown)
     if own is None:
         return None
@@ -2211,6 +2245,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
         return None
     if ink_share(line) < LOST_INK * clean_share:
         return None
+    if loss:
+        look += "-thin"
     if loose_cut:
         look += "-loose"
     return dict(text=label, language=language, look=look, family=family, face=face, points=round(points, 1),
@@ -2536,6 +2572,15 @@ def make_line(split, shard, number, tmp=None):
         if look == "loose":
             return make_receipt_line(split, shard, rng, True, rng.choice(["clean", "degraded"]), True)
         return make_receipt_line(split, shard, rng, True, look, False)
+    if split == "receipts4":
+        look = RECEIPT_THIN_TEST_LOOKS[number % len(RECEIPT_THIN_TEST_LOOKS)]
+        fixed = dict(thin=look != "masked", masked=look == "masked", low=look in ("thin-lowres", "masked"))
+        printer = {"thin-thermal": "thermal", "thin-dotmatrix": "dotmatrix"}.get(look, rng.choice(["thermal", "print"]))
+        line = make_receipt_scan_line(split, shard, rng, True, printer, False,
+                                      RECEIPT_SCAN_LOW_DPI if fixed["low"] else None, thin=fixed)
+        if line is not None:
+            line["look"] = "receipts4-" + look
+        return line
     if split == "receipts3":
         look = RECEIPT_SCAN_3_TEST_LOOKS[number % len(RECEIPT_SCAN_3_TEST_LOOKS)]
         fixed = dict(faded=look == "faded", turned=look == "turned")
@@ -2563,6 +2608,8 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD):
+        return make_receipt_scan_line(split, shard, rng, False, thin={})
     if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2, BOOK_SCAN_VAL_SHARD_3):
         mix = {BOOK_SCAN_VAL_SHARD_2: 2, BOOK_SCAN_VAL_SHARD_3: 3}.get(shard, 1)
         return make_book_scan_line(split, shard, rng, mix)
@@ -2695,7 +2742,7 @@ CACHE = "."
 # and texts and with seeds of their own, so that the judging sets stay unseen by every choice.
 TUNING_SPLITS = {"tune": "test", "tune720": "cam720", "tuneoldbook": "oldbook", "tunenumbers": "numbers",
                  "tunefraktur": "fraktur"}
-PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2", "receipts3") + tuple(TUNING_SPLITS)
+PICTURE_SPLITS = ("test", "oldbook", "fraktur", "cam720", "numbers", "receipts", "receipts2", "receipts3", "receipts4") + tuple(TUNING_SPLITS)
 
 
 def features(rnnfeatures, pictures, tmp, options=()):
@@ -2785,6 +2832,8 @@ def main():
                    help="val: the validation shard of the second scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_2)
     p.add_argument("--receipt-scan-3", action="store_true",
                    help="val: the validation shard of the third scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_3)
+    p.add_argument("--receipt-thin", action="store_true",
+                   help="val: the validation shard of the thin-stroke and masked-number mix (val-%05d)" % RECEIPT_THIN_VAL_SHARD)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2811,7 +2860,7 @@ def main():
         print("%s: %d training sentences, %d held back" % (language, len(split["train"]), len(split["test"])),
               file=sys.stderr)
     if a.split in PICTURE_SPLITS:
-        lines = a.lines or {"receipts": 500, "receipts2": 500, "receipts3": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
+        lines = a.lines or {"receipts": 500, "receipts2": 500, "receipts3": 500, "receipts4": 500, "test": 1500, "oldbook": 300, "fraktur": 150, "cam720": 300, "numbers": 300,
                             "tune": 1500, "tune720": 300, "tuneoldbook": 300,
                             "tunenumbers": 300, "tunefraktur": 150}[a.split]
         chunk = 50
@@ -2837,7 +2886,7 @@ def main():
                  else OLD_PRINT_VAL_SHARD if a.old_print else SHAPE_VAL_SHARD if a.shape
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
-                 else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3
+                 else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3 else RECEIPT_THIN_VAL_SHARD if a.receipt_thin
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
                  else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else BOOK_SCAN_VAL_SHARD_3 if a.book_scan_3 else 0)

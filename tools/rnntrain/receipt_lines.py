@@ -15,7 +15,9 @@ Looks, on a grey picture (float, 0 black .. 1 white):
 - faded: ink brought close to the paper, unevenly along the line;
 - scan: a scanner's copy at a given scale (72 to 300 dpi of the receipt), blurred, noisy, JPEG;
 - loose: the line cut loosely, carrying the feet of the line above, the tops of the line below, a bit
-  of a rule or of a stamp.
+  of a rule or of a stamp;
+- thin_strokes: the ink a print head loses first, its strokes of a dot or two and its steep
+  diagonals (M's and N's middle strokes, V's and W's arms), the verticals and bars kept.
 """
 import hashlib
 import io
@@ -152,6 +154,33 @@ def code(rng):
     if r == 6:
         return "%s%02d %04d" % (rng.choice(["POS", "REG", "T", "C", "S"]), rng.randint(1, 20), rng.randint(0, 9999))
     return "%03d-%03d %04d" % (rng.randint(1, 999), rng.randint(100, 999), rng.randint(0, 9999))
+
+
+def masked_number(rng):
+    """A card's or an account's number as a receipt masks it: a run of X or * (no groups, or
+    groups of four apart), the last digits shown, often after its label or the card's brand."""
+    mask = rng.choice("XXXX*x")
+    digits = rng.choice([4, 4, 4, 3, 5, 6])
+    hidden = rng.choice([12, 12, 12, 6, 8, 9, 10, 11, 15])
+    r = rng.random()
+    if r < 0.35:
+        number = mask * hidden
+    elif r < 0.7:
+        number = " ".join([mask * 4] * max(1, hidden // 4))
+    elif r < 0.85:
+        number = "-".join([mask * 4] * max(1, hidden // 4)) + "-"
+    else:
+        number = mask * hidden
+        digits = 0
+    number += "".join(rng.choice("0123456789") for _ in range(digits))
+    if rng.random() < 0.75:
+        label = rng.choice(["CARD NO", "CARD NO.", "CARD", "CARD #", "ACCT", "ACCOUNT", "A/C NO", "ACC NO",
+                            "VISA", "MASTERCARD", "AMEX", "DEBIT", "CREDIT CARD", "PAN", "MEMBER NO", "VISA CARD",
+                            "MASTER", "MAESTRO", "NETS", "CARD NUMBER"])
+        number = label + rng.choice([": ", " : ", " ", "  ", ":"]) + number
+    if rng.random() < 0.15:
+        number += " " + rng.choice(["(SWIPE)", "(CHIP)", "CONTACTLESS", "EXP **/**", "EXP XX/XX", "VISA", "MC"])
+    return number
 
 
 def phone(rng):
@@ -442,6 +471,43 @@ def loose(rng, grey, render_other, rule_share=0.2, stamp_share=0.1):
 # line finder's boxes cut it (loosely now and then, into the neighbours).
 
 PAPER_DPI = (300, 400, 600)
+
+
+def run_lengths(on, axis):
+    """The length of the run of set pixels (bool array) each set pixel lies in, along the axis (1
+    rows, 0 columns); 0 off the ink."""
+    a = on if axis == 1 else on.T
+    h, w = a.shape
+    flat = numpy.concatenate([a, numpy.zeros((h, 1), bool)], axis=1).ravel()
+    edges = numpy.diff(numpy.concatenate([[0], flat.astype(numpy.int8), [0]]))
+    lengths = numpy.flatnonzero(edges == -1) - numpy.flatnonzero(edges == 1)
+    out = numpy.zeros(flat.shape, numpy.int32)
+    out[flat] = numpy.repeat(lengths, lengths)
+    out = out.reshape(h, w + 1)[:, :w]
+    return out if axis == 1 else out.T
+
+
+def thin_mask(on, reach):
+    """The set pixels of thin and diagonal strokes: those whose runs across and down are both at
+    most reach times the print's stroke (the median of every pixel's shorter run) and under half
+    a stem's length (the 90th percentile of the runs down; a face so bold at so few dots that its
+    strokes are as long as they are wide loses nothing whole). A vertical is long down, a bar long
+    across; a steep diagonal stroke is short both ways."""
+    across, down = run_lengths(on, 1), run_lengths(on, 0)
+    if not on.any():
+        return on.copy()
+    stroke = float(numpy.median(numpy.minimum(across, down)[on]))
+    stem = float(numpy.percentile(down[on], 90))
+    return on & (numpy.maximum(across, down) <= min(reach * stroke, 0.5 * stem))
+
+
+def thin_strokes(rng, on, loss):
+    """A print head's line (bool bitmap at the head's resolution) with the ink of its thin and
+    diagonal strokes lost first, as a worn thermal head's or a light dot-matrix ribbon's print
+    loses it: a share loss of those dots dropped, the rest kept whole."""
+    nprng = numpy.random.default_rng(rng.getrandbits(32))
+    thin = thin_mask(on, rng.uniform(2.5, 3.5))
+    return on & ~(thin & (nprng.random(on.shape) < loss))
 
 
 def smooth_field(nprng, h, w, cell, amplitude):

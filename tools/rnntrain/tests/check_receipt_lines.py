@@ -4,7 +4,9 @@ receipt maker's lines and the receipt shards before them draw as they did; the s
 lines keep the held-back faces to the judging split, come out the same when drawn twice, are as
 high as the scanner's resolution makes them (a loose box reaching into the neighbours, a turned
 or bent line cut by the box grown to hold it), the third mix's faded lines are paler, and carry
-their labels' text (Tesseract reads the plainly printed ones at a scanner's usual resolutions).
+their labels' text (Tesseract reads the plainly printed ones at a scanner's usual resolutions);
+the thin-stroke mix loses M's middle strokes before its verticals, masks card numbers, and leaves
+every earlier shard's lines the same bytes.
 
 usage: check_receipt_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract is missing.
@@ -103,6 +105,75 @@ def check_third_mix():
           % (grown, rows.min(), rows.max()))
 
 
+# Digests (SHA-1 of the label and the picture's bytes) of lines drawn before the thin-stroke mix came
+# in, with this system's fonts and renderer: the third scanned mix's shard, its validation shard,
+# its judging split and the first scanned shard, which share the maker the new mix draws through.
+DRAWN_BEFORE = [
+    ("train", 1300, 0, "acf297d6d7bec19c008008684c41f5514859ccbd"),
+    ("train", 1300, 1, "6c8e22dc4bddbf61dc26121ace678444a2a89f1e"),
+    ("train", 1300, 2, "e5c3160326f386aa5b99324f60a71fd07f1b85e3"),
+    ("train", 1300, 3, "6c6948d5b52096dbf8c9871c928997ac69f66bbe"),
+    ("val", 12, 0, "74cd2f56bf0d56a5d3c508a5f5add80361c3566b"),
+    ("val", 12, 1, "a2ba4faea1ade865aee1bc9f3f401ab9483ac0a2"),
+    ("train", 1100, 0, "43a77abe590668166592a1b6a0f33095daa934c9"),
+    ("train", 1100, 1, "c123e62b6aae5f3d03d294712c48bbc767b10ec7"),
+    ("receipts3", 0, 0, "4c431708ee872b43959d01aa15913ea26c0ca778"),
+    ("receipts3", 0, 1, "5453de57ee796108cf51efddb9e1f13bf39fa90d"),
+    ("receipts3", 0, 2, "5aaf15e2437e09e080243ba4bc776e64e7831aaf"),
+]
+
+
+def digest(line):
+    return "none" if line is None else m.hashlib.sha1(line["text"].encode() + line["picture"].tobytes()).hexdigest()
+
+
+def middle_and_sides(on, letter):
+    """The ink of a letter's middle half of columns and of its outer quarters (bool bitmap; the
+    letter's columns those of the bitmap letter)."""
+    cols = numpy.flatnonzero(letter.any(axis=0))
+    a, b = cols.min(), cols.max() + 1
+    q = max(1, (b - a) // 4)
+    return int(on[:, a + q:b - q].sum()), int(on[:, a:a + q].sum() + on[:, b - q:b].sum())
+
+
+def check_thin_mix():
+    """The thin-stroke mix: a print head's M loses its middle strokes before its verticals (in the
+    printers' faces, at a head's resolution and a receipt's sizes); bars and verticals alone lose
+    nothing; its shards draw thin lines and masked card numbers in training faces, its judging split
+    held-back faces and its looks in turn; the earlier lines are the bytes they were."""
+    for family, points in (("DejaVu Sans Mono", 7), ("DejaVu Sans Mono", 10), ("Liberation Mono", 7),
+                           ("Nimbus Sans", 10)):
+        face = [f for f in m.faces([family]) if not m.re.search("Bold|Italic|Oblique", f[1])][0]
+        g, _ = m.render("M", face[2], points, 203, 0.0, 1.0)
+        on = g < 0.5
+        thinned = receipt.thin_strokes(m.random.Random(1), on, 1.0)
+        mid, sides = middle_and_sides(on, on)
+        mid_after, sides_after = middle_and_sides(thinned, on)
+        check(mid_after <= 0.35 * mid and sides_after >= 0.8 * sides and mid_after < 0.25 * sides_after,
+              "%s %dpt: M's middle strokes lose their ink, its verticals keep it (middle %d -> %d, sides %d -> %d)"
+              % (family, points, mid, mid_after, sides, sides_after))
+    frame = numpy.zeros((30, 40), bool)
+    frame[2:28, 3:6] = frame[2:28, 30:33] = frame[2:5, 3:33] = True  # two verticals and a bar
+    check((receipt.thin_strokes(m.random.Random(2), frame, 1.0) == frame).all(), "verticals and bars lose no ink")
+    masked = [receipt.masked_number(m.random.Random(k)) for k in range(200)]
+    check(all(m.re.search(r"[X*x]{4}", t) for t in masked) and any(m.re.search(r"[X*]{12}\d{4}$", t) for t in masked)
+          and any(m.re.search(r"([X*]{4} ){2,}[X*]{4} ?\d{4}$", t) for t in masked),
+          "masked numbers are runs of X or *, grouped or not, their last digits shown")
+    train = [d for _, d in lines("train", m.FIRST_RECEIPT_THIN_SHARD, 40) if d]
+    check(len(train) >= 32 and not {d["family"] for d in train} & HELD, "the thin-stroke mix draws training faces")
+    check(sum("-thin" in d["look"] for d in train) >= 12, "the thin-stroke mix's lines lose their thin strokes "
+          "(%d of %d)" % (sum("-thin" in d["look"] for d in train), len(train)))
+    check(any(m.re.search(r"[X*x]{6}", d["text"]) for d in train), "the thin-stroke mix's lines mask card numbers")
+    judged = [(n, d) for n, d in lines("receipts4", 0, 16) if d]
+    check(len(judged) >= 12 and all(d["family"] in HELD for _, d in judged)
+          and all(d["look"] == "receipts4-" + m.RECEIPT_THIN_TEST_LOOKS[n % len(m.RECEIPT_THIN_TEST_LOOKS)]
+                  for n, d in judged), "the thin mix's judging lines draw held-back faces, their looks in turn")
+    check(all(m.re.search(r"[X*x]{4}", d["text"]) for _, d in judged if d["look"] == "receipts4-masked"),
+          "the masked judging lines hold masked numbers")
+    changed = [(split, shard, n) for split, shard, n, sha in DRAWN_BEFORE if digest(m.make_line(split, shard, n)) != sha]
+    check(not changed, "the earlier shards' lines are the bytes they were (changed: %s)" % changed)
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         m.CACHE = os.path.join(tmp, "corpus")
@@ -156,6 +227,7 @@ def main():
               and rows.max() - rows.min() + 1 > 10, "a turned line's box holds its turned ink (%s, rows %d..%d)"
               % (grown, rows.min(), rows.max()))
         check_third_mix()
+        check_thin_mix()
         # The box cut: a few pixels around, loose boxes further.
         rng = m.random.Random(5)
         grey = numpy.ones((200, 300), numpy.float32)
