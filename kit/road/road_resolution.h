@@ -32,6 +32,20 @@ inline int fitted_resolution(int declared, int estimated)
     return chosen;
 }
 
+// The letters' resolution a scanned page is enlarged by. Letters measured under three quarters of
+// the figure the picture declares (the figure kept: it fits them) are mostly a receipt's faded or
+// broken print measured by its pieces rather than smaller type; enlarged by that estimate (up to
+// twice as far as by the declared figure) the page's broken strokes spread apart and the zoning
+// loses whole lines of them. Such a page is enlarged as letters of three quarters of the declared
+// figure. `read_at` is the resolution the page is read at (fitted_resolution's); the estimate
+// stands where the picture declares none or its figure was replaced.
+inline int letters_to_enlarge_by(int letters, int declared, int read_at)
+{
+    if (letters <= 0 || declared <= 0 || read_at != declared)
+        return letters;
+    return std::max(letters, declared * 3 / 4);
+}
+
 // The height of a picture's band of ink rows when the picture is one line of text cut tightly (a
 // line cut from a book's page, a label): a row counts when at least a tenth as many of its pixels
 // are at or below `ink` as the inkiest row's (specks, stains and a neighbour's descenders do not),
