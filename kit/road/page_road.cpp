@@ -425,6 +425,9 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& o, const EngineEnt
     notes.tell(printed("read at %d dpi", p.loaded.dpi));
     const int enlarge_by = o.given_dpi ? p.letters
                                        : letters_to_enlarge_by(p.letters, p.loaded.declared, p.loaded.dpi);
+    if (enlarge_by != p.letters)
+        notes.tell(printed("letters measured far under the declared %d dpi: enlarged as letters of %d dpi",
+                           p.loaded.declared, enlarge_by));
     p.read = picture_to_read(p.loaded, enlarge_by, &p.factor, notes);
     notes.reach(Notes::Stage::Enlargement);
     if (p.factor == 1.0)

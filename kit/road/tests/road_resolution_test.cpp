@@ -158,10 +158,11 @@ TEST(LettersInPieces, AThickenedEstimateTwiceThePlainOneStands)
         EXPECT_EQ(road::estimate_of_letters_in_pieces(c.plain, c.thickened), c.taken) << c.plain << " " << c.thickened;
 }
 
-// A scan's letters measured under three quarters of the figure it declares and keeps are enlarged
-// as letters of three quarters of it (a faded thermal receipt of 150 dpi measured 81: enlarged 2.68
-// times, not 3.7); letters measured at or above that, a figure replaced or none declared, and no
-// estimate leave the estimate as it is.
+// A low-resolution scan's letters measured under three quarters of the figure it declares and
+// keeps are enlarged as letters of three quarters of it (a faded thermal receipt of 150 dpi
+// measured 81: enlarged 2.68 times, not 3.7); letters measured at or above that, a figure of 300
+// dpi or more (the files' default), a figure replaced or none declared, and no estimate leave the
+// estimate as it is.
 TEST(LettersToEnlargeBy, LettersFarUnderTheDeclaredFigureAreEnlargedAsThreeQuartersOfIt)
 {
     const struct {
@@ -171,8 +172,10 @@ TEST(LettersToEnlargeBy, LettersFarUnderTheDeclaredFigureAreEnlargedAsThreeQuart
         {95, 135, 135, 101},  // the floor, not the estimate
         {150, 150, 150, 150}, // letters the size the figure says
         {112, 150, 150, 112}, // just at the floor
-        {218, 300, 300, 225}, // small print of a 300-dpi scan: a little less enlarged
-        {240, 300, 300, 240},
+        {81, 200, 200, 150},
+        {122, 299, 299, 224},
+        {122, 300, 300, 122}, // the files' default figure sets no floor
+        {218, 400, 400, 218},
         {81, 0, 300, 81},     // no figure declared: the estimate alone
         {40, 600, 100, 40},   // a figure that did not fit, replaced
         {0, 150, 150, 0},     // no estimate: nothing to enlarge by
