@@ -37,7 +37,9 @@ inline int fitted_resolution(int declared, int estimated)
 // broken print measured by its pieces rather than smaller type; enlarged by that estimate (up to
 // twice as far as by the declared figure) the page's broken strokes spread apart and the zoning
 // loses whole lines of them. Such a page is enlarged as letters of three quarters of the declared
-// figure. Only a scanner's low settings, under 300 dpi, set the floor: 300 is also the figure a
+// figure. Letters under half the figure are left to estimate_of_letters_in_pieces, which measures
+// such pages again thickened (a clean 200-dpi page of dot leaders measured 95 and read worse
+// floored). Only a scanner's low settings, under 300 dpi, set the floor: 300 is also the figure a
 // picture file that declares none comes with, and there small letters are a camera's or a worn
 // print's, not broken strokes of a low-resolution scan (held-back book lines of such pictures
 // read worse floored). `read_at` is the resolution the page is read at (fitted_resolution's); the
@@ -45,7 +47,8 @@ inline int fitted_resolution(int declared, int estimated)
 inline int letters_to_enlarge_by(int letters, int declared, int read_at)
 {
     constexpr int kLeastUnflooredDpi = 300;
-    if (letters <= 0 || declared <= 0 || declared >= kLeastUnflooredDpi || read_at != declared)
+    if (letters <= 0 || declared <= 0 || declared >= kLeastUnflooredDpi || read_at != declared ||
+        2L * letters < declared)
         return letters;
     return std::max(letters, declared * 3 / 4);
 }

@@ -160,7 +160,8 @@ TEST(LettersInPieces, AThickenedEstimateTwiceThePlainOneStands)
 
 // A low-resolution scan's letters measured under three quarters of the figure it declares and
 // keeps are enlarged as letters of three quarters of it (a faded thermal receipt of 150 dpi
-// measured 81: enlarged 2.68 times, not 3.7); letters measured at or above that, a figure of 300
+// measured 81: enlarged 2.68 times, not 3.7); letters measured at or above that or under half of
+// it, a figure of 300
 // dpi or more (the files' default), a figure replaced or none declared, and no estimate leave the
 // estimate as it is.
 TEST(LettersToEnlargeBy, LettersFarUnderTheDeclaredFigureAreEnlargedAsThreeQuartersOfIt)
@@ -172,8 +173,9 @@ TEST(LettersToEnlargeBy, LettersFarUnderTheDeclaredFigureAreEnlargedAsThreeQuart
         {95, 135, 135, 101},  // the floor, not the estimate
         {150, 150, 150, 150}, // letters the size the figure says
         {112, 150, 150, 112}, // just at the floor
-        {81, 200, 200, 150},
-        {122, 299, 299, 224},
+        {100, 200, 200, 150},
+        {95, 200, 200, 95},   // under half the figure: the thickened measure's to judge
+        {160, 299, 299, 224},
         {122, 300, 300, 122}, // the files' default figure sets no floor
         {218, 400, 400, 218},
         {81, 0, 300, 81},     // no figure declared: the estimate alone
