@@ -423,7 +423,12 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& o, const EngineEnt
     p.letters = o.given_dpi ? o.given_dpi : fit_resolution(p.loaded, entries, notes, measured);
     notes.reach(Notes::Stage::Resolution);
     notes.tell(printed("read at %d dpi", p.loaded.dpi));
-    p.read = picture_to_read(p.loaded, p.letters, &p.factor, notes);
+    const int enlarge_by = o.given_dpi ? p.letters
+                                       : letters_to_enlarge_by(p.letters, p.loaded.declared, p.loaded.dpi);
+    if (enlarge_by != p.letters)
+        notes.tell(printed("letters measured far under the declared %d dpi: enlarged as letters of %d dpi",
+                           p.loaded.declared, enlarge_by));
+    p.read = picture_to_read(p.loaded, enlarge_by, &p.factor, notes);
     notes.reach(Notes::Stage::Enlargement);
     if (p.factor == 1.0)
         p.read.camera_picture = false; // letters as large as a scan's read as a scan's

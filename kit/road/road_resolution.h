@@ -32,6 +32,27 @@ inline int fitted_resolution(int declared, int estimated)
     return chosen;
 }
 
+// The letters' resolution a scanned page is enlarged by. Letters measured under three quarters of
+// the figure the picture declares (the figure kept: it fits them) are mostly a receipt's faded or
+// broken print measured by its pieces rather than smaller type; enlarged by that estimate (up to
+// twice as far as by the declared figure) the page's broken strokes spread apart and the zoning
+// loses whole lines of them. Such a page is enlarged as letters of three quarters of the declared
+// figure. Letters under half the figure are left to estimate_of_letters_in_pieces, which measures
+// such pages again thickened (a clean 200-dpi page of dot leaders measured 95 and read worse
+// floored). Only a scanner's low settings, under 300 dpi, set the floor: 300 is also the figure a
+// picture file that declares none comes with, and there small letters are a camera's or a worn
+// print's, not broken strokes of a low-resolution scan (held-back book lines of such pictures
+// read worse floored). `read_at` is the resolution the page is read at (fitted_resolution's); the
+// estimate stands where the figure was replaced.
+inline int letters_to_enlarge_by(int letters, int declared, int read_at)
+{
+    constexpr int kLeastUnflooredDpi = 300;
+    if (letters <= 0 || declared <= 0 || declared >= kLeastUnflooredDpi || read_at != declared ||
+        2L * letters < declared)
+        return letters;
+    return std::max(letters, declared * 3 / 4);
+}
+
 // The height of a picture's band of ink rows when the picture is one line of text cut tightly (a
 // line cut from a book's page, a label): a row counts when at least a tenth as many of its pixels
 // are at or below `ink` as the inkiest row's (specks, stains and a neighbour's descenders do not),

@@ -7,7 +7,7 @@ the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut 
 larger scanned sheet, and scans at 72 to 300 dpi.
 
 usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till] [--boxes]
-                       [--look LOOK ...]
+                       [--look LOOK ...] [--low-dpi LIST]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does; --parts fresh draws a check part of
@@ -53,6 +53,8 @@ SCAN_TUNE_FACES = TUNE_FACES + ("Go Mono", "Inconsolata", "IBM 3270", "Courier P
 MONOSPACED = ("DejaVu Sans Mono", "Liberation Mono", "FreeMono", "Nimbus Mono PS", "Go Mono", "Inconsolata",
               "IBM 3270", "Courier Prime", "Anonymous Pro")
 CHECK_SEED_BASE = 1000
+# The scanner's resolutions of the look "low resolution" (--low-dpi chooses others).
+LOW_DPI = (72, 96)
 # Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001,
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
@@ -611,7 +613,7 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
 def scan(strip, rng, looks, seed):
     """The strip scanned: at 72 to 300 dpi, on a larger sheet when cut loose, soft, noisy, JPEG."""
     image = Image.fromarray(strip)
-    dpi = rng.choice((72, 96, 100, 150, 200, 200, 300, 300)) if "low resolution" not in looks else rng.choice((72, 96))
+    dpi = rng.choice((72, 96, 100, 150, 200, 200, 300, 300)) if "low resolution" not in looks else rng.choice(LOW_DPI)
     if dpi < 120 and "low resolution" not in looks:
         looks.append("low resolution")
     if "loose cut" in looks:
@@ -683,7 +685,17 @@ def main():
     p.add_argument("--look", action="append", default=[],
                    help="draw every receipt in this look (a comma list, e.g. \"thermal,faded\"); given more than "
                         "once, the receipts take them in turn")
+    p.add_argument("--low-dpi", help="the look \"low resolution\" scanned at one of these resolutions (a comma list; "
+                                     "72,96 by default)")
     a = p.parse_args()
+    if a.low_dpi:
+        global LOW_DPI
+        try:
+            LOW_DPI = tuple(int(v) for v in a.low_dpi.split(","))
+        except ValueError:
+            sys.exit("--low-dpi: a comma list of whole resolutions, e.g. 100,120")
+        if not LOW_DPI or min(LOW_DPI) < 30 or max(LOW_DPI) > 600:
+            sys.exit("--low-dpi: resolutions from 30 to 600 dpi")
     os.makedirs(a.out, exist_ok=True)
     rows = []
     for part in a.parts.split(","):

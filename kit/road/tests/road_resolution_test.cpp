@@ -158,6 +158,36 @@ TEST(LettersInPieces, AThickenedEstimateTwiceThePlainOneStands)
         EXPECT_EQ(road::estimate_of_letters_in_pieces(c.plain, c.thickened), c.taken) << c.plain << " " << c.thickened;
 }
 
+// A low-resolution scan's letters measured under three quarters of the figure it declares and
+// keeps are enlarged as letters of three quarters of it (a faded thermal receipt of 150 dpi
+// measured 81: enlarged 2.68 times, not 3.7); letters measured at or above that or under half of
+// it, a figure of 300
+// dpi or more (the files' default), a figure replaced or none declared, and no estimate leave the
+// estimate as it is.
+TEST(LettersToEnlargeBy, LettersFarUnderTheDeclaredFigureAreEnlargedAsThreeQuartersOfIt)
+{
+    const struct {
+        int letters, declared, read_at, taken;
+    } cases[] = {
+        {81, 150, 150, 112},  // faint print measured by its pieces
+        {95, 135, 135, 101},  // the floor, not the estimate
+        {150, 150, 150, 150}, // letters the size the figure says
+        {112, 150, 150, 112}, // just at the floor
+        {100, 200, 200, 150},
+        {95, 200, 200, 95},   // under half the figure: the thickened measure's to judge
+        {160, 299, 299, 224},
+        {122, 300, 300, 122}, // the files' default figure sets no floor
+        {218, 400, 400, 218},
+        {81, 0, 300, 81},     // no figure declared: the estimate alone
+        {40, 600, 100, 40},   // a figure that did not fit, replaced
+        {0, 150, 150, 0},     // no estimate: nothing to enlarge by
+        {-1, 150, 150, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(road::letters_to_enlarge_by(c.letters, c.declared, c.read_at), c.taken)
+            << c.letters << " " << c.declared << " " << c.read_at;
+}
+
 // Thickening spreads each dark pixel to the 3 x 3 around it: two dots two pixels apart join,
 // the picture's edges are repeated (no dark frame appears), and a page without ink stays as it was.
 TEST(LettersInPieces, ThickenedInkJoinsDotsAPixelApart)

@@ -367,4 +367,36 @@ TEST(RoadResolution, APageUnturnedIsMeasuredOnce)
     }
 }
 
+// A page's enlargement follows letters_to_enlarge_by through the preparation: letters measured far
+// under the declared figure are enlarged as three quarters of it, a figure given by the caller is
+// taken as the letters' own, and a picture declaring none is enlarged by the estimate.
+TEST(RoadResolution, LettersFarUnderTheDeclaredFigureAreNotEnlargedByTheirPieces)
+{
+    const struct {
+        const char* what;
+        int declared, estimate, given;
+        double factor;
+    } cases[] = {
+        {"faint print of a 150-dpi scan measured 81", 150, 81, 0, 300.0 / 112},
+        {"letters of a 150-dpi scan measured 150", 150, 150, 0, 2.0},
+        {"no figure declared: by the estimate", 0, 81, 0, 300.0 / 81},
+        {"a figure given by the caller", 150, 81, 100, 3.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EngineEntries entries;
+        entries.estimate_resolution = [&](const uint8_t*, int, int) { return c.estimate; };
+        Picture page;
+        page.width = page.height = 600;
+        page.dpi = c.declared > 0 ? c.declared : 300;
+        page.declared = c.declared;
+        page.pixels.assign(600 * 600, 255);
+        ReadingOptions o;
+        o.turn = false;
+        o.given_dpi = c.given;
+        const PreparedPage prepared = prepare_page(page, o, entries, Notes{});
+        EXPECT_NEAR(prepared.factor, c.factor, 1e-9);
+    }
+}
+
 } // namespace
