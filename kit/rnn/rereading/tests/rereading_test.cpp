@@ -7141,45 +7141,50 @@ TEST(RereadingWords, SameWordsAreTheTextAndItsBreaks)
     EXPECT_TRUE(same_words(u"", u"  "));
 }
 
+// Reads the picture's inked runs' characters as the spelling's, a word at each space; with
+// every_run, a spelling that leaves runs unread is no reading.
+class RespellingReader : public LineReader
+{
+public:
+    std::u16string spelling;
+    bool every_run = false;
+    int read(const LineImage& image, RnnReading& out) override
+    {
+        const RnnReading runs = reading_of(image, 0.99);
+        std::vector<RnnChar> chars;
+        for (const RnnWord& w : runs.words)
+            chars.insert(chars.end(), w.chars.begin(), w.chars.end());
+        out = runs;
+        out.words.clear();
+        out.words.emplace_back();
+        size_t ch = 0;
+        for (char16_t c : spelling) {
+            if (c == u' ') {
+                out.words.emplace_back();
+                continue;
+            }
+            if (ch >= chars.size())
+                return -1;
+            RnnChar letter = chars[ch++];
+            letter.text = std::u16string(1, c);
+            out.words.back().chars.push_back(letter);
+        }
+        if (every_run && ch != chars.size())
+            return -1;
+        for (RnnWord& w : out.words)
+            w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
+        spell_from_words(out);
+        return 0;
+    }
+    std::unique_ptr<LineReader> clone() override { return nullptr; }
+};
+
 // Words the classic word break ran together ("enterthe"), or a word it cut at a letter gap ("wor
 // ld"): a reading that differs only by its spaces replaces the classic one when the lexicon
 // prefers it and the ink agrees (a space the reader adds is a wide gap, one it drops a narrow
 // one); other spaces give nothing.
 TEST(RereadingStep, TheReadersSpacingIsTakenWhereTheLexiconAndTheInkAgree)
 {
-    // The picture's inked runs' characters read as the spelling's, a word at each space.
-    class SpacingReader : public LineReader
-    {
-    public:
-        std::u16string spelling;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            const RnnReading runs = reading_of(image, 0.99);
-            std::vector<RnnChar> chars;
-            for (const RnnWord& w : runs.words)
-                chars.insert(chars.end(), w.chars.begin(), w.chars.end());
-            out = runs;
-            out.words.clear();
-            out.words.emplace_back();
-            size_t ch = 0;
-            for (char16_t c : spelling) {
-                if (c == u' ') {
-                    out.words.emplace_back();
-                    continue;
-                }
-                if (ch >= chars.size())
-                    return -1;
-                RnnChar letter = chars[ch++];
-                letter.text = std::u16string(1, c);
-                out.words.back().chars.push_back(letter);
-            }
-            for (RnnWord& w : out.words)
-                w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
-            spell_from_words(out);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     struct Case {
         const char16_t *classic, *spelling;
         int widened; // the gap after this letter is 8 pixels wider than the others (2), -1 none
@@ -7216,7 +7221,7 @@ TEST(RereadingStep, TheReadersSpacingIsTakenWhereTheLexiconAndTheInkAgree)
             }
             p.words[w].rect.x1 += WIDER;
         }
-        SpacingReader reader;
+        RespellingReader reader;
         reader.spelling = c.spelling;
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
@@ -8848,41 +8853,6 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
 // joins words the ink sets apart.
 TEST(RereadingModels, ASureReceiptReadingBringsItsWordBreaksWhereTheInkShowsThem)
 {
-    // The picture's inked runs' characters read as the spelling's, a space where it has one.
-    class RespellingReader : public LineReader
-    {
-    public:
-        std::u16string spelling;
-        int read(const LineImage& image, RnnReading& out) override
-        {
-            const RnnReading runs = reading_of(image, 0.99);
-            std::vector<RnnChar> chars;
-            for (const RnnWord& w : runs.words)
-                chars.insert(chars.end(), w.chars.begin(), w.chars.end());
-            out = runs;
-            out.words.clear();
-            out.words.emplace_back();
-            size_t ch = 0;
-            for (char16_t c : spelling) {
-                if (c == u' ') {
-                    out.words.emplace_back();
-                    continue;
-                }
-                if (ch >= chars.size())
-                    return -1;
-                RnnChar letter = chars[ch++];
-                letter.text = std::u16string(1, c);
-                out.words.back().chars.push_back(letter);
-            }
-            if (ch != chars.size())
-                return -1;
-            for (RnnWord& w : out.words)
-                w.box = {w.chars.front().box.left, w.chars.back().box.right, 0, image.height};
-            spell_from_words(out);
-            return 0;
-        }
-        std::unique_ptr<LineReader> clone() override { return nullptr; }
-    };
     struct Case {
         const char* name;
         std::vector<const char16_t*> price; // the price's classic words, 6 pixels apart (letters 2)
@@ -8915,6 +8885,7 @@ TEST(RereadingModels, ASureReceiptReadingBringsItsWordBreaksWhereTheInkShowsThem
         ProbaReader general(0.95);
         RespellingReader receipt;
         receipt.spelling = c.spelling;
+        receipt.every_run = true;
         ModelChoiceReader reader(general, receipt, true);
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
