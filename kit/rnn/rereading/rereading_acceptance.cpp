@@ -558,24 +558,13 @@ bool parts_points_between_figures(const std::u16string& classicText, const std::
 
 bool closes_points_between_figures(const std::u16string& classic, const std::u16string& recurrent)
 {
-    const auto point = [](char16_t c) { return c == u'.' || c == u','; };
-    // The character next to classic[from] going by `step`, spaces passed over.
-    const auto next = [&](size_t from, int step) -> char16_t {
-        for (ptrdiff_t k = ptrdiff_t(from) + step; k >= 0 && k < ptrdiff_t(classic.size()); k += step)
-            if (classic[size_t(k)] != u' ')
-                return classic[size_t(k)];
-        return u' ';
-    };
-    const auto between_figures = [&](size_t p) {
-        return is_figure_char(next(p, -1)) && is_figure_char(next(p, +1));
-    };
     return joins_classic_spaces(classic, recurrent, [&](size_t i) {
         size_t before = i, after = i;
         while (before > 0 && classic[before] == u' ')
             --before;
         while (after + 1 < classic.size() && classic[after] == u' ')
             ++after;
-        return (point(classic[before]) && between_figures(before)) || (point(classic[after]) && between_figures(after));
+        return point_between_figures(classic, before) || point_between_figures(classic, after);
     });
 }
 
