@@ -12,6 +12,8 @@
 #include "dec_special.h"
 #include "vek_stages.h"
 
+#include "base/median.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1507,11 +1509,6 @@ std::vector<int> sure_heights(const LineList& lines, int l, const WordList& word
     return heights;
 }
 
-int median_of(std::vector<int>& v)
-{
-    std::nth_element(v.begin(), v.begin() + ptrdiff_t(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 } // namespace
 
 bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, const BlobList& blobs, stt_al* shapes,
@@ -1530,7 +1527,7 @@ bool vek_dec_line_lean(const LineList& lines, int l, const WordList& words, cons
     });
     if (leans.size() < AT_LEAST)
         return false;
-    *lean = median_of(leans);
+    *lean = common::upper_median(std::move(leans));
     return true;
 }
 
@@ -1593,7 +1590,7 @@ void vek_dec_slanted_slashes(std::vector<std::vector<DecReading>>& positions, co
 int vek_dec_line_small_height(const LineList& lines, int l, const WordList& words, const BlobList& blobs)
 {
     std::vector<int> heights = sure_heights(lines, l, words, blobs, CASE_SMALL_LETTERS);
-    return heights.empty() ? 0 : median_of(heights);
+    return heights.empty() ? 0 : common::upper_median(std::move(heights));
 }
 
 DecCaseHeights vek_dec_line_case_heights(const LineList& lines, int l, const WordList& words, const BlobList& blobs,
@@ -1603,7 +1600,7 @@ DecCaseHeights vek_dec_line_case_heights(const LineList& lines, int l, const Wor
     std::vector<int> capital = sure_heights(lines, l, words, blobs, CASE_CAPITALS);
     if (int(small.size()) < std::max(at_least, 1) || int(capital.size()) < std::max(at_least, 1))
         return {};
-    return DecCaseHeights{median_of(small), median_of(capital)};
+    return DecCaseHeights{common::upper_median(std::move(small)), common::upper_median(std::move(capital))};
 }
 
 void vek_dec_refuse_misplaced(std::vector<std::vector<DecReading>>& positions, const std::vector<DecBox>& boxes,

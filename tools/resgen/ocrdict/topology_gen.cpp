@@ -5,6 +5,8 @@
 #include "nn_classify.h"
 #include "template_kinds.h"
 
+#include "base/median.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -61,11 +63,6 @@ std::map<int, Metric> measure(const std::string& path)
     return out;
 }
 
-int median(std::vector<int> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Per code, the median of the fonts that have it.
 std::map<int, Metric> medians(const std::vector<const std::map<int, Metric>*>& fonts)
@@ -79,7 +76,7 @@ std::map<int, Metric> medians(const std::vector<const std::map<int, Metric>*>& f
         std::vector<int> a, d, w;
         for (const Metric& m : list)
             a.push_back(m.ascent), d.push_back(m.descent), w.push_back(m.width);
-        out[code] = Metric{median(a), median(d), median(w)};
+        out[code] = Metric{common::upper_median(a), common::upper_median(d), common::upper_median(w)};
     }
     return out;
 }
