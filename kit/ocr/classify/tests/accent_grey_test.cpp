@@ -3,6 +3,7 @@
 // topology with its accent positions), read at sizes it was not made from, by the whole-character
 // reading, the accent path that reads body and accent apart and composes them, and the grey family
 // with the glyphs' anti-aliased coverage as grey raster.
+#include "base/Utf8.h"
 #include "glyph_templates.h"
 #include "latin_samples.h"
 #include "nn_charset_restrict.h"
@@ -98,19 +99,7 @@ struct Tally {
     std::map<std::string, int> misses;
 };
 
-std::string utf8(const std::u16string& s)
-{
-    std::string out;
-    for (char16_t c : s) {
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-            out += char(0xC0 | (c >> 6)), out += char(0x80 | (c & 0x3F));
-        else
-            out += char(0xE0 | (c >> 12)), out += char(0x80 | ((c >> 6) & 0x3F)), out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
+std::string utf8(const std::u16string& s) { return common::encode_utf8(s); }
 
 Tally read_all(Road road)
 {

@@ -2,6 +2,7 @@
 // hyphens, the digits of an ordinal and of a time written with an h.
 #include "dec_chars.h"
 #include "dec_numbers.h"
+#include "base/Utf8.h"
 #include "text/Languages.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +20,8 @@ std::string utf8(const std::u16string& t)
     for (char16_t c : t) {
         if (c == DEC_STROKE)
             s += '|';
-        else if (c < 0x80)
-            s += char(c);
-        else if (c < 0x800)
-            s += char(0xC0 | (c >> 6)), s += char(0x80 | (c & 0x3F));
         else
-            s += char(0xE0 | (c >> 12)), s += char(0x80 | ((c >> 6) & 0x3F)), s += char(0x80 | (c & 0x3F));
+            common::append_utf8(c, s);
     }
     return s;
 }
