@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -348,6 +349,17 @@ void SauvolaImpQuick::smoothing(unsigned char* p, int w, int h, int c)
         for (size_t n = 0; n < quotients.size(); ++n)
             quotients[n] = uint8_t(int(n) / (9 + c));
     }
+#if defined(__SSE2__)
+    // The quotient as the high half of a 16-bit product, where that gives every quotient of the
+    // table (it does for the weights in use): eight pixels' means are then taken at once.
+    uint16_t magic = 0;
+    if (!quotients.empty()) {
+        magic = uint16_t((65536 + 9 + c - 1) / (9 + c));
+        for (size_t n = 0; n < quotients.size() && magic; ++n)
+            if (((n * magic) >> 16) != quotients[n])
+                magic = 0;
+    }
+#endif
     // Row 0.
     {
         unsigned char* r = p;
@@ -388,8 +400,24 @@ void SauvolaImpQuick::smoothing(unsigned char* p, int w, int h, int c)
                 std::memset(r + x, o[x], 16);
                 continue;
             }
-            for (int j = x; j < x + 16; ++j)
-                mean(j);
+            if (!magic) {
+                for (int j = x; j < x + 16; ++j)
+                    mean(j);
+                continue;
+            }
+            const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(int16_t(c)),
+                          by = _mm_set1_epi16(int16_t(magic));
+            const auto bytes = [&](const unsigned char* at) {
+                return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)), zero);
+            };
+            for (int j = x; j < x + 16; j += 8) {
+                __m128i sum = _mm_mullo_epi16(bytes(o + j), weight);
+                for (const unsigned char* row : {u, o, d})
+                    sum = _mm_add_epi16(sum, _mm_add_epi16(_mm_add_epi16(bytes(row + j - 1), bytes(row + j)),
+                                                           bytes(row + j + 1)));
+                const __m128i q = _mm_mulhi_epu16(sum, by);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(r + j), _mm_packus_epi16(q, q));
+            }
         }
 #endif
         for (; x <= w - 2; ++x)
@@ -410,29 +438,94 @@ void SauvolaImpQuick::binarization(unsigned char* input, unsigned char* output, 
     sauvola(input, output, width, height, window, wide_bands, k, uint8_t(dark_limit), uint8_t(bright_limit));
 }
 
+namespace {
+
+// Whether the sums of a window of W x W pixels, of the bands' windows (up to two and a half
+// windows wide) too, and of their squares stay under 2^31: the integral rows are then kept in 32
+// bits, their differences taken modulo 2^32 exact, and four windows' sums turned to floats at
+// once (a signed conversion, which rounds as the 64-bit one does below 2^31).
+bool sums_fit_32_bits(int window)
+{
+    return uint64_t(3) * uint64_t(window) * uint64_t(window) * 255u * 255u < (uint64_t(1) << 31);
+}
+
+#if defined(__SSE2__)
+// The middle's whole windows, four pixels at a time from x while x + 3 <= last: the same
+// operations as the one-pixel decision below, in the same order and rounding (IEEE division and
+// root, truncation), so each pixel is decided as it would be alone. Returns the first x left.
+int middle_by_four(const unsigned char* g, unsigned char* out, int x, int last, int hw, int W, const uint32_t* s0,
+                   const uint32_t* s1, const uint32_t* q0, const uint32_t* q1, float area, float kk, float one_minus_k,
+                   unsigned char dark, unsigned char bright)
+{
+    const __m128i zero = _mm_setzero_si128(), dark_v = _mm_set1_epi32(dark), bright_v = _mm_set1_epi32(bright);
+    const __m128 area_v = _mm_set1_ps(area), kk_v = _mm_set1_ps(kk), omk_v = _mm_set1_ps(one_minus_k);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const auto load = [](const uint32_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    for (; x + 3 <= last; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, g + x, 4);
+        const __m128i p = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+        const __m128i lighter = _mm_cmpgt_epi32(p, bright_v);
+        if (_mm_movemask_epi8(lighter) == 0xFFFF)
+            continue; // paper, left white
+        const int c0 = x - hw, c1 = x - hw + W;
+        const __m128i s = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(load(s1 + c1), load(s0 + c1)), load(s1 + c0)),
+                                        load(s0 + c0));
+        const __m128i q = _mm_add_epi32(_mm_sub_epi32(_mm_sub_epi32(load(q1 + c1), load(q0 + c1)), load(q1 + c0)),
+                                        load(q0 + c0));
+        const __m128 m = _mm_div_ps(_mm_cvtepi32_ps(s), area_v);
+        const __m128 v = _mm_sub_ps(_mm_div_ps(_mm_cvtepi32_ps(q), area_v), _mm_mul_ps(m, m));
+        const __m128 dev = _mm_sqrt_ps(_mm_and_ps(v, magnitude));
+        const __m128i t = _mm_cvttps_epi32(_mm_mul_ps(m, _mm_add_ps(_mm_mul_ps(dev, kk_v), omk_v)));
+        // Black: darker than the dark limit, or within the limits and not over the threshold.
+        const __m128i black = _mm_or_si128(_mm_cmplt_epi32(p, dark_v),
+                                           _mm_andnot_si128(_mm_or_si128(lighter, _mm_cmpgt_epi32(p, t)),
+                                                            _mm_set1_epi32(-1)));
+        int bits = _mm_movemask_ps(_mm_castsi128_ps(black));
+        for (int j = 0; bits; ++j, bits >>= 1)
+            if (bits & 1)
+                set_black(out, x + j);
+    }
+    return x;
+}
+#endif
+
+} // namespace
+
 void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w, int h, int window, int wide_bands,
                               float k, unsigned char dark, unsigned char bright)
+{
+    if (sums_fit_32_bits(window))
+        banded<uint32_t>(input, output, w, h, window, wide_bands, k, dark, bright);
+    else
+        banded<uint64_t>(input, output, w, h, window, wide_bands, k, dark, bright);
+}
+
+template <typename Sum>
+void SauvolaImpQuick::banded(unsigned char* input, unsigned char* output, int w, int h, int window, int wide_bands,
+                             float k, unsigned char dark, unsigned char bright)
 {
     const int W = window, hw = W / 2, B = wide_bands ? 2 * W : W / 2;
     const int out_stride = ((w + 31) / 32) * 4;
     // A ring of inclusive integral rows, long enough for every window of the rows in progress.
     const int ring = W + 2;
-    std::vector<uint64_t> sums(size_t(ring) * size_t(w)), squares(size_t(ring) * size_t(w));
+    std::vector<Sum> sums(size_t(ring) * size_t(w)), squares(size_t(ring) * size_t(w));
     int computed = -1;
-    auto integral_row = [&](int r, std::vector<uint64_t>& table) -> const uint64_t* {
+    auto integral_row = [&](int r, std::vector<Sum>& table) -> const Sum* {
         while (computed < r) {
             const int y = ++computed;
             const unsigned char* g = input + ptrdiff_t(y) * w;
-            uint64_t* s = &sums[size_t(y % ring) * size_t(w)];
-            uint64_t* q = &squares[size_t(y % ring) * size_t(w)];
-            const uint64_t* sp = y > 0 ? &sums[size_t((y - 1) % ring) * size_t(w)] : nullptr;
-            const uint64_t* qp = y > 0 ? &squares[size_t((y - 1) % ring) * size_t(w)] : nullptr;
-            uint64_t rs = 0, rq = 0;
+            Sum* s = &sums[size_t(y % ring) * size_t(w)];
+            Sum* q = &squares[size_t(y % ring) * size_t(w)];
+            const Sum* sp = y > 0 ? &sums[size_t((y - 1) % ring) * size_t(w)] : nullptr;
+            const Sum* qp = y > 0 ? &squares[size_t((y - 1) % ring) * size_t(w)] : nullptr;
+            // In 32 bits the running sums wrap modulo 2^32, as every difference taken of them.
+            Sum rs = 0, rq = 0;
             for (int x = 0; x < w; ++x) {
-                rs += g[x];
-                rq += uint64_t(g[x]) * g[x];
-                s[x] = rs + (sp ? sp[x] : 0);
-                q[x] = rq + (qp ? qp[x] : 0);
+                rs = Sum(rs + g[x]);
+                rq = Sum(rq + Sum(g[x]) * g[x]);
+                s[x] = Sum(rs + (sp ? sp[x] : 0));
+                q[x] = Sum(rq + (qp ? qp[x] : 0));
             }
         }
         return &table[size_t(r % ring) * size_t(w)];
@@ -460,26 +553,24 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
             output[ptrdiff_t(y) * out_stride + (x >> 3)] |= bit_masks[size_t(x & 7)];
         return p < dark || p > bright;
     };
-    // Window sum over rows (r0, r1] and columns (c0, c1] of inclusive integrals; c0 = -1 is zero.
-    auto window_sum = [&](int r0, int r1, int c0, int c1, uint64_t& s, uint64_t& q) {
-        const uint64_t* s1 = integral_row(r1, sums);
-        const uint64_t* q1 = integral_row(r1, squares);
-        const uint64_t* s0 = r0 >= 0 ? integral_row(r0, sums) : nullptr;
-        const uint64_t* q0 = r0 >= 0 ? integral_row(r0, squares) : nullptr;
-        auto at = [](const uint64_t* row, int c) -> uint64_t { return (row && c >= 0) ? row[c] : 0; };
-        s = at(s1, c1) - at(s0, c1) - at(s1, c0) + at(s0, c0);
-        q = at(q1, c1) - at(q0, c1) - at(q1, c0) + at(q0, c0);
+    // A window's sum over rows (r0, r1] and columns (c0, c1] of inclusive integral rows (those of
+    // r0 and r1), c0 at or past zero.
+    auto box = [](const Sum* at0, const Sum* at1, int c0, int c1) {
+        return uint64_t(Sum(Sum(Sum(at1[c1] - at0[c1]) - at1[c0]) + at0[c0]));
     };
     auto clipped_row = [&](int y) {
         const int r0 = std::max(y - hw, 0), r1 = std::min(y + hw, h - 1);
+        const Sum *s1 = nullptr, *q1 = nullptr, *s0 = nullptr, *q0 = nullptr;
         for (int x = 0; x < w; ++x) {
             if (decided_alone(x, y))
-                continue; // the paper of a page's margins needs no window
+                continue; // the paper of a page's margins needs no window (nor its integral rows)
+            if (!s1) {
+                s1 = integral_row(r1, sums), q1 = integral_row(r1, squares);
+                s0 = integral_row(r0, sums), q0 = integral_row(r0, squares);
+            }
             const int c0 = std::max(x - hw, 0), c1 = std::min(x + hw, w - 1);
-            uint64_t s, q;
-            window_sum(r0, r1, c0, c1, s, q);
             const uint64_t area = uint64_t(r1 - r0) * uint64_t(c1 - c0);
-            decide(x, y, s, q, area, false);
+            decide(x, y, box(s0, s1, c0, c1), box(q0, q1, c0, c1), area, false);
         }
     };
     for (int y = 0; y < std::min(B, h); ++y)
@@ -491,18 +582,17 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
     const uint64_t whole = uint64_t(W) * uint64_t(W);
     for (int y = B; y <= h - B - 2; ++y) {
         const int r0 = y - hw;
+        const Sum *b1 = nullptr, *p1 = nullptr, *b0 = nullptr, *p0 = nullptr; // rows (r0, y + hw]
         auto band = [&](int x) {
             if (decided_alone(x, y))
                 return;
-            uint64_t s, q, area;
-            if (x < B) {
-                window_sum(r0, y + hw, 0, hw + x, s, q);
-                area = uint64_t(hw + x) * uint64_t(2 * hw);
-            } else {
-                window_sum(r0, y + hw, x - 1, w - 1, s, q);
-                area = uint64_t(w - x) * uint64_t(2 * hw);
+            if (!b1) {
+                b1 = integral_row(y + hw, sums), p1 = integral_row(y + hw, squares);
+                b0 = integral_row(r0, sums), p0 = integral_row(r0, squares);
             }
-            decide(x, y, s, q, area, false);
+            const int c0 = x < B ? 0 : x - 1, c1 = x < B ? hw + x : w - 1;
+            const uint64_t area = x < B ? uint64_t(hw + x) * uint64_t(2 * hw) : uint64_t(w - x) * uint64_t(2 * hw);
+            decide(x, y, box(b0, b1, c0, c1), box(p0, p1, c0, c1), area, false);
         };
         int x = 0;
         for (; x < std::min(B, w); ++x)
@@ -510,16 +600,22 @@ void SauvolaImpQuick::sauvola(unsigned char* input, unsigned char* output, int w
         if (x <= middle_end) {
             // The rows are fetched once a row (the ring holds them all the row long); a pixel
             // darker or lighter than the limits is decided without its window.
-            const uint64_t* s1 = integral_row(y - hw + W, sums);
-            const uint64_t* q1 = integral_row(y - hw + W, squares);
-            const uint64_t* s0 = integral_row(r0, sums);
-            const uint64_t* q0 = integral_row(r0, squares);
+            const Sum* s1 = integral_row(y - hw + W, sums);
+            const Sum* q1 = integral_row(y - hw + W, squares);
+            const Sum* s0 = integral_row(r0, sums);
+            const Sum* q0 = integral_row(r0, squares);
             const unsigned char* g = input + ptrdiff_t(y) * w;
+#if defined(__SSE2__)
+            if constexpr (std::is_same_v<Sum, uint32_t>)
+                x = middle_by_four(g, output + ptrdiff_t(y) * out_stride, x, middle_end, hw, W, s0, s1, q0, q1,
+                                   float(whole), kk, one_minus_k, dark, bright);
+#endif
             for (; x <= middle_end; ++x) {
                 if (g[x] > bright)
                     continue;
                 const int c0 = x - hw, c1 = x - hw + W;
-                decide(x, y, s1[c1] - s0[c1] - s1[c0] + s0[c0], q1[c1] - q0[c1] - q1[c0] + q0[c0], whole, true);
+                decide(x, y, Sum(Sum(Sum(s1[c1] - s0[c1]) - s1[c0]) + s0[c0]),
+                       Sum(Sum(Sum(q1[c1] - q0[c1]) - q1[c0]) + q0[c0]), whole, true);
             }
         }
         for (; x < w; ++x)

@@ -129,6 +129,12 @@ public:
 
     // The deviation of a variance as the bands read it, from the tables.
     float table_deviation(float variance) const;
+
+private:
+    // The banded decision with integral rows of `Sum` (32 bits where every window's sums fit).
+    template <typename Sum>
+    void banded(unsigned char* input, unsigned char* output, int width, int height, int window, int wide_bands,
+                float k, unsigned char dark_limit, unsigned char bright_limit);
 };
 
 class SauvolaBinarization : public Binarization {

@@ -323,7 +323,8 @@ TEST(SauvolaKernels, BandedSauvolaAsThePixelByPixelDecision)
     std::mt19937 rng(1228);
     geometric::SauvolaImpQuick quick(nullptr, nullptr);
     for (int round = 0; round < 300; ++round) {
-        const int W = 2 + int(rng() % 30);
+        // Every tenth window is large: the integral rows in 64 bits past 104 pixels, in 32 under it.
+        const int W = round % 10 == 9 ? 90 + int(rng() % 40) : 2 + int(rng() % 30);
         const int w = 2 * W + int(rng() % 120), h = 2 * W + int(rng() % 120);
         const bool wide = rng() % 2 == 0 && 8 * W <= std::min(w, h);
         const float k = 0.05f * float(rng() % 12);

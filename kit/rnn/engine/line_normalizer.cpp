@@ -1090,6 +1090,24 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
         }
         return out;
     }
+    if (image.type() == common::IMAGE_TYPE_BINARY) {
+        // As the grey rows: each run of columns of one centre row copied from its source row, bit
+        // by bit into the white (clear) output, where each column is written once.
+        const int H = image.height();
+        const auto runs = runs_of_equal_values(*center_line);
+        for (int y = 0; y < hb; ++y) {
+            unsigned char* o = out->get_nth_line(y);
+            for (const Run& r : runs) {
+                const int64_t s = int64_t(r.value) - half + y;
+                if (s < 0 || s >= H)
+                    continue;
+                const unsigned char* from = image.get_nth_line(int(s));
+                for (int x = r.begin; x < r.end; ++x)
+                    o[x >> 3] |= uint8_t(from[x >> 3] & (0x80u >> (x & 7)));
+            }
+        }
+        return out;
+    }
     for (int x = 0; x < image.width(); ++x)
         for (int y = 0; y < hb; ++y) {
             const int s = (*center_line)[size_t(x)] - half + y;

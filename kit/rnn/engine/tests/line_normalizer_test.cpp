@@ -99,6 +99,33 @@ TEST(LineNormalizer, DriftingWritingIsStraightenedAroundTheMiddleRow)
         EXPECT_NEAR(ink_row_centroid(grey, x0, x0 + 40), middle, 2.0) << "columns from " << x0;
 }
 
+// The bits of a line and their grey copy are straightened alike: every output pixel is the pixel
+// of its column at its centre row's offset, paper where that row lies off the line. Lines of odd
+// widths whose writing drifts up and down through the edges, with specks above and below it.
+TEST(LineNormalizer, BitsAreStraightenedAsTheirGreyCopy)
+{
+    for (const int w : { 37, 203, 640 }) {
+        BasicImage line = band_line(w, 40, 9, [](int x, int w) { return int(3 + 28 * std::abs(std::sin(6.0 * x / w))); });
+        for (int x = 0; x < w; x += 7)
+            line.set_pixel(x, (x * 13) % 40, 1);
+        LineNormalizer n(32, 10000);
+        n.measure(line);
+        const auto bits = n.dewrap(line);
+        const auto grey = n.dewrap(grey_of(line, 0, 255));
+        ASSERT_TRUE(bits && grey);
+        ASSERT_EQ(bits->type(), common::IMAGE_TYPE_BINARY);
+        ASSERT_EQ(bits->width(), grey->width());
+        ASSERT_EQ(bits->height(), grey->height());
+        int black = 0;
+        for (int y = 0; y < bits->height(); ++y)
+            for (int x = 0; x < w; ++x) {
+                ASSERT_EQ(bits->get_pixel(x, y) ? 0u : 255u, grey->get_pixel(x, y)) << w << " wide, at " << x << ", " << y;
+                black += int(bits->get_pixel(x, y));
+            }
+        EXPECT_GT(black, 0);
+    }
+}
+
 TEST(LineNormalizer, WidthNotAMultipleOf8GivesOneCentreRowPerColumn)
 {
     for (int w : { 1, 7, 37, 63 }) {
