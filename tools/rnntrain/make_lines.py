@@ -379,6 +379,10 @@ RECEIPT_THIN_TEST_LOOKS = ["thin-thermal", "thin-dotmatrix", "thin-lowres", "mas
 FIRST_RECEIPT_THIN_SHARD_2 = 2200
 RECEIPT_THIN_VAL_SHARD_2 = 28
 RECEIPT_THIN_DOT_LOSS = (0.1, 0.3)
+# Shards from FIRST_RECEIPT_THIN_SHARD_3 on (val-00029): the same with the dot-matrix lines not
+# thinned at all, thermal and plain print as in the first mix.
+FIRST_RECEIPT_THIN_SHARD_3 = 2300
+RECEIPT_THIN_VAL_SHARD_3 = 29
 
 # Training shards from FIRST_BOOK_SCAN_SHARD on (val-00014 drawn as they are): real scanned lines of
 # modern print read worse than Tesseract reads them; every earlier line was drawn at the scanner's
@@ -2617,6 +2621,8 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD_3) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD_3):
+        return make_receipt_scan_line(split, shard, rng, False, thin=dict(dot_loss=(0.0, 0.0)))
     if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD_2) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD_2):
         return make_receipt_scan_line(split, shard, rng, False, thin=dict(dot_loss=RECEIPT_THIN_DOT_LOSS))
     if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD):
@@ -2848,6 +2854,9 @@ def main():
     p.add_argument("--receipt-thin-2", action="store_true",
                    help="val: the validation shard of the thin-stroke mix with its dot-matrix lines thinned less (val-%05d)"
                    % RECEIPT_THIN_VAL_SHARD_2)
+    p.add_argument("--receipt-thin-3", action="store_true",
+                   help="val: the validation shard of the thin-stroke mix with its dot-matrix lines not thinned (val-%05d)"
+                   % RECEIPT_THIN_VAL_SHARD_3)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2902,6 +2911,7 @@ def main():
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3 else RECEIPT_THIN_VAL_SHARD if a.receipt_thin
                  else RECEIPT_THIN_VAL_SHARD_2 if a.receipt_thin_2
+                 else RECEIPT_THIN_VAL_SHARD_3 if a.receipt_thin_3
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
                  else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else BOOK_SCAN_VAL_SHARD_3 if a.book_scan_3 else 0)

@@ -123,8 +123,8 @@ DRAWN_BEFORE = [
     ("receipts3", 0, 2, "5aaf15e2437e09e080243ba4bc776e64e7831aaf"),
 ]
 # The first thin-stroke mix's lines (shards FIRST_RECEIPT_THIN_SHARD on, val-00027, receipts4), as
-# drawn before its dot-matrix lines were thinned less in the shards after it: thin thermal and
-# dot-matrix lines among them.
+# drawn before its dot-matrix lines were thinned less in the shards after it (thin thermal and
+# dot-matrix lines among them), and the second mix's, as drawn before the third came in.
 DRAWN_THIN_BEFORE = [
     ("train", 2100, 0, "28cdaff237fde56c68f52cda1ede4b7014304795"),
     ("train", 2100, 1, "4778a5b847223c2203df1dc40999cf6135090503"),
@@ -136,6 +136,11 @@ DRAWN_THIN_BEFORE = [
     ("receipts4", 0, 0, "0d10c6033e544e4759a2c2ac9cae8119ca13bf67"),
     ("receipts4", 0, 1, "8540bfb3abfc6026347f732de2b700c0251ec164"),
     ("receipts4", 0, 5, "b0edad4ed7f60971439ffa08b98186c151f2ec0a"),
+    # the second mix's (shards FIRST_RECEIPT_THIN_SHARD_2 on, val-00028)
+    ("train", 2200, 0, "073c8bcbf294b0fb0a906b7b5bc4a23042119dde"),
+    ("train", 2200, 1, "163b0056b699d6def8f21a172b676ff9ff558d8a"),
+    ("train", 2200, 2, "ebe586f18a14d2aa5cf914bd084f5f8d7464ee7f"),
+    ("val", 28, 0, "592c7fcfced024a3678fc4520fb10304b2b089b7"),
 ]
 
 
@@ -221,8 +226,8 @@ def thin_losses(split, shard, count):
 def check_thin_dot_matrix():
     """The second thin-stroke mix: a dot-matrix letter is about a dot wide, so the first mix's loss
     takes whole letters of its cells, the second's leaves every letter most of its dots; its shards
-    thin dot-matrix lines that little and thermal ones as the first mix does; the first mix's
-    lines are the bytes they were."""
+    thin dot-matrix lines that little and thermal ones as the first mix does, the third's leave
+    dot-matrix lines whole; the first mix's lines are the bytes they were."""
     text = "AMOUNT XXXX MWN 1819 xyz"
     for family in ("DejaVu Sans Mono", "Liberation Mono", "Go Mono", "Nimbus Mono PS"):
         face = [f for f in m.faces([family]) if not m.re.search("Bold|Italic|Oblique", f[1])][0]
@@ -242,10 +247,16 @@ def check_thin_dot_matrix():
           and len(heads) >= 3 and all(m.RECEIPT_THIN_LOSS[0] <= x <= m.RECEIPT_THIN_LOSS[1] for x in heads),
           "the second mix thins dot-matrix lines less, thermal ones as before (dot-matrix %s, thermal %.2f..%.2f)"
           % (["%.2f" % x for x in dots], min(heads or [0]), max(heads or [0])))
+    drawn = thin_losses("train", m.FIRST_RECEIPT_THIN_SHARD_3, 60)
+    unthinned = [d["look"] for _, d in lines("train", m.FIRST_RECEIPT_THIN_SHARD_3, 60) if d and d["look"].startswith("dotmatrix")]
+    check(len(unthinned) >= 3 and not any("-thin" in look for look in unthinned)
+          and not any(look == "dotmatrix" for look, _ in drawn) and len(drawn) >= 10,
+          "the third mix leaves dot-matrix lines whole, thins thermal ones (%d dot-matrix lines, %d thinned)"
+          % (len(unthinned), len(drawn)))
     before = [loss for look, loss in thin_losses("train", m.FIRST_RECEIPT_THIN_SHARD, 40) if look == "dotmatrix"]
     check(before and all(x >= m.RECEIPT_THIN_LOSS[0] for x in before), "the first mix's dot-matrix loss is as it was")
     changed = [(split, shard, n) for split, shard, n, sha in DRAWN_THIN_BEFORE if digest(m.make_line(split, shard, n)) != sha]
-    check(not changed, "the first thin-stroke mix's lines are the bytes they were (changed: %s)" % changed)
+    check(not changed, "the earlier thin-stroke mixes' lines are the bytes they were (changed: %s)" % changed)
 
 
 def main():
