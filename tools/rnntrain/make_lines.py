@@ -371,6 +371,18 @@ RECEIPT_THIN_LOSS = (0.5, 1.0)
 RECEIPT_THIN_LOW = 0.45
 RECEIPT_MASKED = 0.15
 RECEIPT_THIN_TEST_LOOKS = ["thin-thermal", "thin-dotmatrix", "thin-lowres", "masked"]
+# Shards from FIRST_RECEIPT_THIN_SHARD_2 on (val-00028; judged on "receipts4" as the first): the
+# thin-stroke mix with its dot-matrix lines losing only RECEIPT_THIN_DOT_LOSS of their thin dots.
+# A dot-matrix letter is about a dot wide, so its every dot of a diagonal or a curve counts as
+# thin: the first mix's loss took whole strokes of its cells (an X gone, N left as two bars, the
+# figures' points), and the model trained on it read real dot-matrix lines worse.
+FIRST_RECEIPT_THIN_SHARD_2 = 2200
+RECEIPT_THIN_VAL_SHARD_2 = 28
+RECEIPT_THIN_DOT_LOSS = (0.1, 0.3)
+# Shards from FIRST_RECEIPT_THIN_SHARD_3 on (val-00029): the same with the dot-matrix lines not
+# thinned at all, thermal and plain print as in the first mix.
+FIRST_RECEIPT_THIN_SHARD_3 = 2300
+RECEIPT_THIN_VAL_SHARD_3 = 29
 
 # Training shards from FIRST_BOOK_SCAN_SHARD on (val-00014 drawn as they are): real scanned lines of
 # modern print read worse than Tesseract reads them; every earlier line was drawn at the scanner's
@@ -2151,7 +2163,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     the looks of FIRST_RECEIPT_SCAN_SHARD_2 too; third: those of FIRST_RECEIPT_SCAN_SHARD_3 (a dict
     of the third mix's draws a judging split fixes: "faded", "turned"; {} draws them all); thin: the
     looks of FIRST_RECEIPT_THIN_SHARD (a dict a judging split fixes: "thin", "masked", "low"; {}
-    draws them all), the third mix's drawn with them."""
+    draws them all; "dot_loss": the range of the dot-matrix lines' loss, RECEIPT_THIN_LOSS when
+    absent), the third mix's drawn with them."""
     if thin is not None and third is None:
         third = {}
     drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_3_LOOSE if third is not None
@@ -2165,7 +2178,7 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
             shown = receipt.masked_number(rng)
             label = re.sub(r"\s+", " ", shown)
         if thin.get("thin", rng.random() < RECEIPT_THIN):
-            loss = rng.uniform(*RECEIPT_THIN_LOSS)
+            loss = rng.uniform(*(thin.get("dot_loss", RECEIPT_THIN_LOSS) if look == "dotmatrix" else RECEIPT_THIN_LOSS))
         if dpi_band is None and look != "dotmatrix" and thin.get("low", rng.random() < RECEIPT_THIN_LOW):
             dpi_band = RECEIPT_SCAN_LOW_DPI
     second = second or third is not None
@@ -2608,6 +2621,10 @@ def make_line(split, shard, number, tmp=None):
         if line is not None:
             line["look"] = "receipts2-" + look
         return line
+    if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD_3) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD_3):
+        return make_receipt_scan_line(split, shard, rng, False, thin=dict(dot_loss=(0.0, 0.0)))
+    if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD_2) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD_2):
+        return make_receipt_scan_line(split, shard, rng, False, thin=dict(dot_loss=RECEIPT_THIN_DOT_LOSS))
     if (split == "train" and shard >= FIRST_RECEIPT_THIN_SHARD) or (split == "val" and shard == RECEIPT_THIN_VAL_SHARD):
         return make_receipt_scan_line(split, shard, rng, False, thin={})
     if split == "val" and shard in (BOOK_SCAN_VAL_SHARD, BOOK_SCAN_VAL_SHARD_2, BOOK_SCAN_VAL_SHARD_3):
@@ -2834,6 +2851,12 @@ def main():
                    help="val: the validation shard of the third scanned mix (val-%05d)" % RECEIPT_SCAN_VAL_SHARD_3)
     p.add_argument("--receipt-thin", action="store_true",
                    help="val: the validation shard of the thin-stroke and masked-number mix (val-%05d)" % RECEIPT_THIN_VAL_SHARD)
+    p.add_argument("--receipt-thin-2", action="store_true",
+                   help="val: the validation shard of the thin-stroke mix with its dot-matrix lines thinned less (val-%05d)"
+                   % RECEIPT_THIN_VAL_SHARD_2)
+    p.add_argument("--receipt-thin-3", action="store_true",
+                   help="val: the validation shard of the thin-stroke mix with its dot-matrix lines not thinned (val-%05d)"
+                   % RECEIPT_THIN_VAL_SHARD_3)
     p.add_argument("--habit", action="store_true",
                    help="val: the validation shard of the pages' habits (val-%05d)" % HABIT_VAL_SHARD)
     p.add_argument("--habit-2", action="store_true",
@@ -2887,6 +2910,8 @@ def main():
                  else ACCENT_VAL_SHARD if a.accent else RECEIPT_VAL_SHARD if a.receipt
                  else RECEIPT_SCAN_VAL_SHARD if a.receipt_scan else RECEIPT_SCAN_VAL_SHARD_2 if a.receipt_scan_2
                  else RECEIPT_SCAN_VAL_SHARD_3 if a.receipt_scan_3 else RECEIPT_THIN_VAL_SHARD if a.receipt_thin
+                 else RECEIPT_THIN_VAL_SHARD_2 if a.receipt_thin_2
+                 else RECEIPT_THIN_VAL_SHARD_3 if a.receipt_thin_3
                  else HABIT_VAL_SHARD if a.habit else HABIT_VAL_SHARD_2 if a.habit_2
                  else HABIT_VAL_SHARD_3 if a.habit_3 else BOOK_SCAN_VAL_SHARD if a.book_scan
                  else BOOK_SCAN_VAL_SHARD_2 if a.book_scan_2 else BOOK_SCAN_VAL_SHARD_3 if a.book_scan_3 else 0)

@@ -6,7 +6,8 @@ high as the scanner's resolution makes them (a loose box reaching into the neigh
 or bent line cut by the box grown to hold it), the third mix's faded lines are paler, and carry
 their labels' text (Tesseract reads the plainly printed ones at a scanner's usual resolutions);
 the thin-stroke mix loses M's middle strokes before its verticals, masks card numbers, and leaves
-every earlier shard's lines the same bytes.
+every earlier shard's lines the same bytes; the second thin-stroke mix thins dot-matrix lines less
+and leaves the first's lines the same bytes.
 
 usage: check_receipt_lines.py
 Exit 0 on success, 1 on a failure, 77 when python3-gi, numpy, PIL or tesseract is missing.
@@ -121,6 +122,26 @@ DRAWN_BEFORE = [
     ("receipts3", 0, 1, "5453de57ee796108cf51efddb9e1f13bf39fa90d"),
     ("receipts3", 0, 2, "5aaf15e2437e09e080243ba4bc776e64e7831aaf"),
 ]
+# The first thin-stroke mix's lines (shards FIRST_RECEIPT_THIN_SHARD on, val-00027, receipts4), as
+# drawn before its dot-matrix lines were thinned less in the shards after it (thin thermal and
+# dot-matrix lines among them), and the second mix's, as drawn before the third came in.
+DRAWN_THIN_BEFORE = [
+    ("train", 2100, 0, "28cdaff237fde56c68f52cda1ede4b7014304795"),
+    ("train", 2100, 1, "4778a5b847223c2203df1dc40999cf6135090503"),
+    ("train", 2100, 3, "6eb3e36c4977d5d7ade97d145a484dbdbbf4a5d3"),
+    ("train", 2100, 4, "965497cd8629e30a72d8324b40e0fe46ae06967c"),
+    ("train", 2105, 0, "ef87788585d6f093e63e8c512f1db4789de004e1"),
+    ("val", 27, 0, "d155779e948f73ce9408e566fedc59088b022f23"),
+    ("val", 27, 1, "cf61fdc3de1bbc11b248e23827b9b312277042d4"),
+    ("receipts4", 0, 0, "0d10c6033e544e4759a2c2ac9cae8119ca13bf67"),
+    ("receipts4", 0, 1, "8540bfb3abfc6026347f732de2b700c0251ec164"),
+    ("receipts4", 0, 5, "b0edad4ed7f60971439ffa08b98186c151f2ec0a"),
+    # the second mix's (shards FIRST_RECEIPT_THIN_SHARD_2 on, val-00028)
+    ("train", 2200, 0, "073c8bcbf294b0fb0a906b7b5bc4a23042119dde"),
+    ("train", 2200, 1, "163b0056b699d6def8f21a172b676ff9ff558d8a"),
+    ("train", 2200, 2, "ebe586f18a14d2aa5cf914bd084f5f8d7464ee7f"),
+    ("val", 28, 0, "592c7fcfced024a3678fc4520fb10304b2b089b7"),
+]
 
 
 def digest(line):
@@ -172,6 +193,70 @@ def check_thin_mix():
           "the masked judging lines hold masked numbers")
     changed = [(split, shard, n) for split, shard, n, sha in DRAWN_BEFORE if digest(m.make_line(split, shard, n)) != sha]
     check(not changed, "the earlier shards' lines are the bytes they were (changed: %s)" % changed)
+
+
+def worst_cell(on, kept, cells):
+    """The least share of its ink a monospaced line's letter keeps (cells: its letters, spaces
+    counted; the bitmaps before and after)."""
+    cols = numpy.flatnonzero(on.any(axis=0))
+    edges = numpy.linspace(cols.min(), cols.max() + 1, len(cells) + 1).round().astype(int)
+    return min(kept[:, a:b].sum() / max(1, on[:, a:b].sum())
+               for (a, b), c in zip(zip(edges, edges[1:]), cells) if c != " ")
+
+
+def thin_losses(split, shard, count):
+    """(look, loss) of each drawn line of a shard whose print head lost its thin strokes."""
+    seen, out, thin = [], [], receipt.thin_strokes
+
+    def spy(rng, on, loss):
+        seen.append(loss)
+        return thin(rng, on, loss)
+    receipt.thin_strokes = spy
+    try:
+        for n in range(count):
+            del seen[:]
+            d = m.make_line(split, shard, n)
+            if d and seen:
+                out.append((d["look"].split("-")[0], max(seen)))
+    finally:
+        receipt.thin_strokes = thin
+    return out
+
+
+def check_thin_dot_matrix():
+    """The second thin-stroke mix: a dot-matrix letter is about a dot wide, so the first mix's loss
+    takes whole letters of its cells, the second's leaves every letter most of its dots; its shards
+    thin dot-matrix lines that little and thermal ones as the first mix does, the third's leave
+    dot-matrix lines whole; the first mix's lines are the bytes they were."""
+    text = "AMOUNT XXXX MWN 1819 xyz"
+    for family in ("DejaVu Sans Mono", "Liberation Mono", "Go Mono", "Nimbus Mono PS"):
+        face = [f for f in m.faces([family]) if not m.re.search("Bold|Italic|Oblique", f[1])][0]
+        head = 13 * 72.0 / (1.17 * 9)  # thirteen dots to the line's height, as the maker's heads
+        g, _ = m.render(text, face[2], 9, head, 0.0, 1.0)
+        on = g < 0.65
+        first = min(worst_cell(on, receipt.thin_strokes(m.random.Random(k), on, m.RECEIPT_THIN_LOSS[1]), text)
+                    for k in range(4))
+        second = min(worst_cell(on, receipt.thin_strokes(m.random.Random(k), on, m.RECEIPT_THIN_DOT_LOSS[1]), text)
+                     for k in range(4))
+        check(first < 0.1 and second >= 0.5, "%s on a dot-matrix head: the first mix's loss takes a whole letter "
+              "(its worst kept %.2f), the second's keeps every letter most of its dots (%.2f)" % (family, first, second))
+    drawn = thin_losses("train", m.FIRST_RECEIPT_THIN_SHARD_2, 60) + thin_losses("val", m.RECEIPT_THIN_VAL_SHARD_2, 30)
+    dots = [loss for look, loss in drawn if look == "dotmatrix"]
+    heads = [loss for look, loss in drawn if look == "thermal"]
+    check(len(dots) >= 3 and all(m.RECEIPT_THIN_DOT_LOSS[0] <= x <= m.RECEIPT_THIN_DOT_LOSS[1] for x in dots)
+          and len(heads) >= 3 and all(m.RECEIPT_THIN_LOSS[0] <= x <= m.RECEIPT_THIN_LOSS[1] for x in heads),
+          "the second mix thins dot-matrix lines less, thermal ones as before (dot-matrix %s, thermal %.2f..%.2f)"
+          % (["%.2f" % x for x in dots], min(heads or [0]), max(heads or [0])))
+    drawn = thin_losses("train", m.FIRST_RECEIPT_THIN_SHARD_3, 60)
+    unthinned = [d["look"] for _, d in lines("train", m.FIRST_RECEIPT_THIN_SHARD_3, 60) if d and d["look"].startswith("dotmatrix")]
+    check(len(unthinned) >= 3 and not any("-thin" in look for look in unthinned)
+          and not any(look == "dotmatrix" for look, _ in drawn) and len(drawn) >= 10,
+          "the third mix leaves dot-matrix lines whole, thins thermal ones (%d dot-matrix lines, %d thinned)"
+          % (len(unthinned), len(drawn)))
+    before = [loss for look, loss in thin_losses("train", m.FIRST_RECEIPT_THIN_SHARD, 40) if look == "dotmatrix"]
+    check(before and all(x >= m.RECEIPT_THIN_LOSS[0] for x in before), "the first mix's dot-matrix loss is as it was")
+    changed = [(split, shard, n) for split, shard, n, sha in DRAWN_THIN_BEFORE if digest(m.make_line(split, shard, n)) != sha]
+    check(not changed, "the earlier thin-stroke mixes' lines are the bytes they were (changed: %s)" % changed)
 
 
 def main():
@@ -228,6 +313,7 @@ def main():
               % (grown, rows.min(), rows.max()))
         check_third_mix()
         check_thin_mix()
+        check_thin_dot_matrix()
         # The box cut: a few pixels around, loose boxes further.
         rng = m.random.Random(5)
         grey = numpy.ones((200, 300), numpy.float32)
