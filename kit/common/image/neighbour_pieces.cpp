@@ -15,8 +15,11 @@ namespace {
 constexpr double PAPER_SHARE = 0.9;
 constexpr double DARK_SHARE = 0.02;
 // A picture whose ink lies fewer grey levels under its paper is left as it is (no ink to part).
-// Faded thermal print lies some 30 to 45 levels under its paper and has its neighbours as well.
-constexpr int MIN_CONTRAST = 24;
+// Its rows' bands are told apart lower down: faded thermal print lies some 30 to 45 levels under
+// its paper, and a camera's grain, which makes pieces at the edges at that contrast, makes no band
+// of rows as long and tall as a line.
+constexpr int MIN_CONTRAST = 48;
+constexpr int MIN_LINES_CONTRAST = 24;
 // Ink: darker than this share of the way from the paper to the darkest ink.
 constexpr double INK_LEVEL = 0.5;
 // An edge's pieces are a neighbour's when they cover this share of the columns of the line's own
@@ -149,13 +152,13 @@ std::pair<int, int> letters_beside(const std::vector<const Piece*>& letters, con
              feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))] };
 }
 
-// The paper, and the grey under which a pixel is ink; false when the picture has too little
-// contrast to tell them.
-bool paper_and_ink_level(const uint8_t* grey, size_t n, int& paper, double& level)
+// The paper, and the grey under which a pixel is ink; false when the picture's ink lies fewer than
+// least_contrast grey levels under its paper.
+bool paper_and_ink_level(const uint8_t* grey, size_t n, int least_contrast, int& paper, double& level)
 {
     paper = grey_at_share(grey, n, PAPER_SHARE);
     const int dark = grey_at_share(grey, n, DARK_SHARE);
-    if (paper - dark < MIN_CONTRAST)
+    if (paper - dark < least_contrast)
         return false;
     level = double(paper) - INK_LEVEL * double(paper - dark);
     return true;
@@ -196,7 +199,7 @@ bool leave_out_neighbour_lines(uint8_t* grey, int width, int height)
     const size_t n = size_t(width) * size_t(height);
     int paper = 255;
     double level = 0;
-    if (!paper_and_ink_level(grey, n, paper, level))
+    if (!paper_and_ink_level(grey, n, MIN_LINES_CONTRAST, paper, level))
         return false;
     std::vector<int> ink(size_t(height), 0), first(size_t(height), width), last(size_t(height), -1);
     for (int y = 0; y < height; ++y)
@@ -276,7 +279,7 @@ bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
     const size_t n = size_t(width) * size_t(height);
     int paper = 255;
     double level = 0;
-    if (!paper_and_ink_level(grey, n, paper, level))
+    if (!paper_and_ink_level(grey, n, MIN_CONTRAST, paper, level))
         return false;
     std::vector<char> ink(n);
     for (size_t i = 0; i < n; ++i)

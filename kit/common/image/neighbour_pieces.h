@@ -27,7 +27,7 @@ bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height);
 // the one that no edge cuts, of those the nearest the middle, and every row from the valleys of
 // least ink between it and the bands beside it outward is made paper. A picture of one line,
 // its own marks and a neighbour's tips beside it, is left as it is. The pieces' ink level and
-// grey as there. True when some row was made paper.
+// paper grey, down to fainter ink (faded print). True when some row was made paper.
 bool leave_out_neighbour_lines(uint8_t* grey, int width, int height);
 
 } // namespace common

@@ -180,19 +180,19 @@ TEST(NeighbourPieces, PicturesWithNothingToPartAreLeftAsTheyAre)
     EXPECT_FALSE(common::leave_out_neighbour_lines(nullptr, W, H));
 }
 
-TEST(NeighbourPieces, FadedPrintsNeighboursGoToo)
+TEST(NeighbourLines, AFadedLinesNeighbourHeldWholeGoesToo)
 {
-    // Faded thermal print: its ink some 35 grey levels under the paper, the line above's feet as
-    // pale as the line's own letters.
+    // Faded thermal print: its ink some 35 grey levels under the paper, the line above as pale as
+    // the line's own letters. (Its pieces at an edge stay at that contrast: a camera's grain.)
     constexpr uint8_t FADED = PAPER - 35;
-    const std::vector<Block> own = letters(10, 110, 12, 28), above = letters(10, 110, 0, 6);
+    const std::vector<Block> own = letters(10, 110, 16, 32), above = letters(10, 110, 2, 12);
     std::vector<Block> all = own;
     all.insert(all.end(), above.begin(), above.end());
     std::vector<uint8_t> g = picture(all);
     for (uint8_t& v : g)
         if (v == INK)
             v = FADED;
-    ASSERT_TRUE(common::leave_out_neighbour_pieces(g.data(), W, H));
+    ASSERT_TRUE(common::leave_out_neighbour_lines(g.data(), W, H));
     EXPECT_TRUE(paper(g, above));
     for (const Block& b : own)
         EXPECT_EQ(g[size_t(b.y0) * W + size_t(b.x0)], FADED) << "the letter at column " << b.x0;
