@@ -9,6 +9,7 @@
 #include "line_model_choice_weights.h"
 #include "resources.h"
 
+#include "image/neighbour_pieces.h"
 #include "image/scaling.h"
 #include "leaders.h"
 #include "line_finder.h"
@@ -477,8 +478,9 @@ common::BasicImage image_of(const road::Picture& p)
 // The grey stays the recognizer's own (a colour page weighed as its training lines were); so does
 // the pattern of a dithered page made smaller in grey, which the classic road smooths: this
 // recognizer reads such lines smoothed now better, now worse than as they are.
-// A picture of one line (one_line) is only made square, smoothed and turned dark on light: the
-// orientation, light and skew of a page are measured over many lines.
+// A picture of one line (one_line) is only made square, smoothed and turned dark on light, and
+// the neighbouring lines a loose cut holds whole made paper: the orientation, light and skew of a
+// page are measured over many lines.
 common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image, bool one_line)
 {
     constexpr double kLeastDegrees = 0.5;
@@ -525,6 +527,12 @@ common::BasicImage prepared_for_lines(const Options& o, common::BasicImage image
     if (road::invert_dark_ground(p, one_line)) {
         changed = true;
         notes.tell(std::string("the ") + (one_line ? "line" : "page") + " is light on a dark ground: read as its negative");
+    }
+    // A line cut loosely may hold a neighbouring line whole: read alone by either model, or by the
+    // page road when it is taken for no one line, the picture is the caller's line only.
+    if (one_line && !p.bilevel && common::leave_out_neighbour_lines(p.pixels.data(), p.width, p.height)) {
+        changed = true;
+        notes.tell("the line picture holds a neighbouring line: read without it");
     }
     if (one_line && !changed)
         return image;

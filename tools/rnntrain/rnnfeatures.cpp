@@ -7,8 +7,8 @@
 // --from-normalized takes each IN as a line the recognizer has normalized already (its debug
 // output's normalized_line pictures) and runs the extractor alone.
 // --line-road prepares each IN as the line road prepares a picture given as one line before its
-// reader sees it (vek_read_line_picture_scored): the neighbouring lines' large pieces at its edges
-// made paper (common::leave_out_neighbour_pieces), then the picture cut (line_picture_image: its
+// reader sees it (vek_read_line_picture_scored): the neighbouring lines held whole and their large
+// pieces at its edges made paper (common::leave_out_neighbour_lines, leave_out_neighbour_pieces), then the picture cut (line_picture_image: its
 // band of ink, the neighbours' fragments at its top and foot made paper; "grown" its ink box grown
 // by half its height, the road's first view, "whole" the picture's own margins, its second): a
 // loosely cut line trains on the picture the road reads. --line-road-cut-only skips the first
@@ -60,8 +60,10 @@ common::BasicImage cut_as_line_road(const common::BasicImage& picture, RoadCut c
     std::vector<uint8_t> packed(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y)
         std::copy_n(grey.get_nth_line(y), size_t(w), packed.begin() + ptrdiff_t(size_t(y) * size_t(w)));
-    if (pieces)
+    if (pieces) {
+        common::leave_out_neighbour_lines(packed.data(), w, h);
         common::leave_out_neighbour_pieces(packed.data(), w, h);
+    }
     rereading::LineImage img;
     if (!rereading::line_picture_image(packed.data(), w, h, grey.x_resolution(), true, img, cut == RoadCut::Whole))
         throw std::runtime_error("the line road takes the picture for no line");

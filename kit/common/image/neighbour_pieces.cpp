@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -14,7 +15,11 @@ namespace {
 constexpr double PAPER_SHARE = 0.9;
 constexpr double DARK_SHARE = 0.02;
 // A picture whose ink lies fewer grey levels under its paper is left as it is (no ink to part).
+// Its rows' bands are told apart lower down: faded thermal print lies some 30 to 45 levels under
+// its paper, and a camera's grain, which makes pieces at the edges at that contrast, makes no band
+// of rows as long and tall as a line.
 constexpr int MIN_CONTRAST = 48;
+constexpr int MIN_LINES_CONTRAST = 24;
 // Ink: darker than this share of the way from the paper to the darkest ink.
 constexpr double INK_LEVEL = 0.5;
 // An edge's pieces are a neighbour's when they cover this share of the columns of the line's own
@@ -32,6 +37,15 @@ constexpr size_t PIECE_SIDE_PER_LETTER = 8;
 constexpr double LETTER_EDGE_SHARE = 0.2;
 // A piece is judged against the letters within a letter's height of it, or its few nearest ones.
 constexpr size_t LETTERS_BESIDE = 2;
+// A band of rows is a line of its own when its ink reaches along this many times its height (as
+// the line road takes a band for a line).
+constexpr int LINE_LENGTH_IN_ROWS = 2;
+// Lines stand this many rows of little ink apart at least (a band parted by one such row is a
+// line whose letters' middles hold little ink, a bold face's hollows), and their tallest band is
+// at least this part of the picture's height (bands of a few rows in a tall picture are a faint
+// or dotted line's strokes, not lines).
+constexpr int LEAST_ROWS_BETWEEN_LINES = 2;
+constexpr int PICTURE_ROWS_PER_LINE_ROW = 5;
 
 int grey_at_share(const uint8_t* grey, size_t n, double share)
 {
@@ -138,18 +152,135 @@ std::pair<int, int> letters_beside(const std::vector<const Piece*>& letters, con
              feet[size_t((1.0 - LETTER_EDGE_SHARE) * double(feet.size() - 1))] };
 }
 
+// The paper, and the grey under which a pixel is ink; false when the picture's ink lies fewer than
+// least_contrast grey levels under its paper.
+bool paper_and_ink_level(const uint8_t* grey, size_t n, int least_contrast, int& paper, double& level)
+{
+    paper = grey_at_share(grey, n, PAPER_SHARE);
+    const int dark = grey_at_share(grey, n, DARK_SHARE);
+    if (paper - dark < least_contrast)
+        return false;
+    level = double(paper) - INK_LEVEL * double(paper - dark);
+    return true;
+}
+
+// Bands of rows, first and last: runs of rows holding a tenth of the inkiest row's ink, joined
+// where no further apart than an eighth of the tallest run (a line's capitals and ascenders can
+// stand apart from its small letters by a row or three of little ink; lines are set further apart).
+std::vector<std::pair<int, int>> bands_of_rows(const std::vector<int>& ink)
+{
+    const int most = *std::max_element(ink.begin(), ink.end());
+    std::vector<std::pair<int, int>> runs;
+    for (int y = 0; y < int(ink.size()); ++y)
+        if (ink[size_t(y)] > 0 && 10 * ink[size_t(y)] >= most) {
+            if (!runs.empty() && runs.back().second == y - 1)
+                runs.back().second = y;
+            else
+                runs.push_back({ y, y });
+        }
+    int tallest = 0;
+    for (const auto& r : runs)
+        tallest = std::max(tallest, r.second - r.first + 1);
+    std::vector<std::pair<int, int>> merged;
+    for (const auto& r : runs)
+        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
+            merged.back().second = r.second;
+        else
+            merged.push_back(r);
+    return merged;
+}
+
 } // namespace
+
+bool leave_out_neighbour_lines(uint8_t* grey, int width, int height)
+{
+    if (!grey || width < 3 || height < 3)
+        return false;
+    const size_t n = size_t(width) * size_t(height);
+    int paper = 255;
+    double level = 0;
+    if (!paper_and_ink_level(grey, n, MIN_LINES_CONTRAST, paper, level))
+        return false;
+    std::vector<int> ink(size_t(height), 0), first(size_t(height), width), last(size_t(height), -1);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (double(grey[size_t(y) * size_t(width) + size_t(x)]) < level) {
+                ++ink[size_t(y)];
+                first[size_t(y)] = std::min(first[size_t(y)], x), last[size_t(y)] = x;
+            }
+    if (*std::max_element(ink.begin(), ink.end()) == 0)
+        return false;
+    const std::vector<std::pair<int, int>> bands = bands_of_rows(ink);
+    int tallest = 0;
+    for (const auto& b : bands)
+        tallest = std::max(tallest, b.second - b.first + 1);
+    // Bands half a line tall or more and twice as long as they are tall are lines; shorter ones
+    // are a neighbour's tips or the line's own marks, and stay with the line they lie beside, and
+    // narrower ones are a mark's parts (a colon's two dots) or a word or two of little use apart.
+    const auto long_enough = [&](const std::pair<int, int>& b) {
+        int left = width, right = -1;
+        for (int y = b.first; y <= b.second; ++y)
+            left = std::min(left, first[size_t(y)]), right = std::max(right, last[size_t(y)]);
+        return right - left + 1 >= LINE_LENGTH_IN_ROWS * (b.second - b.first + 1);
+    };
+    std::vector<std::pair<int, int>> lines;
+    for (const auto& b : bands)
+        if (2 * (b.second - b.first + 1) >= tallest)
+            lines.push_back(b);
+    if (lines.size() < 2 || !std::all_of(lines.begin(), lines.end(), long_enough) ||
+        PICTURE_ROWS_PER_LINE_ROW * tallest < height)
+        return false;
+    for (size_t k = 1; k < lines.size(); ++k)
+        if (lines[k].first - lines[k - 1].second - 1 < LEAST_ROWS_BETWEEN_LINES)
+            return false;
+    // The caller's line is the one its box was drawn round: whole inside the picture (a
+    // neighbour's is cut by an edge) and, of those, the nearest the middle.
+    std::vector<size_t> inside;
+    for (size_t k = 0; k < lines.size(); ++k)
+        if (lines[k].first > 0 && lines[k].second < height - 1)
+            inside.push_back(k);
+    if (inside.empty())
+        for (size_t k = 0; k < lines.size(); ++k)
+            inside.push_back(k);
+    size_t kept = inside.front();
+    const auto off_middle = [&](size_t k) { return std::abs(lines[k].first + lines[k].second - (height - 1)); };
+    for (const size_t k : inside)
+        if (off_middle(k) < off_middle(kept))
+            kept = k;
+    // Everything from the valley between the line and a neighbour outward is the neighbour's:
+    // the rows of least ink between their bands (the middle of the longest run of them), so that
+    // the neighbour's ascenders or descenders go with it and the line's own stay.
+    const auto valley = [&](int after, int before) {
+        int least = ink[size_t(after)], best = -1, best_run = 0, run = 0;
+        for (int y = after; y <= before; ++y)
+            least = std::min(least, ink[size_t(y)]);
+        for (int y = after; y <= before; ++y) {
+            run = ink[size_t(y)] == least ? run + 1 : 0;
+            if (run > best_run)
+                best_run = run, best = y - run / 2;
+        }
+        return best;
+    };
+    const int from = kept > 0 ? valley(lines[kept - 1].second + 1, lines[kept].first - 1) + 1 : 0;
+    const int to = kept + 1 < lines.size() ? valley(lines[kept].second + 1, lines[kept + 1].first - 1) : height;
+    for (int y = 0; y < height; ++y)
+        if (y < from || y >= to)
+            for (int x = 0; x < width; ++x) {
+                uint8_t& g = grey[size_t(y) * size_t(width) + size_t(x)];
+                g = uint8_t(std::max(int(g), paper));
+            }
+    return true;
+}
 
 bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height)
 {
     if (!grey || width < 3 || height < 3)
         return false;
     const size_t n = size_t(width) * size_t(height);
-    const int paper = grey_at_share(grey, n, PAPER_SHARE);
-    const int dark = grey_at_share(grey, n, DARK_SHARE);
-    if (paper - dark < MIN_CONTRAST)
+    int paper = 255;
+    double level = 0;
+    if (!paper_and_ink_level(grey, n, MIN_CONTRAST, paper, level))
         return false;
-    const double level = double(paper) - INK_LEVEL * double(paper - dark);
     std::vector<char> ink(n);
     for (size_t i = 0; i < n; ++i)
         ink[i] = double(grey[i]) < level;

@@ -21,4 +21,13 @@ namespace common {
 // bytes. True when some pixel was made paper.
 bool leave_out_neighbour_pieces(uint8_t* grey, int width, int height);
 
+// Makes paper of the rows of the neighbouring lines that a loose cut holds whole or nearly (a
+// box cut with many pixels above or below it): where the picture's rows of ink (at the same level
+// as the pieces') make two bands or more at least half as tall as the tallest, the line kept is
+// the one that no edge cuts, of those the nearest the middle, and every row from the valleys of
+// least ink between it and the bands beside it outward is made paper. A picture of one line,
+// its own marks and a neighbour's tips beside it, is left as it is. The pieces' ink level and
+// paper grey, down to fainter ink (faded print). True when some row was made paper.
+bool leave_out_neighbour_lines(uint8_t* grey, int width, int height);
+
 } // namespace common

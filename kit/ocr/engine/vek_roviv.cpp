@@ -217,6 +217,7 @@ VEK_EXPORT int vek_read_line_picture_first(stt_infos* env, roviv_engine* engine,
         // Read first as a caller's box is read: without the neighbouring lines' pieces at its
         // edges. The page road, if it reads the picture after all, reads it as it was given.
         std::vector<unsigned char> own(grey, grey + width * height);
+        common::leave_out_neighbour_lines(own.data(), int(width), int(height));
         common::leave_out_neighbour_pieces(own.data(), int(width), int(height));
         std::u16string reading;
         if (st.vek_roviv_line_picture_first(env->err(), engine, env->lexicon_set, own.data(), int(width),
@@ -268,8 +269,10 @@ VEK_EXPORT int vek_read_line_picture_scored(roviv_engine* engine, const unsigned
         return 0; // no recurrent reader's line preparation in this module: the caller reads it as it is
     try {
         // A caller's box cut with a few pixels around carries the feet and tops of the lines above
-        // and below; large, they shrink the line to a few of the normalizer's rows.
+        // and below; large, they shrink the line to a few of the normalizer's rows. Cut with more,
+        // it holds a neighbouring line whole, and the picture is then no one line at all.
         std::vector<unsigned char> own(grey, grey + width * height);
+        common::leave_out_neighbour_lines(own.data(), int(width), int(height));
         common::leave_out_neighbour_pieces(own.data(), int(width), int(height));
         std::u16string reading;
         double mean = 0;

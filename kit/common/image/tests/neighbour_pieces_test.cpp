@@ -173,8 +173,66 @@ TEST(NeighbourPieces, PicturesWithNothingToPartAreLeftAsTheyAre)
         std::vector<uint8_t> g = c.grey;
         EXPECT_FALSE(common::leave_out_neighbour_pieces(g.data(), c.width, c.height));
         EXPECT_EQ(g, c.grey);
+        EXPECT_FALSE(common::leave_out_neighbour_lines(g.data(), c.width, c.height));
+        EXPECT_EQ(g, c.grey);
     }
     EXPECT_FALSE(common::leave_out_neighbour_pieces(nullptr, W, H));
+    EXPECT_FALSE(common::leave_out_neighbour_lines(nullptr, W, H));
+}
+
+TEST(NeighbourLines, AFadedLinesNeighbourHeldWholeGoesToo)
+{
+    // Faded thermal print: its ink some 35 grey levels under the paper, the line above as pale as
+    // the line's own letters. (Its pieces at an edge stay at that contrast: a camera's grain.)
+    constexpr uint8_t FADED = PAPER - 35;
+    const std::vector<Block> own = letters(10, 110, 16, 32), above = letters(10, 110, 2, 12);
+    std::vector<Block> all = own;
+    all.insert(all.end(), above.begin(), above.end());
+    std::vector<uint8_t> g = picture(all);
+    for (uint8_t& v : g)
+        if (v == INK)
+            v = FADED;
+    ASSERT_TRUE(common::leave_out_neighbour_lines(g.data(), W, H));
+    EXPECT_TRUE(paper(g, above));
+    for (const Block& b : own)
+        EXPECT_EQ(g[size_t(b.y0) * W + size_t(b.x0)], FADED) << "the letter at column " << b.x0;
+}
+
+TEST(NeighbourLines, ANeighbouringLineHeldWholeIsMadePaper)
+{
+    struct Case {
+        std::string name;
+        std::vector<Block> own, other;
+        bool left_out; // the other blocks made paper
+    };
+    const std::vector<Case> cases = {
+        { "a line above, whole inside the picture", letters(10, 110, 16, 32), letters(10, 110, 2, 12), true },
+        { "a line below, whole inside the picture", letters(10, 110, 4, 20), letters(10, 110, 26, 37), true },
+        // The caller's box holds its own line whole: the line the foot cuts is a neighbour's,
+        // though it lies nearer the middle.
+        { "a line cut by the foot, nearer the middle", letters(10, 110, 1, 15), letters(10, 100, 20, 39), true },
+        { "a short line above, three rows apart", letters(10, 110, 16, 32), letters(10, 60, 2, 12),
+          true },
+        { "the tips of a neighbour along the top", letters(10, 110, 12, 28), letters(10, 110, 0, 5), false },
+        { "the line's accents two rows over its letters", letters(10, 110, 14, 30),
+          { { 20, 10, 24, 11 }, { 60, 10, 64, 11 } }, false },
+        { "one line alone", letters(10, 110, 12, 28), {}, false },
+        { "a colon cut alone: its two dots", { { 50, 8, 54, 13 } }, { { 50, 26, 54, 31 } }, false },
+        { "a word too short to be a line over the line", letters(10, 110, 16, 32), letters(10, 24, 2, 12), false },
+        { "a bold line's letters parted by a row of their hollow middles", letters(10, 110, 12, 18),
+          letters(10, 110, 20, 25), false },
+        { "a faint line's strokes, a few rows each in a tall picture", letters(10, 110, 12, 14),
+          letters(10, 110, 19, 21), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Block> all = c.own;
+        all.insert(all.end(), c.other.begin(), c.other.end());
+        std::vector<uint8_t> g = picture(all);
+        EXPECT_EQ(common::leave_out_neighbour_lines(g.data(), W, H), c.left_out);
+        EXPECT_TRUE(c.left_out ? paper(g, c.other) : inked(g, c.other));
+        EXPECT_TRUE(inked(g, c.own));
+    }
 }
 
 } // namespace

@@ -464,9 +464,9 @@ TEST(Roviv, LinePictureReadAloneThroughTheInterface)
     EXPECT_EQ(std::wstring(text), L"");
 }
 
-// A caller's line picture cut loosely, the feet of the line above along its top: read alone or
-// read first before the classic engine, the reader is handed it without them, the line's own
-// letters whole.
+// A caller's line picture cut loosely, the feet of the line above along its top, or cut with
+// more, the line above held whole: read alone or read first before the classic engine, the reader
+// is handed it without them, the line's own letters whole.
 TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
 {
     constexpr int W = 120, H = 40;
@@ -497,16 +497,12 @@ TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
     ASSERT_NE(env, nullptr);
     int storage = 1;
     roviv_engine* engine = reinterpret_cast<roviv_engine*>(&storage);
-    std::vector<unsigned char> grey(size_t(W) * H, 230);
+    std::vector<unsigned char> grey;
     const auto block = [&](int x0, int y0, int x1, int y1) {
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x)
                 grey[size_t(y) * W + size_t(x)] = 20;
     };
-    for (int x = 10; x + 5 <= 110; x += 9) {
-        block(x, 12, x + 5, 28); // the line's letters
-        block(x, 0, x + 5, 6);   // the line above's feet
-    }
     const auto inked = [&](int y0, int y1) {
         for (int y = y0; y <= y1; ++y)
             for (int x = 0; x < W; ++x)
@@ -524,13 +520,29 @@ TEST(Roviv, BothLineRoadsLeaveTheNeighboursPiecesOut)
              return vek_read_line_picture_first(env, engine, grey.data(), W, H, 300, text, 16);
          } },
     };
-    for (const Road& r : roads) {
-        g_seen.clear();
-        wchar_t text[16];
-        ASSERT_EQ(r.read(text), 1) << r.what;
-        ASSERT_EQ(g_seen.size(), grey.size()) << r.what;
-        EXPECT_FALSE(inked(0, 6)) << r.what << ": the line above's feet";
-        EXPECT_TRUE(inked(12, 28)) << r.what << ": the line's own letters";
-        EXPECT_EQ(grey[0 * W + 10], 20) << r.what << ": the caller's picture is left as it was";
-    }
+    struct Neighbour {
+        const char* what;
+        int top, foot;         // the line above's rows in the picture
+        int own_top, own_foot; // the line's own
+    };
+    const std::vector<Neighbour> neighbours = {
+        { "the line above's feet", 0, 6, 12, 28 },
+        { "the line above held whole", 1, 9, 14, 30 },
+    };
+    for (const Neighbour& n : neighbours)
+        for (const Road& r : roads) {
+            grey.assign(size_t(W) * H, 230);
+            for (int x = 10; x + 5 <= 110; x += 9) {
+                block(x, n.own_top, x + 5, n.own_foot);
+                block(x, n.top, x + 5, n.foot);
+            }
+            g_seen.clear();
+            wchar_t text[16];
+            ASSERT_EQ(r.read(text), 1) << r.what << ", " << n.what;
+            ASSERT_EQ(g_seen.size(), grey.size()) << r.what << ", " << n.what;
+            EXPECT_FALSE(inked(n.top, n.foot)) << r.what << ": " << n.what;
+            EXPECT_TRUE(inked(n.own_top, n.own_foot)) << r.what << ", " << n.what << ": the line's own letters";
+            EXPECT_EQ(grey[size_t(n.top) * W + 10], 20)
+                << r.what << ", " << n.what << ": the caller's picture is left as it was";
+        }
 }
