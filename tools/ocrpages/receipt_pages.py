@@ -478,15 +478,23 @@ class Strip:
                                font))
             elif kind == "placed":
                 space = measure(" ", font)[0]
-                end = self.margin
-                for text, at, side, scale, bold in parts:
-                    f = self.font(scale, bold) if scale != 1.0 or bold else font
-                    w, h = measure(text, f)
-                    x = self.margin + at * inner - (w if side == "r" else 0)
-                    # a printer never prints over the piece before
-                    x = min(max(self.margin, x, end + space if pieces else end), self.width - self.margin - w)
+                parts = list(parts)
+                while True:
+                    # A printer never prints over the piece before; a first piece (an item's name)
+                    # too long for the row is cut short, as the till cuts it.
+                    placed, end = [], self.margin
+                    for text, at, side, scale, bold in parts:
+                        f = self.font(scale, bold) if scale != 1.0 or bold else font
+                        w, h = measure(text, f)
+                        x = max(self.margin, self.margin + at * inner - (w if side == "r" else 0),
+                                end + space if placed else end)
+                        placed.append((text, x, f, h))
+                        end = x + w
+                    if end <= self.width - self.margin or len(parts[0][0]) <= 4:
+                        break
+                    parts[0] = (parts[0][0][:-1].rstrip(),) + tuple(parts[0][1:])
+                for text, x, f, h in placed:
                     pieces.append((text, x, f))
-                    end = x + w
                     line_height = max(line_height, h)
             elif kind == "columns":
                 stops = (0.0, 0.38, 0.62, 1.0)
