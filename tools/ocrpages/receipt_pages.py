@@ -6,8 +6,8 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till] [--boxes]
-                       [--look LOOK ...] [--low-dpi LIST]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office] [--boxes]
+                       [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
 and the check part also uses faces the tune part never does; --parts fresh draws a check part of
@@ -20,7 +20,11 @@ seeds 53001..) are parts for --look's forced looks, and so are scan-tune (the tu
 more, seeds 130001..) and scan-check (check faces, seeds 140001..), made for the look "office
 scan": thermal print as its head's dots print it, scanned by an office scanner at 72 to 200 dpi
 (light falling off, a fold, the levels stretched until the paper clips, at times two levels, hard
-JPEG). OUT/pages.tsv lists picture, truth
+JPEG); office-tune (tune faces, seeds 150001..) and office-check (check faces, seeds 160001..) are
+parts for --layout office, a business till's receipt (fields two to a row, colons in a column of
+their own, an items table of five or six columns, totals' labels set flush at a stop or their sum
+printed large). --skew D lays each strip turned by up to D degrees either way on the scanner's
+glass, as real scans lie (the rest of the receipt comes out the same). OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
 render_receipt() gives the strip itself (desk_photos.py lays it on desks).
@@ -58,7 +62,8 @@ LOW_DPI = (72, 96)
 # Fresh check parts, seeds no change was ever tried on: the check part's faces, seeds 2001, 3001, 4001,
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
-              "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000}
+              "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
+              "office-tune": 150000, "office-check": 160000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -247,6 +252,121 @@ def till_lines(rng):
     return lines
 
 
+OFFICE_FIELDS = (("Doc No.", lambda rng: "CS%08d" % rng.randint(1, 10 ** 7)),
+                 ("Cashier", lambda rng: rng.choice(("USER", "ADMIN")) if rng.random() < 0.5
+                  else rng.choice(WORDS).upper()),
+                 ("Salesperson", lambda rng: rng.choice(("", rng.choice(WORDS).upper()))),
+                 ("Order No", lambda rng: "%d" % rng.randint(100, 99999)),
+                 ("Shift No", lambda rng: "%d" % rng.randint(1, 9)),
+                 ("Waiter", lambda rng: rng.choice(WORDS).upper()),
+                 ("Invoice No.", lambda rng: "%s%06d" % (rng.choice(("CS", "INV", "")), rng.randint(1, 999999))))
+OFFICE_RIGHT = (("Date:", lambda rng, day, time: day), ("Time:", lambda rng, day, time: time),
+                ("Ref.:", lambda rng, day, time: ""), ("Table:", lambda rng, day, time: "A%d" % rng.randint(1, 40)),
+                ("Staff:", lambda rng, day, time: rng.choice(WORDS).upper()))
+
+
+def office_lines(rng):
+    """A business till's receipt, lines as receipt_lines gives them ("placed": each piece its own
+    (text, place across the strip, side it is set to, size, bold)): fields two to a row, a label's
+    colon set with its value or in a column of its own, an items table of five or six columns set
+    close (the code's row over the name's, or the name on the figures' row), totals whose labels
+    end flush at a stop before their values or whose sum is printed large, a tax summary."""
+    lines = []
+    L = lambda text, at, side="l", scale=1.0, bold=False: (text, at, side, scale, bold)
+    lines.append(("heading", ["%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(),
+                                         rng.choice(SHOP_KINDS))]))
+    lines.append(("centre", ["(%07d-%s)" % (rng.randint(1, 10 ** 7), rng.choice("AKPTVWX"))]))
+    lines.append(("centre", ["LOT %d JALAN %s" % (rng.randint(1, 400), rng.choice(WORDS).upper())]))
+    lines.append(("centre", ["%05d %s" % (rng.randint(10000, 99999), rng.choice(TOWNS))]))
+    lines.append(("centre", ["TEL: 0%d-%d%d FAX: 0%d-%d%d" % (rng.randint(3, 9), rng.randint(1000, 9999),
+                                                            rng.randint(1000, 9999), rng.randint(3, 9),
+                                                            rng.randint(1000, 9999), rng.randint(1000, 9999))]))
+    lines.append(("centre", ["GST ID: %012d" % rng.randint(1, 10 ** 11)]))
+    lines.append(("heading", [rng.choice(TILL_TITLES)]))
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    style = rng.choice(("two", "colon column", "colon leads"))
+    stop = rng.uniform(0.22, 0.34)
+    fields = rng.sample(OFFICE_FIELDS, rng.randint(2, 4))
+    right = rng.sample(OFFICE_RIGHT, len(fields)) if style == "two" else []
+    for k, (label, value) in enumerate(fields):
+        v = value(rng)
+        row = [L(label, 0.0)]
+        if style == "colon column":
+            row += [L(":", stop)] + ([L(v, stop + 0.04)] if v else [])
+        else:
+            row.append(L(": " + v if v else ":", stop))
+        if right:
+            rlabel, rvalue = right[k]
+            rv = rvalue(rng, day, time)
+            row.append(L(rlabel + (" " + rv if rv else ""), rng.uniform(0.56, 0.64)))
+        lines.append(("placed", row))
+    if style != "two":
+        lines.append(("placed", [L("Date : %s" % day, 0.0), L("Time : %s" % time, 1.0, "r")]))
+    lines.append(("rule", []))
+    six = rng.random() < 0.5
+    stops = (0.0, 0.36, 0.54, 0.72, 0.90, 1.0) if six else (0.0, 0.5, 0.72, 1.0)
+    if six:
+        if rng.random() < 0.5:
+            lines.append(("placed", [L("(GST)", stops[3], "r"), L("(GST)", stops[4], "r")]))
+        lines.append(("placed", [L("Item", 0.0), L("Qty", stops[1], "r"), L("S/Price", stops[2], "r"),
+                                 L("S/Price", stops[3], "r"), L("Amount", stops[4], "r"), L("Tax", 1.0, "r")]))
+    else:
+        lines.append(("placed", [L(rng.choice(("DESCRIPTION", "Description", "Item")), 0.0), L("QTY", stops[1], "r"),
+                                 L("PRICE", stops[2], "r"), L("AMOUNT", 1.0, "r")]))
+    lines.append(("rule", []))
+    total, count = 0.0, 0
+    code_first = rng.random() < 0.5
+    for _ in range(rng.randint(2, 8)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        count += qty
+        name = item_name(rng)
+        if six:
+            gst = price * 1.06
+            cells = [L("%d" % qty, stops[1], "r"), L(money(price), stops[2], "r"), L(money(gst), stops[3], "r"),
+                     L(money(amount * 1.06), stops[4], "r"), L(rng.choice(TAX_CODES[:2]), 1.0, "r")]
+        else:
+            cells = [L("%d" % qty if rng.random() < 0.5 else "%d.0" % qty, stops[1], "r"),
+                     L(money(price), stops[2], "r"), L(money(amount), 1.0, "r")]
+        if code_first:
+            lines.append(("placed", [L("%d" % rng.randint(1000, 999999), 0.0)] + cells))
+            lines.append(("pair", [name, ""]))
+        else:
+            lines.append(("placed", [L("(%s%02d) %s" % (rng.choice("TVBR"), rng.randint(1, 30), name), 0.0)] + cells))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    lines.append(("placed", [L("Total Qty: %d" % count, 0.05), L(money(total + tax), 0.9 if six else 1.0, "r")]))
+    lines.append(("rule", []))
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    totals = [("Total Sales (Excluding GST)", money(total)), ("Discount", "0.00"), ("Total GST", money(tax)),
+              ("Rounding", "0.00"), ("Total Sales (Inclusive of GST)", money(total + tax)), ("CASH", money(paid)),
+              ("Change", money(paid - total - tax))]
+    if rng.random() < 0.4:
+        totals = [("SUBTOTAL", "RM" + money(total)), ("GST 6%", "RM" + money(tax)),
+                  ("TOTAL", "RM" + money(total + tax)),
+                  ("CASH", "RM" + money(paid)), ("YOUR CHANGE", "RM" + money(paid - total - tax))]
+    look = rng.choice(("flush labels", "large sum", "colon column"))
+    label_end, value_at = rng.uniform(0.58, 0.66), rng.uniform(0.7, 0.76)
+    for label, value in totals:
+        big = label.upper() in ("TOTAL", "SUBTOTAL", "TOTAL SALES (INCLUSIVE OF GST)")
+        if look == "flush labels":
+            lines.append(("placed", [L(label + " :", label_end, "r", 1.0, big), L(value, value_at, "l", 1.0, big)]))
+        elif look == "large sum":
+            scale = rng.uniform(1.25, 1.5) if big else 1.0
+            lines.append(("placed", [L(label, 0.0, "l", 1.0, big), L(value, 1.0, "r", scale, big)]))
+        else:
+            lines.append(("placed", [L(label, 0.0), L(":", value_at - 0.08), L(value, 1.0, "r")]))
+    lines.append(("rule", []))
+    if rng.random() < 0.7:
+        lines.append(("placed", [L("Tax Code", 0.0), L("%", 0.38, "r"), L("Amt(RM)", 0.7, "r"),
+                                 L("Tax(RM)", 1.0, "r")]))
+        lines.append(("placed", [L("SR", 0.0), L("6", 0.38, "r"), L(money(total), 0.7, "r"), L(money(tax), 1.0, "r")]))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def face_size(rng, face, width_mm):
     """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
     narrow = width_mm < 70
@@ -356,6 +476,26 @@ class Strip:
                 pieces.append((label, self.margin, font))
                 pieces.append((value, max(self.margin + self.tab_stop * inner, self.margin + lw + measure(" ", font)[0]),
                                font))
+            elif kind == "placed":
+                space = measure(" ", font)[0]
+                parts = list(parts)
+                while True:
+                    # A printer never prints over the piece before; a first piece (an item's name)
+                    # too long for the row is cut short, as the till cuts it.
+                    placed, end = [], self.margin
+                    for text, at, side, scale, bold in parts:
+                        f = self.font(scale, bold) if scale != 1.0 or bold else font
+                        w, h = measure(text, f)
+                        x = max(self.margin, self.margin + at * inner - (w if side == "r" else 0),
+                                end + space if placed else end)
+                        placed.append((text, x, f, h))
+                        end = x + w
+                    if end <= self.width - self.margin or len(parts[0][0]) <= 4:
+                        break
+                    parts[0] = (parts[0][0][:-1].rstrip(),) + tuple(parts[0][1:])
+                for text, x, f, h in placed:
+                    pieces.append((text, x, f))
+                    line_height = max(line_height, h)
             elif kind == "columns":
                 stops = (0.0, 0.38, 0.62, 1.0)
                 space = measure(" ", font)[0]
@@ -560,8 +700,8 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout == "till")
-    lines = till_lines(rng) if layout == "till" else receipt_lines(rng)
+    strip = Strip(rng, faces, till=layout in ("till", "office"))
+    lines = {"till": till_lines, "office": office_lines}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
@@ -647,13 +787,33 @@ def scan(strip, rng, looks, seed):
     return out.getvalue(), dpi
 
 
-def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None, look=None):
+def turned(strip, texts, degrees):
+    """The strip turned by `degrees` (counter-clockwise) on its own paper, as a strip laid a little
+    askew on the scanner's glass, and its lines' boxes: the boxes round their turned corners."""
+    image = Image.fromarray(strip)
+    out = image.rotate(degrees, resample=Image.BICUBIC, expand=True, fillcolor=image.getpixel((0, 0)))
+    a = math.radians(degrees)
+    cx, cy, ox, oy = image.width / 2.0, image.height / 2.0, out.width / 2.0, out.height / 2.0
+    boxes = []
+    for x0, y0, x1, y1, text in texts:
+        xs, ys = [], []
+        for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1)):
+            xs.append(ox + (x - cx) * math.cos(a) + (y - cy) * math.sin(a))
+            ys.append(oy - (x - cx) * math.sin(a) + (y - cy) * math.cos(a))
+        boxes.append((int(min(xs)), int(min(ys)), int(math.ceil(max(xs))), int(math.ceil(max(ys))), text))
+    return np.asarray(out), boxes
+
+
+def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None, look=None, skew=0.0):
     """The receipt of `seed` drawn and scanned as a part's receipt: the JPEG's bytes, its dpi, the
     strip, its text lines (render_receipt's) and its looks; `pieces` and `look` as render_receipt's
-    ("low resolution" in `look` scans it at 72 or 96 dpi)."""
+    ("low resolution" in `look` scans it at 72 or 96 dpi). With `skew`, the strip lies turned by up
+    to that many degrees either way (drawn from a generator of its own: the rest comes out the same)."""
     rng = random.Random(seed * 7919)
     strip, texts, looks, _ = render_receipt(seed, faces, look=None if look is None else list(look), marks=marks,
                                             layout=layout, pieces=pieces)
+    if skew > 0:
+        strip, texts = turned(strip, texts, random.Random(seed * 3301 + 11).uniform(-skew, skew))
     if rng.random() < 0.25:
         looks.append("loose cut")
     data, dpi = scan(strip, rng, looks, seed)
@@ -678,8 +838,10 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till"), default="strip",
-                   help="till: tills' receipts, set close, values at a tab stop, names on two lines")
+    p.add_argument("--layout", choices=("strip", "till", "office"), default="strip",
+                   help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
+                        "business till's, fields two to a row, colons in a column, a table of five or six "
+                        "columns, totals' labels flush at a stop or their sum printed large")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -687,7 +849,11 @@ def main():
                         "once, the receipts take them in turn")
     p.add_argument("--low-dpi", help="the look \"low resolution\" scanned at one of these resolutions (a comma list; "
                                      "72,96 by default)")
+    p.add_argument("--skew", type=float, default=0.0,
+                   help="each strip lies turned by up to this many degrees either way on the scanner (0 to 5)")
     a = p.parse_args()
+    if not 0.0 <= a.skew <= 5.0:
+        sys.exit("--skew: degrees from 0 to 5")
     if a.low_dpi:
         global LOW_DPI
         try:
@@ -702,12 +868,13 @@ def main():
         if part not in PART_SEEDS:
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
-        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES}.get(part, CHECK_FACES)
+        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES,
+                 "office-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None
             data, dpi, strip, texts, looks = scanned_receipt(seed, faces, marks=not a.without_marks, layout=a.layout,
-                                                             look=look)
+                                                             look=look, skew=a.skew)
             name = "%s-%04d" % (part, seed)
             with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
                 f.write(data)

@@ -87,7 +87,10 @@ std::vector<std::vector<int>> zone_lines(stt_infos* env, int zone)
             placed.push_back(p);
         }
     }
-    return level_rows(placed);
+    int skew = 0, unit = 512;
+    if (vek_get_zone_skew(env, zone, &skew, &unit) != 0)
+        skew = 0;
+    return level_rows(placed, skew, unit);
 }
 
 } // namespace

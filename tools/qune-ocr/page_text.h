@@ -55,17 +55,29 @@ struct CellLine {
 // right, the written lines in the order of their first lines. A receipt's item and its price are
 // cells of one row and stay on one line, as they are printed; the lines of one cell stay apart,
 // and so do a skewed page's words that stand no longer level, in the cells' order (a turned
-// line's upright box is tall: the lines over and under it may stand level with it).
-inline std::vector<std::vector<int>> level_rows(const std::vector<CellLine>& lines)
+// line's upright box is tall: the lines over and under it may stand level with it). `skew` is the
+// rows a line of the table climbs over `unit` columns (the zoning's measure of its lines): a row
+// of a receipt laid askew on the scanner climbs or falls from its item to its price by that much,
+// so the lines' heights are compared as they stand along the row.
+inline std::vector<std::vector<int>> level_rows(const std::vector<CellLine>& lines, int skew = 0, int unit = 512)
 {
     std::vector<std::vector<CellLine>> rows;
+    const auto along = [&](const CellLine& l) {
+        if (skew == 0 || unit <= 0)
+            return l;
+        CellLine s = l;
+        const long climb = static_cast<long>(skew) * ((l.x0 + l.x1) / 2) / unit;
+        s.y0 = static_cast<int>(l.y0 + climb), s.y1 = static_cast<int>(l.y1 + climb);
+        return s;
+    };
     for (const CellLine& l : lines) {
         std::vector<CellLine>* home = nullptr;
         for (auto& row : rows) {
             const CellLine& first = row.front();
-            const auto within = [](const CellLine& a, const CellLine& b) {
-                const int twice_middle = a.y0 + a.y1;
-                return twice_middle >= 2 * b.y0 && twice_middle <= 2 * b.y1;
+            const auto within = [&](const CellLine& a, const CellLine& b) {
+                const CellLine sa = along(a), sb = along(b);
+                const int twice_middle = sa.y0 + sa.y1;
+                return twice_middle >= 2 * sb.y0 && twice_middle <= 2 * sb.y1;
             };
             const bool beside = std::none_of(row.begin(), row.end(), [&](const CellLine& o) {
                 return o.cell == l.cell || (o.x0 < l.x1 && l.x0 < o.x1);

@@ -141,6 +141,7 @@ int vek_get_zone_first(stt_infos* env);
 int vek_get_zone_next(stt_infos* env, int zone);
 int vek_get_zone_type(stt_infos* env, int zone, int* type);
 int vek_get_zone_coordinates(stt_infos* env, int zone, int* x0, int* x1, int* y0, int* y1);
+int vek_get_zone_skew(stt_infos* env, int zone, int* skew, int* unit);
 int vek_get_zone_first_child(stt_infos* env, int zone);
 int vek_get_zone_topleft_cell(stt_infos* env, int zone);
 int vek_get_cell_next_in_zone(stt_infos* env, int cell);

@@ -224,42 +224,55 @@ bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList&
 constexpr int COLON_DOT = 3;  // a colon's dot: under a third of its line's height each way
 constexpr int COLON_FOOT = 4; // its lower dot on the line's foot, within a quarter of its height
 
-// Whether the two boxes at one end of line l (its last two, or its first two) are a colon: two
-// dots one over the other in one column, the lower on the line's foot.
-bool colon_at(const line& l, const CBoxList& boxes, bool last)
+// Whether two boxes of line l next to each other are a colon: two dots one over the other in one
+// column, the lower on the line's foot. `where` picks the pair: the line's last two boxes, its
+// first two, or any two neighbours (a field's label and value after it: "Date: 30/04/2018").
+enum class ColonAt { Last, First, Anywhere };
+
+bool colon_in(const line& l, const CBoxList& boxes, ColonAt where)
 {
     std::vector<vek_rect> ink;
     for (int x : zn_chain_boxes(l.first_box, boxes))
         ink.push_back({ boxes[x].x0, boxes[x].x1, boxes[x].y0, boxes[x].y1 });
     if (ink.size() < 2)
         return false;
+    const bool last = where == ColonAt::Last;
     std::sort(ink.begin(), ink.end(), [&](const vek_rect& p, const vek_rect& q) { return last ? p.x1 > q.x1 : p.x0 < q.x0; });
     const int h = line_height(l);
     const auto dot = [&](const vek_rect& r) { return COLON_DOT * (r.x1 - r.x0) <= h && COLON_DOT * (r.y1 - r.y0) <= h; };
-    const vek_rect &upper = ink[0].y0 < ink[1].y0 ? ink[0] : ink[1], &lower = ink[0].y0 < ink[1].y0 ? ink[1] : ink[0];
-    return dot(upper) && dot(lower) && upper.y1 < lower.y0 && std::min(upper.x1, lower.x1) > std::max(upper.x0, lower.x0)
-        && COLON_FOOT * std::abs(l.rect.y1 - lower.y1) <= h;
+    const auto colon = [&](const vek_rect& a, const vek_rect& b) {
+        const vek_rect &upper = a.y0 < b.y0 ? a : b, &lower = a.y0 < b.y0 ? b : a;
+        return dot(upper) && dot(lower) && upper.y1 < lower.y0 && std::min(upper.x1, lower.x1) > std::max(upper.x0, lower.x0)
+            && COLON_FOOT * std::abs(l.rect.y1 - lower.y1) <= h;
+    };
+    const size_t pairs = where == ColonAt::Anywhere ? ink.size() - 1 : 1;
+    for (size_t i = 0; i < pairs; ++i)
+        if (colon(ink[i], ink[i + 1]))
+            return true;
+    return false;
 }
 
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
 // and its price, a label and its value (a block of items may hold the price of one row and the
-// label of the next). Each line of one that shares rows with a line of the other stands level with
-// it, beside it, one such pair at least, across a row's wide gap (a long name narrows a few);
-// nothing of the text stands in the gap between them; in
-// each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
-// column of prose (a paragraph's short last line stands level with the next column's lines, a
-// chart's legend beside the text running round the chart); and the right piece ends flush with
-// other text, where the heading of a second column ends ragged short of its column's edge, and
-// does not start a column set flush left, as the lines of a narrow column of prose do. Only
-// labels and their values, both pieces short and a colon between them in half the rows or
-// more, or a colon in every row of two or more and the value up to a date and a time long, may
+// label of the next). The lines of one that share rows with lines of the other stand level with
+// them, beside them, one such pair at least, across a row's wide gap (a long name narrows a few;
+// a few pairs may stand off level, a bold sum printed larger than its label or a line cut with a
+// neighbour's ink); nothing of the text stands in the gap between them; in each pair one piece is
+// short, so two columns of prose are no pair, and neither is a line of a column of prose (a
+// paragraph's short last line stands level with the next column's lines, a chart's legend beside
+// the text running round the chart); and the right pieces end flush with other text (but for a
+// few a faint figure at their end shortens), where the heading of a second column ends ragged
+// short of its column's edge, and none starts a column set flush left, as the lines of a narrow
+// column of prose do. Only labels and their values, both pieces short and a colon between them in
+// half the rows or more, or a colon in every row of two or more and the value up to a date and a
+// time long, or fields two to a row (a colon in each piece of every row of two or more), may
 // start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int pairs = 0, narrow = 0, colons = 0;
-    bool fields = true, long_fields = true, flush = true;
+    int pairs = 0, off_level = 0, narrow = 0, colons = 0, fields_both = 0, ragged = 0;
+    bool fields = true, long_fields = true, flush_left = false;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -267,8 +280,12 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
             const int h = std::min(line_height(L), line_height(R));
-            if (!level(L, R) || R.rect.x0 - L.rect.x1 < NARROW_GAP * h)
+            if (R.rect.x0 - L.rect.x1 < NARROW_GAP * h)
                 return false;
+            if (!level(L, R)) {
+                ++off_level;
+                continue;
+            }
             narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
@@ -277,14 +294,20 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 return false;
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
-            flush = flush && flush_right(blocks, lines, R) && !flush_left_column(blocks, lines, R);
+            ragged += !flush_right(blocks, lines, R);
+            flush_left = flush_left || flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
-            colons += colon_at(L, boxes, true) || colon_at(R, boxes, false);
+            colons += colon_in(L, boxes, ColonAt::Last) || colon_in(R, boxes, ColonAt::First);
+            fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
             ++pairs;
         }
-    const bool labelled = (fields && 2 * colons >= pairs) || (long_fields && pairs >= 2 && colons == pairs);
-    return pairs > 0 && NARROW_SHARE * narrow < pairs && (flush || labelled);
+    if (pairs == 0 || NARROW_SHARE * off_level >= pairs + off_level || NARROW_SHARE * narrow >= pairs)
+        return false;
+    const bool flush = !flush_left && NARROW_SHARE * ragged < pairs;
+    const bool labelled = (fields && 2 * colons >= pairs) || (long_fields && pairs >= 2 && colons == pairs)
+        || (long_fields && pairs >= 2 && fields_both == pairs);
+    return flush || labelled;
 }
 
 } // namespace

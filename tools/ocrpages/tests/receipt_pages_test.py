@@ -1,8 +1,8 @@
 """The drawn receipts' line boxes (receipt_pages.py --boxes): each box, in the scanned picture's
-pixels, holds that line's print (dark ink near each of its ends), the paper between lines lies
-outside every box, and a receipt cut loose on a sheet gets no boxes; in the office scan's look the
-boxes hold their print as well, the scan is made at 72 to 200 dpi with its paper clipped white, and
-thermal print stands on the head's dots."""
+pixels, holds that line's print (dark ink near each of its ends), also on a business till's strip
+laid askew on the glass, the paper between lines lies outside every box, and a receipt cut loose
+on a sheet gets no boxes; in the office scan's look the boxes hold their print as well, the scan
+is made at 72 to 200 dpi with its paper clipped white, and thermal print stands on the head's dots."""
 import csv
 import io
 import os
@@ -29,6 +29,10 @@ class ReceiptBoxesTest(unittest.TestCase):
         # The office scan picks its own resolution: the boxes must follow it.
         self.boxes_hold_their_lines_print(["--parts", "scan-tune", "--look", "thermal,office scan",
                                            "--look", "thermal,faded,office scan"])
+
+    def test_boxes_hold_their_lines_print_on_a_business_tills_strip_laid_askew(self):
+        # The strip turned on the glass: each box is round its line's turned corners.
+        self.boxes_hold_their_lines_print(["--layout", "office", "--skew", "1.5"])
 
     def boxes_hold_their_lines_print(self, options):
         with tempfile.TemporaryDirectory(prefix="receipt-boxes-") as out:

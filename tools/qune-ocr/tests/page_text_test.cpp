@@ -40,13 +40,15 @@ using qune_ocr::level_rows;
 // A table's lines as cells give them (column by column here) are written as the rows they
 // stand in: an item and its price on one line, a cell's lines stacked stay apart, a line
 // standing a little high or low (a price set on a baseline a pixel off, a taller capital)
-// still joins its row, one merely touching the row below does not.
+// still joins its row, one merely touching the row below does not; on a page laid askew the
+// lines are compared as they stand along the row the zoning measured.
 TEST(PageText, TableLinesStandingLevelAreOneWrittenLine)
 {
     const struct {
         const char* what;
         std::vector<CellLine> lines;
         std::vector<std::vector<int>> written;
+        int skew = 0; // rows a line climbs over 512 columns
     } cases[] = {
         {"items then prices, cell by cell",
          {{1, 1, 10, 200, 100, 120}, {2, 2, 10, 180, 130, 150}, {3, 3, 300, 360, 101, 121}, {4, 4, 300, 360, 131, 150}},
@@ -72,10 +74,22 @@ TEST(PageText, TableLinesStandingLevelAreOneWrittenLine)
         {"a line over another in the next cell's column stays apart however tall",
          {{1, 1, 10, 600, 100, 160}, {2, 2, 300, 700, 120, 150}},
          {{1}, {2}}},
+        {"a price standing high as its row climbs on a page laid askew",
+         {{1, 1, 10, 200, 100, 120}, {2, 2, 300, 360, 88, 108}},
+         {{1, 2}}, 20},
+        {"the same price unskewed stands over its item's row",
+         {{1, 1, 10, 200, 100, 120}, {2, 2, 300, 360, 88, 108}},
+         {{1}, {2}}},
+        {"the same price where the rows fall instead",
+         {{1, 1, 10, 200, 100, 120}, {2, 2, 300, 360, 88, 108}},
+         {{1}, {2}}, -20},
+        {"a row climbing with the page keeps to its row, not the next one's",
+         {{1, 1, 10, 200, 100, 120}, {2, 2, 300, 360, 88, 108}, {3, 1, 10, 200, 130, 150}, {4, 2, 300, 360, 118, 138}},
+         {{1, 2}, {3, 4}}, 20},
         {"nothing", {}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(level_rows(c.lines), c.written) << c.what;
+        EXPECT_EQ(level_rows(c.lines, c.skew, 512), c.written) << c.what;
 }
 
 } // namespace

@@ -5,13 +5,16 @@
 // name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
 // and where item names end alike or a table's cells stand far apart, not where a column of
 // prose's lines do; labels join their values set flush left at a tab stop where a colon stands
-// between them (a value as long as a date and a time where a colon stands in every row).
+// between them (a value as long as a date and a time where a colon stands in every row); a row
+// standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
+// not part the columns, in many rows it does; fields two to a row join where both hold a colon.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -328,6 +331,84 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
                 k = last_block(blocks);
             if (c.colons[r])
                 add_colon(blocks, boxes, k, 405, 100 + 30 * int(r));
+        }
+        expect_blocks_after_join(page, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, AFewRowsOffLevelOrShortOfTheValuesEdgeDoNotPartTheColumns)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> larger; // rows whose value is printed a third as large again, its foot lower
+        std::vector<int> short_ends; // where the value of each row ends (0: at the column's edge, 776)
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100, ragged; values of three to six letters set flush right at column
+    // 776, letters 20 rows high, a row every 30 rows from row 100; every row's gap wide.
+    const std::vector<int> labels { 260, 300, 220, 280, 240, 300 }, starts { 700, 684, 716, 700, 668, 700 };
+    const std::vector<Case> cases = {
+        { "every row level, every value at the edge", {}, { 0, 0, 0, 0, 0, 0 }, 1 },
+        { "one row's sum printed larger", { 3 }, { 0, 0, 0, 0, 0, 0 }, 1 },
+        { "a third of the rows printed larger", { 1, 4 }, { 0, 0, 0, 0, 0, 0 }, 2 },
+        { "a faint figure gone from one value's end", {}, { 0, 744, 0, 0, 0, 0 }, 1 },
+        { "values short of the edge in a third of the rows", {}, { 0, 744, 0, 0, 716, 0 }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        add_rows(blocks, boxes, labels);
+        int k = -1;
+        for (size_t r = 0; r < labels.size(); ++r) {
+            const bool larger = std::find(c.larger.begin(), c.larger.end(), int(r)) != c.larger.end();
+            const int end = c.short_ends[r] ? c.short_ends[r] : 776;
+            // A larger sum's letters (15 columns wide, 20 apart) end at 775, at the column's edge.
+            const int x0 = larger ? 700 : starts[r], x1 = larger ? 790 : end;
+            add_block(blocks, boxes, { x0, x1, 100 + 30 * int(r), 1, larger ? 26 : CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                k = last_block(blocks);
+        }
+        expect_blocks_after_join(page, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
+{
+    struct Case {
+        std::string name;
+        std::vector<bool> right_colons; // a colon after the label of each row's right field
+        size_t after; // text blocks after the join
+    };
+    // Left fields "Doc No. : CS0001" from column 100, a colon at 226, their values ragged; right
+    // fields "Date: 30/04/2018" from column 560, a colon at 620, ragged, so that they start a
+    // column set flush left as a narrow column of prose's lines do.
+    const std::vector<int> left_ends { 380, 340, 400 }, right_ends { 760, 700, 730 };
+    const std::vector<Case> cases = {
+        { "a colon in both fields of every row", { true, true, true }, 1 },
+        { "a colon's dots faded out of one right field", { true, false, true }, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        int left = -1, right = -1;
+        for (size_t r = 0; r < left_ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            add_block(blocks, boxes, { 100, 212, top, 1, CHAR_HEIGHT, 30 }, left);
+            if (left < 0)
+                left = last_block(blocks);
+            add_colon(blocks, boxes, left, 226, top);
+            add_block(blocks, boxes, { 244, left_ends[r], top, 1, CHAR_HEIGHT, 30 }, left);
+        }
+        for (size_t r = 0; r < right_ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            add_block(blocks, boxes, { 560, 612, top, 1, CHAR_HEIGHT, 30 }, right);
+            if (right < 0)
+                right = last_block(blocks);
+            if (c.right_colons[r])
+                add_colon(blocks, boxes, right, 616, top);
+            add_block(blocks, boxes, { 636, right_ends[r], top, 1, CHAR_HEIGHT, 30 }, right);
         }
         expect_blocks_after_join(page, c.after, c.name);
     }
