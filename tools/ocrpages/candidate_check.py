@@ -123,8 +123,9 @@ class Places:
                 self.b("pages")] + [self.corpus(n) for n in F1D]
 
 
-def run(cmd, stdout=None, log=None):
-    """Runs one step from the tree's root; its stdout into a file when given."""
+def run(cmd, stdout=None, log=None, ok=(0,)):
+    """Runs one step from the tree's root; its stdout into a file when given. `ok`: the exit
+    statuses that are answers, not failures."""
     print("+ " + " ".join(cmd), file=log or sys.stderr, flush=True)
     out = open(stdout, "w", encoding="utf-8") if stdout else (log or None)
     try:
@@ -132,7 +133,7 @@ def run(cmd, stdout=None, log=None):
     finally:
         if stdout:
             out.close()
-    if r.returncode != 0:
+    if r.returncode not in ok:
         raise RuntimeError("%s failed (status %d)" % (" ".join(cmd[:2]), r.returncode))
 
 
@@ -257,7 +258,8 @@ def judge(args):
         ([PY, SWEEP, "run", "--qune", q, "--resources", res, "--pages", pl.b("pages"), "--out", o("sweep"),
           "--procs", p], o("logs", "sweep.log")),
         ([PY, SWEEP, "cmp", pl.b("sweep-main"), o("sweep")], o("sweep-cmp.txt")),
-        ([PY, SWEEP, "same", pl.b("sweep-main"), o("sweep")], o("sweep-same.txt")),
+        # `same` answers 1 when some page reads otherwise: the summary counts them, the lane goes on.
+        ([PY, SWEEP, "same", pl.b("sweep-main"), o("sweep")], o("sweep-same.txt"), (0, 1)),
         ([PY, SWEEP, "table", o("sweep"), "--tesseract", pl.b("sweep-tess")], o("sweep-table.md")),
     ]
     corpora = sum((["--corpus", pl.corpus(n)] for n in F1D), [])
@@ -275,8 +277,8 @@ def judge(args):
         if pid == 0:
             with open(o("logs", name + ".log"), "w", encoding="utf-8") as log:
                 try:
-                    for cmd, stdout in steps:
-                        run(cmd, stdout=stdout, log=log)
+                    for cmd, stdout, *ok in steps:
+                        run(cmd, stdout=stdout, log=log, ok=ok[0] if ok else (0,))
                 except RuntimeError as e:
                     print(e, file=log)
                     os._exit(1)

@@ -136,6 +136,16 @@ class CandidateCheckTest(unittest.TestCase):
         self.assertIn("(not timed)", page)
         self.assertEqual(page.count("(not read)"), 2)  # real lines, sweep
 
+    def test_a_step_answering_with_an_allowed_status_lets_the_lane_go_on(self):
+        # `sweep.py same` answers 1 when a page reads otherwise; that is a figure, not a failure
+        differ = [sys.executable, "-c", "import sys; sys.exit(1)"]
+        with open(os.path.join(self.dir, "lane.log"), "w", encoding="utf-8") as log:
+            candidate_check.run(differ, log=log, ok=(0, 1))
+            with self.assertRaises(RuntimeError):
+                candidate_check.run(differ, log=log)
+            with self.assertRaises(RuntimeError):
+                candidate_check.run([sys.executable, "-c", "import sys; sys.exit(2)"], log=log, ok=(0, 1))
+
 
 if __name__ == "__main__":
     unittest.main()
