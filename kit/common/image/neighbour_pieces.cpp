@@ -1,4 +1,5 @@
 #include "image/neighbour_pieces.h"
+#include "image/row_bands.h"
 
 #include <algorithm>
 #include <array>
@@ -164,32 +165,6 @@ bool paper_and_ink_level(const uint8_t* grey, size_t n, int least_contrast, int&
     return true;
 }
 
-// Bands of rows, first and last: runs of rows holding a tenth of the inkiest row's ink, joined
-// where no further apart than an eighth of the tallest run (a line's capitals and ascenders can
-// stand apart from its small letters by a row or three of little ink; lines are set further apart).
-std::vector<std::pair<int, int>> bands_of_rows(const std::vector<int>& ink)
-{
-    const int most = *std::max_element(ink.begin(), ink.end());
-    std::vector<std::pair<int, int>> runs;
-    for (int y = 0; y < int(ink.size()); ++y)
-        if (ink[size_t(y)] > 0 && 10 * ink[size_t(y)] >= most) {
-            if (!runs.empty() && runs.back().second == y - 1)
-                runs.back().second = y;
-            else
-                runs.push_back({ y, y });
-        }
-    int tallest = 0;
-    for (const auto& r : runs)
-        tallest = std::max(tallest, r.second - r.first + 1);
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& r : runs)
-        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
-            merged.back().second = r.second;
-        else
-            merged.push_back(r);
-    return merged;
-}
-
 } // namespace
 
 bool leave_out_neighbour_lines(uint8_t* grey, int width, int height)
@@ -208,9 +183,10 @@ bool leave_out_neighbour_lines(uint8_t* grey, int width, int height)
                 ++ink[size_t(y)];
                 first[size_t(y)] = std::min(first[size_t(y)], x), last[size_t(y)] = x;
             }
-    if (*std::max_element(ink.begin(), ink.end()) == 0)
+    const int most = *std::max_element(ink.begin(), ink.end());
+    if (most == 0)
         return false;
-    const std::vector<std::pair<int, int>> bands = bands_of_rows(ink);
+    const std::vector<std::pair<int, int>> bands = bands_of_rows(ink, most);
     int tallest = 0;
     for (const auto& b : bands)
         tallest = std::max(tallest, b.second - b.first + 1);

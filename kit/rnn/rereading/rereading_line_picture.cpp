@@ -14,6 +14,7 @@
 #include "rereading_debug.h"
 
 #include "image/image.h"
+#include "image/row_bands.h"
 #include "image/scaling.h"
 #include "vek_logger.h"
 
@@ -295,39 +296,6 @@ LineImage line_image_enlarged_twice(const LineImage& a)
     return out;
 }
 
-namespace
-{
-
-// The bands of a picture's rows by their ink (`ink[y]`, `most` the inkiest's), as [first, last]
-// pairs: runs of rows holding a tenth of the inkiest row's ink (specks and a neighbour's stray
-// descenders hold less), joined where no further apart than an eighth of the tallest run (a
-// line's capitals and ascenders can stand apart from its small letters by a row or three of
-// little ink; lines are set further apart).
-template <class T>
-std::vector<std::pair<int, int>> bands_of_rows(const std::vector<T>& ink, T most)
-{
-    std::vector<std::pair<int, int>> runs;
-    for (int y = 0; y < int(ink.size()); ++y)
-        if (10 * ink[size_t(y)] >= most) {
-            if (!runs.empty() && runs.back().second == y - 1)
-                runs.back().second = y;
-            else
-                runs.push_back({ y, y });
-        }
-    int tallest = 0;
-    for (const auto& r : runs)
-        tallest = std::max(tallest, r.second - r.first + 1);
-    std::vector<std::pair<int, int>> merged;
-    for (const auto& r : runs)
-        if (!merged.empty() && 8 * (r.first - merged.back().second - 1) <= tallest)
-            merged.back().second = r.second;
-        else
-            merged.push_back(r);
-    return merged;
-}
-
-} // namespace
-
 LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool given_as_line)
 {
     if (!grey || width <= 0 || height <= 0)
@@ -354,7 +322,7 @@ LineBand line_picture_rows(const uint8_t* grey, int width, int height, bool give
     }
     if (most == 0)
         return {};
-    const std::vector<std::pair<int, int>> merged = bands_of_rows(counts, most);
+    const std::vector<std::pair<int, int>> merged = common::bands_of_rows(counts, most);
     LineBand band;
     for (const auto& r : merged)
         if (r.second - r.first + 1 > band.rows())
@@ -426,7 +394,7 @@ void mark_neighbour_lines(const uint8_t* grey, int width, int height, uint8_t pa
     }
     if (most == 0)
         return;
-    const std::vector<std::pair<int, int>> merged = bands_of_rows(rows, most);
+    const std::vector<std::pair<int, int>> merged = common::bands_of_rows(rows, most);
     std::pair<int, int> band { 0, -1 };
     for (const auto& r : merged)
         if (r.second - r.first > band.second - band.first)
