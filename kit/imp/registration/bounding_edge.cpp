@@ -245,26 +245,49 @@ double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, co
     return std::fabs(sum / double(count) - double(*q));
 }
 
-// The grey at the nearest pixel, or -1 outside the picture.
-int grey_near(const common::Image& grey, float x, float y)
+// std::lround without the call: the nearest whole number, halves away from zero. Below 2^23 a
+// float's fraction, x less its truncation, is exact; from there on every float is whole.
+inline long rounded(float x)
 {
-    const int xi = int(std::lround(x)), yi = int(std::lround(y));
-    if (xi < 0 || yi < 0 || xi >= grey.width() || yi >= grey.height())
-        return -1;
-    return grey.get_nth_line(yi)[xi];
+    if (!(std::fabs(x) < 8388608.0f))
+        return std::lround(x);
+    const int whole = int(x);
+    const float fraction = x - float(whole);
+    return long(whole) + long(fraction >= 0.5f) - long(fraction <= -0.5f);
 }
+
+// A grey picture's rows for reading pixels without a call each: the sides' checks read thousands.
+struct NearGrey {
+    explicit NearGrey(const common::Image& g)
+        : base(g.get_nth_line(0)), stride(g.height() > 1 ? g.get_nth_line(1) - g.get_nth_line(0) : 0), w(g.width()),
+          h(g.height())
+    {
+    }
+    // The grey at the nearest pixel, or -1 outside the picture.
+    int at(float x, float y) const
+    {
+        const int xi = int(rounded(x)), yi = int(rounded(y));
+        if (xi < 0 || yi < 0 || xi >= w || yi >= h)
+            return -1;
+        return base[ptrdiff_t(yi) * stride + xi];
+    }
+    const unsigned char* base;
+    ptrdiff_t stride;
+    int w, h;
+};
 
 // The upper quartile of the grey on a grid over the quadrilateral's inside: the paper's grey
 // between its print; -1 where the quadrilateral lies outside the picture.
 int inside_paper_grey(const common::Image& grey, const Corners& quad)
 {
     constexpr float kGrid = 0.05f;
+    const NearGrey pixels(grey);
     std::vector<int> inside;
     for (float u = kGrid; u < 1; u += kGrid)
         for (float v = kGrid; v < 1; v += kGrid) {
             const float ax = quad[0].x + u * (quad[1].x - quad[0].x), ay = quad[0].y + u * (quad[1].y - quad[0].y);
             const float bx = quad[3].x + u * (quad[2].x - quad[3].x), by = quad[3].y + u * (quad[2].y - quad[3].y);
-            const int g = grey_near(grey, ax + v * (bx - ax), ay + v * (by - ay));
+            const int g = pixels.at(ax + v * (bx - ax), ay + v * (by - ay));
             if (g >= 0)
                 inside.push_back(g);
         }
@@ -761,6 +784,7 @@ bool OperationalBoundingEdgeRegistration::side_within_the_paper(const common::Im
     const int paper = inside_paper_grey(grey, quad);
     if (paper < 0)
         return false;
+    const NearGrey pixels(grey);
     for (const auto& [a, b, length, nx, ny] : outward_sides(quad)) {
         // [0] beyond the side, [1] within it: the greys read, stretch by stretch along the side. A
         // line of print keeps to the paper and its print along its whole length, where a curled
@@ -775,7 +799,7 @@ bool OperationalBoundingEdgeRegistration::side_within_the_paper(const common::Im
             for (float d = kAcrossFrom; d <= kAcrossTo; d += kAcrossStep)
                 for (int side = 0; side < 2; ++side) {
                     const float o = side == 0 ? d : -d;
-                    const int g = grey_near(grey, x + o * nx, y + o * ny);
+                    const int g = pixels.at(x + o * nx, y + o * ny);
                     if (g < 0)
                         continue;
                     greys[stretch][side].push_back(g);

@@ -237,8 +237,9 @@ struct GreyRows {
     int w, h;
 };
 
-// The grey level at a point between pixels (bilinear), the nearest edge pixel's outside.
-double grey_at(const GreyRows& g, double x, double y)
+// The grey level at a point between pixels (bilinear), the nearest edge pixel's outside. Inlined
+// into its loops: a call each took a sixth of the refinements' instructions.
+__attribute__((always_inline)) inline double grey_at(const GreyRows& g, double x, double y)
 {
     const int w = g.w, h = g.h;
     x = std::clamp(x, 0.0, double(w - 1));
