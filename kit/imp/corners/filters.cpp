@@ -628,6 +628,27 @@ void follow_edges(int depth, unsigned char* map, const unsigned char* mag, int l
 }
 
 #if defined(__SSE2__)
+// follow_edges' walk with the neighbours that are candidates read at once, a mask of the eight in
+// its order; each is then taken in turn if it is still a candidate (an earlier neighbour's walk may
+// have taken it) and stronger than `low`. A walk turns candidates into edges and makes none, so
+// the mask holds every neighbour the plain loop could take, without a branch on each of the eight.
+void follow_edges_masked(int depth, unsigned char* map, const unsigned char* mag, int low, int cols)
+{
+    if (depth > kFollowDepth)
+        return;
+    const ptrdiff_t offsets[8] = {-1, -cols - 1, -cols, -cols + 1, 1, cols + 1, cols, cols - 1};
+    unsigned mask = 0;
+    for (int k = 0; k < 8; ++k)
+        mask |= unsigned(map[offsets[k]] == kCandidate) << k;
+    for (; mask; mask &= mask - 1) {
+        const ptrdiff_t o = offsets[__builtin_ctz(mask)];
+        if (map[o] == kCandidate && mag[o] > low) {
+            map[o] = kEdge;
+            follow_edges_masked(depth + 1, map + o, mag + o, low, cols);
+        }
+    }
+}
+
 // The edges' starts: each candidate at least `high` strong, row by row, blocks of kBlock at once
 // (the last block of a row overlapping the one before it, its pixels already passed masked off).
 void strong_starts(const unsigned char* mag, unsigned char* map, int rows, int cols, int low, int high)
@@ -650,7 +671,7 @@ void strong_starts(const unsigned char* mag, unsigned char* map, int rows, int c
                 if (map[k] != kCandidate)
                     continue;
                 map[k] = kEdge;
-                follow_edges(0, map + k, mag + k, low, cols);
+                follow_edges_masked(0, map + k, mag + k, low, cols);
             }
         }
 }
