@@ -238,7 +238,7 @@ struct BlobCoordinatesWrapper {
 class RegionGrow {
 public:
     RegionGrow(const ImageObject<double>* angles, ImageObject<unsigned char>* used, double tolerance)
-        : angles(angles), used(used), tolerance(tolerance)
+        : angles(angles), used(used), tolerance(tolerance), masked(common::wide_paths())
     {
     }
     int perform_region_grow(int x, int y, BlobCoordinatesWrapper& region, double& region_angle) const
@@ -254,6 +254,30 @@ public:
         const int xs = int(used->xsize), ysz = int(used->ysize);
         for (int i = 0; i < region.count; ++i) {
             const SimpleCoordinate c = region.coordinates[size_t(i)];
+            // Away from the border, the neighbours open to the region (not taken, with an angle)
+            // read at once, a bit each in the loop's order below; each is then weighed against the
+            // region's angle of the moment, as there. Only this loop takes pixels, one each, so the
+            // mask stays right while the region's angle moves.
+            if (masked && c.x > 0 && c.y > 0 && c.x + 1 < xs && c.y + 1 < ysz) {
+                unsigned open = 0;
+                for (int k = 0; k < 9; ++k) {
+                    const uint32_t xx = uint32_t(c.x - 1 + k / 3), yy = uint32_t(c.y - 1 + k % 3);
+                    open |= unsigned(!used->at(xx, yy) & (angles->at(xx, yy) != kUndefinedAngle)) << k;
+                }
+                for (; open; open &= open - 1) {
+                    const int k = __builtin_ctz(open);
+                    const int xx = c.x - 1 + k / 3, yy = c.y - 1 + k % 3;
+                    const double a = angles->at(uint32_t(xx), uint32_t(yy));
+                    if (folded_angle_difference(a, angle) > tolerance)
+                        continue;
+                    used->at(uint32_t(xx), uint32_t(yy)) = 1;
+                    region.coordinates[size_t(region.count++)] = {xx, yy};
+                    sx += std::cos(a);
+                    sy += std::sin(a);
+                    angle = std::atan2(sy, sx);
+                }
+                continue;
+            }
             for (int xx = c.x - 1; xx <= c.x + 1; ++xx)
                 for (int yy = c.y - 1; yy <= c.y + 1; ++yy) {
                     if (xx < 0 || yy < 0 || xx >= xs || yy >= ysz)
@@ -276,6 +300,7 @@ public:
     const ImageObject<double>* angles;
     ImageObject<unsigned char>* used;
     double tolerance;
+    bool masked; // the wide paths' neighbour masks
 };
 
 class LineSegmentPropertyGenerator {
