@@ -694,10 +694,31 @@ void refine_corners_at_full_size(const common::Image& grey, Corners& corners, fl
         const double nx = -dy / length, ny = dx / length;
         const int samples = std::clamp(int(length / 4), 8, kMostSamples);
         std::vector<std::pair<double, double>> points;
+        // A reach of whole half pixels makes every trial's offset, and its looks half a pixel
+        // either side, exact: a trial's far look is the near look of the trial two on, so each
+        // grey is read once.
+        const double r = double(reach);
+        const bool halves = r <= 4096 && std::floor(2 * r) == 2 * r;
+        const int trials = halves ? int(2 * r / kOffsetStep) + 1 : 0;
+        std::vector<double> looks(size_t(trials) + 2);
         for (int k = 0; k < samples; ++k) {
             const double t = 0.5 * (1 - kMeasuredShare) + kMeasuredShare * (k + 0.5) / samples;
             const double px = p.x + t * dx, py = p.y + t * dy;
             double best = 0, at = 0;
+            if (halves) {
+                for (int j = 0; j < trials + 2; ++j) {
+                    const double o = -r + kOffsetStep * (j - 1); // the trial j's offset less a half
+                    looks[size_t(j)] = grey_at(pixels, px + o * nx, py + o * ny);
+                }
+                for (int i = 0; i < trials; ++i) {
+                    const double step = std::fabs(looks[size_t(i) + 2] - looks[size_t(i)]);
+                    if (step > best)
+                        best = step, at = -r + kOffsetStep * i;
+                }
+                if (best >= kClearStep)
+                    points.emplace_back(px + at * nx, py + at * ny);
+                continue;
+            }
             for (double o = -double(reach); o <= double(reach); o += kOffsetStep) {
                 const double step = std::fabs(grey_at(pixels, px + (o + 0.5) * nx, py + (o + 0.5) * ny) -
                                               grey_at(pixels, px + (o - 0.5) * nx, py + (o - 0.5) * ny));
