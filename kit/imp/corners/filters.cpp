@@ -759,13 +759,13 @@ void magnitudes(const signed char* gx, const signed char* gy, unsigned char* mag
 } // namespace
 
 
-int canny(canny_allocate allocate, canny_release release, const unsigned char* pixels, int rows, int cols, int low,
-          int high, unsigned char** result, int* candidates)
+namespace {
+
+// The edge map of rows x cols pixels into `map`: the candidates' count, or -1 where the working
+// pictures could not be had (the map then unfinished).
+int canny_into(unsigned char* map, const unsigned char* pixels, int rows, int cols, int low, int high)
 {
     const size_t n = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0));
-    auto* map = static_cast<unsigned char*>(allocate((unsigned long)std::max<size_t>(n, 1)));
-    if (!map)
-        return -1;
     std::memset(map, 0, n);
     int count = 0;
     if (rows >= 4 && cols >= 4) {
@@ -778,11 +778,25 @@ int canny(canny_allocate allocate, canny_release release, const unsigned char* p
             count = suppress(mag.get(), gx.get(), gy.get(), rows, cols, low, map);
             hysteresis(mag.get(), map, rows, cols, low, high);
         } catch (...) {
-            release(map);
             return -1;
         }
-    } else {
-        std::memset(map, 0, n);
+    }
+    return count;
+}
+
+} // namespace
+
+int canny(canny_allocate allocate, canny_release release, const unsigned char* pixels, int rows, int cols, int low,
+          int high, unsigned char** result, int* candidates)
+{
+    const size_t n = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0));
+    auto* map = static_cast<unsigned char*>(allocate((unsigned long)std::max<size_t>(n, 1)));
+    if (!map)
+        return -1;
+    const int count = canny_into(map, pixels, rows, cols, low, high);
+    if (count < 0) {
+        release(map);
+        return -1;
     }
     *result = map;
     if (candidates)
@@ -793,22 +807,13 @@ int canny(canny_allocate allocate, canny_release release, const unsigned char* p
 void CannyEdgeDetector::perform_edge_detect(int low, int high, const common::Image& input, common::BasicImage& output)
 {
     const int rows = input.height(), cols = input.width();
-    unsigned char* map = nullptr;
-    auto allocate = [](unsigned long size) -> void* { return std::malloc(size); };
-    auto release = [](void* p) -> int {
-        std::free(p);
-        return 0;
-    };
     common::BasicImage out =
         common::BasicImage::unfilled({cols, rows}, common::IMAGE_TYPE_GREY, output.x_resolution(), output.y_resolution());
     const size_t bytes = size_t(std::max(rows, 0)) * size_t(std::max(cols, 0));
-    if (canny(allocate, release, input.get_nth_line(0), rows, cols, low, high, &map, nullptr) == 0) {
-        if (bytes)
-            std::memcpy(out.image(), map, bytes);
-        std::free(map);
-    } else if (bytes) {
+    // The map is made in the picture's own rows (a grey picture's rows lie end to end), not copied
+    // there from a map of its own.
+    if (bytes && canny_into(out.image(), input.get_nth_line(0), rows, cols, low, high) < 0)
         std::memset(out.image(), 0, bytes); // no edges
-    }
     output = std::move(out);
 }
 
