@@ -252,6 +252,16 @@ public:
         used->at(uint32_t(x), uint32_t(y)) = 1;
         double sx = std::cos(angle), sy = std::sin(angle);
         const int xs = int(used->xsize), ysz = int(used->ysize);
+        // A neighbour with an angle within the tolerance of the region's joins it, and turns it.
+        const auto weigh = [&](int xx, int yy, double a) {
+            if (folded_angle_difference(a, angle) > tolerance)
+                return;
+            used->at(uint32_t(xx), uint32_t(yy)) = 1;
+            region.coordinates[size_t(region.count++)] = {xx, yy};
+            sx += std::cos(a);
+            sy += std::sin(a);
+            angle = std::atan2(sy, sx);
+        };
         for (int i = 0; i < region.count; ++i) {
             const SimpleCoordinate c = region.coordinates[size_t(i)];
             // Away from the border, the neighbours open to the region (not taken, with an angle)
@@ -267,14 +277,7 @@ public:
                 for (; open; open &= open - 1) {
                     const int k = __builtin_ctz(open);
                     const int xx = c.x - 1 + k / 3, yy = c.y - 1 + k % 3;
-                    const double a = angles->at(uint32_t(xx), uint32_t(yy));
-                    if (folded_angle_difference(a, angle) > tolerance)
-                        continue;
-                    used->at(uint32_t(xx), uint32_t(yy)) = 1;
-                    region.coordinates[size_t(region.count++)] = {xx, yy};
-                    sx += std::cos(a);
-                    sy += std::sin(a);
-                    angle = std::atan2(sy, sx);
+                    weigh(xx, yy, angles->at(uint32_t(xx), uint32_t(yy)));
                 }
                 continue;
             }
@@ -285,13 +288,8 @@ public:
                     if (used->at(uint32_t(xx), uint32_t(yy)))
                         continue;
                     const double a = angles->at(uint32_t(xx), uint32_t(yy));
-                    if (a == kUndefinedAngle || folded_angle_difference(a, angle) > tolerance)
-                        continue;
-                    used->at(uint32_t(xx), uint32_t(yy)) = 1;
-                    region.coordinates[size_t(region.count++)] = {xx, yy};
-                    sx += std::cos(a);
-                    sy += std::sin(a);
-                    angle = std::atan2(sy, sx);
+                    if (a != kUndefinedAngle)
+                        weigh(xx, yy, a);
                 }
         }
         region_angle = angle;
