@@ -4,6 +4,7 @@
 #include "corners/hough.h"
 #include "corners/lsd_corner_detector.h"
 #include "geometry/bounding_lines.h"
+#include "geometry/rounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,17 +246,6 @@ double grey_across_sides(BinaryConnectedComponent& blob, const Corners& quad, co
     return std::fabs(sum / double(count) - double(*q));
 }
 
-// std::lround without the call: the nearest whole number, halves away from zero. Below 2^23 a
-// float's fraction, x less its truncation, is exact; from there on every float is whole.
-inline long rounded(float x)
-{
-    if (!(std::fabs(x) < 8388608.0f))
-        return std::lround(x);
-    const int whole = int(x);
-    const float fraction = x - float(whole);
-    return long(whole) + long(fraction >= 0.5f) - long(fraction <= -0.5f);
-}
-
 // A grey picture's rows for reading pixels without a call each: the sides' checks read thousands.
 struct NearGrey {
     explicit NearGrey(const common::Image& g)
@@ -266,7 +256,7 @@ struct NearGrey {
     // The grey at the nearest pixel, or -1 outside the picture.
     int at(float x, float y) const
     {
-        const int xi = int(rounded(x)), yi = int(rounded(y));
+        const int xi = int(geometric::rounded_like_lround(x)), yi = int(geometric::rounded_like_lround(y));
         if (xi < 0 || yi < 0 || xi >= w || yi >= h)
             return -1;
         return base[ptrdiff_t(yi) * stride + xi];

@@ -9,6 +9,7 @@
 #include "boundary/blob_boundaries.h"
 #include "components/connected_components.h"
 #include "corners/filters.h"
+#include "geometry/rounding.h"
 #include "image/wide_paths.h"
 
 #include <gtest/gtest.h>
@@ -540,6 +541,25 @@ TEST(CornerKernels, OutlinePointsWithinABoxAreThoseOfTheWholeScan)
     std::vector<int> none{7};
     geometric_test::OutlinePointGrid().points_within(0, 0, 10, 10, none);
     EXPECT_TRUE(none.empty());
+}
+
+// The sample positions' rounding is lround's: halves away from zero, the floats just under a half
+// (where adding a half and truncating rounds up), negatives, whole numbers at and past 2^23 where
+// floats have no fraction, the int range's ends, infinities; and a million random floats.
+TEST(CornerKernels, SamplePositionsRoundAsLround)
+{
+    const float below_half = std::nextafter(0.5f, 0.0f);
+    std::vector<float> xs = {0.0f, -0.0f, 0.5f, -0.5f, 1.5f, -1.5f, 2.5f, -2.5f, below_half, -below_half,
+                             1.0f + below_half, -(1.0f + below_half), std::nextafter(1.5f, 2.0f), 959.5f,
+                             1919.49994f, -0.49999997f, 4194303.5f, -4194303.5f, 8388607.5f, -8388607.5f,
+                             8388608.0f, -8388608.0f, 8388609.0f, 16777216.0f, 2147483520.0f, -2147483648.0f,
+                             1e18f, -1e18f, INFINITY, -INFINITY};
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> near(-3000.0f, 3000.0f);
+    for (int i = 0; i < 1000000; ++i)
+        xs.push_back(i % 2 ? near(rng) : std::floor(near(rng)) + 0.5f);
+    for (float x : xs)
+        ASSERT_EQ(geometric::rounded_like_lround(x), std::lround(x)) << x;
 }
 
 // The picture's mean grey is its pixels' sum over their number, on sizes around the sixteen bytes
