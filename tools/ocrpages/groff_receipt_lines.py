@@ -10,7 +10,8 @@ leave their neighbours' feet and tops in the cut. Some rows are printed as one p
 alone (an item without its price, an amount alone), as a scanned receipt's boxes often hold one.
 
 The drawn receipts the line road's choice is tuned on come from Pango, Cairo and numpy; these
-share their texts' kind but no stage of their drawing.
+share their texts' kind but no stage of their drawing; half of the sheets print their words as a
+capital and small letters.
 
 usage: groff_receipt_lines.py OUT [--part tune|check] [--pages N | --only N,N,...] [--procs N]
 
@@ -45,6 +46,9 @@ CHECK_SEED_BASE = 500000
 ROW_WIDTHS = (32, 40, 42, 48)
 # Of rows of two or more pieces, the share printed as one piece alone.
 PIECE_SHARE = 0.35
+# The share of sheets whose till prints its words of four letters or more with a capital and small
+# letters ("Total", "Cash Received", "Amount"), as many tills do, the rest as the maker wrote them.
+LABEL_CASE_SHARE = 0.5
 # A print head's dots at PRINT_DPI: a tile of one round dot (the ink shows only where the dot is).
 DOT_TILE = ["(", "-size", "7x7", "xc:white", "-fill", "black", "-draw", "circle 3,3 3,0.4", "-write", "mpr:dot",
             "+delete", ")", "(", "+clone", "-tile", "mpr:dot", "-draw", "color 0,0 reset", ")",
@@ -103,12 +107,20 @@ def pieces_of(kind, parts, width):
     return []  # rules and barcodes hold no text
 
 
+def label_case(text):
+    """The text with its words of four capitals or more as a capital and small letters."""
+    return " ".join(w.capitalize() if len(w) >= 4 and w.isalpha() and w.isupper() else w for w in text.split(" "))
+
+
 def sheet_rows(rng):
     """The printed rows of one receipt: (text as set, its truth, "row" or "cell")."""
     width = rng.choice(ROW_WIDTHS)
+    labels = rng.random() < LABEL_CASE_SHARE
     rows = []
     for kind, parts in rng.choice(MAKERS)(random.Random(rng.randrange(1 << 30))):
         pieces = pieces_of(kind, parts, width)
+        if labels:
+            pieces = [(label_case(text), start) for text, start in pieces]
         if not pieces:
             continue
         piece = "row"

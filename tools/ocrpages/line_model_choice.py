@@ -119,12 +119,15 @@ def is_price(token):
 
 
 def word_shares(text):
-    """Of the text's words (split at spaces): sums, and words of small letters alone (a book's
-    prose: "the", "über", "και")."""
+    """Of the text's words (split at spaces): sums, words of small letters alone (a book's prose:
+    "the", "über", "και"), and words of a capital and small letters (a till's labels: "Total",
+    "Amount", "Cash")."""
     words = text.split()
     n = max(1, len(words))
     small = sum(len(w) >= 2 and all(is_letter(ch) and not is_capital(ch) for ch in w) for w in words)
-    return [sum(is_price(w) for w in words) / n, small / n]
+    title = sum(len(w) >= 2 and is_capital(w[0]) and all(is_letter(ch) and not is_capital(ch) for ch in w[1:])
+                for w in words)
+    return [sum(is_price(w) for w in words) / n, small / n, title / n]
 
 
 def letter_run_length(text):
@@ -145,10 +148,11 @@ def features(row):
     ng, nr = len(row["general"]), len(row["receipt"])
     doubt = math.log(max(1.0 - g, SURE_FLOOR)) - math.log(max(1.0 - r, SURE_FLOOR))
     apart = edit_distance(row["general"], row["receipt"]) / max(1, ng, nr)
+    gw, rw = word_shares(row["general"]), word_shares(row["receipt"])
     return ([g, r, doubt] + shares(row["general"]) + shares(row["receipt"]) +
-            [math.log((nr + 1) / (ng + 1)), greek_or_cyrillic(row["general"])] +
-            word_shares(row["general"]) + word_shares(row["receipt"]) +
-            [math.log(1.0 + letter_run_length(row["general"])), apart, math.log(1.0 + len(row["general"].split()))])
+            [math.log((nr + 1) / (ng + 1)), greek_or_cyrillic(row["general"])] + gw[:2] + rw[:2] +
+            [math.log(1.0 + letter_run_length(row["general"])), apart, math.log(1.0 + len(row["general"].split())),
+             gw[2], rw[2]])
 
 
 NAMES = ["general probability", "receipt probability", "log doubt ratio (general over receipt)",
@@ -156,7 +160,8 @@ NAMES = ["general probability", "receipt probability", "log doubt ratio (general
          "general capitals", "receipt letters and figures", "receipt odd marks", "receipt thin strokes",
          "receipt figures", "receipt capitals", "log length ratio (receipt over general)",
          "general Greek or Cyrillic letters", "general sums", "general small-letter words", "receipt sums",
-         "receipt small-letter words", "log general letter run length", "readings apart", "log general words"]
+         "receipt small-letter words", "log general letter run length", "readings apart", "log general words",
+         "general capitalized words", "receipt capitalized words"]
 
 
 def load_rows(files):

@@ -55,8 +55,10 @@ BOX_TUNE_RECEIPTS = 40
 GROFF_TUNE_SHEETS = 80
 # The book tuning lines' sets (with those of --more-book): the bound keeps them whole together.
 BOOK_SETS = ("tune", "tune-between", "tune-ell", "tune-rus")
-# The fit's L2 hold: on halves of the tuning lines (fitted on one, read on the other) 0.03 lost
-# the book lines of the other half the fewest characters of 0.001 to 0.3 with the word measures.
+# The fit's L2 hold: on halves of the tuning lines (fitted on one, read on the other), 0.03 read
+# the other half's receipt lines best of 0.001 to 3 while it lost its book lines no more than the
+# fit of the readings' shares alone did (46 characters against 50); 0.3 and over lose fewer book
+# characters but keep the general reading of receipt lines as often as that fit.
 L2 = 0.03
 
 

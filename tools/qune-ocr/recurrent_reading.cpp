@@ -347,11 +347,12 @@ bool is_price(const std::wstring& word)
     return word.size() - i <= 2 && std::none_of(word.begin() + std::ptrdiff_t(i), word.end(), figure);
 }
 
-// What a reading's words are: the share of its words (split at spaces) that are sums, and of
-// those of small letters alone (a book's prose); the mean length of its runs of letters (a book's
-// words are longer than a till's abbreviations); its words.
+// What a reading's words are: the share of its words (split at spaces) that are sums, of those of
+// small letters alone (a book's prose) and of those of a capital and small letters (a till's
+// labels: "Total", "Cash"); the mean length of its runs of letters (a book's words are longer than
+// a till's abbreviations); its words.
 struct WordMeasures {
-    double sums = 0, small = 0, run_length = 0, words = 0;
+    double sums = 0, small = 0, title = 0, run_length = 0, words = 0;
 };
 
 WordMeasures word_measures(const wchar_t* text)
@@ -364,7 +365,9 @@ WordMeasures word_measures(const wchar_t* text)
             return;
         ++m.words;
         m.sums += is_price(word);
-        m.small += word.size() >= 2 && std::all_of(word.begin(), word.end(), [](wchar_t c) { return is_letter(c) && !is_capital(c); });
+        const auto small = [](wchar_t c) { return is_letter(c) && !is_capital(c); };
+        m.small += word.size() >= 2 && std::all_of(word.begin(), word.end(), small);
+        m.title += word.size() >= 2 && is_capital(word[0]) && std::all_of(word.begin() + 1, word.end(), small);
         word.clear();
     };
     for (const wchar_t* c = text;; ++c) {
@@ -387,6 +390,7 @@ WordMeasures word_measures(const wchar_t* text)
     m.run_length = run_letters / std::max(1.0, runs);
     m.sums /= std::max(1.0, m.words);
     m.small /= std::max(1.0, m.words);
+    m.title /= std::max(1.0, m.words);
     return m;
 }
 
@@ -408,7 +412,7 @@ double line_choice_log_odds(const wchar_t* general, double general_p, const wcha
     const WordMeasures gw = word_measures(general), rw = word_measures(receipt);
     const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
                                greek_or_cyrillic(general), gw.sums, gw.small, rw.sums, rw.small,
-                               std::log(1.0 + gw.run_length), apart, std::log(1.0 + gw.words)};
+                               std::log(1.0 + gw.run_length), apart, std::log(1.0 + gw.words), gw.title, rw.title};
     static_assert(std::size(measures) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
     double z = LINE_CHOICE_BIAS;
     for (size_t k = 0; k < std::size(measures); ++k)

@@ -45,6 +45,13 @@ class PiecesTest(unittest.TestCase):
             self.assertEqual(grl.pieces_of(kind, parts, width), want, why)
 
 
+    def test_a_tills_labels(self):
+        cases = [("TOTAL SALES (EXCLUDING GST)", "Total Sales (EXCLUDING GST)"), ("CASH  RM12.00", "Cash  RM12.00"),
+                 ("TAX INVOICE", "TAX Invoice"), ("Item Qty", "Item Qty"), ("", "")]
+        for text, want in cases:
+            self.assertEqual(grl.label_case(text), want, text)
+
+
 class GroffReceiptLinesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
