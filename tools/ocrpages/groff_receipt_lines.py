@@ -27,10 +27,8 @@ import argparse
 import os
 import random
 import sys
-import tempfile
 from multiprocessing import Pool
 
-import numpy
 from PIL import Image
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -149,38 +147,19 @@ def make_sheet(job):
     points = rng.choice([7, 7.5, 8, 8.5, 9, 10])
     leading = round(points * rng.uniform(1.05, 1.3), 1)
     listed = []
-    with tempfile.TemporaryDirectory() as tmp:
-        length = spl.sheet_length(leading, len(texts))
-        whole, baselines = spl.render(spl.page_source(font, points, leading, texts, set(range(len(texts)))), length,
-                                      tmp, "all")
-        if len(baselines) != len(texts):
-            print("sheet %d: %d baselines for %d rows, left out" % (number, len(baselines), len(texts)), file=sys.stderr)
-            return []
-        boxes = {}
-        vs = leading * spl.PRINT_DPI / 72.0
-        for parity in (0, 1):
-            shown = set(range(parity, len(texts), 2))
-            png, _ = spl.render(spl.page_source(font, points, leading, texts, shown), length, tmp, "part%d" % parity)
-            alone = numpy.asarray(Image.open(png).convert("L"))
-            for k in shown:
-                boxes[k] = spl.ink_box(alone, baselines[k] - 1.3 * vs, baselines[k] + 0.9 * vs)
-        spoilt = spl.spoil(whole, route, tmp, "spoilt", rng.randrange(1 << 30))
-    scale = route[1]
-    for k, (_, truth, piece) in enumerate(rows):
-        if boxes.get(k) is None:
-            continue
-        x0, y0, x1, y1 = boxes[k]
-        m = [rng.randint(2, 4) for _ in range(4)]
-        cut = spoilt[max(0, int(y0 * scale) - m[0]):min(spoilt.shape[0], int(numpy.ceil(y1 * scale)) + m[1]),
-                     max(0, int(x0 * scale) - m[2]):min(spoilt.shape[1], int(numpy.ceil(x1 * scale)) + m[3])]
-        if cut.shape[0] < 4 or cut.shape[1] < 4:
+    cuts = spl.spoilt_cuts(font, points, leading, texts, route, rng, (2, 4))
+    if cuts is None:
+        print("sheet %d: groff set another number of rows than %d, left out" % (number, len(texts)), file=sys.stderr)
+        return []
+    for k, ((_, truth, piece), cut) in enumerate(zip(rows, cuts)):
+        if cut is None or cut.shape[0] < 4 or cut.shape[1] < 4:
             continue
         name = "groff-%06d-%02d" % (number, k)
         Image.fromarray(cut).save(os.path.join(out_dir, name + ".png"))
         with open(os.path.join(out_dir, name + ".gt.txt"), "w", encoding="utf-8") as f:
             f.write(truth + "\n")
         listed.append("\t".join([name, "eng", "groff-" + route[0], "groff " + font_name, str(points),
-                                 str(int(round(spl.PRINT_DPI * scale))), piece]))
+                                 str(int(round(spl.PRINT_DPI * route[1]))), piece]))
     return listed
 
 
