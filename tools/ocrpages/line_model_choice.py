@@ -51,7 +51,7 @@ def harvest(args):
     for folder in args.lines:
         with open(os.path.join(folder, "lines.tsv"), encoding="utf-8") as f:
             rows = [l.rstrip("\n").split("\t") for l in f if l.strip()]
-        header, rows = rows[0], rows[1:][::max(1, args.every)]
+        header, rows = rows[0], rows[1:][args.offset::max(1, args.every)]
         for r in rows:
             if args.only and r[1] != args.only:
                 continue
@@ -85,6 +85,7 @@ def harvest(args):
 ODD = set("!|[]{}()<>;'\"`^~_\\")
 STROKES = set("lI1|!i")
 SURE_FLOOR = 1e-3   # 1 - p at least this: a line read at probability 1 stays finite
+PRICE = re.compile(r"^[^0-9]{0,3}[0-9]+[.,][0-9][0-9][^0-9]{0,2}$")
 
 
 def is_capital(ch):
@@ -111,19 +112,56 @@ def greek_or_cyrillic(text):
     return sum(0x370 <= ord(ch) < 0x530 for ch in letters) / max(1, len(letters))
 
 
+def is_price(token):
+    """A sum as a receipt prints it: figures, a point or comma and two figures, at most three
+    marks before (a currency) and two after (a tax code)."""
+    return PRICE.match(token) is not None
+
+
+def word_shares(text):
+    """Of the text's words (split at spaces): sums, words of small letters alone (a book's prose:
+    "the", "über", "και"), and words of a capital and small letters (a till's labels: "Total",
+    "Amount", "Cash")."""
+    words = text.split()
+    n = max(1, len(words))
+    small = sum(len(w) >= 2 and all(is_letter(ch) and not is_capital(ch) for ch in w) for w in words)
+    title = sum(len(w) >= 2 and is_capital(w[0]) and all(is_letter(ch) and not is_capital(ch) for ch in w[1:])
+                for w in words)
+    return [sum(is_price(w) for w in words) / n, small / n, title / n]
+
+
+def letter_run_length(text):
+    """The mean length of the text's runs of letters (a book's words are longer than a till's
+    abbreviations)."""
+    runs, run = [], 0
+    for ch in text + " ":
+        if is_letter(ch):
+            run += 1
+        elif run:
+            runs.append(run)
+            run = 0
+    return sum(runs) / max(1, len(runs))
+
+
 def features(row):
     g, r = row["generalP"], row["receiptP"]
     ng, nr = len(row["general"]), len(row["receipt"])
     doubt = math.log(max(1.0 - g, SURE_FLOOR)) - math.log(max(1.0 - r, SURE_FLOOR))
-    return [g, r, doubt] + shares(row["general"]) + shares(row["receipt"]) + [math.log((nr + 1) / (ng + 1)),
-                                                                            greek_or_cyrillic(row["general"])]
+    apart = edit_distance(row["general"], row["receipt"]) / max(1, ng, nr)
+    gw, rw = word_shares(row["general"]), word_shares(row["receipt"])
+    return ([g, r, doubt] + shares(row["general"]) + shares(row["receipt"]) +
+            [math.log((nr + 1) / (ng + 1)), greek_or_cyrillic(row["general"])] + gw[:2] + rw[:2] +
+            [math.log(1.0 + letter_run_length(row["general"])), apart, math.log(1.0 + len(row["general"].split())),
+             gw[2], rw[2]])
 
 
 NAMES = ["general probability", "receipt probability", "log doubt ratio (general over receipt)",
          "general letters and figures", "general odd marks", "general thin strokes", "general figures",
          "general capitals", "receipt letters and figures", "receipt odd marks", "receipt thin strokes",
          "receipt figures", "receipt capitals", "log length ratio (receipt over general)",
-         "general Greek or Cyrillic letters"]
+         "general Greek or Cyrillic letters", "general sums", "general small-letter words", "receipt sums",
+         "receipt small-letter words", "log general letter run length", "readings apart", "log general words",
+         "general capitalized words", "receipt capitalized words"]
 
 
 def load_rows(files):
@@ -198,6 +236,7 @@ def main():
     h.add_argument("--lines", action="append", required=True)
     h.add_argument("--name", help="the set's name in the rows (the folder's name by default)")
     h.add_argument("--every", type=int, default=1)
+    h.add_argument("--offset", type=int, default=0, help="with --every N, start at this line of every N (the lines between)")
     h.add_argument("--fold-case", action="store_true")
     h.add_argument("--lang", help="read every line as of this language (a Greek line on a page read as Latin)")
     h.add_argument("--only", help="only the lines of this language in the list")

@@ -6,19 +6,23 @@ tools/qune-ocr/line_model_choice_weights.h) and the receipt road's sure bound (R
 kit/rnn/rereading/receipt_road_sure.h). Tuning material only, never a judging set:
 
 - the choice: both models' readings (line_model_choice.py harvest) of the book tuning lines
-  (TUNE_LINES, every 2nd, in their own languages), its Greek and Russian lines read as Latin (a
-  line of another script on a page read as Latin), the drawn tune receipts' line cuts
-  (RECEIPT_CUTS, capitals folded) and the box cuts' tuning part (receipt_box_lines.py --tune 40,
-  made in WORK when BOX_TUNE is not given); fitted (line_model_choice.py train); its bound the
-  one of -2, -1.75, ..., 8 with the fewest characters wrong over all these tuning lines (book
-  and receipt alike), among those at which the book tuning lines read no worse than with the
-  general model alone (of equals, the highest);
+  (TUNE_LINES in their own languages, every 2nd and the lines between as two sets), its Greek and
+  Russian lines read as Latin (a line of another script on a page read as Latin), the book lines
+  of --more-book NAME=DIR (e.g. make_lines.py tunenumbers and tuneoldbook, each a set of its own),
+  the drawn tune receipts' line cuts (RECEIPT_CUTS, capitals folded), the box cuts' tuning part
+  (receipt_box_lines.py --tune 40, made in WORK when BOX_TUNE is not given) and receipt rows set
+  by groff and spoilt by ImageMagick (groff_receipt_lines.py --part tune, every 2nd, capitals
+  folded; made in WORK when GROFF_TUNE is not given); fitted (line_model_choice.py train); its
+  bound the one of -2, -1.75, ..., 8 with the fewest characters wrong over all these tuning
+  lines (book and receipt alike), among those at which all the book tuning lines together read
+  no worse than with the general model alone (of equals, the highest);
 - the sure bound: the drawn receipts' tune part (RECEIPTS' pages.tsv rows of part "tune") read as
   pages (receipts_f1.py) by the tree's qune-ocr built with each bound of SURE; the bound of the
   best word F1 is kept (of equals, the one in the tree, else the highest).
 
 usage: refit_line_road.py --tree TREE --build BUILD --resources RESOURCES --work WORK
-                          [--tune-lines DIR] [--receipt-cuts DIR] [--box-tune DIR] [--receipts DIR]
+                          [--tune-lines DIR] [--more-book NAME=DIR ...] [--receipt-cuts DIR] [--box-tune DIR]
+                          [--groff-tune DIR] [--receipts DIR]
                           [--sure B ...] [--procs N] [--write] [--skip-sure]
 
 The harvests and page readings are kept in WORK and not made again. Without --write the tree's
@@ -48,7 +52,14 @@ LAST_BOUND = 8.0
 # fitted on every 2nd tuning line and let lose 0.05 points there lost the lines between 0.10.
 BOOK_SLACK = 0.0
 BOX_TUNE_RECEIPTS = 40
-L2 = 1e-3
+GROFF_TUNE_SHEETS = 80
+# The book tuning lines' sets (with those of --more-book): the bound keeps them whole together.
+BOOK_SETS = ("tune", "tune-between", "tune-ell", "tune-rus")
+# The fit's L2 hold: on halves of the tuning lines (fitted on one, read on the other), 0.03 read
+# the other half's receipt lines best of 0.001 to 3 while it lost its book lines no more than the
+# fit of the readings' shares alone did (46 characters against 50); 0.3 and over lose fewer book
+# characters but keep the general reading of receipt lines as often as that fit.
+L2 = 0.03
 
 
 def run(cmd, **kw):
@@ -65,11 +76,18 @@ def harvest(a, rows):
     if not a.box_tune and not os.path.exists(os.path.join(box_tune, "lines.tsv")):
         run([PYTHON, os.path.join(a.tree, "tools", "rnntrain", "receipt_box_lines.py"), box_tune,
              "--tune", str(BOX_TUNE_RECEIPTS), "--procs", "1"])
+    groff_tune = a.groff_tune or os.path.join(a.work, "groff-tune")
+    if not a.groff_tune and not os.path.exists(os.path.join(groff_tune, "lines.tsv")):
+        run([PYTHON, os.path.join(HERE, "groff_receipt_lines.py"), groff_tune, "--part", "tune",
+             "--pages", str(GROFF_TUNE_SHEETS), "--procs", str(a.procs)])
     jobs = [("tune", ["--lines", a.tune_lines, "--every", "2", "--name", "tune"]),
-            ("tune-ell", ["--lines", a.tune_lines, "--only", "ell", "--lang", "eng", "--name", "tune"]),
-            ("tune-rus", ["--lines", a.tune_lines, "--only", "rus", "--lang", "eng", "--name", "tune"]),
-            ("rcbcuts", ["--lines", a.receipt_cuts, "--fold-case", "--name", "rcbcuts"]),
-            ("tune-boxcut", ["--lines", box_tune, "--name", "tune-boxcut"])]
+            ("tune-between", ["--lines", a.tune_lines, "--every", "2", "--offset", "1", "--name", "tune-between"]),
+            ("tune-ell", ["--lines", a.tune_lines, "--only", "ell", "--lang", "eng", "--name", "tune-ell"]),
+            ("tune-rus", ["--lines", a.tune_lines, "--only", "rus", "--lang", "eng", "--name", "tune-rus"])]
+    jobs += [(name, ["--lines", folder, "--name", name]) for name, folder in a.more_book]
+    jobs += [("rcbcuts", ["--lines", a.receipt_cuts, "--fold-case", "--name", "rcbcuts"]),
+             ("tune-boxcut", ["--lines", box_tune, "--name", "tune-boxcut"]),
+             ("groff-tune", ["--lines", groff_tune, "--every", "2", "--fold-case", "--name", "groff-tune"])]
     for name, args in jobs:
         out = os.path.join(rows, name + ".jsonl")
         if not os.path.exists(out):
@@ -78,23 +96,25 @@ def harvest(a, rows):
     return [os.path.join(rows, name + ".jsonl") for name, _ in jobs]
 
 
-def best_bound(weights, rows):
+def best_bound(weights, rows, book_sets=BOOK_SETS):
     """The bound with the fewest edits over every tuning row, among those at which the book
-    tuning lines ("tune") read at most BOOK_SLACK points worse than the general model alone (the
-    least bound at which they read no worse keeps the general reading of receipt lines too often):
-    the bound, the book lines' edits at it, the general model's, every row's edits at it."""
-    book_length = sum(r["truthLength"] for r in rows if r["set"] == "tune")
-    general = sum(r["generalEdits"] for r in rows if r["set"] == "tune")
+    tuning lines (the rows of book_sets) read at most BOOK_SLACK points worse than the general
+    model alone (the least bound at which they read no worse keeps the general reading of receipt
+    lines too often): the bound, the book lines' edits at it, the general model's, every row's
+    edits at it."""
+    book = lambda r: r["set"] in book_sets  # noqa: E731
+    book_length = sum(r["truthLength"] for r in rows if book(r))
+    general = sum(r["generalEdits"] for r in rows if book(r))
     odds = [lmc.log_odds(weights, r) for r in rows]
     best = None
     for step in range(int(round((LAST_BOUND - FIRST_BOUND) / BOUND_STEP)) + 1):
         bound = FIRST_BOUND + step * BOUND_STEP
         chosen = [r["receiptEdits"] if z > bound else r["generalEdits"] for r, z in zip(rows, odds)]
-        book = sum(e for r, e in zip(rows, chosen) if r["set"] == "tune")
-        if 100.0 * (book - general) > BOOK_SLACK * book_length:
+        edits = sum(e for r, e in zip(rows, chosen) if book(r))
+        if 100.0 * (edits - general) > BOOK_SLACK * book_length:
             continue
         if best is None or sum(chosen) <= best[3]:
-            best = (bound, book, general, sum(chosen))
+            best = (bound, edits, general, sum(chosen))
     if best is None:
         sys.exit("no bound keeps the book tuning lines within %.2f points of the general model" % BOOK_SLACK)
     return best
@@ -107,7 +127,7 @@ def fit_choice(a, files):
         [x for f in files for x in ("--rows", f)])
     rows = lmc.load_rows(files)
     ws, b, _ = lmc.read_weights(first)
-    bound, edits, general, every = best_bound((ws, b, 0.0), rows)
+    bound, edits, general, every = best_bound((ws, b, 0.0), rows, BOOK_SETS + tuple(n for n, _ in a.more_book))
     print("choice bound %.2f: book tuning lines %d edits (general model alone %d), all tuning lines %d edits"
           % (bound, edits, general, every))
     out = os.path.join(a.work, "line_model_choice_weights.h")
@@ -193,7 +213,10 @@ def main():
     p.add_argument("--resources", required=True, help="the kit's resources with the receipt model to fit for")
     p.add_argument("--work", required=True)
     p.add_argument("--tune-lines", default="/work/lines/tune")
+    p.add_argument("--more-book", action="append", default=[], metavar="NAME=DIR",
+                   help="more book tuning lines, a set of their own (every line)")
     p.add_argument("--receipt-cuts", default="/work/rcorp/rcbcuts")
+    p.add_argument("--groff-tune", help="groff_receipt_lines.py's tune part (made in WORK without it)")
     p.add_argument("--box-tune")
     p.add_argument("--receipts", default="/work/rcorp/RC")
     p.add_argument("--sure", nargs="+", default=["0", "0.9", "0.95"])
@@ -204,6 +227,13 @@ def main():
     if a.procs > 4:
         sys.exit("at most 4 processes")
     a.tree, a.build, a.resources, a.work = (os.path.abspath(x) for x in (a.tree, a.build, a.resources, a.work))
+    more = []
+    for m in a.more_book:
+        name, _, folder = m.partition("=")
+        if not name or not folder or name in BOOK_SETS or not os.path.exists(os.path.join(folder, "lines.tsv")):
+            sys.exit("--more-book %s: NAME=DIR of a line folder with lines.tsv, NAME not one of %s" % (m, ", ".join(BOOK_SETS)))
+        more.append((name, os.path.abspath(folder)))
+    a.more_book = more
     os.makedirs(os.path.join(a.work, "rows"), exist_ok=True)
     weights = fit_choice(a, harvest(a, os.path.join(a.work, "rows")))
     a.current_sure = tree_sure(a.tree)

@@ -141,6 +141,38 @@ def ink_box(grey, top, bottom):
     return cols.min(), int(top) + rows.min(), cols.max() + 1, int(top) + rows.max() + 1
 
 
+def spoilt_cuts(font, points, leading, lines, route, rng, margins):
+    """Every line of a sheet set in font at points on leading, spoilt along route as one sheet and
+    cut from it by its own ink box (found with every other line set in white) with margins[0] to
+    margins[1] pixels around each side (drawn from rng, after the spoiling's seed): the cut of
+    each line (None where a line has no ink), or None where groff set another number of lines."""
+    with tempfile.TemporaryDirectory() as tmp:
+        length = sheet_length(leading, len(lines))
+        whole, baselines = render(page_source(font, points, leading, lines, set(range(len(lines)))), length, tmp, "all")
+        if len(baselines) != len(lines):
+            return None
+        boxes = {}
+        vs = leading * PRINT_DPI / 72.0
+        for parity in (0, 1):
+            shown = set(range(parity, len(lines), 2))
+            png, _ = render(page_source(font, points, leading, lines, shown), length, tmp, "part%d" % parity)
+            alone = numpy.asarray(Image.open(png).convert("L"))
+            for k in shown:
+                boxes[k] = ink_box(alone, baselines[k] - 1.3 * vs, baselines[k] + 0.9 * vs)
+        spoilt = spoil(whole, route, tmp, "spoilt", rng.randrange(1 << 30))
+    scale = route[1]
+    cuts = []
+    for k in range(len(lines)):
+        if boxes.get(k) is None:
+            cuts.append(None)
+            continue
+        x0, y0, x1, y1 = boxes[k]
+        m = [rng.randint(*margins) for _ in range(4)]
+        cuts.append(spoilt[max(0, int(y0 * scale) - m[0]):min(spoilt.shape[0], int(numpy.ceil(y1 * scale)) + m[1]),
+                           max(0, int(x0 * scale) - m[2]):min(spoilt.shape[1], int(numpy.ceil(x1 * scale)) + m[3])])
+    return cuts
+
+
 def make_page(job):
     number, out_dir, per_page, cache = job
     rng = random.Random(1000003 * number + 17)
@@ -152,35 +184,19 @@ def make_page(job):
     points = rng.choice([9, 9.5, 10, 10.5, 11, 12])
     leading = round(points * rng.uniform(1.12, 1.35), 1)
     rows = []
-    with tempfile.TemporaryDirectory() as tmp:
-        length = sheet_length(leading, per_page)
-        whole, baselines = render(page_source(font, points, leading, lines, set(range(per_page))), length, tmp, "all")
-        if len(baselines) != per_page:
-            print("page %d: %d baselines for %d lines, left out" % (number, len(baselines), per_page), file=sys.stderr)
-            return rows
-        boxes = {}
-        for parity in (0, 1):
-            shown = set(range(parity, per_page, 2))
-            png, _ = render(page_source(font, points, leading, lines, shown), length, tmp, "part%d" % parity)
-            alone = numpy.asarray(Image.open(png).convert("L"))
-            vs = leading * PRINT_DPI / 72.0
-            for k in shown:
-                boxes[k] = ink_box(alone, baselines[k] - 1.3 * vs, baselines[k] + 0.9 * vs)
-        spoilt = spoil(whole, route, tmp, "spoilt", rng.randrange(1 << 30))
-    scale = route[1]
-    for k, text in enumerate(lines):
-        if boxes.get(k) is None:
+    cuts = spoilt_cuts(font, points, leading, lines, route, rng, (1, 4))
+    if cuts is None:
+        print("page %d: groff set another number of lines than %d, left out" % (number, per_page), file=sys.stderr)
+        return rows
+    for k, (text, cut) in enumerate(zip(lines, cuts)):
+        if cut is None:
             continue
-        x0, y0, x1, y1 = boxes[k]
-        m = [rng.randint(1, 4) for _ in range(4)]
-        cut = spoilt[max(0, int(y0 * scale) - m[0]):min(spoilt.shape[0], int(numpy.ceil(y1 * scale)) + m[1]),
-                     max(0, int(x0 * scale) - m[2]):min(spoilt.shape[1], int(numpy.ceil(x1 * scale)) + m[3])]
         name = "print-%03d-%02d" % (number, k)
         Image.fromarray(cut).save(os.path.join(out_dir, name + ".png"))
         with open(os.path.join(out_dir, name + ".gt.txt"), "w", encoding="utf-8") as f:
             f.write(text + "\n")
         rows.append("\t".join([name, language, "print-" + route[0], "groff " + font_name, str(points),
-                               str(int(round(PRINT_DPI * scale)))]))
+                               str(int(round(PRINT_DPI * route[1])))]))
     return rows
 
 

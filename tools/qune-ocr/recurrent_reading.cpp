@@ -10,6 +10,7 @@
 #include "resources.h"
 
 #include "image/neighbour_pieces.h"
+#include "text/EditDistance.h"
 #include "image/scaling.h"
 #include "leaders.h"
 #include "line_finder.h"
@@ -328,20 +329,90 @@ double greek_or_cyrillic(const wchar_t* text)
     return other / std::max(1.0, letters);
 }
 
+// A sum as a receipt prints it: figures, a point or comma and two figures, at most three marks
+// before (a currency) and two after (a tax code).
+bool is_price(const std::wstring& word)
+{
+    const auto figure = [](wchar_t c) { return c >= L'0' && c <= L'9'; };
+    size_t i = 0;
+    while (i < word.size() && !figure(word[i]))
+        ++i;
+    if (i > 3 || i == word.size())
+        return false;
+    while (i < word.size() && figure(word[i]))
+        ++i;
+    if (i + 3 > word.size() || (word[i] != L'.' && word[i] != L',') || !figure(word[i + 1]) || !figure(word[i + 2]))
+        return false;
+    i += 3;
+    return word.size() - i <= 2 && std::none_of(word.begin() + std::ptrdiff_t(i), word.end(), figure);
+}
+
+// What a reading's words are: the share of its words (split at spaces) that are sums, of those of
+// small letters alone (a book's prose) and of those of a capital and small letters (a till's
+// labels: "Total", "Cash"); the mean length of its runs of letters (a book's words are longer than
+// a till's abbreviations); its words.
+struct WordMeasures {
+    double sums = 0, small = 0, title = 0, run_length = 0, words = 0;
+};
+
+WordMeasures word_measures(const wchar_t* text)
+{
+    WordMeasures m;
+    std::wstring word;
+    double runs = 0, run_letters = 0, run = 0;
+    const auto end_word = [&] {
+        if (word.empty())
+            return;
+        ++m.words;
+        m.sums += is_price(word);
+        const auto small = [](wchar_t c) { return is_letter(c) && !is_capital(c); };
+        m.small += word.size() >= 2 && std::all_of(word.begin(), word.end(), small);
+        m.title += word.size() >= 2 && is_capital(word[0]) && std::all_of(word.begin() + 1, word.end(), small);
+        word.clear();
+    };
+    for (const wchar_t* c = text;; ++c) {
+        const wchar_t ch = *c;
+        if (ch && is_letter(ch)) {
+            ++run;
+        } else if (run > 0) {
+            ++runs;
+            run_letters += run;
+            run = 0;
+        }
+        if (!ch)
+            break;
+        if (is_space(ch))
+            end_word();
+        else
+            word += ch;
+    }
+    end_word();
+    m.run_length = run_letters / std::max(1.0, runs);
+    m.sums /= std::max(1.0, m.words);
+    m.small /= std::max(1.0, m.words);
+    m.title /= std::max(1.0, m.words);
+    return m;
+}
+
 // The learned choice between the two models' readings of a line alone (line_model_choice_weights.h,
 // made by tools/ocrpages/line_model_choice.py on tuning lines of book print and of drawn receipts):
 // the log-odds that the receipt model's reading has fewer errors. The mean probabilities alone
 // cannot tell: on dot-matrix and thermal print the general model misreads lines as surely as the
 // receipt model reads them; what the readings hold (figures, capitals, odd marks, another
-// script's letters) tells receipt print from a book's.
+// script's letters, sums, words of small letters, how far the two readings lie apart) tells
+// receipt print from a book's.
 double line_choice_log_odds(const wchar_t* general, double general_p, const wchar_t* receipt, double receipt_p)
 {
     constexpr double SURE_FLOOR = 1e-3; // 1 - p at least this: a line read at probability 1 stays finite
     const auto g = reading_shares(general), r = reading_shares(receipt);
     const double doubt = std::log(std::max(1.0 - general_p, SURE_FLOOR)) - std::log(std::max(1.0 - receipt_p, SURE_FLOOR));
-    const double lengths = std::log((double(std::wcslen(receipt)) + 1) / (double(std::wcslen(general)) + 1));
+    const std::wstring gt(general), rt(receipt);
+    const double lengths = std::log((double(rt.size()) + 1) / (double(gt.size()) + 1));
+    const double apart = double(common::edit_distance(gt, rt)) / std::max({size_t(1), gt.size(), rt.size()});
+    const WordMeasures gw = word_measures(general), rw = word_measures(receipt);
     const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
-                               greek_or_cyrillic(general)};
+                               greek_or_cyrillic(general), gw.sums, gw.small, rw.sums, rw.small,
+                               std::log(1.0 + gw.run_length), apart, std::log(1.0 + gw.words), gw.title, rw.title};
     static_assert(std::size(measures) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
     double z = LINE_CHOICE_BIAS;
     for (size_t k = 0; k < std::size(measures); ++k)

@@ -42,6 +42,22 @@ class SharesTest(unittest.TestCase):
         for text, want in cases:
             self.assertAlmostEqual(line_model_choice.greek_or_cyrillic(text), want, msg=text)
 
+    def test_a_readings_words(self):
+        cases = [
+            # text, (sums, words of small letters alone), mean run of letters, why
+            ("TOTAL RM 12.00", (1 / 3, 0), 3.5, "a price row"),
+            ("RM12.00 7.00SR 1,50 $3.99", (1, 0), 2, "sums with a currency or a tax code, a comma"),
+            ("1234.00SRX 12.000 ABCD1.00 12.0", (0, 0), 3.5, "three marks after, three figures, four before, one figure"),
+            ("case modification über και", (0, 1), 5.75, "prose of small letters in three scripts"),
+            ("a Das l'homme", (0, 0), 2.5, "one letter, a capital, a mark: no small words"),
+            ("", (0, 0), 0, "nothing read"),
+        ]
+        for text, want, run, why in cases:
+            got = line_model_choice.word_shares(text)
+            for g, w in zip(got, want):
+                self.assertAlmostEqual(g, w, msg="%r: %s (%s)" % (text, why, got))
+            self.assertAlmostEqual(line_model_choice.letter_run_length(text), run, msg="%r: %s" % (text, why))
+
     def test_one_weight_a_measure(self):
         weights, _, _ = line_model_choice.read_weights(WEIGHTS)
         row = dict(general="A", generalP=0.5, receipt="B", receiptP=0.5)
@@ -102,6 +118,24 @@ class RefitBoundTest(unittest.TestCase):
         ]
         for rows, want, why in cases:
             got = refit_line_road.best_bound(weights, [self.row(*r) for r in rows])
+            self.assertAlmostEqual(got[0], want, msg=why)
+
+    def test_every_book_set_counts_together(self):
+        weights = ([1.0] + [0.0] * (len(line_model_choice.NAMES) - 1), 0.0, 0.0)
+        cases = [
+            # rows, book sets, bound, why
+            ([("tune-between", 0.1, 1000, 100, 140), ("rcbcuts", 0.6, 100, 50, 10)], refit_line_road.BOOK_SETS, 0.5,
+             "the lines between are book lines as the every 2nd are"),
+            ([("tune-num", 0.6, 1000, 100, 101), ("rcbcuts", 0.6, 100, 50, 10)], refit_line_road.BOOK_SETS, 0.5,
+             "a set not named a book set may lose a character for the receipt lines' gain"),
+            ([("tune-num", 0.6, 1000, 100, 101), ("rcbcuts", 0.6, 100, 50, 10)],
+             refit_line_road.BOOK_SETS + ("tune-num",), refit_line_road.LAST_BOUND,
+             "a set of more book lines holds the bound as the tuning lines do"),
+            ([("tune", 0.1, 1000, 100, 103), ("tune-ell", 0.2, 1000, 100, 96), ("groff-tune", 0.6, 100, 50, 10)],
+             refit_line_road.BOOK_SETS, 0.0, "the book sets together read no worse, one may lose what another wins"),
+        ]
+        for rows, books, want, why in cases:
+            got = refit_line_road.best_bound(weights, [self.row(*r) for r in rows], books)
             self.assertAlmostEqual(got[0], want, msg=why)
 
 
