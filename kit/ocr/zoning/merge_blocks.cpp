@@ -276,11 +276,11 @@ bool tab_stop_pairs(const std::vector<RowPair>& pairs)
 {
     constexpr int LEAST_ROWS = 3;
     constexpr int RAGGED_LEFT = 2; // line heights between the labels' starts, at least
+    if (int(pairs.size()) < LEAST_ROWS)
+        return false;
     std::vector<int> ends, starts;
     for (const RowPair& p : pairs)
         ends.push_back(p.L->rect.x1), starts.push_back(p.R->rect.x0);
-    if (int(pairs.size()) < LEAST_ROWS)
-        return false;
     const int end = median_of(ends), start = median_of(starts);
     int at_stops = 0, left_lo = std::numeric_limits<int>::max(), left_hi = std::numeric_limits<int>::min(), h = left_lo;
     for (const RowPair& p : pairs) {
@@ -318,23 +318,22 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
     return true;
 }
 
-// A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
-// and its price, a label and its value (a block of items may hold the price of one row and the
-// label of the next). The lines of one that share rows with lines of the other stand level with
-// them, beside them, one such pair at least, across a row's wide gap (a long name narrows a few;
-// a few pairs may stand off level, a bold sum printed larger than its label or a line cut with a
-// neighbour's ink, and a few labels may run on past their stop to a word space of their values);
-// nothing of the text stands in the gap between them; in each pair one piece is short, so two
-// columns of prose are no pair, and neither is a line of a column of prose (a paragraph's short
-// last line stands level with the next column's lines, a chart's legend beside the text running
-// round the chart); and the right pieces end flush with other text (but for a few a faint figure
-// at their end shortens), where the heading of a second column ends ragged short of its column's
-// edge, and none starts a column set flush left, as the lines of a narrow column of prose do.
-// Only labels and their values, both pieces short and a colon between them in half the rows or
-// more, or a colon in every row of two or more and the value up to a date and a time long, or
-// fields two to a row (a colon in each piece of every row of two or more), or labels set flush
-// right at a tab stop before values set flush left at the next (across a narrow gap too), may
-// start flush left at a tab stop and end ragged.
+// A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
+// its price, a label and its value (a block of items may hold the price of one row and the label of
+// the next). The lines of one that share rows with lines of the other stand level with them, beside
+// them, one such pair at least, across a row's wide gap (a long name narrows a few; a few pairs may
+// stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
+// and a few labels may run on past their stop to a word space of their values); nothing of the text
+// stands in the gap between them; in each pair one piece is short, so two columns of prose are no
+// pair, and neither is a line of a column of prose (a paragraph's short last line stands level with
+// the next column's lines, a chart's legend beside the text running round the chart); and the right
+// pieces end flush with other text (but for a few a faint figure at their end shortens), where the
+// heading of a second column ends ragged short of its column's edge, and none starts a column set
+// flush left, as the lines of a narrow column of prose do. Only labels and their values, both
+// pieces short and a colon between them in half the rows or more, or a colon in every row of two or
+// more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
+// every row of two or more), or labels set flush right at a tab stop before values set flush left
+// at the next (across a narrow gap too), may start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)

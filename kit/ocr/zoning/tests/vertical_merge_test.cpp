@@ -7,7 +7,9 @@
 // prose's lines do; labels join their values set flush left at a tab stop where a colon stands
 // between them (a value as long as a date and a time where a colon stands in every row); a row
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
-// not part the columns, in many rows it does; fields two to a row join where both hold a colon.
+// not part the columns, in many rows it does; fields two to a row join where both hold a colon;
+// labels set flush right at a stop join their values set flush left at the next across a narrow
+// gap, and a label run past its stop or two rows found as one line do not part them.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
