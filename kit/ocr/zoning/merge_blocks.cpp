@@ -252,27 +252,96 @@ bool colon_in(const line& l, const CBoxList& boxes, ColonAt where)
     return false;
 }
 
-// A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item
-// and its price, a label and its value (a block of items may hold the price of one row and the
-// label of the next). The lines of one that share rows with lines of the other stand level with
-// them, beside them, one such pair at least, across a row's wide gap (a long name narrows a few;
-// a few pairs may stand off level, a bold sum printed larger than its label or a line cut with a
-// neighbour's ink); nothing of the text stands in the gap between them; in each pair one piece is
-// short, so two columns of prose are no pair, and neither is a line of a column of prose (a
-// paragraph's short last line stands level with the next column's lines, a chart's legend beside
-// the text running round the chart); and the right pieces end flush with other text (but for a
-// few a faint figure at their end shortens), where the heading of a second column ends ragged
-// short of its column's edge, and none starts a column set flush left, as the lines of a narrow
-// column of prose do. Only labels and their values, both pieces short and a colon between them in
-// half the rows or more, or a colon in every row of two or more and the value up to a date and a
-// time long, or fields two to a row (a colon in each piece of every row of two or more), may
-// start flush left at a tab stop and end ragged.
+// A pair of lines of two blocks sharing rows, L the one on the left.
+struct RowPair {
+    const line* L;
+    const line* R;
+};
+
+int median_of(std::vector<int> v)
+{
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+constexpr int EDGE_SLACK = 2; // pieces standing at one tab stop end or start within half a line height
+
+// Labels set flush right at a tab stop and their values flush left at the next, as a till prints
+// its totals ("Total Sales (Excluding GST) :", "Discount :" ... over "285.50", "0.00"): the labels
+// end where the others end and the values start where the others start, in all but under a third
+// of the rows (a stamp's ink may take a label's last letters), while the labels start ragged (a
+// justified column of prose starts and ends flush). The gap between the stops may be as narrow
+// as a table's, two line heights or so, as it is the same on every row.
+bool tab_stop_pairs(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    constexpr int RAGGED_LEFT = 2; // line heights between the labels' starts, at least
+    if (int(pairs.size()) < LEAST_ROWS)
+        return false;
+    std::vector<int> ends, starts;
+    for (const RowPair& p : pairs)
+        ends.push_back(p.L->rect.x1), starts.push_back(p.R->rect.x0);
+    const int end = median_of(ends), start = median_of(starts);
+    int at_stops = 0, left_lo = std::numeric_limits<int>::max(), left_hi = std::numeric_limits<int>::min(), h = left_lo;
+    for (const RowPair& p : pairs) {
+        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        if (std::max(p.L->rect.x1 - p.L->rect.x0, p.R->rect.x1 - p.R->rect.x0) >= FIELD_PIECE * ph)
+            return false;
+        if (EDGE_SLACK * std::abs(p.L->rect.x1 - end) > ph || EDGE_SLACK * std::abs(p.R->rect.x0 - start) > ph)
+            continue;
+        ++at_stops;
+        left_lo = std::min<int>(left_lo, p.L->rect.x0), left_hi = std::max<int>(left_hi, p.L->rect.x0);
+        h = std::min(h, ph);
+    }
+    const int n = int(pairs.size());
+    return at_stops >= LEAST_ROWS && NARROW_SHARE * (n - at_stops) < n && left_hi - left_lo >= RAGGED_LEFT * h;
+}
+
+// Rows whose pieces stand within a word space of each other where the other rows have a gap: a
+// label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
+// value on, so the value starts before the values' start. Only those are passed over; a piece
+// running on to a word space of a piece at its column's start parts the blocks.
+bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::vector<RowPair>& pairs)
+{
+    if (crossed.empty())
+        return true;
+    if (pairs.empty())
+        return false;
+    int end = std::numeric_limits<int>::min(), start = std::numeric_limits<int>::max();
+    for (const RowPair& p : pairs)
+        end = std::max<int>(end, p.L->rect.x1), start = std::min<int>(start, p.R->rect.x0);
+    for (const RowPair& p : crossed) {
+        const int h = std::min(line_height(*p.L), line_height(*p.R));
+        if (p.L->rect.x1 < end + h || p.R->rect.x0 > start - h)
+            return false;
+    }
+    return true;
+}
+
+// A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
+// its price, a label and its value (a block of items may hold the price of one row and the label of
+// the next). The lines of one that share rows with lines of the other stand level with them, beside
+// them, one such pair at least, across a row's wide gap (a long name narrows a few; a few pairs may
+// stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
+// and a few labels may run on past their stop to a word space of their values); nothing of the text
+// stands in the gap between them; in each pair one piece is short, so two columns of prose are no
+// pair, and neither is a line of a column of prose (a paragraph's short last line stands level with
+// the next column's lines, a chart's legend beside the text running round the chart); and the right
+// pieces end flush with other text (but for a few a faint figure at their end shortens), where the
+// heading of a second column ends ragged short of its column's edge, and none starts a column set
+// flush left, as the lines of a narrow column of prose do. Only labels and their values, both
+// pieces short and a colon between them in half the rows or more, or a colon in every row of two or
+// more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
+// every row of two or more), or labels set flush right at a tab stop before values set flush left
+// at the next (across a narrow gap too), may start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int pairs = 0, off_level = 0, narrow = 0, colons = 0, fields_both = 0, ragged = 0;
+    int narrow = 0, colons = 0, fields_both = 0, ragged = 0;
     bool fields = true, long_fields = true, flush_left = false;
+    std::vector<RowPair> pairs, crossed;
+    std::vector<const line*> off_level;
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -280,10 +349,16 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             if (zn::gy(L.rect, R.rect) >= 1)
                 continue;
             const int h = std::min(line_height(L), line_height(R));
-            if (R.rect.x0 - L.rect.x1 < NARROW_GAP * h)
-                return false;
+            if (R.rect.x0 - L.rect.x1 < NARROW_GAP * h) {
+                crossed.push_back({ &L, &R });
+                continue;
+            }
             if (!level(L, R)) {
-                ++off_level;
+                // Counted by its taller line: two rows found as one line stand off level with
+                // both of their pieces beside, and are one fault.
+                const line* taller = line_height(L) >= line_height(R) ? &L : &R;
+                if (std::find(off_level.begin(), off_level.end(), taller) == off_level.end())
+                    off_level.push_back(taller);
                 continue;
             }
             narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
@@ -300,13 +375,17 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
             colons += colon_in(L, boxes, ColonAt::Last) || colon_in(R, boxes, ColonAt::First);
             fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
-            ++pairs;
+            pairs.push_back({ &L, &R });
         }
-    if (pairs == 0 || NARROW_SHARE * off_level >= pairs + off_level || NARROW_SHARE * narrow >= pairs)
+    const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()), all = n + apart;
+    if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
-    const bool flush = !flush_left && NARROW_SHARE * ragged < pairs;
-    const bool labelled = (fields && 2 * colons >= pairs) || (long_fields && pairs >= 2 && colons == pairs)
-        || (long_fields && pairs >= 2 && fields_both == pairs);
+    const bool tabbed = tab_stop_pairs(pairs);
+    if (NARROW_SHARE * narrow >= n && !tabbed)
+        return false;
+    const bool flush = !flush_left && NARROW_SHARE * ragged < n;
+    const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
+        || (long_fields && n >= 2 && fields_both == n) || tabbed;
     return flush || labelled;
 }
 

@@ -569,9 +569,25 @@ int full_columns(const BlockList& blocks, const std::vector<int>& members)
     return full + (count >= 2);
 }
 
+// How many of a group's leaves share their rows with another of its leaves.
+long leaves_in_rows(const BlockList& blocks, const std::vector<int>& members)
+{
+    long n = 0;
+    for (int m : members)
+        for (int o : members)
+            if (o != m && zn::gy(blocks[m], blocks[o]) < 1) {
+                ++n;
+                break;
+            }
+    return n;
+}
+
 // A root group that holds: its leaves are a table unless they are columns of prose or lines of
 // text cut at their spaces, or a single column (a receipt's prices stacked closer to each other
-// than to their items, a currency sign beside one of them). True when pieces of lines were joined.
+// than to their items, a currency sign beside one of them), or mostly leaves alone on their rows:
+// a table's cells stand in rows of two or more, where a receipt's column of amounts runs on from
+// its items table's last columns down beside its totals' labels, each amount alone in the group.
+// True when pieces of lines were joined.
 bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList& vbars, CBoxList& boxes, int g)
 {
     const auto [c, H, s1, s2, s3] = scores_of(blocks[g]);
@@ -583,7 +599,8 @@ bool decide_group(zn::TextLog& log, BlockList& blocks, TbarList& hbars, TbarList
     for (int m : members)
         log.line("  leaf ", m, " at ", blocks[m].x0, "..", blocks[m].x1, " x ", blocks[m].y0, "..", blocks[m].y1, ", ",
                  blocks[m].child_count, " boxes, character height ", zn::char_height(blocks[m]));
-    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && full_columns(blocks, members) >= 2;
+    const bool table = k >= MIN_TABLE_LEAVES && (k + 3) * s1 * c >= H * s3 && full_columns(blocks, members) >= 2
+        && 2 * leaves_in_rows(blocks, members) >= k;
     const bool prose = table && vek_zn_mergt_prose_columns(blocks, members);
     const std::vector<int> pieces = table && !prose ? vek_zn_mergt_line_pieces(blocks, members) : std::vector<int>{};
     const bool cut = !pieces.empty();

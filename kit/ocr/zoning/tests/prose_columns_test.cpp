@@ -276,6 +276,13 @@ TEST(BorderlessTables, GridsBecomeTablesAndEverythingElseIsLeftFree)
                column(500, 800, {{100, 190}, {220, 430}, {460, 700}}),
                column(900, 1200, {{130, 340}, {370, 580}, {610, 700}})}),
          0},
+        // A receipt's column of amounts, its items table's amounts and tax codes at the top, then
+        // its totals' amounts down to the change, each alone on its row in the group.
+        {"amounts running on below a table's last two columns",
+         join({column(600, 700, {{100, 130}, {190, 220}, {280, 310}, {370, 400}, {430, 460}, {490, 520},
+                                 {550, 580}, {610, 640}, {670, 700}, {730, 760}}),
+               column(750, 790, {{100, 130}, {190, 220}, {280, 310}})}),
+         0},
     };
     for (const Step& c : cases) {
         std::vector<Leaf> leaves = c.leaves;

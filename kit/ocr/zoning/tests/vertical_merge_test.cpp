@@ -7,7 +7,9 @@
 // prose's lines do; labels join their values set flush left at a tab stop where a colon stands
 // between them (a value as long as a date and a time where a colon stands in every row); a row
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
-// not part the columns, in many rows it does; fields two to a row join where both hold a colon.
+// not part the columns, in many rows it does; fields two to a row join where both hold a colon;
+// labels set flush right at a stop join their values set flush left at the next across a narrow
+// gap, and a label run past its stop or two rows found as one line do not part them.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -415,3 +417,145 @@ TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
 }
 
 } // namespace
+
+namespace
+{
+
+// One piece of a row: columns x0..x1 on the row from `top`, letters `letter` rows high; a piece
+// set flush right ends its last letter at x1, another starts its first at x0.
+struct Piece {
+    int x0, x1, top, letter = CHAR_HEIGHT;
+    bool flush_right = false;
+};
+
+// Where add_block's last letter of a row from x0 to x1 ends.
+int last_letter_end(int x0, int x1, int letter)
+{
+    const int width = letter * 3 / 5, advance = letter * 4 / 5;
+    int end = x0;
+    for (int n = 0, x = x0; x + width <= x1; ++n, x += advance + (n % 5 == 0 ? advance : 0))
+        end = x + width;
+    return end;
+}
+
+// A piece's first column moved right by under two letters so that its last letter ends at x1:
+// pieces set flush right end on one column, as a till sets them.
+int flush_start(int x0, int x1, int letter)
+{
+    for (int d = 0; d < 2 * letter; ++d)
+        if (last_letter_end(x0 + d, x1, letter) == x1)
+            return x0 + d;
+    return x0;
+}
+
+// Two blocks of pieces, the labels' and the values', and how many text blocks the join leaves.
+void expect_pieces_join(const std::vector<Piece>& labels, const std::vector<Piece>& values, size_t after,
+                        const std::string& name)
+{
+    Page page;
+    int k = -1;
+    for (const std::vector<Piece>* column : { &labels, &values }) {
+        k = -1;
+        for (const Piece& p : *column) {
+            add_block(page.blocks, page.boxes, { p.flush_right ? flush_start(p.x0, p.x1, p.letter) : p.x0, p.x1, p.top, 1, p.letter, 30 }, k);
+            if (k < 0)
+                k = last_block(page.blocks);
+        }
+    }
+    expect_blocks_after_join(page, after, name);
+}
+
+// Rows from row 100, a row every 30 rows: each row's piece from starts[r] to ends[r].
+std::vector<Piece> rows_of(const std::vector<int>& starts, const std::vector<int>& ends, bool flush_right)
+{
+    std::vector<Piece> out;
+    for (size_t r = 0; r < starts.size(); ++r)
+        out.push_back({ starts[r], ends[r], 100 + 30 * int(r), CHAR_HEIGHT, flush_right });
+    return out;
+}
+
+} // namespace
+
+TEST(RowPieces, LabelsFlushRightAtAStopJoinTheirValuesFlushLeftAtTheNextAcrossANarrowGap)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> label_starts, label_ends, value_starts;
+        size_t after; // text blocks after the join
+    };
+    // Five rows, letters 20 rows high; values ragged right, ending at 500..580. The gap between
+    // the stops is two line heights (40 columns): narrower than a row's gap in every row.
+    const std::vector<int> flush { 400, 400, 400, 400, 400 }, at { 440, 440, 440, 440, 440 };
+    const std::vector<Case> cases = {
+        { "labels flush right, values flush left", { 180, 300, 260, 330, 220 }, flush, at, 1 },
+        { "a label's end a stamp took", { 180, 300, 260, 330, 220 }, { 400, 400, 372, 400, 400 }, at, 1 },
+        { "a justified narrow column beside", { 200, 200, 200, 200, 200 }, flush, at, 2 },
+        { "labels ragged right", { 100, 100, 100, 100, 100 }, { 400, 330, 372, 300, 385 }, at, 2 },
+        { "values starting ragged", { 180, 300, 260, 330, 220 }, flush, { 425, 455, 440, 420, 458 }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<int> value_ends;
+        for (size_t r = 0; r < c.value_starts.size(); ++r)
+            value_ends.push_back(c.value_starts[r] + 60 + 20 * int(r % 3));
+        expect_pieces_join(rows_of(c.label_starts, c.label_ends, true), rows_of(c.value_starts, value_ends, false),
+                           c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ALabelRunningPastItsStopToAWordSpaceOfItsValueDoesNotPartTheColumns)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> past; // rows whose label runs on to 470, the value's piece from 480 holding its end
+        int pushed_to; // where such a row's right piece starts
+        size_t after; // text blocks after the join
+    };
+    // Labels flush right at 400, values flush right at 640 from 540..600: a row's gap wide. A bold
+    // total's label wider than the stop runs on, the zoning cutting it at a space: its last word
+    // and the value pushed on stand in the values' block.
+    const std::vector<int> label_starts { 180, 300, 100, 330, 220, 260 }, value_starts { 560, 580, 540, 600, 570, 590 };
+    const std::vector<Case> cases = {
+        { "one bold total's label past its stop", { 2 }, 480, 1 },
+        { "labels past their stop in a third of the rows", { 2, 4 }, 480, 2 },
+        { "a label running on to a word space of a value standing where the values do", { 2 }, 560, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> labels, values;
+        for (size_t r = 0; r < label_starts.size(); ++r) {
+            const bool past = std::find(c.past.begin(), c.past.end(), int(r)) != c.past.end();
+            const int top = 100 + 30 * int(r);
+            labels.push_back({ label_starts[r], past ? c.pushed_to - 10 : 400, top, CHAR_HEIGHT, true });
+            values.push_back({ past ? c.pushed_to : value_starts[r], 640, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(labels, values, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, TwoRowsFoundAsOneLineAreOneRowOffLevel)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> tall; // rows whose label is one line with the next row's, letters over both rows
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100, values flush right at 776 (a row's gap wide), seven rows; a tall
+    // line, its box reaching into the row after next, stands off level with three values beside
+    // it, and is one fault.
+    const std::vector<int> ends { 260, 300, 220, 280, 240, 300, 250 }, starts { 700, 684, 716, 700, 668, 700, 684 };
+    const std::vector<Case> cases = {
+        { "two rows as one line", { 3 }, 1 },
+        { "two pairs of rows as one line each", { 1, 4 }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> labels, values;
+        for (size_t r = 0; r < ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            values.push_back({ starts[r], 776, top, CHAR_HEIGHT, true });
+            if (std::find(c.tall.begin(), c.tall.end(), int(r) - 1) != c.tall.end())
+                continue;
+            const bool tall = std::find(c.tall.begin(), c.tall.end(), int(r)) != c.tall.end();
+            labels.push_back({ 100, ends[r], top, tall ? 62 : CHAR_HEIGHT });
+        }
+        expect_pieces_join(labels, values, c.after, c.name);
+    }
+}
