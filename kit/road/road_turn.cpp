@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace road {
@@ -492,12 +493,15 @@ PagePixels doubled(const PagePixels& p)
         return out;
     }
     out.bytes_per_row = 0; // grey rows are `width` bytes
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const uint8_t* row = p.pixels.data() + size_t(y / 2) * size_t(p.width);
-        uint8_t* to = out.pixels.data() + size_t(y) * size_t(out.width);
-        for (int x = 0; x < out.width; ++x)
-            to[x] = row[x / 2];
+    const size_t w = size_t(out.width);
+    out.pixels.resize(w * size_t(out.height));
+    // Each row is doubled along once and copied below itself.
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.width);
+        uint8_t* to = out.pixels.data() + 2 * size_t(y) * w;
+        for (int x = 0; x < p.width; ++x)
+            to[2 * x] = to[2 * x + 1] = row[x];
+        std::memcpy(to + w, to, w);
     }
     return out;
 }

@@ -269,21 +269,33 @@ int bi_smooth_bilateral2(double sigma, const uint8_t* src, const uint8_t* guide,
     return bilateral(sigma, src, guide, rows, cols, dst, [](long long mean, int) { return uint8_t(mean); });
 }
 
+namespace {
+
+// The largest |a[i] - b[i]| for i < n, in bytes (the larger less the smaller), so that the loop
+// is of whole vectors: a smooth page (an enlarged one) has no step over the limit, and both of
+// its scans run over every pixel.
+int largest_step(const uint8_t* a, const uint8_t* b, int n)
+{
+    uint8_t best = 0;
+    for (int i = 0; i < n; ++i)
+        best = std::max(best, uint8_t(std::max(a[i], b[i]) - std::min(a[i], b[i])));
+    return best;
+}
+
+} // namespace
+
 int bi_deltamax_return_when_greater_than(const uint8_t* grey, int rows, int cols, int limit)
 {
     int best = 0;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* p = grey + size_t(y) * cols;
-        for (int x = 0; x + 1 < cols; ++x)
-            best = std::max(best, std::abs(p[x + 1] - p[x]));
+        best = std::max(best, largest_step(p + 1, p, cols - 1));
         if (best > limit)
             return best;
     }
     for (int y = 1; y < rows; ++y) {
         const uint8_t* p = grey + size_t(y) * cols;
-        const uint8_t* a = p - cols;
-        for (int x = 0; x < cols; ++x)
-            best = std::max(best, std::abs(p[x] - a[x]));
+        best = std::max(best, largest_step(p, p - cols, cols));
         if (best > limit)
             return best;
     }

@@ -423,6 +423,48 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
     }
 }
 
+// The grey page asked again doubled is the page's pixels each repeated two by two, whatever its
+// sides (odd or even) and its grey: its cut at Otsu's level (the same level: every grey
+// four times as often) is the page's own cut doubled, bit for bit. A pixel out of place moves the
+// letters the engine judges.
+TEST(PageRoad, TheDoubledGreyPageRepeatsEveryPixelTwoByTwo)
+{
+    // At 20 dpi a page of 30 pixels a side is a page, not one line, and small enough to be asked again.
+    const std::pair<int, int> sides[] = {{31, 31}, {31, 92}, {45, 120}, {130, 257}, {257, 130}, {301, 300}};
+    uint32_t seed = 7;
+    for (const auto& [w, h] : sides) {
+        PagePixels p;
+        p.width = w, p.height = h, p.dpi = 20;
+        p.pixels.resize(size_t(w) * size_t(h));
+        for (uint8_t& v : p.pixels)
+            v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        struct Asked {
+            std::vector<uint8_t> bits;
+            int width, height, bytes_per_row;
+        };
+        std::vector<Asked> asked;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int bw, int bh, int bpr, FoundOrientation& f) {
+            asked.push_back({b, bw, bh, bpr});
+            f = FoundOrientation{1, 0, 0.2}; // unsure at either size: the page stays as it lies
+            return true;
+        };
+        turn_upright(p, find);
+        const std::string what = std::to_string(w) + " x " + std::to_string(h);
+        ASSERT_EQ(asked.size(), 2u) << what;
+        const Asked &own = asked[0], &twice = asked[1];
+        ASSERT_EQ(std::make_pair(twice.width, twice.height), std::make_pair(2 * w, 2 * h)) << what;
+        long wrong = 0, black = 0;
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 0; x < 2 * w; ++x) {
+                const bool b = black_at(twice.bits, twice.bytes_per_row, x, y);
+                black += b;
+                wrong += b != black_at(own.bits, own.bytes_per_row, x / 2, y / 2);
+            }
+        EXPECT_EQ(wrong, 0) << what;
+        EXPECT_GT(black, 0) << what; // the cut holds ink to misplace
+    }
+}
+
 // A page is small by its letters' resolution where that is known, whatever it declares (a
 // camera's page declares 300 dpi, its letters about 120): there the engine's finding on the page
 // doubled is taken where it names another turn surely and more surely than at the page's own
