@@ -2,6 +2,7 @@
 #include "math/PopCount.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <unordered_set>
@@ -255,8 +256,9 @@ struct Grid {
 };
 
 // One 3 x 3 erosion step, done as a 3-wide pass along rows into `across` then a 3-high pass
-// along columns into `out`; the number of pixels left. Both passes write every word, the
-// borders included, so the two buffers serve every step of a measure without being cleared.
+// along columns into `out`; the number of pixels left, counted as the second pass writes them.
+// Both passes write every word, the borders included, so the two buffers serve every step of a
+// measure without being cleared.
 int erode(Grid& g, std::vector<uint32_t>& across, std::vector<uint32_t>& out)
 {
     const size_t n = g.bits.size();
@@ -276,14 +278,17 @@ int erode(Grid& g, std::vector<uint32_t>& across, std::vector<uint32_t>& out)
     }
     std::fill_n(out.begin(), s, 0u);
     std::fill_n(out.begin() + ptrdiff_t(g.h - 1) * s, s, 0u);
+    int left = 0;
     for (int y = 1; y + 1 < g.h; ++y) {
         const uint32_t* a = across.data() + size_t(y - 1) * size_t(s);
         uint32_t* o = out.data() + size_t(y) * size_t(s);
-        for (int k = 0; k < s; ++k)
+        for (int k = 0; k < s; ++k) {
             o[k] = a[k] & a[k + s] & a[k + 2 * s];
+            left += std::popcount(o[k]);
+        }
     }
     g.bits.swap(out);
-    return g.count();
+    return left;
 }
 
 // The even bits of a word, packed into its low half.
@@ -319,12 +324,14 @@ void TextElementCandidate::compute_average_stroke_width() const
     Grid g;
     g.reset(int(b.max_corner.x - b.min_corner.x), int(b.max_corner.y - b.min_corner.y));
     const int left = int(b.min_corner.x), top = int(b.min_corner.y);
-    for (const auto& r : runs_in_reading_order(*component)) {
-        const int gy = r.line_coord - top;
-        const int from = std::max(0, r.run.start - left), to = std::min(g.w - 1, r.run.end - left);
-        if (gy >= 0 && gy < g.h && from <= to)
-            g.set_run(gy, from, to);
-    }
+    // The runs are or-ed into the grid: in the order the strokes hold them, unsorted.
+    for (const common::ConnectedComponent* c = component; c; c = c->next)
+        for (const auto& [run, line] : c->runs) {
+            const int gy = line - top;
+            const int from = std::max(0, run->start - left), to = std::min(g.w - 1, run->end - left);
+            if (gy >= 0 && gy < g.h && from <= to)
+                g.set_run(gy, from, to);
+        }
     int black = g.count();
     int zoom = 1, previous = 0;
     int64_t d = 0, weight_total = 0;
