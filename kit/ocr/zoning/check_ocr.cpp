@@ -17,6 +17,7 @@
 #include "zones.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 #include <ostream>
@@ -1467,6 +1468,17 @@ bool zn_scan_ground(const vek_rect& r, int width, int height)
     return r.x0 <= 0 || r.y0 <= 0 || r.x1 + TONE_CELL > width || r.y1 + TONE_CELL > height;
 }
 
+namespace {
+// The bits set in each byte: a table, as the kit is built for processors without a count of bits.
+constexpr std::array<uint8_t, 256> BITS_SET = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        t[size_t(v)] = uint8_t(std::popcount(unsigned(v)));
+    return t;
+}();
+static_assert(BITS_SET.size() == 256);
+} // namespace
+
 std::vector<uint8_t> zn_toned_cells(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                     int bytes_per_row, const std::vector<vek_rect>& text)
 {
@@ -1489,8 +1501,8 @@ std::vector<uint8_t> zn_toned_cells(const uint8_t* grey, int width, int height, 
                 unsigned tone = 0;
                 for (int k = 0; k < TONE_CELL; ++k)
                     tone = tone << 1 | unsigned(g[k] < TONED_GREY);
-                n[size_t(cx)] += std::popcount(tone);
-                white[size_t(cx)] += std::popcount(tone & ~unsigned(b[cx]) & 0xFFu);
+                n[size_t(cx)] += BITS_SET[tone];
+                white[size_t(cx)] += BITS_SET[tone & ~unsigned(b[cx]) & 0xFFu];
             }
         }
         // Inside a text zone only the tone the page left white counts: there the page's black is

@@ -2,7 +2,6 @@
 #include "math/PopCount.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <ostream>
 #include <unordered_set>
@@ -256,9 +255,8 @@ struct Grid {
 };
 
 // One 3 x 3 erosion step, done as a 3-wide pass along rows into `across` then a 3-high pass
-// along columns into `out`; the number of pixels left, counted as the second pass writes them.
-// Both passes write every word, the borders included, so the two buffers serve every step of a
-// measure without being cleared.
+// along columns into `out`; the number of pixels left. Both passes write every word, the
+// borders included, so the two buffers serve every step of a measure without being cleared.
 int erode(Grid& g, std::vector<uint32_t>& across, std::vector<uint32_t>& out)
 {
     const size_t n = g.bits.size();
@@ -278,17 +276,14 @@ int erode(Grid& g, std::vector<uint32_t>& across, std::vector<uint32_t>& out)
     }
     std::fill_n(out.begin(), s, 0u);
     std::fill_n(out.begin() + ptrdiff_t(g.h - 1) * s, s, 0u);
-    int left = 0;
     for (int y = 1; y + 1 < g.h; ++y) {
         const uint32_t* a = across.data() + size_t(y - 1) * size_t(s);
         uint32_t* o = out.data() + size_t(y) * size_t(s);
-        for (int k = 0; k < s; ++k) {
+        for (int k = 0; k < s; ++k)
             o[k] = a[k] & a[k + s] & a[k + 2 * s];
-            left += std::popcount(o[k]);
-        }
     }
     g.bits.swap(out);
-    return left;
+    return g.count();
 }
 
 // The even bits of a word, packed into its low half.
