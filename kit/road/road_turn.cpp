@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <utility>
 
 namespace road {
@@ -477,27 +478,66 @@ namespace {
 // scanned at 150 dpi less surely than the same letters at twice the size.
 constexpr int kSmallPageDpi = 200;
 
-PagePixels doubled(const PagePixels& p)
+// Each bit of a byte twice, in the sixteen bits of two bytes (the first byte high).
+constexpr std::array<uint16_t, 256> TWICE_EACH_BIT = [] {
+    std::array<uint16_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        for (int b = 0; b < 8; ++b)
+            if (v & (0x80 >> b))
+                t[size_t(v)] = uint16_t(t[size_t(v)] | (0xC000 >> (2 * b)));
+    return t;
+}();
+static_assert(TWICE_EACH_BIT.size() == 256);
+
+// 1-bit rows (`width` pixels, `bytes_per_row` bytes a row) doubled each way, in rows of
+// bilevel_bytes_per_row(2 * width); the bits past a row's width (padding) stay clear.
+PagePixels doubled_bits(const std::vector<uint8_t>& bits, int width, int height, int bytes_per_row, int dpi)
 {
     PagePixels out;
-    out.width = 2 * p.width, out.height = 2 * p.height, out.dpi = 2 * p.dpi, out.bilevel = p.bilevel;
-    if (p.bilevel) {
-        out.bytes_per_row = bilevel_bytes_per_row(out.width);
-        out.pixels.assign(size_t(out.bytes_per_row) * size_t(out.height), 0);
-        each_black(p.pixels, p.width, p.height, p.bytes_per_row, [&](int y, int x) {
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx)
-                    set_black(out.pixels, out.bytes_per_row, 2 * x + dx, 2 * y + dy);
-        });
-        return out;
+    out.width = 2 * width, out.height = 2 * height, out.dpi = 2 * dpi, out.bilevel = true;
+    out.bytes_per_row = bilevel_bytes_per_row(out.width);
+    const size_t to_row = size_t(out.bytes_per_row);
+    out.pixels.assign(to_row * size_t(out.height), 0);
+    const int used = (width + 7) / 8; // the bytes holding a row's pixels
+    const uint8_t last = width % 8 ? uint8_t(0xFF << (8 - width % 8)) : uint8_t(0xFF);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bits.data() + size_t(y) * size_t(bytes_per_row);
+        uint8_t* to = out.pixels.data() + 2 * size_t(y) * to_row;
+        for (int k = 0; k < used; ++k) {
+            const uint16_t twice = TWICE_EACH_BIT[k + 1 < used ? row[k] : uint8_t(row[k] & last)];
+            to[2 * k] = uint8_t(twice >> 8);
+            to[2 * k + 1] = uint8_t(twice);
+        }
+        std::memcpy(to + to_row, to, to_row);
     }
+    return out;
+}
+
+// The page as the engine is asked about it doubled. A grey page not a camera's is asked cut at
+// its Otsu level, which the page doubled has too (every grey four times as often: the same
+// weights, the same level), so its cut is doubled instead of its grey: a quarter of the pixels
+// cut. A camera's grey is doubled as it is.
+PagePixels doubled(const PagePixels& p, bool camera)
+{
+    if (p.bilevel)
+        return doubled_bits(p.pixels, p.width, p.height, p.bytes_per_row, p.dpi);
+    if (!camera) {
+        int bytes_per_row = 0;
+        const std::vector<uint8_t> cut = cut_at_otsu_level(p, bytes_per_row);
+        return doubled_bits(cut, p.width, p.height, bytes_per_row, p.dpi);
+    }
+    PagePixels out;
+    out.width = 2 * p.width, out.height = 2 * p.height, out.dpi = 2 * p.dpi, out.bilevel = false;
     out.bytes_per_row = 0; // grey rows are `width` bytes
-    out.pixels.resize(size_t(out.width) * size_t(out.height));
-    for (int y = 0; y < out.height; ++y) {
-        const uint8_t* row = p.pixels.data() + size_t(y / 2) * size_t(p.width);
-        uint8_t* to = out.pixels.data() + size_t(y) * size_t(out.width);
-        for (int x = 0; x < out.width; ++x)
-            to[x] = row[x / 2];
+    const size_t w = size_t(out.width);
+    out.pixels.resize(w * size_t(out.height));
+    // Each row is doubled along once and copied below itself.
+    for (int y = 0; y < p.height; ++y) {
+        const uint8_t* row = p.pixels.data() + size_t(y) * size_t(p.width);
+        uint8_t* to = out.pixels.data() + 2 * size_t(y) * w;
+        for (int x = 0; x < p.width; ++x)
+            to[2 * x] = to[2 * x + 1] = row[x];
+        std::memcpy(to + w, to, w);
     }
     return out;
 }
@@ -531,7 +571,7 @@ bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& fi
         return true;
     const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
     FoundOrientation larger;
-    if (!orientation_of(doubled(p), find, camera, larger))
+    if (!orientation_of(doubled(p, camera), find, camera, larger))
         return true;
     const bool surer = larger.turned != found.turned && trusted_orientation(larger) &&
                        larger.confidence > found.confidence;

@@ -269,21 +269,45 @@ int bi_smooth_bilateral2(double sigma, const uint8_t* src, const uint8_t* guide,
     return bilateral(sigma, src, guide, rows, cols, dst, [](long long mean, int) { return uint8_t(mean); });
 }
 
+namespace {
+
+// The largest |a[i] - b[i]| for i < n, sixteen bytes at a time (each difference both ways
+// saturated, one of them 0): a smooth page (an enlarged one) has no step over the limit, and
+// both of its scans run over every pixel.
+int largest_step(const uint8_t* a, const uint8_t* b, int n)
+{
+    int i = 0, best = 0;
+#if defined(__SSE2__)
+    __m128i most = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        most = _mm_max_epu8(most, _mm_or_si128(_mm_subs_epu8(x, y), _mm_subs_epu8(y, x)));
+    }
+    alignas(16) uint8_t lanes[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), most);
+    for (const uint8_t v : lanes)
+        best = std::max(best, int(v));
+#endif
+    for (; i < n; ++i)
+        best = std::max(best, std::abs(a[i] - b[i]));
+    return best;
+}
+
+} // namespace
+
 int bi_deltamax_return_when_greater_than(const uint8_t* grey, int rows, int cols, int limit)
 {
     int best = 0;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* p = grey + size_t(y) * cols;
-        for (int x = 0; x + 1 < cols; ++x)
-            best = std::max(best, std::abs(p[x + 1] - p[x]));
+        best = std::max(best, largest_step(p + 1, p, cols - 1));
         if (best > limit)
             return best;
     }
     for (int y = 1; y < rows; ++y) {
         const uint8_t* p = grey + size_t(y) * cols;
-        const uint8_t* a = p - cols;
-        for (int x = 0; x < cols; ++x)
-            best = std::max(best, std::abs(p[x] - a[x]));
+        best = std::max(best, largest_step(p, p - cols, cols));
         if (best > limit)
             return best;
     }

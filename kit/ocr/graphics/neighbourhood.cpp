@@ -16,13 +16,20 @@ inline uint8_t from_right(const uint8_t* row, int b, int bpl)
     return uint8_t(row[b] << 1 | (b + 1 < bpl ? row[b + 1] >> 7 : 0));
 }
 
+// The row's first and last bytes apart, so that the bytes between them, whose neighbours are
+// both in the row, go without a test a byte (a page's rows, whole vectors at a time).
 template <typename Combine> void horizontal(const uint8_t* src, int rows, int bpl, uint8_t* dst, Combine c)
 {
+    if (bpl <= 0)
+        return;
     for (int y = 0; y < rows; ++y) {
         const uint8_t* r = src + size_t(y) * bpl;
         uint8_t* d = dst + size_t(y) * bpl;
-        for (int b = 0; b < bpl; ++b)
-            d[b] = c(r[b], from_left(r, b), from_right(r, b, bpl));
+        d[0] = c(r[0], from_left(r, 0), from_right(r, 0, bpl));
+        for (int b = 1; b + 1 < bpl; ++b)
+            d[b] = c(r[b], uint8_t(r[b] >> 1 | r[b - 1] << 7), uint8_t(r[b] << 1 | r[b + 1] >> 7));
+        if (bpl > 1)
+            d[bpl - 1] = c(r[bpl - 1], from_left(r, bpl - 1), from_right(r, bpl - 1, bpl));
     }
 }
 

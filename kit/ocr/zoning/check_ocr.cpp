@@ -17,6 +17,8 @@
 #include "zones.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <ostream>
 
@@ -1466,6 +1468,58 @@ bool zn_scan_ground(const vek_rect& r, int width, int height)
     return r.x0 <= 0 || r.y0 <= 0 || r.x1 + TONE_CELL > width || r.y1 + TONE_CELL > height;
 }
 
+namespace {
+// The bits set in each byte: a table, as the kit is built for processors without a count of bits.
+constexpr std::array<uint8_t, 256> BITS_SET = [] {
+    std::array<uint8_t, 256> t{};
+    for (int v = 0; v < 256; ++v)
+        t[size_t(v)] = uint8_t(std::popcount(unsigned(v)));
+    return t;
+}();
+static_assert(BITS_SET.size() == 256);
+} // namespace
+
+std::vector<uint8_t> zn_toned_cells(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
+                                    int bytes_per_row, const std::vector<vek_rect>& text)
+{
+    // A cell's row is one byte of the black-and-white page: its tone is taken eight pixels at a
+    // time as a byte of bits in the page's order, its white the tone's bits the byte leaves clear.
+    static_assert(TONE_CELL == 8);
+    const int cw = width / TONE_CELL, ch = height / TONE_CELL;
+    if (!grey || !bitmap || cw <= 0 || ch <= 0 || bytes_per_row * 8 < width)
+        return {};
+    std::vector<uint8_t> toned(size_t(cw) * size_t(ch), 0);
+    std::vector<int> n(static_cast<size_t>(cw)), white(static_cast<size_t>(cw));
+    const int need = TONE_CELL * TONE_CELL * TONED_SHARE_NUM;
+    for (int cy = 0; cy < ch; ++cy) {
+        std::fill(n.begin(), n.end(), 0);
+        std::fill(white.begin(), white.end(), 0);
+        for (int y = cy * TONE_CELL; y < (cy + 1) * TONE_CELL; ++y) {
+            const uint8_t* g = grey + size_t(y) * size_t(width);
+            const uint8_t* b = bitmap + size_t(y) * size_t(bytes_per_row);
+            for (int cx = 0; cx < cw; ++cx, g += TONE_CELL) {
+                unsigned tone = 0;
+                for (int k = 0; k < TONE_CELL; ++k)
+                    tone = tone << 1 | unsigned(g[k] < TONED_GREY);
+                n[size_t(cx)] += BITS_SET[tone];
+                white[size_t(cx)] += BITS_SET[tone & ~unsigned(b[cx]) & 0xFFu];
+            }
+        }
+        // Inside a text zone only the tone the page left white counts: there the page's black is
+        // letters.
+        const int my = cy * TONE_CELL + TONE_CELL / 2;
+        for (int cx = 0; cx < cw; ++cx) {
+            const int mx = cx * TONE_CELL + TONE_CELL / 2;
+            const bool in_text = std::any_of(text.begin(), text.end(), [&](const vek_rect& t) {
+                return mx >= t.x0 && mx < t.x1 && my >= t.y0 && my < t.y1;
+            });
+            toned[size_t(cy) * size_t(cw) + size_t(cx)] =
+                (in_text ? white[size_t(cx)] : n[size_t(cx)]) * TONED_SHARE_DEN >= need;
+        }
+    }
+    return toned;
+}
+
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                          int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
                                          int min_side, int join)
@@ -1476,28 +1530,7 @@ std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int hei
     const int cw = width / TONE_CELL, ch = height / TONE_CELL;
     if (cw <= 0 || ch <= 0)
         return out;
-    std::vector<uint8_t> toned(size_t(cw) * ch, 0);
-    for (int cy = 0; cy < ch; ++cy)
-        for (int cx = 0; cx < cw; ++cx) {
-            const int mx = cx * TONE_CELL + TONE_CELL / 2, my = cy * TONE_CELL + TONE_CELL / 2;
-            bool in_text = false;
-            for (const vek_rect& t : text)
-                in_text = in_text || (mx >= t.x0 && mx < t.x1 && my >= t.y0 && my < t.y1);
-            int n = 0, white = 0;
-            for (int y = cy * TONE_CELL; y < (cy + 1) * TONE_CELL; ++y) {
-                const uint8_t* g = grey + size_t(y) * width;
-                const uint8_t* b = bitmap + size_t(y) * bytes_per_row;
-                for (int x = cx * TONE_CELL; x < (cx + 1) * TONE_CELL; ++x) {
-                    const bool t = g[x] < TONED_GREY;
-                    n += t;
-                    white += t && !((b[x / 8] >> (7 - x % 8)) & 1);
-                }
-            }
-            // Inside a text zone only the tone the page left white counts: there the page's black
-            // is letters.
-            const int need = TONE_CELL * TONE_CELL * TONED_SHARE_NUM;
-            toned[size_t(cy) * cw + cx] = (in_text ? white : n) * TONED_SHARE_DEN >= need;
-        }
+    std::vector<uint8_t> toned = zn_toned_cells(grey, width, height, bitmap, bytes_per_row, text);
     // The toned cells' connected parts, each as its bounding rectangle in page pixels.
     std::vector<vek_rect> parts;
     std::vector<int> stack;

@@ -102,6 +102,13 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
 // A painted region that is the dark ground of a scan about the paper: it reaches the picture's
 // edge.
 bool zn_scan_ground(const vek_rect& region, int width, int height);
+// The toned cells of the painted regions' search: the page in cells of 8 x 8 pixels (the whole
+// cells only), one a row of `width / 8` bytes, 1 where three in four of the cell's pixels are
+// darker than paper in `grey` (`width` pixels a row), counting inside the `text` rectangles (by
+// the cell's middle) only those the black-and-white page left white. Empty for a page under a
+// cell or without its pictures.
+std::vector<uint8_t> zn_toned_cells(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
+                                    int bytes_per_row, const std::vector<vek_rect>& text);
 std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int height, const uint8_t* bitmap,
                                          int bytes_per_row, const std::vector<vek_rect>& text, int part_side,
                                          int min_side, int join);

@@ -319,12 +319,14 @@ void TextElementCandidate::compute_average_stroke_width() const
     Grid g;
     g.reset(int(b.max_corner.x - b.min_corner.x), int(b.max_corner.y - b.min_corner.y));
     const int left = int(b.min_corner.x), top = int(b.min_corner.y);
-    for (const auto& r : runs_in_reading_order(*component)) {
-        const int gy = r.line_coord - top;
-        const int from = std::max(0, r.run.start - left), to = std::min(g.w - 1, r.run.end - left);
-        if (gy >= 0 && gy < g.h && from <= to)
-            g.set_run(gy, from, to);
-    }
+    // The runs are or-ed into the grid: in the order the strokes hold them, unsorted.
+    for (const common::ConnectedComponent* c = component; c; c = c->next)
+        for (const auto& [run, line] : c->runs) {
+            const int gy = line - top;
+            const int from = std::max(0, run->start - left), to = std::min(g.w - 1, run->end - left);
+            if (gy >= 0 && gy < g.h && from <= to)
+                g.set_run(gy, from, to);
+        }
     int black = g.count();
     int zoom = 1, previous = 0;
     int64_t d = 0, weight_total = 0;

@@ -423,6 +423,63 @@ TEST(PageRoad, ASmallPagesUnsureTurnIsJudgedAtTwiceItsSize)
     }
 }
 
+// A small page asked again doubled is the page's pixels each repeated two by two, whatever its
+// sides (odd or even) and its grey: the grey page's cut at Otsu's level (the same level: every
+// grey four times as often) and a black and white page's bits are what the engine was asked at
+// the page's own size, doubled bit for bit, in rows of whole words. A pixel out of place moves
+// the letters the engine judges.
+TEST(PageRoad, TheDoubledPageRepeatsEveryPixelTwoByTwo)
+{
+    // At 20 dpi a page of 30 pixels a side is a page, not one line, and small enough to be asked again.
+    const std::pair<int, int> sides[] = {{31, 31}, {31, 92}, {45, 120}, {130, 257}, {257, 130}, {301, 300}};
+    uint32_t seed = 7;
+    for (const bool bits : {false, true})
+    for (const auto& [w, h] : sides) {
+        PagePixels p;
+        p.width = w, p.height = h, p.dpi = 20;
+        p.pixels.resize(size_t(w) * size_t(h));
+        for (uint8_t& v : p.pixels)
+            v = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+        if (bits) {
+            p = bilevel_of(p);
+            for (int y = 0; y < h; ++y) // a scanner's rows may end in set bits past the width
+                for (int x = w; x < 8 * p.bytes_per_row; ++x)
+                    set_black(p.pixels, p.bytes_per_row, x, y);
+        }
+        struct Asked {
+            std::vector<uint8_t> bits;
+            int width, height, bytes_per_row;
+        };
+        std::vector<Asked> asked;
+        const OrientationFinder find = [&](const std::vector<uint8_t>& b, int bw, int bh, int bpr, FoundOrientation& f) {
+            asked.push_back({b, bw, bh, bpr});
+            f = FoundOrientation{1, 0, 0.2}; // unsure at either size: the page stays as it lies
+            return true;
+        };
+        turn_upright(p, find);
+        const std::string what = std::string(bits ? "bits " : "grey ") + std::to_string(w) + " x " + std::to_string(h);
+        ASSERT_EQ(asked.size(), 2u) << what;
+        const Asked &own = asked[0], &twice = asked[1];
+        ASSERT_EQ(std::make_pair(twice.width, twice.height), std::make_pair(2 * w, 2 * h)) << what;
+        ASSERT_EQ(twice.bytes_per_row, bilevel_bytes_per_row(2 * w)) << what;
+        ASSERT_EQ(twice.bits.size(), size_t(twice.bytes_per_row) * size_t(2 * h)) << what;
+        long wrong = 0, black = 0;
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 0; x < 2 * w; ++x) {
+                const bool b = black_at(twice.bits, twice.bytes_per_row, x, y);
+                black += b;
+                wrong += b != black_at(own.bits, own.bytes_per_row, x / 2, y / 2);
+            }
+        long past = 0;
+        for (int y = 0; y < 2 * h; ++y)
+            for (int x = 2 * w; x < 8 * twice.bytes_per_row; ++x)
+                past += black_at(twice.bits, twice.bytes_per_row, x, y);
+        EXPECT_EQ(wrong, 0) << what;
+        EXPECT_EQ(past, 0) << what;
+        EXPECT_GT(black, 0) << what; // the cut holds ink to misplace
+    }
+}
+
 // A page is small by its letters' resolution where that is known, whatever it declares (a
 // camera's page declares 300 dpi, its letters about 120): there the engine's finding on the page
 // doubled is taken where it names another turn surely and more surely than at the page's own

@@ -135,6 +135,62 @@ TEST(Smooth, DeltaMax)
     EXPECT_EQ(bi_deltamax_return_when_greater_than(s200.data(), 4, 6, 112), 200);
 }
 
+// The steps' scan pixel by pixel, as the contrast probe is defined: the largest step along the
+// rows, then down the columns, given back once a row takes it over the limit.
+int deltamax_pixel_by_pixel(const uint8_t* grey, int rows, int cols, int limit)
+{
+    int best = 0;
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x + 1 < cols; ++x)
+            best = std::max(best, std::abs(grey[y * cols + x + 1] - grey[y * cols + x]));
+        if (best > limit)
+            return best;
+    }
+    for (int y = 1; y < rows; ++y) {
+        for (int x = 0; x < cols; ++x)
+            best = std::max(best, std::abs(grey[y * cols + x] - grey[(y - 1) * cols + x]));
+        if (best > limit)
+            return best;
+    }
+    return std::max(best, 64);
+}
+
+TEST(Smooth, DeltaMaxAsThePixelByPixelScan)
+{
+    // Smooth pages (steps up to `spread`) with one sharp step placed along a row, down a column
+    // or nowhere, at the page's edges among others: the probe stops at the row that passes the
+    // limit, or scans both ways to the end.
+    struct Case {
+        int rows, cols, spread, limit;
+        int stepRow, stepCol; // a step of 255 - 0 at this pixel, -1: none
+        bool down;            // the step down the column instead of along the row
+    };
+    const Case cases[] = {
+        {1, 1, 0, 112, -1, -1, false},   {1, 2, 40, 112, -1, -1, false},  {2, 1, 40, 112, -1, -1, false},
+        {5, 33, 90, 112, -1, -1, false}, {9, 64, 120, 112, -1, -1, false}, {17, 95, 30, 112, 11, 40, false},
+        {17, 95, 30, 112, 11, 40, true}, {40, 257, 100, 112, 0, 0, false}, {40, 257, 100, 112, 39, 256, true},
+        {23, 130, 255, 1 << 30, -1, -1, false}, {31, 77, 20, 10, -1, -1, false}, {12, 48, 50, 112, 6, 47, false},
+        {17, 95, 30, 112, 8, 94, true},  {17, 96, 30, 112, 8, 0, true},   {20, 1, 30, 112, 8, 0, true},
+    };
+    std::mt19937 random(17);
+    for (const Case& c : cases) {
+        // Grey about 128 within half the spread: no two neighbours further apart than the spread.
+        Grey page(size_t(c.rows) * size_t(c.cols));
+        for (uint8_t& v : page)
+            v = uint8_t(std::clamp(128 + int(random() % (c.spread + 1)) - c.spread / 2, 0, 255));
+        if (c.stepRow >= 0) {
+            uint8_t& at = page[size_t(c.stepRow) * size_t(c.cols) + size_t(c.stepCol)];
+            const bool next = c.down ? c.stepRow + 1 < c.rows : c.stepCol + 1 < c.cols;
+            at = 255;
+            if (next)
+                page[size_t(c.stepRow) * size_t(c.cols) + size_t(c.stepCol) + (c.down ? size_t(c.cols) : 1)] = 0;
+        }
+        EXPECT_EQ(bi_deltamax_return_when_greater_than(page.data(), c.rows, c.cols, c.limit),
+                  deltamax_pixel_by_pixel(page.data(), c.rows, c.cols, c.limit))
+            << c.rows << " x " << c.cols << " spread " << c.spread << " limit " << c.limit;
+    }
+}
+
 TEST(GreyMorphology, Table)
 {
     // 3 x 3: only the centre changes.

@@ -39,6 +39,33 @@ TEST(Neighbourhood, SinglePixel)
     EXPECT_EQ(vek_gr_open_8y(nullptr, p.data(), 40, 6, out.data()), -1);
 }
 
+// The three-pixel segments along the rows, by their definition a pixel at a time (paper past the
+// row's ends): on random bitmaps of one to many bytes a row, every bit as the pixel's.
+TEST(Neighbourhood, RowSegmentsAsThePixelByPixelOnes)
+{
+    uint32_t seed = 5;
+    for (const int bpl : {1, 2, 3, 17, 64, 129})
+        for (const int rows : {1, 2, 7}) {
+            B p(rows, bpl);
+            for (uint8_t& v : p.b) {
+                seed = seed * 1103515245u + 12345u;
+                v = uint8_t(seed >> 23) & uint8_t(seed >> 13);
+            }
+            for (const bool dilate : {true, false}) {
+                B got(rows, bpl), want(rows, bpl);
+                (dilate ? vek_gr_dilate_x : vek_gr_erode_x)(p.data(), rows, bpl, got.data());
+                const int w = 8 * bpl;
+                for (int y = 0; y < rows && (dilate || rows > 1); ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const bool l = x > 0 && p.get(x - 1, y), m = p.get(x, y), r = x + 1 < w && p.get(x + 1, y);
+                        if (dilate ? l || m || r : l && m && r)
+                            want.set(x, y);
+                    }
+                EXPECT_EQ(got.b, want.b) << (dilate ? "dilated " : "eroded ") << rows << " x " << bpl;
+            }
+        }
+}
+
 TEST(Neighbourhood, NeighboursAcrossABytesBoundary)
 {
     B p(3, 4);

@@ -49,6 +49,78 @@ void bars(Page& p, bool black)
         p.paint(100 + 80 * i, 140 + 80 * i, 500 - heights[i], 500, GREY, black);
 }
 
+// The toned cells by their definition, a pixel at a time: a cell of 8 x 8 is toned where three in
+// four of its pixels are darker than 224, counting within the text rectangles (by the cell's
+// middle) only the pixels the black-and-white page left white.
+std::vector<uint8_t> toned_cells_pixel_by_pixel(const std::vector<uint8_t>& grey, int w, int h,
+                                                const std::vector<uint8_t>& bits, int bpl,
+                                                const std::vector<vek_rect>& text)
+{
+    std::vector<uint8_t> toned;
+    for (int cy = 0; cy < h / 8; ++cy)
+        for (int cx = 0; cx < w / 8; ++cx) {
+            const int mx = 8 * cx + 4, my = 8 * cy + 4;
+            bool in_text = false;
+            for (const vek_rect& t : text)
+                in_text |= mx >= t.x0 && mx < t.x1 && my >= t.y0 && my < t.y1;
+            int counted = 0;
+            for (int y = 8 * cy; y < 8 * cy + 8; ++y)
+                for (int x = 8 * cx; x < 8 * cx + 8; ++x) {
+                    const bool black = bits[size_t(y) * size_t(bpl) + size_t(x / 8)] & (0x80 >> (x % 8));
+                    counted += grey[size_t(y) * size_t(w) + size_t(x)] < 224 && !(in_text && black);
+                }
+            toned.push_back(4 * counted >= 3 * 64);
+        }
+    return toned;
+}
+
+TEST(PaintedRegions, TonedCellsAsThePixelByPixelCount)
+{
+    // Greys scattered about the paper's limit, in blocks of like tone, so that cells fall on both
+    // sides of three in four; black in places; text rectangles over part of the page.
+    struct Case {
+        int width, height, bpl;
+        int darkShare; // per 16: how often a block is darker than paper
+        std::vector<vek_rect> text;
+    };
+    const Case cases[] = {
+        {8, 8, 1, 8, {}},
+        {64, 40, 8, 12, {}},
+        {101, 77, 16, 10, {rect(0, 50, 0, 40)}},
+        {256, 130, 32, 14, {rect(20, 100, 10, 60), rect(90, 250, 50, 129)}},
+        {300, 200, 40, 6, {rect(0, 300, 0, 200)}},
+        {13, 30, 4, 16, {rect(4, 5, 4, 5)}},
+    };
+    uint32_t seed = 11;
+    long toned = 0, untoned = 0, lettered = 0;
+    const auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 16; };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> grey(size_t(c.width) * size_t(c.height));
+        std::vector<uint8_t> bits(size_t(c.bpl) * size_t(c.height));
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const bool dark = (((x / 4) * 7 + (y / 4) * 13) % 16) < c.darkShare;
+                grey[size_t(y) * size_t(c.width) + size_t(x)] = uint8_t(dark ? 190 + next() % 40 : 215 + next() % 41);
+            }
+        for (uint8_t& b : bits)
+            b = uint8_t(next() % 3 ? 0 : next());
+        const std::vector<uint8_t> got = zn_toned_cells(grey.data(), c.width, c.height, bits.data(), c.bpl, c.text);
+        const std::vector<uint8_t> want = toned_cells_pixel_by_pixel(grey, c.width, c.height, bits, c.bpl, c.text);
+        EXPECT_EQ(got, want) << c.width << " x " << c.height;
+        toned += std::count(want.begin(), want.end(), 1);
+        untoned += std::count(want.begin(), want.end(), 0);
+        const std::vector<uint8_t> plain = toned_cells_pixel_by_pixel(grey, c.width, c.height, bits, c.bpl, {});
+        for (size_t k = 0; k < want.size(); ++k)
+            lettered += want[k] != plain[k];
+    }
+    // The fixtures hold cells of both kinds, and cells the text's black turns.
+    EXPECT_GT(toned, 0);
+    EXPECT_GT(untoned, 0);
+    EXPECT_GT(lettered, 0);
+    const std::vector<uint8_t> one(7 * 7, 0), bit(7, 0);
+    EXPECT_TRUE(zn_toned_cells(one.data(), 7, 7, bit.data(), 1, {}).empty()); // under a cell
+}
+
 TEST(PaintedRegions, FindsFiguresAndNothingElse)
 {
     struct Case {
