@@ -1075,37 +1075,32 @@ LineNormalizer::ImagePtr LineNormalizer::dewrap(const BasicImage& image)
     auto out = boost::make_shared<BasicImage>(ImageSize{image.width(), hb}, image.type(), image.x_resolution(),
                                               image.y_resolution());
     out->set_all_pixels_to_white();
-    if (image.type() == common::IMAGE_TYPE_GREY) {
-        const int W = image.width(), H = image.height();
-        const unsigned char* first = H > 0 ? image.get_nth_line(0) : nullptr;
-        const auto runs = runs_of_equal_values(*center_line);
-        for (int y = 0; y < hb; ++y) {
-            unsigned char* o = out->get_nth_line(y);
-            for (const Run& r : runs) {
-                const int64_t s = int64_t(r.value) - half + y;
-                if (s < 0 || s >= H)
-                    continue;
-                copy_bytes(first + s * W + r.begin, r.end - r.begin, o + r.begin);
-            }
-        }
-        return out;
-    }
-    if (image.type() == common::IMAGE_TYPE_BINARY) {
-        // As the grey rows: each run of columns of one centre row copied from its source row, bit
-        // by bit into the white (clear) output, where each column is written once.
+    // Each run of columns of one centre row is copied from its source row into the white output,
+    // where each column is written once.
+    const auto copy_runs = [&](auto&& copy) {
         const int H = image.height();
         const auto runs = runs_of_equal_values(*center_line);
         for (int y = 0; y < hb; ++y) {
             unsigned char* o = out->get_nth_line(y);
             for (const Run& r : runs) {
                 const int64_t s = int64_t(r.value) - half + y;
-                if (s < 0 || s >= H)
-                    continue;
-                const unsigned char* from = image.get_nth_line(int(s));
-                for (int x = r.begin; x < r.end; ++x)
-                    o[x >> 3] |= uint8_t(from[x >> 3] & (0x80u >> (x & 7)));
+                if (s >= 0 && s < H)
+                    copy(image.get_nth_line(int(s)), r, o);
             }
         }
+    };
+    if (image.type() == common::IMAGE_TYPE_GREY) {
+        copy_runs([](const unsigned char* from, const Run& r, unsigned char* o) {
+            copy_bytes(from + r.begin, r.end - r.begin, o + r.begin);
+        });
+        return out;
+    }
+    if (image.type() == common::IMAGE_TYPE_BINARY) {
+        // Bit by bit into the clear output.
+        copy_runs([](const unsigned char* from, const Run& r, unsigned char* o) {
+            for (int x = r.begin; x < r.end; ++x)
+                o[x >> 3] |= uint8_t(from[x >> 3] & (0x80u >> (x & 7)));
+        });
         return out;
     }
     for (int x = 0; x < image.width(); ++x)
