@@ -12,5 +12,5 @@ constexpr double BIAS = -0.481037382;
 constexpr double PAGE_BIAS = 4.50314973;
 constexpr double PAGE_LOOK_WEIGHT = 2.5956885;
 constexpr double PAGE_SPAN_WEIGHT = -1.7561166;
-constexpr double PAGE_BOUND = 2;
+constexpr double PAGE_BOUND = 1.64;
 } // namespace rereading::receipt_print_model
