@@ -19,7 +19,8 @@ writes (its page model takes every page), read RT, the tills' tune receipts (rec
 --look "thermal,faded,office scan" --look "dot-matrix,office scan") and the sweep with
 --report-rereading (each receipt's log as NAME.log, e.g. by harvest --report; the sweep by sweep.py
 run --option=--report-rereading), and run page with --receipt-logs RT_LOGS --receipt-logs TT_LOGS
---receipt-logs ST_LOGS --book-sweep SWEEP_RUN --bound 2.0.
+--receipt-logs ST_LOGS --book-sweep SWEEP_RUN --bound 1.64 (0.43, the margin the bound was first
+set with, above the highest book page of the tuning half).
 
 harvest reads pages with qune-ocr --rereading-debug, each into its own folder under OUT, whose
 line.pgm files are the pictures of the lines the re-reading made: --pictures every *.jpg and
