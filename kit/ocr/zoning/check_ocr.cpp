@@ -91,6 +91,7 @@ constexpr int AXIS_TITLE_GAP = 3;
 // EDGE_INK_MARGIN of the tone's (or lighter), the paper side no darker than TONED_GREY.
 constexpr int EDGE_ASPECT = 8, EDGE_INK_MARGIN = 24;
 constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
+constexpr int SKEW_UNIT = 512; // a zone's skew: rows per this many columns
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -239,6 +240,18 @@ private:
     bool lettered(int z) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
+    // Those boxes as they stand along the rows of zone z, its skew taken back.
+    std::vector<vek_rect> level_ink(int z, int l) const
+    {
+        return zn_levelled(line_ink(l), zones_[z].skew, zones_[z].rect.x0);
+    }
+    // Whether line l of zone z is a printed row as it lies or along the zone's skew: a long row
+    // (one the rows' joins made of a label and its value) laid askew stands on no one baseline,
+    // and the skew measured for the page may miss a row (a strip curled or laid apart on the glass).
+    bool printed_line(int z, int l) const
+    {
+        return zn_printed_row(line_ink(l)) || (zones_[z].skew != 0 && zn_printed_row(level_ink(z, l)));
+    }
     bool legend_line(int l) const;
     bool lettered_line(int l) const;
     bool figure_row(int l) const;
@@ -420,17 +433,13 @@ bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
     const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
     if (chain.empty())
         return false;
-    std::vector<std::vector<vek_rect>> inks;
+    std::vector<std::vector<vek_rect>> inks, level;
     for (int l : chain) {
-        std::vector<vek_rect> ink;
-        int guard = boxes_.slots();
-        for (int b = lines_[l].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line)
-            if (page_box_pixels(boxes_, b) > SIGNIFICANT_PIXELS)
-                ink.push_back(boxes_[b].rect);
-        inks.push_back(std::move(ink));
+        inks.push_back(line_ink(l));
+        level.push_back(level_ink(z, l));
     }
     std::vector<size_t> aside;
-    if (!zn_printed_rows(inks, &aside))
+    if (!zn_printed_rows(inks, &aside) && (zones_[z].skew == 0 || !zn_printed_rows(level, &aside)))
         return false;
     if (slivers)
         for (size_t i : aside)
@@ -439,19 +448,24 @@ bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
 }
 
 // A pen's scribble or a stamp's strokes zoned with the print they cross make the trial read the
-// zone badly; its printed rows are text all the same. They stay, and its other lines leave it as
-// pictures when the printed rows are at least half its lines. 1 when the zone was kept, 0, or -1.
+// zone badly; its printed rows are text all the same (zn_print_kept). They stay, and its other
+// lines leave it as pictures. 1 when the zone was kept, 0, or -1.
 int CheckOcr::keep_printed_lines(int z)
 {
     const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
-    std::vector<int> others;
+    std::vector<bool> printed;
     for (int l : chain)
-        if (!zn_printed_row(line_ink(l)))
-            others.push_back(l);
-    if (chain.empty() || others.size() == chain.size() || 2 * others.size() > chain.size())
+        printed.push_back(printed_line(z, l));
+    const std::vector<size_t> kept = zn_print_kept(printed);
+    if (kept.empty())
         return 0;
-    log_.line("keeping zone ", z, " as text: ", chain.size() - others.size(), " of its lines are printed rows");
-    for (int l : others) {
+    log_.line("keeping zone ", z, " as text: ", kept.size(), " of its lines are printed rows");
+    for (size_t i = 0, k = 0; i < chain.size(); ++i) {
+        if (k < kept.size() && kept[k] == i) {
+            ++k;
+            continue;
+        }
+        const int l = chain[i];
         log_.line("taking line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") out of zone ", z,
                   ": no printed row among the zone's rows");
         if (drop_line(z, l) < 0)
@@ -1028,6 +1042,15 @@ bool zn_bar_row(const std::vector<vek_rect>& boxes)
     return bars * BAR_SHARE_DEN >= long(boxes.size()) * BAR_SHARE_NUM;
 }
 
+std::vector<vek_rect> zn_levelled(std::vector<vek_rect> boxes, int skew, int x0)
+{
+    for (vek_rect& r : boxes) {
+        const int dy = int(long(skew) * ((r.x0 + r.x1) / 2 - x0) / SKEW_UNIT);
+        r.y0 = zn::s16(r.y0 + dy), r.y1 = zn::s16(r.y1 + dy);
+    }
+    return boxes;
+}
+
 bool zn_printed_row(const std::vector<vek_rect>& all)
 {
     const std::vector<vek_rect> boxes = without_leaders(all);
@@ -1099,6 +1122,18 @@ bool zn_printed_row(const std::vector<vek_rect>& all)
     if (letters < ROW_LETTERS && second == 0)
         return false;
     return (first + second) * ROW_SHARE_DEN >= letters * ROW_SHARE_NUM;
+}
+
+std::vector<size_t> zn_print_kept(const std::vector<bool>& printed)
+{
+    const size_t count = size_t(std::count(printed.begin(), printed.end(), true));
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const bool run = (i > 0 && printed[i - 1]) || (i + 1 < printed.size() && printed[i + 1]);
+        if (printed[i] && (2 * count >= printed.size() || run))
+            kept.push_back(i);
+    }
+    return kept;
 }
 
 namespace

@@ -297,6 +297,28 @@ bool tab_stop_pairs(const std::vector<RowPair>& pairs)
     return at_stops >= LEAST_ROWS && NARROW_SHARE * (n - at_stops) < n && left_hi - left_lo >= RAGGED_LEFT * h;
 }
 
+// Whether the top pair's right piece is its column's heading set flush right over the figures
+// below, wider than each of them ("Tax(RM)" over "11.83"): a heading narrows the gap above the
+// table's rows, as a long name narrows an item's.
+bool heading_over_figures(const std::vector<RowPair>& pairs)
+{
+    if (pairs.size() < 2)
+        return false;
+    const RowPair* top = &pairs.front();
+    for (const RowPair& p : pairs)
+        if (p.R->rect.y0 < top->R->rect.y0)
+            top = &p;
+    for (const RowPair& p : pairs) {
+        if (&p == top)
+            continue;
+        const int h = std::min(line_height(*p.R), line_height(*top->R));
+        if (p.R->rect.x1 - p.R->rect.x0 >= top->R->rect.x1 - top->R->rect.x0
+            || EDGE_SLACK * std::abs(p.R->rect.x1 - top->R->rect.x1) > h)
+            return false;
+    }
+    return true;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -361,7 +383,6 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                     off_level.push_back(taller);
                 continue;
             }
-            narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
@@ -380,7 +401,13 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()), all = n + apart;
     if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
-    const bool tabbed = tab_stop_pairs(pairs);
+    const bool tabbed = tab_stop_pairs(pairs), heading = heading_over_figures(pairs);
+    int top = std::numeric_limits<int>::max();
+    for (const RowPair& p : pairs)
+        top = std::min<int>(top, p.R->rect.y0);
+    for (const RowPair& p : pairs)
+        narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
+            && !(heading && p.R->rect.y0 == top);
     if (NARROW_SHARE * narrow >= n && !tabbed)
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;

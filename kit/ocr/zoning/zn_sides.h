@@ -29,6 +29,14 @@ int vek_zn_check_ocr_lines(const VekError* e, stt_param* param, int orientation,
 // letters standing on one baseline, leaders between them aside (a table of contents' dots). Such a
 // line is text whatever a trial reading of it scores.
 bool zn_printed_row(const std::vector<vek_rect>& boxes);
+// A line's ink boxes as they stand along a row laid askew by `skew` (rows per 512 columns, a
+// zone's skew): each box moved up or down by the rise of the row between column x0 and its middle.
+std::vector<vek_rect> zn_levelled(std::vector<vek_rect> boxes, int skew, int x0);
+// Which lines of a zone the trial read badly stay text (whether each is a printed row, the zone's
+// lines top to bottom): its printed rows where they are at least half its lines, else those of
+// them standing in a run of two or more, one under the other: a block of print the zoning joined
+// to a stamp's or a picture's many lines. None: the zone is a picture.
+std::vector<size_t> zn_print_kept(const std::vector<bool>& printed);
 // Whether a line's ink boxes are a barcode's bars, not letters: twelve at least, nine in ten of
 // them at most a quarter of the row's height wide and of that height.
 bool zn_bar_row(const std::vector<vek_rect>& boxes);

@@ -5,7 +5,10 @@
 // halftone specks, bars of a chart on an axis, a scatter of letter-sized blots, specks among a
 // few blots, letters among specks, those letters with marks between them and too short a row (a
 // few like marks) are not. A soft print's words run together, half of them with a descender, are
-// text too; the same words standing at three heights are not.
+// text too; the same words standing at three heights are not. A long row laid askew is a printed
+// row once the zone's skew is taken back. Of a zone the trial read badly, its printed rows stay
+// where they are half its lines or stand two or more together over a stamp's or a picture's many
+// lines.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +309,64 @@ TEST(PrintedRows, SetsASliverBesideARowAside)
     std::vector<size_t> slivers;
     ASSERT_TRUE(zn_printed_rows({ heading(), { sliver }, capitals(12) }, &slivers));
     EXPECT_EQ(slivers, std::vector<size_t> { 1 }) << "the sliver is the line set aside";
+}
+
+// The row's boxes moved down by `rise` rows per 512 columns from column 0: a row laid askew,
+// falling to the right for a positive rise.
+std::vector<vek_rect> askew(std::vector<vek_rect> row, int rise)
+{
+    for (vek_rect& r : row) {
+        const int dy = rise * ((r.x0 + r.x1) / 2) / 512;
+        r.y0 = int16_t(r.y0 + dy), r.y1 = int16_t(r.y1 + dy);
+    }
+    return row;
+}
+
+TEST(LevelledRow, ALongRowLaidAskewIsPrintedOnceTheSkewIsTakenBack)
+{
+    // A heading a thousand columns long: at 2 degrees its right end stands a letter height lower
+    // than its left, and few of its letters stand on any one baseline.
+    const struct {
+        const char* name;
+        std::vector<vek_rect> boxes;
+        int skew; // the zone's, taken back
+        bool text;
+    } cases[] = {
+        { "a heading lying level", heading(), 0, true },
+        { "a heading falling 2 degrees to the right, taken as it lies", askew(heading(), 19), 0, false },
+        { "the same heading, its skew taken back", askew(heading(), 19), -19, true },
+        { "the same heading, turned the wrong way", askew(heading(), 19), 19, false },
+        { "a heading rising 1 degree to the right, its skew taken back", askew(heading(), -9), 9, true },
+        { "blots at scattered heights, a skew taken back", blots(), -19, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zn_printed_row(zn_levelled(c.boxes, c.skew, 0)), c.text) << c.name;
+    // Levelled from the zone's left edge: a row starting further right moves as far as its place says.
+    const std::vector<vek_rect> moved = zn_levelled({ letter(522, 20, 30) }, -19, 10);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].y1, BASE - 19) << "a box 512 columns right of the zone's edge rises by the skew";
+}
+
+TEST(PrintKept, PrintedRowsStayOfAZoneReadBadly)
+{
+    const bool P = true, o = false; // a printed row, a picture's line
+    const struct {
+        const char* name;
+        std::vector<bool> printed;
+        std::vector<size_t> kept;
+    } cases[] = {
+        { "every line a printed row", { P, P }, { 0, 1 } },
+        { "half the lines printed rows, each alone", { P, o, P, o }, { 0, 2 } },
+        { "two printed rows over a stamp's five lines", { P, P, o, o, o, o, o }, { 0, 1 } },
+        { "two printed rows under a barcode's and a stamp's lines", { o, o, o, o, o, P, P }, { 5, 6 } },
+        { "a run of three between a picture's lines, one alone", { o, P, P, P, o, o, P, o, o, o }, { 1, 2, 3 } },
+        { "printed rows each alone between a picture's lines", { o, P, o, P, o, o, o }, {} },
+        { "one printed row among a picture's lines", { o, P, o }, {} },
+        { "a picture's lines only", { o, o, o }, {} },
+        { "no lines", {}, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zn_print_kept(c.printed), c.kept) << c.name;
 }
 
 } // namespace

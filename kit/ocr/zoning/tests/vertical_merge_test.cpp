@@ -559,3 +559,29 @@ TEST(RowPieces, TwoRowsFoundAsOneLineAreOneRowOffLevel)
         expect_pieces_join(labels, values, c.after, c.name);
     }
 }
+
+TEST(RowPieces, AColumnsHeadingOverItsFiguresDoesNotPartTheTablesRows)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> label_ends; // each row's left piece from column 100
+        std::vector<std::pair<int, int>> cells; // each row's right piece, set flush right
+        size_t after; // text blocks after the join
+    };
+    // A tax summary's two rows, letters 20 rows high: "Tax % Amt(RM)" over "SR 6 197.10" on the
+    // left, "Tax(RM)" over "11.83" on the right; a row's gap is wide from three line heights (60).
+    const std::vector<Case> cases = {
+        { "a heading wider than its figure, flush right over it", { 688, 660 }, { { 740, 900 }, { 800, 900 } }, 1 },
+        { "a heading ending short of its figure's edge", { 688, 660 }, { { 740, 860 }, { 800, 900 } }, 2 },
+        { "a long label narrowing the last row's gap", { 600, 790 }, { { 800, 900 }, { 800, 900 } }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> labels, cells;
+        for (size_t r = 0; r < c.label_ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            labels.push_back({ 100, c.label_ends[r], top });
+            cells.push_back({ c.cells[r].first, c.cells[r].second, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(labels, cells, c.after, c.name);
+    }
+}
