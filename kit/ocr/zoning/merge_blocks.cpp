@@ -188,19 +188,9 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
-// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
-// and with two lines of its block or more within a few line heights starting where it starts
-// (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
-// word or so). A receipt's items end wherever their names do, and a quantity's row under an
-// item, ending at the price column's edge, starts far in.
-bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
+// Whether a gap as wide as a row's gap (h a line height) parts line l's ink: cells of a table.
+bool cell_gap(const CBoxList& boxes, const line& l, int h)
 {
-    constexpr int RAGGED = 2; // line heights
-    constexpr int INDENT = 3; // line heights
-    const int h = line_height(l), reach = ALIGN_REACH * h;
-    if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
-        return false;
     std::vector<std::pair<int, int>> spans;
     for (int x : zn_chain_boxes(l.first_box, boxes))
         spans.emplace_back(boxes[x].x0, boxes[x].x1);
@@ -208,17 +198,37 @@ bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList&
     int end = spans.empty() ? 0 : spans.front().second;
     for (size_t i = 1; i < spans.size(); ++i) {
         if (spans[i].first - end >= WIDE_GAP * h)
-            return false;
+            return true;
         end = std::max(end, spans[i].second);
     }
-    int level_ends = 0;
+    return false;
+}
+
+// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
+// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
+// and with two lines of its block or more within a few line heights starting where it starts
+// (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
+// word or so), more of them without such a gap than with one. A receipt's items end wherever
+// their names do, and a quantity's row under an item, ending at the price column's edge, starts
+// far in; an items table whose names alternate with their codes' rows (a code, a quantity and a
+// price set apart in cells) starts and ends its rows alike, but its codes' rows are a table's.
+bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
+{
+    constexpr int RAGGED = 2; // line heights
+    constexpr int INDENT = 3; // line heights
+    const int h = line_height(l), reach = ALIGN_REACH * h;
+    if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
+        return false;
+    if (cell_gap(boxes, l, h))
+        return false;
+    int level_ends = 0, cells = 0;
     for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
         const line& O = lines[o];
         if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
             std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h && std::abs(O.rect.x0 - l.rect.x0) <= INDENT * h)
-            ++level_ends;
+            ++(cell_gap(boxes, O, h) ? cells : level_ends);
     }
-    return level_ends >= 2;
+    return level_ends >= 2 && level_ends > cells;
 }
 
 constexpr int COLON_DOT = 3;  // a colon's dot: under a third of its line's height each way
@@ -297,6 +307,43 @@ bool tab_stop_pairs(const std::vector<RowPair>& pairs)
     return at_stops >= LEAST_ROWS && NARROW_SHARE * (n - at_stops) < n && left_hi - left_lo >= RAGGED_LEFT * h;
 }
 
+// The cells of a table set flush right, as a till sets its units, quantities, prices and amounts
+// ("12S  EA  .S" over "2901060611145  1 * 2.00  2.00"): the left pieces end at a stop another row's
+// left piece ends at (an item's row and its code's row may end at two), and the right pieces, none
+// long, end at the column's edge, in all but under a third of the rows. A long item's name or a
+// code's cells narrow such a table's gaps in most rows, to a line height or two; ragged item names
+// that narrow them, ending at no stop, are a gutter's side.
+bool flush_right_cells(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    const int n = int(pairs.size());
+    if (n < LEAST_ROWS)
+        return false;
+    std::vector<int> lefts, rights, heights;
+    for (const RowPair& p : pairs) {
+        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * ph)
+            return false;
+        lefts.push_back(p.L->rect.x1), rights.push_back(p.R->rect.x1), heights.push_back(ph);
+    }
+    // How many of the ends stand within half a line height of another row's end.
+    const auto at_stops = [&](const std::vector<int>& ends) {
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (j != i && EDGE_SLACK * std::abs(ends[i] - ends[j]) <= std::min(heights[i], heights[j])) {
+                    ++count;
+                    break;
+                }
+        return count;
+    };
+    const int edge = median_of(rights);
+    int flush = 0;
+    for (int i = 0; i < n; ++i)
+        flush += EDGE_SLACK * std::abs(rights[i] - edge) <= heights[i];
+    return NARROW_SHARE * (n - at_stops(lefts)) < n && NARROW_SHARE * (n - flush) < n;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -321,7 +368,8 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
-// them, one such pair at least, across a row's wide gap (a long name narrows a few; a few pairs may
+// them, one such pair at least, across a row's wide gap (a long name narrows a few, or most where
+// both pieces end at stops as a table's cells set flush right do; a few pairs may
 // stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
 // and a few labels may run on past their stop to a word space of their values); nothing of the text
 // stands in the gap between them; in each pair one piece is short, so two columns of prose are no
@@ -381,7 +429,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
     const bool tabbed = tab_stop_pairs(pairs);
-    if (NARROW_SHARE * narrow >= n && !tabbed)
+    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)

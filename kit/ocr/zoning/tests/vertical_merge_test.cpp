@@ -559,3 +559,43 @@ TEST(RowPieces, TwoRowsFoundAsOneLineAreOneRowOffLevel)
         expect_pieces_join(labels, values, c.after, c.name);
     }
 }
+
+TEST(RowPieces, ATablesCellsSetFlushRightJoinAcrossTheGapsNamesAndCodesNarrow)
+{
+    struct Case {
+        std::string name;
+        bool codes; // a code's row of cells under each name, or a column of prose's lines
+        std::vector<int> right_ends; // where each row's right piece ends
+        size_t after; // text blocks after the join
+    };
+    // Eight rows from row 100, a row every 26 rows, letters 20 rows high. An item's row: its name
+    // from column 100 and its unit ending at 590; its code's row below: the code from 100, the
+    // quantity ending at 380 and the price at 590, six line heights apart. Right of them a tax
+    // code on the item's row, an amount on the code's row: one or two line heights from the
+    // left pieces in every row, as a till's close columns stand.
+    const std::vector<int> flush(8, 680), ragged { 680, 640, 660, 700, 650, 690, 645, 670 };
+    const std::vector<Case> cases = {
+        { "items and their codes' rows", true, flush, 1 },
+        { "a column of prose beside a narrow column set flush right", false, flush, 2 },
+        { "items and their codes' rows beside pieces ending ragged", true, ragged, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> left, right;
+        for (int r = 0; r < 8; ++r) {
+            const int top = 100 + 26 * r;
+            const bool code = c.codes && r % 2 == 1;
+            if (code) {
+                left.push_back({ 100, 240, top });
+                left.push_back({ 360, 380, top, CHAR_HEIGHT, true });
+                left.push_back({ 520, 590, top, CHAR_HEIGHT, true });
+            } else if (c.codes) {
+                left.push_back({ 100, 530, top });
+                left.push_back({ 560, 590, top, CHAR_HEIGHT, true });
+            } else {
+                left.push_back({ 100, 590, top, CHAR_HEIGHT, true });
+            }
+            right.push_back({ code ? c.right_ends[r] - 60 : c.right_ends[r] - 28, c.right_ends[r], top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(left, right, c.after, c.name);
+    }
+}
