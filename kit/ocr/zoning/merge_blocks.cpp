@@ -120,6 +120,9 @@ constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between 
 // A long item's name narrows its row's gap, to no less than a line height (wider than a word
 // space), in under a third of the rows the pieces share.
 constexpr int NARROW_GAP = 1, NARROW_SHARE = 3;
+// Line heights: a space this wide within a piece parts a table's cells ("1.0  12.00  12.00");
+// a line of prose's word spaces are a fraction of one.
+constexpr int CELL_SPACE = 2;
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -188,8 +191,8 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether a gap as wide as a row's gap (h a line height) parts line l's ink: cells of a table.
-bool cell_gap(const CBoxList& boxes, const line& l, int h)
+// Whether a gap of `width` columns or more parts line l's ink.
+bool gap_at_least(const CBoxList& boxes, const line& l, int width)
 {
     std::vector<std::pair<int, int>> spans;
     for (int x : zn_chain_boxes(l.first_box, boxes))
@@ -197,12 +200,15 @@ bool cell_gap(const CBoxList& boxes, const line& l, int h)
     std::sort(spans.begin(), spans.end());
     int end = spans.empty() ? 0 : spans.front().second;
     for (size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].first - end >= WIDE_GAP * h)
+        if (spans[i].first - end >= width)
             return true;
         end = std::max(end, spans[i].second);
     }
     return false;
 }
+
+// Whether a gap as wide as a row's gap (h a line height) parts line l's ink: cells of a table.
+bool cell_gap(const CBoxList& boxes, const line& l, int h) { return gap_at_least(boxes, l, WIDE_GAP * h); }
 
 // Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
 // a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
@@ -410,7 +416,8 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 continue;
             }
             narrow += R.rect.x0 - L.rect.x1 < WIDE_GAP * h;
-            if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
+            if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h
+                && !gap_at_least(boxes, L, CELL_SPACE * h) && !gap_at_least(boxes, R, CELL_SPACE * h))
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
