@@ -207,17 +207,17 @@ bool gap_at_least(const CBoxList& boxes, const line& l, int width)
     return false;
 }
 
-// Whether a gap as wide as a row's gap (h a line height) parts line l's ink: cells of a table.
-bool cell_gap(const CBoxList& boxes, const line& l, int h) { return gap_at_least(boxes, l, WIDE_GAP * h); }
+// Whether a space as wide as a table's cells' parts line l's ink (h a line height).
+bool cell_gap(const CBoxList& boxes, const line& l, int h) { return gap_at_least(boxes, l, CELL_SPACE * h); }
 
-// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
-// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
+// Whether line l of block k is a line of a column of prose: long, with no space in it as wide as
+// a table's cells' (a table's row, "Amount" and "Tax" over their columns, is no line of prose),
 // and with two lines of its block or more within a few line heights starting where it starts
 // (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
 // word or so), more of them without such a gap than with one. A receipt's items end wherever
 // their names do, and a quantity's row under an item, ending at the price column's edge, starts
 // far in; an items table whose names alternate with their codes' rows (a code, a quantity and a
-// price set apart in cells) starts and ends its rows alike, but its codes' rows are a table's.
+// price in cells) starts and ends its rows alike, but its codes' rows are a table's.
 bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
 {
     constexpr int RAGGED = 2; // line heights
