@@ -379,7 +379,7 @@ def office_lines(rng, coded=False):
 def coded_items_lines(rng, lines, L):
     """office_lines' items as a mart's till sets them, each over its code's row, then the totals
     and the footers; `lines` the lines so far, L a placed piece's maker."""
-    unit_at, qty_at, price_at = rng.uniform(0.66, 0.74), rng.uniform(0.40, 0.48), rng.uniform(0.70, 0.80)
+    unit_at, qty_at, price_at = rng.uniform(0.80, 0.86), rng.uniform(0.46, 0.54), rng.uniform(0.76, 0.82)
     lines.append(("placed", [L("ITEM", 0.0), L("QTY", qty_at, "r"), L(rng.choice(("U/PRICE", "PRICE")), price_at, "r"),
                              L("AMOUNT", 1.0, "r")]))
     lines.append(("rule", []))
