@@ -149,9 +149,49 @@ bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0,
     return false;
 }
 
+// Line l's ink as runs across it, left to right: where its boxes stand side by side or overlap,
+// one run.
+std::vector<std::pair<int, int>> ink_runs(const CBoxList& boxes, const line& l)
+{
+    std::vector<std::pair<int, int>> spans, runs;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        spans.emplace_back(boxes[x].x0, boxes[x].x1);
+    std::sort(spans.begin(), spans.end());
+    for (const auto& [x0, x1] : spans) {
+        if (!runs.empty() && x0 <= runs.back().second)
+            runs.back().second = std::max(runs.back().second, x1);
+        else
+            runs.emplace_back(x0, x1);
+    }
+    return runs;
+}
+
+// Whether a gap of `width` columns or more parts line l's ink.
+bool gap_at_least(const CBoxList& boxes, const line& l, int width)
+{
+    const auto runs = ink_runs(boxes, l);
+    for (size_t i = 1; i < runs.size(); ++i)
+        if (runs[i].first - runs[i - 1].second >= width)
+            return true;
+    return false;
+}
+
+// Whether one of line l's cells ends within `slack` of column x: its ink ends there and a space of
+// `space` columns or more follows before the next.
+bool cell_ends_at(const CBoxList& boxes, const line& l, int x, int space, int slack)
+{
+    const auto runs = ink_runs(boxes, l);
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        if (std::abs(runs[i].second - x) <= slack && runs[i + 1].first - runs[i].second >= space)
+            return true;
+    return false;
+}
+
 // Whether the right end of line l stands at the right end of another line of the text within a
-// few line heights above or below it: a column of amounts set flush right, or the strip's margin.
-bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
+// few line heights above or below it, or of a table's cell in such a line: a column of amounts
+// set flush right, or the strip's margin. A row's cells already joined into one line still show
+// where their columns end, to a cell of the same column left alone in its row.
+bool flush_right(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, const line& l)
 {
     const int h = line_height(l), reach = ALIGN_REACH * h;
     for (int k : zn::members(blocks)) {
@@ -161,7 +201,8 @@ bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
         for (int o : zn_chain_lines(K.first_child, lines)) {
             const line& O = lines[o];
             if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
-                zn::gy(O.rect, l.rect) >= 1 && std::abs(O.rect.x1 - l.rect.x1) <= h)
+                zn::gy(O.rect, l.rect) >= 1
+                && (std::abs(O.rect.x1 - l.rect.x1) <= h || cell_ends_at(boxes, O, l.rect.x1, CELL_SPACE * h, h)))
                 return true;
         }
     }
@@ -191,21 +232,6 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether a gap of `width` columns or more parts line l's ink.
-bool gap_at_least(const CBoxList& boxes, const line& l, int width)
-{
-    std::vector<std::pair<int, int>> spans;
-    for (int x : zn_chain_boxes(l.first_box, boxes))
-        spans.emplace_back(boxes[x].x0, boxes[x].x1);
-    std::sort(spans.begin(), spans.end());
-    int end = spans.empty() ? 0 : spans.front().second;
-    for (size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].first - end >= width)
-            return true;
-        end = std::max(end, spans[i].second);
-    }
-    return false;
-}
 
 // Whether a space as wide as a table's cells' parts line l's ink (h a line height).
 bool cell_gap(const CBoxList& boxes, const line& l, int h) { return gap_at_least(boxes, l, CELL_SPACE * h); }
@@ -424,7 +450,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 return false;
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
-            ragged += !flush_right(blocks, lines, R);
+            ragged += !flush_right(blocks, lines, boxes, R);
             flush_left = flush_left || flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;

@@ -628,3 +628,33 @@ TEST(RowPieces, ARowOfCellsAsLongAsALineOfProseJoinsItsItemsName)
         expect_pieces_join(names, cells, c.after, c.name);
     }
 }
+
+TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
+{
+    struct Case {
+        std::string name;
+        int lone_end; // where the cell left alone in its row ends
+        size_t after; // text blocks after the join
+    };
+    // Six rows from row 100, a row every 30 rows, letters 20 rows high, their cells already one
+    // line each: a code from column 100, a quantity and a price ending at 560, an amount ending
+    // at 760. The fourth row's code stands alone in that block, its price in a block of its own.
+    const std::vector<Case> cases = {
+        { "the price ends where the others do", 560, 1 },
+        { "the piece ends where no cell does", 610, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> rows, lone;
+        for (int r = 0; r < 6; ++r) {
+            const int top = 100 + 30 * r;
+            rows.push_back({ 100, 240, top });
+            if (r == 3) {
+                lone.push_back({ 450, c.lone_end, top, CHAR_HEIGHT, true });
+                continue;
+            }
+            rows.push_back({ 450, 560, top, CHAR_HEIGHT, true });
+            rows.push_back({ 680, 760, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(rows, lone, c.after, c.name);
+    }
+}
