@@ -6,7 +6,8 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office] [--boxes]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office|coded]
+                       [--boxes]
                        [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
 Every receipt comes from its seed: the tune part's seeds are 1..N, the check part's 1001..1000+N,
@@ -23,7 +24,10 @@ scan": thermal print as its head's dots print it, scanned by an office scanner a
 JPEG); office-tune (tune faces, seeds 150001..) and office-check (check faces, seeds 160001..) are
 parts for --layout office, a business till's receipt (fields two to a row, colons in a column of
 their own, an items table of five or six columns, totals' labels set flush at a stop or their sum
-printed large). --skew D lays each strip turned by up to D degrees either way on the scanner's
+printed large); coded-tune (tune faces, seeds 170001..) and coded-check (check faces, seeds
+180001..) are parts for --layout coded, the office's head over a mart's items table (each item's
+long name, unit and tax code over its code's row: the barcode number, quantity, unit price and
+amount, in close columns set flush right). --skew D lays each strip turned by up to D degrees either way on the scanner's
 glass, as real scans lie (the rest of the receipt comes out the same). OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
@@ -63,7 +67,7 @@ LOW_DPI = (72, 96)
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
               "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
-              "office-tune": 150000, "office-check": 160000}
+              "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -265,12 +269,15 @@ OFFICE_RIGHT = (("Date:", lambda rng, day, time: day), ("Time:", lambda rng, day
                 ("Staff:", lambda rng, day, time: rng.choice(WORDS).upper()))
 
 
-def office_lines(rng):
+def office_lines(rng, coded=False):
     """A business till's receipt, lines as receipt_lines gives them ("placed": each piece its own
     (text, place across the strip, side it is set to, size, bold)): fields two to a row, a label's
     colon set with its value or in a column of its own, an items table of five or six columns set
     close (the code's row over the name's, or the name on the figures' row), totals whose labels
-    end flush at a stop before their values or whose sum is printed large, a tax summary."""
+    end flush at a stop before their values or whose sum is printed large, a tax summary. `coded`
+    sets the items as a mart's till does: the item's row its long name, its unit and its tax code,
+    its code's row under it the barcode number, the quantity, the unit price and the amount, each
+    column flush right and close to the next."""
     lines = []
     L = lambda text, at, side="l", scale=1.0, bold=False: (text, at, side, scale, bold)
     lines.append(("heading", ["%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(),
@@ -304,6 +311,8 @@ def office_lines(rng):
     if style != "two":
         lines.append(("placed", [L("Date : %s" % day, 0.0), L("Time : %s" % time, 1.0, "r")]))
     lines.append(("rule", []))
+    if coded:
+        return coded_items_lines(rng, lines, L)
     six = rng.random() < 0.5
     stops = (0.0, 0.36, 0.54, 0.72, 0.90, 1.0) if six else (0.0, 0.5, 0.72, 1.0)
     if six:
@@ -367,6 +376,38 @@ def office_lines(rng):
     return lines
 
 
+def coded_items_lines(rng, lines, L):
+    """office_lines' items as a mart's till sets them, each over its code's row, then the totals
+    and the footers; `lines` the lines so far, L a placed piece's maker."""
+    unit_at, qty_at, price_at = rng.uniform(0.80, 0.86), rng.uniform(0.46, 0.54), rng.uniform(0.76, 0.82)
+    lines.append(("placed", [L("ITEM", 0.0), L("QTY", qty_at, "r"), L(rng.choice(("U/PRICE", "PRICE")), price_at, "r"),
+                             L("AMOUNT", 1.0, "r")]))
+    lines.append(("rule", []))
+    total, count = 0.0, 0
+    for _ in range(rng.randint(3, 8)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        count += qty
+        name = item_name(rng)
+        if rng.random() < 0.6:
+            name += " " + item_name(rng).upper()
+        code = "%013d" % rng.randint(10 ** 12, 10 ** 13 - 1) if rng.random() < 0.7 else "%d" % rng.randint(10 ** 5, 10 ** 7)
+        tax = rng.choice(TAX_CODES[:4])
+        lines.append(("placed", [L(name, 0.0), L(rng.choice(UNITS), unit_at, "r"), L(tax, 1.0, "r")]))
+        lines.append(("placed", [L(code, 0.0), L("%d *" % qty, qty_at, "r"), L(money(price), price_at, "r"),
+                                 L(money(amount), 1.0, "r")]))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    for label, value in (("Total Qty", "%d" % count), ("SUBTOTAL", money(total)), ("GST 6%", money(tax)),
+                         ("TOTAL", money(total + tax)), ("CASH", money(paid)), ("CHANGE", money(paid - total - tax))):
+        lines.append(("placed", [L(label, 0.0), L(value, 1.0, "r")]))
+    lines.append(("rule", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def face_size(rng, face, width_mm):
     """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
     narrow = width_mm < 70
@@ -378,8 +419,12 @@ class Strip:
     """One receipt strip being drawn: print, stamps and handwriting on their own layers (ink
     coverage 0..1, at PRINT_DPI)."""
 
-    def __init__(self, rng, faces, till=False):
+    def __init__(self, rng, faces, till=False, fit_slack=0.0):
         self.rng = rng
+        # A row fits where it ends within this many pixels past the margin: a piece set flush right
+        # at the margin ends there but for the floats' rounding, which the older parts' rows are
+        # cut for (kept so that their pictures stay as drawn).
+        self.fit_slack = fit_slack
         self.width_mm = rng.choice((58.0, 80.0, 80.0))
         self.face = rng.choice(faces)
         self.size = face_size(rng, self.face, self.width_mm)
@@ -490,7 +535,7 @@ class Strip:
                                 end + space if placed else end)
                         placed.append((text, x, f, h))
                         end = x + w
-                    if end <= self.width - self.margin or len(parts[0][0]) <= 4:
+                    if end <= self.width - self.margin + self.fit_slack or len(parts[0][0]) <= 4:
                         break
                     parts[0] = (parts[0][0][:-1].rstrip(),) + tuple(parts[0][1:])
                 for text, x, f, h in placed:
@@ -700,8 +745,9 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout in ("till", "office"))
-    lines = {"till": till_lines, "office": office_lines}.get(layout, receipt_lines)(rng)
+    strip = Strip(rng, faces, till=layout in ("till", "office", "coded"), fit_slack=0.5 if layout == "coded" else 0.0)
+    lines = {"till": till_lines, "office": office_lines,
+             "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
@@ -838,10 +884,11 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till", "office"), default="strip",
+    p.add_argument("--layout", choices=("strip", "till", "office", "coded"), default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
                         "business till's, fields two to a row, colons in a column, a table of five or six "
-                        "columns, totals' labels flush at a stop or their sum printed large")
+                        "columns, totals' labels flush at a stop or their sum printed large; coded: the "
+                        "office's head over a mart's items, each over its code's row of close columns")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -869,7 +916,7 @@ def main():
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
         faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES,
-                 "office-tune": TUNE_FACES}.get(part, CHECK_FACES)
+                 "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None

@@ -120,6 +120,9 @@ constexpr int WIDE_GAP = 3;      // line heights: a row's gap; a gutter between 
 // A long item's name narrows its row's gap, to no less than a line height (wider than a word
 // space), in under a third of the rows the pieces share.
 constexpr int NARROW_GAP = 1, NARROW_SHARE = 3;
+// Line heights: a space this wide within a piece parts a table's cells ("1.0  12.00  12.00");
+// a line of prose's word spaces are a fraction of one.
+constexpr int CELL_SPACE = 2;
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -146,9 +149,49 @@ bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0,
     return false;
 }
 
+// Line l's ink as runs across it, left to right: where its boxes stand side by side or overlap,
+// one run.
+std::vector<std::pair<int, int>> ink_runs(const CBoxList& boxes, const line& l)
+{
+    std::vector<std::pair<int, int>> spans, runs;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        spans.emplace_back(boxes[x].x0, boxes[x].x1);
+    std::sort(spans.begin(), spans.end());
+    for (const auto& [x0, x1] : spans) {
+        if (!runs.empty() && x0 <= runs.back().second)
+            runs.back().second = std::max(runs.back().second, x1);
+        else
+            runs.emplace_back(x0, x1);
+    }
+    return runs;
+}
+
+// Whether a gap of `width` columns or more parts line l's ink.
+bool gap_at_least(const CBoxList& boxes, const line& l, int width)
+{
+    const auto runs = ink_runs(boxes, l);
+    for (size_t i = 1; i < runs.size(); ++i)
+        if (runs[i].first - runs[i - 1].second >= width)
+            return true;
+    return false;
+}
+
+// Whether one of line l's cells ends within `slack` of column x: its ink ends there and a space of
+// `space` columns or more follows before the next.
+bool cell_ends_at(const CBoxList& boxes, const line& l, int x, int space, int slack)
+{
+    const auto runs = ink_runs(boxes, l);
+    for (size_t i = 0; i + 1 < runs.size(); ++i)
+        if (std::abs(runs[i].second - x) <= slack && runs[i + 1].first - runs[i].second >= space)
+            return true;
+    return false;
+}
+
 // Whether the right end of line l stands at the right end of another line of the text within a
-// few line heights above or below it: a column of amounts set flush right, or the strip's margin.
-bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
+// few line heights above or below it, or of a table's cell in such a line: a column of amounts
+// set flush right, or the strip's margin. A row's cells already joined into one line still show
+// where their columns end, to a cell of the same column left alone in its row.
+bool flush_right(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, const line& l)
 {
     const int h = line_height(l), reach = ALIGN_REACH * h;
     for (int k : zn::members(blocks)) {
@@ -158,7 +201,8 @@ bool flush_right(const BlockList& blocks, const LineList& lines, const line& l)
         for (int o : zn_chain_lines(K.first_child, lines)) {
             const line& O = lines[o];
             if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
-                zn::gy(O.rect, l.rect) >= 1 && std::abs(O.rect.x1 - l.rect.x1) <= h)
+                zn::gy(O.rect, l.rect) >= 1
+                && (std::abs(O.rect.x1 - l.rect.x1) <= h || cell_ends_at(boxes, O, l.rect.x1, CELL_SPACE * h, h)))
                 return true;
         }
     }
@@ -188,12 +232,18 @@ bool flush_left_column(const BlockList& blocks, const LineList& lines, const lin
     return starts >= 2;
 }
 
-// Whether line l of block k is a line of a column of prose: long, with no gap in it as wide as
-// a row's gap (a table's cells, "Amount" and "Tax" over their columns, are no line of prose),
+
+// Whether a space as wide as a table's cells' parts line l's ink (h a line height).
+bool cell_gap(const CBoxList& boxes, const line& l, int h) { return gap_at_least(boxes, l, CELL_SPACE * h); }
+
+// Whether line l of block k is a line of a column of prose: long, with no space in it as wide as
+// a table's cells' (a table's row, "Amount" and "Tax" over their columns, is no line of prose),
 // and with two lines of its block or more within a few line heights starting where it starts
 // (but for a paragraph's indent) and ending about where it ends (the column's edge, ragged by a
-// word or so). A receipt's items end wherever their names do, and a quantity's row under an
-// item, ending at the price column's edge, starts far in.
+// word or so), more of them without such a gap than with one. A receipt's items end wherever
+// their names do, and a quantity's row under an item, ending at the price column's edge, starts
+// far in; an items table whose names alternate with their codes' rows (a code, a quantity and a
+// price in cells) starts and ends its rows alike, but its codes' rows are a table's.
 bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int k, const line& l)
 {
     constexpr int RAGGED = 2; // line heights
@@ -201,24 +251,16 @@ bool column_line(const BlockList& blocks, const LineList& lines, const CBoxList&
     const int h = line_height(l), reach = ALIGN_REACH * h;
     if (l.rect.x1 - l.rect.x0 < SHORT_PIECE * h)
         return false;
-    std::vector<std::pair<int, int>> spans;
-    for (int x : zn_chain_boxes(l.first_box, boxes))
-        spans.emplace_back(boxes[x].x0, boxes[x].x1);
-    std::sort(spans.begin(), spans.end());
-    int end = spans.empty() ? 0 : spans.front().second;
-    for (size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].first - end >= WIDE_GAP * h)
-            return false;
-        end = std::max(end, spans[i].second);
-    }
-    int level_ends = 0;
+    if (cell_gap(boxes, l, h))
+        return false;
+    int level_ends = 0, cells = 0;
     for (int o : zn_chain_lines(blocks[k].first_child, lines)) {
         const line& O = lines[o];
         if (&O != &l && O.rect.y1 >= l.rect.y0 - reach && O.rect.y0 <= l.rect.y1 + reach &&
             std::abs(O.rect.x1 - l.rect.x1) <= RAGGED * h && std::abs(O.rect.x0 - l.rect.x0) <= INDENT * h)
-            ++level_ends;
+            ++(cell_gap(boxes, O, h) ? cells : level_ends);
     }
-    return level_ends >= 2;
+    return level_ends >= 2 && level_ends > cells;
 }
 
 constexpr int COLON_DOT = 3;  // a colon's dot: under a third of its line's height each way
@@ -319,6 +361,43 @@ bool heading_over_figures(const std::vector<RowPair>& pairs)
     return true;
 }
 
+// The cells of a table set flush right, as a till sets its units, quantities, prices and amounts
+// ("12S  EA  .S" over "2901060611145  1 * 2.00  2.00"): the left pieces end at a stop another row's
+// left piece ends at (an item's row and its code's row may end at two), and the right pieces, none
+// long, end at the column's edge, in all but under a third of the rows. A long item's name or a
+// code's cells narrow such a table's gaps in most rows, to a line height or two; ragged item names
+// that narrow them, ending at no stop, are a gutter's side.
+bool flush_right_cells(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    const int n = int(pairs.size());
+    if (n < LEAST_ROWS)
+        return false;
+    std::vector<int> lefts, rights, heights;
+    for (const RowPair& p : pairs) {
+        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * ph)
+            return false;
+        lefts.push_back(p.L->rect.x1), rights.push_back(p.R->rect.x1), heights.push_back(ph);
+    }
+    // How many of the ends stand within half a line height of another row's end.
+    const auto at_stops = [&](const std::vector<int>& ends) {
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (j != i && EDGE_SLACK * std::abs(ends[i] - ends[j]) <= std::min(heights[i], heights[j])) {
+                    ++count;
+                    break;
+                }
+        return count;
+    };
+    const int edge = median_of(rights);
+    int flush = 0;
+    for (int i = 0; i < n; ++i)
+        flush += EDGE_SLACK * std::abs(rights[i] - edge) <= heights[i];
+    return NARROW_SHARE * (n - at_stops(lefts)) < n && NARROW_SHARE * (n - flush) < n;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -343,7 +422,8 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
-// them, one such pair at least, across a row's wide gap (a long name narrows a few; a few pairs may
+// them, one such pair at least, across a row's wide gap (a long name narrows a few, or most where
+// both pieces end at stops as a table's cells set flush right do; a few pairs may
 // stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
 // and a few labels may run on past their stop to a word space of their values); nothing of the text
 // stands in the gap between them; in each pair one piece is short, so two columns of prose are no
@@ -383,14 +463,15 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                     off_level.push_back(taller);
                 continue;
             }
-            if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h)
+            if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h
+                && !gap_at_least(boxes, L, CELL_SPACE * h) && !gap_at_least(boxes, R, CELL_SPACE * h))
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))
                 return false;
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
-            ragged += !flush_right(blocks, lines, R);
+            ragged += !flush_right(blocks, lines, boxes, R);
             flush_left = flush_left || flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
@@ -408,7 +489,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     for (const RowPair& p : pairs)
         narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
             && !(heading && p.R->rect.y0 == top);
-    if (NARROW_SHARE * narrow >= n && !tabbed)
+    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)

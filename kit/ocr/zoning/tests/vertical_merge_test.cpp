@@ -585,3 +585,102 @@ TEST(RowPieces, AColumnsHeadingOverItsFiguresDoesNotPartTheTablesRows)
         expect_pieces_join(labels, cells, c.after, c.name);
     }
 }
+
+TEST(RowPieces, ATablesCellsSetFlushRightJoinAcrossTheGapsNamesAndCodesNarrow)
+{
+    struct Case {
+        std::string name;
+        bool codes; // a code's row of cells under each name, or a column of prose's lines
+        std::vector<int> right_ends; // where each row's right piece ends
+        size_t after; // text blocks after the join
+    };
+    // Eight rows from row 100, a row every 26 rows, letters 20 rows high. An item's row: its name
+    // from column 100 and its unit ending at 590; its code's row below: the code from 100, the
+    // quantity ending at 380 and the price at 590, six line heights apart. Right of them a tax
+    // code on the item's row, an amount on the code's row: one or two line heights from the
+    // left pieces in every row, as a till's close columns stand.
+    const std::vector<int> flush(8, 680), ragged { 680, 640, 660, 700, 650, 690, 645, 670 };
+    const std::vector<Case> cases = {
+        { "items and their codes' rows", true, flush, 1 },
+        { "a column of prose beside a narrow column set flush right", false, flush, 2 },
+        { "items and their codes' rows beside pieces ending ragged", true, ragged, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> left, right;
+        for (int r = 0; r < 8; ++r) {
+            const int top = 100 + 26 * r;
+            const bool code = c.codes && r % 2 == 1;
+            if (code) {
+                left.push_back({ 100, 240, top });
+                left.push_back({ 360, 380, top, CHAR_HEIGHT, true });
+                left.push_back({ 520, 590, top, CHAR_HEIGHT, true });
+            } else if (c.codes) {
+                left.push_back({ 100, 530, top });
+                left.push_back({ 560, 590, top, CHAR_HEIGHT, true });
+            } else {
+                left.push_back({ 100, 590, top, CHAR_HEIGHT, true });
+            }
+            right.push_back({ code ? c.right_ends[r] - 60 : c.right_ends[r] - 28, c.right_ends[r], top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(left, right, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ARowOfCellsAsLongAsALineOfProseJoinsItsItemsName)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<int, int>> cells; // the right piece of each item's row
+        size_t after; // text blocks after the join
+    };
+    // Four items from row 100, their names from column 100 (fifteen to nineteen line heights
+    // long) each running on to a second row, a row every 30 rows, letters 20 rows high. Beside
+    // each name a row of cells as long as it: a quantity, a price and an amount two and a half
+    // line heights apart, or one line of prose as long.
+    const std::vector<int> ends { 360, 420, 480, 400 };
+    const std::vector<Case> cases = {
+        { "a quantity, a price and an amount", { { 520, 560 }, { 610, 690 }, { 740, 820 } }, 1 },
+        { "a line of prose", { { 520, 820 } }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> names, cells;
+        for (int r = 0; r < 4; ++r) {
+            const int top = 100 + 60 * r;
+            names.push_back({ 100, ends[r], top });
+            names.push_back({ 100, 220, top + 30 });
+            for (const auto& [x0, x1] : c.cells)
+                cells.push_back({ x0, x1, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(names, cells, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
+{
+    struct Case {
+        std::string name;
+        int lone_end; // where the cell left alone in its row ends
+        size_t after; // text blocks after the join
+    };
+    // Six rows from row 100, a row every 30 rows, letters 20 rows high, their cells already one
+    // line each: a code from column 100, a quantity and a price ending at 560, an amount ending
+    // at 760. The fourth row's code stands alone in that block, its price in a block of its own.
+    const std::vector<Case> cases = {
+        { "the price ends where the others do", 560, 1 },
+        { "the piece ends where no cell does", 610, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> rows, lone;
+        for (int r = 0; r < 6; ++r) {
+            const int top = 100 + 30 * r;
+            rows.push_back({ 100, 240, top });
+            if (r == 3) {
+                lone.push_back({ 450, c.lone_end, top, CHAR_HEIGHT, true });
+                continue;
+            }
+            rows.push_back({ 450, 560, top, CHAR_HEIGHT, true });
+            rows.push_back({ 680, 760, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(rows, lone, c.after, c.name);
+    }
+}
