@@ -1448,6 +1448,9 @@ int PosprocessWithROVIV::read_span(const Span& s, int paperPercent, LineImage& i
     const bool camera = param_ && param_->context && param_->context->camera_picture;
     const std::vector<ColumnCut> cuts
         = camera ? leader_cuts(img, classic_word_boxes(s.first, s.stop, ox, oy)) : std::vector<ColumnCut>();
+    // A line of the model sample was read by the model in use already, its output kept with it.
+    if (!debug_ && cuts.empty() && modelSampleReadings_.take(img, reading, reader_.model_in_use(), firstView))
+        return reading.has_line ? 0 : -1;
     const LineImage narrower = cuts.empty() ? LineImage() : without_columns(img, cuts);
     int status;
     {
@@ -2638,9 +2641,20 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans, cons
         RnnReading general, receipt;
         int statusGeneral = -1, statusReceipt = -1;
         {
+            // Each reading is kept with its output: the chosen model's is the line's first reading.
             const BorrowedReader reader(*this);
+            const auto keep = [&](int model, int status, const RnnReading& reading) {
+                LineActivations view;
+                if (status != 0 || debug_)
+                    return;
+                if (!reader->activations(view))
+                    view = LineActivations();
+                modelSampleReadings_.keep(img, reading, model, &view);
+            };
             statusGeneral = reader->read_with(0, img, general);
+            keep(0, statusGeneral, general);
             statusReceipt = reader->read_with(1, img, receipt);
+            keep(1, statusReceipt, receipt);
         }
         if (statusGeneral != 0 || statusReceipt != 0 || !general.has_line || !receipt.has_line)
             continue;
@@ -2663,9 +2677,11 @@ bool PosprocessWithROVIV::sample_reading(const Span& s, double widening, LineIma
     if (img.bits.empty() && !make_image(s, img, ox, oy, 0))
         return false;
     int status = -1;
-    {
+    img.widening = widening;
+    if (!debug_ && modelSampleReadings_.take(img, reading, reader_.model_in_use())) {
+        status = 0;
+    } else {
         const BorrowedReader reader(*this);
-        img.widening = widening;
         status = reader->read(img, reading);
     }
     // The line is read again later at the page's widening: this may be that reading.

@@ -1122,20 +1122,31 @@ bool cut_from_classic_text(const std::u16string& classic, const std::u16string& 
 std::vector<int> match_zone_lines(const std::vector<WordBoxes>& classic, const std::vector<WordBoxes>& model);
 
 // Readings of line pictures already made (the page's widening sample, each line read both
-// ways), so that a picture read again gets the reading made of it instead of a second read: the
-// reader's reading is its picture's alone. A picture must equal the kept one in every field.
+// ways; the model sample, each line read by both models), so that a picture read again gets the
+// reading made of it instead of a second read: the reader's reading is its picture's alone. A
+// picture must equal the kept one in every field, and be read by the same model.
 bool same_picture(const LineImage& a, const LineImage& b);
 class KeptReadings
 {
 public:
-    void keep(const LineImage& picture, const RnnReading& reading);
-    // The reading kept of a picture the same as `picture` into `out`, no longer kept; false when
-    // there is none.
-    bool take(const LineImage& picture, RnnReading& out);
+    // `model`: the reader's model that read it (-1: whichever the reader had in use); `view`: the
+    // network's output of that reading, where it was asked.
+    void keep(const LineImage& picture, const RnnReading& reading, int model = -1, const LineActivations* view = nullptr);
+    // The reading kept of a picture the same as `picture`, read by `model`, into `out` (and its
+    // output into `view` where asked: then only a reading kept with its output), no longer kept;
+    // false when there is none.
+    bool take(const LineImage& picture, RnnReading& out, int model = -1, LineActivations* view = nullptr);
 
 private:
+    struct Kept {
+        LineImage picture;
+        RnnReading reading;
+        int model = -1;
+        bool viewKept = false;
+        LineActivations view;
+    };
     std::mutex mutex_;
-    std::vector<std::pair<LineImage, RnnReading>> kept_;
+    std::vector<Kept> kept_;
 };
 
 // Whether the widening sample reads a condensed face: every line read surer widened (`widened`,
@@ -1507,6 +1518,7 @@ private:
     double depthRatio_ = 0;
     double widening_ = 1.0; // of every line image read (page_widening), set before any is read
     KeptReadings sampleReadings_; // the widening sample's readings (page_widening)
+    KeptReadings modelSampleReadings_; // the model sample's readings with their outputs (choose_page_model)
     bool reprocessAll_ = false;
     int nbThreads_ = 1;
     // Owned by the step and shared with every task, so that no task outlives what it reads.

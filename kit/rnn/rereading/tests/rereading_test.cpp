@@ -4388,6 +4388,52 @@ TEST(RereadingWidening, AKeptReadingIsGivenBackOnlyForTheSamePicture)
     EXPECT_FALSE(readings.take(kept, out)) << "given back once";
 }
 
+// A reading kept with its model is given back only to a read by that model; one asked with its
+// network output only where it was kept with it, and then with that output.
+TEST(RereadingWidening, AKeptReadingIsGivenBackToItsModelAndWithItsOutputWhereAsked)
+{
+    LineImage picture;
+    picture.width = 9, picture.height = 2, picture.bytes_per_row = 2;
+    picture.bits = { 0x81, 0x00, 0x3C, 0x80 };
+    RnnReading reading;
+    reading.has_line = true;
+    reading.text = u"ab";
+    LineActivations view;
+    view.labels = 2, view.alphabet = u"a", view.probs = { 0.25f, 0.75f, 0.5f, 0.5f };
+    struct Case {
+        const char* name;
+        int keptModel;
+        bool keptView;
+        int askedModel;
+        bool askedView;
+        bool given;
+    };
+    const Case cases[] = {
+        { "same model, output kept and asked", 1, true, 1, true, true },
+        { "same model, output kept, not asked", 0, true, 0, false, true },
+        { "same model, output asked, not kept", 0, false, 0, true, false },
+        { "same model, neither", 1, false, 1, false, true },
+        { "the other model", 0, true, 1, true, false },
+        { "kept for any model, asked by one", -1, false, 0, false, false },
+    };
+    for (const Case& c : cases) {
+        KeptReadings kept;
+        kept.keep(picture, reading, c.keptModel, c.keptView ? &view : nullptr);
+        RnnReading out;
+        LineActivations outView;
+        ASSERT_EQ(kept.take(picture, out, c.askedModel, c.askedView ? &outView : nullptr), c.given) << c.name;
+        if (!c.given)
+            continue;
+        EXPECT_EQ(out.text, u"ab") << c.name;
+        if (c.askedView) {
+            EXPECT_EQ(outView.probs, view.probs) << c.name;
+            EXPECT_EQ(outView.labels, 2) << c.name;
+            EXPECT_EQ(outView.alphabet, u"a") << c.name;
+        }
+        EXPECT_FALSE(kept.take(picture, out, c.askedModel)) << c.name << ": given back once";
+    }
+}
+
 // ---- Writing a reading into a line --------------------------------------------------------------
 
 TEST(RereadingLinks, ReplacesASpanBetweenItsNeighbours)
@@ -8733,15 +8779,18 @@ TEST(SettledLetters, GoIntoTheirBlobsOnlyWhereEachCharacterStillStandsForItsBlob
 
 // ---- Receipt print's model beside the general one ---------------------------------------------
 
-// A reader whose every reading has the same character probability, counting its reads.
+// A reader whose every reading has the same character probability, counting its reads and
+// keeping the pictures it read.
 class ProbaReader : public LineReader
 {
 public:
     explicit ProbaReader(double proba) : proba_(proba) {}
     int reads = 0;
+    std::vector<LineImage> pictures;
     int read(const LineImage& image, RnnReading& out) override
     {
         ++reads;
+        pictures.push_back(image);
         out = reading_of(image, proba_);
         return 0;
     }
@@ -8778,7 +8827,7 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
         for (int i = 0; i < c.lines; ++i) {
             const int l = p.add_line();
             p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
-            p.add_word(l, 100, 10 + 36 * i, u"jjqzx", 200);
+            p.add_word(l, 100 + 4 * i, 10 + 36 * i, u"jjqzx", 200); // each line a picture of its own
         }
         ProbaReader general(0.8), receipt(c.receiptProba);
         ModelChoiceReader reader(general, receipt, false);
@@ -8789,11 +8838,16 @@ TEST(RereadingModels, TheReceiptModelReadsThePageWhereItsSampleReadsSurer)
         EXPECT_EQ(n.modelSample, c.sample) << c.name;
         EXPECT_EQ(n.receiptModel, c.receipt) << c.name;
         EXPECT_EQ(reader.model_in_use(), c.receipt ? 1 : 0) << c.name;
-        // After the sample every read goes to the model chosen alone.
+        // After the sample every read goes to the model chosen alone, and its readings of the
+        // sample's lines are their first readings: no picture is read twice by either model.
         const ProbaReader& chosen = c.receipt ? receipt : general;
         const ProbaReader& other = c.receipt ? general : receipt;
         EXPECT_EQ(other.reads, c.sample) << c.name;
-        EXPECT_GE(chosen.reads, c.sample + c.lines) << c.name;
+        EXPECT_GE(chosen.reads, c.lines) << c.name;
+        for (const ProbaReader* r : {&general, &receipt})
+            for (size_t i = 0; i < r->pictures.size(); ++i)
+                for (size_t j = i + 1; j < r->pictures.size(); ++j)
+                    EXPECT_FALSE(same_picture(r->pictures[i], r->pictures[j])) << c.name << ": reads " << i << ", " << j;
     }
 }
 
