@@ -463,8 +463,10 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                     off_level.push_back(taller);
                 continue;
             }
+            // Two long pieces are two columns of prose unless one holds cells a row's gap apart:
+            // a justified line of a fixed-pitch face may space its words two line heights apart.
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h
-                && !gap_at_least(boxes, L, CELL_SPACE * h) && !gap_at_least(boxes, R, CELL_SPACE * h))
+                && !gap_at_least(boxes, L, WIDE_GAP * h) && !gap_at_least(boxes, R, WIDE_GAP * h))
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1)))

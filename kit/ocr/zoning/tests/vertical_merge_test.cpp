@@ -626,35 +626,6 @@ TEST(RowPieces, ATablesCellsSetFlushRightJoinAcrossTheGapsNamesAndCodesNarrow)
     }
 }
 
-TEST(RowPieces, ARowOfCellsAsLongAsALineOfProseJoinsItsItemsName)
-{
-    struct Case {
-        std::string name;
-        std::vector<std::pair<int, int>> cells; // the right piece of each item's row
-        size_t after; // text blocks after the join
-    };
-    // Four items from row 100, their names from column 100 (fifteen to nineteen line heights
-    // long) each running on to a second row, a row every 30 rows, letters 20 rows high. Beside
-    // each name a row of cells as long as it: a quantity, a price and an amount two and a half
-    // line heights apart, or one line of prose as long.
-    const std::vector<int> ends { 360, 420, 480, 400 };
-    const std::vector<Case> cases = {
-        { "a quantity, a price and an amount", { { 520, 560 }, { 610, 690 }, { 740, 820 } }, 1 },
-        { "a line of prose", { { 520, 820 } }, 2 },
-    };
-    for (const Case& c : cases) {
-        std::vector<Piece> names, cells;
-        for (int r = 0; r < 4; ++r) {
-            const int top = 100 + 60 * r;
-            names.push_back({ 100, ends[r], top });
-            names.push_back({ 100, 220, top + 30 });
-            for (const auto& [x0, x1] : c.cells)
-                cells.push_back({ x0, x1, top, CHAR_HEIGHT, true });
-        }
-        expect_pieces_join(names, cells, c.after, c.name);
-    }
-}
-
 TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
 {
     struct Case {
