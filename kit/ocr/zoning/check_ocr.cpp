@@ -240,17 +240,18 @@ private:
     bool lettered(int z) const;
     // The boxes of the line that hold more than specks.
     std::vector<vek_rect> line_ink(int l) const;
-    // Those boxes as they stand along the rows of zone z, its skew taken back.
-    std::vector<vek_rect> level_ink(int z, int l) const
+    // A line's ink boxes as they stand along the rows of zone z, its skew taken back.
+    std::vector<vek_rect> level_ink(int z, std::vector<vek_rect> ink) const
     {
-        return zn_levelled(line_ink(l), zones_[z].skew, zones_[z].rect.x0);
+        return zn_levelled(std::move(ink), zones_[z].skew, zones_[z].rect.x0);
     }
     // Whether line l of zone z is a printed row as it lies or along the zone's skew: a long row
     // (one the rows' joins made of a label and its value) laid askew stands on no one baseline,
     // and the skew measured for the page may miss a row (a strip curled or laid apart on the glass).
     bool printed_line(int z, int l) const
     {
-        return zn_printed_row(line_ink(l)) || (zones_[z].skew != 0 && zn_printed_row(level_ink(z, l)));
+        const std::vector<vek_rect> ink = line_ink(l);
+        return zn_printed_row(ink) || (zones_[z].skew != 0 && zn_printed_row(level_ink(z, ink)));
     }
     bool legend_line(int l) const;
     bool lettered_line(int l) const;
@@ -433,14 +434,19 @@ bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
     const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
     if (chain.empty())
         return false;
-    std::vector<std::vector<vek_rect>> inks, level;
-    for (int l : chain) {
+    std::vector<std::vector<vek_rect>> inks;
+    for (int l : chain)
         inks.push_back(line_ink(l));
-        level.push_back(level_ink(z, l));
-    }
     std::vector<size_t> aside;
-    if (!zn_printed_rows(inks, &aside) && (zones_[z].skew == 0 || !zn_printed_rows(level, &aside)))
-        return false;
+    if (!zn_printed_rows(inks, &aside)) {
+        if (zones_[z].skew == 0)
+            return false;
+        std::vector<std::vector<vek_rect>> level;
+        for (const std::vector<vek_rect>& ink : inks)
+            level.push_back(level_ink(z, ink));
+        if (!zn_printed_rows(level, &aside))
+            return false;
+    }
     if (slivers)
         for (size_t i : aside)
             slivers->push_back(chain[i]);

@@ -2644,9 +2644,9 @@ void PosprocessWithROVIV::choose_page_model(const std::vector<Span>& spans, cons
             // Each reading is kept with its output: the chosen model's is the line's first reading.
             const BorrowedReader reader(*this);
             const auto keep = [&](int model, int status, const RnnReading& reading) {
-                LineActivations view;
                 if (status != 0 || debug_)
                     return;
+                LineActivations view;
                 if (!reader->activations(view))
                     view = LineActivations();
                 modelSampleReadings_.keep(img, reading, model, &view);
