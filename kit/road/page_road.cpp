@@ -108,14 +108,10 @@ Picture take_picture(const PictureRows& in, int given_dpi, const Notes& notes)
     for (int y = 0; y < p.height; ++y) {
         const uint8_t* row = in.rows + size_t(y) * in.stride;
         uint8_t* to = p.pixels.data() + size_t(y) * size_t(p.width);
-        if (step == 1) {
+        if (step == 1)
             std::memcpy(to, row, size_t(p.width));
-            continue;
-        }
-        for (int x = 0; x < p.width; ++x) {
-            const uint8_t* px = row + size_t(x) * size_t(step);
-            to[x] = bgr ? grey_of(px[2], px[1], px[0]) : grey_of(px[0], px[1], px[2]);
-        }
+        else // grey_of, a row at a time
+            common::greys_of_colours(row, p.width, step, bgr, to);
     }
     if (!given_dpi)
         make_pixels_square(p, in.dpi_across, in.dpi_down, notes);

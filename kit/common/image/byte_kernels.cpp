@@ -171,7 +171,83 @@ __attribute__((target("avx2"))) int or_below_each_avx2(const uint8_t* grey, int 
 }
 #endif
 
+// The greys of a row of colour pixels. Each processor's build of it is the same sums and the same
+// division, made as many pixels at a time as its vectors hold.
+template <int Step, bool Bgr>
+inline __attribute__((always_inline)) void greys_of(const uint8_t* __restrict px, int n, uint8_t* __restrict grey)
+{
+    for (int x = 0; x < n; ++x) {
+        const uint8_t* p = px + size_t(x) * Step;
+        const unsigned r = p[Bgr ? 2 : 0], g = p[1], b = p[Bgr ? 0 : 2];
+        grey[x] = uint8_t((299u * r + 587u * g + 114u * b + 500u) / 1000u);
+    }
+}
+
+inline __attribute__((always_inline)) void greys_by_kind(const uint8_t* px, int n, int step, bool bgr, uint8_t* grey)
+{
+    if (step == 4)
+        bgr ? greys_of<4, true>(px, n, grey) : greys_of<4, false>(px, n, grey);
+    else
+        bgr ? greys_of<3, true>(px, n, grey) : greys_of<3, false>(px, n, grey);
+}
+
+void greys_narrow(const uint8_t* px, int n, int step, bool bgr, uint8_t* grey)
+{
+    greys_by_kind(px, n, step, bgr, grey);
+}
+
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+__attribute__((target("avx2"))) void greys_avx2(const uint8_t* px, int n, int step, bool bgr, uint8_t* grey)
+{
+    greys_by_kind(px, n, step, bgr, grey);
+}
+#endif
+
+bool stands_out(int v, int a, int b, int c, int d, int by)
+{
+    const int lo = std::min(std::min(a, b), std::min(c, d)), hi = std::max(std::max(a, b), std::max(c, d));
+    return v + by <= lo || v >= hi + by;
+}
+
 } // namespace
+
+void greys_of_colours(const uint8_t* px, int n, int step, bool bgr, uint8_t* grey)
+{
+    if (n <= 0)
+        return;
+#if defined(QUNE_BYTE_KERNELS_AVX2)
+    if (wide_paths()) {
+        greys_avx2(px, n, step, bgr, grey);
+        return;
+    }
+#endif
+    greys_narrow(px, n, step, bgr, grey);
+}
+
+int64_t count_standing_out(const uint8_t* up, const uint8_t* row, const uint8_t* down, int n, int by)
+{
+    int64_t count = 0;
+    int x = 1;
+#if defined(__SSE2__) && defined(__x86_64__)
+    // Lighter by `by` or more: the lightest neighbour less the pixel, saturated, is `by` or more;
+    // darker: the pixel less the darkest. At most one of the two differences is above 0.
+    const __m128i least = _mm_set1_epi8(char(uint8_t(by))), one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+    __m128i sums = zero;
+    for (; x + 16 < n; x += 16) {
+        const auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+        const __m128i v = at(row + x), l = at(row + x - 1), r = at(row + x + 1), u = at(up + x), d = at(down + x);
+        const __m128i lo = _mm_min_epu8(_mm_min_epu8(u, d), _mm_min_epu8(l, r));
+        const __m128i hi = _mm_max_epu8(_mm_max_epu8(u, d), _mm_max_epu8(l, r));
+        const __m128i step = _mm_max_epu8(_mm_subs_epu8(lo, v), _mm_subs_epu8(v, hi));
+        const __m128i far = _mm_cmpeq_epi8(_mm_max_epu8(step, least), step);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(far, one), zero));
+    }
+    count = _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
+#endif
+    for (; x + 1 < n; ++x)
+        count += stands_out(row[x], up[x], down[x], row[x - 1], row[x + 1], by);
+    return count;
+}
 
 const std::array<uint8_t, 256> reversed_bits = kReversed;
 

@@ -41,6 +41,15 @@ private:
     size_t pending_ = 0; // bytes in the tables, kept below the 32-bit counters' limit
 };
 
+// The grey of n colour pixels of `step` bytes each (3, or 4 with the fourth byte passed over),
+// red first or, with `bgr`, blue first: (299 r + 587 g + 114 b + 500) / 1000.
+void greys_of_colours(const uint8_t* px, int n, int step, bool bgr, uint8_t* grey);
+
+// How many of the pixels row[1 .. n - 1) stand `by` levels or more (1 to 255) beyond each of their
+// four neighbours (up[x], down[x], row[x - 1], row[x + 1]), lighter than the lightest of them or
+// darker than the darkest.
+int64_t count_standing_out(const uint8_t* up, const uint8_t* row, const uint8_t* down, int n, int by);
+
 // Sets bit x of the row (under 0x80 >> (x % 8) of byte x / 8) for every x < n where
 // grey[x] < limit; other bits are left as they are.
 void or_bits_below(const uint8_t* grey, int n, uint8_t limit, uint8_t* bits);

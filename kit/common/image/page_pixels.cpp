@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace common {
@@ -211,14 +212,7 @@ bool grey_dither_pattern(const PagePixels& p)
     const size_t w = size_t(p.width);
     for (int y = 1; y + 1 < p.height; y += 2) {
         const uint8_t* row = p.pixels.data() + size_t(y) * w;
-        const uint8_t* up = row - w;
-        const uint8_t* down = row + w;
-        for (int x = 1; x + 1 < p.width; ++x) {
-            const int v = row[x];
-            const int lo = std::min({int(up[x]), int(down[x]), int(row[x - 1]), int(row[x + 1])});
-            const int hi = std::max({int(up[x]), int(down[x]), int(row[x - 1]), int(row[x + 1])});
-            standing += v + kStandOut <= lo || v >= hi + kStandOut;
-        }
+        standing += count_standing_out(row - w, row, row + w, p.width, kStandOut);
         looked += p.width - 2;
     }
     return looked > 0 && standing * kPatternShare >= looked;
@@ -330,12 +324,24 @@ std::vector<int> skew_ink_map(const PagePixels& p, int& cw, int& ch)
         // that is g < paper - contrast, never where the paper is no lighter than the contrast.
         // The bounds a pixel is held to are laid along the row once a row of cells; each column
         // counts its ink over the k rows, then each cell its k columns.
-        std::vector<uint8_t> bound(size_t(cw) * size_t(k), 0);
+        // A cell of 8 pixels or fewer has its bounds written as one word of eight, the next cell's
+        // writing over what lies past it (the last one's into 8 bytes to spare): a call to fill
+        // each cell cost more than the count of its ink on a page of 600 dpi.
+        constexpr size_t kWord = 8;
+        std::vector<uint8_t> bound(size_t(cw) * size_t(k) + kWord, 0);
         std::vector<uint16_t> inked(size_t(cw) * size_t(k), 0);
         for (int cy = 0; cy < ch; ++cy) {
             const uint8_t* under = paper.data() + size_t(cy) * size_t(cw);
-            for (int c = 0; c < cw; ++c)
-                std::fill_n(bound.begin() + ptrdiff_t(c) * k, k, uint8_t(std::max(0, under[c] - kInkContrast)));
+            for (int c = 0; c < cw; ++c) {
+                const uint8_t b = uint8_t(std::max(0, under[c] - kInkContrast));
+                uint8_t* at = bound.data() + size_t(c) * size_t(k);
+                if (size_t(k) <= kWord) {
+                    const uint64_t word = 0x0101010101010101ull * b;
+                    std::memcpy(at, &word, kWord);
+                } else {
+                    std::fill_n(at, k, b);
+                }
+            }
             std::fill(inked.begin(), inked.end(), 0);
             for (int y = cy * k, end = y + cell_rows(cy); y < end; ++y) {
                 const uint8_t* g = p.pixels.data() + size_t(y) * size_t(w);

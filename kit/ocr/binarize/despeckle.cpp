@@ -32,19 +32,17 @@ struct Component {
 
 inline bool pixel(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
-// The first pixel from x on, before W, whose byte is not all `whole` (a byte of 8 pixels of one
-// colour) or W: whole bytes are passed over 8 pixels at a time, the pixels of the others one by
-// one, so that a page's paper (and a rule's ink) is crossed a byte at a time.
-inline int pass_whole_bytes(const uint8_t* row, int x, int W, uint8_t whole, bool colour)
+// The first pixel from x on, before W, of the other colour than the pixels of `whole` (a byte of
+// one colour), or W. The row is crossed a byte at a time, the first pixel of the other colour in
+// a byte found from its leading bits; bits past W (a row's padding) count for nothing.
+inline int pass_whole_bytes(const uint8_t* row, int x, int W, uint8_t whole)
 {
     while (x < W) {
-        if ((x & 7) == 0 && x + 8 <= W && row[x >> 3] == whole) {
-            x += 8;
-            continue;
-        }
-        if (pixel(row, x) != colour)
-            return x;
-        ++x;
+        // The pixels of the byte from x on that are not of the colour, as set bits.
+        const unsigned other = unsigned(uint8_t(row[x >> 3] ^ whole)) & (0xFFu >> (x & 7));
+        if (other)
+            return std::min(W, (x & ~7) + __builtin_clz(other) - 24);
+        x = (x & ~7) + 8;
     }
     return W;
 }
@@ -52,13 +50,13 @@ inline int pass_whole_bytes(const uint8_t* row, int x, int W, uint8_t whole, boo
 // The start of the next run of the `wanted` colour (a byte of it) from x on, or W.
 inline int next_run_start(const uint8_t* row, int x, int W, uint8_t wanted)
 {
-    return pass_whole_bytes(row, x, W, uint8_t(~wanted), wanted == 0);
+    return pass_whole_bytes(row, x, W, uint8_t(~wanted));
 }
 
 // The end of the run of the `wanted` colour going on at x, or W.
 inline int run_end(const uint8_t* row, int x, int W, uint8_t wanted)
 {
-    return pass_whole_bytes(row, x, W, wanted, wanted != 0);
+    return pass_whole_bytes(row, x, W, wanted);
 }
 
 // Hands every complete component of the image to `done(component, runs)` as its rows end.

@@ -1,6 +1,6 @@
-// The packed comparisons and histograms against one-pixel-at-a-time loops, on lengths around the
-// 16- and 32-pixel blocks, with bits already set in the row, by the widest path the processor has
-// and by the 16-pixel path.
+// The packed comparisons, histograms, colours' greys and counts of pixels standing out against
+// one-pixel-at-a-time loops, on lengths around the 16- and 32-pixel blocks, with bits already set
+// in the row, by the widest path the processor has and by the 16-pixel path.
 #include "image/byte_kernels.h"
 #include "image/wide_paths.h"
 
@@ -77,6 +77,74 @@ TEST(ByteKernels, PackedComparisonsMatchPixelLoops)
             }
         }
     });
+}
+
+TEST(ByteKernels, GreysOfColoursAsThePixelByPixelWeights)
+{
+    on_both_paths([] {
+        std::mt19937 rng(11);
+        for (int n : {0, 1, 5, 15, 16, 17, 31, 32, 33, 64, 65, 257}) {
+            for (int step : {3, 4}) {
+                for (bool bgr : {false, true}) {
+                    auto px = random_bytes(size_t(n) * size_t(step), rng, 128);
+                    // The brightest and darkest colours and the roundings' edges among them.
+                    for (size_t i = 0; i + 2 < px.size() && i < 6 * size_t(step); i += size_t(step))
+                        px[i] = px[i + 1] = px[i + 2] = uint8_t(i % 2 ? 255 : 0);
+                    std::vector<uint8_t> fast(size_t(n) + 1, 7), slow(size_t(n) + 1, 7);
+                    greys_of_colours(px.data(), n, step, bgr, fast.data());
+                    for (int x = 0; x < n; ++x) {
+                        const uint8_t* p = px.data() + size_t(x) * size_t(step);
+                        const int r = p[bgr ? 2 : 0], g = p[1], b = p[bgr ? 0 : 2];
+                        slow[size_t(x)] = uint8_t((299 * r + 587 * g + 114 * b + 500) / 1000);
+                    }
+                    ASSERT_EQ(fast, slow) << "n " << n << " step " << step << " bgr " << bgr;
+                }
+            }
+        }
+        // Every level of one channel with the others fixed: each rounding of the weighted sum.
+        for (int other : {0, 128, 255}) {
+            std::vector<uint8_t> px;
+            for (int v = 0; v < 256; ++v)
+                for (int c = 0; c < 3; ++c)
+                    for (int k = 0; k < 3; ++k)
+                        px.push_back(uint8_t(k == c ? v : other));
+            std::vector<uint8_t> grey(px.size() / 3);
+            greys_of_colours(px.data(), int(grey.size()), 3, false, grey.data());
+            for (size_t i = 0; i < grey.size(); ++i) {
+                const uint8_t* p = px.data() + 3 * i;
+                ASSERT_EQ(grey[i], uint8_t((299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000)) << i;
+            }
+        }
+    });
+}
+
+TEST(ByteKernels, StandingOutCountedAsPixelByPixel)
+{
+    std::mt19937 rng(17);
+    // Levels on either side of the 32 levels a pixel must stand out by, and the ends of the scale.
+    const std::vector<int> levels = {0, 1, 31, 32, 33, 64, 100, 131, 132, 133, 223, 224, 225, 254, 255};
+    for (int n : {0, 1, 2, 3, 4, 16, 17, 18, 19, 33, 34, 35, 100}) {
+        for (int by : {1, 32, 255}) {
+            for (int round = 0; round < 20; ++round) {
+                const size_t length = size_t(n);
+                std::vector<uint8_t> up(length), row(length), down(length);
+                for (auto* v : {&up, &row, &down})
+                    for (auto& b : *v)
+                        b = uint8_t(levels[rng() % levels.size()]);
+                int64_t slow = 0;
+                for (int x = 1; x + 1 < n; ++x) {
+                    const int v = row[size_t(x)];
+                    const int lo = std::min({int(up[size_t(x)]), int(down[size_t(x)]), int(row[size_t(x) - 1]),
+                                             int(row[size_t(x) + 1])});
+                    const int hi = std::max({int(up[size_t(x)]), int(down[size_t(x)]), int(row[size_t(x) - 1]),
+                                             int(row[size_t(x) + 1])});
+                    slow += v + by <= lo || v >= hi + by;
+                }
+                ASSERT_EQ(count_standing_out(up.data(), row.data(), down.data(), n, by), slow)
+                    << "n " << n << " by " << by << " round " << round;
+            }
+        }
+    }
 }
 
 TEST(ByteKernels, HistogramsMatchCounting)

@@ -138,9 +138,10 @@ TEST(Despeckle, SameComponentsAsAFloodFill)
     std::mt19937 random(11);
     for (const Case& c : cases)
         for (const int colour : {0, 1})
-            for (const int limit : {1, 4, 30}) {
+            for (const int limit : {1, 4, 30})
+            for (const bool noisy_padding : {false, true}) {
                 SCOPED_TRACE(testing::Message() << c.h << " x " << c.w << " density " << c.density << " colour "
-                                                << colour << " limit " << limit);
+                                                << colour << " limit " << limit << " noisy padding " << noisy_padding);
                 Bits page(c.h, c.w);
                 std::bernoulli_distribution ink(c.density);
                 for (int y = 0; y < c.h; ++y) {
@@ -154,11 +155,37 @@ TEST(Despeckle, SameComponentsAsAFloodFill)
                         if (ink(random) || (x >= c.w / 3 && x < c.w / 3 + 20 && y % 5 == 0))
                             page.set(x, y);
                 }
+                // The bits past a row's last pixel are no pixels, whatever they hold.
+                if (noisy_padding)
+                    for (int y = 0; y < c.h; ++y)
+                        for (int x = c.w; x < page.bpl * 8; ++x)
+                            if (random() % 2)
+                                page.set(x, y);
                 const Bits expected = flooded_small_components(page, colour, limit);
                 stt_image image = page.image();
                 ASSERT_EQ(sp_boxes(nullptr, limit, colour, &image), 0);
                 EXPECT_EQ(page.b, expected.b);
             }
+}
+
+// A speck of two pixels at a row's end is two pixels however its byte's padding goes on: ink past
+// the last pixel, then paper, then ink again (a run read on into the padding would weigh three).
+TEST(Despeckle, ASpeckAtTheRowsEndEndsThere)
+{
+    for (const int width : {9, 10, 13, 31, 33}) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        Bits page(3, width);
+        page.rect(width - 2, width, 1, 2);
+        for (int x = width; x < page.bpl * 8; ++x)
+            if ((x - width) % 3 != 1)
+                page.set(x, 1);
+        Bits expected = page;
+        for (int x = width - 2; x < width; ++x)
+            expected.b[size_t(page.bpl) + size_t(x / 8)] &= uint8_t(~(0x80 >> (x % 8)));
+        stt_image image = page.image();
+        ASSERT_EQ(sp_boxes(nullptr, 2, 0, &image), 0);
+        EXPECT_EQ(page.b, expected.b);
+    }
 }
 
 int reject_all(void*, int, int, int) { return 1; }
