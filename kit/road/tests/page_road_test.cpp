@@ -558,6 +558,35 @@ TEST(PageRoad, AFindingSureAtItsOwnSizeIsNotAskedDoubled)
     }
 }
 
+// A small-lettered page too large to be asked again doubled (a receipt on an A4 sheet scanned at
+// 600 dpi, its hairline letters measured at 120 dpi) keeps the engine's finding at its own size:
+// the engine refuses a page beyond its area, and the refusal stopped the whole reading.
+TEST(PageRoad, ASheetTooLargeToDoubleKeepsItsOwnSizesFinding)
+{
+    struct Case {
+        const char* what;
+        int width, height, asked;
+    } cases[] = {
+        {"an A4 sheet at 600 dpi", 4960, 7016, 1},
+        {"doubled just within the engine's area", 4300, 4300, 2},
+    };
+    for (const Case& c : cases) {
+        PagePixels p = lined_page(c.width, c.height, 600);
+        int asked = 0;
+        const OrientationFinder find = [&](const std::vector<uint8_t>&, int w, int h, int, FoundOrientation& f) {
+            ++asked;
+            if (double(w) * h > double(kEngineArea))
+                throw RoadError(Fault::Recognition, "the page cannot be handed to the engine");
+            f = FoundOrientation{1, 1, 0.2};
+            return true;
+        };
+        int turned = -1;
+        EXPECT_NO_THROW(turned = turn_upright(p, find, nullptr, 120)) << c.what;
+        EXPECT_EQ(turned, 0) << c.what;
+        EXPECT_EQ(asked, c.asked) << c.what;
+    }
+}
+
 // An unsure finding is taken only where the page turned so plainly stands upright by its lines,
 // told without the engine, which is asked once: a Latin page turned a quarter, its 1-bit copy
 // found Cyrillic at 0.07.
