@@ -398,6 +398,29 @@ bool flush_right_cells(const std::vector<RowPair>& pairs)
     return NARROW_SHARE * (n - at_stops(lefts)) < n && NARROW_SHARE * (n - flush) < n;
 }
 
+// Amounts set flush right at the strip's edge beside their labels, every one of them short and
+// ending where the others end ("167.10", "0.00", a larger "177.13" under "Total Sales (Incl"): a
+// till cuts a long label short of its amount, so that long labels may narrow the gap in many of
+// the rows, to a line height or two, where the amounts stay flush. A column of prose has long
+// lines, and a narrow one beside a gutter ends ragged or its lines are longer than a figure.
+bool amounts_flush_right(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    if (int(pairs.size()) < LEAST_ROWS)
+        return false;
+    std::vector<int> rights;
+    for (const RowPair& p : pairs) {
+        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * std::min(line_height(*p.L), line_height(*p.R)))
+            return false;
+        rights.push_back(p.R->rect.x1);
+    }
+    const int edge = median_of(rights);
+    for (const RowPair& p : pairs)
+        if (EDGE_SLACK * std::abs(p.R->rect.x1 - edge) > std::min(line_height(*p.L), line_height(*p.R)))
+            return false;
+    return true;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -423,7 +446,8 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
 // them, one such pair at least, across a row's wide gap (a long name narrows a few, or most where
-// both pieces end at stops as a table's cells set flush right do; a few pairs may
+// both pieces end at stops as a table's cells set flush right do, or where every right piece is a
+// short amount ending at one edge, as a till's totals beside labels it cut short; a few pairs may
 // stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
 // and a few labels may run on past their stop to a word space of their values); nothing of the text
 // stands in the gap between them; in each pair one piece is short, so two columns of prose are no
@@ -491,7 +515,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     for (const RowPair& p : pairs)
         narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
             && !(heading && p.R->rect.y0 == top);
-    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs))
+    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)

@@ -9,7 +9,8 @@
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
 // not part the columns, in many rows it does; fields two to a row join where both hold a colon;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
-// gap, and a label run past its stop or two rows found as one line do not part them.
+// gap, and a label run past its stop or two rows found as one line do not part them; short amounts
+// all set flush right join their labels where long labels narrow many rows' gaps.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -653,5 +654,38 @@ TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
             rows.push_back({ 680, 760, top, CHAR_HEIGHT, true });
         }
         expect_pieces_join(rows, lone, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, AmountsFlushRightJoinTheirLabelsWhereLongLabelsNarrowManyRowsGaps)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> label_ends; // each row's label from column 100
+        std::vector<int> amount_ends; // each row's amount, five letters set flush right
+        int larger = -1; // the row whose sum is printed a third as large again
+        size_t after; // text blocks after the join
+    };
+    // Five totals, letters 20 rows high, a row every 30 rows. The amounts start about 620, a row's
+    // gap wide from three line heights (60 columns); a till's labels cut short of their amounts end
+    // at 592 in two of the rows, a gap of under two line heights.
+    const std::vector<int> flush(5, 700), ragged { 700, 660, 700, 676, 700 };
+    const std::vector<int> long_labels { 595, 300, 260, 340, 600 }, one_long { 595, 300, 260, 340, 380 };
+    const std::vector<Case> cases = {
+        { "two long labels of five, amounts flush right", long_labels, flush, -1, 1 },
+        { "two long labels, a sum printed larger", long_labels, flush, 3, 1 },
+        { "two long labels, amounts ending ragged", long_labels, ragged, -1, 2 },
+        { "one long label of five, amounts ending ragged", one_long, ragged, -1, 1 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> labels, amounts;
+        for (size_t r = 0; r < c.label_ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            const bool larger = int(r) == c.larger;
+            labels.push_back({ 100, c.label_ends[r], top });
+            amounts.push_back({ c.amount_ends[r] - (larger ? 104 : 80), c.amount_ends[r], top,
+                                larger ? 26 : CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(labels, amounts, c.after, c.name);
     }
 }
