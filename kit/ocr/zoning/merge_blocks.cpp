@@ -149,6 +149,26 @@ bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0,
     return false;
 }
 
+// Whether a line of a text block other than a and b stands level with L and R in the gap between
+// them: a cell of their row (a quantity or a price between an item and its amount), where a pen's
+// loops or a stamp's letters found as text stand off level with the print.
+bool cell_between(const BlockList& blocks, const LineList& lines, int a, int b, const line& L, const line& R)
+{
+    const int y0 = std::max(L.rect.y0, R.rect.y0), y1 = std::min(L.rect.y1, R.rect.y1);
+    for (int k : zn::members(blocks)) {
+        const stt_block& K = blocks[k];
+        if (k == a || k == b || !text(K) || K.x0 >= R.rect.x0 || K.x1 <= L.rect.x1 || K.y0 >= y1 || K.y1 <= y0)
+            continue;
+        for (int o : zn_chain_lines(K.first_child, lines)) {
+            const line& O = lines[o];
+            if (O.rect.x0 < R.rect.x0 && O.rect.x1 > L.rect.x1 && O.rect.y0 < y1 && O.rect.y1 > y0
+                && (level(O, L) || level(O, R)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Line l's ink as runs across it, left to right: where its boxes stand side by side or overlap,
 // one run.
 std::vector<std::pair<int, int>> ink_runs(const CBoxList& boxes, const line& l)
@@ -449,13 +469,14 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // both pieces end at stops as a table's cells set flush right do, or where every right piece is a
 // short amount ending at one edge, as a till's totals beside labels it cut short; a few pairs may
 // stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
-// and a few labels may run on past their stop to a word space of their values); nothing of the text
-// stands in the gap between them; in each pair one piece is short, so two columns of prose are no
-// pair, and neither is a line of a column of prose (a paragraph's short last line stands level with
-// the next column's lines, a chart's legend beside the text running round the chart); and the right
-// pieces end flush with other text (but for a few a faint figure at their end shortens), where the
-// heading of a second column ends ragged short of its column's edge, and none starts a column set
-// flush left, as the lines of a narrow column of prose do. Only labels and their values, both
+// a few labels may run on past their stop to a word space of their values, and a pen's loops found
+// as text may stand in a few rows' gaps); no cell of their row stands in the gap between them; in
+// each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
+// column of prose (a paragraph's short last line stands level with the next column's lines, a
+// chart's legend beside the text running round the chart); and the right pieces end flush with
+// other text (but for a few a faint figure at their end shortens), where the heading of a second
+// column ends ragged short of its column's edge, and none starts a column set flush left, as the
+// lines of a narrow column of prose do. Only labels and their values, both
 // pieces short and a colon between them in half the rows or more, or a colon in every row of two or
 // more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
 // every row of two or more), or labels set flush right at a tab stop before values set flush left
@@ -468,6 +489,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     bool fields = true, long_fields = true, flush_left = false;
     std::vector<RowPair> pairs, crossed;
     std::vector<const line*> off_level;
+    int marked = 0; // rows with text between their pieces
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -493,8 +515,12 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 && !gap_at_least(boxes, L, WIDE_GAP * h) && !gap_at_least(boxes, R, WIDE_GAP * h))
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
-                             std::min(L.rect.y1, R.rect.y1)))
-                return false;
+                             std::min(L.rect.y1, R.rect.y1))) {
+                if (cell_between(blocks, lines, a, b, L, R))
+                    return false;
+                ++marked; // a pen's loops over the row's gap: the row stands apart as one off level
+                continue;
+            }
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
             ragged += !flush_right(blocks, lines, boxes, R);
@@ -505,7 +531,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
             pairs.push_back({ &L, &R });
         }
-    const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()), all = n + apart;
+    const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()) + marked, all = n + apart;
     if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
     const bool tabbed = tab_stop_pairs(pairs), heading = heading_over_figures(pairs);

@@ -10,7 +10,8 @@
 // not part the columns, in many rows it does; fields two to a row join where both hold a colon;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
-// all set flush right join their labels where long labels narrow many rows' gaps.
+// all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
+// over a few rows' gaps do not part the columns.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -687,5 +688,44 @@ TEST(RowPieces, AmountsFlushRightJoinTheirLabelsWhereLongLabelsNarrowManyRowsGap
                                 larger ? 26 : CHAR_HEIGHT, true });
         }
         expect_pieces_join(labels, amounts, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, APensMarkBetweenARowsPiecesDoesNotPartTheColumns)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> marked; // rows with a mark found as text between the label and its amount
+        bool joined; // whether the labels and the amounts end as one block
+    };
+    // Labels from column 100, ragged; amounts set flush right at 776 (a row's gap wide), six rows;
+    // a pen's loops over a row's gap, columns 420..520, taller than the letters, are a block of
+    // text of their own.
+    const std::vector<int> labels { 260, 300, 220, 280, 240, 300 }, starts { 700, 684, 716, 700, 668, 700 };
+    const std::vector<Case> cases = {
+        { "no mark", {}, true },
+        { "a mark in one row", { 0 }, true },
+        { "marks in a third of the rows", { 0, 3 }, false },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        add_rows(blocks, boxes, labels);
+        int k = -1;
+        for (size_t r = 0; r < labels.size(); ++r) {
+            add_block(blocks, boxes, { starts[r], 776, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                k = last_block(blocks);
+        }
+        for (int r : c.marked)
+            add_block(blocks, boxes, { 420, 520, 92 + 30 * r, 1, 36, 30 });
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
+            << c.name;
+        bool joined = false;
+        for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
+            joined |= blocks[n].flags == zn::BK_TEXT && blocks[n].x0 == 100 && blocks[n].x1 == 776;
+        EXPECT_EQ(joined, c.joined) << c.name;
     }
 }
