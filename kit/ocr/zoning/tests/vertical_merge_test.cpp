@@ -450,20 +450,24 @@ int flush_start(int x0, int x1, int letter)
     return x0;
 }
 
+// A block of pieces on the page.
+void add_column(Page& page, const std::vector<Piece>& column)
+{
+    int k = -1;
+    for (const Piece& p : column) {
+        add_block(page.blocks, page.boxes, { p.flush_right ? flush_start(p.x0, p.x1, p.letter) : p.x0, p.x1, p.top, 1, p.letter, 30 }, k);
+        if (k < 0)
+            k = last_block(page.blocks);
+    }
+}
+
 // Two blocks of pieces, the labels' and the values', and how many text blocks the join leaves.
 void expect_pieces_join(const std::vector<Piece>& labels, const std::vector<Piece>& values, size_t after,
                         const std::string& name)
 {
     Page page;
-    int k = -1;
-    for (const std::vector<Piece>* column : { &labels, &values }) {
-        k = -1;
-        for (const Piece& p : *column) {
-            add_block(page.blocks, page.boxes, { p.flush_right ? flush_start(p.x0, p.x1, p.letter) : p.x0, p.x1, p.top, 1, p.letter, 30 }, k);
-            if (k < 0)
-                k = last_block(page.blocks);
-        }
-    }
+    add_column(page, labels);
+    add_column(page, values);
     expect_blocks_after_join(page, after, name);
 }
 
@@ -707,25 +711,20 @@ TEST(RowPieces, APensMarkBetweenARowsPiecesDoesNotPartTheColumns)
         { "a mark in one row", { 0 }, true },
         { "marks in a third of the rows", { 0, 3 }, false },
     };
+    const std::vector<Piece> label_pieces = rows_of(std::vector<int>(labels.size(), 100), labels, false);
+    const std::vector<Piece> amounts = rows_of(starts, std::vector<int>(starts.size(), 776), false);
     for (const Case& c : cases) {
         Page page;
-        BlockList& blocks = page.blocks;
-        CBoxList& boxes = page.boxes;
-        add_rows(blocks, boxes, labels);
-        int k = -1;
-        for (size_t r = 0; r < labels.size(); ++r) {
-            add_block(blocks, boxes, { starts[r], 776, 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
-            if (k < 0)
-                k = last_block(blocks);
-        }
+        add_column(page, label_pieces);
+        add_column(page, amounts);
         for (int r : c.marked)
-            add_block(blocks, boxes, { 420, 520, 92 + 30 * r, 1, 36, 30 });
+            add_block(page.blocks, page.boxes, { 420, 520, 92 + 30 * r, 1, 36, 30 });
         ASSERT_EQ(page.find_lines(), 0) << c.name;
-        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, blocks, page.lines, boxes, nullptr, nullptr), 0)
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
             << c.name;
         bool joined = false;
-        for (int n = blocks.first; blocks.live(n); n = blocks.next(n))
-            joined |= blocks[n].flags == zn::BK_TEXT && blocks[n].x0 == 100 && blocks[n].x1 == 776;
+        for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
+            joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].x1 == 776;
         EXPECT_EQ(joined, c.joined) << c.name;
     }
 }
