@@ -15,6 +15,7 @@ between what the page road did and what the line reading does:
 
 usage: receipt_losses.py run --qune QUNE_OCR [--scanned DIR] [--out DIR] [--procs N]
        receipt_losses.py table [--rescore] DIR
+       receipt_losses.py kinds [--scanned DIR] [--who ours|tesseract] [--list] DIR
 
 The pages (qune-ocr's text and hOCR, Tesseract's `--psm 3` hOCR), the line cuts, their readings
 (qune-ocr `--layout line`, Tesseract `--psm 7`) and lines.tsv (one row a printed line with its
@@ -22,7 +23,11 @@ measures) go to --out (a temporary folder by default); --rescore measures a kept
 table gives, by look (receipts_f1.py's looks), each measure's character error rate, ours and
 Tesseract's, and of the lines read alone within a quarter of their characters how many the page
 dropped, misread at their place, split or merged, or held whole; "in order" is the share of
-neighbouring printed lines, each held whole, that the reading has in their order.
+neighbouring printed lines, each held whole, that the reading has in their order. kinds counts a
+kept run's split or merged lines by kind, told from the line's pieces (the receipt's boxes within
+its box, --scanned as the run's) and its text: three pieces or more, or figures in two words or
+more, a table's row or heading; two colons, fields two to a row; one colon, a label and its value
+after it; else a label and its amount (--list names each line).
 """
 import argparse
 import collections
@@ -249,6 +254,47 @@ def print_table(out):
                 len(misread), len(split), len(whole), "%.1f %% of %d" % (100.0 * in_order / max(1, pairs), pairs)))
 
 
+KINDS = ("a table's row or heading", "fields two to a row", "a label and its value after a colon",
+         "a label and its amount")
+
+
+def line_kind(pieces, text):
+    """The kind of a printed line of `pieces` boxes and `text` (KINDS)."""
+    figures = sum(1 for w in text.split() if re.search(r"[0-9]", w))
+    if pieces >= 3 or figures >= 2:
+        return KINDS[0]
+    colons = text.count(":")
+    return KINDS[1] if colons >= 2 else KINDS[2] if colons == 1 else KINDS[3]
+
+
+def print_kinds(out, scanned, who, listing):
+    with open(os.path.join(out, "lines.tsv"), encoding="utf-8") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    boxes, kinds = {}, collections.defaultdict(list)
+    for r in rows:
+        chars = int(r["chars"])
+
+        def held(field):
+            return int(r["%s_%s" % (who, field)]) <= HELD * chars
+        if not (held("box") and int(r[who + "_read"]) and held("place") and not held("whole")):
+            continue
+        stem = r["receipt"][len("scanned-"):]
+        if stem not in boxes:
+            boxes[stem] = receipts_f1.read_csv_lines(os.path.join(scanned, stem + ".csv"))
+        l, t, rt, b = (int(v) for v in r["box"].split(","))
+        pieces = sum(1 for bx, _ in boxes[stem] if bx[0] >= l and bx[2] <= rt and bx[1] >= t and bx[3] <= b)
+        kinds[line_kind(pieces, r["text"])].append(r)
+    print("| kind | split or merged (%s) |" % who)
+    print("|---|---|")
+    for k in KINDS:
+        print("| %s | %d |" % (k, len(kinds[k])))
+    print("| all | %d |" % sum(len(v) for v in kinds.values()))
+    if listing:
+        for k in KINDS:
+            for r in kinds[k]:
+                print("%s\t%s\t%s" % (k, r["line"], r["text"]))
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="command", required=True)
@@ -261,9 +307,16 @@ def main():
     t = sub.add_parser("table")
     t.add_argument("dir")
     t.add_argument("--rescore", action="store_true")
+    k = sub.add_parser("kinds")
+    k.add_argument("dir")
+    k.add_argument("--scanned")
+    k.add_argument("--who", choices=("ours", "tesseract"), default="ours")
+    k.add_argument("--list", action="store_true")
     a = p.parse_args()
     if a.command == "run":
         cmd_run(a)
+    elif a.command == "kinds":
+        print_kinds(a.dir, a.scanned or receipts_f1.scanned_folder(), a.who, a.list)
     else:
         if a.rescore:
             with open(os.path.join(a.dir, "lines.tsv"), encoding="utf-8") as f:

@@ -149,6 +149,26 @@ bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0,
     return false;
 }
 
+// Whether a line of a text block other than a and b stands level with L and R in the gap between
+// them: a cell of their row (a quantity or a price between an item and its amount), where a pen's
+// loops or a stamp's letters found as text stand off level with the print.
+bool cell_between(const BlockList& blocks, const LineList& lines, int a, int b, const line& L, const line& R)
+{
+    const int y0 = std::max(L.rect.y0, R.rect.y0), y1 = std::min(L.rect.y1, R.rect.y1);
+    for (int k : zn::members(blocks)) {
+        const stt_block& K = blocks[k];
+        if (k == a || k == b || !text(K) || K.x0 >= R.rect.x0 || K.x1 <= L.rect.x1 || K.y0 >= y1 || K.y1 <= y0)
+            continue;
+        for (int o : zn_chain_lines(K.first_child, lines)) {
+            const line& O = lines[o];
+            if (O.rect.x0 < R.rect.x0 && O.rect.x1 > L.rect.x1 && O.rect.y0 < y1 && O.rect.y1 > y0
+                && (level(O, L) || level(O, R)))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Line l's ink as runs across it, left to right: where its boxes stand side by side or overlap,
 // one run.
 std::vector<std::pair<int, int>> ink_runs(const CBoxList& boxes, const line& l)
@@ -398,6 +418,29 @@ bool flush_right_cells(const std::vector<RowPair>& pairs)
     return NARROW_SHARE * (n - at_stops(lefts)) < n && NARROW_SHARE * (n - flush) < n;
 }
 
+// Amounts set flush right at the strip's edge beside their labels, every one of them short and
+// ending where the others end ("167.10", "0.00", a larger "177.13" under "Total Sales (Incl"): a
+// till cuts a long label short of its amount, so that long labels may narrow the gap in many of
+// the rows, to a line height or two, where the amounts stay flush. A column of prose has long
+// lines, and a narrow one beside a gutter ends ragged or its lines are longer than a figure.
+bool amounts_flush_right(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    if (int(pairs.size()) < LEAST_ROWS)
+        return false;
+    std::vector<int> rights;
+    for (const RowPair& p : pairs) {
+        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * std::min(line_height(*p.L), line_height(*p.R)))
+            return false;
+        rights.push_back(p.R->rect.x1);
+    }
+    const int edge = median_of(rights);
+    for (const RowPair& p : pairs)
+        if (EDGE_SLACK * std::abs(p.R->rect.x1 - edge) > std::min(line_height(*p.L), line_height(*p.R)))
+            return false;
+    return true;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -423,15 +466,17 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
 // them, one such pair at least, across a row's wide gap (a long name narrows a few, or most where
-// both pieces end at stops as a table's cells set flush right do; a few pairs may
+// both pieces end at stops as a table's cells set flush right do, or where every right piece is a
+// short amount ending at one edge, as a till's totals beside labels it cut short; a few pairs may
 // stand off level, a bold sum printed larger than its label or a line cut with a neighbour's ink,
-// and a few labels may run on past their stop to a word space of their values); nothing of the text
-// stands in the gap between them; in each pair one piece is short, so two columns of prose are no
-// pair, and neither is a line of a column of prose (a paragraph's short last line stands level with
-// the next column's lines, a chart's legend beside the text running round the chart); and the right
-// pieces end flush with other text (but for a few a faint figure at their end shortens), where the
-// heading of a second column ends ragged short of its column's edge, and none starts a column set
-// flush left, as the lines of a narrow column of prose do. Only labels and their values, both
+// a few labels may run on past their stop to a word space of their values, and a pen's loops found
+// as text may stand in a few rows' gaps); no cell of their row stands in the gap between them; in
+// each pair one piece is short, so two columns of prose are no pair, and neither is a line of a
+// column of prose (a paragraph's short last line stands level with the next column's lines, a
+// chart's legend beside the text running round the chart); and the right pieces end flush with
+// other text (but for a few a faint figure at their end shortens), where the heading of a second
+// column ends ragged short of its column's edge, and none starts a column set flush left, as the
+// lines of a narrow column of prose do. Only labels and their values, both
 // pieces short and a colon between them in half the rows or more, or a colon in every row of two or
 // more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
 // every row of two or more), or labels set flush right at a tab stop before values set flush left
@@ -444,6 +489,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     bool fields = true, long_fields = true, flush_left = false;
     std::vector<RowPair> pairs, crossed;
     std::vector<const line*> off_level;
+    int marked = 0; // rows with text between their pieces
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
         for (int lb : zn_chain_lines(blocks[b].first_child, lines)) {
             const bool a_left = lines[la].rect.x0 <= lines[lb].rect.x0;
@@ -469,8 +515,12 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 && !gap_at_least(boxes, L, WIDE_GAP * h) && !gap_at_least(boxes, R, WIDE_GAP * h))
                 return false;
             if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
-                             std::min(L.rect.y1, R.rect.y1)))
-                return false;
+                             std::min(L.rect.y1, R.rect.y1))) {
+                if (cell_between(blocks, lines, a, b, L, R))
+                    return false;
+                ++marked; // a pen's loops over the row's gap: the row stands apart as one off level
+                continue;
+            }
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
             ragged += !flush_right(blocks, lines, boxes, R);
@@ -481,7 +531,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
             pairs.push_back({ &L, &R });
         }
-    const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()), all = n + apart;
+    const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()) + marked, all = n + apart;
     if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
     const bool tabbed = tab_stop_pairs(pairs), heading = heading_over_figures(pairs);
@@ -491,7 +541,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     for (const RowPair& p : pairs)
         narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
             && !(heading && p.R->rect.y0 == top);
-    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs))
+    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)

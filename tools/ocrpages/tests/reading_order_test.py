@@ -126,6 +126,16 @@ class ReceiptLossesTest(unittest.TestCase):
         self.assertEqual(receipt_losses.printed_line_boxes(lines),
                          [((50, 372, 342, 390), "DATE: 25/12/2018"), ((48, 396, 117, 415), "CASHIER:")])
 
+    def test_a_split_lines_kind_from_its_pieces_and_text(self):
+        cases = [("three pieces", 3, "Item Qty Price", receipt_losses.KINDS[0]),
+                 ("figures in two words", 2, "SR 6.00 0.36", receipt_losses.KINDS[0]),
+                 ("two colons", 2, "Date: 01/02/2018 Time:", receipt_losses.KINDS[1]),
+                 ("one colon", 2, "Cashier: ADMIN", receipt_losses.KINDS[2]),
+                 ("a label and its amount", 2, "SUBTOTAL RM96.20", receipt_losses.KINDS[3])]
+        for name, pieces, text, kind in cases:
+            with self.subTest(name):
+                self.assertEqual(receipt_losses.line_kind(pieces, text), kind)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -9,7 +9,9 @@
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
 // not part the columns, in many rows it does; fields two to a row join where both hold a colon;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
-// gap, and a label run past its stop or two rows found as one line do not part them.
+// gap, and a label run past its stop or two rows found as one line do not part them; short amounts
+// all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
+// over a few rows' gaps do not part the columns.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -448,20 +450,24 @@ int flush_start(int x0, int x1, int letter)
     return x0;
 }
 
+// A block of pieces on the page.
+void add_column(Page& page, const std::vector<Piece>& column)
+{
+    int k = -1;
+    for (const Piece& p : column) {
+        add_block(page.blocks, page.boxes, { p.flush_right ? flush_start(p.x0, p.x1, p.letter) : p.x0, p.x1, p.top, 1, p.letter, 30 }, k);
+        if (k < 0)
+            k = last_block(page.blocks);
+    }
+}
+
 // Two blocks of pieces, the labels' and the values', and how many text blocks the join leaves.
 void expect_pieces_join(const std::vector<Piece>& labels, const std::vector<Piece>& values, size_t after,
                         const std::string& name)
 {
     Page page;
-    int k = -1;
-    for (const std::vector<Piece>* column : { &labels, &values }) {
-        k = -1;
-        for (const Piece& p : *column) {
-            add_block(page.blocks, page.boxes, { p.flush_right ? flush_start(p.x0, p.x1, p.letter) : p.x0, p.x1, p.top, 1, p.letter, 30 }, k);
-            if (k < 0)
-                k = last_block(page.blocks);
-        }
-    }
+    add_column(page, labels);
+    add_column(page, values);
     expect_blocks_after_join(page, after, name);
 }
 
@@ -653,5 +659,72 @@ TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
             rows.push_back({ 680, 760, top, CHAR_HEIGHT, true });
         }
         expect_pieces_join(rows, lone, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, AmountsFlushRightJoinTheirLabelsWhereLongLabelsNarrowManyRowsGaps)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> label_ends; // each row's label from column 100
+        std::vector<int> amount_ends; // each row's amount, five letters set flush right
+        int larger = -1; // the row whose sum is printed a third as large again
+        size_t after; // text blocks after the join
+    };
+    // Five totals, letters 20 rows high, a row every 30 rows. The amounts start about 620, a row's
+    // gap wide from three line heights (60 columns); a till's labels cut short of their amounts end
+    // at 592 in two of the rows, a gap of under two line heights.
+    const std::vector<int> flush(5, 700), ragged { 700, 660, 700, 676, 700 };
+    const std::vector<int> long_labels { 595, 300, 260, 340, 600 }, one_long { 595, 300, 260, 340, 380 };
+    const std::vector<Case> cases = {
+        { "two long labels of five, amounts flush right", long_labels, flush, -1, 1 },
+        { "two long labels, a sum printed larger", long_labels, flush, 3, 1 },
+        { "two long labels, amounts ending ragged", long_labels, ragged, -1, 2 },
+        { "one long label of five, amounts ending ragged", one_long, ragged, -1, 1 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> labels, amounts;
+        for (size_t r = 0; r < c.label_ends.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            const bool larger = int(r) == c.larger;
+            labels.push_back({ 100, c.label_ends[r], top });
+            amounts.push_back({ c.amount_ends[r] - (larger ? 104 : 80), c.amount_ends[r], top,
+                                larger ? 26 : CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(labels, amounts, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, APensMarkBetweenARowsPiecesDoesNotPartTheColumns)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> marked; // rows with a mark found as text between the label and its amount
+        bool joined; // whether the labels and the amounts end as one block
+    };
+    // Labels from column 100, ragged; amounts set flush right at 776 (a row's gap wide), six rows;
+    // a pen's loops over a row's gap, columns 420..520, taller than the letters, are a block of
+    // text of their own.
+    const std::vector<int> labels { 260, 300, 220, 280, 240, 300 }, starts { 700, 684, 716, 700, 668, 700 };
+    const std::vector<Case> cases = {
+        { "no mark", {}, true },
+        { "a mark in one row", { 0 }, true },
+        { "marks in a third of the rows", { 0, 3 }, false },
+    };
+    const std::vector<Piece> label_pieces = rows_of(std::vector<int>(labels.size(), 100), labels, false);
+    const std::vector<Piece> amounts = rows_of(starts, std::vector<int>(starts.size(), 776), false);
+    for (const Case& c : cases) {
+        Page page;
+        add_column(page, label_pieces);
+        add_column(page, amounts);
+        for (int r : c.marked)
+            add_block(page.blocks, page.boxes, { 420, 520, 92 + 30 * r, 1, 36, 30 });
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+            << c.name;
+        bool joined = false;
+        for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
+            joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].x1 == 776;
+        EXPECT_EQ(joined, c.joined) << c.name;
     }
 }
