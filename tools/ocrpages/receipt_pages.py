@@ -27,7 +27,11 @@ their own, an items table of five or six columns, totals' labels set flush at a 
 printed large); coded-tune (tune faces, seeds 170001..) and coded-check (check faces, seeds
 180001..) are parts for --layout coded, the office's head over a mart's items table (each item's
 long name, unit and tax code over its code's row: the barcode number, quantity, unit price and
-amount, in close columns set flush right). --skew D lays each strip turned by up to D degrees either way on the scanner's
+amount, in close columns set flush right); grey-tune (the scan tune faces, seeds 190001..) and
+grey-check (check faces, seeds 200001..) are parts for the looks "grey scan" (pale print on grey or
+yellowed paper, soft edges, its levels left as the scanner saw them, 72 to 200 dpi, JPEG),
+"condensed" (a till's narrow face: the print squeezed across), "thin print" (hairline strokes) and
+"high resolution" (scanned at 300 to 600 dpi). --skew D lays each strip turned by up to D degrees either way on the scanner's
 glass, as real scans lie (the rest of the receipt comes out the same). OUT/pages.tsv lists picture, truth
 (the printed lines in reading order, a line's pieces set apart on the strip (an item and its
 price) apart by tabs; stamps and handwriting are no text), part and look.
@@ -67,7 +71,8 @@ LOW_DPI = (72, 96)
 # 6001 and 7001 on.
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
               "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
-              "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000}
+              "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000,
+              "grey-tune": 190000, "grey-check": 200000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -637,6 +642,20 @@ def office_scan(a, rng, seed):
     return a + srng.normal(0, rng.uniform(1.0, 4.0), a.shape)
 
 
+def grey_scan(a, rng):
+    """A pale receipt scanned as it lies, its levels left alone: grey or yellowed paper, grey ink
+    of little contrast to it, and a sheet lit unevenly (grey levels 0..255, HxWx3)."""
+    h, w = a.shape[:2]
+    white = max(1.0, float(np.percentile(a.mean(axis=2), 90)))
+    paper = rng.uniform(165, 230)
+    ink = paper - rng.uniform(45, 130)
+    tint = np.array([rng.uniform(-4, 6), rng.uniform(-3, 4), rng.uniform(-14, 0)], dtype=np.float32)
+    t = np.clip(a / white, 0.0, 1.0) ** rng.uniform(0.6, 1.0)
+    a = ink + (paper - ink) * t + tint
+    light = np.linspace(rng.uniform(-12, 12), rng.uniform(-12, 12), w, dtype=np.float32)[None, :, None]
+    return a + light
+
+
 def stamp(shape, rng):
     """An ink stamp: a ring (or a rounded box) with text around or inside, turned; coverage and
     its centre."""
@@ -751,6 +770,20 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
     if varied is not None:
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
+    shape = random.Random(seed * 4513 + 7) if {"condensed", "thin print"} & set(looks) else None
+    if "condensed" in looks:
+        # A till's own narrow face: letters tall and close, as the strip's print squeezed across.
+        squeeze = shape.uniform(0.62, 0.85)
+        ink = np.asarray(Image.fromarray(ink).resize((max(1, int(ink.shape[1] * squeeze)), ink.shape[0]),
+                                                     Image.BILINEAR), dtype=np.float32)
+        texts = [(int(x0 * squeeze), y0, int(math.ceil(x1 * squeeze)), y1, t) for x0, y0, x1, y1, t in texts]
+        if pieces is not None:
+            pieces[:] = [(k, x0 * squeeze, y0, x1 * squeeze, y1, t) for k, x0, y0, x1, y1, t in pieces]
+    if "thin print" in looks:
+        # A cool head prints hairline strokes: the letter's ink worn down from its edges.
+        worn = Image.fromarray(np.clip(ink * 255.0, 0, 255).astype(np.uint8)).filter(ImageFilter.MinFilter(3))
+        level = shape.uniform(0.3, 0.6)
+        ink = np.clip((np.asarray(worn, dtype=np.float32) / 255.0 - level) / (1.0 - level) * 1.6, 0.0, 1.0)
     h, w = ink.shape
     if "office scan" in looks and "dot-matrix" not in looks:
         ink = print_head(ink, random.Random(seed * 104729 + 17))
@@ -800,6 +833,9 @@ def scan(strip, rng, looks, seed):
     """The strip scanned: at 72 to 300 dpi, on a larger sheet when cut loose, soft, noisy, JPEG."""
     image = Image.fromarray(strip)
     dpi = rng.choice((72, 96, 100, 150, 200, 200, 300, 300)) if "low resolution" not in looks else rng.choice(LOW_DPI)
+    if "high resolution" in looks:
+        # A receipt laid on a flatbed scanned as a whole sheet at a document's resolution.
+        dpi = random.Random(seed * 9029 + 13).choice((300, 400, 600, 600))
     if dpi < 120 and "low resolution" not in looks:
         looks.append("low resolution")
     if "loose cut" in looks:
@@ -818,6 +854,14 @@ def scan(strip, rng, looks, seed):
         dpi = office.choice((72, 96, 100, 120, 150, 150, 200, 200))
         if dpi < 120:
             looks.append("low resolution")
+    grey = random.Random(seed * 8117 + 29) if "grey scan" in looks else None
+    if grey is not None:
+        # Pale print on grey paper: the head's heat spreads, so the edges are soft before the scan.
+        image = image.filter(ImageFilter.GaussianBlur(grey.uniform(0.8, 2.5)))
+        if "low resolution" not in looks and "high resolution" not in looks:
+            dpi = grey.choice((72, 96, 100, 120, 150, 150, 200, 200))
+            if dpi < 120:
+                looks.append("low resolution")
     size = (max(1, int(image.width * dpi / PRINT_DPI)), max(1, int(image.height * dpi / PRINT_DPI)))
     image = image.resize(size, Image.LANCZOS if rng.random() < 0.5 else Image.BILINEAR)
     image = image.filter(ImageFilter.GaussianBlur(rng.uniform(0.2, 0.8)))
@@ -827,6 +871,9 @@ def scan(strip, rng, looks, seed):
     if office is not None:
         a = office_scan(a, office, seed)
         quality = office.choice((35, 50, 60, 70, 80))
+    if grey is not None:
+        a = grey_scan(a, grey)
+        quality = grey.choice((40, 55, 65, 75, 85))
     a = np.clip(a, 0, 255).astype(np.uint8)
     out = io.BytesIO()
     Image.fromarray(a).save(out, "JPEG", quality=quality, dpi=(dpi, dpi))
@@ -915,7 +962,7 @@ def main():
         if part not in PART_SEEDS:
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
-        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES,
+        faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES, "grey-tune": SCAN_TUNE_FACES,
                  "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k

@@ -11,16 +11,21 @@ usage: receipt_print.py harvest --qune QUNE_OCR (--pictures DIR | --sweep PAGES)
 
 The whole model, again: harvest the drawn receipts (receipt_pages.py RT --count 120 --parts tune)
 and the sweep into HV_RT and HV_SW, draw the tune receipts' lines cut loosely by their boxes
-(tools/rnntrain/receipt_box_lines.py BOXT --rnnfeatures R --tune 60), train on HV_RT/lines and
-BOXT against HV_SW/lines and the tuning lines (/work/lines/tune), build with the header train
+(tools/rnntrain/receipt_box_lines.py BOXT --rnnfeatures R --tune 60), draw the narrow, hairline and
+whole-sheet receipts (receipt_pages.py GT2 --count 60 --parts grey-tune --boxes --look
+"thermal,condensed,thin print,high resolution" --look "thermal,condensed,high resolution" --look
+"thermal,thin print,high resolution" --look "thermal,condensed,thin print") and cut their lines by
+their boxes (receipt_line_cuts.py GT2 GT2CUTS), train on HV_RT/lines, BOXT and GT2CUTS against
+HV_SW/lines and the tuning lines (/work/lines/tune), build with the header train
 writes (its page model takes every page), read RT, the tills' tune receipts (receipt_pages.py TT
 --count 60 --parts tune --layout till), the office scans' tune receipts (receipt_pages.py ST
 --count 120 --parts scan-tune --boxes --look "thermal,office scan" --look "thermal,office scan"
---look "thermal,faded,office scan" --look "dot-matrix,office scan") and the sweep with
+--look "thermal,faded,office scan" --look "dot-matrix,office scan"), GT2 and the sweep with
 --report-rereading (each receipt's log as NAME.log, e.g. by harvest --report; the sweep by sweep.py
-run --option=--report-rereading), and run page with --receipt-logs RT_LOGS --receipt-logs TT_LOGS
---receipt-logs ST_LOGS --book-sweep SWEEP_RUN --bound 1.64 (0.43, the margin the bound was first
-set with, above the highest book page of the tuning half).
+run --option=--report-rereading or harvest --sweep --report), and run page with --receipt-logs
+RT_LOGS --receipt-logs TT_LOGS --receipt-logs ST_LOGS --receipt-logs GT2_LOGS --book-sweep SWEEP_RUN
+--bound 1.68 (0.43, the margin the bound was first set with, above the highest book page of the
+tuning half, forms/f25 at 1.25; forms/f46 is a receipt page).
 
 harvest reads pages with qune-ocr --rereading-debug, each into its own folder under OUT, whose
 line.pgm files are the pictures of the lines the re-reading made: --pictures every *.jpg and

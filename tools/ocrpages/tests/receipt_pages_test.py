@@ -2,7 +2,9 @@
 pixels, holds that line's print (dark ink near each of its ends), also on a business till's strip
 laid askew on the glass, the paper between lines lies outside every box, and a receipt cut loose
 on a sheet gets no boxes; in the office scan's look the boxes hold their print as well, the scan
-is made at 72 to 200 dpi with its paper clipped white, and thermal print stands on the head's dots."""
+is made at 72 to 200 dpi with its paper clipped white, and thermal print stands on the head's dots;
+the pale, narrow and thin looks hold their boxes too, leave the paper grey, and print the same
+receipt as the plain look."""
 import csv
 import io
 import os
@@ -34,6 +36,12 @@ class ReceiptBoxesTest(unittest.TestCase):
         # The strip turned on the glass: each box is round its line's turned corners.
         self.boxes_hold_their_lines_print(["--layout", "office", "--skew", "1.5"])
 
+    def test_boxes_hold_their_lines_print_in_the_grey_narrow_and_thin_looks(self):
+        # The narrow look squeezes the print across: the boxes must be squeezed with it.
+        self.boxes_hold_their_lines_print(["--parts", "grey-tune", "--look", "thermal,condensed,thin print",
+                                           "--look", "thermal,condensed,grey scan",
+                                           "--look", "dot-matrix,condensed,grey scan,high resolution"])
+
     def boxes_hold_their_lines_print(self, options):
         with tempfile.TemporaryDirectory(prefix="receipt-boxes-") as out:
             subprocess.run([sys.executable, TOOL, out, "--count", "6", "--parts", "tune", "--boxes",
@@ -50,6 +58,9 @@ class ReceiptBoxesTest(unittest.TestCase):
                 boxed += 1
                 grey = numpy.asarray(Image.open(os.path.join(out, row["picture"])).convert("L"), dtype=numpy.int16)
                 paper = int(numpy.percentile(grey, 90))
+                # Pale print on grey paper has little contrast: the ink is told against its own.
+                contrast = paper - int(numpy.percentile(grey, 0.5))
+                near, dark = min(40, contrast * 3 // 10), min(80, contrast * 6 // 10)
                 lines = receipts_f1.read_csv_lines(path)
                 with open(os.path.join(out, row["truth"]), encoding="utf-8") as f:
                     truth = [t.replace("\t", " ") for t in f.read().split("\n") if t]
@@ -62,10 +73,10 @@ class ReceiptBoxesTest(unittest.TestCase):
                         third = max(1, band.shape[1] // 3)
                         # Print at both ends of the box: the scale of the scan is the box's.
                         for end in (band[:, :third], band[:, -third:]):
-                            self.assertLess(int(end.min()), paper - 40)
+                            self.assertLess(int(end.min()), paper - near)
                     covered[y0:y1 + 1, x0:x1 + 1] = True
                 # The dark ink of the picture lies in the boxes (a barcode's bars and rules aside).
-                ink = grey < paper - 80
+                ink = grey < paper - dark
                 rows_with_ink = ink.any(axis=1)
                 rows_boxed = covered.any(axis=1)
                 self.assertGreater((rows_with_ink & rows_boxed).sum(), 0.6 * rows_with_ink.sum(), stem)
@@ -107,6 +118,53 @@ class OfficeScanTest(unittest.TestCase):
         office = receipt_pages.scanned_receipt(130001, receipt_pages.SCAN_TUNE_FACES, look=["thermal", "office scan"])
         self.assertEqual(plain[3], office[3])
         self.assertEqual(plain[2].shape, office[2].shape)
+
+
+class GreyNarrowThinTest(unittest.TestCase):
+    def test_pale_print_on_grey_paper_left_unstretched(self):
+        for seed in range(190001, 190005):
+            data, dpi, _, _, looks = receipt_pages.scanned_receipt(seed, receipt_pages.SCAN_TUNE_FACES,
+                                                                   look=["thermal", "grey scan"])
+            with self.subTest(seed=seed):
+                self.assertIn(dpi, range(72, 201))
+                self.assertEqual("low resolution" in looks, dpi < 120)
+                grey = numpy.asarray(Image.open(io.BytesIO(data)).convert("L"))
+                paper = numpy.percentile(grey, 75)
+                self.assertTrue(150 <= paper <= 240, paper)
+                # The darkest ink stays grey, short of black, and apart from the paper.
+                self.assertGreater(numpy.percentile(grey, 0.5), 20)
+                self.assertLess(numpy.percentile(grey, 0.5), paper - 25)
+
+    def test_a_whole_sheet_at_a_documents_resolution(self):
+        data, dpi, _, _, looks = receipt_pages.scanned_receipt(190001, receipt_pages.SCAN_TUNE_FACES,
+                                                               look=["thermal", "high resolution"])
+        self.assertIn(dpi, (300, 400, 600))
+        self.assertEqual(tuple(round(v) for v in Image.open(io.BytesIO(data)).info["dpi"]), (dpi, dpi))
+        self.assertNotIn("low resolution", looks)
+
+    def test_narrow_print_squeezes_the_lines_not_the_receipt(self):
+        plain = receipt_pages.render_receipt(190002, receipt_pages.SCAN_TUNE_FACES, look=["thermal"], marks=False)
+        narrow = receipt_pages.render_receipt(190002, receipt_pages.SCAN_TUNE_FACES, look=["thermal", "condensed"],
+                                              marks=False)
+        thin = receipt_pages.render_receipt(190002, receipt_pages.SCAN_TUNE_FACES, look=["thermal", "thin print"],
+                                            marks=False)
+        self.assertEqual([t[4] for t in plain[1]], [t[4] for t in narrow[1]])
+        squeeze = narrow[0].shape[1] / plain[0].shape[1]
+        self.assertTrue(0.6 <= squeeze <= 0.86, squeeze)
+        self.assertEqual(plain[0].shape[0], narrow[0].shape[0])
+        for (a0, _, a1, _, _), (b0, _, b1, _, _) in zip(plain[1], narrow[1]):
+            self.assertAlmostEqual(b1 - b0, (a1 - a0) * squeeze, delta=2)
+        # Hairline print: the same lines with less ink.
+        self.assertEqual(plain[1], thin[1])
+        ink = lambda strip: float((strip.astype(numpy.int16).mean(axis=2) < 128).mean())
+        self.assertLess(ink(thin[0]), 0.8 * ink(plain[0]))
+        self.assertGreater(ink(thin[0]), 0.2 * ink(plain[0]))
+
+    def test_the_looks_print_the_same_receipt(self):
+        plain = receipt_pages.scanned_receipt(190003, receipt_pages.SCAN_TUNE_FACES, look=["thermal"])
+        grey = receipt_pages.scanned_receipt(190003, receipt_pages.SCAN_TUNE_FACES, look=["thermal", "grey scan"])
+        self.assertEqual(plain[3], grey[3])
+        self.assertEqual(plain[2].shape, grey[2].shape)
 
 
 if __name__ == "__main__":
