@@ -172,16 +172,23 @@ def train(args):
     import torch
     torch.set_num_threads(1)
     rows = [r for r in load_rows(args.rows) if r["generalEdits"] != r["receiptEdits"]]
-    x = torch.tensor([features(r) for r in rows], dtype=torch.float64)
+    kept = [k for k, n in enumerate(NAMES) if n not in set(args.without)]
+    x = torch.tensor([[features(r)[k] for k in kept] for r in rows], dtype=torch.float64)
     y = torch.tensor([1.0 if r["receiptEdits"] < r["generalEdits"] else 0.0 for r in rows], dtype=torch.float64)
     gain = torch.tensor([abs(r["receiptEdits"] - r["generalEdits"]) for r in rows], dtype=torch.float64)
     # Each set weighs alike: the book lines outnumber the receipts' many times over.
     sets = collections.Counter(r["set"] for r in rows)
     share = torch.tensor([1.0 / sets[r["set"]] for r in rows], dtype=torch.float64)
-    wr, br = receipt_choice.fit_logistic(x, y, gain * share, args.l2)
+    fitted, br = receipt_choice.fit_logistic(x, y, gain * share, args.l2)
+    wr = [0.0] * len(NAMES)
+    for k, v in zip(kept, fitted):
+        wr[k] = v
     print("%d lines whose readings differ in edits (%s)" % (len(rows), ", ".join("%s %d" % kv for kv in sorted(sets.items()))))
     with open(args.out, "w", encoding="utf-8") as out:
-        out.write("// Made by tools/ocrpages/line_model_choice.py train; do not edit by hand.\n#pragma once\n\n")
+        out.write("// Made by tools/ocrpages/line_model_choice.py train; do not edit by hand.\n")
+        if args.without:
+            out.write("// Fitted without: %s (their weights nought).\n" % "; ".join(args.without))
+        out.write("#pragma once\n\n")
         out.write("// Weights of the measures, in order: " + "; ".join(NAMES) + ".\n")
         out.write("constexpr double LINE_CHOICE_WEIGHTS[] = {\n")
         for v, n in zip(wr, NAMES):
@@ -247,6 +254,9 @@ def main():
     t.add_argument("--out", required=True)
     t.add_argument("--l2", type=float, default=1e-3)
     t.add_argument("--bound", type=float, default=0.0)
+    t.add_argument("--without", action="append", default=[], choices=NAMES, metavar="MEASURE",
+                   help="fit without this measure (its weight nought); e.g. the receipt model's own sureness, "
+                        "which a fine-tune can lower on real print while drawn tuning lines do not show it")
     e = sub.add_parser("evaluate")
     e.add_argument("--rows", action="append", required=True)
     e.add_argument("--weights")

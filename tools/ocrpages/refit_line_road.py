@@ -23,7 +23,7 @@ kit/rnn/rereading/receipt_road_sure.h). Tuning material only, never a judging se
 usage: refit_line_road.py --tree TREE --build BUILD --resources RESOURCES --work WORK
                           [--tune-lines DIR] [--more-book NAME=DIR ...] [--receipt-cuts DIR] [--box-tune DIR]
                           [--groff-tune DIR] [--receipts DIR]
-                          [--sure B ...] [--procs N] [--write] [--skip-sure]
+                          [--sure B ...] [--procs N] [--write] [--skip-sure] [--without MEASURE ...]
 
 The harvests and page readings are kept in WORK and not made again. Without --write the tree's
 two headers are left as they were (and the build made again with them); with it both are
@@ -123,7 +123,8 @@ def best_bound(weights, rows, book_sets=BOOK_SETS):
 def fit_choice(a, files):
     """The weights header fitted on the rows, its bound set (in WORK); its path."""
     first = os.path.join(a.work, "choice-unbound.h")
-    run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--out", first] +
+    without = [x for m in a.without for x in ("--without", m)]
+    run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--out", first] + without +
         [x for f in files for x in ("--rows", f)])
     rows = lmc.load_rows(files)
     ws, b, _ = lmc.read_weights(first)
@@ -132,7 +133,7 @@ def fit_choice(a, files):
           % (bound, edits, general, every))
     out = os.path.join(a.work, "line_model_choice_weights.h")
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--bound", repr(bound),
-         "--out", out] + [x for f in files for x in ("--rows", f)])
+         "--out", out] + without + [x for f in files for x in ("--rows", f)])
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "evaluate", "--weights", out] +
         [x for f in files for x in ("--rows", f)])
     return out
@@ -223,6 +224,8 @@ def main():
     p.add_argument("--procs", type=int, default=3)
     p.add_argument("--write", action="store_true", help="write both into the tree")
     p.add_argument("--skip-sure", action="store_true", help="fit the choice alone")
+    p.add_argument("--without", action="append", default=[], choices=lmc.NAMES, metavar="MEASURE",
+                   help="fit the choice without this measure (line_model_choice.py train --without)")
     a = p.parse_args()
     if a.procs > 4:
         sys.exit("at most 4 processes")

@@ -2,6 +2,7 @@
 is measured by, and, on drawn receipt lines read by qune-ocr (QUNE_OCR) with both models, the
 log-odds the tool tells are those the training tool computes from the same readings, the receipt
 model's reading printed exactly where they are over the bound."""
+import json
 import os
 import subprocess
 import sys
@@ -91,6 +92,52 @@ class KitTest(unittest.TestCase):
             self.assertGreater(told, 10)
             # Drawn receipt lines: the receipt model's reading is kept on some, not on none.
             self.assertGreater(kept_receipt, 0)
+
+
+class WithoutTest(unittest.TestCase):
+    """A fit without the receipt model's sureness: those weights nought in the header, so a receipt
+    model less sure of every line moves no line's log-odds; the same rows fitted with it lean on it."""
+
+    SURENESS = ["receipt probability", "log doubt ratio (general over receipt)"]
+
+    def test_a_fit_without_the_receipt_models_sureness(self):
+        rows = []
+        for k in range(40):
+            # The receipt reading wins where its model is surer: what a fit with the measure learns.
+            wins = k % 2 == 0
+            rows.append(dict(set="tune" if k % 4 < 2 else "rcbcuts", general="TOTAL 1%d.50" % k, generalP=0.8,
+                             receipt="TOTAL %d.50" % k, receiptP=0.95 if wins else 0.6, truthLength=10,
+                             generalEdits=2 if wins else 0, receiptEdits=0 if wins else 2))
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "rows.jsonl")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("".join(json.dumps(r) + "\n" for r in rows))
+            fitted = {}
+            for name, without in (("with", []), ("without", self.SURENESS)):
+                out = os.path.join(tmp, name + ".h")
+                subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "line_model_choice.py"), "train",
+                                "--rows", path, "--out", out, "--bound", "0.5"] +
+                               [x for m in without for x in ("--without", m)],
+                               check=True, stdout=subprocess.DEVNULL)
+                fitted[name] = line_model_choice.read_weights(out)
+                header = open(out, encoding="utf-8").read()
+                self.assertEqual("Fitted without" in header, bool(without), name)
+            sure = [line_model_choice.NAMES.index(m) for m in self.SURENESS]
+            self.assertTrue(all(fitted["without"][0][k] == 0.0 for k in sure))
+            self.assertGreater(fitted["with"][0][sure[0]], 0.0)
+            for r in rows[:4]:
+                less_sure = dict(r, receiptP=r["receiptP"] - 0.05)
+                self.assertEqual(line_model_choice.log_odds(fitted["without"], r),
+                                 line_model_choice.log_odds(fitted["without"], less_sure))
+                self.assertGreater(line_model_choice.log_odds(fitted["with"], r),
+                                   line_model_choice.log_odds(fitted["with"], less_sure))
+
+    def test_an_unknown_measure_is_refused(self):
+        r = subprocess.run([sys.executable, os.path.join(os.path.dirname(HERE), "line_model_choice.py"), "train",
+                            "--rows", os.devnull, "--out", os.devnull, "--without", "receipt sureness"],
+                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(b"--without", r.stderr)
 
 
 class RefitBoundTest(unittest.TestCase):
