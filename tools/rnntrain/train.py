@@ -245,15 +245,16 @@ def carried_rates(a, net, stored):
 def distill_setting(a, stored):
     """The teacher's setting of this run: --distill-from's, else the checkpoint's (None: no teacher)."""
     if a.distill_from:
-        return dict(folder=os.path.abspath(a.distill_from), name=a.init_name, weight=a.distill_weight,
-                    skip=[k for k in a.distill_skip.split(",") if k])
+        # The teacher's weights may be shipped beside a network they share, as the start model's.
+        return dict(folder=os.path.abspath(a.distill_from), name=a.init_name, net=a.init_net,
+                    weight=a.distill_weight, skip=[k for k in a.distill_skip.split(",") if k])
     return stored
 
 
 def teacher_of(setting):
     if not setting or setting["weight"] <= 0:
         return None
-    net, _ = read_model_folder(setting["folder"], setting["name"], "--distill-from")
+    net, _ = read_model_folder(setting["folder"], setting["name"], "--distill-from", setting.get("net"))
     net.eval()
     for q in net.parameters():
         q.requires_grad_(False)
@@ -470,7 +471,7 @@ def main():
     if a.init_from:
         init_net(a)  # refuse a missing or foreign model before the workers start
     if a.distill_from:
-        read_model_folder(a.distill_from, a.init_name, "--distill-from")
+        read_model_folder(a.distill_from, a.init_name, "--distill-from", a.init_net)
     if a.workers == 1:
         worker(0, a)
     else:

@@ -274,6 +274,23 @@ def distill_rules():
                        text=True)
     check(r.returncode != 0 and "--distill-from" in r.stderr, "a missing teacher is refused: %s" % r.stderr[-300:])
 
+    # Weights shipped beside a network they share (w.caffemodel with m_net.prototxt): the teacher is
+    # read as the start model is, not from a w_net.prototxt that is not there.
+    import shutil
+    beside = os.path.join(WORK, "distill-beside")
+    shutil.rmtree(beside, ignore_errors=True)
+    os.makedirs(beside)
+    shutil.copy(os.path.join(model, "m_net.prototxt"), beside)
+    shutil.copy(os.path.join(model, "m.caffemodel"), os.path.join(beside, "w.caffemodel"))
+    shutil.rmtree(run, ignore_errors=True)
+    shared = [a if a != "m" else "w" for a in common]
+    r = subprocess.run(shared + ["--init-from", beside, "--init-net", "m", "--init-step", "10", "--steps", "11",
+                                 "--distill-from", beside, "--distill-weight", "2"], capture_output=True, text=True)
+    check(r.returncode == 0 and os.path.exists(last), "a teacher beside a shared network is read: %s" % r.stderr[-300:])
+    if os.path.exists(last):
+        r = subprocess.run(shared + ["--resume", "--steps", "12"], capture_output=True, text=True)
+        check(r.returncode == 0, "a resumed run reads that teacher again: %s" % r.stderr[-300:])
+
 
 def main():
     alphabet_rules()
