@@ -374,8 +374,7 @@ Picture picture_to_read(Picture& p, int letters, double* factor, const Notes& no
     if (!common::enlarge_small_letters(p.bilevel ? grey.data() : p.pixels.data(), p.width, p.height, size_t(p.width),
                                        letters, enlarged, p.interpolated))
         return std::move(p);
-    if (double(enlarged.width) * enlarged.height > double(kEngineArea) || enlarged.width > kEngineSide ||
-        enlarged.height > kEngineSide)
+    if (!common::fits(kEngineLimits, enlarged.width, enlarged.height))
         return std::move(p); // the engine would refuse it: the page is read at its own size
     Picture read;
     read.width = enlarged.width, read.height = enlarged.height;

@@ -571,7 +571,7 @@ bool judged_as_it_lies(const PagePixels& p, int dpi, const OrientationFinder& fi
         return true;
     // A large sheet of small letters (a receipt scanned on an A4 sheet at 600 dpi) doubled is
     // beyond what the engine takes: it would refuse the page, so the finding at its own size holds.
-    if (4.0 * double(p.width) * p.height > double(kEngineArea) || 2 * int64_t(std::max(p.width, p.height)) > kEngineSide)
+    if (!common::fits(kEngineLimits, 2 * int64_t(p.width), 2 * int64_t(p.height)))
         return true;
     const bool unsure = (found.turned != 0 && !trusted_orientation(found)) || !kit_script(found.alphabet);
     FoundOrientation larger;

@@ -54,12 +54,12 @@ void remap_picture(PagePixels& p, int width, int height, Source source)
     p.width = width, p.height = height;
 }
 
+} // namespace
+
 bool fits(const PageLimits& limits, int64_t width, int64_t height)
 {
     return width <= limits.side && height <= limits.side && width * height <= limits.area;
 }
-
-} // namespace
 
 // Each new row (or column) is the nearest old one. Declared resolutions within a twentieth of
 // each other are taken as square.

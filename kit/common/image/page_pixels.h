@@ -30,6 +30,8 @@ void set_black(std::vector<uint8_t>& bits, int bytes_per_row, int x, int y);
 struct PageLimits {
     int64_t side = 0, area = 0;
 };
+// Whether a picture of these sides is within the limits.
+bool fits(const PageLimits& limits, int64_t width, int64_t height);
 
 // A fax's rows are half as close as its dots (200 x 100 dpi): the engine measures letters in
 // square pixels, so such a picture is stretched to square pixels at its finer resolution.
