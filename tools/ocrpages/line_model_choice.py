@@ -172,8 +172,8 @@ def train(args):
     import torch
     torch.set_num_threads(1)
     rows = [r for r in load_rows(args.rows) if r["generalEdits"] != r["receiptEdits"]]
-    kept = [k for k, n in enumerate(NAMES) if n not in set(args.without)]
-    x = torch.tensor([[features(r)[k] for k in kept] for r in rows], dtype=torch.float64)
+    kept = [k for k, n in enumerate(NAMES) if n not in args.without]
+    x = torch.tensor([[f[k] for k in kept] for f in map(features, rows)], dtype=torch.float64)
     y = torch.tensor([1.0 if r["receiptEdits"] < r["generalEdits"] else 0.0 for r in rows], dtype=torch.float64)
     gain = torch.tensor([abs(r["receiptEdits"] - r["generalEdits"]) for r in rows], dtype=torch.float64)
     # Each set weighs alike: the book lines outnumber the receipts' many times over.
