@@ -6,7 +6,7 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office|coded]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office|coded|table]
                        [--boxes]
                        [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
@@ -27,7 +27,10 @@ their own, an items table of five or six columns, totals' labels set flush at a 
 printed large); coded-tune (tune faces, seeds 170001..) and coded-check (check faces, seeds
 180001..) are parts for --layout coded, the office's head over a mart's items table (each item's
 long name, unit and tax code over its code's row: the barcode number, quantity, unit price and
-amount, in close columns set flush right); grey-tune (the scan tune faces, seeds 190001..) and
+amount, in close columns set flush right); table-tune (tune faces, seeds 210001..) and table-check
+(check faces, seeds 220001..) are parts for --layout table, a counter till's receipt (fields one
+to a row as "Label : value", a wide gap after the colon, and an items table whose columns stand
+far apart under their headings, "QTY  ITEM  PRICE  AMOUNT"); grey-tune (the scan tune faces, seeds 190001..) and
 grey-check (check faces, seeds 200001..) are parts for the looks "grey scan" (pale print on grey or
 yellowed paper, soft edges, its levels left as the scanner saw them, 72 to 200 dpi, JPEG),
 "condensed" (a till's narrow face: the print squeezed across), "thin print" (hairline strokes) and
@@ -72,7 +75,8 @@ LOW_DPI = (72, 96)
 PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000, "latest": 4000, "final": 6000,
               "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
               "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000,
-              "grey-tune": 190000, "grey-check": 200000}
+              "grey-tune": 190000, "grey-check": 200000,
+              "table-tune": 210000, "table-check": 220000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -274,6 +278,116 @@ OFFICE_RIGHT = (("Date:", lambda rng, day, time: day), ("Time:", lambda rng, day
                 ("Staff:", lambda rng, day, time: rng.choice(WORDS).upper()))
 
 
+def placed_piece(text, at, side="l", scale=1.0, bold=False):
+    """A "placed" line's piece: its text, its place across the strip (0 the left margin, 1 the
+    right), the side set to that place, its size and weight."""
+    return (text, at, side, scale, bold)
+
+
+def office_head(rng):
+    """A business till's head: the shop's name, registration, address, telephone, tax number and
+    the slip's title."""
+    lines = [("heading", ["%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(),
+                                     rng.choice(SHOP_KINDS))])]
+    lines.append(("centre", ["(%07d-%s)" % (rng.randint(1, 10 ** 7), rng.choice("AKPTVWX"))]))
+    lines.append(("centre", ["LOT %d JALAN %s" % (rng.randint(1, 400), rng.choice(WORDS).upper())]))
+    lines.append(("centre", ["%05d %s" % (rng.randint(10000, 99999), rng.choice(TOWNS))]))
+    lines.append(("centre", ["TEL: 0%d-%d%d FAX: 0%d-%d%d" % (rng.randint(3, 9), rng.randint(1000, 9999),
+                                                            rng.randint(1000, 9999), rng.randint(3, 9),
+                                                            rng.randint(1000, 9999), rng.randint(1000, 9999))]))
+    lines.append(("centre", ["GST ID: %012d" % rng.randint(1, 10 ** 11)]))
+    lines.append(("heading", [rng.choice(TILL_TITLES)]))
+    return lines
+
+
+# A counter till's fields, each printed "Label : value" on a row of its own.
+TABLE_FIELDS = (("Cashier", lambda rng, day, time: rng.choice(WORDS).upper() if rng.random() < 0.6
+                 else "%s %d" % (rng.choice(("USER", "ADMIN", "STAFF")), rng.randint(1, 20))),
+                ("Date", lambda rng, day, time: day), ("Time", lambda rng, day, time: time),
+                ("Date/Time", lambda rng, day, time: day + " " + time),
+                ("Invoice No.", lambda rng, day, time: "%s%06d" % (rng.choice(("CS", "INV", "IV-", "")),
+                                                                  rng.randint(1, 999999))),
+                ("Receipt No", lambda rng, day, time: "%d-%05d" % (rng.randint(1, 9), rng.randint(1, 99999))),
+                ("Table No.", lambda rng, day, time: "%s%d" % (rng.choice(("", "A", "T")), rng.randint(1, 60))),
+                ("Counter", lambda rng, day, time: "%d" % rng.randint(1, 12)),
+                ("Pax", lambda rng, day, time: "%d" % rng.randint(1, 8)),
+                ("Terminal", lambda rng, day, time: "POS%02d" % rng.randint(1, 20)),
+                ("Customer", lambda rng, day, time: rng.choice(("CASH", "WALK IN", rng.choice(WORDS).upper()))))
+# Items tables' headings: each column's heading, its stop (0 the left margin, 1 the right) and side.
+TABLE_HEADS = ((("QTY", "l"), ("ITEM", "l"), ("PRICE", "r"), ("AMOUNT", "r")),
+               (("Qty", "l"), ("Description", "l"), ("U.Price", "r"), ("Total", "r")),
+               (("ITEM", "l"), ("QTY", "r"), ("PRICE", "r"), ("AMOUNT", "r")),
+               (("No", "l"), ("Item", "l"), ("Qty", "r"), ("Price", "r"), ("Amt", "r")))
+
+
+def table_lines(rng):
+    """A counter till's receipt: the office's head, its fields one to a row as "Label : value"
+    (the colon at the label's end or at a stop of its own, the value a wide gap after it), an
+    items table whose columns stand far apart under their headings, totals with their colons at a
+    stop, footers."""
+    lines = office_head(rng)
+    L = placed_piece
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    colon_at, value_at = rng.uniform(0.20, 0.30), rng.uniform(0.36, 0.50)
+    colon_own = rng.random() < 0.5
+    for label, value in rng.sample(TABLE_FIELDS, rng.randint(3, 6)):
+        v = value(rng, day, time)
+        if colon_own:
+            lines.append(("placed", [L(label, 0.0), L(":", colon_at), L(v, value_at)]))
+        else:
+            lines.append(("placed", [L(label + (" :" if rng.random() < 0.5 else ":"), 0.0), L(v, value_at)]))
+    lines.append(("rule", []))
+    head = rng.choice(TABLE_HEADS)
+    # The columns' stops: a narrow first column (a count or a number) then the item's, or the item
+    # first, the figures' columns far apart at the right.
+    if head[0][0].upper() in ("QTY", "NO"):
+        stops = [0.0, rng.uniform(0.10, 0.16)] + ([rng.uniform(0.56, 0.62)] if len(head) == 5 else [])
+        stops += [rng.uniform(0.70, 0.78), 1.0]
+    else:
+        stops = [0.0, rng.uniform(0.50, 0.58), rng.uniform(0.72, 0.80), 1.0]
+    lines.append(("placed", [L(text, at, side) for (text, side), at in zip(head, stops)]))
+    if rng.random() < 0.6:
+        lines.append(("rule", []))
+    total, count = 0.0, 0
+    short = rng.random() < 0.5
+    for k in range(rng.randint(3, 9)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        count += qty
+        # A till cuts the name at its column's width.
+        name = item_name(rng)
+        if short:
+            name = " ".join(name.split()[:2])
+        name = name[:rng.randint(12, 17)].rstrip()
+        names = [c[0].upper() for c in head]
+        cells = []
+        for (text, side), at in zip(head, stops):
+            kind = text.upper()
+            figure = {"QTY": "%d" % qty, "NO": "%d" % (k + 1), "PRICE": money(price), "U.PRICE": money(price),
+                      "AMOUNT": money(amount), "TOTAL": money(amount), "AMT": money(amount)}.get(kind, name)
+            cells.append(L(figure, at, side))
+        if names[0] == "ITEM" and rng.random() < 0.3:
+            cells[1] = L("%d x" % qty, stops[1], "r")
+        lines.append(("placed", cells))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    totals = (("Sub Total", money(total)), ("GST 6%", money(tax)), ("Total", money(total + tax)),
+              ("Cash", money(paid)), ("Change", money(paid - total - tax)))
+    label_colon = rng.uniform(0.40, 0.56)
+    for label, value in totals:
+        if rng.random() < 0.5 or label == "Total":
+            lines.append(("placed", [L(label, 0.0), L(":", label_colon), L(value, 1.0, "r")]))
+        else:
+            lines.append(("placed", [L(label + " :", 0.0), L(value, 1.0, "r")]))
+    lines.append(("placed", [L("Total Qty", 0.0), L(":", label_colon), L("%d" % count, 1.0, "r")]))
+    lines.append(("rule", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def office_lines(rng, coded=False):
     """A business till's receipt, lines as receipt_lines gives them ("placed": each piece its own
     (text, place across the strip, side it is set to, size, bold)): fields two to a row, a label's
@@ -283,18 +397,8 @@ def office_lines(rng, coded=False):
     sets the items as a mart's till does: the item's row its long name, its unit and its tax code,
     its code's row under it the barcode number, the quantity, the unit price and the amount, each
     column flush right and close to the next."""
-    lines = []
-    L = lambda text, at, side="l", scale=1.0, bold=False: (text, at, side, scale, bold)
-    lines.append(("heading", ["%s %s" % (" ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2)))).upper(),
-                                         rng.choice(SHOP_KINDS))]))
-    lines.append(("centre", ["(%07d-%s)" % (rng.randint(1, 10 ** 7), rng.choice("AKPTVWX"))]))
-    lines.append(("centre", ["LOT %d JALAN %s" % (rng.randint(1, 400), rng.choice(WORDS).upper())]))
-    lines.append(("centre", ["%05d %s" % (rng.randint(10000, 99999), rng.choice(TOWNS))]))
-    lines.append(("centre", ["TEL: 0%d-%d%d FAX: 0%d-%d%d" % (rng.randint(3, 9), rng.randint(1000, 9999),
-                                                            rng.randint(1000, 9999), rng.randint(3, 9),
-                                                            rng.randint(1000, 9999), rng.randint(1000, 9999))]))
-    lines.append(("centre", ["GST ID: %012d" % rng.randint(1, 10 ** 11)]))
-    lines.append(("heading", [rng.choice(TILL_TITLES)]))
+    lines = office_head(rng)
+    L = placed_piece
     day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
     time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
     style = rng.choice(("two", "colon column", "colon leads"))
@@ -764,8 +868,9 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout in ("till", "office", "coded"), fit_slack=0.5 if layout == "coded" else 0.0)
-    lines = {"till": till_lines, "office": office_lines,
+    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table"),
+                  fit_slack=0.5 if layout in ("coded", "table") else 0.0)
+    lines = {"till": till_lines, "office": office_lines, "table": table_lines,
              "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
@@ -931,11 +1036,13 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till", "office", "coded"), default="strip",
+    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table"), default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
                         "business till's, fields two to a row, colons in a column, a table of five or six "
                         "columns, totals' labels flush at a stop or their sum printed large; coded: the "
-                        "office's head over a mart's items, each over its code's row of close columns")
+                        "office's head over a mart's items, each over its code's row of close columns; table: a counter "
+                        "till's, fields as \"Label : value\" a wide gap after the colon, an items table of "
+                        "columns far apart under their headings")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -963,7 +1070,8 @@ def main():
             sys.exit("%s: no such part (%s)" % (part, ", ".join(PART_SEEDS)))
         base = PART_SEEDS[part]
         faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES, "grey-tune": SCAN_TUNE_FACES,
-                 "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES}.get(part, CHECK_FACES)
+                 "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES,
+                 "table-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None

@@ -441,6 +441,31 @@ bool amounts_flush_right(const std::vector<RowPair>& pairs)
     return true;
 }
 
+// Fields' values set flush left at a tab stop after labels ending in a colon ("Date/Time :",
+// "Receipt No :" before "23/05/2017 14:11:10", "4-96612"): the stop stands a few characters past
+// the longest label, so that every row's gap may be as narrow as a table's, a line height or two.
+// The labels are short and the values not long; the values start where the others start in all
+// but under a third of the rows. (Whether colons mark them as labels is row_pieces' to tell.)
+bool values_at_a_stop(const std::vector<RowPair>& pairs)
+{
+    constexpr int LEAST_ROWS = 3;
+    const int n = int(pairs.size());
+    if (n < LEAST_ROWS)
+        return false;
+    std::vector<int> starts;
+    for (const RowPair& p : pairs) {
+        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        if (p.L->rect.x1 - p.L->rect.x0 >= SHORT_PIECE * ph || p.R->rect.x1 - p.R->rect.x0 >= FIELD_PIECE * ph)
+            return false;
+        starts.push_back(p.R->rect.x0);
+    }
+    const int start = median_of(starts);
+    int at_stop = 0;
+    for (const RowPair& p : pairs)
+        at_stop += EDGE_SLACK * std::abs(p.R->rect.x0 - start) <= std::min(line_height(*p.L), line_height(*p.R));
+    return NARROW_SHARE * (n - at_stop) < n;
+}
+
 // Rows whose pieces stand within a word space of each other where the other rows have a gap: a
 // label printed wider than its stop (a bold total's) runs on past the labels' end and pushes its
 // value on, so the value starts before the values' start. Only those are passed over; a piece
@@ -480,7 +505,8 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
 // pieces short and a colon between them in half the rows or more, or a colon in every row of two or
 // more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
 // every row of two or more), or labels set flush right at a tab stop before values set flush left
-// at the next (across a narrow gap too), may start flush left at a tab stop and end ragged.
+// at the next, or values set flush left at a stop after short labels most of which end in a colon
+// (both across a narrow gap too), may start flush left at a tab stop and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
@@ -541,11 +567,14 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     for (const RowPair& p : pairs)
         narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
             && !(heading && p.R->rect.y0 == top);
-    if (NARROW_SHARE * narrow >= n && !tabbed && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
+    // Values at a stop just past the labels' colons: a narrow gap, a colon in half the rows or
+    // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
+    const bool close_fields = NARROW_SHARE * narrow >= n && 2 * colons >= n && values_at_a_stop(pairs);
+    if (NARROW_SHARE * narrow >= n && !tabbed && !close_fields && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
-        || (long_fields && n >= 2 && fields_both == n) || tabbed;
+        || (long_fields && n >= 2 && fields_both == n) || tabbed || close_fields;
     return flush || labelled;
 }
 

@@ -5,7 +5,8 @@
 // name narrows a row's gap too, not where most rows' gaps are narrow or one is a word space,
 // and where item names end alike or a table's cells stand far apart, not where a column of
 // prose's lines do; labels join their values set flush left at a tab stop where a colon stands
-// between them (a value as long as a date and a time where a colon stands in every row); a row
+// between them (a value as long as a date and a time where a colon stands in every row), and
+// across a narrow gap where most labels end in a colon and the values start at one stop; a row
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
 // not part the columns, in many rows it does; fields two to a row join where both hold a colon;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
@@ -335,6 +336,44 @@ TEST(RowPieces, LabelsJoinTheirValuesAtATabStopAfterAColon)
                 k = last_block(blocks);
             if (c.colons[r])
                 add_colon(blocks, boxes, k, 405, 100 + 30 * int(r));
+        }
+        expect_blocks_after_join(page, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, ValuesAtAStopJoinTheirLabelsEndingInAColonAcrossANarrowGap)
+{
+    struct Case {
+        std::string name;
+        std::vector<bool> colons; // a colon at the end of each row's label
+        std::vector<int> starts; // where each row's value starts
+        size_t after; // text blocks after the join
+    };
+    // Labels from column 100 ending ragged, a colon's dots after each (its line ending 10 columns
+    // past the label's letters); values a few letters past the longest label, so that most rows'
+    // gaps are under three line heights (letters 20 rows high, a row every 30 rows).
+    const std::vector<int> labels { 270, 250, 290, 260 }, values { 470, 540, 430, 500 };
+    const std::vector<int> at_stop(4, 320), ragged { 310, 290, 340, 300 };
+    const std::vector<Case> cases = {
+        { "a colon ending every label, the values at a stop", { true, true, true, true }, at_stop, 1 },
+        { "a colon's dots faded out of one row", { true, false, true, true }, at_stop, 1 },
+        { "no colons: two narrow columns", { false, false, false, false }, at_stop, 2 },
+        { "colons, the values starting ragged", { true, true, true, true }, ragged, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        BlockList& blocks = page.blocks;
+        CBoxList& boxes = page.boxes;
+        add_rows(blocks, boxes, labels);
+        const int label_block = blocks.first;
+        for (size_t r = 0; r < labels.size(); ++r)
+            if (c.colons[r])
+                add_colon(blocks, boxes, label_block, labels[r] + 6, 100 + 30 * int(r));
+        int k = -1;
+        for (size_t r = 0; r < values.size(); ++r) {
+            add_block(blocks, boxes, { c.starts[r], values[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
+            if (k < 0)
+                k = last_block(blocks);
         }
         expect_blocks_after_join(page, c.after, c.name);
     }
