@@ -171,7 +171,8 @@ bool stretch_faint_ink(common::PagePixels& p)
         ink_pixels += histogram[v];
     // The ink's typical grey and its darkest (of the pixels clearly darker than the paper: a strip
     // on a larger white sheet has as little ink as a page of a few words).
-    if (double(ink_pixels) < kLeastInkShare * double(n) || level_below(kTypicalInk, marked) < kFaintInkGrey)
+    const int faint = kFaintInkGrey * std::min(paper, kWhitePaperGrey) / kWhitePaperGrey;
+    if (double(ink_pixels) < kLeastInkShare * double(n) || level_below(kTypicalInk, marked) < faint)
         return false;
     const int dark = level_below(kDarkestInk, marked);
     if (paper - dark < kFaintInkContrast)

@@ -65,9 +65,10 @@ TEST(PageRoad, ADarkGroundIsReadAsItsNegative)
     }
 }
 
-// Only a page printed in faint ink (a faded receipt's) is stretched from its ink to its paper: a
-// page of black print, a strip of black print on a larger white sheet, a blank page and a 1-bit
-// page are left as they are; a faint page with a black heading is faint all the same.
+// Only a page printed in faint ink (a faded receipt's, pale ink on grey paper) is stretched from
+// its ink to its paper: a page of black print (on white or grey paper), a strip of black print on
+// a larger white sheet, a blank page and a 1-bit page are left as they are; a faint page with a
+// black heading is faint all the same.
 TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
 {
     // A 400 x 600 page of `paper` with bars of `ink` (lines of letters) within [x0, x1) x [y0, y1),
@@ -92,7 +93,9 @@ TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
     std::vector<Case> cases = {
         {"faint ink on a receipt", page(240, 170, false, 0, 400, 0, 600), true},
         {"faint ink under a black heading", page(240, 170, true, 0, 400, 0, 600), true},
+        {"pale ink on grey paper", page(188, 130, false, 0, 400, 0, 600), true},
         {"black print", page(240, 30, false, 0, 400, 0, 600), false},
+        {"black print on grey paper", page(188, 30, false, 0, 400, 0, 600), false},
         {"a strip of black print on a white sheet", page(238, 30, false, 150, 230, 100, 400), false},
         {"a blank page", page(240, 240, false, 0, 400, 0, 600), false},
     };
