@@ -163,9 +163,10 @@ PreparedPage prepare_page(Picture page, const ReadingOptions& options, const Eng
 bool invert_dark_ground(common::PagePixels& p, bool one_line = false);
 // A page printed in faint ink (a faded thermal receipt, a pale scan on grey paper): of the pixels
 // darker than its paper (its median grey) by kInkBelowPaper, the typical (kTypicalInk of them
-// darker) no darker than kFaintInkGrey on paper of kWhitePaperGrey or lighter, on greyer paper no
-// darker than that share of the paper's grey (pale ink at 130 on paper at 190 stands out no more
-// than ink at 160 on white, and the engine's levels lose it alike). Its grey is stretched from its darkest ink (kDarkestInk of those pixels darker)
+// darker) no darker than kFaintInkGrey on paper of kWhitePaperGrey or lighter, on a page of lines
+// of greyer paper no darker than that share of the paper's grey (pale ink at 130 on paper at 190
+// stands out no more than ink at 160 on white, and the engine's levels lose it alike; a picture
+// of one line, one_line_band, is judged as on white). Its grey is stretched from its darkest ink (kDarkestInk of those pixels darker)
 // to its paper over black to white: the letters' heights are measured on the stretched page as on
 // any (on the faint one they measure a receipt at 60 to 100 dpi and it is read enlarged four
 // times), and the engine's levels cut its letters whole. True when it was one.
