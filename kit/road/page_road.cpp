@@ -171,7 +171,18 @@ bool stretch_faint_ink(common::PagePixels& p)
         ink_pixels += histogram[v];
     // The ink's typical grey and its darkest (of the pixels clearly darker than the paper: a strip
     // on a larger white sheet has as little ink as a page of a few words).
-    if (double(ink_pixels) < kLeastInkShare * double(n) || level_below(kTypicalInk, marked) < kFaintInkGrey)
+    if (double(ink_pixels) < kLeastInkShare * double(n))
+        return false;
+    const int typical = level_below(kTypicalInk, marked);
+    // Against greyer paper the faint grey is the paper's share of it, on a page of lines only: the
+    // stretch keeps a pale page's lines whole for the zoning and the engine's levels, which a
+    // picture of one line is not zoned by, and on a grey ground (a camera's line) it only raises
+    // the ground's noise to the ink's contrast. A line is taken with margins of up to two of its
+    // heights over and under it (a camera's line); a page is taller than that of its tallest band.
+    constexpr int kLooseLineRuns = 5;
+    if (typical < kFaintInkGrey &&
+        (typical < kFaintInkGrey * std::min(paper, kWhitePaperGrey) / kWhitePaperGrey ||
+         one_line_band(p.pixels.data(), p.width, p.height, p.width, marked, kLooseLineRuns) > 0))
         return false;
     const int dark = level_below(kDarkestInk, marked);
     if (paper - dark < kFaintInkContrast)

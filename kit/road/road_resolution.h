@@ -57,9 +57,11 @@ inline int letters_to_enlarge_by(int letters, int declared, int read_at)
 // line cut from a book's page, a label): a row counts when at least a tenth as many of its pixels
 // are at or below `ink` as the inkiest row's (specks, stains and a neighbour's descenders do not),
 // the counting rows make one run (any other run under a third of its height: specks), the ink is
-// at least twice as wide as the run is tall and the picture no more than three runs tall. 0
+// at least twice as wide as the run is tall and the picture no more than `runs_tall` runs tall
+// (three: cut tightly; five: a line cut loosely, as a camera's line with its ground about it). 0
 // otherwise, and for a picture without ink.
-inline int one_line_band(const unsigned char* grey, int width, int height, long stride, int ink = 128)
+inline int one_line_band(const unsigned char* grey, int width, int height, long stride, int ink = 128,
+                         int runs_tall = 3)
 {
     if (!grey || width <= 0 || height <= 0 || stride < width)
         return 0;
@@ -105,7 +107,7 @@ inline int one_line_band(const unsigned char* grey, int width, int height, long 
             return 0; // a second line
     if (std::count(runs.begin(), runs.end(), band) > 1)
         return 0;
-    return height <= 3 * band && right - left + 1 >= 2 * band ? band : 0;
+    return height <= runs_tall * band && right - left + 1 >= 2 * band ? band : 0;
 }
 
 // A letters' estimate by which a one-line picture's band would be display type (over 36 pt) is

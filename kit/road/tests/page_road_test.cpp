@@ -65,9 +65,11 @@ TEST(PageRoad, ADarkGroundIsReadAsItsNegative)
     }
 }
 
-// Only a page printed in faint ink (a faded receipt's) is stretched from its ink to its paper: a
-// page of black print, a strip of black print on a larger white sheet, a blank page and a 1-bit
-// page are left as they are; a faint page with a black heading is faint all the same.
+// Only a page printed in faint ink (a faded receipt's, pale ink on grey paper) is stretched from
+// its ink to its paper: a page of black print (on white or grey paper), a strip of black print on
+// a larger white sheet, a blank page and a 1-bit page are left as they are; a faint page with a
+// black heading is faint all the same. A picture of one line is faint only as on white paper: a
+// pale line on a grey ground (cut loosely, as a camera's) is left, a faint one on white is not.
 TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
 {
     // A 400 x 600 page of `paper` with bars of `ink` (lines of letters) within [x0, x1) x [y0, y1),
@@ -84,6 +86,18 @@ TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
             }
         return p;
     };
+    // A 400 x 48 picture of `paper` with one line of `ink` letters across rows 18 to 30, its
+    // margins as tall as a camera's line has them.
+    const auto line = [](int paper, int ink) {
+        PagePixels p;
+        p.width = 400, p.height = 48, p.dpi = 300;
+        p.pixels.assign(size_t(p.width) * size_t(p.height), uint8_t(paper));
+        for (int y = 18; y < 30; ++y)
+            for (int x = 10; x < 390; ++x)
+                if (x % 7 < 4)
+                    p.pixels[size_t(y) * 400 + size_t(x)] = uint8_t(ink);
+        return p;
+    };
     struct Case {
         const char* name;
         PagePixels page;
@@ -92,9 +106,13 @@ TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
     std::vector<Case> cases = {
         {"faint ink on a receipt", page(240, 170, false, 0, 400, 0, 600), true},
         {"faint ink under a black heading", page(240, 170, true, 0, 400, 0, 600), true},
+        {"pale ink on grey paper", page(188, 130, false, 0, 400, 0, 600), true},
         {"black print", page(240, 30, false, 0, 400, 0, 600), false},
+        {"black print on grey paper", page(188, 30, false, 0, 400, 0, 600), false},
         {"a strip of black print on a white sheet", page(238, 30, false, 150, 230, 100, 400), false},
         {"a blank page", page(240, 240, false, 0, 400, 0, 600), false},
+        {"a line of pale ink on grey paper", line(188, 130), false},
+        {"a line of faint ink on white paper", line(250, 170), true},
     };
     PagePixels bits = bilevel_of(page(240, 30, false, 0, 400, 0, 600));
     cases.push_back({"a 1-bit page", bits, false});
@@ -106,7 +124,9 @@ TEST(PageRoad, OnlyAPageOfFaintInkIsStretched)
             continue;
         }
         // The letters come out dark and the paper white.
-        const uint8_t letter = c.page.pixels[size_t(38) * 400 + 203], paper = c.page.pixels[size_t(2) * 400 + 203];
+        const int letter_row = c.page.height == 48 ? 24 : 38;
+        const uint8_t letter = c.page.pixels[size_t(letter_row) * 400 + 203],
+                      paper = c.page.pixels[size_t(2) * 400 + 203];
         EXPECT_LT(letter, 60) << c.name;
         EXPECT_GT(paper, 240) << c.name;
     }
