@@ -166,10 +166,11 @@ bool invert_dark_ground(common::PagePixels& p, bool one_line = false);
 // darker) no darker than kFaintInkGrey on paper of kWhitePaperGrey or lighter, on a page of lines
 // of greyer paper no darker than that share of the paper's grey (pale ink at 130 on paper at 190
 // stands out no more than ink at 160 on white, and the engine's levels lose it alike; a picture
-// of one line, one_line_band, is judged as on white). Its grey is stretched from its darkest ink (kDarkestInk of those pixels darker)
-// to its paper over black to white: the letters' heights are measured on the stretched page as on
-// any (on the faint one they measure a receipt at 60 to 100 dpi and it is read enlarged four
-// times), and the engine's levels cut its letters whole. True when it was one.
+// of one line, one_line_band, is judged as on white). Its grey is stretched from its darkest ink
+// (kDarkestInk of those pixels darker) to its paper over black to white: the letters' heights
+// are measured on the stretched page as on any (on the faint one they measure a receipt at 60 to
+// 100 dpi and it is read enlarged four times), and the engine's levels cut its letters whole.
+// True when it was one.
 constexpr int kInkBelowPaper = 30, kFaintInkGrey = 140, kWhitePaperGrey = 240, kFaintInkContrast = 40;
 constexpr double kTypicalInk = 0.3, kDarkestInk = 0.05, kLeastInkShare = 0.002;
 bool stretch_faint_ink(common::PagePixels& p);
