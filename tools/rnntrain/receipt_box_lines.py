@@ -10,7 +10,7 @@ spacing, faces and sizes: a heading over an address, a rule, a till's close rows
 The earlier receipt lines drew their neighbours for the line; these are a receipt's own, as an
 annotator's or a line finder's loose box cuts them from a real receipt.
 
-usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road] [--shards A:B | --val | --check N | --tune N]
+usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road|road2|road3|narrow] [--shards A:B | --val | --check N | --tune N]
                             [--pages N] [--procs P]
 
 --mix road (shards ROAD_FIRST_SHARD on, OUT/val-ROAD_VAL_SHARD, seeds of their own) makes the same
@@ -25,7 +25,10 @@ their amounts ("7.00 ZR") on strips too, and more of the weak looks (loose cuts,
 whole preparation: the neighbours' large pieces at the picture's edges left out first, as the road
 leaves them out, then its cut (--mix road's features were made by the cut alone). --mix road3
 (shards ROAD3_FIRST_SHARD on, val-00025) is road2's preparation of lines drawn as the box cuts draw
-theirs (the receipt maker's texts, the box cuts' shares).
+theirs (the receipt maker's texts, the box cuts' shares). --mix narrow (shards NARROW_FIRST_SHARD on,
+val-00026, seeds of their own) is road3's with every receipt printed thermal in a till's narrow face
+("condensed") or in hairline strokes ("thin print"), now and then faded, scanned at 150 to 200
+dpi: the thin, narrow thermal faces of real tills, whose "m" the model reads "n" and "J" "d".
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -90,6 +93,10 @@ class Mix:
     """One material's shards, seeds and shares (the box cuts, or the road's)."""
 
     def __init__(self, **kw):
+        # The receipt maker's own looks and the scan's resolution unless a mix names its own.
+        self.looks = None
+        self.dpi = None
+        self.faded = FADED
         self.__dict__.update(kw)
 
 
@@ -114,11 +121,32 @@ ROAD3_FIRST_SHARD = 2000
 ROAD3 = Mix(name="road3", first_shard=ROAD3_FIRST_SHARD, val_shard=25, train_seed=100000, val_seed=109000,
             check_seed=110000, tune_seed=115000, grey_out=GREY_OUT, loose=LOOSE, tight_sides=0.0, road=True,
             varied=False, pieces=True)
-MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3}
+# Road3's preparation of receipts printed as real tills' thin, narrow thermal faces print.
+NARROW_FIRST_SHARD = 2400
+# The condensed face, or hairline strokes; not both: the hairlines are worn from the letters' edges
+# after the squeeze, which leaves a narrow face's strokes all but gone, as no real till prints them.
+NARROW_LOOKS = (("condensed",), ("condensed",), ("condensed",), ("thin print",), ("thin print",))
+NARROW_FADED = 0.25            # receipts of the condensed face alone also faded
+NARROW_PALE = 0.1              # lines brought close to the paper: hairlines paled vanish, which no real till prints
+
+
+def narrow_looks(seed):
+    """The receipt maker's looks of a receipt of the narrow mix (a stream of its own, so that the
+    receipt's texts and layout are drawn as for any other look)."""
+    rng = random.Random(seed * 6151 + 13)
+    looks = ["thermal"] + list(rng.choice(NARROW_LOOKS))
+    return looks + (["faded"] if "thin print" not in looks and rng.random() < NARROW_FADED else [])
+
+
+NARROW = Mix(name="narrow", first_shard=NARROW_FIRST_SHARD, val_shard=26, train_seed=300000, val_seed=309000,
+             check_seed=310000, tune_seed=315000, grey_out=0.15, faded=NARROW_PALE, loose=LOOSE, tight_sides=0.0, road=True,
+             varied=False, pieces=True, looks=narrow_looks, dpi=(150, 200))
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
 ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
 ROAD3.last_shard = ROAD3_FIRST_SHARD + (ROAD3.val_seed - ROAD3.train_seed) // SEEDS_PER_SHARD
+NARROW.last_shard = NARROW_FIRST_SHARD + (NARROW.val_seed - NARROW.train_seed) // SEEDS_PER_SHARD
 ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
 # The texts' variations (a share of the lines each may touch).
 AMPERSAND = 0.15
@@ -163,7 +191,8 @@ def draw_receipt(seed, faces, mix=BOX):
     layout = "till" if random.Random(seed * 31 + 7).random() < TILL_SHARE else "strip"
     pieces = []
     varied = varied_lines(random.Random(seed * 7919 + 3)) if mix.varied else None
-    strip, texts, looks, _ = rp.render_receipt(seed, faces, layout=layout, pieces=pieces, varied=varied)
+    strip, texts, looks, _ = rp.render_receipt(seed, faces, look=mix.looks(seed) if mix.looks else None, layout=layout,
+                                               pieces=pieces, varied=varied)
     grey = numpy.asarray(Image.fromarray(strip).convert("L"), numpy.float32) / 255.0
     return grey, texts, pieces, looks, layout
 
@@ -209,7 +238,7 @@ def cut(rng, grey, box, scale, mix=BOX):
     wx1 = min(grey.shape[1], int(math.ceil(x1 + pads[2] / scale)) + margin)
     wy1 = min(grey.shape[0], int(math.ceil(y1 + pads[3] / scale)) + margin)
     window = grey[wy0:wy1, wx0:wx1]
-    if rng.random() < FADED:
+    if rng.random() < mix.faded:
         looks.append("pale")
         window = rl.faded(rng, window)
     scanned = rl.scanner(rng, window, scale)
@@ -225,12 +254,12 @@ def receipt_lines(seed, faces, mix=BOX):
     """(picture as an 8-bit PIL image, label, meta) of every printed line of a receipt."""
     rng = random.Random(seed * 104729 + 11)
     grey, texts, pieces, looks, layout = draw_receipt(seed, faces, mix)
-    looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded")]
+    looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded", "condensed", "thin print")]
     if "thermal" in looks and rng.random() < mix.grey_out:
         # The head's grey-out runs across the whole strip: every line pales toward the same side.
         grey = rl.thermal_fade(rng, grey)
         looks.append("greyout")
-    dpi = rng.randint(*(LOW_DPI if rng.random() < LOW_DPI_SHARE else HIGH_DPI))
+    dpi = rng.randint(*mix.dpi) if mix.dpi else rng.randint(*(LOW_DPI if rng.random() < LOW_DPI_SHARE else HIGH_DPI))
     low = dpi < LOW_RESOLUTION
     scale = dpi / rp.PRINT_DPI
     out = []
@@ -298,7 +327,8 @@ def main():
     p.add_argument("out")
     p.add_argument("--rnnfeatures")
     p.add_argument("--mix", choices=sorted(MIXES), default="box",
-                   help="box: the loose box cuts; road: their lines as the line road reads them (see above)")
+                   help="box: the loose box cuts; road: their lines as the line road reads them; narrow: thin, "
+                        "narrow thermal faces (see above)")
     p.add_argument("--shards", help="training shards A:B (default: the mix's first 16)")
     p.add_argument("--val", action="store_true", help="the validation shard, seeds of its own")
     p.add_argument("--check", type=int, default=0, help="a judging line set of this many receipts")

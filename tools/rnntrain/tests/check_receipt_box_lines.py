@@ -180,4 +180,50 @@ check(road.first_shard >= rbl.LAST_SHARD and road.train_seed >= rbl.TUNE_SEED_BA
       "the road's shards (%d on, val-%05d) and seeds (%d on) apart from the box cuts'"
       % (road.first_shard, road.val_shard, road.train_seed + 1))
 
+# The earlier mixes draw the same lines as when their shards were made (a new mix's attributes
+# default to theirs): the digest of one training and one judging receipt's lines, pictures, labels
+# and metas each, as the trained shards hold them (the drawing depends on the installed fonts).
+import hashlib  # noqa: E402
+DRAWN = {"box": "1ba2803e4c09dc9b846b3b1cecca3246c31a122fe83996899fd36175a9e6222b",
+         "road": "b08b1ccb4b72af2232b907a462c2ab3866aa9841adafc3b27fd389740e0d03d2",
+         "road2": "e814a5277bfdaa9fad1d3aca16d6df2ade6f21f61a80115bf1a5411def97dbef",
+         "road3": "32a51770455f802a7a2ba81f52bd1a9c564793097f0eff0592bdf651146a3283"}
+for mix, digest in sorted(DRAWN.items()):
+    m = rbl.MIXES[mix]
+    h = hashlib.sha256()
+    for seed, faces in ((m.train_seed + 1, rbl.rp.TUNE_FACES), (m.check_seed + 1, rbl.rp.CHECK_FACES)):
+        for image, label, meta in rbl.receipt_lines(seed, faces, m):
+            h.update(image.tobytes())
+            h.update(repr(image.size).encode())
+            h.update(label.encode())
+            h.update(json.dumps(meta, sort_keys=True).encode())
+    check(h.hexdigest() == digest, "%s: its receipts' lines drawn as before (%s)" % (mix, h.hexdigest()))
+
+# The narrow mix: every receipt thermal in the condensed face or hairline strokes, scanned at
+# 150 to 200 dpi, its lines legible (dark ink against the paper unless paled); its shards,
+# validation shard and seeds apart from every other mix's.
+narrow = rbl.MIXES["narrow"]
+made = [line for seed in range(narrow.train_seed + 1, narrow.train_seed + 7)
+        for line in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, narrow)]
+looks = [meta["look"] for _, _, meta in made]
+check(all("-thermal-" in l and ("-condensed-" in l or "-thinprint-" in l) for l in looks),
+      "narrow: every line thermal, condensed or thin (%s)" % sorted(set(looks))[:3])
+check(any("-condensed-" in l for l in looks) and any("-thinprint-" in l for l in looks) and
+      not any("-condensed-thinprint-" in l for l in looks), "narrow: each face, never both at once")
+check(all(150 <= meta["dpi"] <= 200 for _, _, meta in made), "narrow: scanned at 150 to 200 dpi")
+# Lines not paled on purpose keep ink well darker than their paper (hairlines too), but for a few
+# greyed out at the strip's side.
+kept = [(image, label) for image, label, meta in made if "-pale-" not in meta["look"]]
+faint = [label for image, label in kept if numpy.asarray(image).min() > 0.6 * numpy.median(numpy.asarray(image))]
+check(len(faint) <= 0.05 * len(kept), "narrow: lines not paled keep dark ink (%d of %d faint: %s)"
+      % (len(faint), len(kept), faint[:4]))
+others = [m for name, m in rbl.MIXES.items() if name != "narrow"]
+check(all(narrow.first_shard >= m.last_shard or narrow.last_shard <= m.first_shard for m in others) and
+      all(narrow.val_shard != m.val_shard for m in others) and
+      all(narrow.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
+      narrow.train_seed + rbl.SEEDS_PER_SHARD * (narrow.last_shard - narrow.first_shard) <= narrow.val_seed and
+      narrow.val_seed + rbl.SEEDS_PER_SHARD <= narrow.check_seed <= narrow.tune_seed - rbl.SEEDS_PER_SHARD,
+      "narrow: shards %d on (val-%05d) and seeds %d on apart from every other mix's"
+      % (narrow.first_shard, narrow.val_shard, narrow.train_seed + 1))
+
 sys.exit(exit_status())
