@@ -328,6 +328,23 @@ int median_of(std::vector<int> v)
 
 constexpr int EDGE_SLACK = 2; // pieces standing at one tab stop end or start within half a line height
 
+// The smaller of a pair's two line heights: the measure of its gaps and slacks.
+int pair_height(const RowPair& p) { return std::min(line_height(*p.L), line_height(*p.R)); }
+
+// How many of the pairs have the edge `edge_of` picks within half a line height of the pairs'
+// median such edge: the rows set at one tab stop.
+template <class Edge> int at_median_edge(const std::vector<RowPair>& pairs, Edge edge_of)
+{
+    std::vector<int> edges;
+    for (const RowPair& p : pairs)
+        edges.push_back(edge_of(p));
+    const int median = median_of(edges);
+    int count = 0;
+    for (const RowPair& p : pairs)
+        count += EDGE_SLACK * std::abs(edge_of(p) - median) <= pair_height(p);
+    return count;
+}
+
 // Labels set flush right at a tab stop and their values flush left at the next, as a till prints
 // its totals ("Total Sales (Excluding GST) :", "Discount :" ... over "285.50", "0.00"): the labels
 // end where the others end and the values start where the others start, in all but under a third
@@ -346,7 +363,7 @@ bool tab_stop_pairs(const std::vector<RowPair>& pairs)
     const int end = median_of(ends), start = median_of(starts);
     int at_stops = 0, left_lo = std::numeric_limits<int>::max(), left_hi = std::numeric_limits<int>::min(), h = left_lo;
     for (const RowPair& p : pairs) {
-        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        const int ph = pair_height(p);
         if (std::max(p.L->rect.x1 - p.L->rect.x0, p.R->rect.x1 - p.R->rect.x0) >= FIELD_PIECE * ph)
             return false;
         if (EDGE_SLACK * std::abs(p.L->rect.x1 - end) > ph || EDGE_SLACK * std::abs(p.R->rect.x0 - start) > ph)
@@ -393,12 +410,12 @@ bool flush_right_cells(const std::vector<RowPair>& pairs)
     const int n = int(pairs.size());
     if (n < LEAST_ROWS)
         return false;
-    std::vector<int> lefts, rights, heights;
+    std::vector<int> lefts, heights;
     for (const RowPair& p : pairs) {
-        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        const int ph = pair_height(p);
         if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * ph)
             return false;
-        lefts.push_back(p.L->rect.x1), rights.push_back(p.R->rect.x1), heights.push_back(ph);
+        lefts.push_back(p.L->rect.x1), heights.push_back(ph);
     }
     // How many of the ends stand within half a line height of another row's end.
     const auto at_stops = [&](const std::vector<int>& ends) {
@@ -411,10 +428,7 @@ bool flush_right_cells(const std::vector<RowPair>& pairs)
                 }
         return count;
     };
-    const int edge = median_of(rights);
-    int flush = 0;
-    for (int i = 0; i < n; ++i)
-        flush += EDGE_SLACK * std::abs(rights[i] - edge) <= heights[i];
+    const int flush = at_median_edge(pairs, [](const RowPair& p) { return p.R->rect.x1; });
     return NARROW_SHARE * (n - at_stops(lefts)) < n && NARROW_SHARE * (n - flush) < n;
 }
 
@@ -428,17 +442,10 @@ bool amounts_flush_right(const std::vector<RowPair>& pairs)
     constexpr int LEAST_ROWS = 3;
     if (int(pairs.size()) < LEAST_ROWS)
         return false;
-    std::vector<int> rights;
-    for (const RowPair& p : pairs) {
-        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * std::min(line_height(*p.L), line_height(*p.R)))
-            return false;
-        rights.push_back(p.R->rect.x1);
-    }
-    const int edge = median_of(rights);
     for (const RowPair& p : pairs)
-        if (EDGE_SLACK * std::abs(p.R->rect.x1 - edge) > std::min(line_height(*p.L), line_height(*p.R)))
+        if (p.R->rect.x1 - p.R->rect.x0 >= SHORT_PIECE * pair_height(p))
             return false;
-    return true;
+    return at_median_edge(pairs, [](const RowPair& p) { return p.R->rect.x1; }) == int(pairs.size());
 }
 
 // Fields' values set flush left at a tab stop after labels ending in a colon ("Date/Time :",
@@ -452,17 +459,12 @@ bool values_at_a_stop(const std::vector<RowPair>& pairs)
     const int n = int(pairs.size());
     if (n < LEAST_ROWS)
         return false;
-    std::vector<int> starts;
     for (const RowPair& p : pairs) {
-        const int ph = std::min(line_height(*p.L), line_height(*p.R));
+        const int ph = pair_height(p);
         if (p.L->rect.x1 - p.L->rect.x0 >= SHORT_PIECE * ph || p.R->rect.x1 - p.R->rect.x0 >= FIELD_PIECE * ph)
             return false;
-        starts.push_back(p.R->rect.x0);
     }
-    const int start = median_of(starts);
-    int at_stop = 0;
-    for (const RowPair& p : pairs)
-        at_stop += EDGE_SLACK * std::abs(p.R->rect.x0 - start) <= std::min(line_height(*p.L), line_height(*p.R));
+    const int at_stop = at_median_edge(pairs, [](const RowPair& p) { return p.R->rect.x0; });
     return NARROW_SHARE * (n - at_stop) < n;
 }
 
@@ -480,7 +482,7 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
     for (const RowPair& p : pairs)
         end = std::max<int>(end, p.L->rect.x1), start = std::min<int>(start, p.R->rect.x0);
     for (const RowPair& p : crossed) {
-        const int h = std::min(line_height(*p.L), line_height(*p.R));
+        const int h = pair_height(p);
         if (p.L->rect.x1 < end + h || p.R->rect.x0 > start - h)
             return false;
     }
@@ -565,12 +567,13 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     for (const RowPair& p : pairs)
         top = std::min<int>(top, p.R->rect.y0);
     for (const RowPair& p : pairs)
-        narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * std::min(line_height(*p.L), line_height(*p.R))
+        narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * pair_height(p)
             && !(heading && p.R->rect.y0 == top);
     // Values at a stop just past the labels' colons: a narrow gap, a colon in half the rows or
     // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
-    const bool close_fields = NARROW_SHARE * narrow >= n && 2 * colons >= n && values_at_a_stop(pairs);
-    if (NARROW_SHARE * narrow >= n && !tabbed && !close_fields && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
+    const bool narrow_gaps = NARROW_SHARE * narrow >= n;
+    const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs);
+    if (narrow_gaps && !tabbed && !close_fields && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
