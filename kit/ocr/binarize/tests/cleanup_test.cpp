@@ -495,6 +495,48 @@ TEST(Despeckle, CommasHangingFromTheBaseLineStayOnGrainyPages)
     }
 }
 
+// Eight rows of a five-letter label and a five-letter value (rings 24 pixels high) with a colon of
+// two small dots set in a column of its own between them, further from either than a letter's
+// height, grain strewn in the white between the rows: a receipt's fields at a low resolution,
+// their colons' dots as small as grain and as lone.
+TEST(Despeckle, ColonsInAColumnOfTheirOwnStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int x, value;          // the colon's column and the value's first (the label stands at 60 to 136)
+        int upper_y0, lower_y0; // the dots' tops from the row's top (the letters end at 24); -1: none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a colon", 180, 230, 8, 21, true},
+        {"a colon close to the value", 180, 200, 10, 21, true},
+        {"a lone dot on the base line is grain", 180, 230, -1, 21, false},
+        {"stacked specks between the rows are grain", 180, 230, 30, 43, false},
+        {"dots further apart than a letter's height are grain", 180, 230, -8, 21, false},
+        {"a colon beyond three letters' heights of any letter is grain", 210, 290, 8, 21, false},
+        {"stacked specks before a row's first letter are grain", 30, 230, 8, 21, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 500);
+        std::vector<std::pair<int, int>> dots;
+        for (int row = 0; row < 8; ++row) {
+            const int top = 40 + row * 56;
+            for (int k = 0; k < 5; ++k)
+                p.ring(60 + 16 * k, top), p.ring(c.value + 16 * k, top);
+            for (int y0 : {c.upper_y0, c.lower_y0}) {
+                if (y0 == -1)
+                    continue;
+                p.rect(c.x, c.x + 3, top + y0, top + y0 + 3);
+                dots.push_back({c.x + 1, top + y0 + 1});
+            }
+        }
+        const int letters = p.count();
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 19, 150, 490, 37);
+        ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, dots, "colon dot", c.kept, grain, letters));
+    }
+}
+
 TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
 {
     // Grain alone, and grain beside too few letters to measure: nothing is erased.
