@@ -462,7 +462,7 @@ std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::ve
 // a mark's height, spanning a third of a letter's height to a letter's, the lower on the base line
 // of a letter at least as tall before it on its row, within a letter's height or, where the colon
 // stands in a column of its own, within kColonReach letters' heights of a letter on each side (a
-// label and its value). At 150 dpi and below its dots are as small as grain and, blurred, as
+// label and its value), and no letter within half a letter's height after it. At 150 dpi and below its dots are as small as grain and, blurred, as
 // faint; grain seldom stacks two like specks over a letter's base line after a letter.
 constexpr int kColonReach = 3;
 
@@ -488,9 +488,10 @@ std::vector<char> colon_marks(const std::vector<InkBox>& boxes, const std::vecto
             return near && b.y0 <= upper.y0 + slack && std::abs(b.y1 - lower.y1) <= slack;
         });
     };
-    // A label's colon: after it, and where it stands apart, before its value too.
+    // A label's colon: after it, clear of the next letter (grain falls inside words too), and where
+    // it stands apart, before its value.
     const auto on_a_base_line = [&](const InkBox& upper, const InkBox& lower) {
-        return letter_beside(upper, lower, true, reach)
+        return letter_beside(upper, lower, true, reach) && !letter_beside(upper, lower, false, letter / 2)
             && (letter_beside(upper, lower, true, letter) || letter_beside(upper, lower, false, reach));
     };
     std::vector<char> dots(boxes.size(), 0);
