@@ -537,6 +537,55 @@ TEST(Despeckle, ColonsInAColumnOfTheirOwnStayOnGrainyPages)
     }
 }
 
+// The page above on a grey page (ink 20, paper 230), its colon's dots as pale as blurred dots of
+// a low resolution are (grey 160): beside its label the grey alone would take them for grain.
+TEST(Despeckle, FaintColonsAfterTheirLabelsStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int x, value; // the colon's column and the value's first (the label stands at 60 to 136)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a faint colon after its label", 139, 230, true},
+        {"faint stacked specks just before a letter are grain", 180, 188, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 500);
+        std::vector<std::pair<int, int>> dots;
+        for (int row = 0; row < 8; ++row) {
+            const int top = 40 + row * 56;
+            for (int k = 0; k < 5; ++k)
+                p.ring(60 + 16 * k, top), p.ring(c.value + 16 * k, top);
+            for (int y0 : {8, 21}) {
+                p.rect(c.x, c.x + 3, top + y0, top + y0 + 3);
+                dots.push_back({c.x + 1, top + y0 + 1});
+            }
+        }
+        const int letters = p.count();
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 23, 150, 490, 37);
+        Grey grey(size_t(p.h) * p.w, 230);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (p.get(x, y))
+                    grey[size_t(y) * p.w + x] = 20;
+        for (auto [x, y] : dots)
+            for (int dy = -1; dy < 2; ++dy)
+                for (int dx = -1; dx < 2; ++dx)
+                    grey[size_t(y + dy) * p.w + x + dx] = 160;
+        stt_image image = p.image();
+        ASSERT_GE(sp_lone_specks(nullptr, &image, false, grey.data()), 0);
+        for (auto [x, y] : dots)
+            EXPECT_EQ(p.get(x, y), c.kept) << "colon dot at " << x << "," << y;
+        for (auto [x, y] : grain)
+            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+        if (c.kept) {
+            EXPECT_EQ(p.count(), letters);
+        }
+    }
+}
+
 TEST(Despeckle, LoneSpecksNeedLettersToMeasure)
 {
     // Grain alone, and grain beside too few letters to measure: nothing is erased.
