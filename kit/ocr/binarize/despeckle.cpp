@@ -410,19 +410,32 @@ bool on_a_base_line(const InkBox& first, const InkBox& last, const std::vector<I
     });
 }
 
+// The marks' indices (`mark` true) among `boxes` left to right, and the letters (`letter_box` true).
+struct MarksAndLetters {
+    std::vector<int> order;
+    std::vector<InkBox> letters;
+};
+MarksAndLetters marks_and_letters(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
+                                  const std::vector<char>& letter_box)
+{
+    MarksAndLetters m;
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        if (mark[size_t(i)])
+            m.order.push_back(i);
+        if (letter_box[size_t(i)])
+            m.letters.push_back(boxes[size_t(i)]);
+    }
+    std::sort(m.order.begin(), m.order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    return m;
+}
+
 // Flags the marks (`mark` true) among `boxes` that make an ellipsis; `letter_box` flags the letters.
 std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
                                  const std::vector<char>& letter_box, int letter)
 {
-    std::vector<int> order;
-    std::vector<InkBox> letters;
-    for (int i = 0; i < int(boxes.size()); ++i) {
-        if (mark[size_t(i)])
-            order.push_back(i);
-        if (letter_box[size_t(i)])
-            letters.push_back(boxes[size_t(i)]);
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    const MarksAndLetters found = marks_and_letters(boxes, mark, letter_box);
+    const std::vector<int>& order = found.order;
+    const std::vector<InkBox>& letters = found.letters;
     std::vector<char> dots(boxes.size(), 0);
     // The like mark nearest right of `last` on its row, within a letter's height; order.size() if none.
     const auto next_of = [&](size_t at) {
@@ -469,15 +482,9 @@ constexpr int kColonReach = 3;
 std::vector<char> colon_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
                               const std::vector<char>& letter_box, int letter)
 {
-    std::vector<int> order;
-    std::vector<InkBox> letters;
-    for (int i = 0; i < int(boxes.size()); ++i) {
-        if (mark[size_t(i)])
-            order.push_back(i);
-        if (letter_box[size_t(i)])
-            letters.push_back(boxes[size_t(i)]);
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    const MarksAndLetters found = marks_and_letters(boxes, mark, letter_box);
+    const std::vector<int>& order = found.order;
+    const std::vector<InkBox>& letters = found.letters;
     const int reach = kColonReach * letter, slack = std::max(1, letter / 8);
     // A letter on the colon's base line, at least as tall, to its left (`left`) or right within
     // `within` of it.

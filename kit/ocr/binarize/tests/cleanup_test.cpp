@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -495,6 +496,26 @@ TEST(Despeckle, CommasHangingFromTheBaseLineStayOnGrainyPages)
     }
 }
 
+// Eight rows of a five-letter label at column 60 and a five-letter value at `value` (rings 24
+// pixels high, 56 apart from row 40), a colon's dots of 3 pixels at column `x` with their tops
+// `dot_tops` below the row's top (-1: no dot); a pixel of each dot.
+std::vector<std::pair<int, int>> colon_rows(Bits& p, int x, int value, std::initializer_list<int> dot_tops)
+{
+    std::vector<std::pair<int, int>> dots;
+    for (int row = 0; row < 8; ++row) {
+        const int top = 40 + row * 56;
+        for (int k = 0; k < 5; ++k)
+            p.ring(60 + 16 * k, top), p.ring(value + 16 * k, top);
+        for (int y0 : dot_tops) {
+            if (y0 == -1)
+                continue;
+            p.rect(x, x + 3, top + y0, top + y0 + 3);
+            dots.push_back({x + 1, top + y0 + 1});
+        }
+    }
+    return dots;
+}
+
 // Eight rows of a five-letter label and a five-letter value (rings 24 pixels high) with a colon of
 // two small dots set in a column of its own between them, further from either than a letter's
 // height, grain strewn in the white between the rows: a receipt's fields at a low resolution,
@@ -519,18 +540,7 @@ TEST(Despeckle, ColonsInAColumnOfTheirOwnStayOnGrainyPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bits p(500, 500);
-        std::vector<std::pair<int, int>> dots;
-        for (int row = 0; row < 8; ++row) {
-            const int top = 40 + row * 56;
-            for (int k = 0; k < 5; ++k)
-                p.ring(60 + 16 * k, top), p.ring(c.value + 16 * k, top);
-            for (int y0 : {c.upper_y0, c.lower_y0}) {
-                if (y0 == -1)
-                    continue;
-                p.rect(c.x, c.x + 3, top + y0, top + y0 + 3);
-                dots.push_back({c.x + 1, top + y0 + 1});
-            }
-        }
+        const std::vector<std::pair<int, int>> dots = colon_rows(p, c.x, c.value, {c.upper_y0, c.lower_y0});
         const int letters = p.count();
         const std::vector<std::pair<int, int>> grain = strew_grain(p, 19, 150, 490, 37);
         ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, dots, "colon dot", c.kept, grain, letters));
@@ -553,16 +563,7 @@ TEST(Despeckle, FaintColonsAfterTheirLabelsStayOnGrainyPages)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bits p(500, 500);
-        std::vector<std::pair<int, int>> dots;
-        for (int row = 0; row < 8; ++row) {
-            const int top = 40 + row * 56;
-            for (int k = 0; k < 5; ++k)
-                p.ring(60 + 16 * k, top), p.ring(c.value + 16 * k, top);
-            for (int y0 : {8, 21}) {
-                p.rect(c.x, c.x + 3, top + y0, top + y0 + 3);
-                dots.push_back({c.x + 1, top + y0 + 1});
-            }
-        }
+        const std::vector<std::pair<int, int>> dots = colon_rows(p, c.x, c.value, {8, 21});
         const int letters = p.count();
         const std::vector<std::pair<int, int>> grain = strew_grain(p, 23, 150, 490, 37);
         Grey grey(size_t(p.h) * p.w, 230);
