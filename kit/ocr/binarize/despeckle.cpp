@@ -410,19 +410,32 @@ bool on_a_base_line(const InkBox& first, const InkBox& last, const std::vector<I
     });
 }
 
+// The marks' indices (`mark` true) among `boxes` left to right, and the letters (`letter_box` true).
+struct MarksAndLetters {
+    std::vector<int> order;
+    std::vector<InkBox> letters;
+};
+MarksAndLetters marks_and_letters(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
+                                  const std::vector<char>& letter_box)
+{
+    MarksAndLetters m;
+    for (int i = 0; i < int(boxes.size()); ++i) {
+        if (mark[size_t(i)])
+            m.order.push_back(i);
+        if (letter_box[size_t(i)])
+            m.letters.push_back(boxes[size_t(i)]);
+    }
+    std::sort(m.order.begin(), m.order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    return m;
+}
+
 // Flags the marks (`mark` true) among `boxes` that make an ellipsis; `letter_box` flags the letters.
 std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
                                  const std::vector<char>& letter_box, int letter)
 {
-    std::vector<int> order;
-    std::vector<InkBox> letters;
-    for (int i = 0; i < int(boxes.size()); ++i) {
-        if (mark[size_t(i)])
-            order.push_back(i);
-        if (letter_box[size_t(i)])
-            letters.push_back(boxes[size_t(i)]);
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return boxes[a].x0 < boxes[b].x0; });
+    const MarksAndLetters found = marks_and_letters(boxes, mark, letter_box);
+    const std::vector<int>& order = found.order;
+    const std::vector<InkBox>& letters = found.letters;
     std::vector<char> dots(boxes.size(), 0);
     // The like mark nearest right of `last` on its row, within a letter's height; order.size() if none.
     const auto next_of = [&](size_t at) {
@@ -454,6 +467,51 @@ std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::ve
             continue;
         for (size_t m : chain)
             dots[size_t(order[m])] = 1;
+    }
+    return dots;
+}
+
+// A colon is print as well: two like marks one over the other in one column, apart by more than
+// a mark's height, spanning a third of a letter's height to a letter's, the lower on the base line
+// of a letter at least as tall before it on its row, within a letter's height or, where the colon
+// stands in a column of its own, within kColonReach letters' heights of a letter on each side (a
+// label and its value), and no letter within half a letter's height after it. At 150 dpi and below its dots are as small as grain and, blurred, as
+// faint; grain seldom stacks two like specks over a letter's base line after a letter.
+constexpr int kColonReach = 3;
+
+std::vector<char> colon_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
+                              const std::vector<char>& letter_box, int letter)
+{
+    const MarksAndLetters found = marks_and_letters(boxes, mark, letter_box);
+    const std::vector<int>& order = found.order;
+    const std::vector<InkBox>& letters = found.letters;
+    const int reach = kColonReach * letter, slack = std::max(1, letter / 8);
+    // A letter on the colon's base line, at least as tall, to its left (`left`) or right within
+    // `within` of it.
+    const auto letter_beside = [&](const InkBox& upper, const InkBox& lower, bool left, int within) {
+        return std::any_of(letters.begin(), letters.end(), [&](const InkBox& b) {
+            const bool near = left ? b.x1 <= lower.x0 && lower.x0 - b.x1 <= within
+                                   : b.x0 >= lower.x1 && b.x0 - lower.x1 <= within;
+            return near && b.y0 <= upper.y0 + slack && std::abs(b.y1 - lower.y1) <= slack;
+        });
+    };
+    // A label's colon: after it, clear of the next letter (grain falls inside words too), and where
+    // it stands apart, before its value.
+    const auto on_a_base_line = [&](const InkBox& upper, const InkBox& lower) {
+        return letter_beside(upper, lower, true, reach) && !letter_beside(upper, lower, false, letter / 2)
+            && (letter_beside(upper, lower, true, letter) || letter_beside(upper, lower, false, reach));
+    };
+    std::vector<char> dots(boxes.size(), 0);
+    for (size_t k = 0; k < order.size(); ++k) {
+        const InkBox& a = boxes[order[k]];
+        for (size_t j = k + 1; j < order.size() && boxes[order[j]].x0 < a.x1; ++j) {
+            const InkBox& b = boxes[order[j]];
+            const InkBox &upper = a.y0 < b.y0 ? a : b, &lower = a.y0 < b.y0 ? b : a;
+            const int span = lower.y1 - upper.y0, apart = lower.y0 - upper.y1;
+            if (alike(a, b) && apart > upper.y1 - upper.y0 && 3 * span >= letter && span <= letter + slack
+                && on_a_base_line(upper, lower))
+                dots[size_t(order[k])] = dots[size_t(order[j])] = 1;
+        }
     }
     return dots;
 }
@@ -525,8 +583,8 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
             return true;
         };
         const auto speck_sized = [&](const InkBox& c) { return c.x1 - c.x0 <= half && c.y1 - c.y0 <= half && c.pixels < ink; };
-        // The marks of leaders are neither counted as grain nor erased; boxes are matched by their
-        // place, which the pass that erases finds again as the first pass did.
+        // The marks of leaders, ellipses and colons are neither counted as grain nor erased; boxes
+        // are matched by their place, which the pass that erases finds again as the first pass did.
         std::vector<char> small(boxes.size());
         for (size_t i = 0; i < boxes.size(); ++i)
             small[i] = speck_sized(boxes[i]);
@@ -535,8 +593,9 @@ int sp_lone_specks(VekError*, stt_image* image, bool grain_known, const uint8_t*
         for (size_t i = 0; i < boxes.size(); ++i)
             letter_box[i] = is_letter(boxes[i]);
         const std::vector<char> ellipsis = ellipsis_marks(boxes, small, letter_box, letters.height);
+        const std::vector<char> colon = colon_marks(boxes, small, letter_box, letters.height);
         for (size_t i = 0; i < boxes.size(); ++i)
-            leader[i] = leader[i] || ellipsis[i];
+            leader[i] = leader[i] || ellipsis[i] || colon[i];
         std::vector<InkBox> leaders;
         for (size_t i = 0; i < boxes.size(); ++i)
             if (leader[i])

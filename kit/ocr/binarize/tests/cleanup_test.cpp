@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -492,6 +493,97 @@ TEST(Despeckle, CommasHangingFromTheBaseLineStayOnGrainyPages)
         const int letters = p.count();
         const std::vector<std::pair<int, int>> grain = strew_grain(p, 17, 150, 390, 38);
         ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, marks, "mark", c.kept, grain, letters));
+    }
+}
+
+// Eight rows of a five-letter label at column 60 and a five-letter value at `value` (rings 24
+// pixels high, 56 apart from row 40), a colon's dots of 3 pixels at column `x` with their tops
+// `dot_tops` below the row's top (-1: no dot); a pixel of each dot.
+std::vector<std::pair<int, int>> colon_rows(Bits& p, int x, int value, std::initializer_list<int> dot_tops)
+{
+    std::vector<std::pair<int, int>> dots;
+    for (int row = 0; row < 8; ++row) {
+        const int top = 40 + row * 56;
+        for (int k = 0; k < 5; ++k)
+            p.ring(60 + 16 * k, top), p.ring(value + 16 * k, top);
+        for (int y0 : dot_tops) {
+            if (y0 == -1)
+                continue;
+            p.rect(x, x + 3, top + y0, top + y0 + 3);
+            dots.push_back({x + 1, top + y0 + 1});
+        }
+    }
+    return dots;
+}
+
+// Eight rows of a five-letter label and a five-letter value (rings 24 pixels high) with a colon of
+// two small dots set in a column of its own between them, further from either than a letter's
+// height, grain strewn in the white between the rows: a receipt's fields at a low resolution,
+// their colons' dots as small as grain and as lone.
+TEST(Despeckle, ColonsInAColumnOfTheirOwnStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int x, value;          // the colon's column and the value's first (the label stands at 60 to 136)
+        int upper_y0, lower_y0; // the dots' tops from the row's top (the letters end at 24); -1: none
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a colon", 180, 230, 8, 21, true},
+        {"a colon close to the value", 180, 200, 10, 21, true},
+        {"a lone dot on the base line is grain", 180, 230, -1, 21, false},
+        {"stacked specks between the rows are grain", 180, 230, 30, 43, false},
+        {"dots further apart than a letter's height are grain", 180, 230, -8, 21, false},
+        {"a colon beyond three letters' heights of any letter is grain", 210, 290, 8, 21, false},
+        {"stacked specks before a row's first letter are grain", 30, 230, 8, 21, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 500);
+        const std::vector<std::pair<int, int>> dots = colon_rows(p, c.x, c.value, {c.upper_y0, c.lower_y0});
+        const int letters = p.count();
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 19, 150, 490, 37);
+        ASSERT_NO_FATAL_FAILURE(expect_despeckled(p, dots, "colon dot", c.kept, grain, letters));
+    }
+}
+
+// The page above on a grey page (ink 20, paper 230), its colon's dots as pale as blurred dots of
+// a low resolution are (grey 160): beside its label the grey alone would take them for grain.
+TEST(Despeckle, FaintColonsAfterTheirLabelsStayOnGrainyPages)
+{
+    struct Case {
+        const char* what;
+        int x, value; // the colon's column and the value's first (the label stands at 60 to 136)
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a faint colon after its label", 139, 230, true},
+        {"faint stacked specks just before a letter are grain", 180, 188, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits p(500, 500);
+        const std::vector<std::pair<int, int>> dots = colon_rows(p, c.x, c.value, {8, 21});
+        const int letters = p.count();
+        const std::vector<std::pair<int, int>> grain = strew_grain(p, 23, 150, 490, 37);
+        Grey grey(size_t(p.h) * p.w, 230);
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (p.get(x, y))
+                    grey[size_t(y) * p.w + x] = 20;
+        for (auto [x, y] : dots)
+            for (int dy = -1; dy < 2; ++dy)
+                for (int dx = -1; dx < 2; ++dx)
+                    grey[size_t(y + dy) * p.w + x + dx] = 160;
+        stt_image image = p.image();
+        ASSERT_GE(sp_lone_specks(nullptr, &image, false, grey.data()), 0);
+        for (auto [x, y] : dots)
+            EXPECT_EQ(p.get(x, y), c.kept) << "colon dot at " << x << "," << y;
+        for (auto [x, y] : grain)
+            EXPECT_FALSE(p.get(x, y)) << "grain at " << x << "," << y;
+        if (c.kept) {
+            EXPECT_EQ(p.count(), letters);
+        }
     }
 }
 
