@@ -633,11 +633,8 @@ class Strip:
     """One receipt strip being drawn: print, stamps and handwriting on their own layers (ink
     coverage 0..1, at PRINT_DPI)."""
 
-    def __init__(self, rng, faces, till=False, fit_slack=0.0, leading=None):
+    def __init__(self, rng, faces, till=False, fit_slack=0.0):
         self.rng = rng
-        # The rows' pitch in line heights, drawn from this range where given: many a till feeds its
-        # paper two or three letters' heights a row.
-        self.leading = leading
         # A row fits where it ends within this many pixels past the margin: a piece set flush right
         # at the margin ends there but for the floats' rounding, which the older parts' rows are
         # cut for (kept so that their pictures stay as drawn).
@@ -668,8 +665,7 @@ class Strip:
         ctx.set_source_rgba(0, 0, 0, 1)
         layout = PangoCairo.create_layout(ctx)
         y = self.rng.uniform(4, 10) * MM
-        spacing = (self.rng.uniform(*self.leading) if self.leading
-                   else self.rng.uniform(0.95, 1.15) if self.till else self.rng.uniform(1.15, 1.6))
+        spacing = self.rng.uniform(0.95, 1.15) if self.till else self.rng.uniform(1.15, 1.6)
         texts = []
         inner = self.width - 2 * self.margin
 
@@ -978,8 +974,7 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
     strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows"),
-                  fit_slack=0.5 if layout in ("coded", "table", "rows") else 0.0,
-                  leading=(1.0, 2.0) if layout == "rows" else None)
+                  fit_slack=0.5 if layout in ("coded", "table", "rows") else 0.0)
     lines = {"till": till_lines, "office": office_lines, "table": table_lines, "rows": rows_lines,
              "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
