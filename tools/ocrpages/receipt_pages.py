@@ -6,7 +6,8 @@ notes, circled sums and signatures beside the print. Looks: thermal print (sharp
 the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut loose on a
 larger scanned sheet, and scans at 72 to 300 dpi.
 
-usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks] [--layout strip|till|office|coded|table]
+usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks]
+                       [--layout strip|till|office|coded|table|rows]
                        [--boxes]
                        [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
@@ -30,7 +31,11 @@ long name, unit and tax code over its code's row: the barcode number, quantity, 
 amount, in close columns set flush right); table-tune (tune faces, seeds 210001..) and table-check
 (check faces, seeds 220001..) are parts for --layout table, a counter till's receipt (fields one
 to a row as "Label : value", a wide gap after the colon, and an items table whose columns stand
-far apart under their headings, "QTY  ITEM  PRICE  AMOUNT"); grey-tune (the scan tune faces, seeds 190001..) and
+far apart under their headings, "QTY  ITEM  PRICE  AMOUNT"); rows-tune (tune faces, seeds 230001..) and
+rows-check (check faces, seeds 240001..) are parts for --layout rows, a counter till's receipt whose
+items' rows are set as real tills set them (names wrapped to a second row beside close cells, items
+of three rows, codes' rows of wide columns over their names, a code and its name over the item's
+cells, headings over a row of units); grey-tune (the scan tune faces, seeds 190001..) and
 grey-check (check faces, seeds 200001..) are parts for the looks "grey scan" (pale print on grey or
 yellowed paper, soft edges, its levels left as the scanner saw them, 72 to 200 dpi, JPEG),
 "condensed" (a till's narrow face: the print squeezed across), "thin print" (hairline strokes) and
@@ -76,7 +81,7 @@ PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000,
               "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
               "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000,
               "grey-tune": 190000, "grey-check": 200000,
-              "table-tune": 210000, "table-check": 220000}
+              "table-tune": 210000, "table-check": 220000, "rows-tune": 230000, "rows-check": 240000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -382,6 +387,106 @@ def table_lines(rng):
         else:
             lines.append(("placed", [L(label + " :", 0.0), L(value, 1.0, "r")]))
     lines.append(("placed", [L("Total Qty", 0.0), L(":", label_colon), L("%d" % count, 1.0, "r")]))
+    lines.append(("rule", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
+def rows_lines(rng):
+    """A counter till's receipt whose items table sets its rows as real tills do: names wrapped to
+    a second row beside close cells (quantity, price, amount a line height or two apart), items of
+    three rows (the name and a tax mark at the margin, a sub-code, the code with "2 X 5.30" and the
+    amount), codes' rows of wide columns over their names, or a code and its name a short gap
+    apart over the item's cells; headings over a second row of units ("RM", "(GST)"), a tax code
+    after some amounts and none after a discount's. The office's head, fields one to a row and
+    totals as table_lines' are."""
+    lines = office_head(rng)
+    L = placed_piece
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    value_at = rng.uniform(0.30, 0.42)
+    for label, value in rng.sample(TABLE_FIELDS, rng.randint(2, 4)):
+        lines.append(("placed", [L(label, 0.0), L(": " + value(rng, day, time), value_at)]))
+    lines.append(("rule", []))
+    style = rng.choice(("wrapped", "three rows", "coded wide", "code and name"))
+    units = rng.random() < 0.5
+    total, count = 0.0, 0
+    if style == "wrapped":
+        # Close columns: each a figure's width and a line height or two apart.
+        stops = [rng.uniform(0.58, 0.64), rng.uniform(0.78, 0.82), 1.0]
+        lines.append(("placed", [L(rng.choice(("Description", "DESCRIPTION", "Item")), 0.0), L("Qty", stops[0], "r"),
+                                 L("Price", stops[1], "r"), L("Amount", 1.0, "r")]))
+        if units:
+            lines.append(("placed", [L("RM", stops[1], "r"), L("RM", 1.0, "r")]))
+        lines.append(("rule", []))
+        for _ in range(rng.randint(3, 7)):
+            qty, price, amount = purchase(rng)
+            total += amount
+            count += qty
+            words = (item_name(rng) + " " + " ".join(rng.choice(WORDS) for _ in range(rng.choice((1, 2, 3))))).upper()
+            name = "(%s%02d) %s" % (rng.choice("TVBR"), rng.randint(1, 30), words) if rng.random() < 0.5 else words
+            cut = name.rfind(" ", 0, rng.randint(16, 20))
+            first, more = (name[:cut], name[cut + 1:]) if cut > 0 else (name, "")
+            lines.append(("placed", [L(first, 0.0), L("%d.0" % qty if rng.random() < 0.5 else "%d" % qty, stops[0], "r"),
+                                     L(money(price), stops[1], "r"), L(money(amount), 1.0, "r")]))
+            if more and rng.random() < 0.8:
+                lines.append(("pair", [more, ""]))
+    elif style == "three rows":
+        cells_at = rng.uniform(0.72, 0.80)
+        for _ in range(rng.randint(3, 7)):
+            qty, price, amount = purchase(rng)
+            total += amount
+            count += qty
+            lines.append(("placed", [L(item_name(rng).upper()[:22], 0.0), L("*" + rng.choice(("S", "Z", "T")), 1.0, "r")]))
+            if rng.random() < 0.7:
+                lines.append(("pair", ["%s%d-%d/%d - %d/%d" % (rng.choice(("MC", "MG", "IF", "NF", "HC")), rng.randint(10, 99),
+                                                               rng.randint(10, 40), rng.randint(1, 9), rng.randint(5, 40),
+                                                               rng.choice((120, 300, 360))), ""]))
+            lines.append(("placed", [L("%d" % rng.randint(10 ** 4, 10 ** 7), 0.0), L("%d X %s" % (qty, money(price)), cells_at, "r"),
+                                     L(money(amount), 1.0, "r")]))
+    elif style == "coded wide":
+        stops = (rng.uniform(0.26, 0.32), rng.uniform(0.44, 0.50), rng.uniform(0.60, 0.66), rng.uniform(0.84, 0.88), 1.0)
+        if units:
+            lines.append(("placed", [L("(GST)", stops[2], "r"), L("(GST)", stops[3], "r")]))
+        lines.append(("placed", [L("Item", 0.0), L("Qty", stops[0], "r"), L("S/Price", stops[1], "r"),
+                                 L("S/Price", stops[2], "r"), L("Amount", stops[3], "r"), L("Tax", 1.0, "r")]))
+        lines.append(("rule", []))
+        for _ in range(rng.randint(3, 8)):
+            qty, price, amount = purchase(rng)
+            total += amount
+            count += qty
+            gst = price * 1.06
+            lines.append(("placed", [L("%d" % rng.randint(1000, 999999), 0.0), L("%d" % qty, stops[0], "r"),
+                                     L(money(price), stops[1], "r"), L(money(gst), stops[2], "r"),
+                                     L(money(amount * 1.06), stops[3], "r"), L(rng.choice(TAX_CODES[:2]), 1.0, "r")]))
+            lines.append(("pair", [item_name(rng).upper(), ""]))
+    else:
+        stops = (rng.uniform(0.32, 0.40), rng.uniform(0.60, 0.68), 1.0)
+        lines.append(("placed", [L("DESC", 0.0), L("QTY", rng.uniform(0.16, 0.22)), L("PRICE", stops[1], "r"),
+                                 L("AMOUNT", stops[2] - 0.12, "r"), L("TAX", 1.0, "r")]))
+        if units:
+            lines.append(("placed", [L("(RM)", stops[1], "r"), L("(RM)", stops[2] - 0.12, "r")]))
+        lines.append(("rule", []))
+        for _ in range(rng.randint(3, 7)):
+            qty, price, amount = purchase(rng)
+            total += amount
+            count += qty
+            lines.append(("placed", [L("%09d" % rng.randint(1, 10 ** 9 - 1), 0.0),
+                                     L(item_name(rng).upper()[:20], rng.uniform(0.30, 0.34))]))
+            lines.append(("placed", [L("%d *" % qty, stops[0], "r"), L(money(price), stops[1], "r"),
+                                     L(money(amount) + " " + rng.choice(TAX_CODES[:2]), 1.0, "r")]))
+            if rng.random() < 0.25:
+                cut = round(amount * 0.1, 2)
+                total -= cut
+                lines.append(("placed", [L("Discount @10.00%", 0.0), L("-" + money(cut), stops[2] - 0.09, "r")]))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    label_colon = rng.uniform(0.40, 0.56)
+    for label, value in (("Total Qty", "%d" % count), ("Sub Total", money(total)), ("GST 6%", money(tax)),
+                         ("Total", money(total + tax)), ("Cash", money(paid)), ("Change", money(paid - total - tax))):
+        lines.append(("placed", [L(label, 0.0), L(":", label_colon), L(value, 1.0, "r")]))
     lines.append(("rule", []))
     for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
         lines.append(("centre", [footer]))
@@ -868,9 +973,9 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table"),
-                  fit_slack=0.5 if layout in ("coded", "table") else 0.0)
-    lines = {"till": till_lines, "office": office_lines, "table": table_lines,
+    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows"),
+                  fit_slack=0.5 if layout in ("coded", "table", "rows") else 0.0)
+    lines = {"till": till_lines, "office": office_lines, "table": table_lines, "rows": rows_lines,
              "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
@@ -1036,13 +1141,15 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table"), default="strip",
+    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table", "rows"), default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
                         "business till's, fields two to a row, colons in a column, a table of five or six "
                         "columns, totals' labels flush at a stop or their sum printed large; coded: the "
                         "office's head over a mart's items, each over its code's row of close columns; table: a counter "
                         "till's, fields as \"Label : value\" a wide gap after the colon, an items table of "
-                        "columns far apart under their headings")
+                        "columns far apart under their headings; rows: a counter till's whose items' rows are set as real tills set "
+                        "them, names wrapped beside close cells, items of three rows, codes' rows over their names, "
+                        "headings over a row of units")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -1071,7 +1178,7 @@ def main():
         base = PART_SEEDS[part]
         faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES, "grey-tune": SCAN_TUNE_FACES,
                  "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES,
-                 "table-tune": TUNE_FACES}.get(part, CHECK_FACES)
+                 "table-tune": TUNE_FACES, "rows-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None

@@ -1,10 +1,10 @@
 """The drawn receipts' line boxes (receipt_pages.py --boxes): each box, in the scanned picture's
 pixels, holds that line's print (dark ink near each of its ends), also on a business till's strip
-laid askew on the glass, the paper between lines lies outside every box, and a receipt cut loose
-on a sheet gets no boxes; in the office scan's look the boxes hold their print as well, the scan
-is made at 72 to 200 dpi with its paper clipped white, and thermal print stands on the head's dots;
-the pale, narrow and thin looks hold their boxes too, leave the paper grey, and print the same
-receipt as the plain look."""
+and a counter till's items rows laid askew on the glass, the paper between lines lies outside every
+box, and a receipt cut loose on a sheet gets no boxes; in the office scan's look the boxes hold
+their print as well, the scan is made at 72 to 200 dpi with its paper clipped white, and thermal
+print stands on the head's dots; the pale, narrow and thin looks hold their boxes too, leave the
+paper grey, and print the same receipt as the plain look."""
 import csv
 import io
 import os
@@ -33,8 +33,11 @@ class ReceiptBoxesTest(unittest.TestCase):
                                            "--look", "thermal,faded,office scan"])
 
     def test_boxes_hold_their_lines_print_on_a_business_tills_strip_laid_askew(self):
-        # The strip turned on the glass: each box is round its line's turned corners.
-        self.boxes_hold_their_lines_print(["--layout", "office", "--skew", "1.5"])
+        # The strip turned on the glass: each box is round its line's turned corners. The rows
+        # layout's items hold rows of one piece (a name's second row) and of two to six.
+        for layout in ("office", "rows"):
+            with self.subTest(layout=layout):
+                self.boxes_hold_their_lines_print(["--layout", layout, "--skew", "1.5"])
 
     def test_boxes_hold_their_lines_print_in_the_grey_narrow_and_thin_looks(self):
         # The narrow look squeezes the print across: the boxes must be squeezed with it.
