@@ -475,8 +475,9 @@ std::vector<char> ellipsis_marks(const std::vector<InkBox>& boxes, const std::ve
 // a mark's height, spanning a third of a letter's height to a letter's, the lower on the base line
 // of a letter at least as tall before it on its row, within a letter's height or, where the colon
 // stands in a column of its own, within kColonReach letters' heights of a letter on each side (a
-// label and its value), and no letter within half a letter's height after it. At 150 dpi and below its dots are as small as grain and, blurred, as
-// faint; grain seldom stacks two like specks over a letter's base line after a letter.
+// label and its value), and no letter within half a letter's height after it. At 150 dpi and
+// below its dots are as small as grain and, blurred, as faint; grain seldom stacks two like
+// specks over a letter's base line after a letter.
 constexpr int kColonReach = 3;
 
 std::vector<char> colon_marks(const std::vector<InkBox>& boxes, const std::vector<char>& mark,
