@@ -2157,14 +2157,15 @@ def receipt_strip(rng, own, above, below, rule_above=False):
 
 
 def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, dpi_band=None, second=False,
-                           third=None, thin=None):
+                           third=None, thin=None, text=None, family=None):
     """One line of the scanned maker (see FIRST_RECEIPT_SCAN_SHARD): its text, face and look
     drawn from rng; look, loose_cut and the scanner's dpi band fixed for the judging split; second:
     the looks of FIRST_RECEIPT_SCAN_SHARD_2 too; third: those of FIRST_RECEIPT_SCAN_SHARD_3 (a dict
     of the third mix's draws a judging split fixes: "faded", "turned"; {} draws them all); thin: the
     looks of FIRST_RECEIPT_THIN_SHARD (a dict a judging split fixes: "thin", "masked", "low"; {}
     draws them all; "dot_loss": the range of the dot-matrix lines' loss, RECEIPT_THIN_LOSS when
-    absent), the third mix's drawn with them."""
+    absent), the third mix's drawn with them. text, family: the line's text and face family in place
+    of the drawn ones (its upright plain face; every draw made as without them)."""
     if thin is not None and third is None:
         third = {}
     drawn = receipt_line_draws(rng, held, RECEIPT_SCAN_LOOKS, RECEIPT_SCAN_3_LOOSE if third is not None
@@ -2172,6 +2173,8 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
     if drawn is None:
         return None
     language, pool, shown, label, look, loose_cut = drawn
+    if text is not None:
+        shown = label = text
     loss = None
     if thin is not None:
         if thin.get("masked", rng.random() < RECEIPT_MASKED):
@@ -2190,7 +2193,11 @@ def make_receipt_scan_line(split, shard, rng, held, look=None, loose_cut=None, d
         else:
             dpi_band = rng.choices([b for b, _ in bands], [w for _, w in bands])[0]
     faded = third is not None and look == "thermal" and third.get("faded", rng.random() < RECEIPT_SCAN_3_FADED)
-    family, face, description = receipt_scan_face(rng, language, held)
+    family_drawn, face, description = receipt_scan_face(rng, language, held)
+    if family is not None:
+        upright = [f for f in faces([family]) if not re.search("Italic|Oblique|Bold|Black|Heavy", f[1])]
+        family_drawn, face, description = (upright or faces([family]))[0]
+    family = family_drawn
     points = rng.uniform(7, 12)
     r = rng.random()
     width_scale = rng.uniform(0.7, 0.95) if r < 0.25 else rng.uniform(1.6, 2.0) if r < 0.31 else 1.0

@@ -259,6 +259,23 @@ def check_thin_dot_matrix():
     check(not changed, "the earlier thin-stroke mixes' lines are the bytes they were (changed: %s)" % changed)
 
 
+def check_given_text_and_face():
+    """A scanned maker's line drawn with its text and face family given carries them, and every
+    other draw is the one made without them (its look, scanner's resolution, size, neighbours)."""
+    for seed in range(4):
+        plain = m.make_receipt_scan_line("x", 0, m.random.Random(seed), False, "thermal", False)
+        given = m.make_receipt_scan_line("x", 0, m.random.Random(seed), False, "thermal", False,
+                                         text="GST @6% RM 8.80", family="IBM 3270")
+        if plain is None or given is None:
+            continue
+        check(given["text"] == "GST @6% RM 8.80" and given["family"] == "IBM 3270"
+              and not m.re.search("Bold|Italic|Oblique", given["face"]),
+              "a line drawn with its text and face given carries them (%s, %s)" % (given["text"], given["face"]))
+        check((given["dpi"], given["points"], given["look"]) == (plain["dpi"], plain["points"], plain["look"]),
+              "a given text leaves the line's other draws as they were (%s against %s)"
+              % ((given["dpi"], given["points"]), (plain["dpi"], plain["points"])))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         m.CACHE = os.path.join(tmp, "corpus")
@@ -314,6 +331,7 @@ def main():
         check_third_mix()
         check_thin_mix()
         check_thin_dot_matrix()
+        check_given_text_and_face()
         # The box cut: a few pixels around, loose boxes further.
         rng = m.random.Random(5)
         grey = numpy.ones((200, 300), numpy.float32)
