@@ -29,6 +29,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "rnntrain"))
+import error_kinds  # noqa: E402
 import ocr_compare  # noqa: E402
 import receipt_losses  # noqa: E402
 import receipts_f1  # noqa: E402
@@ -78,33 +80,15 @@ def rereadings(folder, receipt):
 
 
 def alignment_pairs(truth, read):
-    """(truth letters, read letters) of each edit in one cheapest alignment; runs of edits side by
-    side are one pair ("m" read "rn" is ("m", "rn"))."""
-    n, m = len(truth), len(read)
-    d = [[0] * (m + 1) for _ in range(n + 1)]
-    for i in range(n + 1):
-        d[i][0] = i
-    for j in range(m + 1):
-        d[0][j] = j
-    for i in range(1, n + 1):
-        for j in range(1, m + 1):
-            d[i][j] = min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (truth[i - 1] != read[j - 1]))
-    pairs, t, r, i, j = [], "", "", n, m
-    while i or j:
-        if i and j and d[i][j] == d[i - 1][j - 1] + (truth[i - 1] != read[j - 1]):
-            if truth[i - 1] == read[j - 1]:
-                if t or r:
-                    pairs.append((t, r))
-                t, r = "", ""
-            else:
-                t, r = truth[i - 1] + t, read[j - 1] + r
-            i, j = i - 1, j - 1
-        elif i and d[i][j] == d[i - 1][j] + 1:
-            t, i = truth[i - 1] + t, i - 1
+    """(truth letters, read letters) of each edit in one cheapest alignment; edits side by side are
+    one pair ("m" read "rn" is ("m", "rn"))."""
+    pairs, end = [], None
+    for t, r, tc, rc in error_kinds.align(read, truth):
+        if end == (t, r):  # no letter read right since the last edit
+            pairs[-1] = (pairs[-1][0] + tc, pairs[-1][1] + rc)
         else:
-            r, j = read[j - 1] + r, j - 1
-    if t or r:
-        pairs.append((t, r))
+            pairs.append((tc, rc))
+        end = (t + len(tc), r + len(rc))
     return pairs
 
 
@@ -187,6 +171,30 @@ def losses(out, look, reread_folder):
     return causes, confusions, listing, held
 
 
+def marks(text):
+    return all(c in ".,:;'()-/" for c in text)
+
+
+# The kinds of a misread word's letters, the first that one of its edits shows.
+LETTER_KINDS = [
+    ("M read N, H or RN", lambda t, r: t == "m"),
+    ("capital letters read as figures", lambda t, r: t.isalpha() and r.isdigit()),
+    ("D read O", lambda t, r: (t, r) == ("d", "o")),
+    ("figures read as other figures", lambda t, r: t.isdigit() and r.isdigit()),
+    ("figures read as letters", lambda t, r: t.isdigit() and r.isalpha()),
+    ("% @ & misread", lambda t, r: any(c in t for c in "%@&")),
+    ("marks . , : ; ' lost or changed", lambda t, r: (t and marks(t)) or (not t and r and marks(r))),
+]
+
+
+def letter_kind(word, read):
+    pairs = alignment_pairs(word, read)
+    for name, test in LETTER_KINDS:
+        if any(test(t, r) for t, r in pairs):
+            return name
+    return "other letters"
+
+
 def cmd_table(args):
     causes, confusions, listing, held = losses(args.dir, args.look, args.rereading)
     print("| cause | words ours loses that Tesseract holds | words Tesseract loses that ours holds |")
@@ -200,6 +208,12 @@ def cmd_table(args):
     for who in ("ours", "tesseract"):
         print("\n%s: letters confused in misread words (truth -> read), the commonest" % who)
         print(", ".join("%s->%s %d" % (t or "_", r or "_", n) for (t, r), n in confusions[who].most_common(args.top)))
+    kinds = {who: collections.Counter(letter_kind(word, read) for w, cause, _, _, word, read in listing
+                                      if w == who and cause == "letters") for who in ("ours", "tesseract")}
+    print("\n| the line model's letters: kind | ours | Tesseract |")
+    print("|---|---|---|")
+    for name in [k for k, _ in LETTER_KINDS] + ["other letters"]:
+        print("| %s | %d | %d |" % (name, kinds["ours"][name], kinds["tesseract"][name]))
     if args.list:
         for who, cause, receipt, line, word, read in listing:
             if args.list == "all" or args.list == cause:

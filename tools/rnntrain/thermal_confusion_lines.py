@@ -25,8 +25,10 @@ import csv
 import os
 import random
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import error_kinds  # noqa: E402
 import make_lines  # noqa: E402
 import receipt_lines as receipt  # noqa: E402
 
@@ -78,6 +80,13 @@ def line_text(rng, kind):
 
 
 def cmd_draw(args):
+    # The word lists' sentences the maker caches, kept out of the working folder.
+    with tempfile.TemporaryDirectory(prefix="thermal-confusions-") as cache:
+        make_lines.CACHE = cache
+        draw(args)
+
+
+def draw(args):
     os.makedirs(args.out, exist_ok=True)
     families = args.families.split(",") if args.families else FAMILIES
     rows = []
@@ -107,24 +116,10 @@ def cmd_draw(args):
 
 def aligned(truth, read):
     """For each character of truth, the characters of read it aligns with ("" where deleted)."""
-    n, m = len(truth), len(read)
-    d = [[0] * (m + 1) for _ in range(n + 1)]
-    for i in range(n + 1):
-        d[i][0] = i
-    for j in range(m + 1):
-        d[0][j] = j
-    for i in range(1, n + 1):
-        for j in range(1, m + 1):
-            d[i][j] = min(d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (truth[i - 1] != read[j - 1]))
-    out, i, j = [""] * n, n, m
-    while i or j:
-        if i and j and d[i][j] == d[i - 1][j - 1] + (truth[i - 1] != read[j - 1]):
-            out[i - 1] = read[j - 1]
-            i, j = i - 1, j - 1
-        elif i and d[i][j] == d[i - 1][j] + 1:
-            i -= 1
-        else:
-            j -= 1
+    out = list(truth)
+    for t, _, tc, rc in error_kinds.align(read, truth):
+        if tc:
+            out[t] = rc
     return out
 
 

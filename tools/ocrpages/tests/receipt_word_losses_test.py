@@ -1,5 +1,5 @@
 """The causes receipt_word_losses.py gives the words one reading loses and the other holds, on a
-small kept run of one receipt, and the letters its alignment pairs."""
+small kept run of one receipt, the letters its alignment pairs and the kinds it sorts them in."""
 import os
 import sys
 import tempfile
@@ -96,6 +96,20 @@ class ReceiptWordLossesTest(unittest.TestCase):
         for truth, read, want in cases:
             with self.subTest(truth=truth, read=read):
                 self.assertEqual(receipt_word_losses.alignment_pairs(truth, read), want)
+
+    def test_letter_kinds(self):
+        cases = [("number", "nunb,r", "M read N, H or RN"),    # the M before the lost e
+                 ("johor", "j0hor", "capital letters read as figures"),
+                 ("sdn", "son", "D read O"),
+                 ("0.80", "0.00", "figures read as other figures"),
+                 ("6%", "6x", "% @ & misread"),
+                 ("time:", "time", "marks . , : ; ' lost or changed"),
+                 ("jaya,", "jaya.", "marks . , : ; ' lost or changed"),
+                 ("90ml", "9oml", "figures read as letters"),
+                 ("the", "ihe", "other letters")]
+        for word, read, kind in cases:
+            with self.subTest(word=word, read=read):
+                self.assertEqual(receipt_word_losses.letter_kind(word, read), kind)
 
 
 if __name__ == "__main__":
