@@ -123,6 +123,8 @@ constexpr int NARROW_GAP = 1, NARROW_SHARE = 3;
 // Line heights: a space this wide within a piece parts a table's cells ("1.0  12.00  12.00");
 // a line of prose's word spaces are a fraction of one.
 constexpr int CELL_SPACE = 2;
+// Rows a pair of blocks shares for its own rows to tell a table's columns.
+constexpr int LEAST_TABLE_ROWS = 3;
 
 int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 
@@ -489,6 +491,66 @@ bool labels_run_past_the_stop(const std::vector<RowPair>& crossed, const std::ve
     return true;
 }
 
+// Whether line o is a row of the table the pair (L, R) stands in: its cells part across the
+// pair's gap, ink on both sides, a space of a line height or more between them that ends where
+// L ends or starts where R starts (a column of figures set flush right starts its longer figures
+// earlier, a column of codes set flush left ends its shorter ones earlier), and neither piece
+// ends out in one of its spaces between cells, as a piece of no column of the table does.
+bool row_across_the_gap(const CBoxList& boxes, const line& o, const RowPair& p)
+{
+    const line &L = *p.L, &R = *p.R;
+    const int h = pair_height(p);
+    if (o.rect.x0 >= L.rect.x1 || o.rect.x1 <= R.rect.x0)
+        return false;
+    const auto runs = ink_runs(boxes, o);
+    bool across = false;
+    for (size_t i = 0; i + 1 < runs.size(); ++i) {
+        const int end = runs[i].second, start = runs[i + 1].first;
+        if (start - end < NARROW_GAP * h)
+            continue;
+        const auto within = [&](int x) { return EDGE_SLACK * (x - end) > h && EDGE_SLACK * (start - x) > h; };
+        if (within(L.rect.x0) || within(R.rect.x1))
+            return false;
+        across = across
+            || (end < R.rect.x0 && start > L.rect.x1
+                && (EDGE_SLACK * std::abs(end - L.rect.x1) <= h || EDGE_SLACK * std::abs(start - R.rect.x0) <= h));
+    }
+    return across;
+}
+
+// Whether the few rows a and b share are carried by the table they stand in: each pair has two
+// rows of text or more within a few item heights above or below it whose cells part across the
+// same gap at the same column edges. A block of names wrapped to two rows, or of codes each on a
+// row of its own over the item's cells, pairs with its neighbour on one row or two, and one row's
+// narrow gap (a quantity a line height from its price) or a cell ending where no other line
+// ends refuses it, where the table's other rows, already one line each, show the columns.
+bool carried_by_its_table(const BlockList& blocks, const LineList& lines, const CBoxList& boxes,
+                          const std::vector<RowPair>& pairs)
+{
+    constexpr int TABLE_REACH = 8; // line heights: two or three items of two or three rows
+    constexpr int LEAST_CARRIERS = 2;
+    for (const RowPair& p : pairs) {
+        const int reach = TABLE_REACH * pair_height(p);
+        const int y0 = std::min(p.L->rect.y0, p.R->rect.y0) - reach, y1 = std::max(p.L->rect.y1, p.R->rect.y1) + reach;
+        int carriers = 0;
+        for (int k : zn::members(blocks)) {
+            const stt_block& K = blocks[k];
+            if (!text(K) || K.y1 < y0 || K.y0 > y1)
+                continue;
+            for (int o : zn_chain_lines(K.first_child, lines)) {
+                const line& O = lines[o];
+                if (&O == p.L || &O == p.R || O.rect.y1 < y0 || O.rect.y0 > y1 || zn::gy(O.rect, p.L->rect) < 1
+                    || zn::gy(O.rect, p.R->rect) < 1)
+                    continue;
+                carriers += row_across_the_gap(boxes, O, p);
+            }
+        }
+        if (carriers < LEAST_CARRIERS)
+            return false;
+    }
+    return true;
+}
+
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
@@ -573,12 +635,14 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
     const bool narrow_gaps = NARROW_SHARE * narrow >= n;
     const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs);
-    if (narrow_gaps && !tabbed && !close_fields && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
+    // A block that shares a row or two only with its neighbour: its table's rows tell.
+    const bool carried = n < LEAST_TABLE_ROWS && carried_by_its_table(blocks, lines, boxes, pairs);
+    if (narrow_gaps && !tabbed && !close_fields && !carried && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
         || (long_fields && n >= 2 && fields_both == n) || tabbed || close_fields;
-    return flush || labelled;
+    return flush || labelled || carried;
 }
 
 } // namespace

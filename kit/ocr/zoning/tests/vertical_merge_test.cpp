@@ -701,6 +701,45 @@ TEST(RowPieces, ACellLeftAloneInItsRowJoinsWhereTheRowsJoinedCellsEnd)
     }
 }
 
+TEST(RowPieces, AnItemPairingOnOneRowOnlyIsCarriedByItsTablesRows)
+{
+    struct Case {
+        std::string name;
+        int others; // the table's other items: two above the lone one and the rest below
+        int qty_end, price_end; // where the other items' quantities and prices end
+        size_t after; // text blocks after the join
+    };
+    // Items from row 100, one every 60 rows, each a name on two rows 26 rows apart, letters 20
+    // rows high; on its first row a quantity ending at qty_end, a price at price_end and an
+    // amount at 720, set flush right, each item's row already one line. The lone item's name and
+    // quantity stand in that block, its price and amount in a block of their own, two and a half
+    // line heights past the quantity: a narrow gap on the one row the blocks share.
+    const std::vector<Case> cases = {
+        { "the table's rows part at the lone row's gap", 4, 460, 570, 1 },
+        { "the table's rows part at other columns", 4, 370, 660, 2 },
+        { "one other item at its columns", 1, 460, 570, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> table, lone;
+        const int lone_item = std::min(2, c.others);
+        for (int i = 0; i <= c.others; ++i) {
+            const int top = 100 + 60 * i;
+            table.push_back({ 100, 300, top });
+            table.push_back({ 100, 260, top + 26 });
+            if (i == lone_item) {
+                table.push_back({ 420, 460, top, CHAR_HEIGHT, true });
+                lone.push_back({ 500, 570, top, CHAR_HEIGHT, true });
+                lone.push_back({ 640, 720, top, CHAR_HEIGHT, true });
+                continue;
+            }
+            table.push_back({ c.qty_end - 40, c.qty_end, top, CHAR_HEIGHT, true });
+            table.push_back({ c.price_end - 70, c.price_end, top, CHAR_HEIGHT, true });
+            table.push_back({ 640, 720, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(table, lone, c.after, c.name);
+    }
+}
+
 TEST(RowPieces, AmountsFlushRightJoinTheirLabelsWhereLongLabelsNarrowManyRowsGaps)
 {
     struct Case {
