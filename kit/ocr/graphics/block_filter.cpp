@@ -47,6 +47,9 @@ constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3, OUTLINE_F
 // its row, and COLON_FAR to the other (a short label's end); it spans a third of a letter's
 // height and more, its lower dot on the letter's foot within a quarter of the letter's height.
 constexpr int COLON_REACH = 4, COLON_FAR = 12, COLON_SPAN = 3, COLON_FOOT = 4;
+// Colons stacked in one column, a row each: a lone colon apart from both its words is as often a
+// tracked headline's ("N O T A :"), whose letters read better as the words they were.
+constexpr int COLON_ROWS = 2;
 // A row of print running on beside a stamp or a pen stroke: this many letters off the graphics.
 constexpr int PRINT_ROW_LETTERS = 3;
 
@@ -416,7 +419,7 @@ private:
 
     // The text block a column of colons (block i) belongs to, or -1: set in a column of its own
     // between labels and their values ("Doc No.   :  CS0348"), each colon stands apart from both.
-    // Its pieces pair into colons, two dots one over the other, apart, each under half a letter
+    // Its pieces pair into COLON_ROWS colons or more, two dots one over the other, apart, each under half a letter
     // tall; every colon has a letter on each side on its row, the lower dot on that letter's foot
     // and the colon a third of the letter's height tall and no taller than it: one within
     // COLON_REACH letters' heights, the other within COLON_FAR (a short label before a colon set at
@@ -427,7 +430,7 @@ private:
         std::vector<const stt_cbox*> dots;
         for (int k : chain(blocks_, boxes_, i))
             dots.push_back(&boxes_[k]);
-        if (dots.size() < 2 || dots.size() % 2 != 0)
+        if (dots.size() < 2 * COLON_ROWS || dots.size() % 2 != 0)
             return -1;
         std::sort(dots.begin(), dots.end(), [](const stt_cbox* p, const stt_cbox* q) { return p->y0 < q->y0; });
         int holder = -1, holder_gap = 0;
