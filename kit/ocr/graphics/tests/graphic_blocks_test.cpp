@@ -602,7 +602,7 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
 // nearer letters, the colons kept for the rows' pairing. Stacked grain off the letters' foot, a
 // colon taller than the letters, a colon far from both sides or with print on one side only, an
 // odd speck among the dots and a lone colon (a tracked headline's spaces are as wide) are still
-// removed. Letters 20 rows tall, rows 40 apart; labels end at column 106, values start at `values`.
+// removed; colons one over the other in blocks of their own are a column too, four rows apart not. Letters 20 rows tall, rows 40 apart; labels end at column 106, values start at `values`.
 TEST_F(Filter, AColumnOfColonsBetweenLabelsAndValuesJoinsTheNearerBlock)
 {
     using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
@@ -616,6 +616,7 @@ TEST_F(Filter, AColumnOfColonsBetweenLabelsAndValuesJoinsTheNearerBlock)
         bool odd_speck = false;
         Joins joins = REMOVED;
         std::vector<int> rows = { 100, 140 };
+        bool own_blocks = false; // each colon a block of its own, as rows a line apart cluster
     };
     const std::vector<Case> cases = {
         { "a colon nearer its value", 170, 200, true, 6, 16, 4, false, VALUES },
@@ -627,6 +628,8 @@ TEST_F(Filter, AColumnOfColonsBetweenLabelsAndValuesJoinsTheNearerBlock)
         { "far from both sides", 190, 290 },
         { "an odd speck among the dots", 170, 200, true, 6, 16, 4, true },
         { "a lone colon between two words", 170, 200, true, 6, 16, 4, false, REMOVED, { 100 } },
+        { "colons one over the other, each a block", 170, 200, true, 6, 16, 4, false, VALUES, { 100, 140 }, true },
+        { "colons four rows apart, each a block", 170, 200, true, 6, 16, 4, false, REMOVED, { 100, 180 }, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,10 +648,16 @@ TEST_F(Filter, AColumnOfColonsBetweenLabelsAndValuesJoinsTheNearerBlock)
             colons.push_back({ c.x, c.x + 4, 180, 184, 14 });
         const int label_block = c.labels ? add_block(BLOCK_TEXT, labels) : -1;
         const int value_block = add_block(BLOCK_TEXT, values);
-        const int colon_block = add_block(BLOCK_TEXT, colons);
+        std::vector<int> colon_blocks;
+        if (c.own_blocks)
+            for (size_t k = 0; k + 1 < colons.size(); k += 2)
+                colon_blocks.push_back(add_block(BLOCK_TEXT, { colons[k], colons[k + 1] }));
+        else
+            colon_blocks.push_back(add_block(BLOCK_TEXT, colons));
         const size_t label_pieces = labels.size(), value_pieces = values.size();
         ASSERT_EQ(filter(), 0);
-        EXPECT_FALSE(blocks.live(colon_block));
+        for (int k : colon_blocks)
+            EXPECT_FALSE(blocks.live(k));
         if (c.labels) {
             ASSERT_TRUE(blocks.live(label_block));
             EXPECT_EQ(blocks[label_block].child_count, int(label_pieces + (c.joins == LABELS ? 4 : 0)));
