@@ -43,6 +43,12 @@ constexpr int BULLET_FILL_NUM = 3, BULLET_FILL_DEN = 5, BULLET_MIN_SIZE = 8, BUL
 // alone (its ink under a tenth of its box, a stroke under a thirtieth of its width) is no letter
 // either: the thinnest type's bowl that large has strokes several times heavier.
 constexpr int BLOT_FILL_NUM = 7, BLOT_FILL_DEN = 10, BLOT_LETTERS = 3, OUTLINE_FILL_DEN = 10;
+// A colon set in a column of its own reaches this many letters' heights to the nearer letter on
+// its row, and COLON_FAR to the other (a short label's end); it spans a third of a letter's
+// height and more, its lower dot on the letter's foot within a quarter of the letter's height.
+constexpr int COLON_REACH = 4, COLON_FAR = 12, COLON_SPAN = 3, COLON_FOOT = 4;
+// Colons of a column stand over one another within this many letters' heights (a row or two).
+constexpr int COLON_ROWS = 3;
 // A row of print running on beside a stamp or a pen stroke: this many letters off the graphics.
 constexpr int PRINT_ROW_LETTERS = 3;
 
@@ -410,6 +416,95 @@ private:
         return holder;
     }
 
+    // Block i's pieces as colons, top to bottom: two dots one over the other in one column, apart;
+    // empty when they do not all pair so.
+    std::vector<std::pair<const stt_cbox*, const stt_cbox*>> colons_of(int i) const
+    {
+        std::vector<const stt_cbox*> dots;
+        for (int k : chain(blocks_, boxes_, i))
+            dots.push_back(&boxes_[k]);
+        std::vector<std::pair<const stt_cbox*, const stt_cbox*>> colons;
+        if (dots.size() < 2 || dots.size() % 2 != 0)
+            return colons;
+        std::sort(dots.begin(), dots.end(), [](const stt_cbox* p, const stt_cbox* q) { return p->y0 < q->y0; });
+        for (size_t d = 0; d < dots.size(); d += 2) {
+            const stt_cbox &up = *dots[d], &low = *dots[d + 1];
+            if (!(up.y1 < low.y0) || std::min(up.x1, low.x1) <= std::max(up.x0, low.x0))
+                return {};
+            colons.emplace_back(&up, &low);
+        }
+        return colons;
+    }
+
+    // The blocks narrower than `narrow` whose pieces are colons standing in a column: two colons or
+    // more, or another such block over or under it in its column within COLON_ROWS of the page's
+    // letters' heights. Told before any of them joins a block.
+    std::vector<char> colon_columns(int narrow) const
+    {
+        std::vector<char> column(size_t(std::max(0, blocks_.slots())), 0);
+        std::vector<int> colon_blocks;
+        for (int i : text_blocks(blocks_))
+            if (blocks_[i].x1 - blocks_[i].x0 < narrow && !colons_of(i).empty())
+                colon_blocks.push_back(i);
+        const int letter = letter_height();
+        for (int i : colon_blocks) {
+            const stt_block& b = blocks_[i];
+            column[size_t(i)] = colons_of(i).size() >= 2;
+            for (int j : colon_blocks) {
+                const stt_block& o = blocks_[j];
+                if (j != i && std::min(o.x1, b.x1) > std::max(o.x0, b.x0)
+                    && std::max(o.y0 - b.y1, b.y0 - o.y1) <= COLON_ROWS * letter)
+                    column[size_t(i)] = 1;
+            }
+        }
+        return column;
+    }
+
+    // The text block a column of colons (block i) belongs to, or -1: set in a column of its own
+    // between labels and their values ("Doc No.   :  CS0348"), each colon stands apart from both.
+    // Its pieces pair into colons, each dot under half a letter tall; every colon has a letter on
+    // each side on its row, the lower dot on that letter's foot and the colon a third of the
+    // letter's height tall and no taller than it: one within COLON_REACH letters' heights, the
+    // other within COLON_FAR (a short label before a colon set at a stop past the longest). It
+    // joins the block of the nearest such letter. Grain pairs seldom stand so, with print on both
+    // sides at their feet. Only colons of a column are asked (colon_columns): a lone colon apart
+    // from both its words is as often a tracked headline's, whose letters read better as words.
+    int colon_column_holder(int i) const
+    {
+        const auto colons = colons_of(i);
+        if (colons.empty())
+            return -1;
+        int holder = -1, holder_gap = 0;
+        for (const auto& [up_p, low_p] : colons) {
+            const stt_cbox &up = *up_p, &low = *low_p;
+            const int x0 = std::min(up.x0, low.x0), x1 = std::max(up.x1, low.x1), span = low.y1 - up.y0;
+            // The nearest letter on each side (0 left, 1 right), its gap and its height.
+            int near[2] = { -1, -1 }, gap[2] = { 0, 0 }, height[2] = { 1, 1 };
+            for (int j : text_blocks(blocks_)) {
+                if (j == i || blocks_[j].child_count < 2)
+                    continue;
+                for (int k : chain(blocks_, boxes_, j)) {
+                    const stt_cbox& c = boxes_[k];
+                    const int h = c.y1 - c.y0, side = c.x0 >= x1 ? 1 : 0;
+                    const int g = side ? c.x0 - x1 : x0 - c.x1;
+                    const auto dot_fits = [&](const stt_cbox& b) { return 2 * (b.y1 - b.y0) < h && 2 * (b.x1 - b.x0) < h; };
+                    if (g < 0 || g > COLON_FAR * h || span > h || COLON_SPAN * span < h || !dot_fits(up) || !dot_fits(low)
+                        || COLON_FOOT * std::abs(c.y1 - low.y1) > h || (near[side] >= 0 && g >= gap[side]))
+                        continue;
+                    near[side] = j, gap[side] = g, height[side] = h;
+                }
+            }
+            if (near[0] < 0 || near[1] < 0)
+                return -1;
+            const int side = gap[1] < gap[0] ? 1 : 0;
+            if (gap[side] > COLON_REACH * height[side])
+                return -1;
+            if (holder < 0 || gap[side] < holder_gap)
+                holder = near[side], holder_gap = gap[side];
+        }
+        return holder;
+    }
+
     // The median height of the pieces of text blocks of several pieces, 0 when there are none.
     int letter_height() const
     {
@@ -441,6 +536,7 @@ private:
     {
         const int N = blocks_.count, minw = std::min(u(11), vek_gr_min_text_width(param_));
         const int min_shape = vek_gr_min_shape_size(param_), min_pixels = vek_gr_min_block_pixels(param_);
+        const std::vector<char> colon_column = colon_columns(minw);
         if (N >= 2)
             for (int i : text_blocks(blocks_)) {
                 const stt_block& b = blocks_[i];
@@ -450,7 +546,9 @@ private:
                     : b.npix < min_pixels       ? " not enough pixels "
                                                 : nullptr;
                 if (why) {
-                    const int holder = b.child_count >= 2 ? holder_of(i) : dash(b) || bullet(b) ? dash_holder(i) : -1;
+                    int holder = b.child_count >= 2 ? holder_of(i) : dash(b) || bullet(b) ? dash_holder(i) : -1;
+                    if (holder < 0 && b.child_count >= 2)
+                        holder = colon_column[size_t(i)] ? colon_column_holder(i) : -1;
                     if (holder >= 0) {
                         move_into(i, holder);
                         continue;

@@ -450,12 +450,25 @@ bool amounts_flush_right(const std::vector<RowPair>& pairs)
     return at_median_edge(pairs, [](const RowPair& p) { return p.R->rect.x1; }) == int(pairs.size());
 }
 
+// Where line l's value starts: past the colon that opens it (a colon set apart from its label
+// stands in the values' block, "Invoice No.   : C5834381"), else at the line's start.
+int value_start(const line& l, const CBoxList& boxes)
+{
+    if (!colon_in(l, boxes, ColonAt::First))
+        return l.rect.x0;
+    std::vector<std::pair<int, int>> spans;
+    for (int x : zn_chain_boxes(l.first_box, boxes))
+        spans.emplace_back(boxes[x].x0, boxes[x].x1);
+    std::sort(spans.begin(), spans.end());
+    return spans.size() > 2 ? spans[2].first : l.rect.x0;
+}
+
 // Fields' values set flush left at a tab stop after labels ending in a colon ("Date/Time :",
 // "Receipt No :" before "23/05/2017 14:11:10", "4-96612"): the stop stands a few characters past
 // the longest label, so that every row's gap may be as narrow as a table's, a line height or two.
 // The labels are short and the values not long; the values start where the others start in all
 // but under a third of the rows. (Whether colons mark them as labels is row_pieces' to tell.)
-bool values_at_a_stop(const std::vector<RowPair>& pairs)
+bool values_at_a_stop(const std::vector<RowPair>& pairs, const CBoxList& boxes)
 {
     constexpr int LEAST_ROWS = 3;
     const int n = int(pairs.size());
@@ -466,7 +479,7 @@ bool values_at_a_stop(const std::vector<RowPair>& pairs)
         if (p.L->rect.x1 - p.L->rect.x0 >= SHORT_PIECE * ph || p.R->rect.x1 - p.R->rect.x0 >= FIELD_PIECE * ph)
             return false;
     }
-    const int at_stop = at_median_edge(pairs, [](const RowPair& p) { return p.R->rect.x0; });
+    const int at_stop = at_median_edge(pairs, [&](const RowPair& p) { return value_start(*p.R, boxes); });
     return NARROW_SHARE * (n - at_stop) < n;
 }
 
@@ -634,7 +647,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     // Values at a stop just past the labels' colons: a narrow gap, a colon in half the rows or
     // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
     const bool narrow_gaps = NARROW_SHARE * narrow >= n;
-    const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs);
+    const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs, boxes);
     // A block that shares a row or two only with its neighbour: its table's rows tell.
     const bool carried = n < LEAST_TABLE_ROWS && carried_by_its_table(blocks, lines, boxes, pairs);
     if (narrow_gaps && !tabbed && !close_fields && !carried && !flush_right_cells(pairs) && !amounts_flush_right(pairs))

@@ -597,6 +597,77 @@ TEST_F(Filter, SmallBlockInsideATextBlockJoinsIt)
     EXPECT_EQ(blocks[line].last_child, last);
 }
 
+// A column of colons between labels and their values at a stop ("Waiter   :  ANATOMIES"), each
+// colon standing apart from both, outside both blocks' rectangles: it joins the block of the
+// nearer letters, the colons kept for the rows' pairing. Stacked grain off the letters' foot, a
+// colon taller than the letters, a colon far from both sides or with print on one side only, an
+// odd speck among the dots and a lone colon (a tracked headline's spaces are as wide) are still
+// removed; colons one over the other in blocks of their own are a column too, four rows apart not. Letters 20 rows tall, rows 40 apart; labels end at column 106, values start at `values`.
+TEST_F(Filter, AColumnOfColonsBetweenLabelsAndValuesJoinsTheNearerBlock)
+{
+    using Piece = std::array<int, 5>; // x0, x1, y0, y1, ink pixels
+    enum Joins { REMOVED, LABELS, VALUES };
+    struct Case {
+        const char* name;
+        int x;              // the dots' left column
+        int values = 200;   // where the values start
+        bool labels = true; // labels on the rows
+        int upper = 6, lower = 16, dot = 4; // the dots' tops below the row's top, their height
+        bool odd_speck = false;
+        Joins joins = REMOVED;
+        std::vector<int> rows = { 100, 140 };
+        bool own_blocks = false; // each colon a block of its own, as rows a line apart cluster
+    };
+    const std::vector<Case> cases = {
+        { "a colon nearer its value", 170, 200, true, 6, 16, 4, false, VALUES },
+        { "a colon nearer its label", 116, 200, true, 6, 16, 4, false, LABELS },
+        { "a colon past a short label, at a stop before its value", 200, 230, true, 6, 16, 4, false, VALUES },
+        { "no label on its rows", 170, 200, false },
+        { "stacked grain above the letters' foot", 170, 200, true, 2, 9 },
+        { "a colon taller than the letters", 170, 200, true, 0, 17, 6 },
+        { "far from both sides", 190, 290 },
+        { "an odd speck among the dots", 170, 200, true, 6, 16, 4, true },
+        { "a lone colon between two words", 170, 200, true, 6, 16, 4, false, REMOVED, { 100 } },
+        { "colons one over the other, each a block", 170, 200, true, 6, 16, 4, false, VALUES, { 100, 140 }, true },
+        { "colons four rows apart, each a block", 170, 200, true, 6, 16, 4, false, REMOVED, { 100, 180 }, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        blocks.clear(), boxes.clear(), graphics.clear();
+        settings.graphics_filter = 1;
+        std::vector<Piece> labels, values, colons;
+        for (int row : c.rows) {
+            for (int x = 20; x + 14 <= 106 && c.labels; x += 18)
+                labels.push_back({ x, x + 14, row, row + 20, 150 });
+            for (int x = c.values; x + 14 <= c.values + 100; x += 18)
+                values.push_back({ x, x + 14, row, row + 20, 150 });
+            colons.push_back({ c.x, c.x + 4, row + c.upper, row + c.upper + c.dot, 14 });
+            colons.push_back({ c.x, c.x + 4, row + c.lower, row + c.lower + c.dot, 14 });
+        }
+        if (c.odd_speck)
+            colons.push_back({ c.x, c.x + 4, 180, 184, 14 });
+        const int label_block = c.labels ? add_block(BLOCK_TEXT, labels) : -1;
+        const int value_block = add_block(BLOCK_TEXT, values);
+        std::vector<int> colon_blocks;
+        if (c.own_blocks)
+            for (size_t k = 0; k + 1 < colons.size(); k += 2)
+                colon_blocks.push_back(add_block(BLOCK_TEXT, { colons[k], colons[k + 1] }));
+        else
+            colon_blocks.push_back(add_block(BLOCK_TEXT, colons));
+        const size_t label_pieces = labels.size(), value_pieces = values.size();
+        ASSERT_EQ(filter(), 0);
+        for (int k : colon_blocks)
+            EXPECT_FALSE(blocks.live(k));
+        if (c.labels) {
+            ASSERT_TRUE(blocks.live(label_block));
+            EXPECT_EQ(blocks[label_block].child_count, int(label_pieces + (c.joins == LABELS ? 4 : 0)));
+        }
+        ASSERT_TRUE(blocks.live(value_block));
+        EXPECT_EQ(blocks[value_block].child_count, int(value_pieces + (c.joins == VALUES ? 4 : 0)));
+        EXPECT_EQ(boxes.count, int(label_pieces + value_pieces + (c.joins == REMOVED ? 0 : 4)));
+    }
+}
+
 // A dash set apart from its words (at a justified line's end, or as a list's mark before them) is
 // a one-piece block too flat for text; beside a letter, under the top quarter of its rows, it joins
 // the letter's block, whose rectangle grows over it, and so does a list's bullet, a round solid

@@ -348,10 +348,12 @@ TEST(RowPieces, ValuesAtAStopJoinTheirLabelsEndingInAColonAcrossANarrowGap)
         std::vector<bool> colons; // a colon at the end of each row's label
         std::vector<int> starts; // where each row's value starts
         size_t after; // text blocks after the join
+        std::vector<bool> opening = {}; // rows whose colon stands apart, opening the value's line
     };
     // Labels from column 100 ending ragged, a colon's dots after each (its line ending 10 columns
     // past the label's letters); values a few letters past the longest label, so that most rows'
-    // gaps are under three line heights (letters 20 rows high, a row every 30 rows).
+    // gaps are under three line heights (letters 20 rows high, a row every 30 rows). A colon set
+    // apart from its label stands in the values' block, 14 columns before the value.
     const std::vector<int> labels { 270, 250, 290, 260 }, values { 470, 540, 430, 500 };
     const std::vector<int> at_stop(4, 320), ragged { 310, 290, 340, 300 };
     const std::vector<Case> cases = {
@@ -359,6 +361,10 @@ TEST(RowPieces, ValuesAtAStopJoinTheirLabelsEndingInAColonAcrossANarrowGap)
         { "a colon's dots faded out of one row", { true, false, true, true }, at_stop, 1 },
         { "no colons: two narrow columns", { false, false, false, false }, at_stop, 2 },
         { "colons, the values starting ragged", { true, true, true, true }, ragged, 2 },
+        { "colons opening half the values, the values at a stop", { true, false, true, false }, at_stop, 1,
+            { false, true, false, true } },
+        { "colons opening half the values, the values ragged", { true, false, true, false }, ragged, 2,
+            { false, true, false, true } },
     };
     for (const Case& c : cases) {
         Page page;
@@ -374,6 +380,8 @@ TEST(RowPieces, ValuesAtAStopJoinTheirLabelsEndingInAColonAcrossANarrowGap)
             add_block(blocks, boxes, { c.starts[r], values[r], 100 + 30 * int(r), 1, CHAR_HEIGHT, 30 }, k);
             if (k < 0)
                 k = last_block(blocks);
+            if (r < c.opening.size() && c.opening[r])
+                add_colon(blocks, boxes, k, c.starts[r] - 14, 100 + 30 * int(r));
         }
         expect_blocks_after_join(page, c.after, c.name);
     }
