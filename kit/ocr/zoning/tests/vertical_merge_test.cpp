@@ -12,7 +12,8 @@
 // labels set flush right at a stop join their values set flush left at the next across a narrow
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
-// over a few rows' gaps do not part the columns.
+// over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
+// lines stand on rows of their own.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
