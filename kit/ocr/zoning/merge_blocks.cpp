@@ -139,14 +139,26 @@ bool level(const line& x, const line& y)
     return base && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
 }
 
-// Whether a text block other than a and b lies in rows [y0, y1) between columns x0 and x1. A
-// stamp or a pen stroke there does not part the row: it lies over the print.
-bool text_between(const BlockList& blocks, int a, int b, int x0, int x1, int y0, int y1)
+// Whether the ink of a line of a text block other than a and b lies in rows [y0, y1) between
+// columns x0 and x1. Only the lines' letters count: a block whose box spans the gap while its own
+// lines stand on other rows (item names across the strip over their codes' rows) holds nothing
+// there. A stamp or a pen stroke there does not part the row: it lies over the print.
+bool text_between(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b, int x0, int x1,
+                  int y0, int y1)
 {
+    const auto meets = [&](int ox0, int ox1, int oy0, int oy1) { return ox0 < x1 && ox1 > x0 && oy0 < y1 && oy1 > y0; };
     for (int k : zn::members(blocks)) {
         const stt_block& K = blocks[k];
-        if (k != a && k != b && text(K) && K.x0 < x1 && K.x1 > x0 && K.y0 < y1 && K.y1 > y0)
-            return true;
+        if (k == a || k == b || !text(K) || !meets(K.x0, K.x1, K.y0, K.y1))
+            continue;
+        for (int o : zn_chain_lines(K.first_child, lines)) {
+            const line& O = lines[o];
+            if (!meets(O.rect.x0, O.rect.x1, O.rect.y0, O.rect.y1))
+                continue;
+            for (int x : zn_chain_boxes(O.first_box, boxes))
+                if (meets(boxes[x].x0, boxes[x].x1, boxes[x].y0, boxes[x].y1))
+                    return true;
+        }
     }
     return false;
 }
@@ -617,7 +629,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             if (std::min(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) >= SHORT_PIECE * h
                 && !gap_at_least(boxes, L, WIDE_GAP * h) && !gap_at_least(boxes, R, WIDE_GAP * h))
                 return false;
-            if (text_between(blocks, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
+            if (text_between(blocks, lines, boxes, a, b, L.rect.x1, R.rect.x0, std::max(L.rect.y0, R.rect.y0),
                              std::min(L.rect.y1, R.rect.y1))) {
                 if (cell_between(blocks, lines, a, b, L, R))
                     return false;

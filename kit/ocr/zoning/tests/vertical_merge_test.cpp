@@ -12,7 +12,8 @@
 // labels set flush right at a stop join their values set flush left at the next across a narrow
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
-// over a few rows' gaps do not part the columns.
+// over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
+// lines stand on rows of their own.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -811,6 +812,49 @@ TEST(RowPieces, APensMarkBetweenARowsPiecesDoesNotPartTheColumns)
         bool joined = false;
         for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
             joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].x1 == 776;
+        EXPECT_EQ(joined, c.joined) << c.name;
+    }
+}
+
+TEST(RowPieces, ABlockSpanningTheGapWithItsLinesOnOtherRowsDoesNotPartThem)
+{
+    struct Case {
+        std::string name;
+        bool names; // the items' names, a block of their own, on rows between the codes' rows
+        std::vector<int> marked; // items whose code's row has a pen's loops over its gap, in the names' block
+        bool joined; // whether the codes and the amounts end as one block
+    };
+    // Five items of two rows, a row every 30 rows from row 100: the name from column 100 to 560,
+    // then the code from 100 to 300 beside its amount set flush right at 776, its start ragged.
+    // The loops, columns 420..520, are taller than the letters.
+    const std::vector<Case> cases = {
+        { "nothing between", false, {}, true },
+        { "the names' box over the gaps", true, {}, true },
+        { "the names' block with loops over two gaps", true, { 0, 2 }, false },
+    };
+    const std::vector<int> starts { 700, 684, 716, 668, 700 };
+    for (const Case& c : cases) {
+        Page page;
+        std::vector<Piece> names, codes, amounts;
+        for (int r = 0; r < 5; ++r) {
+            const int top = 100 + 60 * r;
+            names.push_back({ 100, 560, top });
+            if (std::find(c.marked.begin(), c.marked.end(), r) != c.marked.end())
+                names.push_back({ 420, 520, top + 22, 36 });
+            codes.push_back({ 100, 300, top + 30 });
+            amounts.push_back({ starts[size_t(r)], 776, top + 30, CHAR_HEIGHT, true });
+        }
+        add_column(page, codes);
+        add_column(page, amounts);
+        if (c.names)
+            add_column(page, names);
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+            << c.name;
+        bool joined = false;
+        for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
+            joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].y0 == 130
+                && page.blocks[n].x1 == 776;
         EXPECT_EQ(joined, c.joined) << c.name;
     }
 }
