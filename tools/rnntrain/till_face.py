@@ -23,8 +23,9 @@ from PIL import Image, ImageFilter, PcfFontFile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ocrpages"))
 
 FONT_DIR = "/usr/share/fonts/X11/misc"
-# Training faces, and faces the judging receipts alone print (of both packages, other sizes).
-TUNE_FACES = ("9x18B", "9x18", "10x20", "8x13B", "7x14B", "ter-u16b_iso-8859-1", "ter-u20b_iso-8859-1",
+# Training faces, and faces the judging receipts alone print (of both packages, other sizes); none
+# whose O and 0 (or D) are one glyph, which no label could tell apart.
+TUNE_FACES = ("9x18B", "9x18", "10x20", "8x13B", "7x13B", "ter-u16b_iso-8859-1", "ter-u20b_iso-8859-1",
               "ter-u24n_iso-8859-1", "ter-u14b_iso-8859-1")
 CHECK_FACES = ("9x15B", "ter-u18b_iso-8859-1", "ter-u22b_iso-8859-1", "ter-u12b_iso-8859-1", "ter-u28b_iso-8859-1")
 DOT = 2                        # print pixels a 203 dpi dot (receipt_pages.PRINT_DPI is 406)

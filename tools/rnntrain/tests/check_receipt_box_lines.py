@@ -218,7 +218,8 @@ kept = [(image, label) for image, label, meta in made if "-pale-" not in meta["l
 faint = [label for image, label in kept if numpy.asarray(image).min() > 0.6 * numpy.median(numpy.asarray(image))]
 check(len(faint) <= 0.05 * len(kept), "narrow: lines not paled keep dark ink (%d of %d faint: %s)"
       % (len(faint), len(kept), faint[:4]))
-others = [m for name, m in rbl.MIXES.items() if name != "narrow"]
+# (The mixes made after it hold their seeds apart from it themselves.)
+others = [m for name, m in rbl.MIXES.items() if name not in ("narrow", "till")]
 check(all(narrow.first_shard >= m.last_shard or narrow.last_shard <= m.first_shard for m in others) and
       all(narrow.val_shard != m.val_shard for m in others) and
       all(narrow.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
