@@ -218,15 +218,21 @@ kept = [(image, label) for image, label, meta in made if "-pale-" not in meta["l
 faint = [label for image, label in kept if numpy.asarray(image).min() > 0.6 * numpy.median(numpy.asarray(image))]
 check(len(faint) <= 0.05 * len(kept), "narrow: lines not paled keep dark ink (%d of %d faint: %s)"
       % (len(faint), len(kept), faint[:4]))
-# (The mixes made after it hold their seeds apart from it themselves.)
-others = [m for name, m in rbl.MIXES.items() if name not in ("narrow", "till")]
-check(all(narrow.first_shard >= m.last_shard or narrow.last_shard <= m.first_shard for m in others) and
-      all(narrow.val_shard != m.val_shard for m in others) and
-      all(narrow.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
-      narrow.train_seed + rbl.SEEDS_PER_SHARD * (narrow.last_shard - narrow.first_shard) <= narrow.val_seed and
-      narrow.val_seed + rbl.SEEDS_PER_SHARD <= narrow.check_seed <= narrow.tune_seed - rbl.SEEDS_PER_SHARD,
-      "narrow: shards %d on (val-%05d) and seeds %d on apart from every other mix's"
-      % (narrow.first_shard, narrow.val_shard, narrow.train_seed + 1))
+
+
+def apart(mix, older):
+    """A newer mix's shards, validation shard and seeds apart from the older mixes' and in order."""
+    others = [rbl.MIXES[name] for name in older]
+    check(all(mix.first_shard >= m.last_shard or mix.last_shard <= m.first_shard for m in others) and
+          all(mix.val_shard != m.val_shard for m in others) and
+          all(mix.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
+          mix.train_seed + rbl.SEEDS_PER_SHARD * (mix.last_shard - mix.first_shard) <= mix.val_seed and
+          mix.val_seed + rbl.SEEDS_PER_SHARD <= mix.check_seed <= mix.tune_seed - rbl.SEEDS_PER_SHARD,
+          "%s: shards %d on (val-%05d) and seeds %d on apart from %s" % (mix.name, mix.first_shard, mix.val_shard,
+                                                                       mix.train_seed + 1, ", ".join(older)))
+
+
+apart(narrow, ("box", "road", "road2", "road3"))
 
 # The till mix: receipts printed in tills' bitmap faces, the training receipts in the training
 # faces alone and the judging ones in faces of their own; the faces' letters where their codes
@@ -291,13 +297,6 @@ tmetas = json.loads(str(tshards[0]["meta"]))
 check(len(tmetas) >= 10 and all(m["look"].startswith("roadcut-") and "-tillface-" in m["look"] for m in tmetas) and
       all(numpy.array_equal(tshards[0][k], tshards[1][k]) for k in ("grey", "lengths", "meta")),
       "till: a shard of the road's lines (%d), the same when made again" % len(tmetas))
-others = [m for name, m in rbl.MIXES.items() if name != "till"]
-check(all(till.first_shard >= m.last_shard or till.last_shard <= m.first_shard for m in others) and
-      all(till.val_shard != m.val_shard for m in others) and
-      all(till.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
-      till.train_seed + rbl.SEEDS_PER_SHARD * (till.last_shard - till.first_shard) <= till.val_seed and
-      till.val_seed + rbl.SEEDS_PER_SHARD <= till.check_seed <= till.tune_seed - rbl.SEEDS_PER_SHARD,
-      "till: shards %d on (val-%05d) and seeds %d on apart from every other mix's"
-      % (till.first_shard, till.val_shard, till.train_seed + 1))
+apart(till, [name for name in rbl.MIXES if name != "till"])
 
 sys.exit(exit_status())
