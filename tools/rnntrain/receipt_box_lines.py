@@ -10,7 +10,7 @@ spacing, faces and sizes: a heading over an address, a rule, a till's close rows
 The earlier receipt lines drew their neighbours for the line; these are a receipt's own, as an
 annotator's or a line finder's loose box cuts them from a real receipt.
 
-usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road|road2|road3|narrow] [--shards A:B | --val | --check N | --tune N]
+usage: receipt_box_lines.py OUT --rnnfeatures R [--mix box|road|road2|road3|narrow|till] [--shards A:B | --val | --check N | --tune N]
                             [--pages N] [--procs P]
 
 --mix road (shards ROAD_FIRST_SHARD on, OUT/val-ROAD_VAL_SHARD, seeds of their own) makes the same
@@ -29,6 +29,10 @@ theirs (the receipt maker's texts, the box cuts' shares). --mix narrow (shards N
 val-00026, seeds of their own) is road3's with every receipt printed thermal in a till's narrow face
 ("condensed") or in hairline strokes ("thin print"), now and then faded, scanned at 150 to 200
 dpi: the thin, narrow thermal faces of real tills, whose "m" the model reads "n" and "J" "d".
+--mix till (shards TILL_FIRST_SHARD on, val-00030, seeds of their own) is road3's with every receipt
+printed in a till's own bitmap face on the head's dot raster (till_face.py: X's fixed faces, the
+judging receipts in faces of their own), its texts with tax rates and ampersands, scanned at 150 to
+200 dpi: the M, D, 0 and % of real tills, which the model reads N, O, O and marks.
 
 Shard k (FIRST_SHARD <= k < LAST_SHARD) is OUT/train-k.npz, from N receipts (40 by default) of seeds
 TRAIN_SEED_BASE + 100 (k - FIRST_SHARD) + 1 on, in the maker's tune faces; --val writes
@@ -62,6 +66,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "ocrpages"))
 import make_lines as ml  # noqa: E402
 import receipt_lines as rl  # noqa: E402
 import receipt_pages as rp  # noqa: E402
+import till_face  # noqa: E402
 
 FIRST_SHARD = 1740
 VAL_SHARD = 19
@@ -97,6 +102,7 @@ class Mix:
         self.looks = None
         self.dpi = None
         self.faded = FADED
+        self.till_face = False
         self.__dict__.update(kw)
 
 
@@ -141,12 +147,19 @@ def narrow_looks(seed):
 NARROW = Mix(name="narrow", first_shard=NARROW_FIRST_SHARD, val_shard=26, train_seed=300000, val_seed=309000,
              check_seed=310000, tune_seed=315000, grey_out=0.15, faded=NARROW_PALE, loose=LOOSE, tight_sides=0.0, road=True,
              varied=False, pieces=True, looks=narrow_looks, dpi=(150, 200))
-MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW}
+# Road3's preparation of receipts printed in tills' own bitmap faces on the head's dot raster
+# (till_face.py), their texts with tax rates and ampersands, scanned at 150 to 200 dpi.
+TILL_FIRST_SHARD = 2500
+TILL = Mix(name="till", first_shard=TILL_FIRST_SHARD, val_shard=30, train_seed=400000, val_seed=409000,
+           check_seed=410000, tune_seed=415000, grey_out=0.35, faded=0.15, loose=LOOSE, tight_sides=0.0, road=True,
+           varied=False, pieces=True, dpi=(150, 200), till_face=True)
+MIXES = {"box": BOX, "road": ROAD, "road2": ROAD2, "road3": ROAD3, "narrow": NARROW, "till": TILL}
 BOX.last_shard = LAST_SHARD
 ROAD.last_shard = ROAD_FIRST_SHARD + (ROAD.val_seed - ROAD.train_seed) // SEEDS_PER_SHARD
 ROAD2.last_shard = ROAD2_FIRST_SHARD + (ROAD2.val_seed - ROAD2.train_seed) // SEEDS_PER_SHARD
 ROAD3.last_shard = ROAD3_FIRST_SHARD + (ROAD3.val_seed - ROAD3.train_seed) // SEEDS_PER_SHARD
 NARROW.last_shard = NARROW_FIRST_SHARD + (NARROW.val_seed - NARROW.train_seed) // SEEDS_PER_SHARD
+TILL.last_shard = TILL_FIRST_SHARD + (TILL.val_seed - TILL.train_seed) // SEEDS_PER_SHARD
 ROAD_GROWN = 0.5               # lines read through the road's first view (the rest its second)
 # The texts' variations (a share of the lines each may touch).
 AMPERSAND = 0.15
@@ -189,6 +202,9 @@ def draw_receipt(seed, faces, mix=BOX):
     """(grey strip at PRINT_DPI, 0 black .. 1 white; its printed lines as (x0, y0, x1, y1, text); the
     pieces; its looks; its layout)."""
     layout = "till" if random.Random(seed * 31 + 7).random() < TILL_SHARE else "strip"
+    if mix.till_face:
+        grey, texts, pieces, looks, _ = till_face.draw(seed, check=faces is rp.CHECK_FACES, layout=layout)
+        return grey, texts, pieces, looks, layout
     pieces = []
     varied = varied_lines(random.Random(seed * 7919 + 3)) if mix.varied else None
     strip, texts, looks, _ = rp.render_receipt(seed, faces, look=mix.looks(seed) if mix.looks else None, layout=layout,
@@ -254,7 +270,8 @@ def receipt_lines(seed, faces, mix=BOX):
     """(picture as an 8-bit PIL image, label, meta) of every printed line of a receipt."""
     rng = random.Random(seed * 104729 + 11)
     grey, texts, pieces, looks, layout = draw_receipt(seed, faces, mix)
-    looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded", "condensed", "thin print")]
+    looks = [l.replace(" ", "") for l in looks if l in ("thermal", "dot-matrix", "faded", "condensed", "thin print",
+                                                                 "till face", "double")]
     if "thermal" in looks and rng.random() < mix.grey_out:
         # The head's grey-out runs across the whole strip: every line pales toward the same side.
         grey = rl.thermal_fade(rng, grey)
@@ -328,7 +345,7 @@ def main():
     p.add_argument("--rnnfeatures")
     p.add_argument("--mix", choices=sorted(MIXES), default="box",
                    help="box: the loose box cuts; road: their lines as the line road reads them; narrow: thin, "
-                        "narrow thermal faces (see above)")
+                        "narrow thermal faces; till: tills' bitmap faces (see above)")
     p.add_argument("--shards", help="training shards A:B (default: the mix's first 16)")
     p.add_argument("--val", action="store_true", help="the validation shard, seeds of its own")
     p.add_argument("--check", type=int, default=0, help="a judging line set of this many receipts")

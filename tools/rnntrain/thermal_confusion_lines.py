@@ -11,13 +11,15 @@ D, B, G, I, L beside a figure group), "figures" (dates, times, prices, phone num
 6 and 0), "signs" (tax rates with % and @, & between figures), "marks" (labels ending in a colon, a
 comma, a full stop).
 
-usage: thermal_confusion_lines.py draw OUT [--per N] [--seed S] [--families A,B,...]
+usage: thermal_confusion_lines.py draw OUT [--per N] [--seed S] [--families A,B,...] [--till]
        thermal_confusion_lines.py score READINGS.tsv --lines OUT [--modes rnn,tesseract-line]
 
 draw writes OUT/NAME.png, NAME.gt.txt and OUT/lines.tsv (line_compare.py's list: name, language,
 kind, family); read them with `line_compare.py --lines OUT --modes rnn,tesseract-line --fold-case
 --readings READINGS.tsv`. score counts, per reading mode, of each watched character of the truths
-how many were read as themselves, and the commonest confusions.
+how many were read as themselves, and the commonest confusions. --till draws the lines in tills'
+bitmap faces on the print head's dot raster (till_face.py, every face it has unless --families
+names some), at 150 to 200 dpi.
 """
 import argparse
 import collections
@@ -31,6 +33,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import error_kinds  # noqa: E402
 import make_lines  # noqa: E402
 import receipt_lines as receipt  # noqa: E402
+import till_face  # noqa: E402
 
 KINDS = ("m", "capitals", "figures", "signs", "marks")
 # The printers' faces the maker draws and the narrow proportional ones (the real thermal tills' faces
@@ -88,7 +91,8 @@ def cmd_draw(args):
 
 def draw(args):
     os.makedirs(args.out, exist_ok=True)
-    families = args.families.split(",") if args.families else FAMILIES
+    families = args.families.split(",") if args.families else \
+        (list(till_face.TUNE_FACES + till_face.CHECK_FACES) if args.till else FAMILIES)
     rows = []
     for fi, family in enumerate(families):
         for ki, kind in enumerate(KINDS):
@@ -96,6 +100,13 @@ def draw(args):
                 rng = random.Random("%d-%d-%d-%d" % (args.seed, fi, ki, n))
                 for _ in range(20):
                     text = line_text(rng, kind)
+                    if args.till:
+                        dpi = rng.randint(150, 200)
+                        picture = till_face.line_picture(text, family, rng, dpi)
+                        line = dict(picture=picture, text=text, dpi=dpi) if picture is not None else None
+                        if line is not None:
+                            break
+                        continue
                     line = make_lines.make_receipt_scan_line("thermal-confusions", 0, rng, False, "thermal", False,
                                                              dpi_band=(120, 200), text=text, family=family)
                     if line is not None:
@@ -168,6 +179,7 @@ def main():
     d.add_argument("--per", type=int, default=6, help="lines of each kind and family")
     d.add_argument("--seed", type=int, default=1)
     d.add_argument("--families")
+    d.add_argument("--till", action="store_true", help="tills' bitmap faces on the head's dot raster")
     d.set_defaults(run=cmd_draw)
     s = sub.add_parser("score")
     s.add_argument("readings")

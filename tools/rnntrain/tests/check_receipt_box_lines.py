@@ -187,7 +187,8 @@ import hashlib  # noqa: E402
 DRAWN = {"box": "1ba2803e4c09dc9b846b3b1cecca3246c31a122fe83996899fd36175a9e6222b",
          "road": "b08b1ccb4b72af2232b907a462c2ab3866aa9841adafc3b27fd389740e0d03d2",
          "road2": "e814a5277bfdaa9fad1d3aca16d6df2ade6f21f61a80115bf1a5411def97dbef",
-         "road3": "32a51770455f802a7a2ba81f52bd1a9c564793097f0eff0592bdf651146a3283"}
+         "road3": "32a51770455f802a7a2ba81f52bd1a9c564793097f0eff0592bdf651146a3283",
+         "narrow": "cfe7b4d62e94e34737d9952b1a87b97e5a0652e9d5b2060d1006fb5608317f4a"}
 for mix, digest in sorted(DRAWN.items()):
     m = rbl.MIXES[mix]
     h = hashlib.sha256()
@@ -217,13 +218,85 @@ kept = [(image, label) for image, label, meta in made if "-pale-" not in meta["l
 faint = [label for image, label in kept if numpy.asarray(image).min() > 0.6 * numpy.median(numpy.asarray(image))]
 check(len(faint) <= 0.05 * len(kept), "narrow: lines not paled keep dark ink (%d of %d faint: %s)"
       % (len(faint), len(kept), faint[:4]))
-others = [m for name, m in rbl.MIXES.items() if name != "narrow"]
-check(all(narrow.first_shard >= m.last_shard or narrow.last_shard <= m.first_shard for m in others) and
-      all(narrow.val_shard != m.val_shard for m in others) and
-      all(narrow.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
-      narrow.train_seed + rbl.SEEDS_PER_SHARD * (narrow.last_shard - narrow.first_shard) <= narrow.val_seed and
-      narrow.val_seed + rbl.SEEDS_PER_SHARD <= narrow.check_seed <= narrow.tune_seed - rbl.SEEDS_PER_SHARD,
-      "narrow: shards %d on (val-%05d) and seeds %d on apart from every other mix's"
-      % (narrow.first_shard, narrow.val_shard, narrow.train_seed + 1))
+
+
+def apart(mix, older):
+    """A newer mix's shards, validation shard and seeds apart from the older mixes' and in order."""
+    others = [rbl.MIXES[name] for name in older]
+    check(all(mix.first_shard >= m.last_shard or mix.last_shard <= m.first_shard for m in others) and
+          all(mix.val_shard != m.val_shard for m in others) and
+          all(mix.train_seed >= m.tune_seed + rbl.SEEDS_PER_SHARD for m in others) and
+          mix.train_seed + rbl.SEEDS_PER_SHARD * (mix.last_shard - mix.first_shard) <= mix.val_seed and
+          mix.val_seed + rbl.SEEDS_PER_SHARD <= mix.check_seed <= mix.tune_seed - rbl.SEEDS_PER_SHARD,
+          "%s: shards %d on (val-%05d) and seeds %d on apart from %s" % (mix.name, mix.first_shard, mix.val_shard,
+                                                                       mix.train_seed + 1, ", ".join(older)))
+
+
+apart(narrow, ("box", "road", "road2", "road3"))
+
+# The till mix: receipts printed in tills' bitmap faces, the training receipts in the training
+# faces alone and the judging ones in faces of their own; the faces' letters where their codes
+# say (a face read with its glyphs shifted by one prints "!" for a space and "N" for "M");
+# every line's label printed on its receipt, Tesseract reading most lines nearer their own label
+# than another line's; tax rates and ampersands among the labels; shards the same when made again.
+import till_face  # noqa: E402
+till = rbl.MIXES["till"]
+check(not set(till_face.TUNE_FACES) & set(till_face.CHECK_FACES), "till: judging faces apart from training faces")
+for face in till_face.TUNE_FACES + till_face.CHECK_FACES:
+    glyphs, cell, width = till_face.font(face)
+    ink = {c: glyphs[c] for c in " .MNOD0%I"}
+    lower = ink["."][: cell // 2].sum()
+    check(ink[" "].sum() == 0 and lower == 0 and 0 < ink["."].sum() < ink["I"].sum() < ink["M"].sum() and
+          all(not numpy.array_equal(ink[a], ink[b]) for a, b in ("MN", "OD", "O0", "D0")),
+          "till: %s's letters where their codes say" % face)
+for faces, check_side in ((rbl.rp.TUNE_FACES, False), (rbl.rp.CHECK_FACES, True)):
+    seeds = range(till.check_seed + 1, till.check_seed + 4) if check_side else range(till.train_seed + 1, till.train_seed + 4)
+    drawn = [till_face.draw(seed, check=check_side) for seed in seeds]
+    names = {d[4] for d in drawn}
+    check(names <= set(till_face.CHECK_FACES if check_side else till_face.TUNE_FACES),
+          "till: %s receipts in %s faces (%s)" % ("judging" if check_side else "training",
+                                                   "judging" if check_side else "training", sorted(names)))
+tout = os.path.join(WORK, "till-check")
+r = subprocess.run([sys.executable, MAKER, tout, "--mix", "till", "--check", "2", "--procs", "1"], capture_output=True, text=True)
+check(r.returncode == 0, "--mix till --check 2 ran: %s" % r.stderr[-400:])
+trows = [row.split("\t") for row in open(os.path.join(tout, "lines.tsv"), encoding="utf-8").read().split("\n")[1:] if row]
+tprinted = {}
+for seed in (till.check_seed + 1, till.check_seed + 2):
+    _, texts, pieces, _, _ = rbl.draw_receipt(seed, rbl.rp.CHECK_FACES, till)
+    tprinted[seed] = {" ".join(t[4].split("\t")) for t in texts} | {p[5] for p in pieces}
+tlabels = collections.defaultdict(list)
+for name, _, look, face, _, dpi in trows:
+    label = open(os.path.join(tout, name + ".gt.txt"), encoding="utf-8").read().strip()
+    seed = int(face.split("-")[1])
+    tlabels[seed].append((name, label))
+    check("-thermal-tillface-" in look and 150 <= int(dpi) <= 200 and label in tprinted[seed],
+          "till: %s (%s, %s dpi): %r printed on receipt %d" % (name, look, dpi, label, seed))
+near = []
+for seed, named in tlabels.items():
+    for name, label in named:
+        read = subprocess.run(["tesseract", os.path.join(tout, name + ".png"), "-", "--psm", "7", "-l", "eng"],
+                              capture_output=True, text=True, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.strip()
+        others = [distance(read.upper(), o.upper()) for _, o in named if o != label]
+        near.append(not others or distance(read.upper(), label.upper()) <= min(others))
+check(len(near) >= 30 and sum(near) >= 0.8 * len(near), "till: Tesseract reads %d of %d lines nearer their own labels"
+      % (sum(near), len(near)))
+tmade = [label for seed in range(till.train_seed + 1, till.train_seed + 11)
+         for _, label, _ in rbl.receipt_lines(seed, rbl.rp.TUNE_FACES, till)]
+check(sum(bool(re.search(r"\d%", l)) for l in tmade) >= 0.04 * len(tmade) and sum("&" in l for l in tmade) >= 5,
+      "till: tax rates (%d) and ampersands (%d) among %d lines" % (sum(bool(re.search(r"\d%", l)) for l in tmade),
+                                                                   sum("&" in l for l in tmade), len(tmade)))
+tshards = []
+for run in ("ta", "tb"):
+    folder = os.path.join(WORK, run)
+    r = subprocess.run([sys.executable, MAKER, folder, "--mix", "till", "--rnnfeatures", rnnfeatures, "--shards",
+                        "%d:%d" % (till.first_shard, till.first_shard + 1), "--pages", "1", "--procs", "1"],
+                       capture_output=True, text=True)
+    check(r.returncode == 0, "till: a shard made: %s" % r.stderr[-300:])
+    tshards.append(numpy.load(os.path.join(folder, "train-%05d.npz" % till.first_shard)))
+tmetas = json.loads(str(tshards[0]["meta"]))
+check(len(tmetas) >= 10 and all(m["look"].startswith("roadcut-") and "-tillface-" in m["look"] for m in tmetas) and
+      all(numpy.array_equal(tshards[0][k], tshards[1][k]) for k in ("grey", "lengths", "meta")),
+      "till: a shard of the road's lines (%d), the same when made again" % len(tmetas))
+apart(till, [name for name in rbl.MIXES if name != "till"])
 
 sys.exit(exit_status())
