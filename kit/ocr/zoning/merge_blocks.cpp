@@ -145,11 +145,13 @@ bool level(const line& x, const line& y)
 }
 
 // The rows of line l's letters: its ink's, less a mark at its start taller than the rest of the
-// line by half or more and no wider than a letter or two (a pen's tick or stroke beside a row,
-// joined to the row's line), which would stand the line off level with the row's other pieces.
+// line by half or more, no wider than a letter or two and rising over the letters from about
+// their foot (a pen's tick beside a row, joined to the row's line), which would stand the line
+// off level with the row's other pieces.
 std::pair<int, int> letter_rows(const CBoxList& boxes, const line& l)
 {
     constexpr int LEAST_LETTERS = 2; // boxes beside the mark
+    constexpr int RISE_PARTS = 3;    // the mark's top over the letters' by a third of their height
     const std::vector<int> chain = zn_chain_boxes(l.first_box, boxes);
     if (int(chain.size()) <= LEAST_LETTERS)
         return { l.rect.y0, l.rect.y1 };
@@ -163,7 +165,10 @@ std::pair<int, int> letter_rows(const CBoxList& boxes, const line& l)
             y0 = std::min<int>(y0, boxes[x].y0), y1 = std::max<int>(y1, boxes[x].y1);
     const stt_cbox& M = boxes[first];
     const int rest = std::max(1, y1 - y0), mark = M.y1 - M.y0;
-    if (HEIGHT_DEN * mark < HEIGHT_NUM * rest || M.x1 - M.x0 > 2 * rest)
+    // A tick's long stroke rises over the letters from about their foot; a figure cut off its
+    // line's other letters (the rest no taller than a part of it) does not stand over them.
+    if (HEIGHT_DEN * mark < HEIGHT_NUM * rest || M.x1 - M.x0 > 2 * rest || RISE_PARTS * (y0 - M.y0) < rest
+        || 2 * (M.y1 - y1) > rest)
         return { l.rect.y0, l.rect.y1 };
     return { y0, y1 };
 }
