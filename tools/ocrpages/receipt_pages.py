@@ -923,15 +923,29 @@ def stamp(shape, rng):
     return cover, (int(cx - size / 2), int(cy - size / 2))
 
 
-def handwriting(shape, rng, kind):
-    """Pen strokes: a signature, a note of loops or a ring about a sum; coverage."""
+def pen(shape, width_mm):
+    """A layer for a pen's strokes `width_mm` wide over a strip of `shape`: its surface and context."""
     h, w = shape
     surface = cairo.ImageSurface(cairo.FORMAT_A8, w, h)
     ctx = cairo.Context(surface)
     ctx.set_source_rgba(0, 0, 0, 1)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(rng.uniform(0.3, 0.6) * MM)
+    ctx.set_line_width(width_mm * MM)
+    return surface, ctx
+
+
+def coverage(surface, shape):
+    """A pen layer's ink, 0 to 1 a pixel."""
+    h, w = shape
+    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
+    return cover.astype(np.float32) / 255.0
+
+
+def handwriting(shape, rng, kind):
+    """Pen strokes: a signature, a note of loops or a ring about a sum; coverage."""
+    h, w = shape
+    surface, ctx = pen(shape, rng.uniform(0.3, 0.6))
     x, y = rng.uniform(0.1, 0.5) * w, rng.uniform(0.15, 0.95) * h
     if kind == "ring":
         rx, ry = rng.uniform(8, 14) * MM, rng.uniform(4, 7) * MM
@@ -957,8 +971,7 @@ def handwriting(shape, rng, kind):
         if kind == "signature":
             ctx.curve_to(x + size, y - size, x - 4 * size, y + size, x - 6 * size, y + 0.2 * size)
         ctx.stroke()
-    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
-    return cover.astype(np.float32) / 255.0
+    return coverage(surface, shape)
 
 
 def ticks(shape, texts, rng):
@@ -966,12 +979,7 @@ def ticks(shape, texts, rng):
     and a long one up, at the start of some of the rows of two pieces or more that hold figures,
     joined to the row's first letter and about twice the letters' height; coverage."""
     h, w = shape
-    surface = cairo.ImageSurface(cairo.FORMAT_A8, w, h)
-    ctx = cairo.Context(surface)
-    ctx.set_source_rgba(0, 0, 0, 1)
-    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
-    ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(rng.uniform(0.3, 0.5) * MM)
+    surface, ctx = pen(shape, rng.uniform(0.3, 0.5))
     share = rng.uniform(0.3, 0.8)
     for x0, y0, x1, y1, text in texts[len(texts) // 4:]:
         lh = y1 - y0
@@ -983,8 +991,7 @@ def ticks(shape, texts, rng):
         ctx.line_to((left + x0) / 2, y1 + rng.uniform(0.05, 0.2) * lh)
         ctx.line_to(x0 + rng.uniform(0.1, 0.3) * lh, y0 - rng.uniform(0.3, 0.8) * lh)
         ctx.stroke()
-    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
-    return cover.astype(np.float32) / 255.0
+    return coverage(surface, shape)
 
 
 def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None, varied=None, ticked=False):
