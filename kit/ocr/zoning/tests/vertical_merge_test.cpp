@@ -13,7 +13,9 @@
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
 // over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
-// lines stand on rows of their own.
+// lines stand on rows of their own; a heading of two rows (a units row under it, a row over it) is
+// the heading over its figures, and joins across its narrow gap over a table's rows where it shares
+// one row only; a pen's tick at a row's start does not stand its line off level.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
