@@ -13,7 +13,9 @@
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
 // over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
-// lines stand on rows of their own.
+// lines stand on rows of their own; a heading of two rows (a units row under it, a row over it) is
+// the heading over its figures, and joins across its narrow gap over a table's rows where it shares
+// one row only; a pen's tick at a row's start does not stand its line off level.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -856,5 +858,117 @@ TEST(RowPieces, ABlockSpanningTheGapWithItsLinesOnOtherRowsDoesNotPartThem)
             joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].y0 == 130
                 && page.blocks[n].x1 == 776;
         EXPECT_EQ(joined, c.joined) << c.name;
+    }
+}
+
+TEST(RowPieces, AHeadingOfTwoRowsIsTheHeadingOverItsFigures)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<int, int>> left, right; // each row's pieces, three rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Letters 20 rows high, a row every 30 rows: a heading's row, a row over or under it, and an
+    // item's row whose figures are set flush right; a row's gap is wide from 60 columns. The
+    // heading's own row is narrow ("Item Qty S/Price" a line height or two from "Amount Tax").
+    const std::vector<Case> cases = {
+        { "a row over the heading (\"(GST)\" over \"Amount\")", { { 500, 590 }, { 100, 640 }, { 100, 580 } },
+            { { 720, 800 }, { 680, 900 }, { 740, 900 } }, 1 },
+        { "a units row under the heading (\"Amount\" over \"(RM)\")", { { 100, 720 }, { 560, 620 }, { 100, 580 } },
+            { { 760, 900 }, { 800, 870 }, { 800, 900 } }, 1 },
+        { "a second row's piece beside the heading's, not under it", { { 100, 720 }, { 460, 540 }, { 100, 580 } },
+            { { 760, 900 }, { 640, 720 }, { 800, 900 } }, 2 },
+        { "the figures ending short of the heading's edge", { { 500, 590 }, { 100, 640 }, { 100, 580 } },
+            { { 720, 800 }, { 680, 900 }, { 740, 860 } }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> left, right;
+        for (size_t r = 0; r < c.left.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            left.push_back({ c.left[r].first, c.left[r].second, top });
+            right.push_back({ c.right[r].first, c.right[r].second, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(left, right, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, AHeadingOfTwoRowsSharingOneRowJoinsOverItsTablesRows)
+{
+    struct Case {
+        std::string name;
+        std::vector<Piece> left, right, table; // the heading's two blocks and the table's rows under them
+        bool joined; // whether the heading's pieces end as one block from column 100 to 620
+        int top = 100; // the heading's blocks' top row
+    };
+    // Letters 20 rows high. "DESC QTY PRICE AMOUNT" and "TAXCODE" on row 100, two and a half line
+    // heights apart; or a fields block ending in "Description" beside "Qty Price Amount", ending
+    // out past its figures. The table's rows from row 190, a row every 30 rows.
+    const Piece heading { 100, 460, 100 }, taxcode { 510, 620, 100 };
+    const std::vector<Piece> items { { 110, 500, 190 }, { 140, 570, 220 }, { 110, 480, 250 }, { 140, 570, 280 } };
+    const std::vector<Piece> gutter { { 110, 420, 190 }, { 140, 400, 220 }, { 110, 420, 250 }, { 140, 410, 280 } };
+    const std::vector<Case> cases = {
+        { "a units row under the heading, the table's rows under it", { heading, { 300, 460, 130 } }, { taxcode },
+            items, true },
+        { "a heading of one row", { heading }, { taxcode }, items, false },
+        { "a second row starting where the heading starts", { heading, { 100, 300, 130 } }, { taxcode }, items,
+            false },
+        { "the rows under it standing clear of the right piece", { heading, { 300, 460, 130 } }, { taxcode },
+            gutter, false },
+        { "the units row under the right piece, the left the last line of a block above",
+            { { 100, 260, 70 }, { 100, 260, 100 } },
+            { { 300, 620, 100 }, { 420, 590, 130 }, { 100, 590, 170 } }, {}, true, 70 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        add_column(page, c.left);
+        add_column(page, c.right);
+        if (!c.table.empty())
+            add_column(page, c.table);
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+            << c.name;
+        bool joined = false;
+        for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
+            joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].y0 == c.top
+                && page.blocks[n].x1 >= 600;
+
+        EXPECT_EQ(joined, c.joined) << c.name;
+    }
+}
+
+TEST(RowPieces, APensTickAtARowsStartDoesNotStandItsLineOffLevel)
+{
+    struct Case {
+        std::string name;
+        std::vector<int> marked; // rows with a mark at the label's start
+        int mark_letter; // the mark's height, or the marked labels' letters' where the mark is 0 wide
+        bool tick; // a mark before the label, else the label's letters that tall
+        size_t after; // text blocks after the join
+    };
+    // Six rows, a row every 50 rows from row 100, letters 20 rows high: codes from column 100,
+    // amounts set flush right at 776. A pen's tick before a code, 38 rows high from 14 rows over
+    // the letters, joins the code's line.
+    const std::vector<int> ends { 200, 190, 210, 200, 180, 200 }, starts { 700, 684, 716, 700, 668, 700 };
+    const std::vector<Case> cases = {
+        { "no tick", {}, 38, true, 1 },
+        { "ticks before half the codes", { 0, 2, 4 }, 38, true, 1 },
+        { "half the codes printed twice as tall", { 0, 2, 4 }, 40, false, 2 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        std::vector<Piece> codes, amounts;
+        for (size_t r = 0; r < ends.size(); ++r) {
+            const int top = 100 + 50 * int(r);
+            const bool marked = std::find(c.marked.begin(), c.marked.end(), int(r)) != c.marked.end();
+            codes.push_back({ 100, ends[r], marked && !c.tick ? top - 20 : top, marked && !c.tick ? c.mark_letter : CHAR_HEIGHT });
+            amounts.push_back({ starts[r], 776, top, CHAR_HEIGHT, true });
+        }
+        add_column(page, codes);
+        const int k = last_block(page.blocks);
+        for (int r : c.marked)
+            if (c.tick)
+                add_block(page.blocks, page.boxes, { 74, 74 + c.mark_letter * 3 / 5, 100 + 50 * r - 14, 1, c.mark_letter, 30 }, k);
+        add_column(page, amounts);
+        expect_blocks_after_join(page, c.after, c.name);
     }
 }
