@@ -7,7 +7,7 @@ the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut 
 larger scanned sheet, and scans at 72 to 300 dpi.
 
 usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks]
-                       [--layout strip|till|office|coded|table|rows]
+                       [--layout strip|till|office|coded|table|rows|fields]
                        [--boxes]
                        [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
@@ -37,7 +37,11 @@ items' rows are set as real tills set them (names wrapped to a second row beside
 of three rows, codes' rows of wide columns over their names, a code and its name over the item's
 cells, headings over a row of units); ticks-tune (tune faces, seeds 250001..) and ticks-check (check
 faces, seeds 260001..) draw a pen's ticks beside some rows of two pieces or more that hold figures,
-joined to the row's first letter (the look "ticked"), on any --layout; grey-tune (the scan tune faces, seeds 190001..) and
+joined to the row's first letter (the look "ticked"), on any --layout; fields-tune (tune faces,
+seeds 250001..) and fields-check (check faces, seeds 260001.., the ticks parts' numbers drawn in
+another layout) are parts for --layout fields, a till's receipt whose fields stand two to a row,
+"Label : value" beside "Label: value", each field's colon in its piece; grey-tune (the scan tune
+faces, seeds 190001..) and
 grey-check (check faces, seeds 200001..) are parts for the looks "grey scan" (pale print on grey or
 yellowed paper, soft edges, its levels left as the scanner saw them, 72 to 200 dpi, JPEG),
 "condensed" (a till's narrow face: the print squeezed across), "thin print" (hairline strokes) and
@@ -84,7 +88,9 @@ PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000,
               "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000,
               "grey-tune": 190000, "grey-check": 200000,
               "table-tune": 210000, "table-check": 220000, "rows-tune": 230000, "rows-check": 240000,
-              "ticks-tune": 250000, "ticks-check": 260000}
+              "ticks-tune": 250000, "ticks-check": 260000,
+              # The fields parts draw the ticks parts' seeds in a layout of their own.
+              "fields-tune": 250000, "fields-check": 260000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -625,6 +631,72 @@ def coded_items_lines(rng, lines, L):
     return lines
 
 
+# A till's fields set two to a row, the left one's and the right one's labels, each printed with
+# its colon in its piece ("Doc No. : CS00010344" beside "Date: 28/02/2018").
+FIELDS_LEFT = OFFICE_FIELDS + (("Counter", lambda rng: "C%02d" % rng.randint(1, 20)),
+                               ("Member", lambda rng: "%010d" % rng.randint(1, 10 ** 10 - 1)),
+                               ("Terminal", lambda rng: "POS%02d" % rng.randint(1, 20)),
+                               ("Bill No", lambda rng: "%s%05d" % (rng.choice(("B", "R", "")), rng.randint(1, 99999))))
+FIELDS_RIGHT = OFFICE_RIGHT + (("Pax:", lambda rng, day, time: "%d" % rng.randint(1, 8)),
+                               ("Counter:", lambda rng, day, time: "%d" % rng.randint(1, 12)),
+                               ("Time :", lambda rng, day, time: time[:5] + rng.choice((" AM", " PM", ""))),
+                               ("Date :", lambda rng, day, time: day),
+                               ("Page:", lambda rng, day, time: "1 of 1"))
+
+
+def fields_lines(rng):
+    """A till's receipt whose fields stand two to a row: the left field "Label : value" in one
+    piece, or its label and ": value" at a stop, or label, colon and value at stops of their own;
+    the right field "Label: value" in one piece set at a stop past the strip's middle or flush right,
+    a value at times left empty ("Ref.:"), a date beside a time in most receipts; then an items
+    table under its headings, totals with their colons and footers."""
+    lines = office_head(rng)
+    L = placed_piece
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    left_style = rng.choice(("one piece", "value at a stop", "colon column"))
+    right_flush = rng.random() < 0.35
+    stop, right_at = rng.uniform(0.20, 0.32), rng.uniform(0.50, 0.64)
+    n = rng.randint(2, 4)
+    left = rng.sample(FIELDS_LEFT, n)
+    right = rng.sample(FIELDS_RIGHT, n)
+    if rng.random() < 0.7:
+        right[0], right[1] = FIELDS_RIGHT[0], FIELDS_RIGHT[1]
+    for (label, value), (rlabel, rvalue) in zip(left, right):
+        v, rv = value(rng), rvalue(rng, day, time)
+        colon = rng.choice((" : ", ": ", " :")) if left_style == "one piece" else ": "
+        if left_style == "one piece":
+            row = [L((label + colon + v).rstrip(), 0.0)]
+        elif left_style == "value at a stop":
+            row = [L(label, 0.0), L((": " + v).rstrip(), stop)]
+        else:
+            row = [L(label, 0.0), L(":", stop)] + ([L(v, stop + 0.04)] if v else [])
+        rtext = (rlabel + " " + rv).rstrip()
+        row.append(L(rtext, 1.0, "r") if right_flush else L(rtext, right_at))
+        lines.append(("placed", row))
+    lines.append(("rule", []))
+    stops = (0.0, rng.uniform(0.52, 0.60), rng.uniform(0.74, 0.80), 1.0)
+    lines.append(("placed", [L(rng.choice(("Item", "DESCRIPTION", "Description")), 0.0), L("Qty", stops[1], "r"),
+                             L("Price", stops[2], "r"), L("Amount", 1.0, "r")]))
+    lines.append(("rule", []))
+    total = 0.0
+    for _ in range(rng.randint(2, 6)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        lines.append(("placed", [L(item_name(rng)[:rng.randint(12, 18)].rstrip(), 0.0), L("%d" % qty, stops[1], "r"),
+                                 L(money(price), stops[2], "r"), L(money(amount), 1.0, "r")]))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    for label, value in (("Sub Total", money(total)), ("GST 6%", money(tax)), ("Total", money(total + tax)),
+                         ("Cash", money(paid)), ("Change", money(paid - total - tax))):
+        lines.append(("placed", [L(label + " :", 0.0), L(value, 1.0, "r")]))
+    lines.append(("rule", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def face_size(rng, face, width_mm):
     """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
     narrow = width_mm < 70
@@ -1010,10 +1082,13 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows"),
-                  fit_slack=0.5 if layout in ("coded", "table", "rows") else 0.0)
+    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows", "fields"),
+                  fit_slack=0.5 if layout in ("coded", "table", "rows", "fields") else 0.0)
+    if layout == "fields":
+        # Fields two to a row need a till's wide strip; the face keeps the size it drew.
+        strip.width_mm, strip.width = 80.0, int(80.0 * MM)
     lines = {"till": till_lines, "office": office_lines, "table": table_lines, "rows": rows_lines,
-             "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
+             "fields": fields_lines, "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
@@ -1183,7 +1258,8 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table", "rows"), default="strip",
+    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table", "rows", "fields"),
+                   default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
                         "business till's, fields two to a row, colons in a column, a table of five or six "
                         "columns, totals' labels flush at a stop or their sum printed large; coded: the "
@@ -1191,7 +1267,8 @@ def main():
                         "till's, fields as \"Label : value\" a wide gap after the colon, an items table of "
                         "columns far apart under their headings; rows: a counter till's whose items' rows are set as real tills set "
                         "them, names wrapped beside close cells, items of three rows, codes' rows over their names, "
-                        "headings over a row of units")
+                        "headings over a row of units; fields: a till's whose fields stand two to a row, "
+                        "\"Label : value\" beside \"Label: value\"")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -1220,7 +1297,8 @@ def main():
         base = PART_SEEDS[part]
         faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES, "grey-tune": SCAN_TUNE_FACES,
                  "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES,
-                 "table-tune": TUNE_FACES, "rows-tune": TUNE_FACES, "ticks-tune": TUNE_FACES}.get(part, CHECK_FACES)
+                 "table-tune": TUNE_FACES, "rows-tune": TUNE_FACES, "ticks-tune": TUNE_FACES,
+                 "fields-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None

@@ -698,15 +698,16 @@ bool heading_of_its_table(const BlockList& blocks, const LineList& lines, const 
 // column ends ragged short of its column's edge, and none starts a column set flush left, as the
 // lines of a narrow column of prose do. Only labels and their values, both
 // pieces short and a colon between them in half the rows or more, or a colon in every row of two or
-// more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
-// every row of two or more), or labels set flush right at a tab stop before values set flush left
-// at the next, or values set flush left at a stop after short labels most of which end in a colon
-// (both across a narrow gap too), may start flush left at a tab stop and end ragged.
+// more and the value up to a date and a time long, or fields two to a row (a colon in every right
+// piece of two rows or more and in a left one), or labels set flush right at a tab stop before
+// values set flush left at the next, or values set flush left at a stop after short labels most of
+// which end in a colon (these three across a narrow gap too), may start flush left at a tab stop
+// and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int narrow = 0, colons = 0, fields_both = 0, ragged = 0;
+    int narrow = 0, colons = 0, left_fields = 0, right_fields = 0, ragged = 0;
     bool fields = true, long_fields = true, flush_left = false;
     std::vector<RowPair> pairs, crossed;
     std::vector<bool> ragged_at; // each pair's right piece ends where no other text does
@@ -750,7 +751,8 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
             colons += colon_in(L, boxes, ColonAt::Last) || colon_in(R, boxes, ColonAt::First);
-            fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
+            left_fields += colon_in(L, boxes, ColonAt::Anywhere);
+            right_fields += colon_in(R, boxes, ColonAt::Anywhere);
             pairs.push_back({ &L, &R });
         }
     const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()) + marked, all = n + apart;
@@ -774,14 +776,20 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
     // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
     const bool narrow_gaps = NARROW_SHARE * narrow >= n;
     const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs, boxes);
+    // Fields two to a row ("Doc No.   : CS0001" beside "Date: 30/04/2018"), across a narrow gap
+    // too: a colon in every right field, set close after its short label, and in one left field
+    // at least, as a left field's colon set at a stop apart from both words is the one a faint
+    // print loses.
+    const bool two_fields = long_fields && n >= 2 && right_fields == n && left_fields >= 1;
     // A block that shares a row or two only with its neighbour: its table's rows tell.
     const bool carried = n < LEAST_TABLE_ROWS
         && (carried_by_its_table(blocks, lines, boxes, pairs) || heading_of_its_table(blocks, lines, pairs));
-    if (narrow_gaps && !tabbed && !close_fields && !carried && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
+    if (narrow_gaps && !tabbed && !close_fields && !two_fields && !carried && !flush_right_cells(pairs)
+        && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
-        || (long_fields && n >= 2 && fields_both == n) || tabbed || close_fields;
+        || two_fields || tabbed || close_fields;
     return flush || labelled || carried;
 }
 

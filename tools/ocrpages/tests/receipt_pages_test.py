@@ -36,7 +36,7 @@ class ReceiptBoxesTest(unittest.TestCase):
     def test_boxes_hold_their_lines_print_on_a_business_tills_strip_laid_askew(self):
         # The strip turned on the glass: each box is round its line's turned corners. The rows
         # layout's items hold rows of one piece (a name's second row) and of two to six.
-        for layout in ("office", "rows"):
+        for layout in ("office", "rows", "fields"):
             with self.subTest(layout=layout):
                 self.boxes_hold_their_lines_print(["--layout", layout, "--skew", "1.5"])
 

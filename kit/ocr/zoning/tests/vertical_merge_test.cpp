@@ -8,7 +8,8 @@
 // between them (a value as long as a date and a time where a colon stands in every row), and
 // across a narrow gap where most labels end in a colon and the values start at one stop; a row
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
-// not part the columns, in many rows it does; fields two to a row join where both hold a colon;
+// not part the columns, in many rows it does; fields two to a row join where every right field and
+// a left one hold a colon, across a narrow gap too;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
@@ -427,20 +428,28 @@ TEST(RowPieces, AFewRowsOffLevelOrShortOfTheValuesEdgeDoNotPartTheColumns)
     }
 }
 
-TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
+TEST(RowPieces, FieldsTwoToARowJoinWhereEveryRightFieldAndALeftOneHoldAColon)
 {
     struct Case {
         std::string name;
         std::vector<bool> right_colons; // a colon after the label of each row's right field
         size_t after; // text blocks after the join
+        std::vector<bool> left_colons = { true, true, true }; // a colon between each left label and value
+        int shift = 0; // columns the right fields stand further left
     };
     // Left fields "Doc No. : CS0001" from column 100, a colon at 226, their values ragged; right
     // fields "Date: 30/04/2018" from column 560, a colon at 620, ragged, so that they start a
-    // column set flush left as a narrow column of prose's lines do.
+    // column set flush left as a narrow column of prose's lines do. Shifted 120 columns left, the
+    // right fields stand two to three line heights from the left ones' ends: a narrow gap.
     const std::vector<int> left_ends { 380, 340, 400 }, right_ends { 760, 700, 730 };
     const std::vector<Case> cases = {
         { "a colon in both fields of every row", { true, true, true }, 1 },
         { "a colon's dots faded out of one right field", { true, false, true }, 2 },
+        { "the left colons set apart faded out of two rows", { true, true, true }, 1, { true, false, false } },
+        { "no colon in any left piece: a column of fields beside", { true, true, true }, 2, { false, false, false } },
+        { "a colon in both fields of every row, a narrow gap", { true, true, true }, 1, { true, true, true }, 120 },
+        { "a narrow gap, no colon in any left piece", { true, true, true }, 2, { false, false, false }, 120 },
+        { "a narrow gap, a colon faded out of one right field", { true, false, true }, 2, { true, true, true }, 120 },
     };
     for (const Case& c : cases) {
         Page page;
@@ -452,17 +461,18 @@ TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
             add_block(blocks, boxes, { 100, 212, top, 1, CHAR_HEIGHT, 30 }, left);
             if (left < 0)
                 left = last_block(blocks);
-            add_colon(blocks, boxes, left, 226, top);
+            if (c.left_colons[r])
+                add_colon(blocks, boxes, left, 226, top);
             add_block(blocks, boxes, { 244, left_ends[r], top, 1, CHAR_HEIGHT, 30 }, left);
         }
         for (size_t r = 0; r < right_ends.size(); ++r) {
             const int top = 100 + 30 * int(r);
-            add_block(blocks, boxes, { 560, 612, top, 1, CHAR_HEIGHT, 30 }, right);
+            add_block(blocks, boxes, { 560 - c.shift, 612 - c.shift, top, 1, CHAR_HEIGHT, 30 }, right);
             if (right < 0)
                 right = last_block(blocks);
             if (c.right_colons[r])
-                add_colon(blocks, boxes, right, 616, top);
-            add_block(blocks, boxes, { 636, right_ends[r], top, 1, CHAR_HEIGHT, 30 }, right);
+                add_colon(blocks, boxes, right, 616 - c.shift, top);
+            add_block(blocks, boxes, { 636 - c.shift, right_ends[r] - c.shift, top, 1, CHAR_HEIGHT, 30 }, right);
         }
         expect_blocks_after_join(page, c.after, c.name);
     }
