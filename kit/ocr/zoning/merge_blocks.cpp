@@ -131,52 +131,12 @@ int line_height(const line& l) { return std::max(1, l.rect.y1 - l.rect.y0); }
 // Two lines stand on one baseline at one height: pieces of one printed row. The baseline is the
 // foot of the central band, or of the ink where no letter descends (a band of capitals and small
 // letters may settle on the small letters' middle).
-bool level_rows(const line& x, const line& y, std::pair<int, int> rx, std::pair<int, int> ry)
-{
-    const int hx = std::max(1, rx.second - rx.first), hy = std::max(1, ry.second - ry.first), lower = std::min(hx, hy);
-    const bool base = LEVEL_PARTS * std::abs(x.band_bottom - y.band_bottom) <= lower
-        || LEVEL_PARTS * std::abs(rx.second - ry.second) <= lower;
-    return base && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
-}
-
 bool level(const line& x, const line& y)
 {
-    return level_rows(x, y, { x.rect.y0, x.rect.y1 }, { y.rect.y0, y.rect.y1 });
-}
-
-// The rows of line l's letters: its ink's, less a mark at its start taller than the rest of the
-// line by half or more, no wider than a letter or two and rising over the letters from about
-// their foot (a pen's tick beside a row, joined to the row's line), which would stand the line
-// off level with the row's other pieces.
-std::pair<int, int> letter_rows(const CBoxList& boxes, const line& l)
-{
-    constexpr int LEAST_LETTERS = 2; // boxes beside the mark
-    constexpr int RISE_PARTS = 3;    // the mark's top over the letters' by a third of their height
-    const std::vector<int> chain = zn_chain_boxes(l.first_box, boxes);
-    if (int(chain.size()) <= LEAST_LETTERS)
-        return { l.rect.y0, l.rect.y1 };
-    int first = chain.front();
-    for (int x : chain)
-        if (boxes[x].x0 < boxes[first].x0)
-            first = x;
-    int y0 = std::numeric_limits<int>::max(), y1 = std::numeric_limits<int>::min();
-    for (int x : chain)
-        if (x != first)
-            y0 = std::min<int>(y0, boxes[x].y0), y1 = std::max<int>(y1, boxes[x].y1);
-    const stt_cbox& M = boxes[first];
-    const int rest = std::max(1, y1 - y0), mark = M.y1 - M.y0;
-    // A tick's long stroke rises over the letters from about their foot; a figure cut off its
-    // line's other letters (the rest no taller than a part of it) does not stand over them.
-    if (HEIGHT_DEN * mark < HEIGHT_NUM * rest || M.x1 - M.x0 > 2 * rest || RISE_PARTS * (y0 - M.y0) < rest
-        || 2 * (M.y1 - y1) > rest)
-        return { l.rect.y0, l.rect.y1 };
-    return { y0, y1 };
-}
-
-// level() with a mark at either line's start kept off its height.
-bool level(const CBoxList& boxes, const line& x, const line& y)
-{
-    return level_rows(x, y, letter_rows(boxes, x), letter_rows(boxes, y));
+    const int hx = line_height(x), hy = line_height(y), lower = std::min(hx, hy);
+    const bool base = LEVEL_PARTS * std::abs(x.band_bottom - y.band_bottom) <= lower
+        || LEVEL_PARTS * std::abs(x.rect.y1 - y.rect.y1) <= lower;
+    return base && HEIGHT_DEN * std::max(hx, hy) <= HEIGHT_NUM * lower;
 }
 
 // Whether the ink of a line of a text block other than a and b lies in rows [y0, y1) between
@@ -724,7 +684,7 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
                 crossed.push_back({ &L, &R });
                 continue;
             }
-            if (!level(boxes, L, R)) {
+            if (!level(L, R)) {
                 // Counted by its taller line: two rows found as one line stand off level with
                 // both of their pieces beside, and are one fault.
                 const line* taller = line_height(L) >= line_height(R) ? &L : &R;

@@ -16,7 +16,7 @@
 // over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
 // lines stand on rows of their own; a heading of two rows (a units row under it, a row over it) is
 // the heading over its figures, and joins across its narrow gap over a table's rows where it shares
-// one row only; a pen's tick at a row's start does not stand its line off level.
+// one row only.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -943,42 +943,5 @@ TEST(RowPieces, AHeadingOfTwoRowsSharingOneRowJoinsOverItsTablesRows)
                 && page.blocks[n].x1 >= 600;
 
         EXPECT_EQ(joined, c.joined) << c.name;
-    }
-}
-
-TEST(RowPieces, APensTickAtARowsStartDoesNotStandItsLineOffLevel)
-{
-    struct Case {
-        std::string name;
-        std::vector<int> marked; // rows with a mark at the label's start
-        int mark_letter; // the mark's height, or the marked labels' letters' where the mark is 0 wide
-        bool tick; // a mark before the label, else the label's letters that tall
-        size_t after; // text blocks after the join
-    };
-    // Six rows, a row every 50 rows from row 100, letters 20 rows high: codes from column 100,
-    // amounts set flush right at 776. A pen's tick before a code, 38 rows high from 14 rows over
-    // the letters, joins the code's line.
-    const std::vector<int> ends { 200, 190, 210, 200, 180, 200 }, starts { 700, 684, 716, 700, 668, 700 };
-    const std::vector<Case> cases = {
-        { "no tick", {}, 38, true, 1 },
-        { "ticks before half the codes", { 0, 2, 4 }, 38, true, 1 },
-        { "half the codes printed twice as tall", { 0, 2, 4 }, 40, false, 2 },
-    };
-    for (const Case& c : cases) {
-        Page page;
-        std::vector<Piece> codes, amounts;
-        for (size_t r = 0; r < ends.size(); ++r) {
-            const int top = 100 + 50 * int(r);
-            const bool marked = std::find(c.marked.begin(), c.marked.end(), int(r)) != c.marked.end();
-            codes.push_back({ 100, ends[r], marked && !c.tick ? top - 20 : top, marked && !c.tick ? c.mark_letter : CHAR_HEIGHT });
-            amounts.push_back({ starts[r], 776, top, CHAR_HEIGHT, true });
-        }
-        add_column(page, codes);
-        const int k = last_block(page.blocks);
-        for (int r : c.marked)
-            if (c.tick)
-                add_block(page.blocks, page.boxes, { 74, 74 + c.mark_letter * 3 / 5, 100 + 50 * r - 14, 1, c.mark_letter, 30 }, k);
-        add_column(page, amounts);
-        expect_blocks_after_join(page, c.after, c.name);
     }
 }
