@@ -96,7 +96,7 @@ constexpr int SKEW_UNIT = 512; // a zone's skew: rows per this many columns
 // where two letter heights of paper or more stand between its ink: a cell's space, wider than a
 // word's.
 constexpr int PIECE_SPACE = 2;
-constexpr long PART_LETTERS = 2; // a part read alone is text with two letters or figures at least
+constexpr long PART_LETTERS = 3; // a part read alone is text with three letters or figures at least
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -683,8 +683,8 @@ int CheckOcr::read_parts(int z, const std::vector<Part>& parts, std::vector<bool
     text.assign(parts.size(), false);
     for (size_t i = 0; i < parts.size() && i < scores.size() && i < trials.size(); ++i) {
         const int first = trial_zones[trials[i]].first_child;
-        // Read alone, a few specks read as a mark or two at little cost: a part is text where its
-        // reading holds letters or figures, more of them than marks.
+        // Read alone, a few specks read as a letter or a mark or two at little cost: a part is
+        // text where its reading holds a word's letters or figures, more of them than marks.
         const stt_score& sc = scores[i];
         const long letters = long(sc.nb_chars) - long(sc.nb_symbols);
         text[i] = trial_lines[first].nb_items > 0 && letters >= PART_LETTERS && letters > long(sc.nb_symbols)
