@@ -97,6 +97,7 @@ constexpr int SKEW_UNIT = 512; // a zone's skew: rows per this many columns
 // word's.
 constexpr int PIECE_SPACE = 2;
 constexpr long PART_LETTERS = 3; // a part read alone is text with three letters or figures at least
+constexpr int PART_WEIGHT = 2;    // and its reading's cost counted twice
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
 
@@ -278,6 +279,8 @@ private:
     bool lettered_line(int l) const;
     bool figure_row(int l) const;
     int drop_line(int z, int l);
+    // Print given up at r: the graphics mask filled there, a graphic of it made.
+    int give_up(const vek_rect& r);
     int figure_labels();
     // The steps of figure_labels.
     std::vector<vek_rect> painted_figures(int W, int H, const std::vector<int>& texts,
@@ -683,12 +686,16 @@ int CheckOcr::read_parts(int z, const std::vector<Part>& parts, std::vector<bool
     text.assign(parts.size(), false);
     for (size_t i = 0; i < parts.size() && i < scores.size() && i < trials.size(); ++i) {
         const int first = trial_zones[trials[i]].first_child;
-        // Read alone, a few specks read as a letter or a mark or two at little cost: a part is
-        // text where its reading holds a word's letters or figures, more of them than marks.
+        // Read alone, a few specks read as a letter or a mark or two at little cost, and a line
+        // of print read badly passes a zone's bar that its neighbours' good reading carried: a
+        // part is text where its reading holds a word's letters or figures, more of them than
+        // marks, at twice the zone's bar.
         const stt_score& sc = scores[i];
         const long letters = long(sc.nb_chars) - long(sc.nb_symbols);
+        stt_score held = sc;
+        held.weight *= PART_WEIGHT;
         text[i] = trial_lines[first].nb_items > 0 && letters >= PART_LETTERS && letters > long(sc.nb_symbols)
-            && reads_as_text(sc, first, trial_lines);
+            && reads_as_text(held, first, trial_lines);
         log_.line("score of zone ", z, "'s line ", parts[i].line, " at ", parts[i].x0, "..", parts[i].x1, " : ",
                   scores[i], text[i] ? " (text)" : "");
     }
@@ -732,17 +739,7 @@ int CheckOcr::drop_piece(int z, const Part& p)
     if (!any)
         return 0;
     L.rect.x0 = rest.x0, L.rect.x1 = rest.x1;
-    const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row);
-    if (vek_gr_fill_rect(zn::mask_scale(param_), gone.x0, gone.x1, gone.y0, gone.y1, mask_->data, mask_->height, W,
-                         mask_->bytes_per_row) < 0)
-        return zn::fail(e_, zn::CODE_ZONE_DELETE);
-    const int k = graphics_.insert(-2);
-    if (k < 0)
-        return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
-    graphics_[k] = stt_block{};
-    graphics_[k].x0 = gone.x0, graphics_[k].x1 = gone.x1, graphics_[k].y0 = gone.y0, graphics_[k].y1 = gone.y1;
-    given_up_.push_back(k);
-    return 0;
+    return give_up(gone);
 }
 
 int CheckOcr::trial(const std::vector<int>& doubtfulZones)
@@ -1125,6 +1122,11 @@ int CheckOcr::drop_line(int z, int l)
     }
     lines_[l].first_box = lines_[l].last_box = -1;
     zn_drop_zone_lines(zones_[z], cells_, lines_, [&](const line& x) { return &x == &lines_[l]; });
+    return give_up(r);
+}
+
+int CheckOcr::give_up(const vek_rect& r)
+{
     const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row);
     if (vek_gr_fill_rect(zn::mask_scale(param_), r.x0, r.x1, r.y0, r.y1, mask_->data, mask_->height, W,
                          mask_->bytes_per_row) < 0)
