@@ -137,6 +137,20 @@ def main():
                                          "workers = 7\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]"))
     r = run("show", greedy)
     check(r.returncode != 0 and "at most 6 workers" in r.stderr, "a stage of more than 6 workers is refused")
+    # Kinds held at weights of their own reach train.py as --distill-kinds; a stage without them
+    # is shown as before, and weights without a distill_weight, or not numbers, are refused.
+    held = "distill_weight = 0.5\n"
+    r = run("show", recipe(WORK, RECIPE.replace(held, held + "distill_kinds = { plain = 8, receipt = 0.25 }\n")))
+    check(r.returncode == 0 and "--distill-weight 0.5 --distill-skip receipt --distill-kinds plain=8.0,receipt=0.25"
+          in r.stdout, "a stage's kinds and weights reach train.py (%s)" % (r.stdout + r.stderr)[-400:])
+    r = run("show", recipe(WORK, RECIPE))
+    check(r.returncode == 0 and "--distill-weight 0.5" in r.stdout and "--distill-kinds" not in r.stdout,
+          "a stage without kinds of its own is shown as before")
+    for bad, why in ((RECIPE.replace(held, "distill_kinds = { plain = 8 }\n"), "needs its distill_weight"),
+                     (RECIPE.replace(held, held + 'distill_kinds = { plain = "8" }\n'), "weights of 0 or more"),
+                     (RECIPE.replace(held, held + "distill_kinds = { plain = -1 }\n"), "weights of 0 or more")):
+        r = run("show", recipe(WORK, bad))
+        check(r.returncode != 0 and why in r.stderr, "distill_kinds %s is refused (%s)" % (why, r.stderr.strip()[-200:]))
     # Data items of the page road's own lines: page_lines.py with the build's reader and resources;
     # a tool the recipe does not know, or page lines without their shards, are refused.
     pages = RECIPE.replace('[[stage]]', '[[data]]\ntool = "page_lines"\nshards = "900:902"\npages = 3\nprocs = 1\n'
