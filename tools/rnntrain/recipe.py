@@ -282,6 +282,12 @@ class Work:
         if self.path and os.path.exists(self.path):
             with open(self.path, encoding="utf-8") as f:
                 self.state = json.load(f)
+            if not isinstance(self.state, dict):
+                sys.exit("%s: not a work folder's state" % self.path)
+            # A state written by hand (data marked done in a folder that links another run's data)
+            # may hold the steps done alone.
+            self.state.setdefault("done", {})
+            self.state.setdefault("started", {})
 
     def save(self):
         if not self.path:

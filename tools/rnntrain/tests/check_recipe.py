@@ -11,7 +11,7 @@ group by group takes them as done; a run from the kit's receipt weights (lgc's n
 trains on from their step; a recipe
 whose [start] names another recipe makes that recipe's run first inside its work folder, or links a
 finished run of it (--start-work) without training it again, and trains on from the model it exported
-at the step it chose.
+at the step it chose; a state written by hand with the steps done alone is taken as it is.
 
 usage: check_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -122,9 +122,28 @@ def card_of_averaging(kept):
         return f.read()
 
 
+def state_of_steps_done_alone():
+    """A state holding only the steps done (written by hand for a folder linking another run's data)
+    takes a step's time and marks it done."""
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r
+    folder = os.path.join(WORK, "state-by-hand")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "state.json"), "w", encoding="utf-8") as f:
+        json.dump({"done": {"data-0": {"seconds": 1.0}}}, f)
+    w = r.Work(folder)
+    w.add_time("stage-0", 2.0)
+    w.mark("stage-0", 3.0)
+    with open(os.path.join(folder, "state.json"), encoding="utf-8") as f:
+        state = json.load(f)
+    check(state["done"]["stage-0"]["seconds"] == 5.0 and w.done("data-0"),
+          "a state holding the steps done alone takes a stage's time and marks it done")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
+    state_of_steps_done_alone()
     # The card tells a share that kept the validation shards from the smallest share taken when none did.
     card = card_of_averaging(True)
     check("the largest share of the fine-tune of 1, 0.5" in card and "no share" not in card,
