@@ -4,6 +4,8 @@
 // remaining text zones. Also the line scorer of the reversed-text pass.
 #include "zn_sides.h"
 
+#include "base/median.h"
+
 #include "graphics.h"
 #include "masks.h"
 #include "nontext.h"
@@ -100,6 +102,12 @@ constexpr long PART_LETTERS = 3; // a part read alone is text with three letters
 constexpr int PART_WEIGHT = 2;    // and its reading's cost counted twice
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
+
+// The smallest box covering a and b.
+vek_rect cover(const vek_rect& a, const vek_rect& b)
+{
+    return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+}
 
 // The longest run of the sorted `values` that lie within `slack` of one value, as [first, last).
 std::pair<size_t, size_t> widest_cluster(const std::vector<int>& values, int slack)
@@ -616,10 +624,8 @@ std::vector<CheckOcr::Part> CheckOcr::zone_parts(const std::vector<int>& chain) 
         for (const vek_rect& b : ink)
             heights.push_back(b.y1 - b.y0);
         std::vector<std::pair<int, int>> pieces;
-        if (!heights.empty()) {
-            std::nth_element(heights.begin(), heights.begin() + ptrdiff_t(heights.size() / 2), heights.end());
-            pieces = zn_line_pieces(ink, PIECE_SPACE * std::max(1, heights[heights.size() / 2]));
-        }
+        if (!heights.empty())
+            pieces = zn_line_pieces(ink, PIECE_SPACE * std::max(1, common::upper_median(heights)));
         if (pieces.size() < 2) {
             parts.push_back({l, r.x0, r.x1});
             continue;
@@ -669,9 +675,7 @@ int CheckOcr::read_parts(int z, const std::vector<Part>& parts, std::vector<bool
                 L.first_box = c;
             L.last_box = c;
             ++L.nb_items;
-            L.rect = any ? vek_rect{std::min(L.rect.x0, r.x0), std::max(L.rect.x1, r.x1), std::min(L.rect.y0, r.y0),
-                                    std::max(L.rect.y1, r.y1)}
-                         : r;
+            L.rect = any ? cover(L.rect, r) : r;
             any = true;
         }
         trial_zones[t] = whole;
@@ -707,16 +711,13 @@ int CheckOcr::drop_piece(int z, const Part& p)
     line& L = lines_[p.line];
     bool any = false, kept = false;
     vek_rect gone{}, rest{};
-    const auto grow = [](vek_rect& a, const vek_rect& b, bool first) {
-        a = first ? b : vek_rect{std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
-    };
     int previous = -1, guard = boxes_.slots();
     for (int b = L.first_box; boxes_.live(b) && guard-- > 0;) {
         const int next = boxes_[b].next_in_line;
         const vek_rect r = boxes_[b].rect;
         const int mid = (r.x0 + r.x1) / 2;
         if (mid >= p.x0 && mid < p.x1) {
-            grow(gone, r, !any);
+            gone = any ? cover(gone, r) : r;
             any = true;
             for (int k = 0; k < 4; ++k)
                 L.stats[k] -= boxes_[b].stats[k];
@@ -727,7 +728,7 @@ int CheckOcr::drop_piece(int z, const Part& p)
                 L.first_box = next;
             boxes_.remove(b);
         } else {
-            grow(rest, r, !kept);
+            rest = kept ? cover(rest, r) : r;
             kept = true;
             previous = b;
         }
@@ -1622,8 +1623,7 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
         return false;
     vek_rect mark = ink[art.front()];
     for (size_t i : art)
-        mark = {std::min(mark.x0, ink[i].x0), std::max(mark.x1, ink[i].x1), std::min(mark.y0, ink[i].y0),
-                std::max(mark.y1, ink[i].y1)};
+        mark = cover(mark, ink[i]);
     // Each line's letters without the art: the art is as tall as a few rows and would make its
     // own line seem one tall row.
     std::vector<vek_rect> rows;
@@ -1635,8 +1635,7 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
             if (std::count(art.begin(), art.end(), i))
                 continue;
             const vek_rect& b = ink[i];
-            r = any ? vek_rect{std::min(r.x0, b.x0), std::max(r.x1, b.x1), std::min(r.y0, b.y0), std::max(r.y1, b.y1)}
-                    : b;
+            r = any ? cover(r, b) : b;
             any = true;
         }
         if (any)
@@ -1828,7 +1827,7 @@ std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int hei
                 if (zn::gx(parts[i], parts[j]) <= join && zn::gy(parts[i], parts[j]) <= join) {
                     vek_rect& a = parts[i];
                     const vek_rect& b = parts[j];
-                    a = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+                    a = cover(a, b);
                     parts.erase(parts.begin() + ptrdiff_t(j));
                     joined = true;
                     break;
