@@ -9,10 +9,7 @@ their probabilities, which the road kept, and each reading's edits against the t
 folded with --fold-case, as the receipts' truths are written in capitals).
 train: fits a logistic model (torch, LBFGS, one thread) of "the receipt model's reading has fewer
 edits" on the lines whose readings differ in edits, each weighed by the edits the choice wins or
-loses, and writes its weights as a C++ header (tools/qune-ocr/line_model_choice_weights.h); with
---kind-sets, a second one over the same measures of "the line is receipt print" on every line
-(those of the named sets receipt print, the others book print, both kinds weighed alike), whose
-log-odds must pass --kind-bound too for the receipt reading to be kept (without, it passes always).
+loses, and writes its weights as a C++ header (tools/qune-ocr/line_model_choice_weights.h).
 evaluate: the character error of each set and group read four ways: the general model alone,
 the receipt model alone, the margin (the receipt model kept where surer by MARGIN) and the
 learned choice of a weights header.
@@ -43,12 +40,9 @@ def read_line(qune, resources, folder, name, language, fold):
     for line in r.stderr.decode("utf-8", "replace").splitlines():
         if line.startswith(TOLD):
             cells = line[len(TOLD):].split("\t")
-            if len(cells) in (10, 12) and cells[0] == "general" and cells[3] == "receipt" and cells[8] == "log-odds":
-                got = dict(general=cells[2], generalP=float(cells[1]), receipt=cells[5], receiptP=float(cells[4]),
-                           kept=cells[7], logOdds=float(cells[9]))
-                if len(cells) == 12 and cells[10] == "kind":
-                    got["kindLogOdds"] = float(cells[11])
-                return got
+            if len(cells) == 10 and cells[0] == "general" and cells[3] == "receipt" and cells[8] == "log-odds":
+                return dict(general=cells[2], generalP=float(cells[1]), receipt=cells[5], receiptP=float(cells[4]),
+                            kept=cells[7], logOdds=float(cells[9]))
     return None
 
 
@@ -190,20 +184,6 @@ def train(args):
     for k, v in zip(kept, fitted):
         wr[k] = v
     print("%d lines whose readings differ in edits (%s)" % (len(rows), ", ".join("%s %d" % kv for kv in sorted(sets.items()))))
-    kw, kb = [0.0] * len(NAMES), 0.0
-    kind_sets = set(s for s in (args.kind_sets or "").split(",") if s)
-    if kind_sets:
-        every = load_rows(args.rows)
-        kinds = collections.Counter(r["set"] in kind_sets for r in every)
-        if len(kinds) < 2:
-            sys.exit("--kind-sets: the rows need lines of both kinds")
-        kx = torch.tensor([[f[k] for k in kept] for f in map(features, every)], dtype=torch.float64)
-        ky = torch.tensor([1.0 if r["set"] in kind_sets else 0.0 for r in every], dtype=torch.float64)
-        kshare = torch.tensor([1.0 / kinds[r["set"] in kind_sets] for r in every], dtype=torch.float64)
-        kfitted, kb = receipt_choice.fit_logistic(kx, ky, kshare, args.l2)
-        for k, v in zip(kept, kfitted):
-            kw[k] = float(v)
-        kb = float(kb)
     with open(args.out, "w", encoding="utf-8") as out:
         out.write("// Made by tools/ocrpages/line_model_choice.py train; do not edit by hand.\n")
         if args.without:
@@ -217,42 +197,14 @@ def train(args):
         out.write("constexpr double LINE_CHOICE_BIAS = %r;\n" % br)
         out.write("constexpr double LINE_CHOICE_BOUND = %r; // the log-odds over which the receipt model's reading is kept\n"
                   % args.bound)
-        out.write("\n// The line's kind, receipt print or a book's, over the same measures%s.\n"
-                  % (" (receipt print: %s)" % ", ".join(sorted(kind_sets)) if kind_sets else ": not fitted, every line passes"))
-        out.write("constexpr double LINE_KIND_WEIGHTS[] = {\n")
-        for v, n in zip(kw, NAMES):
-            out.write("    %r, // %s\n" % (v, n))
-        out.write("};\n")
-        out.write("constexpr double LINE_KIND_BIAS = %r;\n" % kb)
-        out.write("constexpr double LINE_KIND_BOUND = %r; // the kind's log-odds over which the receipt reading may be kept\n"
-                  % (args.kind_bound if kind_sets else -1.0))
 
 
 def read_weights(path):
-    """The choice's weights, bias and bound (the first table of the header)."""
     text = open(path, encoding="utf-8").read()
-    text = text.split("LINE_KIND_WEIGHTS")[0]
     ws = [float(v) for v in re.findall(r"^\s+(\S+), //", text, re.M)]
     b = float(re.search(r"LINE_CHOICE_BIAS = (\S+);", text).group(1))
     bound = float(re.search(r"LINE_CHOICE_BOUND = (\S+);", text).group(1))
     return ws, b, bound
-
-
-def read_kind(path):
-    """The kind's weights, bias and bound; a header without them passes every line."""
-    text = open(path, encoding="utf-8").read()
-    if "LINE_KIND_WEIGHTS" not in text:
-        return [0.0] * len(NAMES), 0.0, -1.0
-    text = text[text.index("LINE_KIND_WEIGHTS"):]
-    ws = [float(v) for v in re.findall(r"^\s+(\S+), //", text, re.M)]
-    b = float(re.search(r"LINE_KIND_BIAS = (\S+);", text).group(1))
-    bound = float(re.search(r"LINE_KIND_BOUND = (\S+);", text).group(1))
-    return ws, b, bound
-
-
-def receipt_kept(weights, kind, row):
-    """Whether the choice keeps the receipt model's reading of the row."""
-    return log_odds(weights, row) > weights[2] and log_odds(kind, row) > kind[2]
 
 
 def log_odds(weights, row):
@@ -262,14 +214,13 @@ def log_odds(weights, row):
 
 def evaluate(args):
     weights = read_weights(args.weights) if args.weights else None
-    kind = read_kind(args.weights) if args.weights else None
     ways = ["general", "receipt", "margin"] + (["learned"] if weights else [])
     totals = collections.defaultdict(lambda: collections.Counter())
     for r in load_rows(args.rows):
         chosen = {"general": r["generalEdits"], "receipt": r["receiptEdits"],
                   "margin": r["receiptEdits"] if r["receiptP"] > r["generalP"] + MARGIN else r["generalEdits"]}
         if weights:
-            chosen["learned"] = r["receiptEdits"] if receipt_kept(weights, kind, r) else r["generalEdits"]
+            chosen["learned"] = r["receiptEdits"] if log_odds(weights, r) > weights[2] else r["generalEdits"]
         for g in ["all"] + (r["groups"] if args.groups else []):
             t = totals[(r["set"], g)]
             t["length"] += r["truthLength"]
@@ -303,8 +254,6 @@ def main():
     t.add_argument("--out", required=True)
     t.add_argument("--l2", type=float, default=1e-3)
     t.add_argument("--bound", type=float, default=0.0)
-    t.add_argument("--kind-sets", help="comma-separated sets of receipt print: fit the line's kind too")
-    t.add_argument("--kind-bound", type=float, default=0.0)
     t.add_argument("--without", action="append", default=[], choices=NAMES, metavar="MEASURE",
                    help="fit without this measure (its weight nought); e.g. the receipt model's own sureness, "
                         "which a fine-tune can lower on real print while drawn tuning lines do not show it")

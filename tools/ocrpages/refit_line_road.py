@@ -12,11 +12,10 @@ kit/rnn/rereading/receipt_road_sure.h). Tuning material only, never a judging se
   the drawn tune receipts' line cuts (RECEIPT_CUTS, capitals folded), the box cuts' tuning part
   (receipt_box_lines.py --tune 40, made in WORK when BOX_TUNE is not given) and receipt rows set
   by groff and spoilt by ImageMagick (groff_receipt_lines.py --part tune, every 2nd, capitals
-  folded; made in WORK when GROFF_TUNE is not given); fitted (line_model_choice.py train), with
-  the line's kind (receipt print: the three receipt sets) beside it; its two bounds, the choice's
-  of -2, -1.75, ..., 8 and the kind's of -4, -3.5, ..., 4, those with the fewest characters
-  wrong over all these tuning lines (book and receipt alike), among those at which every book
-  tuning set reads no worse than with the general model alone (of equals, the highest);
+  folded; made in WORK when GROFF_TUNE is not given); fitted (line_model_choice.py train); its
+  bound the one of -2, -1.75, ..., 8 with the fewest characters wrong over all these tuning
+  lines (book and receipt alike), among those at which all the book tuning lines together read
+  no worse than with the general model alone (of equals, the highest);
 - the sure bound: the drawn receipts' tune part (RECEIPTS' pages.tsv rows of part "tune") read as
   pages (receipts_f1.py) by the tree's qune-ocr built with each bound of SURE; the bound of the
   best word F1 is kept (of equals, the one in the tree, else the highest).
@@ -52,10 +51,6 @@ LAST_BOUND = 8.0
 # Points of character error the book tuning lines may lose for the receipt lines: none. A bound
 # fitted on every 2nd tuning line and let lose 0.05 points there lost the lines between 0.10.
 BOOK_SLACK = 0.0
-# The kind's bounds tried; a kind below the first passes every line.
-KIND_BOUNDS = [-4.0 + 0.5 * k for k in range(17)]
-# The tuning sets of receipt print: the line's kind is fitted to tell them from the book sets.
-RECEIPT_SETS = ("rcbcuts", "tune-boxcut", "groff-tune")
 BOX_TUNE_RECEIPTS = 40
 GROFF_TUNE_SHEETS = 80
 # The book tuning lines' sets (with those of --more-book): the bound keeps them whole together.
@@ -101,33 +96,25 @@ def harvest(a, rows):
     return [os.path.join(rows, name + ".jsonl") for name, _ in jobs]
 
 
-def best_bound(weights, rows, book_sets=BOOK_SETS, kind=None):
-    """The bounds with the fewest edits over every tuning row, among those at which each book
-    tuning set (the rows of book_sets, set by set: the lines judged are read set by set too)
-    reads at most BOOK_SLACK points worse than the general model alone: the choice's bound, the
-    book lines' edits at it, the general model's, every row's edits at it, and the kind's bound
-    (with kind None, the kind is not weighed and passes every line)."""
-    lengths, general = collections.Counter(), collections.Counter()
-    for r in rows:
-        if r["set"] in book_sets:
-            lengths[r["set"]] += r["truthLength"]
-            general[r["set"]] += r["generalEdits"]
+def best_bound(weights, rows, book_sets=BOOK_SETS):
+    """The bound with the fewest edits over every tuning row, among those at which the book
+    tuning lines (the rows of book_sets) read at most BOOK_SLACK points worse than the general
+    model alone (the least bound at which they read no worse keeps the general reading of receipt
+    lines too often): the bound, the book lines' edits at it, the general model's, every row's
+    edits at it."""
+    book = lambda r: r["set"] in book_sets  # noqa: E731
+    book_length = sum(r["truthLength"] for r in rows if book(r))
+    general = sum(r["generalEdits"] for r in rows if book(r))
     odds = [lmc.log_odds(weights, r) for r in rows]
-    kinds = [lmc.log_odds(kind, r) for r in rows] if kind else [0.0] * len(rows)
     best = None
-    for kind_bound in (KIND_BOUNDS if kind else [-1.0]):
-        for step in range(int(round((LAST_BOUND - FIRST_BOUND) / BOUND_STEP)) + 1):
-            bound = FIRST_BOUND + step * BOUND_STEP
-            chosen = [r["receiptEdits"] if z > bound and k > kind_bound else r["generalEdits"]
-                      for r, z, k in zip(rows, odds, kinds)]
-            edits = collections.Counter()
-            for r, e in zip(rows, chosen):
-                if r["set"] in book_sets:
-                    edits[r["set"]] += e
-            if any(100.0 * (edits[s] - general[s]) > BOOK_SLACK * lengths[s] for s in general):
-                continue
-            if best is None or sum(chosen) <= best[3]:
-                best = (bound, sum(edits.values()), sum(general.values()), sum(chosen), kind_bound)
+    for step in range(int(round((LAST_BOUND - FIRST_BOUND) / BOUND_STEP)) + 1):
+        bound = FIRST_BOUND + step * BOUND_STEP
+        chosen = [r["receiptEdits"] if z > bound else r["generalEdits"] for r, z in zip(rows, odds)]
+        edits = sum(e for r, e in zip(rows, chosen) if book(r))
+        if 100.0 * (edits - general) > BOOK_SLACK * book_length:
+            continue
+        if best is None or sum(chosen) <= best[3]:
+            best = (bound, edits, general, sum(chosen))
     if best is None:
         sys.exit("no bound keeps the book tuning lines within %.2f points of the general model" % BOOK_SLACK)
     return best
@@ -137,19 +124,16 @@ def fit_choice(a, files):
     """The weights header fitted on the rows, its bound set (in WORK); its path."""
     first = os.path.join(a.work, "choice-unbound.h")
     without = [x for m in a.without for x in ("--without", m)]
-    kinds = ["--kind-sets", ",".join(RECEIPT_SETS)]
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--out", first] + without +
-        kinds + [x for f in files for x in ("--rows", f)])
+        [x for f in files for x in ("--rows", f)])
     rows = lmc.load_rows(files)
     ws, b, _ = lmc.read_weights(first)
-    kws, kb, _ = lmc.read_kind(first)
-    bound, edits, general, every, kind_bound = best_bound((ws, b, 0.0), rows, BOOK_SETS + tuple(n for n, _ in a.more_book),
-                                                          (kws, kb, 0.0))
-    print("choice bound %.2f, kind bound %.2f: book tuning lines %d edits (general model alone %d), all tuning lines %d edits"
-          % (bound, kind_bound, edits, general, every))
+    bound, edits, general, every = best_bound((ws, b, 0.0), rows, BOOK_SETS + tuple(n for n, _ in a.more_book))
+    print("choice bound %.2f: book tuning lines %d edits (general model alone %d), all tuning lines %d edits"
+          % (bound, edits, general, every))
     out = os.path.join(a.work, "line_model_choice_weights.h")
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "train", "--l2", repr(L2), "--bound", repr(bound),
-         "--kind-bound", repr(kind_bound), "--out", out] + without + kinds + [x for f in files for x in ("--rows", f)])
+         "--out", out] + without + [x for f in files for x in ("--rows", f)])
     run([PYTHON, os.path.join(HERE, "line_model_choice.py"), "evaluate", "--weights", out] +
         [x for f in files for x in ("--rows", f)])
     return out

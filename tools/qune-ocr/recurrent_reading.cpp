@@ -394,14 +394,14 @@ WordMeasures word_measures(const wchar_t* text)
     return m;
 }
 
-// What the learned choice weighs of a line's two readings (line_model_choice_weights.h, made by
-// tools/ocrpages/line_model_choice.py on tuning lines of book print and of drawn receipts). The
-// mean probabilities alone cannot tell: on dot-matrix and thermal print the general model
-// misreads lines as surely as the receipt model reads them; what the readings hold (figures,
-// capitals, odd marks, another script's letters, sums, words of small letters, how far the two
-// readings lie apart) tells receipt print from a book's.
-std::array<double, std::size(LINE_CHOICE_WEIGHTS)> line_choice_measures(const wchar_t* general, double general_p,
-                                                                         const wchar_t* receipt, double receipt_p)
+// The learned choice between the two models' readings of a line alone (line_model_choice_weights.h,
+// made by tools/ocrpages/line_model_choice.py on tuning lines of book print and of drawn receipts):
+// the log-odds that the receipt model's reading has fewer errors. The mean probabilities alone
+// cannot tell: on dot-matrix and thermal print the general model misreads lines as surely as the
+// receipt model reads them; what the readings hold (figures, capitals, odd marks, another
+// script's letters, sums, words of small letters, how far the two readings lie apart) tells
+// receipt print from a book's.
+double line_choice_log_odds(const wchar_t* general, double general_p, const wchar_t* receipt, double receipt_p)
 {
     constexpr double SURE_FLOOR = 1e-3; // 1 - p at least this: a line read at probability 1 stays finite
     const auto g = reading_shares(general), r = reading_shares(receipt);
@@ -410,34 +410,14 @@ std::array<double, std::size(LINE_CHOICE_WEIGHTS)> line_choice_measures(const wc
     const double lengths = std::log((double(rt.size()) + 1) / (double(gt.size()) + 1));
     const double apart = double(common::edit_distance(gt, rt)) / std::max({size_t(1), gt.size(), rt.size()});
     const WordMeasures gw = word_measures(general), rw = word_measures(receipt);
-    return {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
-            greek_or_cyrillic(general), gw.sums, gw.small, rw.sums, rw.small,
-            std::log(1.0 + gw.run_length), apart, std::log(1.0 + gw.words), gw.title, rw.title};
-}
-
-template <size_t N>
-double weighed(const std::array<double, N>& measures, const double (&weights)[N], double bias)
-{
-    double z = bias;
-    for (size_t k = 0; k < N; ++k)
-        z += weights[k] * measures[k];
+    const double measures[] = {general_p, receipt_p, doubt, g[0], g[1], g[2], g[3], g[4], r[0], r[1], r[2], r[3], r[4], lengths,
+                               greek_or_cyrillic(general), gw.sums, gw.small, rw.sums, rw.small,
+                               std::log(1.0 + gw.run_length), apart, std::log(1.0 + gw.words), gw.title, rw.title};
+    static_assert(std::size(measures) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
+    double z = LINE_CHOICE_BIAS;
+    for (size_t k = 0; k < std::size(measures); ++k)
+        z += LINE_CHOICE_WEIGHTS[k] * measures[k];
     return z;
-}
-
-// The two log-odds of the choice: that the receipt model's reading has fewer errors, and that the
-// line is receipt print at all rather than a book's (fitted on every tuning line by its kind, not
-// only on those the models read differently: the first alone, fitted on the few book lines the
-// models read apart, hands some book lines to the receipt model).
-struct LineChoice {
-    double better = 0, receipt_kind = 0;
-    bool receipt() const { return better > LINE_CHOICE_BOUND && receipt_kind > LINE_KIND_BOUND; }
-};
-
-LineChoice line_choice(const wchar_t* general, double general_p, const wchar_t* receipt, double receipt_p)
-{
-    static_assert(std::size(LINE_KIND_WEIGHTS) == std::size(LINE_CHOICE_WEIGHTS), "one weight a measure");
-    const auto m = line_choice_measures(general, general_p, receipt, receipt_p);
-    return {weighed(m, LINE_CHOICE_WEIGHTS, LINE_CHOICE_BIAS), weighed(m, LINE_KIND_WEIGHTS, LINE_KIND_BIAS)};
 }
 
 // A one-line picture cut, padded and settled as the page road's whole reading of one is; a
@@ -448,7 +428,7 @@ LineChoice line_choice(const wchar_t* general, double general_p, const wchar_t* 
 // choose a model by.
 // With `tell` (--verbose) both readings, their mean probabilities and the choice's log-odds are
 // told on standard error, tab-separated: "qune-ocr: line readings:", "general", P, TEXT,
-// "receipt", P, TEXT, "kept", "general" or "receipt", "log-odds", Z, "kind", K (the line's log-odds of receipt print).
+// "receipt", P, TEXT, "kept", "general" or "receipt", "log-odds", Z.
 std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnPagePictures& p,
                               const RnnRegionReader& reader, const common::BasicImage& page, int dpi, bool tell)
 {
@@ -463,13 +443,12 @@ std::string rnn_one_line_text(const RnnEngine& e, const RnnEngine* receipt, RnnP
         double surer = 0;
         if (vek_read_line_picture_scored(receipt->engine, p.grey.data(), uint64_t(p.w), uint64_t(p.h), uint64_t(dpi),
                                          other.data(), int64_t(other.size()), &surer) == 1) {
-            const LineChoice choice = line_choice(buffer.data(), confidence, other.data(), surer);
-            const bool kept = choice.receipt();
+            const double z = line_choice_log_odds(buffer.data(), confidence, other.data(), surer);
+            const bool kept = z > LINE_CHOICE_BOUND;
             if (tell)
-                std::fprintf(stderr,
-                             "qune-ocr: line readings:\tgeneral\t%.6f\t%s\treceipt\t%.6f\t%s\tkept\t%s\tlog-odds\t%.6f\tkind\t%.6f\n",
+                std::fprintf(stderr, "qune-ocr: line readings:\tgeneral\t%.6f\t%s\treceipt\t%.6f\t%s\tkept\t%s\tlog-odds\t%.6f\n",
                              confidence, told(buffer.data()).c_str(), surer, told(other.data()).c_str(),
-                             kept ? "receipt" : "general", choice.better, choice.receipt_kind);
+                             kept ? "receipt" : "general", z);
             if (kept)
                 buffer.swap(other);
         }

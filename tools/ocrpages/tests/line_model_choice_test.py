@@ -61,17 +61,14 @@ class SharesTest(unittest.TestCase):
 
     def test_one_weight_a_measure(self):
         weights, _, _ = line_model_choice.read_weights(WEIGHTS)
-        kind, _, _ = line_model_choice.read_kind(WEIGHTS)
         row = dict(general="A", generalP=0.5, receipt="B", receiptP=0.5)
         self.assertEqual(len(weights), len(line_model_choice.features(row)))
         self.assertEqual(len(weights), len(line_model_choice.NAMES))
-        self.assertEqual(len(kind), len(line_model_choice.NAMES))
 
 
 class KitTest(unittest.TestCase):
     def test_the_kits_log_odds_and_choice_are_the_tools(self):
         weights = line_model_choice.read_weights(WEIGHTS)
-        kind = line_model_choice.read_kind(WEIGHTS)
         with tempfile.TemporaryDirectory() as tmp:
             lines = os.path.join(tmp, "lines")
             subprocess.run([sys.executable, BOX_LINES, lines, "--tune", "2", "--procs", "1"], check=True,
@@ -84,12 +81,9 @@ class KitTest(unittest.TestCase):
                     continue
                 told += 1
                 z = line_model_choice.log_odds(weights, row)
-                k = line_model_choice.log_odds(kind, row)
                 self.assertAlmostEqual(z, row["logOdds"], delta=TOLD_ROUNDING, msg=name)
-                self.assertAlmostEqual(k, row["kindLogOdds"], delta=TOLD_ROUNDING, msg=name)
-                if abs(z - weights[2]) > TOLD_ROUNDING and abs(k - kind[2]) > TOLD_ROUNDING:
-                    self.assertEqual(row["kept"], "receipt" if line_model_choice.receipt_kept(weights, kind, row) else "general",
-                                     name)
+                if abs(z - weights[2]) > TOLD_ROUNDING:
+                    self.assertEqual(row["kept"], "receipt" if z > weights[2] else "general", name)
                 out = subprocess.run([QUNE, "--engine", "rnn", "--layout", "line", os.path.join(lines, name + ".png"), "-"],
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=True).stdout
                 reading = " ".join(out.decode("utf-8").split())
@@ -147,8 +141,8 @@ class WithoutTest(unittest.TestCase):
 
 
 class RefitBoundTest(unittest.TestCase):
-    """The refit's bounds: the fewest edits over all tuning rows, each book set ("tune", ...) no
-    worse than the general model alone, of equals the highest."""
+    """The refit's bound: the fewest edits over all tuning rows, the book rows ("tune") no worse
+    than the general model alone, of equals the highest."""
 
     @staticmethod
     def row(kind, odds, length, general, receipt):
@@ -173,28 +167,7 @@ class RefitBoundTest(unittest.TestCase):
             got = refit_line_road.best_bound(weights, [self.row(*r) for r in rows])
             self.assertAlmostEqual(got[0], want, msg=why)
 
-    def test_the_lines_kind_lets_the_bound_down_on_receipt_print_alone(self):
-        # The choice's log-odds from the general probability, the kind's from the receipt probability.
-        weights = ([1.0] + [0.0] * (len(line_model_choice.NAMES) - 1), 0.0, 0.0)
-        kind = ([0.0, 1.0] + [0.0] * (len(line_model_choice.NAMES) - 2), -0.5, 0.0)
-        row = lambda kind_of, *r: dict(self.row(*r), receiptP=kind_of)  # noqa: E731
-        cases = [
-            # rows (kind's probability, set, log-odds, length, general edits, receipt edits), (bound, kind bound), why
-            ([(0.0, "tune", 0.6, 1000, 100, 140), (1.0, "rcbcuts", 0.6, 100, 50, 10)], (0.5, 0.0),
-             "a book line the choice cannot tell from a receipt line won: the kind keeps the general reading of it"),
-            ([(1.0, "tune", 0.6, 1000, 100, 140), (1.0, "rcbcuts", 0.6, 100, 50, 10)], (refit_line_road.LAST_BOUND, 4.0),
-             "a book line the kind takes for receipt print holds the bound over it as before"),
-            ([(0.0, "tune", 0.6, 1000, 100, 90), (1.0, "rcbcuts", 0.6, 100, 50, 10)], (0.5, -1.0),
-             "the receipt model reading book lines better: the kind lets them through"),
-        ]
-        for rows, want, why in cases:
-            got = refit_line_road.best_bound(weights, [row(*r) for r in rows], refit_line_road.BOOK_SETS, kind)
-            self.assertAlmostEqual(got[0], want[0], msg=why)
-            self.assertAlmostEqual(got[4], want[1], msg=why)
-        self.assertEqual(refit_line_road.best_bound(weights, [self.row("rcbcuts", 0.6, 100, 50, 10)])[4], -1.0,
-                         "without a kind every line passes")
-
-    def test_every_book_set_holds_the_bound(self):
+    def test_every_book_set_counts_together(self):
         weights = ([1.0] + [0.0] * (len(line_model_choice.NAMES) - 1), 0.0, 0.0)
         cases = [
             # rows, book sets, bound, why
@@ -206,7 +179,7 @@ class RefitBoundTest(unittest.TestCase):
              refit_line_road.BOOK_SETS + ("tune-num",), refit_line_road.LAST_BOUND,
              "a set of more book lines holds the bound as the tuning lines do"),
             ([("tune", 0.1, 1000, 100, 103), ("tune-ell", 0.2, 1000, 100, 96), ("groff-tune", 0.6, 100, 50, 10)],
-             refit_line_road.BOOK_SETS, 0.5, "each book set reads no worse: one may not lose what another wins"),
+             refit_line_road.BOOK_SETS, 0.0, "the book sets together read no worse, one may lose what another wins"),
         ]
         for rows, books, want, why in cases:
             got = refit_line_road.best_bound(weights, [self.row(*r) for r in rows], books)
