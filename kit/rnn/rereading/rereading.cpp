@@ -81,6 +81,13 @@ constexpr int DOUBT_LINE_PAPER_PERCENT = 25;
 // line road cuts a line picture (in hundredths of its height).
 constexpr int SECOND_VIEW_PAPER_PERCENT = 50;
 
+// A receipt print line's picture always gets paper above and below, as a doubtful line's, and at
+// its sides: cut to its ink rows, the receipt model reads a till's figures worse than the line road
+// reads the very picture with its margins (8 read 0, "255018" read "255010"). Ten to fifty
+// hundredths tried on four thermal receipts: every share from 10 to 33 read more words than none,
+// 20 to 33 the most.
+constexpr int RECEIPT_LINE_PAPER_PERCENT = DOUBT_LINE_PAPER_PERCENT;
+
 std::mutex g_lastMutex;
 
 RereadingCounts g_last;
@@ -1212,6 +1219,8 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     if (inkW <= 0 || H <= 0)
         return false;
     const vek_rect ownBox{ int16_t(x0), int16_t(x1), int16_t(y0), int16_t(y1) };
+    if (s.receiptRoad)
+        paperPercent = std::max(paperPercent, RECEIPT_LINE_PAPER_PERCENT), paperAround = true;
     // Paper on both sides: the recognizer drops a letter whose ink touches the image's side.
     const int pad = paperAround ? std::max(side_margin(H), H * paperPercent / 100) : side_margin(H);
     x0 -= pad;
