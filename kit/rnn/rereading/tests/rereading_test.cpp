@@ -8902,9 +8902,10 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
 }
 
 // The receipt model reads a receipt print line's picture with paper above and below it, a quarter
-// of the line's height, and as much at its sides, as it reads a line alone better than one cut to
-// its ink rows; a page not told receipt print keeps the picture cut to its ink rows, its sides
-// given a few columns. The hand page's words are 20 rows tall.
+// of the line's height, as it reads a line alone better than one cut to its ink rows; its sides
+// keep the few columns every line gets (as wide as the paper above, they cost an enlarged page's
+// small print its narrow letters). A page not told receipt print keeps the picture cut to its ink
+// rows. The hand page's words are 20 rows tall: a quarter is 5 rows, the sides' columns 3.
 TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
 {
     struct Case {
@@ -8913,7 +8914,7 @@ TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
         int rows, sidePaper; // of every picture the model in use reads
     };
     const Case cases[] = {
-        {"receipt print", true, 30, 5},
+        {"receipt print", true, 30, 3},
         {"a page the look does not choose", false, 20, 3},
     };
     for (const Case& c : cases) {
