@@ -8901,6 +8901,51 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
     }
 }
 
+// The receipt model reads a receipt print line's picture with paper above and below it, a quarter
+// of the line's height, as it reads a line alone better than one cut to its ink rows; its sides
+// keep the few columns every line gets (as wide as the paper above, they cost an enlarged page's
+// small print its narrow letters). A page not told receipt print keeps the picture cut to its ink
+// rows. The hand page's words are 20 rows tall: a quarter is 5 rows, the sides' columns 3.
+TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
+{
+    struct Case {
+        const char* name;
+        bool byLook;
+        int rows, sidePaper; // of every picture the model in use reads
+    };
+    const Case cases[] = {
+        {"receipt print", true, 30, 3},
+        {"a page the look does not choose", false, 20, 3},
+    };
+    for (const Case& c : cases) {
+        constexpr int ROWS = 8;
+        Page p;
+        for (int i = 0; i < ROWS; ++i) {
+            const int l = p.add_line();
+            p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
+            p.add_word(l, 200, 10 + 36 * i, u"jjqzx", 200);
+        }
+        p.grey_of_bits();
+        ProbaReader general(0.95), receipt(0.90);
+        ModelChoiceReader reader(general, receipt, c.byLook);
+        reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells, &p.lines, &p.words, &p.blobs,
+                    100, nullptr, 1);
+        const std::vector<LineImage>& read = (c.byLook ? receipt : general).pictures;
+        ASSERT_FALSE(read.empty()) << c.name;
+        // The line's ink runs from column 10 to 258: its two words, 12-pixel cells less 2.
+        const int inkWidth = 200 + 12 * 5 - 2 - 10;
+        for (const LineImage& img : read) {
+            EXPECT_EQ(img.height, c.rows) << c.name;
+            EXPECT_EQ(img.width, inkWidth + 2 * c.sidePaper) << c.name;
+            // The paper above is paper in the grey too, not the ink of the line's first row.
+            const int above = (c.rows - 20) / 2;
+            for (int y = 0; y < above; ++y)
+                for (int x = 0; x < img.width; ++x)
+                    ASSERT_GT(img.grey[size_t(y) * size_t(img.width) + size_t(x)], RNN_INK_THRESHOLD) << c.name;
+        }
+    }
+}
+
 // On a page of receipt print a sure reading stands as read; where it differs from the classic
 // text only by its spaces, its word breaks are taken where the ink shows no word space it passes
 // over (a narrow face's "SR @", a monospaced point's cell closed in "2.90"), and refused where it
