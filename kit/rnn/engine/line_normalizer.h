@@ -118,3 +118,7 @@ int heavy_ink_excess(const common::BasicImage& ink, int measured_height);
 void thin_grey_ink(common::BasicImage& grey, int n);
 // Binary ink thinned the same way: a pixel stays ink when the whole square around it is ink.
 void thin_binary_ink(common::BasicImage& ink, int n);
+// The ink the normalizer finds on a grey line whose binary is `given` (of the same size): the
+// given bits, or the grey at or below a level between the paper and the ink around each column,
+// found on the rows that hold the line (white rows above and below it are no part of its paper).
+common::BasicImage ink_of_grey_line(const common::BasicImage& grey, const common::BasicImage& given);

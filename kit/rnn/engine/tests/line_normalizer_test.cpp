@@ -574,4 +574,68 @@ TEST(LineNormalizer, RealScannedLinesComeOutCentred)
     }
 }
 
+// Rows of white given above and below a grey line (a page's reader pads a receipt line's picture
+// so) leave the ink found on it as it is: counted as the paper around each column, they lifted
+// the level between paper and ink and thickened soft letters, those of a page read enlarged.
+TEST(LineNormalizer, WhiteRowsAboveAndBelowALineLeaveItsInkAsFound)
+{
+    struct Case {
+        const char* name;
+        int paper, ink;
+        int ramp; // pixels of grey rising from the ink to the paper beside each stroke
+        bool slopedRamp = false; // the stroke's grey falls short of its core on one side only
+    };
+    const Case cases[] = {
+        { "sharp ink on light paper", 235, 30, 0 },
+        { "soft letters on grey paper", 200, 40, 4 },
+        { "faint soft ink", 230, 165, 4 },
+        { "faint ink on dim paper", 190, 140, 3 },
+        { "dark ink, soft on one side", 215, 60, 4, true },
+    };
+    constexpr int W = 210, H = 24, kTop = 6, kBottom = 18, kPitch = 10, kStroke = 3;
+    constexpr int kFixedThreshold = 128; // the caller's binary: grey at or below it is ink
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicImage grey(ImageSize { W, H }, common::IMAGE_TYPE_GREY, 300, 300);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int u = x % kPitch;
+                const int away = u < kStroke ? 0 : std::min(u - kStroke + 1, kPitch - u);
+                const int d = c.slopedRamp && u >= kStroke ? u - kStroke + 1 : away;
+                int g = c.paper;
+                if (y >= kTop && y < kBottom && d <= c.ramp)
+                    g = c.ink + (c.paper - c.ink) * d / (c.ramp + 1);
+                grey.set_pixel(x, y, unsigned(g));
+            }
+        BasicImage binary = grey.copy();
+        binary.from_grey_to_binary(kFixedThreshold);
+        const BasicImage alone = ink_of_grey_line(grey, binary);
+        ASSERT_GT(alone.nb_black_pixels(), 0);
+        for (const int paper : { H / 4, H / 2 }) {
+            SCOPED_TRACE(paper);
+            BasicImage padded(ImageSize { W, H + 2 * paper }, common::IMAGE_TYPE_GREY, 300, 300);
+            BasicImage paddedBinary = blank_binary(W, H + 2 * paper);
+            for (int y = 0; y < padded.height(); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool line = y >= paper && y < paper + H;
+                    padded.set_pixel(x, y, line ? grey.get_pixel(x, y - paper) : 255u);
+                    if (line && binary.get_pixel(x, y - paper))
+                        paddedBinary.set_pixel(x, y, 1);
+                }
+            const BasicImage found = ink_of_grey_line(padded, paddedBinary);
+            int differ = 0, inPaper = 0;
+            for (int y = 0; y < found.height(); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool ink = found.get_pixel(x, y) != 0;
+                    if (y < paper || y >= paper + H)
+                        inPaper += ink;
+                    else
+                        differ += ink != (alone.get_pixel(x, y - paper) != 0);
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(inPaper, 0);
+        }
+    }
+}
+
 } // namespace
