@@ -671,9 +671,10 @@ BasicImage ink_of_line(const BasicImage& grey, const BasicImage& given, const st
     return out;
 }
 
-// The rows of a grey line from the first to the last that holds anything but white: a reader that
-// gives a line paper above and below its ink gives it as rows of white, its own, not the page's.
-std::pair<int, int> rows_within_white(const BasicImage& grey)
+// The rows of a grey line between the white rows of the paper given above and below it (at most
+// `above` and `below` rows of it): a reader that gives a line paper of its own gives it as rows of
+// white, not the page's. Rows of white that belong to the picture itself stay.
+std::pair<int, int> rows_within_white(const BasicImage& grey, int above, int below)
 {
     const int W = grey.width(), H = grey.height();
     const auto white = [&](int y) {
@@ -681,9 +682,9 @@ std::pair<int, int> rows_within_white(const BasicImage& grey)
         return std::all_of(row, row + W, [](unsigned char g) { return g == 255; });
     };
     int from = 0, to = H;
-    while (from < H && white(from))
+    while (from < std::min(above, H) && white(from))
         ++from;
-    while (to > from && white(to - 1))
+    while (to > std::max(from, H - below) && white(to - 1))
         --to;
     if (to - from < 2)
         return { 0, H };
@@ -707,10 +708,10 @@ BasicImage rows_of(const BasicImage& image, int from, int to)
 // and below would count as the paper around every column, which lifts the midpoint between its
 // paper and its ink and widens the stretch its levels are taken over, and so thickens soft
 // letters (those of a page read enlarged lose their narrow letters and counters to it).
-BasicImage ink_within_white_rows(const BasicImage& grey, const BasicImage& given,
+BasicImage ink_within_white_rows(const BasicImage& grey, const BasicImage& given, int above, int below,
     const std::vector<char>* cut_before = nullptr, int scale = 1, std::vector<char>* cut = nullptr)
 {
-    const auto [from, to] = rows_within_white(grey);
+    const auto [from, to] = rows_within_white(grey, above, below);
     if (from == 0 && to == grey.height())
         return ink_of_line(grey, given, cut_before, scale, cut);
     const BasicImage part = ink_of_line(rows_of(grey, from, to), rows_of(given, from, to), cut_before, scale, cut);
@@ -766,11 +767,11 @@ int last_marked_column(const BasicImage& line)
 
 } // namespace
 
-BasicImage ink_of_grey_line(const BasicImage& grey, const BasicImage& given)
+BasicImage ink_of_grey_line(const BasicImage& grey, const BasicImage& given, int paper_above, int paper_below)
 {
     if (grey.width() != given.width() || grey.height() != given.height())
         throw common::KitError("the grey line and its ink differ in size");
-    return ink_within_white_rows(grey, given);
+    return ink_within_white_rows(grey, given, paper_above, paper_below);
 }
 
 LineNormalizer::LineNormalizer(int normalized_height_, int max_width_)
@@ -842,7 +843,7 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_unthinned()
 LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& binary, BasicImage grey)
 {
     std::vector<char> cut;
-    BasicImage ink = ink_within_white_rows(grey, binary, nullptr, 1, &cut);
+    BasicImage ink = ink_within_white_rows(grey, binary, paper_above, paper_below, nullptr, 1, &cut);
     if (ink.nb_black_pixels() == 0)
         ink = binary.copy();
     measure(ink);
@@ -853,7 +854,8 @@ LineNormalizer::ImagePtr LineNormalizer::normalize_grey_line(const BasicImage& b
             = common::ImageNormalization::resize_bicubic(grey, enlarge * grey.width(), enlarge * grey.height())->copy();
         const BasicImage enlarged_given
             = common::ImageNormalization::resize_bicubic(binary, grey.width(), grey.height())->copy();
-        BasicImage enlarged_ink = ink_within_white_rows(grey, enlarged_given, &cut, enlarge);
+        BasicImage enlarged_ink
+            = ink_within_white_rows(grey, enlarged_given, enlarge * paper_above, enlarge * paper_below, &cut, enlarge);
         ink = enlarged_ink.nb_black_pixels() > 0
             ? std::move(enlarged_ink)
             : common::ImageNormalization::resize_bicubic(ink, grey.width(), grey.height())->copy();

@@ -1238,6 +1238,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     img.width = W, img.height = rows, img.bytes_per_row = (W + 7) / 8;
     img.resolution = image_.resolution > 0 ? image_.resolution : 300;
     img.widening = widening_;
+    img.paper_above = img.paper_below = above;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
     // Off the page is paper: the rows and columns read are those of the page, each pixel's bit
     // taken from its row without asking the page for it.

@@ -574,26 +574,49 @@ TEST(LineNormalizer, RealScannedLinesComeOutCentred)
     }
 }
 
-// Rows of white given above and below a grey line (a page's reader pads a receipt line's picture
-// so) leave the ink found on it as it is: counted as the paper around each column, they lifted
-// the level between paper and ink and thickened soft letters, those of a page read enlarged.
-TEST(LineNormalizer, WhiteRowsAboveAndBelowALineLeaveItsInkAsFound)
+// Rows of white a reader gives a grey line above and below (a page's reader pads a receipt line's
+// picture so) leave the ink found on it as it is when it tells their count: counted as the paper
+// around each column, they lifted the level between paper and ink and thickened soft letters,
+// those of a page read enlarged. Only the rows it tells are left out: a picture's own white rows,
+// and every picture given without a count, are its paper as they were.
+TEST(LineNormalizer, WhiteRowsGivenAboveAndBelowALineLeaveItsInkAsFound)
 {
     struct Case {
         const char* name;
         int paper, ink;
         int ramp; // pixels of grey rising from the ink to the paper beside each stroke
         bool slopedRamp = false; // the stroke's grey falls short of its core on one side only
+        bool thickenedByWhite = false; // white rows counted as its paper make its ink thicker
     };
     const Case cases[] = {
         { "sharp ink on light paper", 235, 30, 0 },
-        { "soft letters on grey paper", 200, 40, 4 },
-        { "faint soft ink", 230, 165, 4 },
-        { "faint ink on dim paper", 190, 140, 3 },
-        { "dark ink, soft on one side", 215, 60, 4, true },
+        { "soft letters on grey paper", 200, 40, 4, false, true },
+        { "faint soft ink", 230, 165, 4, false, true },
+        { "faint ink on dim paper", 190, 140, 3, false, true },
+        { "dark ink, soft on one side", 215, 60, 4, true, true },
     };
     constexpr int W = 210, H = 24, kTop = 6, kBottom = 18, kPitch = 10, kStroke = 3;
     constexpr int kFixedThreshold = 128; // the caller's binary: grey at or below it is ink
+    const auto ink_pixels = [](const BasicImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.get_pixel(x, y) != 0;
+        return n;
+    };
+    // The line on `paper` rows of white above and below, and its binary.
+    const auto on_white = [&](const BasicImage& grey, const BasicImage& binary, int paper) {
+        std::pair<BasicImage, BasicImage> out { BasicImage(ImageSize { W, H + 2 * paper }, common::IMAGE_TYPE_GREY, 300, 300),
+            blank_binary(W, H + 2 * paper) };
+        for (int y = 0; y < out.first.height(); ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool line = y >= paper && y < paper + H;
+                out.first.set_pixel(x, y, line ? grey.get_pixel(x, y - paper) : 255u);
+                if (line && binary.get_pixel(x, y - paper))
+                    out.second.set_pixel(x, y, 1);
+            }
+        return out;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BasicImage grey(ImageSize { W, H }, common::IMAGE_TYPE_GREY, 300, 300);
@@ -613,16 +636,8 @@ TEST(LineNormalizer, WhiteRowsAboveAndBelowALineLeaveItsInkAsFound)
         ASSERT_GT(alone.nb_black_pixels(), 0);
         for (const int paper : { H / 4, H / 2 }) {
             SCOPED_TRACE(paper);
-            BasicImage padded(ImageSize { W, H + 2 * paper }, common::IMAGE_TYPE_GREY, 300, 300);
-            BasicImage paddedBinary = blank_binary(W, H + 2 * paper);
-            for (int y = 0; y < padded.height(); ++y)
-                for (int x = 0; x < W; ++x) {
-                    const bool line = y >= paper && y < paper + H;
-                    padded.set_pixel(x, y, line ? grey.get_pixel(x, y - paper) : 255u);
-                    if (line && binary.get_pixel(x, y - paper))
-                        paddedBinary.set_pixel(x, y, 1);
-                }
-            const BasicImage found = ink_of_grey_line(padded, paddedBinary);
+            const auto [padded, paddedBinary] = on_white(grey, binary, paper);
+            const BasicImage found = ink_of_grey_line(padded, paddedBinary, paper, paper);
             int differ = 0, inPaper = 0;
             for (int y = 0; y < found.height(); ++y)
                 for (int x = 0; x < W; ++x) {
@@ -634,6 +649,29 @@ TEST(LineNormalizer, WhiteRowsAboveAndBelowALineLeaveItsInkAsFound)
                 }
             EXPECT_EQ(differ, 0);
             EXPECT_EQ(inPaper, 0);
+
+            // Told no paper, the picture's white rows are its own paper: the ink is found on them
+            // as on any line's, thicker where soft letters are.
+            const BasicImage untold = ink_of_grey_line(padded, paddedBinary);
+            if (c.thickenedByWhite)
+                EXPECT_GT(ink_pixels(untold), ink_pixels(alone));
+            // Told fewer rows than are white, only those are left out: the ink is the one found on
+            // the picture cut by those rows, told none.
+            const int told = paper / 2;
+            const auto [cut, cutBinary] = on_white(grey, binary, paper - told);
+            const BasicImage inCut = ink_of_grey_line(cut, cutBinary);
+            const BasicImage partly = ink_of_grey_line(padded, paddedBinary, told, told);
+            int partDiffer = 0, partInPaper = 0;
+            for (int y = 0; y < partly.height(); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const bool ink = partly.get_pixel(x, y) != 0;
+                    if (y < told || y >= partly.height() - told)
+                        partInPaper += ink;
+                    else
+                        partDiffer += ink != (inCut.get_pixel(x, y - told) != 0);
+                }
+            EXPECT_EQ(partDiffer, 0);
+            EXPECT_EQ(partInPaper, 0);
         }
     }
 }

@@ -8937,8 +8937,11 @@ TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
         for (const LineImage& img : read) {
             EXPECT_EQ(img.height, c.rows) << c.name;
             EXPECT_EQ(img.width, inkWidth + 2 * c.sidePaper) << c.name;
-            // The paper above is paper in the grey too, not the ink of the line's first row.
+            // The paper above is paper in the grey too, not the ink of the line's first row, and
+            // the reader is told its rows (those of a picture cut to its ink rows, none).
             const int above = (c.rows - 20) / 2;
+            EXPECT_EQ(img.paper_above, above) << c.name;
+            EXPECT_EQ(img.paper_below, above) << c.name;
             for (int y = 0; y < above; ++y)
                 for (int x = 0; x < img.width; ++x)
                     ASSERT_GT(img.grey[size_t(y) * size_t(img.width) + size_t(x)], RNN_INK_THRESHOLD) << c.name;
