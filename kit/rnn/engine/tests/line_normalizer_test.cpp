@@ -586,14 +586,16 @@ TEST(LineNormalizer, WhiteRowsGivenAboveAndBelowALineLeaveItsInkAsFound)
         int paper, ink;
         int ramp; // pixels of grey rising from the ink to the paper beside each stroke
         bool slopedRamp = false; // the stroke's grey falls short of its core on one side only
-        bool thickenedByWhite = false; // white rows counted as its paper make its ink thicker
+        // Its ink is the grey under a level between paper and ink (not the given bits), which white
+        // rows counted as its paper lift: the ink comes out thicker.
+        bool thickenedByWhite = false;
     };
     const Case cases[] = {
         { "sharp ink on light paper", 235, 30, 0 },
-        { "soft letters on grey paper", 200, 40, 4, false, true },
+        { "soft letters on grey paper", 200, 40, 4 },
         { "faint soft ink", 230, 165, 4, false, true },
         { "faint ink on dim paper", 190, 140, 3, false, true },
-        { "dark ink, soft on one side", 215, 60, 4, true, true },
+        { "dark ink, soft on one side", 215, 60, 4, true },
     };
     constexpr int W = 210, H = 24, kTop = 6, kBottom = 18, kPitch = 10, kStroke = 3;
     constexpr int kFixedThreshold = 128; // the caller's binary: grey at or below it is ink
@@ -651,7 +653,7 @@ TEST(LineNormalizer, WhiteRowsGivenAboveAndBelowALineLeaveItsInkAsFound)
             EXPECT_EQ(inPaper, 0);
 
             // Told no paper, the picture's white rows are its own paper: the ink is found on them
-            // as on any line's, thicker where soft letters are.
+            // as on any line's, thicker where the ink is found under a level.
             const BasicImage untold = ink_of_grey_line(padded, paddedBinary);
             if (c.thickenedByWhite)
                 EXPECT_GT(ink_pixels(untold), ink_pixels(alone));
