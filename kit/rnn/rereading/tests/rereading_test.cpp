@@ -6476,10 +6476,11 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
     {
     public:
         bool neverConfident = false;
-        std::vector<int> heights;
+        std::vector<int> heights, toldPaper;
         int read(const LineImage& image, RnnReading& out) override
         {
             heights.push_back(image.height);
+            toldPaper.push_back(image.paper_above + image.paper_below);
             bool paperOnTop = true;
             for (int x = 0; x < image.width; ++x)
                 paperOnTop = paperOnTop && !(image.bits[size_t(x / 8)] & (0x80 >> (x % 8)));
@@ -6514,6 +6515,9 @@ TEST(RereadingStep, ARefusedDoubtfulLineIsReadAgainWithPaperAboveAndBelow)
         const RereadingCounts n = reread_page(nullptr, reader, &p.param, &p.image, &p.grey, &p.zones, &p.cells,
                                               &p.lines, &p.words, &p.blobs, 100, nullptr, 1);
         EXPECT_EQ(reader.heights, c.heights);
+        // Off the receipt road the normalizer is told of no added paper: it reads the margin as
+        // it always has.
+        EXPECT_EQ(reader.toldPaper, std::vector<int>(c.heights.size(), 0));
         EXPECT_EQ(n.linesRead, 1);
         EXPECT_EQ(n.linesReplaced, c.replaced);
         p.check_links();
