@@ -7,7 +7,7 @@ the strip), dot-matrix print (letters of round dots from a ribbon), a strip cut 
 larger scanned sheet, and scans at 72 to 300 dpi.
 
 usage: receipt_pages.py OUT [--count N] [--parts tune,check] [--without-marks]
-                       [--layout strip|till|office|coded|table|rows]
+                       [--layout strip|till|office|coded|table|rows|fields]
                        [--boxes]
                        [--look LOOK ...] [--low-dpi LIST] [--skew DEGREES]
 
@@ -35,7 +35,13 @@ far apart under their headings, "QTY  ITEM  PRICE  AMOUNT"); rows-tune (tune fac
 rows-check (check faces, seeds 240001..) are parts for --layout rows, a counter till's receipt whose
 items' rows are set as real tills set them (names wrapped to a second row beside close cells, items
 of three rows, codes' rows of wide columns over their names, a code and its name over the item's
-cells, headings over a row of units); grey-tune (the scan tune faces, seeds 190001..) and
+cells, headings over a row of units); ticks-tune (tune faces, seeds 250001..) and ticks-check (check
+faces, seeds 260001..) draw a pen's ticks beside some rows of two pieces or more that hold figures,
+joined to the row's first letter (the look "ticked"), on any --layout; fields-tune (tune faces,
+seeds 250001..) and fields-check (check faces, seeds 260001.., the ticks parts' numbers drawn in
+another layout) are parts for --layout fields, a till's receipt whose fields stand two to a row,
+"Label : value" beside "Label: value", each field's colon in its piece; grey-tune (the scan tune
+faces, seeds 190001..) and
 grey-check (check faces, seeds 200001..) are parts for the looks "grey scan" (pale print on grey or
 yellowed paper, soft edges, its levels left as the scanner saw them, 72 to 200 dpi, JPEG),
 "condensed" (a till's narrow face: the print squeezed across), "thin print" (hairline strokes) and
@@ -81,7 +87,10 @@ PART_SEEDS = {"tune": 0, "check": CHECK_SEED_BASE, "fresh": 2000, "later": 3000,
               "judge": 7000, "faint-tune": 52000, "faint-check": 53000, "scan-tune": 130000, "scan-check": 140000,
               "office-tune": 150000, "office-check": 160000, "coded-tune": 170000, "coded-check": 180000,
               "grey-tune": 190000, "grey-check": 200000,
-              "table-tune": 210000, "table-check": 220000, "rows-tune": 230000, "rows-check": 240000}
+              "table-tune": 210000, "table-check": 220000, "rows-tune": 230000, "rows-check": 240000,
+              "ticks-tune": 250000, "ticks-check": 260000,
+              # The fields parts draw the ticks parts' seeds in a layout of their own.
+              "fields-tune": 250000, "fields-check": 260000}
 
 SHOP_KINDS = ("TRADING", "ENTERPRISE", "HARDWARE", "STATIONERY", "RESTAURANT", "BAKERY", "MART", "PHARMACY",
               "BOOKSTORE", "CAFE", "MINI MARKET", "ELECTRICAL")
@@ -622,6 +631,72 @@ def coded_items_lines(rng, lines, L):
     return lines
 
 
+# A till's fields set two to a row, the left one's and the right one's labels, each printed with
+# its colon in its piece ("Doc No. : CS00010344" beside "Date: 28/02/2018").
+FIELDS_LEFT = OFFICE_FIELDS + (("Counter", lambda rng: "C%02d" % rng.randint(1, 20)),
+                               ("Member", lambda rng: "%010d" % rng.randint(1, 10 ** 10 - 1)),
+                               ("Terminal", lambda rng: "POS%02d" % rng.randint(1, 20)),
+                               ("Bill No", lambda rng: "%s%05d" % (rng.choice(("B", "R", "")), rng.randint(1, 99999))))
+FIELDS_RIGHT = OFFICE_RIGHT + (("Pax:", lambda rng, day, time: "%d" % rng.randint(1, 8)),
+                               ("Counter:", lambda rng, day, time: "%d" % rng.randint(1, 12)),
+                               ("Time :", lambda rng, day, time: time[:5] + rng.choice((" AM", " PM", ""))),
+                               ("Date :", lambda rng, day, time: day),
+                               ("Page:", lambda rng, day, time: "1 of 1"))
+
+
+def fields_lines(rng):
+    """A till's receipt whose fields stand two to a row: the left field "Label : value" in one
+    piece, or its label and ": value" at a stop, or label, colon and value at stops of their own;
+    the right field "Label: value" in one piece set at a stop past the strip's middle or flush right,
+    a value at times left empty ("Ref.:"), a date beside a time in most receipts; then an items
+    table under its headings, totals with their colons and footers."""
+    lines = office_head(rng)
+    L = placed_piece
+    day = "%02d/%02d/20%02d" % (rng.randint(1, 28), rng.randint(1, 12), rng.randint(15, 24))
+    time = "%02d:%02d:%02d" % (rng.randint(8, 22), rng.randint(0, 59), rng.randint(0, 59))
+    left_style = rng.choice(("one piece", "value at a stop", "colon column"))
+    right_flush = rng.random() < 0.35
+    stop, right_at = rng.uniform(0.20, 0.32), rng.uniform(0.50, 0.64)
+    n = rng.randint(2, 4)
+    left = rng.sample(FIELDS_LEFT, n)
+    right = rng.sample(FIELDS_RIGHT, n)
+    if rng.random() < 0.7:
+        right[0], right[1] = FIELDS_RIGHT[0], FIELDS_RIGHT[1]
+    for (label, value), (rlabel, rvalue) in zip(left, right):
+        v, rv = value(rng), rvalue(rng, day, time)
+        colon = rng.choice((" : ", ": ", " :")) if left_style == "one piece" else ": "
+        if left_style == "one piece":
+            row = [L((label + colon + v).rstrip(), 0.0)]
+        elif left_style == "value at a stop":
+            row = [L(label, 0.0), L((": " + v).rstrip(), stop)]
+        else:
+            row = [L(label, 0.0), L(":", stop)] + ([L(v, stop + 0.04)] if v else [])
+        rtext = (rlabel + " " + rv).rstrip()
+        row.append(L(rtext, 1.0, "r") if right_flush else L(rtext, right_at))
+        lines.append(("placed", row))
+    lines.append(("rule", []))
+    stops = (0.0, rng.uniform(0.52, 0.60), rng.uniform(0.74, 0.80), 1.0)
+    lines.append(("placed", [L(rng.choice(("Item", "DESCRIPTION", "Description")), 0.0), L("Qty", stops[1], "r"),
+                             L("Price", stops[2], "r"), L("Amount", 1.0, "r")]))
+    lines.append(("rule", []))
+    total = 0.0
+    for _ in range(rng.randint(2, 6)):
+        qty, price, amount = purchase(rng)
+        total += amount
+        lines.append(("placed", [L(item_name(rng)[:rng.randint(12, 18)].rstrip(), 0.0), L("%d" % qty, stops[1], "r"),
+                                 L(money(price), stops[2], "r"), L(money(amount), 1.0, "r")]))
+    lines.append(("rule", []))
+    tax = round(total * 0.06, 2)
+    paid = math.ceil((total + tax) / 10.0) * 10.0 + rng.choice((0, 0, 10, 50))
+    for label, value in (("Sub Total", money(total)), ("GST 6%", money(tax)), ("Total", money(total + tax)),
+                         ("Cash", money(paid)), ("Change", money(paid - total - tax))):
+        lines.append(("placed", [L(label + " :", 0.0), L(value, 1.0, "r")]))
+    lines.append(("rule", []))
+    for footer in rng.sample(FOOTERS, rng.randint(1, 2)):
+        lines.append(("centre", [footer]))
+    return lines
+
+
 def face_size(rng, face, width_mm):
     """A font size in points that fits about 32 (58 mm) or 42 (80 mm) monospaced characters."""
     narrow = width_mm < 70
@@ -920,15 +995,29 @@ def stamp(shape, rng):
     return cover, (int(cx - size / 2), int(cy - size / 2))
 
 
-def handwriting(shape, rng, kind):
-    """Pen strokes: a signature, a note of loops or a ring about a sum; coverage."""
+def pen(shape, width_mm):
+    """A layer for a pen's strokes `width_mm` wide over a strip of `shape`: its surface and context."""
     h, w = shape
     surface = cairo.ImageSurface(cairo.FORMAT_A8, w, h)
     ctx = cairo.Context(surface)
     ctx.set_source_rgba(0, 0, 0, 1)
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     ctx.set_line_join(cairo.LINE_JOIN_ROUND)
-    ctx.set_line_width(rng.uniform(0.3, 0.6) * MM)
+    ctx.set_line_width(width_mm * MM)
+    return surface, ctx
+
+
+def coverage(surface, shape):
+    """A pen layer's ink, 0 to 1 a pixel."""
+    h, w = shape
+    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
+    return cover.astype(np.float32) / 255.0
+
+
+def handwriting(shape, rng, kind):
+    """Pen strokes: a signature, a note of loops or a ring about a sum; coverage."""
+    h, w = shape
+    surface, ctx = pen(shape, rng.uniform(0.3, 0.6))
     x, y = rng.uniform(0.1, 0.5) * w, rng.uniform(0.15, 0.95) * h
     if kind == "ring":
         rx, ry = rng.uniform(8, 14) * MM, rng.uniform(4, 7) * MM
@@ -954,17 +1043,37 @@ def handwriting(shape, rng, kind):
         if kind == "signature":
             ctx.curve_to(x + size, y - size, x - 4 * size, y + size, x - 6 * size, y + 0.2 * size)
         ctx.stroke()
-    cover = np.ndarray((h, surface.get_stride()), dtype=np.uint8, buffer=surface.get_data())[:, :w]
-    return cover.astype(np.float32) / 255.0
+    return coverage(surface, shape)
 
 
-def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None, varied=None):
+def ticks(shape, texts, rng):
+    """A pen's ticks beside rows, as a clerk checks goods against the items: a short stroke down
+    and a long one up, at the start of some of the rows of two pieces or more that hold figures,
+    joined to the row's first letter and about twice the letters' height; coverage."""
+    h, w = shape
+    surface, ctx = pen(shape, rng.uniform(0.3, 0.5))
+    share = rng.uniform(0.3, 0.8)
+    for x0, y0, x1, y1, text in texts[len(texts) // 4:]:
+        lh = y1 - y0
+        if (len(text.split("\t")) < 2 or not any(c.isdigit() for c in text) or x0 > 0.2 * w or x0 < 0.6 * lh
+                or rng.random() >= share):
+            continue
+        left = max(0.1 * lh, x0 - rng.uniform(0.7, 1.0) * lh)
+        ctx.move_to(left, y0 + rng.uniform(0.3, 0.6) * lh)
+        ctx.line_to((left + x0) / 2, y1 + rng.uniform(0.05, 0.2) * lh)
+        ctx.line_to(x0 + rng.uniform(0.1, 0.3) * lh, y0 - rng.uniform(0.3, 0.8) * lh)
+        ctx.stroke()
+    return coverage(surface, shape)
+
+
+def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=None, varied=None, ticked=False):
     """A receipt strip at PRINT_DPI: RGB array (paper and inks), its text lines, its look
     (a list; "stamped" and "handwritten" when it has such marks) and its width in mm. Without
     `marks` the same strip is drawn without its stamps and pen strokes. `layout` "till" draws a
     till's receipt (till_lines) in place of the strip's. A list `pieces` is given the printed
     pieces' boxes (Strip.draw's). `varied`, when given, takes the lines (as receipt_lines gives
-    them) and gives those printed instead (a training maker's texts of its own)."""
+    them) and gives those printed instead (a training maker's texts of its own). `ticked` draws a
+    pen's ticks beside rows (from a generator of its own: the rest comes out the same)."""
     rng = random.Random(seed)
     looks = look if look is not None else []
     if look is None:
@@ -973,10 +1082,13 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             looks.append("faded")
     if "dot-matrix" in looks:
         faces = [f for f in faces if f in MONOSPACED] or list(faces)
-    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows"),
-                  fit_slack=0.5 if layout in ("coded", "table", "rows") else 0.0)
+    strip = Strip(rng, faces, till=layout in ("till", "office", "coded", "table", "rows", "fields"),
+                  fit_slack=0.5 if layout in ("coded", "table", "rows", "fields") else 0.0)
+    if layout == "fields":
+        # Fields two to a row need a till's wide strip; the face keeps the size it drew.
+        strip.width_mm, strip.width = 80.0, int(80.0 * MM)
     lines = {"till": till_lines, "office": office_lines, "table": table_lines, "rows": rows_lines,
-             "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
+             "fields": fields_lines, "coded": lambda r: office_lines(r, coded=True)}.get(layout, receipt_lines)(rng)
     if varied is not None:
         lines = varied(lines)
     ink, texts = strip.draw(lines, pieces)
@@ -1036,6 +1148,11 @@ def render_receipt(seed, faces, look=None, marks=True, layout="strip", pieces=No
             image = image * (1 - cover) + pen * cover
             if "handwritten" not in looks:
                 looks.append("handwritten")
+    if ticked and marks:
+        cover = ticks((h, w), texts, random.Random(seed * 6007 + 13))[..., None]
+        image = image * (1 - cover) + np.array((20, 30, 120), dtype=np.float32) * cover
+        if cover.any() and "ticked" not in looks:
+            looks.append("ticked")
     return np.clip(image, 0, 255).astype(np.uint8), texts, looks, strip.width_mm
 
 
@@ -1107,14 +1224,14 @@ def turned(strip, texts, degrees):
     return np.asarray(out), boxes
 
 
-def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None, look=None, skew=0.0):
+def scanned_receipt(seed, faces, marks=True, layout="strip", pieces=None, look=None, skew=0.0, ticked=False):
     """The receipt of `seed` drawn and scanned as a part's receipt: the JPEG's bytes, its dpi, the
     strip, its text lines (render_receipt's) and its looks; `pieces` and `look` as render_receipt's
     ("low resolution" in `look` scans it at 72 or 96 dpi). With `skew`, the strip lies turned by up
     to that many degrees either way (drawn from a generator of its own: the rest comes out the same)."""
     rng = random.Random(seed * 7919)
     strip, texts, looks, _ = render_receipt(seed, faces, look=None if look is None else list(look), marks=marks,
-                                            layout=layout, pieces=pieces)
+                                            layout=layout, pieces=pieces, ticked=ticked)
     if skew > 0:
         strip, texts = turned(strip, texts, random.Random(seed * 3301 + 11).uniform(-skew, skew))
     if rng.random() < 0.25:
@@ -1141,7 +1258,8 @@ def main():
     p.add_argument("--parts", default="tune,check")
     p.add_argument("--without-marks", action="store_true",
                    help="the same receipts without their stamps and pen strokes")
-    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table", "rows"), default="strip",
+    p.add_argument("--layout", choices=("strip", "till", "office", "coded", "table", "rows", "fields"),
+                   default="strip",
                    help="till: tills' receipts, set close, values at a tab stop, names on two lines; office: a "
                         "business till's, fields two to a row, colons in a column, a table of five or six "
                         "columns, totals' labels flush at a stop or their sum printed large; coded: the "
@@ -1149,7 +1267,8 @@ def main():
                         "till's, fields as \"Label : value\" a wide gap after the colon, an items table of "
                         "columns far apart under their headings; rows: a counter till's whose items' rows are set as real tills set "
                         "them, names wrapped beside close cells, items of three rows, codes' rows over their names, "
-                        "headings over a row of units")
+                        "headings over a row of units; fields: a till's whose fields stand two to a row, "
+                        "\"Label : value\" beside \"Label: value\"")
     p.add_argument("--boxes", action="store_true",
                    help="the printed lines' boxes of the receipts not cut loose, as NAME.csv")
     p.add_argument("--look", action="append", default=[],
@@ -1178,12 +1297,13 @@ def main():
         base = PART_SEEDS[part]
         faces = {"tune": TUNE_FACES, "faint-tune": TUNE_FACES, "scan-tune": SCAN_TUNE_FACES, "grey-tune": SCAN_TUNE_FACES,
                  "office-tune": TUNE_FACES, "coded-tune": TUNE_FACES,
-                 "table-tune": TUNE_FACES, "rows-tune": TUNE_FACES}.get(part, CHECK_FACES)
+                 "table-tune": TUNE_FACES, "rows-tune": TUNE_FACES, "ticks-tune": TUNE_FACES,
+                 "fields-tune": TUNE_FACES}.get(part, CHECK_FACES)
         for k in range(1, a.count + 1):
             seed = base + k
             look = a.look[(k - 1) % len(a.look)].split(",") if a.look else None
             data, dpi, strip, texts, looks = scanned_receipt(seed, faces, marks=not a.without_marks, layout=a.layout,
-                                                             look=look, skew=a.skew)
+                                                             look=look, skew=a.skew, ticked=part.startswith("ticks-"))
             name = "%s-%04d" % (part, seed)
             with open(os.path.join(a.out, name + ".jpg"), "wb") as f:
                 f.write(data)

@@ -39,7 +39,8 @@ A recipe's tables (see recipes/*.toml):
                         lr_min, decay_steps, workers (at most 6), max_columns, save_steps, port;
                         repeat_from/repeat as train.py takes them; distill_weight (and distill_skip,
                         the kinds of lines left out, ["receipt"] by default): every other line held
-                        to the start model's readings (train.py --distill-from)
+                        to the start model's readings (train.py --distill-from); distill_kinds =
+                        { KIND = W, ... }: lines of KIND held at W instead (plain: lines of no kind)
   [average]             weights = shares of the chosen checkpoint (the rest the start model's),
                         keep = validation shards, tolerance = CER: the model is the largest share
                         whose every keep shard reads within tolerance of the start model
@@ -247,6 +248,15 @@ def stage_command(recipe, k, work, resume, new_schedule):
             raise ValueError("a stage's distill_weight needs a [start] model to hold the readings to")
         cmd += ["--distill-from", start[0], "--distill-weight", str(stage["distill_weight"]),
                 "--distill-skip", ",".join(stage.get("distill_skip", ["receipt"]))]
+        if stage.get("distill_kinds"):
+            # Kinds held at weights of their own (train.py --distill-kinds; plain: lines of no kind).
+            kinds = stage["distill_kinds"]
+            if not isinstance(kinds, dict) or not all(
+                    isinstance(w, (int, float)) and not isinstance(w, bool) and w >= 0 for w in kinds.values()):
+                raise ValueError("a stage's distill_kinds wants a table of kinds and weights of 0 or more")
+            cmd += ["--distill-kinds", ",".join("%s=%s" % (k, float(w)) for k, w in sorted(kinds.items()))]
+    elif stage.get("distill_kinds"):
+        raise ValueError("a stage's distill_kinds needs its distill_weight")
     return cmd
 
 
@@ -272,6 +282,12 @@ class Work:
         if self.path and os.path.exists(self.path):
             with open(self.path, encoding="utf-8") as f:
                 self.state = json.load(f)
+            if not isinstance(self.state, dict):
+                sys.exit("%s: not a work folder's state" % self.path)
+            # A state written by hand (data marked done in a folder that links another run's data)
+            # may hold the steps done alone.
+            self.state.setdefault("done", {})
+            self.state.setdefault("started", {})
 
     def save(self):
         if not self.path:

@@ -39,6 +39,11 @@ usage: train.py --data DIR [--run DIR] [--resume] [--workers N] [--steps N] [--l
            the page road's acceptance of a re-read line weighs, instead of letting them drift.
            Lines whose shard meta names a kind of --distill-skip (default: receipt) learn from
            their labels alone. Kept in the checkpoints.
+--distill-kinds KIND=W,...
+           lines of KIND are held at W instead of --distill-weight (lines without a kind in
+           their meta: KIND plain), so that the rehearsal lines of the old looks can be held
+           harder than the new looks' lines; the divergence is still taken over all the taught
+           lines' characters. Kept in the checkpoints.
 
 The network is netdef.LineNet; its labels are alphabet.ALPHABETS[--model] then the blank.
 """
@@ -69,18 +74,29 @@ import netdef  # noqa: E402
 import widen  # noqa: E402
 from ocr_compare import edit_distance  # noqa: E402
 
+# The kind --distill-kinds names the lines by whose meta names none (those drawn as the earlier
+# mixes drew theirs: the rehearsal lines of the book and camera looks).
+PLAIN = "plain"
+
 
 class Shards:
     """Lines of the shards in memory: uint8 grey values (frames x F) and their labels."""
 
-    def __init__(self, model, mine=lambda path: True, max_width=0, repeat=lambda path: 1, untaught=()):
+    def __init__(self, model, mine=lambda path: True, max_width=0, repeat=lambda path: 1, untaught=(), held=None):
         self.model = model
         self.mine = mine
         self.max_width = max_width
         self.repeat = repeat
         self.untaught = set(untaught)
+        self.held = dict(held or {})  # kind (PLAIN: none named) -> its hold, times the distillation weight
         self.loaded = set()
-        self.lines = []  # (grey, labels, taught: held to the teacher's reading when distilling)
+        # (grey, labels, taught: held to the teacher's reading when distilling, True or how hard)
+        self.lines = []
+
+    def taught(self, kind):
+        if kind in self.untaught:
+            return False
+        return self.held.get(PLAIN if kind is None else kind, True)
 
     def load(self, path):
         d = numpy.load(path)
@@ -94,7 +110,7 @@ class Shards:
             if self.max_width and n > self.max_width:
                 continue
             if labels and netdef.frames(n) >= 2 * len(labels) + 1:
-                self.lines.extend([(g, labels, m.get("kind") not in self.untaught)] * self.repeat(path))
+                self.lines.extend([(g, labels, self.taught(m.get("kind")))] * self.repeat(path))
         self.loaded.add(path)
 
     def refresh(self, folder):
@@ -125,11 +141,13 @@ def batch_of(lines):
 def distillation(student_logits, teacher_logits, n, taught, target_lengths):
     """The divergence of the teacher's per-frame label distributions from the student's, summed
     over the frames of the taught lines and taken over their characters (as the CTC loss takes
-    each line's), a line's padding frames left out; 0 when no line is taught."""
+    each line's), a line's padding frames left out; 0 when no line is taught. A line taught by a
+    number counts that many times over its frames (its characters once)."""
     if not any(taught):
         return student_logits.sum() * 0.0
     frames = torch.arange(student_logits.shape[0]).unsqueeze(1)
-    mask = (frames < n.unsqueeze(0)) & torch.tensor(taught).unsqueeze(0)  # T, B
+    hold = torch.tensor([float(t) for t in taught], dtype=student_logits.dtype).unsqueeze(0)
+    mask = (frames < n.unsqueeze(0)).to(student_logits.dtype) * hold  # T, B
     p = torch.softmax(teacher_logits, -1)
     kl = (p * (torch.log_softmax(teacher_logits, -1) - torch.log_softmax(student_logits, -1))).sum(-1)
     chars = float(sum(int(k) for k, t in zip(target_lengths, taught) if t))
@@ -247,8 +265,34 @@ def distill_setting(a, stored):
     if a.distill_from:
         # The teacher's weights may be shipped beside a network they share, as the start model's.
         return dict(folder=os.path.abspath(a.distill_from), name=a.init_name, net=a.init_net,
-                    weight=a.distill_weight, skip=[k for k in a.distill_skip.split(",") if k])
+                    weight=a.distill_weight, skip=[k for k in a.distill_skip.split(",") if k],
+                    kinds=kind_weights(a.distill_kinds))
     return stored
+
+
+def kind_weights(text):
+    """--distill-kinds KIND=W,...: {kind: W}; an empty text names none."""
+    kinds = {}
+    for item in (t.strip() for t in (text or "").split(",")):
+        if not item:
+            continue
+        kind, sep, weight = item.partition("=")
+        try:
+            value = float(weight)
+        except ValueError:
+            value = -1.0
+        if not sep or not kind.strip() or not value >= 0 or math.isinf(value):
+            raise ValueError("--distill-kinds wants KIND=WEIGHT (a number, 0 or more), not %r" % item)
+        kinds[kind.strip()] = value
+    return kinds
+
+
+def held_of(setting):
+    """The lines' hold per kind, times the distillation weight (a setting kept before per-kind
+    weights holds every taught kind at the weight)."""
+    if not setting or setting["weight"] <= 0:
+        return {}
+    return {k: w / setting["weight"] for k, w in (setting.get("kinds") or {}).items()}
 
 
 def teacher_of(setting):
@@ -326,6 +370,9 @@ def worker(rank, a):
     if teacher is not None:
         say("held to the model %s in %s at %g times its divergence (lines of kinds %s learn from labels alone)" % (
             distill["name"], distill["folder"], distill["weight"], ", ".join(distill["skip"]) or "none"))
+        if distill.get("kinds"):
+            say("lines held at their own weights: %s" % ", ".join(
+                "%s %g" % (k, w) for k, w in sorted(distill["kinds"].items())))
     params = dict(net.named_parameters())
     say("learning rate: %s" % json.dumps(schedule, sort_keys=True))
 
@@ -347,7 +394,7 @@ def worker(rank, a):
     def repeat(path):
         return a.repeat if a.repeat_from is not None and number(path) >= a.repeat_from else 1
 
-    data = Shards(a.model, mine, a.max_width, repeat, distill["skip"] if distill else ())
+    data = Shards(a.model, mine, a.max_width, repeat, distill["skip"] if distill else (), held_of(distill))
     data.refresh(a.data)
     val = Shards(a.model)
     val_path = os.path.join(a.data, "val-00000.npz")
@@ -464,6 +511,9 @@ def main():
     p.add_argument("--distill-weight", type=float, default=1.0)
     p.add_argument("--distill-skip", default="receipt",
                    help="kinds of lines (their shard meta's kind) that learn from their labels alone")
+    p.add_argument("--distill-kinds", default="",
+                   help="KIND=W,...: lines of KIND held at W instead of --distill-weight (%s: lines "
+                        "without a kind)" % PLAIN)
     a = p.parse_args()
     if a.workers > 6:
         sys.exit("at most 6 workers")
@@ -472,6 +522,12 @@ def main():
         init_net(a)  # refuse a missing or foreign model before the workers start
     if a.distill_from:
         read_model_folder(a.distill_from, a.init_name, "--distill-from", a.init_net)
+    try:
+        kind_weights(a.distill_kinds)
+    except ValueError as e:
+        sys.exit(str(e))
+    if a.distill_kinds and a.distill_weight <= 0:
+        sys.exit("--distill-kinds needs a --distill-weight above 0")
     if a.workers == 1:
         worker(0, a)
     else:

@@ -4,6 +4,8 @@
 // remaining text zones. Also the line scorer of the reversed-text pass.
 #include "zn_sides.h"
 
+#include "base/median.h"
+
 #include "graphics.h"
 #include "masks.h"
 #include "nontext.h"
@@ -92,8 +94,20 @@ constexpr int AXIS_TITLE_GAP = 3;
 constexpr int EDGE_ASPECT = 8, EDGE_INK_MARGIN = 24;
 constexpr int AXIS_GAP = 3; // a copied page's specks break a rule by a pixel or two
 constexpr int SKEW_UNIT = 512; // a zone's skew: rows per this many columns
+// A row joined from pieces (an item and its price, a heading over two blocks of a table) parts
+// where two letter heights of paper or more stand between its ink: a cell's space, wider than a
+// word's.
+constexpr int PIECE_SPACE = 2;
+constexpr long PART_LETTERS = 3; // a part read alone is text with three letters or figures at least
+constexpr int PART_WEIGHT = 2;    // and its reading's cost counted twice
 
 int page_box_pixels(const BoxList& boxes, int b) { return boxes[b].stats[2]; }
+
+// The smallest box covering a and b.
+vek_rect cover(const vek_rect& a, const vek_rect& b)
+{
+    return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+}
 
 // The longest run of the sorted `values` that lie within `slack` of one value, as [first, last).
 std::pair<size_t, size_t> widest_cluster(const std::vector<int>& values, int slack)
@@ -233,8 +247,24 @@ private:
     bool printed_rows(int z, std::vector<int>* slivers = nullptr) const;
     // Keeps a zone of printed rows as text, without the slivers set aside beside its rows.
     int keep_rows(int z);
-    // Keeps as text a zone read badly whose lines are mostly printed rows, without the others.
+    // Keeps as text the lines of a zone read badly that are printed rows or read as text alone,
+    // and the pieces of its rows that do, without the others.
     int keep_printed_lines(int z);
+    // A line of a zone, or a piece of it ([x0, x1) of its columns), judged apart.
+    struct Part {
+        int line;
+        int x0, x1;
+    };
+    // The lines `chain` parted at a cell's space into their pieces, left to right.
+    std::vector<Part> zone_parts(const std::vector<int>& chain) const;
+    // The trial reading of `zones`, each zone read after the ones before it with the shapes they
+    // taught a library of its own; a score each.
+    int read_trial(ZoneList& zones, LineList& lines, BoxList& boxes, std::vector<stt_score>& scores);
+    // Whether a zone's trial score (its lines from `first`) is a text's rather than a picture's.
+    bool reads_as_text(const stt_score& s, int first, const LineList& lines) const;
+    // Reads each part of zone z as a zone of its own; whether each reads as text.
+    int read_parts(int z, const std::vector<Part>& parts, std::vector<bool>& text);
+    int drop_piece(int z, const Part& p);
     // Takes out of the text the lines that are a barcode's bars (zn_bar_row), a zone of them whole.
     int barcodes();
     bool lettered(int z) const;
@@ -257,6 +287,8 @@ private:
     bool lettered_line(int l) const;
     bool figure_row(int l) const;
     int drop_line(int z, int l);
+    // Print given up at r: the graphics mask filled there, a graphic of it made.
+    int give_up(const vek_rect& r);
     int figure_labels();
     // The steps of figure_labels.
     std::vector<vek_rect> painted_figures(int W, int H, const std::vector<int>& texts,
@@ -454,8 +486,12 @@ bool CheckOcr::printed_rows(int z, std::vector<int>* slivers) const
 }
 
 // A pen's scribble or a stamp's strokes zoned with the print they cross make the trial read the
-// zone badly; its printed rows are text all the same (zn_print_kept). They stay, and its other
-// lines leave it as pictures. 1 when the zone was kept, 0, or -1.
+// zone badly; its printed rows are text all the same (zn_print_kept). So is a line or a row's
+// piece that reads as text alone: the zoning joins a block of print to its neighbours on a page of
+// noise (a stamp, a barcode's digits, a dot-matrix print's specks), and a row's pieces across a
+// cell's space, and read whole the noise makes the zone a picture's reading. Those stay, and the
+// zone's other lines and pieces leave it as pictures; a zone of which none stays is a picture
+// whole. 1 when the zone was kept, 0, or -1.
 int CheckOcr::keep_printed_lines(int z)
 {
     const std::vector<int> chain = zn_chain_lines(zones_[z].first_child, lines_);
@@ -463,19 +499,46 @@ int CheckOcr::keep_printed_lines(int z)
     for (int l : chain)
         printed.push_back(printed_line(z, l));
     const std::vector<size_t> kept = zn_print_kept(printed);
-    if (kept.empty())
-        return 0;
-    log_.line("keeping zone ", z, " as text: ", kept.size(), " of its lines are printed rows");
-    for (size_t i = 0, k = 0; i < chain.size(); ++i) {
-        if (k < kept.size() && kept[k] == i) {
-            ++k;
-            continue;
-        }
-        const int l = chain[i];
-        log_.line("taking line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") out of zone ", z,
-                  ": no printed row among the zone's rows");
-        if (drop_line(z, l) < 0)
+    std::vector<bool> keep(chain.size(), false);
+    for (size_t i : kept)
+        keep[i] = true;
+    std::vector<int> others;
+    for (size_t i = 0; i < chain.size(); ++i)
+        if (!keep[i])
+            others.push_back(chain[i]);
+    // The parts of the lines not kept as print; one part alone is what the trial read already.
+    const std::vector<Part> parts = zone_parts(others);
+    std::vector<bool> text(parts.size(), false);
+    if (parts.size() >= 2 || (!kept.empty() && !parts.empty()))
+        if (read_parts(z, parts, text) < 0)
             return -1;
+    const long read_well = long(std::count(text.begin(), text.end(), true));
+    if (kept.empty() && read_well == 0)
+        return 0;
+    log_.line("keeping zone ", z, " as text: ", kept.size(), " of its lines are printed rows, ", read_well, " of ",
+              parts.size(), " other lines and pieces read as text alone");
+    // A line none of whose pieces reads as text goes whole.
+    for (size_t i = 0; i < parts.size();) {
+        size_t j = i;
+        bool any = false;
+        while (j < parts.size() && parts[j].line == parts[i].line)
+            any = any || text[j], ++j;
+        const int l = parts[i].line;
+        if (!any) {
+            log_.line("taking line ", l, " (rows ", lines_[l].rect.y0, "..", lines_[l].rect.y1, ") out of zone ", z,
+                      ": no printed row among the zone's rows, read as a picture's");
+            if (drop_line(z, l) < 0)
+                return -1;
+        } else {
+            for (size_t k = i; k < j; ++k)
+                if (!text[k]) {
+                    log_.line("taking columns ", parts[k].x0, "..", parts[k].x1, " of line ", l, " out of zone ", z,
+                              ": read as a picture's");
+                    if (drop_piece(z, parts[k]) < 0)
+                        return -1;
+                }
+        }
+        i = j;
     }
     return 1;
 }
@@ -521,6 +584,163 @@ int CheckOcr::barcodes()
         }
     }
     return 0;
+}
+
+int CheckOcr::read_trial(ZoneList& zones, LineList& lines, BoxList& boxes, std::vector<stt_score>& scores)
+{
+    const VekStages& st = vek_stages();
+    stt_al* library = st.alarinit ? st.alarinit(e_) : nullptr;
+    if (!library)
+        return zn::fail(e_, zn::CODE_RECOGNIZER);
+    stt_segocr copy = param_ && param_->context ? *param_->context : stt_segocr{};
+    copy.shapes = library;
+    stt_param own{&copy, param_ ? param_->settings : nullptr, nullptr, param_ ? param_->tuning : 0};
+    CellList no_cells;
+    BlobList blobs;
+    const int r = vek_recognize_all_zones(e_, &own, page_->data, nullptr, page_->bytes_per_row, zones, no_cells, lines,
+                                          boxes, blobs, scores);
+    if (st.alarquit)
+        st.alarquit(e_, library);
+    return r < 0 ? zn::fail(e_, zn::CODE_RECOGNITION) : 0;
+}
+
+bool CheckOcr::reads_as_text(const stt_score& s, int first, const LineList& lines) const
+{
+    long b = 0;
+    for (int l : zn_chain_lines(first, lines))
+        b += lines[l].nb_items;
+    const long A = favour_ ? COST_FAVOUR : COST;
+    const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
+    return b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols >= s.weight + P;
+}
+
+std::vector<CheckOcr::Part> CheckOcr::zone_parts(const std::vector<int>& chain) const
+{
+    std::vector<Part> parts;
+    for (int l : chain) {
+        const vek_rect& r = lines_[l].rect;
+        const std::vector<vek_rect> ink = line_ink(l);
+        std::vector<int> heights;
+        for (const vek_rect& b : ink)
+            heights.push_back(b.y1 - b.y0);
+        std::vector<std::pair<int, int>> pieces;
+        if (!heights.empty())
+            pieces = zn_line_pieces(ink, PIECE_SPACE * std::max(1, common::upper_median(heights)));
+        if (pieces.size() < 2) {
+            parts.push_back({l, r.x0, r.x1});
+            continue;
+        }
+        // Each piece reaches halfway to the next, so that the specks between them go with one.
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            const int x0 = k == 0 ? r.x0 : (pieces[k - 1].second + pieces[k].first) / 2;
+            const int x1 = k + 1 == pieces.size() ? r.x1 : (pieces[k].second + pieces[k + 1].first) / 2;
+            parts.push_back({l, x0, x1});
+        }
+    }
+    return parts;
+}
+
+int CheckOcr::read_parts(int z, const std::vector<Part>& parts, std::vector<bool>& text)
+{
+    ZoneList trial_zones;
+    LineList trial_lines;
+    BoxList trial_boxes;
+    stt_zone whole = zones_[z];
+    whole.first_child = -1;
+    if (vek_sg_zone_speckle(e_, page_->data, cleaned_ ? cleaned_->data : nullptr, page_->bytes_per_row,
+                            cleaned_ ? std::min(page_->height, cleaned_->height) : page_->height, whole, sides_) < 0)
+        return -1;
+    for (const Part& p : parts) {
+        const int t = trial_zones.insert(-2), n = trial_lines.insert(-2);
+        if (t < 0 || n < 0)
+            return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+        trial_lines[n] = lines_[p.line];
+        line& L = trial_lines[n];
+        L.parent = t, L.prev_in_parent = L.next_in_parent = -1, L.first_box = L.last_box = -1, L.nb_items = 0;
+        bool any = false;
+        int guard = boxes_.slots();
+        for (int b = lines_[p.line].first_box; boxes_.live(b) && guard-- > 0; b = boxes_[b].next_in_line) {
+            const vek_rect& r = boxes_[b].rect;
+            const int mid = (r.x0 + r.x1) / 2;
+            if (mid < p.x0 || mid >= p.x1)
+                continue;
+            const int c = trial_boxes.insert(-2);
+            if (c < 0)
+                return zn::no_memory(e_, zn::CODE_NO_ELEMENT);
+            trial_boxes[c] = boxes_[b];
+            trial_boxes[c].line = n, trial_boxes[c].next_in_line = -1;
+            if (L.last_box >= 0)
+                trial_boxes[L.last_box].next_in_line = c;
+            else
+                L.first_box = c;
+            L.last_box = c;
+            ++L.nb_items;
+            L.rect = any ? cover(L.rect, r) : r;
+            any = true;
+        }
+        trial_zones[t] = whole;
+        trial_zones[t].first_child = n, trial_zones[t].nb_lines = 1;
+        if (any)
+            trial_zones[t].rect = L.rect;
+    }
+    std::vector<stt_score> scores;
+    if (read_trial(trial_zones, trial_lines, trial_boxes, scores) < 0)
+        return -1;
+    const std::vector<int> trials = zn::members(trial_zones);
+    text.assign(parts.size(), false);
+    for (size_t i = 0; i < parts.size() && i < scores.size() && i < trials.size(); ++i) {
+        const int first = trial_zones[trials[i]].first_child;
+        // Read alone, a few specks read as a letter or a mark or two at little cost, and a line
+        // of print read badly passes a zone's bar that its neighbours' good reading carried: a
+        // part is text where its reading holds a word's letters or figures, more of them than
+        // marks, at twice the zone's bar.
+        const stt_score& sc = scores[i];
+        const long letters = long(sc.nb_chars) - long(sc.nb_symbols);
+        stt_score held = sc;
+        held.weight *= PART_WEIGHT;
+        text[i] = trial_lines[first].nb_items > 0 && letters >= PART_LETTERS && letters > long(sc.nb_symbols)
+            && reads_as_text(held, first, trial_lines);
+        log_.line("score of zone ", z, "'s line ", parts[i].line, " at ", parts[i].x0, "..", parts[i].x1, " : ",
+                  scores[i], text[i] ? " (text)" : "");
+    }
+    return 0;
+}
+
+int CheckOcr::drop_piece(int z, const Part& p)
+{
+    line& L = lines_[p.line];
+    bool any = false, kept = false;
+    vek_rect gone{}, rest{};
+    int previous = -1, guard = boxes_.slots();
+    for (int b = L.first_box; boxes_.live(b) && guard-- > 0;) {
+        const int next = boxes_[b].next_in_line;
+        const vek_rect r = boxes_[b].rect;
+        const int mid = (r.x0 + r.x1) / 2;
+        if (mid >= p.x0 && mid < p.x1) {
+            gone = any ? cover(gone, r) : r;
+            any = true;
+            for (int k = 0; k < 4; ++k)
+                L.stats[k] -= boxes_[b].stats[k];
+            --L.nb_items;
+            if (previous >= 0)
+                boxes_[previous].next_in_line = next;
+            else
+                L.first_box = next;
+            boxes_.remove(b);
+        } else {
+            rest = kept ? cover(rest, r) : r;
+            kept = true;
+            previous = b;
+        }
+        b = next;
+    }
+    L.last_box = previous;
+    if (!kept)
+        return drop_line(z, p.line);
+    if (!any)
+        return 0;
+    L.rect.x0 = rest.x0, L.rect.x1 = rest.x1;
+    return give_up(gone);
 }
 
 int CheckOcr::trial(const std::vector<int>& doubtfulZones)
@@ -575,7 +795,6 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
     ZoneList trial_zones;
     LineList trial_lines;
     BoxList trial_boxes;
-    CellList no_cells;
     std::vector<int> order;
     for (int z : listed) {
         const int t = trial_zones.insert(-2);
@@ -592,32 +811,15 @@ int CheckOcr::trial(const std::vector<int>& doubtfulZones)
             return -1;
         order.push_back(z);
     }
-    const VekStages& st = vek_stages();
-    stt_al* library = st.alarinit ? st.alarinit(e_) : nullptr;
-    if (!library)
-        return zn::fail(e_, zn::CODE_RECOGNIZER);
-    stt_segocr copy = param_ && param_->context ? *param_->context : stt_segocr{};
-    copy.shapes = library;
-    stt_param own{&copy, param_ ? param_->settings : nullptr, nullptr, param_ ? param_->tuning : 0};
     std::vector<stt_score> scores;
-    BlobList blobs;
-    const int r = vek_recognize_all_zones(e_, &own, page_->data, nullptr, page_->bytes_per_row, trial_zones, no_cells,
-                                          trial_lines, trial_boxes, blobs, scores);
-    if (st.alarquit)
-        st.alarquit(e_, library);
-    if (r < 0)
-        return zn::fail(e_, zn::CODE_RECOGNITION);
+    if (read_trial(trial_zones, trial_lines, trial_boxes, scores) < 0)
+        return -1;
     std::vector<int> bad;
     const std::vector<int> trials = zn::members(trial_zones);
     for (size_t i = 0; i < scores.size() && i < trials.size(); ++i) {
         const stt_score& s = scores[i];
         log_.line("score of zone ", order[i], " : ", s);
-        long b = 0;
-        for (int l : zn_chain_lines(trial_zones[trials[i]].first_child, trial_lines))
-            b += trial_lines[l].nb_items;
-        const long A = favour_ ? COST_FAVOUR : COST;
-        const long P = favour_ ? 0 : MISSING_BOX_COST * (s.nb_chars - b);
-        if (b == 0 || (s.nb_chars - s.nb_symbols) * A + SYMBOL_COST * s.nb_symbols >= s.weight + P)
+        if (reads_as_text(s, trial_zones[trials[i]].first_child, trial_lines))
             continue;
         // A trial reads an unknown face badly, a heading's face more so; rows of letters on a
         // baseline are text all the same, so that they are read rather than dropped as a picture.
@@ -921,6 +1123,11 @@ int CheckOcr::drop_line(int z, int l)
     }
     lines_[l].first_box = lines_[l].last_box = -1;
     zn_drop_zone_lines(zones_[z], cells_, lines_, [&](const line& x) { return &x == &lines_[l]; });
+    return give_up(r);
+}
+
+int CheckOcr::give_up(const vek_rect& r)
+{
     const int W = std::min<int>(mask_->width, 8 * mask_->bytes_per_row);
     if (vek_gr_fill_rect(zn::mask_scale(param_), r.x0, r.x1, r.y0, r.y1, mask_->data, mask_->height, W,
                          mask_->bytes_per_row) < 0)
@@ -1140,6 +1347,20 @@ std::vector<size_t> zn_print_kept(const std::vector<bool>& printed)
             kept.push_back(i);
     }
     return kept;
+}
+
+std::vector<std::pair<int, int>> zn_line_pieces(const std::vector<vek_rect>& boxes, int gap)
+{
+    std::vector<vek_rect> sorted = boxes;
+    std::sort(sorted.begin(), sorted.end(), [](const vek_rect& a, const vek_rect& b) { return a.x0 < b.x0; });
+    std::vector<std::pair<int, int>> pieces;
+    for (const vek_rect& r : sorted) {
+        if (!pieces.empty() && r.x0 - pieces.back().second < gap)
+            pieces.back().second = std::max<int>(pieces.back().second, r.x1);
+        else
+            pieces.push_back({r.x0, r.x1});
+    }
+    return pieces;
 }
 
 namespace
@@ -1402,8 +1623,7 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
         return false;
     vek_rect mark = ink[art.front()];
     for (size_t i : art)
-        mark = {std::min(mark.x0, ink[i].x0), std::max(mark.x1, ink[i].x1), std::min(mark.y0, ink[i].y0),
-                std::max(mark.y1, ink[i].y1)};
+        mark = cover(mark, ink[i]);
     // Each line's letters without the art: the art is as tall as a few rows and would make its
     // own line seem one tall row.
     std::vector<vek_rect> rows;
@@ -1415,8 +1635,7 @@ bool zn_mark_over_rows(const std::vector<vek_rect>& ink, const std::vector<size_
             if (std::count(art.begin(), art.end(), i))
                 continue;
             const vek_rect& b = ink[i];
-            r = any ? vek_rect{std::min(r.x0, b.x0), std::max(r.x1, b.x1), std::min(r.y0, b.y0), std::max(r.y1, b.y1)}
-                    : b;
+            r = any ? cover(r, b) : b;
             any = true;
         }
         if (any)
@@ -1608,7 +1827,7 @@ std::vector<vek_rect> zn_painted_regions(const uint8_t* grey, int width, int hei
                 if (zn::gx(parts[i], parts[j]) <= join && zn::gy(parts[i], parts[j]) <= join) {
                     vek_rect& a = parts[i];
                     const vek_rect& b = parts[j];
-                    a = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
+                    a = cover(a, b);
                     parts.erase(parts.begin() + ptrdiff_t(j));
                     joined = true;
                     break;

@@ -390,26 +390,45 @@ bool tab_stop_pairs(const std::vector<RowPair>& pairs)
     return at_stops >= LEAST_ROWS && NARROW_SHARE * (n - at_stops) < n && left_hi - left_lo >= RAGGED_LEFT * h;
 }
 
-// Whether the top pair's right piece is its column's heading set flush right over the figures
-// below, wider than each of them ("Tax(RM)" over "11.83"): a heading narrows the gap above the
-// table's rows, as a long name narrows an item's.
-bool heading_over_figures(const std::vector<RowPair>& pairs)
+// How many of the top rows of the pairs are their right pieces' column's heading, set flush right
+// over the figures below, wider than each of them ("Tax(RM)" over "11.83"): a heading narrows the
+// gap above the table's rows, as a long name narrows an item's. A heading may take two rows, the
+// one's right piece standing within the other's columns, a units row under it ("Amount" over
+// "(RM)") or a row over it ("(GST)" over "Amount"), the two together wider than the figures below
+// and ending flush with them. 0 where the top pair heads no figures.
+int heading_rows(const std::vector<RowPair>& pairs)
 {
-    if (pairs.size() < 2)
-        return false;
-    const RowPair* top = &pairs.front();
+    std::vector<const RowPair*> order;
     for (const RowPair& p : pairs)
-        if (p.R->rect.y0 < top->R->rect.y0)
-            top = &p;
-    for (const RowPair& p : pairs) {
-        if (&p == top)
-            continue;
-        const int h = std::min(line_height(*p.R), line_height(*top->R));
-        if (p.R->rect.x1 - p.R->rect.x0 >= top->R->rect.x1 - top->R->rect.x0
-            || EDGE_SLACK * std::abs(p.R->rect.x1 - top->R->rect.x1) > h)
+        order.push_back(&p);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const RowPair* p, const RowPair* q) { return p->R->rect.y0 < q->R->rect.y0; });
+    const auto over_figures = [&](size_t rows, int x0, int x1) {
+        if (order.size() <= rows)
             return false;
-    }
-    return true;
+        for (size_t i = rows; i < order.size(); ++i) {
+            const line& F = *order[i]->R;
+            const int h = std::min(line_height(F), line_height(*order[0]->R));
+            if (F.rect.x1 - F.rect.x0 >= x1 - x0 || EDGE_SLACK * std::abs(F.rect.x1 - x1) > h)
+                return false;
+        }
+        return true;
+    };
+    if (order.empty())
+        return 0;
+    const line& top = *order[0]->R;
+    if (over_figures(1, top.rect.x0, top.rect.x1))
+        return 1;
+    if (order.size() < 3)
+        return 0;
+    const line& next = *order[1]->R;
+    const int h = std::min(line_height(top), line_height(next));
+    const auto within = [&](const line& in, const line& out) {
+        return EDGE_SLACK * (out.rect.x0 - in.rect.x0) <= h && EDGE_SLACK * (in.rect.x1 - out.rect.x1) <= h;
+    };
+    if (!within(top, next) && !within(next, top))
+        return 0;
+    return over_figures(2, std::min(top.rect.x0, next.rect.x0), std::max(top.rect.x1, next.rect.x1)) ? 2 : 0;
 }
 
 // The cells of a table set flush right, as a till sets its units, quantities, prices and amounts
@@ -576,6 +595,53 @@ bool carried_by_its_table(const BlockList& blocks, const LineList& lines, const 
     return true;
 }
 
+// Whether each pair of the few rows a and b share is a table's heading of two rows over its
+// table: a line of one piece's block stands within that piece's columns, under or over it within
+// a line height, starting past the piece's start (a units row, "Price Amount" over "RM RM", or a
+// row over the heading, "(GST)" over "Amount"; an item's name wrapped to a second row starts
+// where the name starts), and a row of the table below, within a few item heights,
+// runs across the pair's gap with ink under both pieces. A heading's words stand over their
+// columns' middles or edges, wherever the cells below part, so its gap need not be the rows' gap
+// nor its ends their ends; two columns side by side hold no line across their gutter.
+bool heading_of_its_table(const BlockList& blocks, const LineList& lines, const std::vector<RowPair>& pairs)
+{
+    constexpr int TABLE_REACH = 8; // line heights under the heading: its units row, a rule, an item or two
+    for (const RowPair& p : pairs) {
+        const line &L = *p.L, &R = *p.R;
+        const int h = pair_height(p), bottom = std::max(L.rect.y1, R.rect.y1);
+        const auto stacked = [&](const line& piece) {
+            if (!blocks.live(piece.parent))
+                return false;
+            const stt_block& K = blocks[piece.parent];
+            for (int o : zn_chain_lines(K.first_child, lines)) {
+                const line& O = lines[o];
+                if (&O == &piece || zn::gy(O.rect, piece.rect) < 1 || zn::gy(O.rect, piece.rect) > h)
+                    continue;
+                if (EDGE_SLACK * (O.rect.x0 - piece.rect.x0) > h && EDGE_SLACK * (O.rect.x1 - piece.rect.x1) <= h)
+                    return true;
+            }
+            return false;
+        };
+        if (!stacked(L) && !stacked(R))
+            return false;
+        bool across = false;
+        for (int k : zn::members(blocks)) {
+            const stt_block& K = blocks[k];
+            if (!text(K) || K.y1 <= bottom || K.y0 > bottom + TABLE_REACH * h)
+                continue;
+            for (int o : zn_chain_lines(K.first_child, lines)) {
+                const line& O = lines[o];
+                across = across
+                    || (O.rect.y0 >= bottom && O.rect.y0 <= bottom + TABLE_REACH * h && O.rect.x0 < L.rect.x1 - h
+                        && O.rect.x1 > R.rect.x0 + h);
+            }
+        }
+        if (!across)
+            return false;
+    }
+    return true;
+}
+
 // A and B hold pieces of the same printed rows across gaps wider than the word spaces: an item and
 // its price, a label and its value (a block of items may hold the price of one row and the label of
 // the next). The lines of one that share rows with lines of the other stand level with them, beside
@@ -592,17 +658,19 @@ bool carried_by_its_table(const BlockList& blocks, const LineList& lines, const 
 // column ends ragged short of its column's edge, and none starts a column set flush left, as the
 // lines of a narrow column of prose do. Only labels and their values, both
 // pieces short and a colon between them in half the rows or more, or a colon in every row of two or
-// more and the value up to a date and a time long, or fields two to a row (a colon in each piece of
-// every row of two or more), or labels set flush right at a tab stop before values set flush left
-// at the next, or values set flush left at a stop after short labels most of which end in a colon
-// (both across a narrow gap too), may start flush left at a tab stop and end ragged.
+// more and the value up to a date and a time long, or fields two to a row (a colon in every right
+// piece of two rows or more and in a left one), or labels set flush right at a tab stop before
+// values set flush left at the next, or values set flush left at a stop after short labels most of
+// which end in a colon (these three across a narrow gap too), may start flush left at a tab stop
+// and end ragged.
 bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& boxes, int a, int b)
 {
     if (zn::gy(blocks[a], blocks[b]) >= 1)
         return false;
-    int narrow = 0, colons = 0, fields_both = 0, ragged = 0;
+    int narrow = 0, colons = 0, left_fields = 0, right_fields = 0, ragged = 0;
     bool fields = true, long_fields = true, flush_left = false;
     std::vector<RowPair> pairs, crossed;
+    std::vector<bool> ragged_at; // each pair's right piece ends where no other text does
     std::vector<const line*> off_level;
     int marked = 0; // rows with text between their pieces
     for (int la : zn_chain_lines(blocks[a].first_child, lines))
@@ -638,35 +706,50 @@ bool row_pieces(const BlockList& blocks, const LineList& lines, const CBoxList& 
             }
             if (column_line(blocks, lines, boxes, a_left ? a : b, L) || column_line(blocks, lines, boxes, a_left ? b : a, R))
                 return false;
-            ragged += !flush_right(blocks, lines, boxes, R);
+            ragged_at.push_back(!flush_right(blocks, lines, boxes, R));
             flush_left = flush_left || flush_left_column(blocks, lines, R);
             fields = fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < SHORT_PIECE * h;
             long_fields = long_fields && std::max(L.rect.x1 - L.rect.x0, R.rect.x1 - R.rect.x0) < FIELD_PIECE * h;
             colons += colon_in(L, boxes, ColonAt::Last) || colon_in(R, boxes, ColonAt::First);
-            fields_both += colon_in(L, boxes, ColonAt::Anywhere) && colon_in(R, boxes, ColonAt::Anywhere);
+            left_fields += colon_in(L, boxes, ColonAt::Anywhere);
+            right_fields += colon_in(R, boxes, ColonAt::Anywhere);
             pairs.push_back({ &L, &R });
         }
     const int n = int(pairs.size()), apart = int(off_level.size() + crossed.size()) + marked, all = n + apart;
     if (n == 0 || NARROW_SHARE * apart >= all || !labels_run_past_the_stop(crossed, pairs))
         return false;
-    const bool tabbed = tab_stop_pairs(pairs), heading = heading_over_figures(pairs);
-    int top = std::numeric_limits<int>::max();
+    const bool tabbed = tab_stop_pairs(pairs);
+    // The heading's rows: their gaps narrower and their ends short of the figures' edge.
+    const int heading = heading_rows(pairs);
+    std::vector<int> tops;
     for (const RowPair& p : pairs)
-        top = std::min<int>(top, p.R->rect.y0);
-    for (const RowPair& p : pairs)
-        narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * pair_height(p)
-            && !(heading && p.R->rect.y0 == top);
+        tops.push_back(p.R->rect.y0);
+    std::sort(tops.begin(), tops.end());
+    const int heading_end = heading > 0 ? tops[size_t(heading - 1)] : std::numeric_limits<int>::min();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const RowPair& p = pairs[i];
+        const bool in_heading = p.R->rect.y0 <= heading_end;
+        narrow += p.R->rect.x0 - p.L->rect.x1 < WIDE_GAP * pair_height(p) && !in_heading;
+        ragged += ragged_at[i] && !in_heading;
+    }
     // Values at a stop just past the labels' colons: a narrow gap, a colon in half the rows or
     // more (a dotted colon's dots may be lost in a few), a date and a time the longest value.
     const bool narrow_gaps = NARROW_SHARE * narrow >= n;
     const bool close_fields = narrow_gaps && 2 * colons >= n && values_at_a_stop(pairs, boxes);
+    // Fields two to a row ("Doc No.   : CS0001" beside "Date: 30/04/2018"), across a narrow gap
+    // too: a colon in every right field, set close after its short label, and in one left field
+    // at least, as a left field's colon set at a stop apart from both words is the one a faint
+    // print loses.
+    const bool two_fields = long_fields && n >= 2 && right_fields == n && left_fields >= 1;
     // A block that shares a row or two only with its neighbour: its table's rows tell.
-    const bool carried = n < LEAST_TABLE_ROWS && carried_by_its_table(blocks, lines, boxes, pairs);
-    if (narrow_gaps && !tabbed && !close_fields && !carried && !flush_right_cells(pairs) && !amounts_flush_right(pairs))
+    const bool carried = n < LEAST_TABLE_ROWS
+        && (carried_by_its_table(blocks, lines, boxes, pairs) || heading_of_its_table(blocks, lines, pairs));
+    if (narrow_gaps && !tabbed && !close_fields && !two_fields && !carried && !flush_right_cells(pairs)
+        && !amounts_flush_right(pairs))
         return false;
     const bool flush = !flush_left && NARROW_SHARE * ragged < n;
     const bool labelled = (fields && 2 * colons >= n) || (long_fields && n >= 2 && colons == n)
-        || (long_fields && n >= 2 && fields_both == n) || tabbed || close_fields;
+        || two_fields || tabbed || close_fields;
     return flush || labelled || carried;
 }
 

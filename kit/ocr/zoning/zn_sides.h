@@ -37,6 +37,9 @@ std::vector<vek_rect> zn_levelled(std::vector<vek_rect> boxes, int skew, int x0)
 // them standing in a run of two or more, one under the other: a block of print the zoning joined
 // to a stamp's or a picture's many lines. None: the zone is a picture.
 std::vector<size_t> zn_print_kept(const std::vector<bool>& printed);
+// A line's pieces: its boxes parted, left to right, where `gap` columns or more of paper stand
+// between the ink before and the ink after; each piece as [first column, last column + 1).
+std::vector<std::pair<int, int>> zn_line_pieces(const std::vector<vek_rect>& boxes, int gap);
 // Whether a line's ink boxes are a barcode's bars, not letters: twelve at least, nine in ten of
 // them at most a quarter of the row's height wide and of that height.
 bool zn_bar_row(const std::vector<vek_rect>& boxes);

@@ -4,7 +4,8 @@ and a counter till's items rows laid askew on the glass, the paper between lines
 box, and a receipt cut loose on a sheet gets no boxes; in the office scan's look the boxes hold
 their print as well, the scan is made at 72 to 200 dpi with its paper clipped white, and thermal
 print stands on the head's dots; the pale, narrow and thin looks hold their boxes too, leave the
-paper grey, and print the same receipt as the plain look."""
+paper grey, and print the same receipt as the plain look; a pen's ticks beside rows stand at the
+rows' starts, taller than their letters, and leave the rest of the strip and its truth unchanged."""
 import csv
 import io
 import os
@@ -35,7 +36,7 @@ class ReceiptBoxesTest(unittest.TestCase):
     def test_boxes_hold_their_lines_print_on_a_business_tills_strip_laid_askew(self):
         # The strip turned on the glass: each box is round its line's turned corners. The rows
         # layout's items hold rows of one piece (a name's second row) and of two to six.
-        for layout in ("office", "rows"):
+        for layout in ("office", "rows", "fields"):
             with self.subTest(layout=layout):
                 self.boxes_hold_their_lines_print(["--layout", layout, "--skew", "1.5"])
 
@@ -168,6 +169,34 @@ class GreyNarrowThinTest(unittest.TestCase):
         grey = receipt_pages.scanned_receipt(190003, receipt_pages.SCAN_TUNE_FACES, look=["thermal", "grey scan"])
         self.assertEqual(plain[3], grey[3])
         self.assertEqual(plain[2].shape, grey[2].shape)
+
+
+class TicksTest(unittest.TestCase):
+    def test_ticks_beside_rows_leave_the_print_and_the_truth_as_they_were(self):
+        # The pen's ticks stand at the start of rows of two pieces or more holding figures, a line
+        # height or so wide, joined to the row's first letter; elsewhere the strip is unchanged.
+        plain = receipt_pages.render_receipt(250002, receipt_pages.TUNE_FACES, layout="rows")
+        ticked = receipt_pages.render_receipt(250002, receipt_pages.TUNE_FACES, layout="rows", ticked=True)
+        self.assertEqual(plain[1], ticked[1])
+        self.assertIn("ticked", ticked[2])
+        self.assertNotIn("ticked", plain[2])
+        changed = numpy.abs(plain[0].astype(numpy.int16) - ticked[0].astype(numpy.int16)).max(axis=2) > 40
+        self.assertTrue(changed.any())
+        beside = numpy.zeros(changed.shape, dtype=bool)
+        starts = []
+        for x0, y0, x1, y1, text in ticked[1]:
+            if len(text.split("\t")) >= 2 and any(c.isdigit() for c in text):
+                lh = y1 - y0
+                beside[max(0, int(y0 - 1.2 * lh)):int(y1 + 0.5 * lh), 0:int(x0 + 0.5 * lh)] = True
+                starts.append((x0, y0, y1))
+        self.assertFalse((changed & ~beside).any())
+        # Each tick is taller than the letters beside it and reaches the row's first letter.
+        rows_ticked = [(x0, y0, y1) for x0, y0, y1 in starts if changed[y0:y1, :x0].any()]
+        self.assertGreater(len(rows_ticked), 1)
+        for x0, y0, y1 in rows_ticked:
+            ys = numpy.nonzero(changed[max(0, int(y0 - 1.2 * (y1 - y0))):int(y1 + 0.5 * (y1 - y0)), :x0 + 1].any(axis=1))[0]
+            self.assertGreater(ys.max() - ys.min(), 1.2 * (y1 - y0))
+            self.assertTrue(changed[:, x0:x0 + int(0.3 * (y1 - y0)) + 1].any())
 
 
 if __name__ == "__main__":

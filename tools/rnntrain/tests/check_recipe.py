@@ -11,7 +11,7 @@ group by group takes them as done; a run from the kit's receipt weights (lgc's n
 trains on from their step; a recipe
 whose [start] names another recipe makes that recipe's run first inside its work folder, or links a
 finished run of it (--start-work) without training it again, and trains on from the model it exported
-at the step it chose.
+at the step it chose; a state written by hand with the steps done alone is taken as it is.
 
 usage: check_recipe.py BUILD_DIR WORKDIR
 Exit 0 on success, 1 on a failure, 77 when torch, numpy or the Pango bindings are missing.
@@ -122,9 +122,28 @@ def card_of_averaging(kept):
         return f.read()
 
 
+def state_of_steps_done_alone():
+    """A state holding only the steps done (written by hand for a folder linking another run's data)
+    takes a step's time and marks it done."""
+    sys.path.insert(0, os.path.dirname(RECIPE_PY))
+    import recipe as r
+    folder = os.path.join(WORK, "state-by-hand")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "state.json"), "w", encoding="utf-8") as f:
+        json.dump({"done": {"data-0": {"seconds": 1.0}}}, f)
+    w = r.Work(folder)
+    w.add_time("stage-0", 2.0)
+    w.mark("stage-0", 3.0)
+    with open(os.path.join(folder, "state.json"), encoding="utf-8") as f:
+        state = json.load(f)
+    check(state["done"]["stage-0"]["seconds"] == 5.0 and w.done("data-0"),
+          "a state holding the steps done alone takes a stage's time and marks it done")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
+    state_of_steps_done_alone()
     # The card tells a share that kept the validation shards from the smallest share taken when none did.
     card = card_of_averaging(True)
     check("the largest share of the fine-tune of 1, 0.5" in card and "no share" not in card,
@@ -137,6 +156,20 @@ def main():
                                          "workers = 7\nmax_columns = 3000\nsave_steps = 2\nport = 29677\n[[stage]]"))
     r = run("show", greedy)
     check(r.returncode != 0 and "at most 6 workers" in r.stderr, "a stage of more than 6 workers is refused")
+    # Kinds held at weights of their own reach train.py as --distill-kinds; a stage without them
+    # is shown as before, and weights without a distill_weight, or not numbers, are refused.
+    held = "distill_weight = 0.5\n"
+    r = run("show", recipe(WORK, RECIPE.replace(held, held + "distill_kinds = { plain = 8, receipt = 0.25 }\n")))
+    check(r.returncode == 0 and "--distill-weight 0.5 --distill-skip receipt --distill-kinds plain=8.0,receipt=0.25"
+          in r.stdout, "a stage's kinds and weights reach train.py (%s)" % (r.stdout + r.stderr)[-400:])
+    r = run("show", recipe(WORK, RECIPE))
+    check(r.returncode == 0 and "--distill-weight 0.5" in r.stdout and "--distill-kinds" not in r.stdout,
+          "a stage without kinds of its own is shown as before")
+    for bad, why in ((RECIPE.replace(held, "distill_kinds = { plain = 8 }\n"), "needs its distill_weight"),
+                     (RECIPE.replace(held, held + 'distill_kinds = { plain = "8" }\n'), "weights of 0 or more"),
+                     (RECIPE.replace(held, held + "distill_kinds = { plain = -1 }\n"), "weights of 0 or more")):
+        r = run("show", recipe(WORK, bad))
+        check(r.returncode != 0 and why in r.stderr, "distill_kinds %s is refused (%s)" % (why, r.stderr.strip()[-200:]))
     # Data items of the page road's own lines: page_lines.py with the build's reader and resources;
     # a tool the recipe does not know, or page lines without their shards, are refused.
     pages = RECIPE.replace('[[stage]]', '[[data]]\ntool = "page_lines"\nshards = "900:902"\npages = 3\nprocs = 1\n'

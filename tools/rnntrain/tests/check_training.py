@@ -240,6 +240,10 @@ def distill_rules():
     check(abs(got - want) < 1e-5, "both lines, the second's padding left out: %.6f (by hand %.6f)" % (got, want))
     got = float(train.distillation(student, teacher, n, [False, True], lengths))
     check(abs(got - by_hand(1, 3) / 4.0) < 1e-5, "the taught line alone, over its 4 characters: %.6f" % got)
+    got = float(train.distillation(student, teacher, n, [3.0, True], lengths))
+    want = (3.0 * by_hand(0, 6) + by_hand(1, 3)) / 6.0
+    check(abs(got - want) < 1e-5, "a line held three times counts three times, its characters once: %.6f (by hand %.6f)" % (
+        got, want))
 
     import json
     data = os.path.join(WORK, "distill-shards")
@@ -252,6 +256,16 @@ def distill_rules():
     lines.refresh(data)
     check([line[2] for line in lines.lines] == [False, True, True, False], "receipt lines are not taught: %s" % (
         [line[2] for line in lines.lines]))
+    lines = train.Shards("lgc", held={train.PLAIN: 4.0})
+    lines.refresh(data)
+    check([line[2] for line in lines.lines] == [True, 4.0, 4.0, True],
+          "lines of no kind are held by the plain kind's weight, the others as before: %s" % [line[2] for line in lines.lines])
+    lines = train.Shards("lgc", untaught=["receipt"], held={"receipt": 4.0})
+    lines.refresh(data)
+    check([line[2] for line in lines.lines] == [False, True, True, False], "a skipped kind stays untaught: %s" % (
+        [line[2] for line in lines.lines]))
+    check(train.held_of(dict(weight=2.0, kinds={"plain": 8.0})) == {"plain": 4.0} and train.held_of(dict(weight=2.0)) == {},
+          "a kind's weight is its hold times the distillation weight; a setting without kinds holds all alike")
     run = os.path.join(WORK, "distill-run")
     for old in (os.path.join(run, f) for f in (os.listdir(run) if os.path.isdir(run) else [])):
         os.remove(old)
@@ -266,6 +280,10 @@ def distill_rules():
         setting = torch.load(last, weights_only=False).get("distill") or {}
         check(setting.get("weight") == 2.0 and setting.get("skip") == ["receipt"]
               and setting.get("folder") == os.path.abspath(model), "the teacher is kept in the checkpoint: %s" % setting)
+    for bad in ("plain", "plain=x", "plain=-1", "=2"):
+        r = subprocess.run(common + ["--distill-from", model, "--distill-kinds", bad, "--steps", "1"],
+                           capture_output=True, text=True)
+        check(r.returncode != 0 and "--distill-kinds" in r.stderr, "--distill-kinds %s is refused: %s" % (bad, r.stderr[-300:]))
     r = subprocess.run(common + ["--resume", "--steps", "13"], capture_output=True, text=True)
     log = open(os.path.join(run, "train.log")).read() if os.path.exists(os.path.join(run, "train.log")) else ""
     check(r.returncode == 0 and log.count("held to the model m") == 2,
@@ -285,11 +303,17 @@ def distill_rules():
     shutil.rmtree(run, ignore_errors=True)
     shared = [a if a != "m" else "w" for a in common]
     r = subprocess.run(shared + ["--init-from", beside, "--init-net", "m", "--init-step", "10", "--steps", "11",
-                                 "--distill-from", beside, "--distill-weight", "2"], capture_output=True, text=True)
+                                 "--distill-from", beside, "--distill-weight", "2", "--distill-kinds", "plain=6"],
+                       capture_output=True, text=True)
     check(r.returncode == 0 and os.path.exists(last), "a teacher beside a shared network is read: %s" % r.stderr[-300:])
     if os.path.exists(last):
+        setting = torch.load(last, weights_only=False).get("distill") or {}
+        check(setting.get("kinds") == {"plain": 6.0}, "the kinds' weights are kept in the checkpoint: %s" % setting)
         r = subprocess.run(shared + ["--resume", "--steps", "12"], capture_output=True, text=True)
         check(r.returncode == 0, "a resumed run reads that teacher again: %s" % r.stderr[-300:])
+        log = open(os.path.join(run, "train.log")).read() if os.path.exists(os.path.join(run, "train.log")) else ""
+        check(log.count("lines held at their own weights: plain 6") == 2,
+              "a resumed run holds the kinds at the stored weights: %s" % log[-300:])
 
 
 def main():

@@ -8,7 +8,7 @@
 // text too; the same words standing at three heights are not. A long row laid askew is a printed
 // row once the zone's skew is taken back. Of a zone the trial read badly, its printed rows stay
 // where they are half its lines or stand two or more together over a stamp's or a picture's many
-// lines.
+// lines. A row joined from pieces parts at a cell's space, not at its word spaces.
 #include "zn_sides.h"
 
 #include <gtest/gtest.h>
@@ -367,6 +367,39 @@ TEST(PrintKept, PrintedRowsStayOfAZoneReadBadly)
     };
     for (const auto& c : cases)
         EXPECT_EQ(zn_print_kept(c.printed), c.kept) << c.name;
+}
+
+TEST(LinePieces, ARowPartsAtACellsSpaceOnly)
+{
+    using Pieces = std::vector<std::pair<int, int>>;
+    // Letters 20 rows high and 12 wide; a cell's space is two letter heights (40 columns).
+    const auto word = [](int x, int letters) {
+        std::vector<vek_rect> w;
+        for (int k = 0; k < letters; ++k)
+            w.push_back(letter(x + 14 * k, 12, 20));
+        return w;
+    };
+    const auto join = [](std::vector<std::vector<vek_rect>> words) {
+        std::vector<vek_rect> all;
+        for (auto it = words.rbegin(); it != words.rend(); ++it) // right to left: the order must not count
+            all.insert(all.end(), it->begin(), it->end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::vector<vek_rect> boxes;
+        Pieces pieces;
+    } cases[] = {
+        { "words a word space apart", join({ word(100, 4), word(166, 5) }), { { 100, 234 } } },
+        { "a label and its amount a cell's space apart", join({ word(100, 5), word(210, 4) }),
+          { { 100, 168 }, { 210, 264 } } },
+        { "a space just short of a cell's", join({ word(100, 5), word(205, 4) }), { { 100, 259 } } },
+        { "a long box reaching over the next one's start", { letter(100, 200, 20), letter(150, 12, 20), letter(340, 12, 20) },
+          { { 100, 300 }, { 340, 352 } } },
+        { "no boxes", {}, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zn_line_pieces(c.boxes, 40), c.pieces) << c.name;
 }
 
 } // namespace

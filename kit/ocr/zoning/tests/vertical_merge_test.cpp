@@ -8,12 +8,15 @@
 // between them (a value as long as a date and a time where a colon stands in every row), and
 // across a narrow gap where most labels end in a colon and the values start at one stop; a row
 // standing off level (a sum printed larger) or a value a faint figure shortens in a few rows does
-// not part the columns, in many rows it does; fields two to a row join where both hold a colon;
+// not part the columns, in many rows it does; fields two to a row join where every right field and
+// a left one hold a colon, across a narrow gap too;
 // labels set flush right at a stop join their values set flush left at the next across a narrow
 // gap, and a label run past its stop or two rows found as one line do not part them; short amounts
 // all set flush right join their labels where long labels narrow many rows' gaps, and a pen's loops
 // over a few rows' gaps do not part the columns, nor does a block whose box spans the gaps while its
-// lines stand on rows of their own.
+// lines stand on rows of their own; a heading of two rows (a units row under it, a row over it) is
+// the heading over its figures, and joins across its narrow gap over a table's rows where it shares
+// one row only.
 #include "zn_merge.h"
 
 #include "zn_lines.h"
@@ -425,20 +428,28 @@ TEST(RowPieces, AFewRowsOffLevelOrShortOfTheValuesEdgeDoNotPartTheColumns)
     }
 }
 
-TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
+TEST(RowPieces, FieldsTwoToARowJoinWhereEveryRightFieldAndALeftOneHoldAColon)
 {
     struct Case {
         std::string name;
         std::vector<bool> right_colons; // a colon after the label of each row's right field
         size_t after; // text blocks after the join
+        std::vector<bool> left_colons = { true, true, true }; // a colon between each left label and value
+        int shift = 0; // columns the right fields stand further left
     };
     // Left fields "Doc No. : CS0001" from column 100, a colon at 226, their values ragged; right
     // fields "Date: 30/04/2018" from column 560, a colon at 620, ragged, so that they start a
-    // column set flush left as a narrow column of prose's lines do.
+    // column set flush left as a narrow column of prose's lines do. Shifted 120 columns left, the
+    // right fields stand two to three line heights from the left ones' ends: a narrow gap.
     const std::vector<int> left_ends { 380, 340, 400 }, right_ends { 760, 700, 730 };
     const std::vector<Case> cases = {
         { "a colon in both fields of every row", { true, true, true }, 1 },
         { "a colon's dots faded out of one right field", { true, false, true }, 2 },
+        { "the left colons set apart faded out of two rows", { true, true, true }, 1, { true, false, false } },
+        { "no colon in any left piece: a column of fields beside", { true, true, true }, 2, { false, false, false } },
+        { "a colon in both fields of every row, a narrow gap", { true, true, true }, 1, { true, true, true }, 120 },
+        { "a narrow gap, no colon in any left piece", { true, true, true }, 2, { false, false, false }, 120 },
+        { "a narrow gap, a colon faded out of one right field", { true, false, true }, 2, { true, true, true }, 120 },
     };
     for (const Case& c : cases) {
         Page page;
@@ -450,17 +461,18 @@ TEST(RowPieces, FieldsTwoToARowJoinWhereBothHoldAColon)
             add_block(blocks, boxes, { 100, 212, top, 1, CHAR_HEIGHT, 30 }, left);
             if (left < 0)
                 left = last_block(blocks);
-            add_colon(blocks, boxes, left, 226, top);
+            if (c.left_colons[r])
+                add_colon(blocks, boxes, left, 226, top);
             add_block(blocks, boxes, { 244, left_ends[r], top, 1, CHAR_HEIGHT, 30 }, left);
         }
         for (size_t r = 0; r < right_ends.size(); ++r) {
             const int top = 100 + 30 * int(r);
-            add_block(blocks, boxes, { 560, 612, top, 1, CHAR_HEIGHT, 30 }, right);
+            add_block(blocks, boxes, { 560 - c.shift, 612 - c.shift, top, 1, CHAR_HEIGHT, 30 }, right);
             if (right < 0)
                 right = last_block(blocks);
             if (c.right_colons[r])
-                add_colon(blocks, boxes, right, 616, top);
-            add_block(blocks, boxes, { 636, right_ends[r], top, 1, CHAR_HEIGHT, 30 }, right);
+                add_colon(blocks, boxes, right, 616 - c.shift, top);
+            add_block(blocks, boxes, { 636 - c.shift, right_ends[r] - c.shift, top, 1, CHAR_HEIGHT, 30 }, right);
         }
         expect_blocks_after_join(page, c.after, c.name);
     }
@@ -855,6 +867,81 @@ TEST(RowPieces, ABlockSpanningTheGapWithItsLinesOnOtherRowsDoesNotPartThem)
         for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
             joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].y0 == 130
                 && page.blocks[n].x1 == 776;
+        EXPECT_EQ(joined, c.joined) << c.name;
+    }
+}
+
+TEST(RowPieces, AHeadingOfTwoRowsIsTheHeadingOverItsFigures)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<int, int>> left, right; // each row's pieces, three rows from row 100
+        size_t after; // text blocks after the join
+    };
+    // Letters 20 rows high, a row every 30 rows: a heading's row, a row over or under it, and an
+    // item's row whose figures are set flush right; a row's gap is wide from 60 columns. The
+    // heading's own row is narrow ("Item Qty S/Price" a line height or two from "Amount Tax").
+    const std::vector<Case> cases = {
+        { "a row over the heading (\"(GST)\" over \"Amount\")", { { 500, 590 }, { 100, 640 }, { 100, 580 } },
+            { { 720, 800 }, { 680, 900 }, { 740, 900 } }, 1 },
+        { "a units row under the heading (\"Amount\" over \"(RM)\")", { { 100, 720 }, { 560, 620 }, { 100, 580 } },
+            { { 760, 900 }, { 800, 870 }, { 800, 900 } }, 1 },
+        { "a second row's piece beside the heading's, not under it", { { 100, 720 }, { 460, 540 }, { 100, 580 } },
+            { { 760, 900 }, { 640, 720 }, { 800, 900 } }, 2 },
+        { "the figures ending short of the heading's edge", { { 500, 590 }, { 100, 640 }, { 100, 580 } },
+            { { 720, 800 }, { 680, 900 }, { 740, 860 } }, 2 },
+    };
+    for (const Case& c : cases) {
+        std::vector<Piece> left, right;
+        for (size_t r = 0; r < c.left.size(); ++r) {
+            const int top = 100 + 30 * int(r);
+            left.push_back({ c.left[r].first, c.left[r].second, top });
+            right.push_back({ c.right[r].first, c.right[r].second, top, CHAR_HEIGHT, true });
+        }
+        expect_pieces_join(left, right, c.after, c.name);
+    }
+}
+
+TEST(RowPieces, AHeadingOfTwoRowsSharingOneRowJoinsOverItsTablesRows)
+{
+    struct Case {
+        std::string name;
+        std::vector<Piece> left, right, table; // the heading's two blocks and the table's rows under them
+        bool joined; // whether the heading's pieces end as one block from column 100 to 620
+        int top = 100; // the heading's blocks' top row
+    };
+    // Letters 20 rows high. "DESC QTY PRICE AMOUNT" and "TAXCODE" on row 100, two and a half line
+    // heights apart; or a fields block ending in "Description" beside "Qty Price Amount", ending
+    // out past its figures. The table's rows from row 190, a row every 30 rows.
+    const Piece heading { 100, 460, 100 }, taxcode { 510, 620, 100 };
+    const std::vector<Piece> items { { 110, 500, 190 }, { 140, 570, 220 }, { 110, 480, 250 }, { 140, 570, 280 } };
+    const std::vector<Piece> gutter { { 110, 420, 190 }, { 140, 400, 220 }, { 110, 420, 250 }, { 140, 410, 280 } };
+    const std::vector<Case> cases = {
+        { "a units row under the heading, the table's rows under it", { heading, { 300, 460, 130 } }, { taxcode },
+            items, true },
+        { "a heading of one row", { heading }, { taxcode }, items, false },
+        { "a second row starting where the heading starts", { heading, { 100, 300, 130 } }, { taxcode }, items,
+            false },
+        { "the rows under it standing clear of the right piece", { heading, { 300, 460, 130 } }, { taxcode },
+            gutter, false },
+        { "the units row under the right piece, the left the last line of a block above",
+            { { 100, 260, 70 }, { 100, 260, 100 } },
+            { { 300, 620, 100 }, { 420, 590, 130 }, { 100, 590, 170 } }, {}, true, 70 },
+    };
+    for (const Case& c : cases) {
+        Page page;
+        add_column(page, c.left);
+        add_column(page, c.right);
+        if (!c.table.empty())
+            add_column(page, c.table);
+        ASSERT_EQ(page.find_lines(), 0) << c.name;
+        ASSERT_EQ(vek_zn_merge_row_pieces(nullptr, &page.param, page.blocks, page.lines, page.boxes, nullptr, nullptr), 0)
+            << c.name;
+        bool joined = false;
+        for (int n = page.blocks.first; page.blocks.live(n); n = page.blocks.next(n))
+            joined |= page.blocks[n].flags == zn::BK_TEXT && page.blocks[n].x0 == 100 && page.blocks[n].y0 == c.top
+                && page.blocks[n].x1 >= 600;
+
         EXPECT_EQ(joined, c.joined) << c.name;
     }
 }
