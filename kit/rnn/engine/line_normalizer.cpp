@@ -1073,7 +1073,11 @@ void LineNormalizer::measure(const BasicImage& binary)
         for (double& v : D[size_t(b)])
             v /= width;
     }
-    const auto S = common::fast_gaussian_smooth_2D(D, H / 8, H / 2.0, false);
+    // The ink is blurred by the line's own height, not the picture's: paper a reader added above
+    // and below would widen the blur and move the row each column's ink centres on.
+    const int added = enlargement * (paper_above + paper_below);
+    const int own = added > 0 && added < H ? H - added : H;
+    const auto S = common::fast_gaussian_smooth_2D(D, own / 8, own / 2.0, false);
     if (debug)
         common::write_image(BasicImage(*S), debug_directory / "original_blured.png");
     std::vector<int> rows;

@@ -1241,7 +1241,7 @@ bool PosprocessWithROVIV::make_image(const Span& s, LineImage& img, int& ox, int
     // The paper is told to the normalizer on a page read as receipt print only: elsewhere a
     // doubtful line's paper has been read as any picture's margin (its ink levels with the paper
     // among them) all along.
-    img.paper_above = img.paper_below = (s.receiptRoad || counts_.receiptPrintLook) && !camera ? above : 0;
+    img.paper_above = img.paper_below = s.receiptRoad || counts_.receiptPrintLook ? above : 0;
     img.bits.assign(size_t(img.bytes_per_row) * size_t(rows), 0);
     // Off the page is paper: the rows and columns read are those of the page, each pixel's bit
     // taken from its row without asking the page for it.
