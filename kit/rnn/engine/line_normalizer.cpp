@@ -1074,7 +1074,8 @@ void LineNormalizer::measure(const BasicImage& binary)
             v /= width;
     }
     // The ink is blurred by the line's own height, not the picture's: paper a reader added above
-    // and below would widen the blur and move the row each column's ink centres on.
+    // and below would widen the blur across the columns and draw a neighbouring word's rows into
+    // a column's centre (a raised price beside its item).
     const int added = enlargement * (paper_above + paper_below);
     const int own = added > 0 && added < H ? H - added : H;
     const auto S = common::fast_gaussian_smooth_2D(D, own / 8, own / 2.0, false);

@@ -678,4 +678,68 @@ TEST(LineNormalizer, WhiteRowsGivenAboveAndBelowALineLeaveItsInkAsFound)
     }
 }
 
+// Paper a reader adds above and below a line is no part of the line's measure: told the rows, the
+// normalizer blurs the ink across the columns by the line's own height, as on the line alone.
+// Untold, the taller picture's wider blur carries one word's rows into its neighbour's columns
+// (a raised price beside its item, a till's figures set low): the centre line there strays from
+// the one the line alone gives. A level line's centre and height are the same told or not.
+TEST(LineNormalizer, PaperToldAboveAndBelowALineLeavesItsCentreAsMeasuredAlone)
+{
+    struct Case {
+        const char* name;
+        int leftTop, rightTop; // the letters' first row left and right of the middle, 8 rows
+        int step;              // columns of paper between the two words
+    };
+    const Case cases[] = {
+        { "a level line", 6, 6, 0 },
+        { "a raised word after a low one", 12, 3, 10 },
+        { "a low word after a raised one", 3, 12, 30 },
+    };
+    constexpr int W = 320, H = 24, kBand = 8;
+    const auto strayed = [](const std::vector<int>& a, const std::vector<int>& b, int shift) {
+        long sum = 0;
+        for (size_t x = 0; x < a.size(); ++x)
+            sum += std::abs(a[x] - shift - b[x]);
+        return sum;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BasicImage alone = blank_binary(W, H);
+        for (int x = 0; x < W; ++x) {
+            const bool left = x < (W - c.step) / 2, right = x >= (W + c.step) / 2;
+            if (x % 5 < 3 && (left || right))
+                for (int y = left ? c.leftTop : c.rightTop, end = y + kBand; y < end; ++y)
+                    alone.set_pixel(x, y, 1);
+        }
+        LineNormalizer one(32, 10000);
+        one.measure(alone);
+        const std::vector<int> centre = *one.get_center_line();
+        const int height = one.get_normalized_image_height_before_rescale();
+        for (const int paper : { H / 4, H / 2, H }) {
+            SCOPED_TRACE(paper);
+            BasicImage padded = blank_binary(W, H + 2 * paper);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (alone.get_pixel(x, y))
+                        padded.set_pixel(x, y + paper, 1);
+            LineNormalizer told(32, 10000), untold(32, 10000);
+            told.set_added_paper(paper, paper);
+            told.measure(padded);
+            untold.measure(padded);
+            const long toldStray = strayed(*told.get_center_line(), centre, paper);
+            const long untoldStray = strayed(*untold.get_center_line(), centre, paper);
+            if (c.leftTop == c.rightTop) {
+                EXPECT_EQ(toldStray, 0);
+                EXPECT_EQ(untoldStray, 0);
+                EXPECT_EQ(told.get_normalized_image_height_before_rescale(), height);
+            } else {
+                // The centre smoothing still spans the taller picture: near the alone line's, not
+                // its very rows, and its height within a row.
+                EXPECT_LT(toldStray, untoldStray);
+                EXPECT_NEAR(told.get_normalized_image_height_before_rescale(), height, 1);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -8909,21 +8909,26 @@ TEST(RereadingModels, LinesOfReceiptPrintsLookReadThePageWithTheReceiptModelAtOn
 // of the line's height, as it reads a line alone better than one cut to its ink rows; its sides
 // keep the few columns every line gets (as wide as the paper above, they cost an enlarged page's
 // small print its narrow letters). A page not told receipt print keeps the picture cut to its ink
-// rows. The hand page's words are 20 rows tall: a quarter is 5 rows, the sides' columns 3.
+// rows. A camera's receipt (a scan's faint letters read as one) keeps a camera's paper, as high as
+// the line, and the reader is told it too. The hand page's words are 20 rows tall: a quarter is 5
+// rows, the sides' columns 3.
 TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
 {
     struct Case {
         const char* name;
         bool byLook;
+        int camera;          // the page's camera setting
         int rows, sidePaper; // of every picture the model in use reads
     };
     const Case cases[] = {
-        {"receipt print", true, 30, 3},
-        {"a page the look does not choose", false, 20, 3},
+        {"receipt print", true, 0, 30, 3},
+        {"a camera's receipt print", true, 2, 60, 3},
+        {"a page the look does not choose", false, 0, 20, 3},
     };
     for (const Case& c : cases) {
         constexpr int ROWS = 8;
         Page p;
+        p.context.camera_picture = uint8_t(c.camera);
         for (int i = 0; i < ROWS; ++i) {
             const int l = p.add_line();
             p.add_word(l, 10, 10 + 36 * i, u"qzxvvkq", 200);
@@ -8944,8 +8949,8 @@ TEST(RereadingModels, AReceiptPrintLineIsReadWithPaperAroundIt)
             // The paper above is paper in the grey too, not the ink of the line's first row, and
             // the reader is told its rows (those of a picture cut to its ink rows, none).
             const int above = (c.rows - 20) / 2;
-            EXPECT_EQ(img.paper_above, above) << c.name;
-            EXPECT_EQ(img.paper_below, above) << c.name;
+            EXPECT_EQ(img.paper_above, c.byLook ? above : 0) << c.name;
+            EXPECT_EQ(img.paper_below, c.byLook ? above : 0) << c.name;
             for (int y = 0; y < above; ++y)
                 for (int x = 0; x < img.width; ++x)
                     ASSERT_GT(img.grey[size_t(y) * size_t(img.width) + size_t(x)], RNN_INK_THRESHOLD) << c.name;
